@@ -1,0 +1,45 @@
+# Thin wrapper over CMake. `make run` and `make test` install what is missing first.
+DEBS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev libgl-dev \
+	    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?=
+ifdef CI
+CMAKE_FLAGS += -DKV2T_WERROR=ON
+endif
+
+.PHONY: deps build build-asan run test test-release test-asan bench clean
+
+deps:
+	@missing=""; for p in $(DEBS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  sudo=""; [ "$$(id -u)" = 0 ] || sudo=sudo; \
+	  echo "Installing:$$missing"; \
+	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV2T_SANITIZE=ON -DKV2T_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+
+run: build
+	cd $(BUILD)/gamedata && ../src/kv2t
+
+test: test-release test-asan
+
+test-release: build
+	tools/run-tests.sh $(BUILD)
+
+test-asan: build-asan
+	tools/run-tests.sh $(ASAN_BUILD)
+
+bench: build
+	tools/run-benches.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

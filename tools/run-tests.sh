@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs one build's tests headless: a private X server, the dummy audio
+# driver, and a throw-away per-user folder.
+set -euo pipefail
+build=${1:?build folder}
+here=$(cd "$(dirname "$0")/.." && pwd)
+appdata=$(mktemp -d)
+trap 'rm -rf "$appdata"' EXIT
+export APPDATA="$appdata"
+export SDL_AUDIODRIVER=dummy
+export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+jobs=$(nproc)
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
