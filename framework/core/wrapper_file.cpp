@@ -6,8 +6,7 @@
 #include <cstdlib>
 
 #include "framework/core/error.h"
-
-const char *zov_app_name();
+#include "framework/core/zov.h"
 
 namespace {
 
