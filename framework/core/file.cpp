@@ -69,9 +69,13 @@ int join(char *out, const char *folder, const char *name) {
     return path_join(out, FILE_PATH_SIZE, folder, name);
 }
 
+const char *join_error_text(const char *folder, int r) {
+    return folder && *folder ? path_error_text(r) : "no per-user folder";
+}
+
 const char *shared_path(const char *folder, const char *name) {
     int r = join(_filepath, folder, name ? name : "");
-    if (r != PATH_OK) ERR_LOG(ERR_CODE_SURVIVED, path_error_text(r));
+    if (r != PATH_OK) ERR_LOG(ERR_CODE_SURVIVED, join_error_text(folder, r));
     return _filepath;
 }
 
@@ -79,8 +83,9 @@ const char *shared_path(const char *folder, const char *name) {
 bool file_name(char *out, const char *folder, const char *name, const char *what) {
     int r = name && !*name ? PATH_ERR_EMPTY : join(out, folder, name);
     if (r == PATH_OK) return true;
-    ERR_LOG(ERR_CODE_SURVIVED, path_error_text(r));
-    std::fprintf(stderr, "%s: %s\n", what, path_error_text(r));
+    const char *why = name && !*name ? path_error_text(r) : join_error_text(folder, r);
+    ERR_LOG(ERR_CODE_SURVIVED, why);
+    std::fprintf(stderr, "%s: %s\n", what, why);
     return false;
 }
 
