@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "framework/core/input.h"
 #include "src/settings.h"
 
 namespace {
-
-// Key codes the defaults use.
-enum { KEY_UP = 2, KEY_DOWN = 3, KEY_LEFT = 4, KEY_RIGHT = 5, KEY_SPACE = 9, KEY_C = 49, KEY_X = 70, KEY_Z = 72 };
 
 int32_t *block(int player) { return &settings[SET_MAPPINGS + SET_MAPPING_BLOCK * player]; }
 
@@ -24,10 +22,10 @@ void controls_default_block(int player) {
     int32_t *b = block(player);
     std::fill(b, b + SET_MAPPING_BLOCK, 0);
     if (player == 0) {
-        static constexpr int32_t keys[][2] = {{CMD_UP, KEY_UP},       {CMD_DOWN, KEY_DOWN}, {CMD_LEFT, KEY_LEFT},
-                                              {CMD_RIGHT, KEY_RIGHT}, {CMD_ATTACK, KEY_X},  {CMD_USE, KEY_Z},
-                                              {CMD_SWAP, KEY_C},      {CMD_START, KEY_SPACE}};
-        for (const auto &k : keys) controls_set_mapping(0, k[0], 0, 0, k[1]);
+        static constexpr int32_t defaults[][2] = {{CMD_UP, K_UP},       {CMD_DOWN, K_DOWN}, {CMD_LEFT, K_LEFT},
+                                              {CMD_RIGHT, K_RIGHT}, {CMD_ATTACK, K_X},  {CMD_USE, K_Z},
+                                              {CMD_SWAP, K_C},      {CMD_START, K_SPACE}};
+        for (const auto &k : defaults) controls_set_mapping(0, k[0], 0, 0, k[1]);
     }
     static constexpr int32_t buttons[][2] = {{CMD_ATTACK, 2}, {CMD_USE, 0}, {CMD_SWAP, 1}, {CMD_START, 6}};
     for (const auto &k : buttons) controls_set_mapping(player, k[0], 1, 1, k[1]);
@@ -104,4 +102,18 @@ int main_update_joy_base() {
         block(p)[CTRL_PAD] = static_cast<int32_t>(pad < 0 ? pad + NUM_PLAYERS : pad);
     }
     return block(NUM_PLAYERS - 1)[CTRL_PAD];
+}
+
+int controls_test_key(int player, int cmd, int bits) {
+    if (!in_range(player, cmd)) return 0;
+    int32_t pad = block(player)[CTRL_PAD];
+    for (int n = 0; n < 2; ++n) {
+        const int32_t *w = binding_word(player, cmd, n);
+        if (w[0] == 0) {
+            if (w[1] > 0 && w[1] < K_COUNT && (keyevent[w[1]] & bits)) return 1;
+        } else if (pad >= 0 && pad < INPUT_PADS && w[1] >= 0 && w[1] < JOY_BUTTONS) {
+            if (joy_state_[pad].buttons[w[1]] & bits) return 1;
+        }
+    }
+    return 0;
 }

@@ -22,14 +22,17 @@ constexpr int CTRL_LEFT_STICK = 73;
 constexpr int CTRL_RIGHT_STICK = 74;
 constexpr int CTRL_HAT = 75;
 constexpr int CTRL_DEAD_ZONE = 76;      // percent
-constexpr int CTRL_KEY_CODES = 105;     // keyboard codes 0..104
-constexpr int CTRL_PAD_BUTTONS = 104;   // pad buttons 0..103
+constexpr int CTRL_KEY_CODES = 105;     // keyboard codes 0..104 (K_COUNT)
+constexpr int CTRL_PAD_BUTTONS = 104;   // pad buttons 0..103 (JOY_BUTTONS)
 
 // --- defaults and checks
 void main_controls_setup_default_mappings();  // all four blocks and the pad rotation
 void controls_default_block(int player);      // one block to its defaults
 int controls_block_valid(int player);         // 1 when every binding code fits its kind
 void controls_validate_mappings();            // keys bound twice keep their first binding
+
+// --- reading
+int controls_test_key(int player, int cmd, int bits);  // 1 when either binding shows any of the bits
 
 // --- editing
 int controls_set_mapping(int player, int cmd, int binding, int kind, int code);
