@@ -34,7 +34,7 @@ protected:
     }
     void write_bytes(const std::vector<int32_t> &words, size_t bytes) {
         std::vector<char> raw(bytes, 0x5a);
-        std::memcpy(raw.data(), words.data(), std::min(bytes, words.size() * 4));
+        if (bytes) std::memcpy(raw.data(), words.data(), std::min(bytes, words.size() * 4));
         std::ofstream(path, std::ios::binary).write(raw.data(), static_cast<std::streamsize>(raw.size()));
     }
     std::vector<int32_t> defaults() {
