@@ -151,13 +151,15 @@ constexpr const char *DIGITS[10] = {
 void draw_number(Image &img, int x0, int y0, int w, int h, int n, RGBA colour) {
     if (n < 0) return;
     std::string s = std::to_string(n);
-    int tw = int(s.size()) * 4 - 1;
+    int scale = std::max(1, std::min(w, h) / 20);
+    int tw = (int(s.size()) * 4 - 1) * scale;
     if (tw > w - 2 || h < 9) return;
-    int px0 = x0 + (w - tw) / 2, py0 = y0 + (h - 5) / 2;
+    int px0 = x0 + (w - tw) / 2, py0 = y0 + (h - 5 * scale) / 2;
     for (size_t i = 0; i < s.size(); i++)
-        for (int y = 0; y < 5; y++)
-            for (int x = 0; x < 3; x++)
-                if (DIGITS[s[i] - '0'][y * 3 + x] == '#') img.at(px0 + int(i) * 4 + x, py0 + y) = colour;
+        for (int y = 0; y < 5 * scale; y++)
+            for (int x = 0; x < 3 * scale; x++)
+                if (DIGITS[s[i] - '0'][(y / scale) * 3 + x / scale] == '#')
+                    img.at(px0 + int(i) * 4 * scale + x, py0 + y) = colour;
 }
 
 enum Shape { SHAPE_ELLIPSE, SHAPE_BOX, SHAPE_DIAMOND, SHAPE_TRIANGLE, SHAPE_CROSS, SHAPE_COUNT };
@@ -208,6 +210,12 @@ Image sheet_image(int index, const GFX_SHEET &s, const Font &font) {
         draw_text(img, font, "KV2T", 4, RGBA{240, 220, 120, 255});
         return img;
     }
+    if (index == GFX_QUELBRISK) { // the studio logo, likewise
+        Image img(s.cell_w, s.cell_h);
+        draw_cell(img, 0, 0, img.w, img.h, SHAPE_BOX, true, RGBA{50, 50, 80, 255}, -1);
+        draw_text(img, font, "QUELBRISK", 3, RGBA{255, 255, 255, 255});
+        return img;
+    }
     int rows = s.cells / s.columns;
     Image img(s.columns * s.cell_w, rows * s.cell_h);
     Shape shape = Shape(index % SHAPE_COUNT);
@@ -220,7 +228,6 @@ Image sheet_image(int index, const GFX_SHEET &s, const Font &font) {
         RGBA colour = hsv(0.61803398875 * i + 0.137 * index, 0.6, 0.95);
         draw_cell(img, cx, cy, s.cell_w, s.cell_h, shape, s.kind == GFX_SHEET_TILES, colour, i);
     }
-    if (index == GFX_QUELBRISK) draw_text(img, font, "QUELBRISK", 3, RGBA{255, 255, 255, 255});
     return img;
 }
 
