@@ -42,7 +42,7 @@ std::string write_wav(const std::string &name, int channels, int rate, int bits,
     u16(bits);
     std::fwrite("data", 1, 4, f);
     u32(size);
-    std::fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
     return path;
 }
