@@ -275,7 +275,9 @@ TEST_F(StreamTest, SplashGrowlsRunOnTheAudioThread) {
     // Both growls were claimed; the audio thread ran their patches (finished, still sounding).
     EXPECT_TRUE(wait_for([] {
         int ran = 0;
+        spinlock_lock(&zov_settings.lock);  // the beat writes the slots under it
         for (int k = 0; k < synth_effects_max(); ++k) ran += synth_effects[k].done_tick != 0;
+        spinlock_unlock(&zov_settings.lock);
         return ran == 2;
     }));
     EXPECT_GE(synth_effects_active(), 1);
