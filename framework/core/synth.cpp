@@ -66,6 +66,13 @@ int set_input(SYNTH *s, int node, int32_t SYNTH_NODE::*field, int in) {
     return 0;
 }
 
+int set_float(SYNTH *s, int node, float SYNTH_NODE::*field, float v) {
+    SYNTH_NODE *n = node_at(s, node);
+    if (!n) return -1;
+    n->*field = v;
+    return 0;
+}
+
 int make_osc(SYNTH *s, int node, int type, float hz, float step_scale) {
     SYNTH_NODE *n = node_at(s, node);
     if (!n) return -1;
@@ -519,19 +526,8 @@ int syn_osc_duty(SYNTH *s, int node, float duty) {
     return 0;
 }
 
-int syn_osc_amp(SYNTH *s, int node, float amp) {
-    SYNTH_NODE *n = node_at(s, node);
-    if (!n) return -1;
-    n->amp = amp;
-    return 0;
-}
-
-int syn_osc_off(SYNTH *s, int node, float off) {
-    SYNTH_NODE *n = node_at(s, node);
-    if (!n) return -1;
-    n->offset = off;
-    return 0;
-}
+int syn_osc_amp(SYNTH *s, int node, float amp) { return set_float(s, node, &SYNTH_NODE::amp, amp); }
+int syn_osc_off(SYNTH *s, int node, float off) { return set_float(s, node, &SYNTH_NODE::offset, off); }
 
 int syn_osc_in_amp(SYNTH *s, int node, int in) { return set_input(s, node, &SYNTH_NODE::in1, in); }
 int syn_osc_in_off(SYNTH *s, int node, int in) { return set_input(s, node, &SYNTH_NODE::in2, in); }
@@ -546,12 +542,7 @@ int syn_filt_cutoff(SYNTH *s, int node, float cutoff_hz) {
     return 0;
 }
 
-int syn_filt_q(SYNTH *s, int node, float q) {
-    SYNTH_NODE *n = node_at(s, node);
-    if (!n) return -1;
-    n->param1 = q;
-    return 0;
-}
+int syn_filt_q(SYNTH *s, int node, float q) { return set_float(s, node, &SYNTH_NODE::param1, q); }
 
 int syn_filt_in(SYNTH *s, int node, int in) { return set_input(s, node, &SYNTH_NODE::in1, in); }
 int syn_filt_in_cutoff(SYNTH *s, int node, int in) { return set_input(s, node, &SYNTH_NODE::in2, in); }

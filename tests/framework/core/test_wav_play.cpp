@@ -7,51 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "framework/core/wav_play.h"
+#include "framework/core/wav_writer.h"
 
 namespace {
 
-// Per process: ctest runs tests side by side.
-std::string temp_path(const std::string &name) {
-    return ::testing::TempDir() + "kv2t_wav_" + std::to_string(getpid()) + "_" + name;
-}
-
-// A canonical 44-byte-header WAV; `declared` overrides the data size field when non-negative.
-std::string write_wav(const std::string &name, int channels, int rate, int bits, const std::vector<uint8_t> &data,
-                      long declared = -1, const char *riff = "RIFF", const char *wave = "WAVE") {
-    std::string path = temp_path(name);
-    FILE *f = std::fopen(path.c_str(), "wb");
-    auto u16 = [f](uint32_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
-    auto u32 = [f](uint32_t v) {
-        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        std::fwrite(b, 1, 4, f);
-    };
-    uint32_t size = declared >= 0 ? static_cast<uint32_t>(declared) : static_cast<uint32_t>(data.size());
-    std::fwrite(riff, 1, 4, f);
-    u32(36 + size);
-    std::fwrite(wave, 1, 4, f);
-    std::fwrite("fmt ", 1, 4, f);
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * bits / 8);
-    u16(channels * bits / 8);
-    u16(bits);
-    std::fwrite("data", 1, 4, f);
-    u32(size);
-    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-std::vector<uint8_t> pcm16(int frames, int16_t value) {
-    std::vector<uint8_t> d(frames * 2);
-    for (int k = 0; k < frames; ++k) std::memcpy(&d[k * 2], &value, 2);
-    return d;
-}
+// frames copies of one mono 16-bit sample
+std::vector<uint8_t> constant_pcm(int frames, int16_t value) { return pcm16(std::vector<int16_t>(frames, value)); }
 
 struct WaveTest : ::testing::Test {
     std::vector<WAVE *> loaded;
@@ -64,7 +26,7 @@ struct WaveTest : ::testing::Test {
         if (w) loaded.push_back(w);
         return w;
     }
-    WAVE *tone(int frames, int16_t value) { return load(write_wav("tone.wav", 1, 22050, 16, pcm16(frames, value))); }
+    WAVE *tone(int frames, int16_t value) { return load(write_wav("tone.wav", 1, 22050, 16, constant_pcm(frames, value))); }
 };
 
 TEST_F(WaveTest, PanAndVolumeGains) {
@@ -137,13 +99,9 @@ TEST_F(WaveTest, StoppedVoiceKeepsItsPlaceAndResumes) {
 
 TEST_F(WaveTest, LoopingVoiceWrapsWithAnyStep) {
     // Ten frames of a ramp; pitch 2.5 steps 640 per frame in 8.8, past the end several times.
-    std::vector<uint8_t> d;
-    for (int k = 0; k < 10; ++k) {
-        int16_t s = static_cast<int16_t>(k * 100);
-        d.push_back(uint8_t(s));
-        d.push_back(uint8_t(s >> 8));
-    }
-    WAVE *w = load(write_wav("ramp.wav", 1, 22050, 16, d));
+    std::vector<int16_t> ramp;
+    for (int k = 0; k < 10; ++k) ramp.push_back(static_cast<int16_t>(k * 100));
+    WAVE *w = load(write_wav("ramp.wav", 1, 22050, 16, pcm16(ramp)));
     int v = wave_play(w, 1.0f, 2.5f, 0.0f, 1);
     EXPECT_EQ(wave_voice(v)->step, 640);
     std::vector<int16_t> buf(2 * 9, 0);
@@ -187,7 +145,7 @@ TEST_F(WaveTest, PlayRefusals) {
 }
 
 TEST_F(WaveTest, FreeingAPlayingWaveStopsItsVoices) {
-    WAVE *w = wave_load(write_wav("free.wav", 1, 22050, 16, pcm16(100, 500)).c_str());
+    WAVE *w = wave_load(write_wav("free.wav", 1, 22050, 16, constant_pcm(100, 500)).c_str());
     int v = wave_play(w, 1, 1, 0, 1);
     wave_free(w);
     EXPECT_EQ(wave_voice(v)->flags & (WAVE_TAKEN | WAVE_PLAYING), 0);
@@ -213,7 +171,7 @@ TEST_F(WaveTest, WidthConversions) {
 
     wave_init(22050, 8);
     ::testing::internal::CaptureStdout();
-    WAVE *n = load(write_wav("s16.wav", 1, 22050, 16, pcm16(100, 1000)));
+    WAVE *n = load(write_wav("s16.wav", 1, 22050, 16, constant_pcm(100, 1000)));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Converting 16 -> 8 bits (200 bytes -> 100 bytes)\n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->bits, 8);
@@ -233,15 +191,15 @@ std::string conversion_message(const std::string &path, int channels, int bits) 
 
 TEST_F(WaveTest, MalformedFilesAreRefusedWithTheLoadersMessage) {
     char missing[512];
-    std::snprintf(missing, sizeof missing, "Error: no file '%s'?\n", temp_path("missing.wav").c_str());
+    std::snprintf(missing, sizeof missing, "Error: no file '%s'?\n", wav_temp_path("missing.wav").c_str());
     struct Row { std::string path; std::string message; };
     const Row rows[] = {
-        {write_wav("notriff.wav", 1, 22050, 16, pcm16(4, 1), -1, "RIFX"), "Error: not a RIFF file"},
-        {write_wav("notwave.wav", 1, 22050, 16, pcm16(4, 1), -1, "RIFF", "AVI "), "Error: RIFF file but not a wave file"},
-        {write_wav("three.wav", 3, 22050, 16, pcm16(6, 1)), conversion_message(temp_path("three.wav"), 3, 16)},
-        {write_wav("w24.wav", 1, 22050, 24, pcm16(6, 1)), conversion_message(temp_path("w24.wav"), 1, 24)},
-        {write_wav("zero.wav", 0, 22050, 16, pcm16(6, 1)), conversion_message(temp_path("zero.wav"), 0, 16)},
-        {temp_path("missing.wav"), missing},
+        {write_wav("notriff.wav", 1, 22050, 16, constant_pcm(4, 1), -1, "RIFX"), "Error: not a RIFF file"},
+        {write_wav("notwave.wav", 1, 22050, 16, constant_pcm(4, 1), -1, "RIFF", "AVI "), "Error: RIFF file but not a wave file"},
+        {write_wav("three.wav", 3, 22050, 16, constant_pcm(6, 1)), conversion_message(wav_temp_path("three.wav"), 3, 16)},
+        {write_wav("w24.wav", 1, 22050, 24, constant_pcm(6, 1)), conversion_message(wav_temp_path("w24.wav"), 1, 24)},
+        {write_wav("zero.wav", 0, 22050, 16, constant_pcm(6, 1)), conversion_message(wav_temp_path("zero.wav"), 0, 16)},
+        {wav_temp_path("missing.wav"), missing},
     };
     for (const Row &r : rows) {
         ::testing::internal::CaptureStdout();
@@ -249,7 +207,7 @@ TEST_F(WaveTest, MalformedFilesAreRefusedWithTheLoadersMessage) {
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), r.message) << r.path;
     }
     // A header cut short.
-    std::string cut = temp_path("cut.wav");
+    std::string cut = wav_temp_path("cut.wav");
     FILE *f = std::fopen(cut.c_str(), "wb");
     std::fwrite("RIFF\0\0\0\0WAVEfmt ", 1, 16, f);
     std::fclose(f);
@@ -260,12 +218,12 @@ TEST_F(WaveTest, MalformedFilesAreRefusedWithTheLoadersMessage) {
 
 TEST_F(WaveTest, DataSizeIsWhatTheFileHolds) {
     // The header claims a gigabyte; ten bytes follow.
-    WAVE *w = load(write_wav("liar.wav", 1, 22050, 16, pcm16(5, 7), 1 << 30));
+    WAVE *w = load(write_wav("liar.wav", 1, 22050, 16, constant_pcm(5, 7), 1 << 30));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->length, 5);
     EXPECT_EQ(w->bytes, 10);
     // Stereo 16-bit plays as mono frames within the data.
-    WAVE *st = load(write_wav("stereo.wav", 2, 22050, 16, pcm16(8, 9)));
+    WAVE *st = load(write_wav("stereo.wav", 2, 22050, 16, constant_pcm(8, 9)));
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->length, 4);
     WAVE *empty = load(write_wav("empty.wav", 1, 22050, 16, {}));

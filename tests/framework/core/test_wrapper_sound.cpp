@@ -20,6 +20,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/util.h"
 #include "framework/core/wav_play.h"
+#include "framework/core/wav_writer.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/wrapper_music.h"
 #include "framework/core/wrapper_sound.h"
@@ -156,33 +157,10 @@ TEST_F(MixTest, ClaimsWhileTheMixerRuns) {
 
 // --- the real stream
 
-std::string temp_path(const std::string &name) {
-    return ::testing::TempDir() + "kv2t_snd_" + std::to_string(getpid()) + "_" + name;
-}
-
 std::string write_tone_wav(const std::string &name, int frames) {
-    std::string path = temp_path(name);
-    FILE *f = std::fopen(path.c_str(), "wb");
-    auto u16 = [f](uint32_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
-    auto u32 = [f](uint32_t v) {
-        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        std::fwrite(b, 1, 4, f);
-    };
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + frames * 2);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(44100);
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(frames * 2);
-    for (int k = 0; k < frames; ++k) u16(static_cast<uint16_t>((k % 50) * 400));
-    std::fclose(f);
-    return path;
+    std::vector<int16_t> saw;
+    for (int k = 0; k < frames; ++k) saw.push_back(static_cast<int16_t>((k % 50) * 400));
+    return write_wav(name, 1, 22050, 16, pcm16(saw));
 }
 
 template <class Pred>
@@ -249,7 +227,7 @@ TEST_F(StreamTest, MusicLoadsPlaysPausesAndReportsAFailedLoad) {
     EXPECT_EQ(wrapper_set_music_position(1.0), 1);
     EXPECT_EQ(music_load_ex(path.c_str(), -7), 1);
     // A file that cannot be loaded plays nothing, frees the old music and says so.
-    EXPECT_EQ(music_load(temp_path("missing.ogg").c_str()), -1);
+    EXPECT_EQ(music_load(wav_temp_path("missing.ogg").c_str()), -1);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     EXPECT_EQ(music_load(path.c_str()), 1);
     EXPECT_EQ(music_load(nullptr), 0);
