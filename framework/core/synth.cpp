@@ -304,7 +304,7 @@ int syn_init(SYNTH *s, int rate, float volume, int count) {
 
 int syn_set_beat_callback(SYNTH *s, SYN_BEAT_FN cb, float per_second) {
     if (!s) return 0;
-    if (per_second > 0 && cb) {
+    if (per_second > 0 && cb && s->rate > 0) {
         s->beat_period = sat_i32(static_cast<double>(s->frate) / per_second);
         s->beat_countdown = 1;
         s->beat_callback = cb;
