@@ -19,6 +19,7 @@ void draw_reset() {
     glDisable(GL_DEPTH_TEST);
     glClearColor(1, 0, 0, 0);
     glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -1,9 +1,12 @@
 // Real drawing under Xvfb with Mesa's software GL, read back with glReadPixels.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <stb/stb_image_write.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,11 +46,24 @@ Rgb pixel(int x, int y) {
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return r | g << 8 | b << 16 | static_cast<uint32_t>(a) << 24; }
 
+// Mesa's driver is unloaded at exit with blocks it never frees; kept mapped, the
+// leak checker can name it and its suppression applies.
+void pin_gl_driver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 struct Drawing : EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         sprites_reset();
         ASSERT_EQ(zov_graphics(W, H, 0, 0), 1);
+        pin_gl_driver();
         zov_hooks.draw_flip = [] {};  // keep the frame in the back buffer for reading
         turtle_reset();
         turtle_set_scale(1, 1);
@@ -167,8 +183,7 @@ TEST_F(Drawing, GlyphTextInThePenColour) {
     ASSERT_EQ(font.count, 2);
     ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
     EXPECT_EQ(atlas_load_font(page, &font, 'A', path.c_str()), -2);  // uploaded: no more packing
-    ASSERT_EQ(atlas_load_font(page, &font, 'A', path.c_str()), -2);
-    glyphs_make_font(&font, 0, 'A', 2);
+    EXPECT_EQ(font.count, 2);                                         // and the font is left alone
 
     turtle_set_rgb(1, 1, 0);
     turtle_set_pos_unscaled(50, 150);
