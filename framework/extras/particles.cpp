@@ -54,12 +54,24 @@ int32_t flash_draw(PARTICLE *p) {
 }
 
 // Drawing order: depth key, then age, then slot so equal keys never swap.
-bool draws_before(int32_t ia, int32_t ib) {
-    const PARTICLE &a = particles[ia];
-    const PARTICLE &b = particles[ib];
-    if (a.order != b.order) return a.order < b.order;
-    if (a.start_tick != b.start_tick) return a.start_tick < b.start_tick;
-    return ia < ib;
+// The key packs order and start tick so the sort compares one integer.
+struct SortEntry {
+    int64_t key;
+    int32_t slot;
+};
+SortEntry sort_scratch[PARTICLE_MAX];
+
+int64_t sort_key(const PARTICLE &p) {
+    const uint32_t age = static_cast<uint32_t>(p.start_tick) ^ 0x80000000u;  // signed order as unsigned
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(p.order)) << 32 | age);
+}
+
+void sort_order() {
+    for (int32_t n = 0; n < order_count; ++n) sort_scratch[n] = {sort_key(particles[particle_order[n]]), particle_order[n]};
+    std::sort(sort_scratch, sort_scratch + order_count, [](const SortEntry &a, const SortEntry &b) {
+        return a.key != b.key ? a.key < b.key : a.slot < b.slot;
+    });
+    for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sort_scratch[n].slot;
 }
 
 void free_slot(PARTICLE *p) {
@@ -188,7 +200,7 @@ void particles_update() {
         particle_order[order_count++] = i;
         ++live;
     }
-    std::sort(particle_order, particle_order + order_count, draws_before);
+    sort_order();
 }
 
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {

@@ -356,11 +356,12 @@ TEST_F(Buttons, DrawBackingShrinksWithPulseButNotWhenGlowing) {
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_FLOAT_EQ(plots[0].pen.r, 0.3f);
     plots.clear();
-    uint32_t before = error_log_count();
+    error_init_log();
     buttons_draw_ex(0, 2);
     buttons_draw_ex(0, 300);
     EXPECT_TRUE(plots.empty());
-    EXPECT_GT(error_log_count(), before);
+    EXPECT_EQ(error_log_count(), 1u);
+    EXPECT_STREQ(error_context_at(0)->function, "buttons_draw_ex");
 }
 
 TEST_F(Buttons, BackingAnswerSkipsThePlot) {
@@ -381,7 +382,6 @@ TEST_F(Buttons, BadIndexesAreChecked) {
     grid();
     BUTTON *b = button(0, 0, 1, nullptr);
     EXPECT_EQ(button_get(0), b);
-    uint32_t before = error_log_count();
     for (int32_t i : {-1, 1, 300, -100000}) {
         BUTTON *s = button_get(i);
         ASSERT_NE(s, nullptr);
@@ -389,8 +389,13 @@ TEST_F(Buttons, BadIndexesAreChecked) {
         EXPECT_EQ(s->callback, nullptr);
         s->id = 77;  // writing to it is harmless
     }
-    EXPECT_GT(error_log_count(), before);
+    EXPECT_EQ(error_log_count(), 3u);  // four entries; the first fills the empty slot
+    EXPECT_STREQ(error_context_at(0)->function, "button_get");
     EXPECT_EQ(b->id, 1);
+
+    error_init_log();
+    buttons_reset_to(-1);
+    EXPECT_STREQ(error_context_at(0)->function, "buttons_reset_to");
 
     button(1, 0, 2, nullptr);
     buttons_reset_to(-1);
@@ -432,7 +437,9 @@ TEST_F(Buttons, WalkStopsWhenACallbackRebuiltTheList) {
             for (const Seen &s : seen) {
                 EXPECT_NE(s.id, 1) << kind << " " << answer;
                 EXPECT_NE(s.id, 2);
-                if (s.id >= 10) EXPECT_EQ(s.msg, BUTTON_MSG_INIT);
+                if (s.id >= 10) {
+                    EXPECT_EQ(s.msg, BUTTON_MSG_INIT);
+                }
             }
             EXPECT_EQ(buttons_count(), 2);
             EXPECT_EQ(button_get(1)->hits, 0);

@@ -44,7 +44,7 @@ protected:
         init_sine_table();
         error_init_log();
         turtle_reset();
-        turtle_set_angle(0);
+        turtle_set_scale(1, 1);
         particles_set_max(PARTICLE_MAX);
         particles_init();
         zov_ticks = 100;
@@ -314,10 +314,10 @@ TEST_F(Particles, FunctionTable) {
     PARTICLE *p = particle_new();
     p->ticks = 10;
     p->update = 9999;
-    uint32_t before = error_log_count();
     tick();
     EXPECT_FALSE(particle_is_active(p));
-    EXPECT_GT(error_log_count(), before);
+    ASSERT_NE(error_context_at(0)->function, nullptr);
+    EXPECT_STREQ(error_context_at(0)->function, "particles_update");
     PARTICLE *q = particle_new();
     q->ticks = 10;
     q->draw = -5;
