@@ -283,14 +283,8 @@ int32_t particle_update_accel3(PARTICLE *p) {
     p->vel_x += p->accel_x;
     p->vel_y += p->accel_y;
     p->vel_z += p->accel_z;
-    p->pos_x += p->vel_x;
-    p->pos_y += p->vel_y;
     p->pos_z += p->vel_z;
-    p->angle += p->rotate;
-    p->scale *= p->grow;
-    p->scalex *= p->growx;
-    p->scaley *= p->growy;
-    return 0;
+    return particle_default_update(p);
 }
 
 float particle_pre_draw_and_fade(PARTICLE *p) {

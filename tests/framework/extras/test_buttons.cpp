@@ -10,6 +10,7 @@
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
+#include "extras_fixture.h"
 #include "framework/extras/buttons.h"
 
 namespace {
@@ -43,13 +44,7 @@ STATE target_state = {[] { ++entered; }, nullptr, nullptr, nullptr};
 class Buttons : public ::testing::Test {
 protected:
     void SetUp() override {
-        init_sine_table();
-        error_init_log();
-        wrapper_set_display_size(480, 320);
-        turtle_reset();
-        turtle_set_scale(2, 2);
-        state_init();
-        buttons_init();
+        extras_test::reset_gui(2);
         seen.clear();
         click_answer = 1;
         entered = 0;

@@ -6,6 +6,7 @@
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
+#include "extras_fixture.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/stick.h"
 
@@ -16,13 +17,7 @@ constexpr float kTol = 1e-4f;
 class Stick : public ::testing::Test {
 protected:
     void SetUp() override {
-        init_sine_table();
-        error_init_log();
-        wrapper_set_display_size(480, 320);
-        turtle_reset();
-        turtle_set_scale(1, 1);
-        state_init();
-        buttons_init();
+        extras_test::reset_gui(1);
         stick_init(&stick);
         // One button over the whole window drives the stick.
         button_set_box(0, 0, 1, 1);
