@@ -6,11 +6,14 @@
 #include <climits>
 #include <ctime>
 
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
 #include "framework/core/util.h"
 #include "framework/core/wrapper.h"
 
@@ -23,11 +26,10 @@ void no_op_ii(int, int) {}
 int sound_closed(int, int) { return 0; }
 SYNTH_EFFECT_STATE *no_sound_ff(float, float) { return nullptr; }
 SYNTH_EFFECT_STATE *no_sound_f(float) { return nullptr; }
-void no_shapes(float, double, int) {}
 
 constexpr ZOV_HOOKS default_hooks = {
-    no_op, no_op, no_op, no_op, no_op, wrapper_flip_screen, no_op_ii, sound_closed, no_op,
-    no_sound_ff, no_sound_f, no_shapes,
+    atlas_init, atlas_exit, turtle_home, draw_reset, draw_reset_last_texture_bind, draw_flip, no_op_ii, sound_closed, no_op,
+    no_sound_ff, no_sound_f, draw_splash_shapes,
 };
 
 // Loop and timing state; lives until exit (kept across fault recovery).
