@@ -19,7 +19,7 @@ static void BM_ParticlesUpdateFullRing(benchmark::State &state) {
     for (auto _ : state) {
         ++zov_ticks;
         // Depth keys move as the particles do, so every tick sorts a changed order.
-        for (int i = 0; i < PARTICLE_MAX; i += 8) particles[i].order = rnd(0, 400);
+        for (int i = 0; i < PARTICLE_MAX; i += 8) particle_get(i)->order = rnd(0, 400);
         particles_update();
         benchmark::DoNotOptimize(particles_order_at(0));
     }

@@ -10,10 +10,12 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 
-PARTICLE particles[PARTICLE_MAX];
 int32_t max_particles = PARTICLE_MAX;
 
 namespace {
+
+// The ring. Callers reach slots through the pointers handed out and particle_get.
+PARTICLE particles[PARTICLE_MAX];
 
 int32_t default_draw(PARTICLE *p);
 int32_t flash_draw(PARTICLE *p);
@@ -129,6 +131,11 @@ void particle_free(PARTICLE *p) {
 PARTICLE *particle_dummy() {
     std::memset(&dummy, 0, sizeof dummy);
     return &dummy;
+}
+
+PARTICLE *particle_get(int32_t index) {
+    CHECK_OR_RETURN(index >= 0 && index < PARTICLE_MAX, particle_dummy());
+    return &particles[index];
 }
 
 int32_t particle_id(const PARTICLE *p) {

@@ -102,8 +102,7 @@ static_assert(offsetof(PARTICLE, hook_ref) == 220);
 static_assert(offsetof(PARTICLE, layer) == 228);
 static_assert(sizeof(PARTICLE) == 232);
 
-extern PARTICLE particles[PARTICLE_MAX];  // the ring
-extern int32_t max_particles;             // slots in use, 0..1024
+extern int32_t max_particles;  // slots in use, 0..1024
 
 // --- ring
 void particles_init();                    // clears every slot and the cursor
@@ -111,6 +110,7 @@ void particles_set_max(int32_t count);    // clamped to 0..1024
 PARTICLE *particle_new();                 // a fresh particle, or the zeroed dummy when full
 void particle_free(PARTICLE *p);          // the slot is free at once
 PARTICLE *particle_dummy();               // zeroes and returns the dummy
+PARTICLE *particle_get(int32_t index);    // slot 0..1023; the zeroed dummy for a bad index
 int32_t particle_id(const PARTICLE *p);   // slot index; -1 for a pointer outside the ring
 int particle_is_valid(const void *p);     // points at a slot of the ring
 int particle_is_active(const void *p);    // valid and in use

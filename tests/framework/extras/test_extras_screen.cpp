@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "framework/core/atlas.h"
@@ -30,12 +33,25 @@ Rgb pixel(int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
+// Mesa's driver is unloaded at exit with blocks it never frees; kept mapped, the leak
+// checker can name it and its suppression applies.
+void pin_gl_driver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 class ExtrasScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         zov_hooks_reset();
         zov_init();
         ASSERT_EQ(zov_graphics(480, 320, 0, 0), 1);
+        pin_gl_driver();
         draw_reset();
         atlas_init();
         sprites_reset();

@@ -261,23 +261,25 @@ TEST_F(Particles, ColourFadeOfAWaitingParticleShowsItsStartColour) {
 }
 
 TEST_F(Particles, FullRingGivesTheDummy) {
+    std::vector<PARTICLE *> live;
     for (int i = 0; i < PARTICLE_MAX; ++i) {
         PARTICLE *p = particle_new();
         ASSERT_TRUE(particle_is_valid(p));
         p->ticks = 100;
+        live.push_back(p);
     }
     PARTICLE *d = particle_new();
     EXPECT_FALSE(particle_is_valid(d));
     EXPECT_EQ(particle_id(d), -1);
     d->pos_x = 99;
     d->update = PARTICLE_FN_DEFAULT_UPDATE;
-    for (const PARTICLE &p : particles) ASSERT_NE(p.pos_x, 99);
+    for (const PARTICLE *p : live) ASSERT_NE(p->pos_x, 99);
     tick();
     EXPECT_EQ(particles_active(), PARTICLE_MAX);
 
     // A free slot is found again after the cursor.
-    particle_free(&particles[10]);
-    EXPECT_EQ(particle_new(), &particles[10]);
+    particle_free(live[10]);
+    EXPECT_EQ(particle_new(), live[10]);
 
     particles_init();
     particles_set_max(0);
@@ -289,15 +291,21 @@ TEST_F(Particles, FullRingGivesTheDummy) {
 }
 
 TEST_F(Particles, ValidityRefusesPointersOutsideTheRing) {
-    auto below = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(particles) - sizeof(PARTICLE));
-    auto inside = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(particles) + 4);
-    EXPECT_FALSE(particle_is_valid(below));
-    EXPECT_FALSE(particle_is_valid(inside));
-    EXPECT_FALSE(particle_is_valid(particles + PARTICLE_MAX));
+    auto first = reinterpret_cast<uintptr_t>(particle_get(0));
+    auto last = reinterpret_cast<uintptr_t>(particle_get(PARTICLE_MAX - 1));
+    EXPECT_EQ(last - first, (PARTICLE_MAX - 1) * sizeof(PARTICLE));
+    auto at = [](uintptr_t a) { return reinterpret_cast<const void *>(a); };
+    EXPECT_FALSE(particle_is_valid(at(first - sizeof(PARTICLE))));  // index -1
+    EXPECT_FALSE(particle_is_valid(at(first + 4)));
+    EXPECT_FALSE(particle_is_valid(at(last + sizeof(PARTICLE))));
     EXPECT_FALSE(particle_is_valid(nullptr));
-    EXPECT_TRUE(particle_is_valid(particles + PARTICLE_MAX - 1));
-    EXPECT_FALSE(particle_is_active(particles));
-    EXPECT_EQ(particle_id(particles + 17), 17);
+    EXPECT_TRUE(particle_is_valid(at(last)));
+    EXPECT_FALSE(particle_is_active(at(first)));
+    EXPECT_EQ(particle_id(particle_get(17)), 17);
+
+    // Bad indexes give the dummy.
+    for (int32_t i : {-1, int32_t{PARTICLE_MAX}, -100000}) EXPECT_FALSE(particle_is_valid(particle_get(i)));
+    EXPECT_STREQ(error_context_at(0)->function, "particle_get");
 }
 
 TEST_F(Particles, FunctionTable) {
@@ -359,7 +367,7 @@ TEST_F(Particles, FlashMakesSixScreenParticles) {
         particle_effect_flash(10, 20, 0.5f, 0, 2, r.kind);
         EXPECT_EQ(particles_active(), 6);
         for (int i = 0; i < 6; ++i) {
-            const PARTICLE &p = particles[i];
+            const PARTICLE &p = *particle_get(i);
             EXPECT_EQ(p.screen, 1);
             EXPECT_EQ(p.ticks, 10);
             EXPECT_EQ(p.draw, PARTICLE_FN_FLASH_DRAW);
@@ -372,7 +380,7 @@ TEST_F(Particles, FlashMakesSixScreenParticles) {
             float dx = p.vel_x - 0.5f, dy = p.vel_y;
             EXPECT_NEAR(dx * dx + dy * dy, 9.0f, 1e-3f);  // 1.5 x size around the base velocity
             if (i > 0) {
-                float step = p.angle - particles[i - 1].angle;
+                float step = p.angle - particle_get(i - 1)->angle;
                 EXPECT_GE(step, 60);
                 EXPECT_LE(step, 180);
             }
