@@ -2,11 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "framework/core/atlas.h"
@@ -19,6 +16,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "../gl_pin.h"
 
 namespace {
 
@@ -31,18 +29,6 @@ Rgb pixel(int x, int y) {
     uint8_t p[4] = {};
     glReadPixels(x, static_cast<int>(zov_h()) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
-}
-
-// Mesa's driver is unloaded at exit with blocks it never frees; kept mapped, the leak
-// checker can name it and its suppression applies.
-void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }
 
 class ExtrasScreen : public ::testing::Test {
