@@ -32,7 +32,7 @@ struct STATE;
 struct SYNTH_EFFECT_STATE;
 
 // Calls from the core into modules built on it (atlases, pen, GL state, sound).
-// The drawing ones start as the drawing modules' own, the sound ones as no-ops;
+// The drawing and sound ones start as those modules' own;
 // zov_hooks_reset restores these defaults.
 // Tests may also point them at recorders.
 struct ZOV_HOOKS {
