@@ -8,15 +8,16 @@
 
 namespace {
 
-[[noreturn]] FS_COLD void raise_at(fs_system *s, fs_cell *ip, int code) {
+[[noreturn]] FS_COLD void raise_at(fs_system *s, fs_cell *ip, fs_word *w, int code) {
     s->ip = ip;
+    s->current = w;
     fs_raise(s, code);
 }
 
 // Pops the data top as an int (conditions and loop counts).
-FS_INLINE int32_t pop_flag(fs_system *s, fs_cell *ip) {
+FS_INLINE int32_t pop_flag(fs_system *s, fs_cell *ip, fs_word *w) {
     fs_stack *st = &s->data;
-    if (FS_UNLIKELY(st->top >= st->size)) raise_at(s, ip, FS_ERR_UNDERFLOW);
+    if (FS_UNLIKELY(st->top >= st->size)) raise_at(s, ip, w, FS_ERR_UNDERFLOW);
     fs_value *v = &st->values[st->top];
     int32_t n = value_get_int(v);
     value_clean(v, 1);
@@ -24,8 +25,8 @@ FS_INLINE int32_t pop_flag(fs_system *s, fs_cell *ip) {
     return n;
 }
 
-FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip) {
-    if (FS_UNLIKELY(st->top <= 0)) raise_at(s, ip, FS_ERR_OVERFLOW);
+FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *w) {
+    if (FS_UNLIKELY(st->top <= 0)) raise_at(s, ip, w, FS_ERR_OVERFLOW);
     return &st->values[--st->top];
 }
 
@@ -37,43 +38,42 @@ int vm_inner_loop(fs_system *s) {
     for (;;) {
         fs_word *w = ip->w;
         ip++;
-        s->current = w;
         switch (w->op) {
         case FS_OP_ENTER: {
-            fs_value *v = push_slot(s, rs, ip);
+            fs_value *v = push_slot(s, rs, ip, w);
             v->type = FORTH_TOKEN;
             v->token = ip;
             ip = w->code;
             break;
         }
         case FS_OP_EXIT: {
-            if (FS_UNLIKELY(rs->top >= rs->size)) raise_at(s, ip, FS_ERR_INTERNAL);
+            if (FS_UNLIKELY(rs->top >= rs->size)) raise_at(s, ip, w, FS_ERR_INTERNAL);
             fs_value *v = &rs->values[rs->top];
-            if (FS_UNLIKELY(v->type != FORTH_TOKEN || !v->token)) raise_at(s, ip, FS_ERR_INTERNAL);
+            if (FS_UNLIKELY(v->type != FORTH_TOKEN || !v->token)) raise_at(s, ip, w, FS_ERR_INTERNAL);
             ip = v->token;
             value_clean(v, 1);
             rs->top++;
             break;
         }
         case FS_OP_LIT_INT:
-            value_set_int(push_slot(s, &s->data, ip), static_cast<int32_t>(ip->i));
+            value_set_int(push_slot(s, &s->data, ip, w), static_cast<int32_t>(ip->i));
             ip++;
             break;
         case FS_OP_LIT_FLOAT:
-            value_set_float(push_slot(s, &s->data, ip), ip->f);
+            value_set_float(push_slot(s, &s->data, ip, w), ip->f);
             ip++;
             break;
         case FS_OP_BRANCH:
             ip += ip->i;
             break;
         case FS_OP_BRANCH_NE:
-            if (pop_flag(s, ip)) ip++;
+            if (pop_flag(s, ip, w)) ip++;
             else ip += ip->i;
             break;
         case FS_OP_FOR: {
-            int32_t n = pop_flag(s, ip);
+            int32_t n = pop_flag(s, ip, w);
             if (n) {
-                value_set_int(push_slot(s, rs, ip), n);
+                value_set_int(push_slot(s, rs, ip, w), n);
                 ip++;
             } else {
                 ip += ip->i;
@@ -82,7 +82,7 @@ int vm_inner_loop(fs_system *s) {
         }
         case FS_OP_NEXT: {
             fs_value *v = rs->top < rs->size ? &rs->values[rs->top] : nullptr;
-            if (FS_UNLIKELY(!v || v->type != FORTH_INT)) raise_at(s, ip, FS_ERR_BAD_TYPE);
+            if (FS_UNLIKELY(!v || v->type != FORTH_INT)) raise_at(s, ip, w, FS_ERR_BAD_TYPE);
             int32_t n = v->i > 0 ? v->i - 1 : v->i + 1;
             if (n) {
                 v->i = n;
@@ -95,23 +95,26 @@ int vm_inner_loop(fs_system *s) {
             break;
         }
         case FS_OP_DO_CON: {
-            fs_value *v = push_slot(s, &s->data, ip);
+            fs_value *v = push_slot(s, &s->data, ip, w);
             if (FS_LIKELY(w->value.type <= FORTH_FLOAT)) {
                 v->type = w->value.type;
                 v->raw = w->value.raw;
             } else {
                 s->ip = ip;
+                s->current = w;
                 value_copy_slow(s, v, &w->value);
             }
             break;
         }
         case FS_OP_EXIT_INNER:
             s->ip = ip;
+            s->current = w;
             return FS_RESULT_EXIT_INNER;
         case FS_OP_FATAL:
-            raise_at(s, ip, FS_ERR_UNHANDLED);
+            raise_at(s, ip, w, FS_ERR_UNHANDLED);
         default:
             s->ip = ip;
+            s->current = w;
             w->exec(s);
             ip = s->ip;
             break;
@@ -150,29 +153,25 @@ void vm_push_ip(fs_system *s, fs_cell *cells) {
 
 void vm_load_word(fs_system *s, fs_word *w) { s->current = w; }
 
-void vm_push_int(fs_system *s, int32_t n) {
-    fs_value *v = stack_push(s, &s->ret);
+static void push_int_on(fs_system *s, fs_stack *st, int32_t n) {
+    fs_value *v = stack_push(s, st);
     if (v) value_set_int(v, n);
 }
 
-int32_t vm_get_int(fs_system *s, int32_t offset) {
-    fs_value *v = stack_get_value(s, &s->ret, offset);
+static int32_t int_at(fs_system *s, fs_stack *st, int32_t offset) {
+    fs_value *v = stack_get_value(s, st, offset);
     return v->type == FORTH_INT ? v->i : 0;
 }
+
+void vm_push_int(fs_system *s, int32_t n) { push_int_on(s, &s->ret, n); }
+int32_t vm_get_int(fs_system *s, int32_t offset) { return int_at(s, &s->ret, offset); }
 
 int32_t vm_get_type(fs_system *s, int32_t offset) { return stack_get_value(s, &s->ret, offset)->type; }
 
 fs_word *vm_token_caller(const fs_cell *token) { return token ? token[-1].w : nullptr; }
 
-void vm_push_marker(fs_system *s, int32_t n) {
-    fs_value *v = stack_push(s, &s->ctrl);
-    if (v) value_set_int(v, n);
-}
-
-int32_t vm_get_marker(fs_system *s, int32_t offset) {
-    fs_value *v = stack_get_value(s, &s->ctrl, offset);
-    return v->type == FORTH_INT ? v->i : 0;
-}
+void vm_push_marker(fs_system *s, int32_t n) { push_int_on(s, &s->ctrl, n); }
+int32_t vm_get_marker(fs_system *s, int32_t offset) { return int_at(s, &s->ctrl, offset); }
 
 void vm_cs_roll(fs_system *s, int32_t n) {
     if (n <= 0) { fs_throw_it(s, FS_ERR_BAD_PARAMETER); return; }

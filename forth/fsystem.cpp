@@ -679,7 +679,6 @@ void fs_remove(fs_system *s, int32_t n) { stack_remove(s, &s->data, n); }
 
 // ---------------------------------------------------------------- shuffling
 
-void fs_pick(fs_system *s, int32_t offset) { stack_pick(s, &s->data, offset); }
 void fs_pick_ref(fs_system *s, int32_t offset) { stack_pick_ref(s, &s->data, offset); }
 void fs_fetch(fs_system *s, int32_t offset) { stack_pick_deref(s, &s->data, offset); }
 
@@ -689,7 +688,6 @@ void fs_store(fs_system *s, int32_t ref_offset, int32_t value_offset) {
     value_store(s, ref, v);
 }
 
-void fs_swap(fs_system *s, int32_t a, int32_t b) { stack_swap(s, &s->data, a, b); }
 void fs_rotl(fs_system *s, int32_t offset, int32_t n) { stack_rotl(s, &s->data, offset, n); }
 void fs_rotr(fs_system *s, int32_t offset, int32_t n) { stack_rotr(s, &s->data, offset, n); }
 bool fs_is_compiling(const fs_system *s) { return s->compiling == 1; }

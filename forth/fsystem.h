@@ -165,11 +165,11 @@ void fs_remove(fs_system *sys, int32_t n);
 FS_INLINE int32_t fs_depth(const fs_system *sys) { return stack_depth(&sys->data); }
 FS_INLINE int32_t fs_rdepth(const fs_system *sys) { return stack_depth(&sys->ret); }
 FS_INLINE int32_t fs_space(const fs_system *sys) { return stack_space(&sys->data); }
-void fs_pick(fs_system *sys, int32_t offset);
+FS_INLINE void fs_pick(fs_system *sys, int32_t offset);
 void fs_pick_ref(fs_system *sys, int32_t offset);
 void fs_fetch(fs_system *sys, int32_t offset);   // copy of the referent; -89
 void fs_store(fs_system *sys, int32_t ref_offset, int32_t value_offset);
-void fs_swap(fs_system *sys, int32_t a, int32_t b);
+FS_INLINE void fs_swap(fs_system *sys, int32_t a, int32_t b);
 void fs_rotl(fs_system *sys, int32_t offset, int32_t n);
 void fs_rotr(fs_system *sys, int32_t offset, int32_t n);
 bool fs_is_compiling(const fs_system *sys);
@@ -259,4 +259,27 @@ FS_INLINE double fs_pop_float(fs_system *sys) {
     value_clean(v, 1);
     st->top++;
     return x;
+}
+FS_INLINE void fs_pick(fs_system *sys, int32_t offset) {
+    fs_stack *st = &sys->data;
+    int32_t depth = st->size - st->top;
+    if (FS_LIKELY(offset < 0 && -offset <= depth && st->top > 0)) {
+        const fs_value *src = &st->values[st->top - offset - 1];
+        if (FS_LIKELY(src->type <= FORTH_FLOAT)) {
+            fs_value *dst = &st->values[--st->top];
+            dst->type = src->type;
+            dst->raw = src->raw;
+            return;
+        }
+    }
+    stack_pick(sys, st, offset);
+}
+FS_INLINE void fs_swap(fs_system *sys, int32_t a, int32_t b) {
+    fs_stack *st = &sys->data;
+    int32_t depth = st->size - st->top;
+    if (FS_LIKELY(a < 0 && b < 0 && -a <= depth && -b <= depth)) {
+        value_swap(&st->values[st->top - a - 1], &st->values[st->top - b - 1]);
+        return;
+    }
+    stack_swap(sys, st, a, b);
 }

@@ -1,0 +1,360 @@
+#include "src/main.h"
+
+#include <cstring>
+
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/rnd.h"
+#include "framework/core/state.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "src/app.h"
+#include "src/controls.h"
+#include "src/layout.h"
+#include "src/main_standins.h"
+
+SESSION session;
+int32_t game_ticks = 0;
+int screen_touch = 0;
+float mouse[2] = {0, 0};
+int mouse_click = 0, mouse_click_mid = 0, mouse_click_right = 0, mouse_down = 0, mouse_down_right = 0;
+
+namespace {
+
+STATE *state_stack[MAIN_STATE_STACK_SIZE];  // entries are never cleared; popping lowers the index
+int32_t state_index = 0;
+int32_t main_state_timestamp = 0;
+int32_t render_stack_tick = -1, render_bottom_tick = -1;
+STATE *title_state = nullptr;
+STATE *console_state_ = nullptr;
+
+// Requests acted on by the next frame.
+int sys_reset_ = 0, gogo_ = 0, console_popup_ = 0;
+void (*delayed_func)() = nullptr;
+int defer_beep = 0;  // 1 warning bleep, 2 error bleep, 3 error buzz
+
+int no_esc = 0;
+int paused = 0;
+void *main_edit_focus_button = nullptr;
+void *default_start_button = nullptr;
+void *default_back_button = nullptr;
+int mouse_down_frames = 0;  // frames with pointer 0 down, 0 to 15
+
+bool pressed(int key) { return keyevent[key] & 1; }
+
+int queue_event(int32_t event, int32_t value) {
+    if (session.main_event_count < 0 || session.main_event_count >= MAIN_EVENT_QUEUE_SIZE) return 0;
+    session.main_events[session.main_event_count++] = {event, value};
+    return 1;
+}
+
+}  // namespace
+
+void main_session_reset() { std::memset(&session, 0, sizeof session); }
+
+void main_reset() {
+    main_session_reset();
+    std::memset(state_stack, 0, sizeof state_stack);
+    state_index = 0;
+    main_state_timestamp = 0;
+    render_stack_tick = render_bottom_tick = -1;
+    sys_reset_ = gogo_ = console_popup_ = 0;
+    delayed_func = nullptr;
+    defer_beep = 0;
+    no_esc = paused = 0;
+    main_edit_focus_button = default_start_button = default_back_button = nullptr;
+    mouse_down_frames = 0;
+    game_ticks = 0;
+    screen_touch = 0;
+}
+
+// --- the event queue
+
+int main_trigger_event(int32_t event) { return queue_event(event, 0); }
+int main_trigger_event_ex(int32_t event, int32_t value) { return queue_event(event, value); }
+
+void main_deliver_events() {
+    // The count is read each round: events posted meanwhile arrive this frame too.
+    for (int i = 0; i < session.main_event_count && i < MAIN_EVENT_QUEUE_SIZE; ++i) {
+        int32_t event = session.main_events[i].event;
+        if (event != 0) script_do_event(event);
+        session.main_events[i].event = 0;
+    }
+    session.main_event_count = 0;
+}
+
+void main_post_textfill_event(int32_t tab) {
+    // The word runs at once; the script host pushes tab and 42 and drops what is left.
+    (void)tab;
+    script_do_event(MAIN_EVENT_TEXTFILL);
+}
+
+int main_do_esc_event() {
+    if (!no_esc) main_trigger_event(MAIN_EVENT_DO_ESC);
+    return no_esc;
+}
+
+int main_do_quit_event() {
+    if (!no_esc) main_trigger_event(MAIN_EVENT_DO_QUIT);
+    return no_esc;
+}
+
+void main_register_event_handle(int32_t handle) { session.main_event_handle = handle; }
+void main_register_error_handle(int32_t handle) { session.error_handle = handle; }
+void main_register_stack_handle(int32_t handle) { session.stack_handle = handle; }
+
+void main_register_hotkey_script(int index, int32_t handle) {
+    if (index >= 0 && index < MAIN_HOTKEYS) session.hotkeys[index] = handle;
+}
+
+// --- screen states
+
+void main_state_switch(STATE *s) {
+    main_state_timestamp = zov_ticks.load();
+    if (!s) ERR_LOG(ERR_CODE_SURVIVED, nullptr);
+    cursors_disable(0);
+    team_set_selected_button(nullptr);
+    main_edit_focus_button = nullptr;
+    no_esc = 0;
+    state_switch(s);
+}
+
+STATE *main_state_push(STATE *s) {
+    STATE *current = state_current();
+    if (s == current) return nullptr;
+    CHECK_FATAL(state_index < MAIN_STATE_STACK_SIZE);
+    state_stack[state_index++] = current;
+    main_state_switch(s);
+    return current;
+}
+
+STATE *main_state_pop() {
+    STATE *current = state_current();
+    if (state_index > 0) {
+        --state_index;
+        main_state_switch(state_stack[state_index]);
+    } else {
+        // Nothing to go back to: the bottom entry may still be the engine's splash.
+        ERR_LOG(ERR_CODE_SURVIVED, "state_index > 0");
+        main_state_switch(title_state ? title_state : state_stack[0]);
+    }
+    return current;
+}
+
+void main_state_reset_stack() { state_index = 0; }
+STATE *main_state_stack_bottom() { return state_stack[0]; }
+int main_state_index() { return state_index; }
+
+void main_state_set_index(int32_t index) {
+    state_index = index < 0 ? 0 : index > MAIN_STATE_STACK_SIZE ? MAIN_STATE_STACK_SIZE : index;
+}
+
+int main_state_render_stack() {
+    int32_t now = zov_ticks.load();
+    if (render_stack_tick == now) return 0;
+    render_stack_tick = now;
+    if (state_index == 0) return 1;
+    STATE *s = state_stack[state_index - 1];
+    if (!s) return 0;
+    buttons_set_draw_ = 0;
+    if (s != state_current() && s->render) s->render();
+    buttons_set_draw_ = 1;
+    return 1;
+}
+
+int main_state_render_stack_bottom() {
+    int32_t now = zov_ticks.load();
+    STATE *s = state_stack[0];
+    if (!s || render_bottom_tick == now) return 0;
+    render_bottom_tick = now;
+    if (s != state_current() && s->render) s->render();
+    buttons_set_draw_ = 1;
+    return 1;
+}
+
+int32_t main_state_time() { return zov_ticks.load() - main_state_timestamp; }
+void main_state_delayed_func(void (*fn)()) { delayed_func = fn; }
+void main_set_title_state(STATE *s) { title_state = s; }
+void main_set_console_state(STATE *s) { console_state_ = s; }
+
+// --- requests
+
+void main_do_gogo() { gogo_ = 1; }
+void main_do_sys_reset() { sys_reset_ = 1; }
+void main_do_console_open() { console_popup_ = 1; }
+void main_do_console_close() { console_popup_ = -1; }
+
+int main_no_esc(int flag) { return no_esc = flag; }
+int main_is_no_esc() { return no_esc; }
+int main_pause(int flag) { return paused = flag; }
+int main_is_paused() { return paused || session.global_delay; }
+
+// --- clicks
+
+int main_click_allowed() { return main_state_time() >= MAIN_CLICK_GUARD_TICKS; }
+
+int main_do_click(int x, int y, int kind) {
+    if (!main_click_allowed()) return 0;
+    cursor_reset_nearest(0, static_cast<float>(x), static_cast<float>(y));
+    (void)kind;  // button_do_click(x, y, kind) once the buttons module is in
+    return 1;
+}
+
+// --- the per-frame update
+
+namespace {
+
+void frame_requests() {
+    if (sys_reset_) {
+        sys_reset_ = 0;
+        game_init();
+        script_init();
+        state_switch(title_state);
+    } else if (gogo_) {
+        game_init();
+        script_init();
+        game_segue_to_road();
+        gogo_ = 0;
+    } else if (console_popup_ == 1) {
+        input_clear_buffer();
+        if (console_state_) main_state_push(console_state_);
+        console_popup_ = 0;
+    }
+}
+
+// Returns 1 when the rest of the debug and window keys are skipped.
+bool frame_debug_keys(int *result) {
+    if (state_current() == console_state_ || !session.console) return false;
+    if (keyctrl()) {
+        bool ran = false;
+        for (int j = 0; j < MAIN_HOTKEYS; ++j)
+            if (pressed(K_0 + j) && session.hotkeys[j]) {
+                script_do_handle(session.hotkeys[j]);
+                ran = true;
+            }
+        if (ran) sound_pulse(0.5f, 250.0f);
+    }
+    if (pressed(K_F5)) {
+        main_state_switch(state_current());
+    } else if (pressed(K_TILDE)) {
+        console_popup_ = 1;
+        *result = 0;
+        return true;
+    } else if (keyctrl() && pressed(K_R)) {
+        script_debug_reboot();
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
+void frame_window_keys() {
+    if (keyevent[K_F1] == 4 && !keyctrl()) main_next_window_size();
+    if (pressed(K_F11)) {
+        if (wrapper_fullscreen())
+            main_set_fullscreen(0);
+        else
+            main_set_fullscreen(keys[K_LCTRL] || keys[K_RCTRL] ? 2 : 1);
+    }
+}
+
+void frame_deferred_beep() {
+    switch (defer_beep) {
+    case 1: warn_bleep(); break;
+    case 2: err_bleep(); break;
+    case 3: err_buzz(); break;
+    default: break;
+    }
+    defer_beep = 0;
+}
+
+// Returns 1 when the program is quitting.
+bool frame_events_and_keys(int *result) {
+    main_deliver_events();
+    if (delayed_func) {
+        void (*fn)() = delayed_func;
+        delayed_func = nullptr;
+        fn();
+    }
+    if (keyctrl() && pressed(K_Q)) {
+        if (state_current() == title_state) {
+            zov_quit();
+            *result = 1;
+            return true;
+        }
+        if (!no_esc) {
+            main_trigger_event(MAIN_EVENT_DO_QUIT);
+            if (pressed(K_ESC)) main_trigger_event(MAIN_EVENT_DO_ESC);
+        }
+    } else if (pressed(K_ESC) && !no_esc) {
+        main_trigger_event(MAIN_EVENT_DO_ESC);
+    }
+    if (!paused && !session.global_delay) ++game_ticks;
+    *result = adjust_layout();
+    return false;
+}
+
+void frame_pointers(int n) {
+    for (int i = 0; i < n && i < INPUT_POINTERS; ++i) {
+        const MOUSE_STATE &m = mouse_state[i];
+        int flags = m.state & (INPUT_EVENT_PRESS | INPUT_EVENT_RELEASE);
+        bool moved = m.state & INPUT_EVENT_MOTION;
+        if (moved) cursor_timeout = 60;
+        if (i == 0) {
+            if (!flags) {
+                if (mouse_down_frames > 0) --mouse_down_frames;
+                if (moved) main_do_click(m.x, m.y, 2);
+            } else if (++mouse_down_frames > 14) {
+                mouse_down_frames = 15;
+                cursor_timeout = 60;
+            }
+        }
+        if (!flags) continue;
+        if (m.state & INPUT_EVENT_RELEASE) {
+            ++screen_touch;
+            main_do_click(m.x, m.y, 3);
+        } else if (m.state & INPUT_EVENT_PRESS) {
+            main_do_click(m.x, m.y, 1);
+        } else if (moved) {
+            main_do_click(m.x, m.y, 2);
+        }
+    }
+}
+
+}  // namespace
+
+int main_update_with_buttons(int pointers) {
+    int result = 0;
+    screen_touch = 0;
+    sound_effects_post_all();
+    if (session.global_delay > 0) --session.global_delay;
+    else if (session.global_delay < 0) ++session.global_delay;
+    main_popups_tick();
+    float scale = global_scale > 0 ? global_scale : 1.0f;
+    mouse[0] = static_cast<float>(mouse_state[0].x) / scale;
+    mouse[1] = static_cast<float>(mouse_state[0].y) / scale;
+    mouse_click = mouse_state[0].state & INPUT_EVENT_PRESS ? 1 : 0;
+    mouse_click_mid = mouse_state[1].state & INPUT_EVENT_PRESS ? 1 : 0;
+    mouse_click_right = mouse_state[2].state & INPUT_EVENT_PRESS ? 1 : 0;
+    mouse_down = mouse_state[0].down;
+    mouse_down_right = mouse_state[2].down;
+    frame_requests();
+    if (session.fade_count != 0) --session.fade_count;
+    main_grain_frame();
+
+    if (!frame_debug_keys(&result)) {
+        frame_window_keys();
+        frame_deferred_beep();
+        main_music_update();
+        frame_events_and_keys(&result);
+    }
+
+    main_rumble_gui_tick();
+    for (int c = 1; c <= 3; ++c) cursor_set_hide_timeout(c, 300);
+    cursors_navigate_buttons();
+    if (!main_edit_focus_button && main_click_allowed()) {
+        // The start and back buttons are clicked here once the buttons module is in.
+    }
+    frame_pointers(pointers);
+    return result;
+}

@@ -1,0 +1,141 @@
+#include "src/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "src/controls.h"
+
+int32_t settings[SETTINGS_WORDS];
+
+namespace {
+
+std::string folder;          // the per-user folder, with its trailing '/'
+std::string path_buffer;     // what settings_file_path returns
+
+bool float_ok(int word) {
+    float v = settings_float(word);
+    return v >= -1.0f && v <= 1.0f;  // NaN fails both
+}
+
+bool zone_ok(int word) { return settings[word] >= 0 && settings[word] <= 99; }
+
+bool write_all(int fd, const void *data, size_t size) {
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+float settings_float(int word) {
+    if (word < 0 || word >= SETTINGS_WORDS) return 0.0f;
+    float v;
+    std::memcpy(&v, &settings[word], sizeof v);
+    return v;
+}
+
+void settings_set_float(int word, float value) {
+    if (word < 0 || word >= SETTINGS_WORDS) return;
+    std::memcpy(&settings[word], &value, sizeof value);
+}
+
+void main_default_touch_settings() {
+    for (int w = SET_TOUCH_SWAP_SIDE; w <= SET_TOUCH_DRAG_ZONE; ++w) settings[w] = 0;
+    settings[SET_TOUCH_ALPHA] = 50;
+    settings[SET_TOUCH_DEAD_ZONE] = 25;
+    settings[SET_TOUCH_DRAG_ZONE] = 50;
+    settings_set_float(SET_TOUCH_USE_X, 0.2f);
+    settings_set_float(SET_TOUCH_USE_Y, 1.0f);
+    settings_set_float(SET_TOUCH_SWAP_X, 0.75f);
+    settings_set_float(SET_TOUCH_SWAP_Y, 1.0f);
+    settings[SET_TOUCH_SHOW_PAD] = 1;
+}
+
+void settings_defaults() {
+    std::memset(settings, 0, sizeof settings);
+    settings[SET_VERSION] = SETTINGS_VERSION;
+    settings[SET_MUSIC_VOLUME] = 75;
+    settings[SET_SOUND_VOLUME] = 75;
+    settings[SET_GRAIN] = 1;
+    settings[SET_SCRATCH] = 1;
+    settings[SET_GLITCH] = 1;
+    main_default_touch_settings();
+    main_controls_setup_default_mappings();
+}
+
+// Values a file can hold that the code after it cannot use: the group they
+// belong to returns to its defaults.
+void settings_check() {
+    bool display_ok = settings[SET_DISPLAY_MODE] >= 0 && settings[SET_DISPLAY_MODE] < SETTINGS_DISPLAY_MODES;
+    for (int w : {SET_WINDOW_W, SET_WINDOW_H})
+        display_ok = display_ok && settings[w] >= 0 && settings[w] <= SETTINGS_WINDOW_MAX;
+    if (!display_ok) settings[SET_DISPLAY_MODE] = settings[SET_WINDOW_W] = settings[SET_WINDOW_H] = 0;
+
+    for (int p = 0; p < NUM_PLAYERS; ++p)
+        if (!controls_block_valid(p)) controls_default_block(p);
+
+    bool touch_ok = zone_ok(SET_TOUCH_DEAD_ZONE) && zone_ok(SET_TOUCH_DRAG_ZONE);
+    for (int w = SET_TOUCH_USE_X; w <= SET_TOUCH_SWAP_Y; ++w) touch_ok = touch_ok && float_ok(w);
+    if (!touch_ok) main_default_touch_settings();
+}
+
+const char *settings_file_name() {
+    static char name[32];
+    std::snprintf(name, sizeof name, "settings_v%d.data", SETTINGS_VERSION);
+    return name;
+}
+
+void settings_set_folder(const char *f) {
+    folder = f ? f : "";
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+}
+
+const char *settings_file_path() {
+    if (folder.empty()) return nullptr;
+    path_buffer = folder + settings_file_name();
+    return path_buffer.c_str();
+}
+
+int settings_read_file(const char *path) {
+    settings_defaults();
+    int32_t buffer[SETTINGS_WORDS];
+    std::memcpy(buffer, settings, sizeof buffer);
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return SETTINGS_FILE_MISSING;
+    size_t got = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    if (got < sizeof(int32_t) || buffer[SET_VERSION] != SETTINGS_VERSION) return SETTINGS_FILE_IGNORED;
+    std::memcpy(settings, buffer, sizeof buffer);
+    return SETTINGS_FILE_TAKEN;
+}
+
+int settings_write_file(const char *path, int32_t window_w, int32_t window_h) {
+    if (!path) return 0;
+    std::string temp = std::string(path) + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    int32_t record[SETTINGS_WORDS];
+    std::memcpy(record, settings, sizeof record);
+    record[SET_WINDOW_W] = window_w;
+    record[SET_WINDOW_H] = window_h;
+    bool ok = write_all(fd, record, sizeof record);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = std::rename(temp.c_str(), path) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        return 0;
+    }
+    settings[SET_WINDOW_W] = window_w;
+    settings[SET_WINDOW_H] = window_h;
+    return 1;
+}

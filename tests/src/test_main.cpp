@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/state.h"
+#include "framework/core/zov.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+
+namespace {
+
+std::vector<std::string> trace;
+void note(const std::string &s) { trace.push_back(s); }
+
+STATE make_state(void (*enter)(), void (*leave)(), void (*render)() = nullptr) { return STATE{enter, nullptr, render, leave}; }
+STATE st_a = make_state([] { note("enter a"); }, [] { note("leave a"); }, [] { note("render a"); });
+STATE st_b = make_state([] { note("enter b"); }, [] { note("leave b"); }, [] { note("render b"); });
+STATE st_title = make_state([] { note("enter title"); }, nullptr);
+
+class Shell : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        state_init();
+        input_init();
+        error_init_log();
+        trace.clear();
+        zov_ticks = 100;
+    }
+};
+
+std::vector<int32_t> delivered;
+
+TEST_F(Shell, QueueDeliversInOrderAndDropsWhenFull) {
+    delivered.clear();
+    standin_set_event_hook([](int32_t e) { delivered.push_back(e); });
+    for (int i = 0; i < MAIN_EVENT_QUEUE_SIZE; ++i) ASSERT_EQ(main_trigger_event(i % 40 + 1), 1);
+    EXPECT_EQ(main_trigger_event_ex(MAIN_EVENT_NEW, 5), 0);  // the 129th
+    main_deliver_events();
+    ASSERT_EQ(delivered.size(), 128u);
+    for (int i = 0; i < MAIN_EVENT_QUEUE_SIZE; ++i) EXPECT_EQ(delivered[i], i % 40 + 1);
+    EXPECT_EQ(session.main_event_count, 0);
+    EXPECT_EQ(main_trigger_event(MAIN_EVENT_NEW), 1);  // room again
+}
+
+TEST_F(Shell, EventPostedDuringDeliveryArrivesTheSameFrame) {
+    delivered.clear();
+    standin_set_event_hook([](int32_t e) {
+        delivered.push_back(e);
+        if (e == MAIN_EVENT_DO_TITLE) main_trigger_event(MAIN_EVENT_CYOA_END);
+    });
+    main_trigger_event(MAIN_EVENT_DO_TITLE);
+    main_trigger_event(0);  // skipped
+    main_trigger_event(MAIN_EVENT_DO_INFO);
+    main_deliver_events();
+    EXPECT_EQ(delivered, (std::vector<int32_t>{MAIN_EVENT_DO_TITLE, MAIN_EVENT_DO_INFO, MAIN_EVENT_CYOA_END}));
+    EXPECT_EQ(session.main_event_count, 0);
+}
+
+TEST_F(Shell, ClickGuardAfterASwitch) {
+    main_state_switch(&st_a);
+    const struct { int after; int delivered; } rows[] = {{0, 0}, {1, 0}, {2, 1}, {5, 1}};
+    for (const auto &r : rows) {
+        zov_ticks = 100 + r.after;
+        EXPECT_EQ(main_do_click(10, 10, 1), r.delivered) << r.after;
+    }
+}
+
+TEST_F(Shell, SwitchClearsNoEscAndRecordsNull) {
+    main_no_esc(1);
+    main_state_switch(&st_a);
+    EXPECT_EQ(main_is_no_esc(), 0);
+    main_state_switch(nullptr);
+    EXPECT_STREQ(error_context_at(0)->function, "main_state_switch");
+    EXPECT_EQ(error_context_at(0)->code, ERR_CODE_SURVIVED);
+    EXPECT_EQ(state_current(), &st_a);
+}
+
+TEST_F(Shell, PushAndPop) {
+    main_state_switch(&st_a);
+    trace.clear();
+    EXPECT_EQ(main_state_push(&st_a), nullptr);  // already current
+    EXPECT_EQ(main_state_index(), 0);
+    EXPECT_EQ(main_state_push(&st_b), &st_a);
+    EXPECT_EQ(main_state_index(), 1);
+    EXPECT_EQ(main_state_pop(), &st_b);
+    EXPECT_EQ(state_current(), &st_a);
+    EXPECT_EQ(trace, (std::vector<std::string>{"leave a", "enter b", "leave b", "enter a"}));
+}
+
+TEST_F(Shell, PopOfAnEmptyStackGoesToTheTitle) {
+    main_set_title_state(&st_title);
+    main_state_switch(&st_a);
+    main_state_pop();
+    EXPECT_EQ(main_state_index(), 0);
+    EXPECT_EQ(state_current(), &st_title);
+    EXPECT_STREQ(error_context_at(0)->function, "main_state_pop");
+}
+
+TEST_F(Shell, RenderStackOncePerTick) {
+    main_state_switch(&st_a);
+    main_state_push(&st_b);
+    trace.clear();
+    EXPECT_EQ(main_state_render_stack(), 1);
+    EXPECT_EQ(main_state_render_stack(), 0);
+    zov_ticks = 101;
+    EXPECT_EQ(main_state_render_stack(), 1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"render a", "render a"}));
+    EXPECT_EQ(buttons_set_draw_, 1);
+}
+
+using ShellDeathTest = Shell;
+TEST_F(ShellDeathTest, TwentyFirstPushRecordsAndAborts) {
+    static STATE many[MAIN_STATE_STACK_SIZE + 1];
+    main_state_switch(&many[0]);
+    for (int i = 1; i <= MAIN_STATE_STACK_SIZE; ++i) main_state_push(&many[i]);
+    EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
+    EXPECT_DEATH(
+        {
+            main_state_push(&st_a);
+        },
+        "");
+    EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
+}
+
+TEST_F(Shell, HotKeysOnlyZeroToNine) {
+    main_register_hotkey_script(0, 11);
+    main_register_hotkey_script(9, 19);
+    main_register_hotkey_script(10, 99);
+    main_register_hotkey_script(-1, 99);
+    EXPECT_EQ(session.hotkeys[0], 11);
+    EXPECT_EQ(session.hotkeys[9], 19);
+    for (int i = 1; i < 9; ++i) EXPECT_EQ(session.hotkeys[i], 0);
+}
+
+TEST_F(Shell, FrameRunsItsStepsInOrder) {
+    main_trigger_event(MAIN_EVENT_DO_TITLE);
+    main_state_switch(&st_a);
+    standin_probe().clear();
+    main_update_with_buttons(1);
+    const std::vector<std::string> want = {"sound_effects_post_all", "main_popups_tick", "main_grain_frame",
+                                           "main_music_update",      "script_do_event",  "main_rumble_gui_tick",
+                                           "cursors_navigate_buttons"};
+    EXPECT_EQ(standin_probe(), want);
+}
+
+TEST_F(Shell, EscAndQuitKeys) {
+    main_set_title_state(&st_title);
+    main_state_switch(&st_a);
+    struct Row { bool ctrl, q, esc, no_esc; std::vector<int32_t> events; };
+    const Row rows[] = {
+        {false, false, true, false, {MAIN_EVENT_DO_ESC}},
+        {true, true, false, false, {MAIN_EVENT_DO_QUIT}},
+        {true, true, true, false, {MAIN_EVENT_DO_QUIT, MAIN_EVENT_DO_ESC}},
+        {true, true, true, true, {}},
+        {false, false, true, true, {}},
+    };
+    for (const Row &r : rows) {
+        input_init();
+        keys[K_LCTRL] = r.ctrl;
+        if (r.q) keyevent[K_Q] = 3;
+        if (r.esc) keyevent[K_ESC] = 3;
+        main_no_esc(r.no_esc);
+        delivered.clear();
+        standin_set_event_hook([](int32_t e) { delivered.push_back(e); });
+        main_update_with_buttons(0);  // queues them
+        main_no_esc(0);
+        input_init();
+        main_update_with_buttons(0);  // delivers them
+        EXPECT_EQ(delivered, r.events);
+    }
+}
+
+TEST_F(Shell, GameClockHoldsWhilePausedOrDelayed) {
+    main_update_with_buttons(0);
+    EXPECT_EQ(game_ticks, 1);
+    main_pause(1);
+    main_update_with_buttons(0);
+    EXPECT_EQ(game_ticks, 1);
+    main_pause(0);
+    session.global_delay = 2;
+    main_update_with_buttons(0);  // 2 -> 1, still held
+    EXPECT_EQ(game_ticks, 1);
+    main_update_with_buttons(0);  // 1 -> 0
+    EXPECT_EQ(game_ticks, 2);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "src/controls.h"
+#include "src/settings.h"
+
+namespace {
+
+class SettingsFile : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kv2t_settings_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        settings_set_folder(dir.c_str());
+        path = settings_file_path();
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        std::remove((path + ".tmp").c_str());
+        rmdir((path + ".tmp").c_str());
+        rmdir(dir.c_str());
+        settings_set_folder(nullptr);
+    }
+    void write_bytes(const std::vector<int32_t> &words, size_t bytes) {
+        std::vector<char> raw(bytes, 0x5a);
+        if (bytes) std::memcpy(raw.data(), words.data(), std::min(bytes, words.size() * 4));
+        std::ofstream(path, std::ios::binary).write(raw.data(), static_cast<std::streamsize>(raw.size()));
+    }
+    std::vector<int32_t> defaults() {
+        settings_defaults();
+        return std::vector<int32_t>(settings, settings + SETTINGS_WORDS);
+    }
+    std::vector<int32_t> now() { return std::vector<int32_t>(settings, settings + SETTINGS_WORDS); }
+    std::string dir, path;
+};
+
+TEST_F(SettingsFile, NameIsVersioned) {
+    EXPECT_STREQ(settings_file_name(), "settings_v4.data");
+    EXPECT_EQ(path, dir + "/settings_v4.data");
+}
+
+TEST_F(SettingsFile, MissingFileGivesDefaults) {
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_MISSING);
+    EXPECT_EQ(settings[SET_VERSION], 4);
+    EXPECT_EQ(settings[SET_MUSIC_VOLUME], 75);
+    EXPECT_EQ(settings[SET_SOUND_VOLUME], 75);
+    for (int w : {SET_GRAIN, SET_SCRATCH, SET_GLITCH, SET_TOUCH_SHOW_PAD}) EXPECT_EQ(settings[w], 1) << w;
+    for (int w : {SET_FAST_TEXT, SET_VSYNC, SET_DISPLAY_MODE, SET_WINDOW_W, SET_WINDOW_H, SET_TOUCH_SWAP_SIDE})
+        EXPECT_EQ(settings[w], 0) << w;
+    EXPECT_EQ(settings_float(SET_TOUCH_USE_X), 0.2f);
+    EXPECT_EQ(settings_float(SET_TOUCH_USE_Y), 1.0f);
+    EXPECT_EQ(settings_float(SET_TOUCH_SWAP_X), 0.75f);
+    EXPECT_EQ(settings_float(SET_TOUCH_SWAP_Y), 1.0f);
+    EXPECT_EQ(settings[SET_TOUCH_ALPHA], 50);
+    EXPECT_EQ(settings[SET_TOUCH_DEAD_ZONE], 25);
+    EXPECT_EQ(settings[SET_TOUCH_DRAG_ZONE], 50);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_ATTACK, 0), 70);  // X
+    EXPECT_EQ(controls_get_mapping_keyid(2, CMD_START, 1), 6);
+}
+
+TEST_F(SettingsFile, RoundTripWordForWord) {
+    settings_defaults();
+    for (int w = SET_MAPPINGS; w < SET_VSYNC; w += 5) settings[w] = w % 7;  // kinds and codes within range
+    settings[SET_MUSIC_VOLUME] = 12;
+    settings[SET_DISPLAY_MODE] = 1;
+    settings[SET_VSYNC] = 1;
+    settings_set_float(SET_TOUCH_USE_X, -0.375f);
+    settings_set_float(SET_TOUCH_SWAP_Y, 0.1f);
+    ASSERT_EQ(settings_write_file(path.c_str(), 800, 600), 1);
+    std::vector<int32_t> saved = now();
+    EXPECT_EQ(saved[SET_WINDOW_W], 800);
+    EXPECT_EQ(saved[SET_WINDOW_H], 600);
+
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, SETTINGS_BYTES);
+    EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0);  // the temporary is gone
+
+    settings_defaults();
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+    EXPECT_EQ(now(), saved);
+    EXPECT_EQ(settings_float(SET_TOUCH_USE_X), -0.375f);
+    settings_check();
+    EXPECT_EQ(now(), saved);
+}
+
+TEST_F(SettingsFile, LengthsAndVersions) {
+    std::vector<int32_t> base = defaults();
+    std::vector<int32_t> file = base;
+    for (int w = 1; w < SET_TOUCH_SWAP_SIDE; ++w) file[w] = 40 + w;
+    file[SET_VSYNC] = 1;
+
+    write_bytes(file, 2000);  // read by its first 1,316 bytes
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+    EXPECT_EQ(now(), file);
+
+    write_bytes(file, 100);  // 25 words; the rest keeps the defaults
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+    std::vector<int32_t> want = base;
+    std::copy(file.begin(), file.begin() + 25, want.begin());
+    EXPECT_EQ(now(), want);
+
+    write_bytes(file, 0);
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_IGNORED);
+    EXPECT_EQ(now(), base);
+
+    write_bytes(file, 2);  // not even the version word
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_IGNORED);
+    EXPECT_EQ(now(), base);
+
+    file[SET_VERSION] = 3;
+    write_bytes(file, SETTINGS_BYTES);
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_IGNORED);
+    EXPECT_EQ(now(), base);
+}
+
+// A word out of range sends its group back to the defaults and leaves the rest alone.
+TEST_F(SettingsFile, BadValuesResetTheirGroup) {
+    enum Group { NONE, TOUCH, DISPLAY, BLOCK0, BLOCK3 };
+    struct Row {
+        const char *what;
+        int word;
+        int32_t value;
+        float fvalue;  // used when value is 0 and the word is a float word
+        Group reset;
+    };
+    const float nan = std::nanf("");
+    const int b0 = SET_MAPPINGS, b3 = SET_MAPPINGS + 3 * SET_MAPPING_BLOCK;
+    const Row rows[] = {
+        {"dead zone 100", SET_TOUCH_DEAD_ZONE, 100, 0, TOUCH},
+        {"drag zone -1", SET_TOUCH_DRAG_ZONE, -1, 0, TOUCH},
+        {"drag zone 99", SET_TOUCH_DRAG_ZONE, 99, 0, NONE},
+        {"use x 1.0", SET_TOUCH_USE_X, 0, 1.0f, NONE},
+        {"use x -1.0", SET_TOUCH_USE_X, 0, -1.0f, NONE},
+        {"use y NaN", SET_TOUCH_USE_Y, 0, nan, TOUCH},
+        {"swap x -1.5", SET_TOUCH_SWAP_X, 0, -1.5f, TOUCH},
+        {"swap y inf", SET_TOUCH_SWAP_Y, 0, INFINITY, TOUCH},
+        {"display mode 2", SET_DISPLAY_MODE, 2, 0, NONE},
+        {"display mode 3", SET_DISPLAY_MODE, 3, 0, DISPLAY},
+        {"display mode -1", SET_DISPLAY_MODE, -1, 0, DISPLAY},
+        {"window width -5", SET_WINDOW_W, -5, 0, DISPLAY},
+        {"window height huge", SET_WINDOW_H, 1 << 30, 0, DISPLAY},
+        {"key code -1", b0 + 8 * CMD_UP + 1, -1, 0, BLOCK0},
+        {"key code 105", b0 + 8 * CMD_USE + 1, 105, 0, BLOCK0},
+        {"key code 104", b0 + 8 * CMD_USE + 1, 104, 0, NONE},
+        {"pad button 104", b3 + 8 * CMD_START + 3, 104, 0, BLOCK3},
+        {"pad button 103", b3 + 8 * CMD_START + 3, 103, 0, NONE},
+        {"pad button min", b3 + 8 * CMD_SWAP + 3, INT32_MIN, 0, BLOCK3},
+    };
+    const std::vector<int32_t> base = defaults();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<int32_t> file = base;
+        for (int w = 1; w <= 9; ++w) file[w] = w == SET_DISPLAY_MODE ? 1 : 30 + w;  // kept unless reset
+        file[SET_TOUCH_ALPHA] = 77;
+        file[b0 + CTRL_DEAD_ZONE] = 60;
+        file[b3 + CTRL_DEAD_ZONE] = 61;
+        if (r.value == 0)
+            std::memcpy(&file[r.word], &r.fvalue, 4);
+        else
+            file[r.word] = r.value;
+        write_bytes(file, SETTINGS_BYTES);
+        ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+        settings_check();
+
+        std::vector<int32_t> want = file;
+        auto reset = [&](int from, int to) { std::copy(base.begin() + from, base.begin() + to + 1, want.begin() + from); };
+        switch (r.reset) {
+        case TOUCH: reset(SET_TOUCH_SWAP_SIDE, SET_TOUCH_DRAG_ZONE); reset(SET_TOUCH_SHOW_PAD, SET_TOUCH_SHOW_PAD); break;
+        case DISPLAY: want[SET_DISPLAY_MODE] = want[SET_WINDOW_W] = want[SET_WINDOW_H] = 0; break;
+        case BLOCK0: reset(b0, b0 + SET_MAPPING_BLOCK - 1); break;
+        case BLOCK3: reset(b3, b3 + SET_MAPPING_BLOCK - 1); break;
+        case NONE: break;
+        }
+        EXPECT_EQ(now(), want);
+    }
+}
+
+TEST_F(SettingsFile, FailedSaveKeepsTheOldFile) {
+    settings_defaults();
+    settings[SET_MUSIC_VOLUME] = 33;
+    ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+
+    // The write itself fails part-way: the file size limit cuts it short.
+    settings[SET_MUSIC_VOLUME] = 99;
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int saved = settings_write_file(path.c_str(), 1024, 768);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(saved, 0);
+
+    // The temporary cannot be made.
+    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
+    EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 0);
+    EXPECT_EQ(settings_write_file(nullptr, 1024, 768), 0);
+    EXPECT_EQ(settings_write_file((dir + "/no/such/folder/x.data").c_str(), 1, 1), 0);
+
+    EXPECT_EQ(settings[SET_WINDOW_W], 640);  // a failed save does not claim the new size
+    ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+    EXPECT_EQ(settings[SET_MUSIC_VOLUME], 33);
+    EXPECT_EQ(settings[SET_WINDOW_W], 640);
+    EXPECT_EQ(settings[SET_WINDOW_H], 480);
+}
+
+TEST(Controls, PadRotation) {
+    settings_defaults();
+    struct Row { int32_t rotation; int pads[4]; };
+    const Row rows[] = {{0, {0, 1, 2, 3}}, {1, {3, 0, 1, 2}}, {-1, {1, 2, 3, 0}}, {6, {2, 3, 0, 1}}, {INT32_MIN, {0, 1, 2, 3}}};
+    for (const Row &r : rows) {
+        settings[SET_PAD_ROTATION] = r.rotation;
+        main_update_joy_base();
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(settings[SET_MAPPINGS + SET_MAPPING_BLOCK * p + CTRL_PAD], r.pads[p]) << r.rotation << " " << p;
+    }
+}
+
+TEST(Controls, ValidationKeepsTheFirstBindingOfAKey) {
+    settings_defaults();
+    controls_set_mapping(0, CMD_SWAP, 1, 0, 70);  // X again, after attack's binding 0
+    controls_set_mapping(1, CMD_UP, 0, 0, 70);    // and on player 1's keyboard
+    controls_set_mapping(1, CMD_USE, 1, 1, 70);   // a pad button 70 is another thing
+    settings[SET_MAPPINGS + CTRL_DEAD_ZONE] = 2;
+    settings[SET_MAPPINGS + SET_MAPPING_BLOCK + CTRL_DEAD_ZONE] = 150;
+    controls_validate_mappings();
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_ATTACK, 0), 70);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_SWAP, 1), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(1, CMD_UP, 0), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(1, CMD_USE, 1), 70);
+    EXPECT_EQ(settings[SET_MAPPINGS + CTRL_DEAD_ZONE], 5);
+    EXPECT_EQ(settings[SET_MAPPINGS + SET_MAPPING_BLOCK + CTRL_DEAD_ZONE], 99);
+}
+
+}  // namespace
