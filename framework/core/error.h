@@ -35,6 +35,14 @@ void error_set_handler_state(STATE *s);
 STATE *error_handler_state();
 int error_last_signal();
 void error_return_to_recovery_point();
+// The main loop calls this after every completed tick: the three-faults-in-a-row count starts again.
+void error_fault_streak_clear();
+// Writes the log when a fault is not recovered (another thread, or three in a row), just before
+// the process dies with the signal. Runs inside the signal handler. Null restores the default,
+// which writes the context entries to stderr.
+typedef void (*ERROR_LOG_WRITER)(int signal_number);
+void error_set_log_writer(ERROR_LOG_WRITER writer);
+void error_write_log_fd(int fd, int signal_number);  // async-signal-safe dump of the entries
 
 namespace err_detail {
 // Strips the extension from a repository-relative source path at compile time.

@@ -73,7 +73,9 @@ TEST(Util, PathJoinRefusesUnsafeNames) {
     };
     for (auto &r : rows) {
         EXPECT_EQ(path_join(buf, sizeof buf, "d/", r.name), r.code) << (r.name ? r.name : "(null)");
-        if (r.code != PATH_OK) EXPECT_STREQ(buf, "");
+        if (r.code != PATH_OK) {
+            EXPECT_STREQ(buf, "");
+        }
     }
     EXPECT_EQ(path_join(buf, sizeof buf, "d/", "a.txt"), PATH_OK);
     EXPECT_STREQ(buf, "d/a.txt");

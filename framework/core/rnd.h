@@ -1,0 +1,38 @@
+// Random numbers: one generator, on the global state or on a state the caller holds.
+#pragma once
+#include <cstdint>
+
+// Seeded at start-up from the clock; any code may read or set it.
+extern uint32_t mrand_seed;
+
+// An entry of a weighted list; a list ends with an entry whose three fields are 0.
+// id and count belong to the caller; only weight steers the choice.
+struct WEIGHTED_ITEM {
+    int32_t id;
+    int32_t count;
+    int32_t weight;  // a negative weight counts as 0
+};
+static_assert(sizeof(WEIGHTED_ITEM) == 12);
+
+// --- raw step and ranges on the global state
+int mrand();                          // 0..65535
+int rnd(int a, int b);                // a..b inclusive, either order
+float frnd(float a, float b);         // a..b, both ends reachable
+int rnd5050();                        // 0 or 1
+float rndsign();                      // -1.0 or +1.0
+int dice(int n, int sides);           // sum of n dice of rnd(1, sides)
+int onein(int n);                     // 1 with chance 1/|n|; 0 for n == 0 (no step)
+
+// --- the same on a state the caller holds
+int mrand_ex(uint32_t *state);
+int rnd_ex(uint32_t *state, int a, int b);
+float frnd_ex(uint32_t *state, float a, float b);
+int rnd5050_ex(uint32_t *state);
+float rndsign_ex(uint32_t *state);
+int dice_ex(uint32_t *state, int n, int sides);
+int onein_ex(uint32_t *state, int n);
+
+// --- weighted choice (global state)
+WEIGHTED_ITEM *choose_weighted_item(WEIGHTED_ITEM *list);
+WEIGHTED_ITEM *choose_weighted_item_ex(WEIGHTED_ITEM *list, int cap);  // cap > 0 limits the weight total
+int count_weighted_items(const WEIGHTED_ITEM *list);

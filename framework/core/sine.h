@@ -1,0 +1,25 @@
+// The sine table: 8192 steps over 360 degrees, the program's one source of sines.
+// Angles are degrees; 0 points up, y grows downwards: a direction is (sin a, -cos a).
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "framework/core/util.h"
+
+enum { SINE_TABLE_SIZE = 8192 };
+
+// Filled once by init_sine_table (zov_init); never changes afterwards.
+extern float _sine_table[SINE_TABLE_SIZE];
+
+void init_sine_table();
+
+// Table index of an angle: deg * 8192/360 (single-precision constant) in extended
+// precision, truncated toward zero, wrapped by AND 8191. NaN and huge angles
+// saturate instead of overflowing.
+inline int sine_index(double deg) {
+    long double p = static_cast<long double>(deg) * static_cast<long double>(22.755556f);
+    int64_t i = std::fabs(p) < 4.0e18L ? static_cast<int64_t>(p) : sat_i64(static_cast<double>(p));
+    return static_cast<int>(i & (SINE_TABLE_SIZE - 1));
+}
+inline float sine_lookup(double deg) { return _sine_table[sine_index(deg)]; }
+inline float cosine_lookup(double deg) { return _sine_table[sine_index(deg + 90.0)]; }
