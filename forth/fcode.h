@@ -29,7 +29,8 @@ void code_dodoes(fs_system *sys);
 void code_dodefer(fs_system *sys);
 void code_interpret(fs_system *sys);
 void code_fatal(fs_system *sys);
-void code_forgotten(fs_system *sys);  // handler of a deleted word: raises "bad reference"
+void code_forgotten(fs_system *sys);
+void code_input_drop(fs_system *sys);  // drops the top input entry, restoring the enclosing one  // handler of a deleted word: raises "bad reference"
 
 // Cells a LIT_STRING of length bytes occupies after its opcode (count + text).
 FS_INLINE size_t code_string_cells(size_t length) { return length / 8 + 2; }

@@ -57,6 +57,7 @@ fs_word *dict_get1(const fs_dict *d, const char *text, size_t length, const fs_w
 fs_word *dict_get_linear(const fs_dict *d, const char *text, size_t length, const fs_word *voc);
 int dict_del(fs_dict *d, fs_word *w);     // 1; 0 for null
 int dict_forget(fs_dict *d, fs_word *w);  // w and every newer word; 1, 0 on failure
+int dict_destroy_word(fs_dict *d, fs_word *w);  // delete and free at once: only for words nothing can be running
 void dict_set_exec(fs_word *w, fs_native exec, int32_t op);
 void dict_set_code(fs_word *w, fs_cell *code);
 void dict_set_flags(fs_word *w, uint32_t flags);

@@ -11,6 +11,9 @@ void vm_load_word(fs_system *sys, fs_word *w);   // run first by the next run
 void vm_push_int(fs_system *sys, int32_t n);      // onto the return stack
 int32_t vm_get_int(fs_system *sys, int32_t offset);  // return-stack int, 0 when not an int
 int32_t vm_get_type(fs_system *sys, int32_t offset);
+// Raises code from the inner loop or a pseudo-word: only while a run is active.
+[[noreturn]] void fs_raise(fs_system *sys, int code);
+
 // A token's caller: the word in the cell before the token (null when empty).
 fs_word *vm_token_caller(const fs_cell *token);
 

@@ -36,6 +36,7 @@ union fs_cell {
     double f;
     uint64_t u;
     char c[8];
+    union fs_cell *at;  // a does> child's entry point
 };
 static_assert(sizeof(fs_cell) == 8, "threaded-code cells are 64 bits");
 

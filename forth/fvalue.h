@@ -45,8 +45,9 @@ static_assert(sizeof(fs_value) == 16, "values are 16 bytes");
 struct fs_ref_cell {
     int32_t kind;    // referent's type when made (FORTH_WORDREF for word cells)
     int32_t count;   // reference values holding the cell
-    void *target;    // fs_value * or fs_word *; null once the referent is gone
+    int32_t is_word; // target is an fs_word (else an fs_value slot)
     uint32_t index;  // own index in the pool
+    void *target;    // fs_value * or fs_word *; null once the referent is gone
 };
 
 // --- building values
