@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "src/forth_global_fields.h"
@@ -57,4 +60,25 @@ inline void run_af_rows(const ForthRow *rows, size_t n) {
 }
 template <size_t N> void run_af_rows(const ForthRow (&rows)[N]) { run_af_rows(rows, N); }
 
-constexpr const char *AF_ERR = "\363ERROR: ";
+// A fresh temporary folder that serves as both the save and the data folder.
+class AfFolderTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/af_files_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        forth_set_folders(dir.c_str(), dir.c_str());
+    }
+    void TearDown() override {
+        forth_text_reset();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    void put(const std::string &name, const std::string &text) { std::ofstream(dir + "/" + name, std::ios::binary) << text; }
+    std::string get(const std::string &name) {
+        std::ifstream f(dir + "/" + name, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+};

@@ -1,6 +1,4 @@
 // The boot prelude: values, loading with markers, namespaces and listings.
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "tests/forth/forth_af_host.h"
@@ -43,19 +41,11 @@ TEST(ForthPrelude, Words) {
     run_af_rows(rows);
 }
 
-class ForthLoading : public ::testing::Test {
+class ForthLoading : public AfFolderTest {
   protected:
-    std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/af_load_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        forth_set_folders(dir.c_str(), dir.c_str());
-        std::ofstream(dir + "/lib.af") << ": libword 42 ;\n";
-    }
-    void TearDown() override {
-        forth_text_reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        AfFolderTest::SetUp();
+        put("lib.af", ": libword 42 ;\n");
     }
 };
 

@@ -2,10 +2,6 @@
 // and stack values.
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/forth/forth_af_host.h"
@@ -82,28 +78,7 @@ TEST(ForthText, StackValues) {
     run_af_rows(rows);
 }
 
-// Save and data folders in a fresh temporary folder each.
-class ForthFiles : public ::testing::Test {
-  protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/af_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        forth_set_folders(dir.c_str(), dir.c_str());
-    }
-    void TearDown() override {
-        forth_text_reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    void put(const std::string &name, const std::string &text) { std::ofstream(dir + "/" + name, std::ios::binary) << text; }
-    std::string get(const std::string &name) {
-        std::ifstream f(dir + "/" + name, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-};
+using ForthFiles = AfFolderTest;
 
 TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
     put("data.af", ": five 5 ; five 1 2 +");
