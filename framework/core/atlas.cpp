@@ -1,0 +1,386 @@
+#include "framework/core/atlas.h"
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/glyphs.h"
+#include "framework/core/sprite.h"
+#include "framework/core/texture-atlas.h"
+#include "framework/core/vector.h"
+#include "framework/core/wrapper_image.h"
+
+ATLAS atlas_[ATLAS_PAGES];
+
+namespace {
+constexpr int MAX_PAGE_SIDE = 16384;  // keeps width * height * 4 far inside size_t and int16 texels
+
+// One packer per page, from atlas_create_texture until the page is uploaded.
+TEXTURE_ATLAS *packers[ATLAS_PAGES];
+
+int page_index(const ATLAS *page) {
+    if (!atlas_is_ok(page)) return -1;
+    return static_cast<int>(page - atlas_);
+}
+
+void drop_packer(int i) {
+    if (packers[i]) texture_atlas_delete(packers[i]);
+    packers[i] = nullptr;
+}
+
+int page_side(int v) {
+    if (v <= 1) return 1;
+    int p = 1;
+    while (p < v && p <= MAX_PAGE_SIDE) p <<= 1;
+    return p;
+}
+
+bool gl_ready() { return SDL_GL_GetCurrentContext() != nullptr; }
+
+void delete_texture(ATLAS *page) {
+    if (!page->texture) return;
+    GLuint t = page->texture;
+    if (gl_ready()) glDeleteTextures(1, &t);
+    if (draw_last_texture() == static_cast<int64_t>(t)) draw_reset_last_texture_bind();
+    page->texture = 0;
+}
+
+// Heap parts of a page; GL is left to the caller.
+void free_page_memory(ATLAS *page) {
+    std::free(page->pixels);
+    page->pixels = nullptr;
+    for (auto &slot : page->batches) {
+        std::free(slot.quads);
+        slot = SPRITE_BATCH{};
+    }
+}
+
+uint32_t *row_at(ATLAS *page, int x, int y) {
+    return reinterpret_cast<uint32_t *>(page->pixels) + static_cast<size_t>(y) * page->width + x;
+}
+
+// The one-pixel ring around an image already copied to (x, y).
+void write_ring(ATLAS *page, int x, int y, int w, int h, int flags) {
+    const bool extend = flags & ATLAS_BORDER_EXTEND, wrap = !extend && (flags & ATLAS_BORDER_WRAP);
+    const bool clear = !extend && !wrap && (flags & ATLAS_BORDER_CLEAR);
+    if (!extend && !wrap && !clear) return;
+    for (int r = 0; r < h; ++r) {
+        uint32_t *row = row_at(page, x, y + r);
+        row[-1] = extend ? row[0] : wrap ? row[w - 1] : 0;
+        row[w] = extend ? row[w - 1] : wrap ? row[0] : 0;
+    }
+    const size_t span = static_cast<size_t>(w + 2) * 4;
+    uint32_t *above = row_at(page, x - 1, y - 1), *below = row_at(page, x - 1, y + h);
+    if (clear) {
+        std::memset(above, 0, span);
+        std::memset(below, 0, span);
+    } else {
+        std::memcpy(above, row_at(page, x - 1, extend ? y : y + h - 1), span);
+        std::memcpy(below, row_at(page, x - 1, extend ? y + h - 1 : y), span);
+    }
+}
+
+// Trims a cell to its visible pixels (alpha non-zero), keeping the cell's parity.
+SPRITE *pack_cell(ATLAS *page, const uint8_t *cell, int cw, int ch, int stride, int flags) {
+    if (flags & ATLAS_NO_SHRINKWRAP) {
+        SPRITE *s = atlas_add_rgba_image(page, cell, cw, ch, stride, flags);
+        if (!s) return nullptr;
+        s->cell_w = s->trim_w = static_cast<int16_t>(cw);
+        s->cell_h = s->trim_h = static_cast<int16_t>(ch);
+        return s;
+    }
+    int minx = cw, maxx = -1, miny = ch, maxy = -1;
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t *p = cell + static_cast<size_t>(y) * stride * 4;
+        for (int x = 0; x < cw; ++x) {
+            if (!p[4 * x + 3]) continue;
+            minx = std::min(minx, x), maxx = std::max(maxx, x);
+            miny = std::min(miny, y), maxy = std::max(maxy, y);
+        }
+    }
+    if (maxx < 0) minx = maxx = miny = maxy = 0;
+    const int trim_w = maxx + 1 - minx, trim_h = maxy + 1 - miny;
+    const int w = trim_w + ((trim_w & 1) && !(cw & 1) ? 1 : 0);
+    const int h = trim_h + ((trim_h & 1) && !(ch & 1) ? 1 : 0);
+    if (minx + w > cw) minx -= 1;
+    if (miny + h > ch) miny -= 1;
+    SPRITE *s = atlas_add_rgba_image(page, cell + (static_cast<size_t>(miny) * stride + minx) * 4, w, h, stride, flags);
+    if (!s) return nullptr;
+    s->trim_x = static_cast<int16_t>(minx);
+    s->trim_y = static_cast<int16_t>(miny);
+    s->cell_w = static_cast<int16_t>(cw);
+    s->cell_h = static_cast<int16_t>(ch);
+    s->trim_w = static_cast<int16_t>(trim_w);
+    s->trim_h = static_cast<int16_t>(trim_h);
+    s->offset_x = static_cast<int16_t>((minx - (cw - (minx + w))) / 2);
+    s->offset_y = static_cast<int16_t>((miny - (ch - (miny + h))) / 2);
+    return s;
+}
+
+// The page's pixels in the format GL is sent, rows bottom first.
+struct Upload {
+    GLint internal;
+    GLenum format, type;
+    std::vector<uint8_t> bytes;
+};
+
+Upload convert(const ATLAS *page, int format) {
+    const int w = page->width, h = page->height;
+    const size_t n = static_cast<size_t>(w) * h;
+    Upload up;
+    const int bpp = format == ATLAS_FORMAT_ALPHA ? 1 : (format == ATLAS_FORMAT_RGBA4444 || format == ATLAS_FORMAT_RGBA5551) ? 2 : 4;
+    up.bytes.resize(n * bpp);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *src = page->pixels + static_cast<size_t>(h - 1 - y) * w * 4;
+        uint8_t *dst = up.bytes.data() + static_cast<size_t>(y) * w * bpp;
+        for (int x = 0; x < w; ++x, src += 4) {
+            const unsigned r = src[0], g = src[1], b = src[2], a = src[3];
+            if (bpp == 1) {
+                dst[x] = src[0];
+            } else if (bpp == 2) {
+                uint16_t v = format == ATLAS_FORMAT_RGBA4444
+                                 ? static_cast<uint16_t>(((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4))
+                                 : static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7));
+                std::memcpy(dst + 2 * x, &v, 2);
+            } else {
+                std::memcpy(dst + 4 * x, src, 4);
+            }
+        }
+    }
+    switch (format) {
+    case ATLAS_FORMAT_ALPHA: up.internal = GL_ALPHA8, up.format = GL_ALPHA, up.type = GL_UNSIGNED_BYTE; break;
+    case ATLAS_FORMAT_RGBA4444: up.internal = GL_RGBA4, up.format = GL_RGBA, up.type = GL_UNSIGNED_SHORT_4_4_4_4; break;
+    case ATLAS_FORMAT_RGBA5551: up.internal = GL_RGB5_A1, up.format = GL_RGBA, up.type = GL_UNSIGNED_SHORT_5_5_5_1; break;
+    default: up.internal = GL_RGBA8, up.format = GL_RGBA, up.type = GL_UNSIGNED_BYTE; break;
+    }
+    return up;
+}
+}  // namespace
+
+// --- pages
+
+void atlas_init() {
+    for (int i = 0; i < ATLAS_PAGES; ++i) {
+        free_page_memory(&atlas_[i]);
+        drop_packer(i);
+        atlas_[i] = ATLAS{};
+    }
+}
+
+void atlas_exit() {
+    for (int i = 0; i < ATLAS_PAGES; ++i) {
+        delete_texture(&atlas_[i]);
+        free_page_memory(&atlas_[i]);
+        drop_packer(i);
+        atlas_[i] = ATLAS{};
+    }
+}
+
+ATLAS *atlas_get(int index) { return &atlas_[index & (ATLAS_PAGES - 1)]; }
+ATLAS *atlas_get_full(int index) { return atlas_get(index); }
+
+int atlas_is_ok(const void *p) {
+    const char *c = static_cast<const char *>(p), *lo = reinterpret_cast<const char *>(atlas_);
+    return c >= lo && c < lo + sizeof(atlas_);
+}
+
+uint8_t *atlas_create_texture(ATLAS *page, int width, int height) {
+    const int i = page_index(page);
+    CHECK_OR_RETURN(i >= 0, nullptr);
+    int pw = 512, ph = 512;
+    if (width != 0 && height != 0) pw = page_side(width), ph = page_side(height);
+    CHECK_OR_RETURN(pw <= MAX_PAGE_SIDE && ph <= MAX_PAGE_SIDE, nullptr);
+    drop_packer(i);
+    packers[i] = texture_atlas_new(width, height, 4);
+    // Field by field: the old pixels and texture are released, the batches kept.
+    delete_texture(page);
+    std::free(page->pixels);
+    page->reserved0 = 0;
+    std::fill(std::begin(page->reserved), std::end(page->reserved), 0);
+    page->width = pw;
+    page->height = ph;
+    const size_t n = static_cast<size_t>(pw) * ph;
+    page->pixels = static_cast<uint8_t *>(std::malloc(n * 4));
+    if (!page->pixels) vector_out_of_memory(__LINE__);
+    const uint8_t magenta[4] = {255, 0, 255, 255};
+    for (size_t k = 0; k < n; ++k) std::memcpy(page->pixels + 4 * k, magenta, 4);
+    return page->pixels;
+}
+
+// --- packing
+
+SPRITE *atlas_add_rgba_image(ATLAS *page, const uint8_t *src, int w, int h, int stride, int flags) {
+    const int i = page_index(page);
+    CHECK_OR_RETURN(i >= 0, nullptr);
+    CHECK_OR_RETURN(src && w > 0 && h > 0 && stride >= w, nullptr);
+    CHECK_OR_RETURN(page->pixels, nullptr);
+    if (!packers[i]) return nullptr;  // uploaded already, or never created
+    const int pad = (flags & 127) ? 1 : 0;
+    ATLAS_REGION r = texture_atlas_get_region(packers[i], w + pad, h + pad);
+    if (r.x < 0 || r.y < 0) return nullptr;
+    for (int row = 0; row < h; ++row)
+        std::memcpy(row_at(page, r.x, r.y + row), src + static_cast<size_t>(row) * stride * 4, static_cast<size_t>(w) * 4);
+    if (pad) write_ring(page, r.x, r.y, w, h, flags);
+    SPRITE *s = sprite_alloc();
+    if (!s) return nullptr;
+    *s = SPRITE{};
+    s->atlas = page;
+    s->x = static_cast<int16_t>(r.x);
+    s->y = static_cast<int16_t>(r.y);
+    s->w = static_cast<int16_t>(w);
+    s->h = static_cast<int16_t>(h);
+    return s;
+}
+
+int atlas_add_sprite_sheet(ATLAS *page, SPRITE_SHEET *sheet, int flags) {
+    CHECK_OR_RETURN(sheet && sheet->image && sheet->image->pixels, -2);
+    const RGBA_IMAGE *img = sheet->image;
+    const int cw = sheet->cell_w, ch = sheet->cell_h;
+    CHECK_OR_RETURN(cw > 0 && ch > 0, sheet->count > 0 ? sheet->count : 1);
+    // Only whole cells: a ragged right or bottom edge is left out rather than read past.
+    const int cols = img->w / cw, rows = img->h / ch;
+    const int wanted = sheet->count > 0 ? sheet->count : cols * rows;
+    int taken = 0;
+    bool failed = false;
+    for (int r = 0; r < rows && !failed && taken < wanted; ++r) {
+        for (int c = 0; c < cols && taken < wanted; ++c) {
+            const uint8_t *cell = img->pixels + (static_cast<size_t>(r) * ch * img->w + static_cast<size_t>(c) * cw) * 4;
+            if (!pack_cell(page, cell, cw, ch, img->w, flags)) {
+                failed = true;
+                break;
+            }
+            ++taken;
+        }
+    }
+    if (!failed && (sheet->count <= 0 || taken < wanted)) sheet->count = taken;  // the image ran out of cells
+    const int left = (sheet->count > 0 ? sheet->count : wanted) - taken;
+    return left > 0 ? left : 0;
+}
+
+int atlas_add_spritesheet_from_rgba(ATLAS *page, int cell_w, int cell_h, int count, int flags, RGBA_IMAGE *image) {
+    if (!image) return -2;
+    SPRITE_SHEET sheet{count, cell_w ? cell_w : image->w, cell_h ? cell_h : image->h, image};
+    return atlas_add_sprite_sheet(page, &sheet, flags);
+}
+
+int atlas_load_spritesheet(ATLAS *page, SPRITE_SHEET *sheet, int cell_w, int cell_h, int count, int flags,
+                           const char *path) {
+    RGBA_IMAGE *img = rgba_load(path);
+    if (!img) return -2;
+    SPRITE_SHEET local{};
+    SPRITE_SHEET *s = sheet ? sheet : &local;
+    *s = SPRITE_SHEET{count, cell_w ? cell_w : img->w, cell_h ? cell_h : img->h, img};
+    int result = atlas_add_sprite_sheet(page, s, flags);
+    rgba_free(img);
+    s->image = nullptr;
+    return result;
+}
+
+int atlas_add_glyphs(ATLAS *page, RGBA_IMAGE *image, int flags) {
+    CHECK_OR_RETURN(image && image->pixels && image->w > 0 && image->h > 0, -1);
+    const int w = image->w, h = image->h;
+    const uint32_t *px = reinterpret_cast<const uint32_t *>(image->pixels);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; };
+    const uint32_t marker = at(0, 0);
+    int count = 0;
+    for (int y = 1; y < h; ++y) {
+        for (int x = 1; x < w; ++x) {
+            if (at(x, y) == marker || at(x - 1, y) != marker || at(x - 1, y - 1) != marker || at(x, y - 1) != marker)
+                continue;
+            int cw = 0, ch = 0;
+            while (x + cw < w && at(x + cw, y) != marker) ++cw;
+            while (y + ch < h && at(x, y + ch) != marker) ++ch;
+            SPRITE *s = pack_cell(page, image->pixels + (static_cast<size_t>(y) * w + x) * 4, cw, ch, w, flags);
+            if (!s) return -1;
+            s->cell_w = static_cast<int16_t>(cw);
+            s->cell_h = static_cast<int16_t>(ch);
+            ++count;
+        }
+    }
+    return count;
+}
+
+int atlas_load_font(ATLAS *page, FONT *font, int first_char, const char *path) {
+    if (!page) return -1;
+    CHECK_OR_RETURN(font, -1);
+    if (!page->pixels || page->texture) return -2;
+    *font = FONT{};
+    RGBA_IMAGE *img = rgba_load(path);
+    if (!img) return -4;
+    font->first_char = first_char & 255;
+    font->first_id = sprite_count();
+    font->first = sprite_last();
+    int n = atlas_add_glyphs(page, img, ATLAS_BORDER_CLEAR);
+    rgba_free(img);
+    if (n < 0) return -5;
+    font->count = n;
+    return 0;
+}
+
+// --- GL
+
+int atlas_upload(ATLAS *page, int filtering, int format) {
+    if (!page) return -1;
+    if (!page->pixels) return -2;
+    const int i = page_index(page);
+    if (i >= 0) drop_packer(i);
+    delete_texture(page);
+    if (!gl_ready()) return -3;
+    Upload up = convert(page, format);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    draw_reset_last_texture_bind();
+    const GLint filter = filtering ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, up.internal, page->width, page->height, 0, up.format, up.type, up.bytes.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    page->texture = t;
+    return glGetError() == GL_NO_ERROR ? 1 : -3;
+}
+
+int atlas_update_texture(ATLAS *page) {
+    CHECK_OR_RETURN(page, -1);
+    if (!page->pixels) return -1;
+    draw_bind_texture(page);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page->width, page->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, page->pixels);
+    return 1;
+}
+
+void atlas_free_image_data(int index) {
+    ATLAS *page = atlas_get(index);
+    std::free(page->pixels);
+    page->pixels = nullptr;
+}
+
+void atlas_delete_texture(int index) { delete_texture(atlas_get(index)); }
+
+// --- images
+
+RGBA_IMAGE *rgba_load(const char *path) {
+    int w = 0, h = 0;
+    uint8_t *p = wrapper_load_rgba(path, &w, &h);
+    if (!p) return nullptr;
+    auto *img = static_cast<RGBA_IMAGE *>(std::malloc(sizeof(RGBA_IMAGE)));
+    if (!img) vector_out_of_memory(__LINE__);
+    *img = RGBA_IMAGE{w, h, p};
+    return img;
+}
+
+void rgba_free(RGBA_IMAGE *image) {
+    if (!image) return;
+    wrapper_free_rgba(image->pixels);
+    std::free(image);
+}

@@ -1,0 +1,166 @@
+#include "framework/core/sprite.h"
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/turtle.h"
+#include "framework/core/vector.h"
+
+namespace {
+// Zeroed by sprites_reset; lives until exit.
+SPRITE sprites_[SPRITE_MAX];
+int spritecount = 0;
+
+// Shared by every page; built on first draw.
+uint16_t quad_indices[SPRITE_BATCH_LIMIT * 6];
+bool quad_indices_ready = false;
+
+SPRITE_PLOT_RECORDER recorder = nullptr;
+void *recorder_context = nullptr;
+
+void build_indices() {
+    for (int k = 0; k < SPRITE_BATCH_LIMIT; ++k) {
+        const uint16_t b = static_cast<uint16_t>(4 * k);
+        uint16_t *q = quad_indices + 6 * k;
+        q[0] = b, q[1] = b + 1, q[2] = b + 2;
+        q[3] = b + 2, q[4] = b + 1, q[5] = b + 3;
+    }
+    quad_indices_ready = true;
+}
+
+// Room for one more quad, or null when the slot is at its limit.
+SPRITE_QUAD *next_quad(SPRITE_BATCH *slot) {
+    if (!slot->quads) {
+        slot->quads = static_cast<SPRITE_QUAD *>(std::calloc(SPRITE_BATCH_STEP, sizeof(SPRITE_QUAD)));
+        if (!slot->quads) vector_out_of_memory(__LINE__);
+        slot->capacity = SPRITE_BATCH_STEP;
+        slot->limit = SPRITE_BATCH_LIMIT;
+    }
+    if (slot->count >= slot->limit) return nullptr;
+    if (slot->count >= slot->capacity) {
+        int cap = slot->capacity;
+        while (slot->count >= cap) cap += SPRITE_BATCH_STEP;
+        auto *p = static_cast<SPRITE_QUAD *>(std::realloc(slot->quads, static_cast<size_t>(cap) * sizeof(SPRITE_QUAD)));
+        if (!p) vector_out_of_memory(__LINE__);
+        slot->quads = p;
+        slot->capacity = cap;
+    }
+    return slot->quads + slot->count;
+}
+
+void set_vertex(SPRITE_VERTEX &v, double ox, double oy, int u, int tv, const uint8_t rgba[4]) {
+    // The pen's frame: ox to the right, oy forward (see turtle_trans); sizes are scaled already.
+    v.x = static_cast<float>(turtle.x + ox * turtle.m1 + oy * turtle.m3);
+    v.y = static_cast<float>(turtle.y - (oy * turtle.m2 + ox * turtle.m0));
+    v.z = static_cast<float>(turtle.z);
+    v.u = static_cast<int16_t>(u);
+    v.v = static_cast<int16_t>(tv);
+    v.r = rgba[0], v.g = rgba[1], v.b = rgba[2], v.a = rgba[3];
+}
+
+SPRITE_QUAD *queue_quad(SPRITE *s, int batch) {
+    ATLAS *page = s->atlas;
+    SPRITE_BATCH *slot = &page->batches[batch & (ATLAS_BATCH_SLOTS - 1)];
+    SPRITE_QUAD *q = next_quad(slot);
+    if (!q) return nullptr;
+    const double hw = s->w / 2.0 * turtle.scalex, hh = s->h / 2.0 * turtle.scaley;
+    const int u0 = s->x, u1 = s->x + s->w;
+    const int v0 = page->height - s->y, v1 = page->height - (s->y + s->h);
+    const uint8_t rgba[4] = {turtle_color_byte(turtle.r), turtle_color_byte(turtle.g), turtle_color_byte(turtle.b),
+                             turtle_color_byte(turtle.a)};
+    set_vertex(q->v[0], -hw, +hh, u0, v0, rgba);
+    set_vertex(q->v[1], -hw, -hh, u0, v1, rgba);
+    set_vertex(q->v[2], +hw, +hh, u1, v0, rgba);
+    set_vertex(q->v[3], +hw, -hh, u1, v1, rgba);
+    slot->count += 1;
+    slot->last_quad = q;
+    return q;
+}
+
+SPRITE_QUAD *plot(SPRITE *s, int flip, int batch, bool with_offset) {
+    if (recorder) recorder(s, flip, batch, recorder_context);
+    // Ids come from scripts: an unused record has no page and draws nothing.
+    if (!s || !s->atlas) return nullptr;
+    TURTLE saved = turtle;
+    if (flip) turtle.scalex = -turtle.scalex;
+    if (with_offset) turtle_trans(s->offset_x, -s->offset_y);
+    SPRITE_QUAD *q = queue_quad(s, batch);
+    turtle = saved;
+    return q;
+}
+
+void draw_slot(SPRITE_BATCH *slot) {
+    const char *base = reinterpret_cast<const char *>(slot->quads);
+    glVertexPointer(3, GL_FLOAT, sizeof(SPRITE_VERTEX), base + offsetof(SPRITE_VERTEX, x));
+    glTexCoordPointer(2, GL_SHORT, sizeof(SPRITE_VERTEX), base + offsetof(SPRITE_VERTEX, u));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SPRITE_VERTEX), base + offsetof(SPRITE_VERTEX, r));
+    glDrawElements(GL_TRIANGLES, slot->count * 6, GL_UNSIGNED_SHORT, quad_indices);
+    slot->count = 0;
+}
+}  // namespace
+
+SPRITE *sprite_alloc() {
+    if (spritecount >= SPRITE_MAX) return nullptr;
+    return &sprites_[spritecount++];
+}
+
+SPRITE *sprite_last() { return spritecount < SPRITE_MAX ? &sprites_[spritecount] : nullptr; }
+
+SPRITE *sprite_get(int id) { return &sprites_[id & (SPRITE_MAX - 1)]; }
+
+int sprite_get_id(const SPRITE *s) {
+    CHECK_OR_RETURN(s >= sprites_ && s < sprites_ + SPRITE_MAX, -1);
+    return static_cast<int>(s - sprites_);
+}
+
+int sprite_count() { return spritecount; }
+
+void sprites_reset() {
+    std::memset(sprites_, 0, sizeof(sprites_));
+    spritecount = 0;
+}
+
+SPRITE_QUAD *sprite_batch_plot(SPRITE *s, int flip, int batch) { return plot(s, flip, batch, true); }
+
+SPRITE_QUAD *sprite_batch_plot_centered(SPRITE *s, int flip, int batch) { return plot(s, flip, batch, false); }
+
+void sprite_batch_draw(ATLAS *page) {
+    if (!quad_indices_ready) build_indices();
+    if (!page) return;
+    SPRITE_BATCH *normal = &page->batches[SPRITE_BATCH_NORMAL], *additive = &page->batches[SPRITE_BATCH_ADDITIVE];
+    if (normal->count <= 0 && additive->count <= 0) return;
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    draw_bind_texture(page);
+    if (normal->count > 0) draw_slot(normal);
+    if (additive->count > 0) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        draw_slot(additive);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
+
+void sprite_batches_reset(ATLAS *page) {
+    CHECK_OR_RETURN(page);
+    page->batches[SPRITE_BATCH_NORMAL].count = 0;
+    page->batches[SPRITE_BATCH_ADDITIVE].count = 0;
+}
+
+SPRITE_QUAD *sprite_last_batch_entry(SPRITE *s, int batch) {
+    if (!s || !s->atlas) return nullptr;
+    SPRITE_BATCH *slot = &s->atlas->batches[batch & (ATLAS_BATCH_SLOTS - 1)];
+    if (slot->count <= 0 || slot->count >= slot->limit) return nullptr;
+    return slot->quads + slot->count - 1;
+}
+
+int sprite_batch_register_callback(void *callback) { return 0; }
+
+void sprite_set_plot_recorder(SPRITE_PLOT_RECORDER r, void *context) {
+    recorder = r;
+    recorder_context = context;
+}

@@ -1,0 +1,147 @@
+#include "framework/core/texture-atlas.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/core/error.h"
+
+namespace {
+SKYLINE_NODE *node_at(TEXTURE_ATLAS *self, size_t i) { return static_cast<SKYLINE_NODE *>(self->nodes->items) + i; }
+
+size_t data_bytes(const TEXTURE_ATLAS *self) {
+    return static_cast<size_t>(self->width) * static_cast<size_t>(self->height) * static_cast<size_t>(self->depth);
+}
+
+// A page narrower or lower than 3 pixels has no room inside its margin: no node at all.
+void reset_skyline(TEXTURE_ATLAS *self) {
+    vector_clear(self->nodes);
+    if (self->width >= 3 && self->height >= 3) {
+        SKYLINE_NODE n{1, 1, self->width - 2};
+        vector_push_back(self->nodes, &n);
+    }
+}
+}  // namespace
+
+TEXTURE_ATLAS *texture_atlas_new(int width, int height, int depth) {
+    CHECK_FATAL((depth == 1) || (depth == 3) || (depth == 4));
+    auto *self = static_cast<TEXTURE_ATLAS *>(std::calloc(1, sizeof(TEXTURE_ATLAS)));
+    if (!self) vector_out_of_memory(__LINE__);
+    self->width = width > 0 ? width : 0;
+    self->height = height > 0 ? height : 0;
+    self->depth = depth;
+    self->nodes = vector_new(sizeof(SKYLINE_NODE));
+    reset_skyline(self);
+    self->data = static_cast<uint8_t *>(std::calloc(data_bytes(self) ? data_bytes(self) : 1, 1));
+    if (!self->data) vector_out_of_memory(__LINE__);
+    return self;
+}
+
+void texture_atlas_delete(TEXTURE_ATLAS *self) {
+    CHECK_FATAL(self);
+    vector_delete(self->nodes);
+    std::free(self->data);
+    if (self->texture) {
+        GLuint t = self->texture;
+        glDeleteTextures(1, &t);
+    }
+    std::free(self);
+}
+
+void texture_atlas_clear(TEXTURE_ATLAS *self) {
+    CHECK_FATAL(self);
+    CHECK_FATAL(self->data);
+    reset_skyline(self);
+    self->used = 0;
+    std::memset(self->data, 0, data_bytes(self));
+}
+
+int texture_atlas_fit(TEXTURE_ATLAS *self, int index, int width, int height) {
+    CHECK_FATAL(self);
+    CHECK_FATAL(index >= 0 && static_cast<size_t>(index) < self->nodes->size);
+    const size_t count = self->nodes->size;
+    const SKYLINE_NODE *n = node_at(self, static_cast<size_t>(index));
+    // Signed throughout: a wide request must not wrap into a fit.
+    if (static_cast<long long>(n->x) + width > self->width - 1) return -1;
+    int y = n->y;
+    long long remaining = width;
+    for (size_t j = static_cast<size_t>(index); remaining > 0; ++j) {
+        if (j >= count) return -1;
+        const SKYLINE_NODE *m = node_at(self, j);
+        if (m->y > y) y = m->y;
+        if (static_cast<long long>(y) + height > self->height - 1) return -1;
+        remaining -= m->width;
+    }
+    return y;
+}
+
+void texture_atlas_merge(TEXTURE_ATLAS *self) {
+    CHECK_FATAL(self);
+    for (size_t i = 0; i + 1 < self->nodes->size;) {
+        SKYLINE_NODE *a = node_at(self, i), *b = node_at(self, i + 1);
+        if (a->y == b->y) {
+            a->width += b->width;
+            vector_erase(self->nodes, i + 1);
+        } else {
+            ++i;
+        }
+    }
+}
+
+ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height) {
+    CHECK_FATAL(self);
+    const ATLAS_REGION none{-1, -1, 0, 0};
+    if (width <= 0 || height <= 0) return none;
+    long long best_bottom = -1;
+    int best_width = 0;
+    long best_index = -1;
+    ATLAS_REGION r{-1, -1, width, height};
+    for (size_t i = 0; i < self->nodes->size; ++i) {
+        int y = texture_atlas_fit(self, static_cast<int>(i), width, height);
+        if (y < 0) continue;
+        const SKYLINE_NODE *n = node_at(self, i);
+        long long bottom = static_cast<long long>(y) + height;
+        if (best_index < 0 || bottom < best_bottom || (bottom == best_bottom && n->width < best_width)) {
+            best_bottom = bottom;
+            best_width = n->width;
+            best_index = static_cast<long>(i);
+            r.x = n->x;
+            r.y = y;
+        }
+    }
+    if (best_index < 0) return none;
+
+    SKYLINE_NODE fresh{r.x, r.y + height, width};
+    vector_insert(self->nodes, static_cast<size_t>(best_index), &fresh);
+    // Cut the nodes that the new one now covers.
+    for (size_t i = static_cast<size_t>(best_index) + 1; i < self->nodes->size;) {
+        SKYLINE_NODE *prev = node_at(self, i - 1), *n = node_at(self, i);
+        int end = prev->x + prev->width;
+        if (n->x >= end) break;
+        int shrink = end - n->x;
+        n->x += shrink;
+        n->width -= shrink;
+        if (n->width > 0) break;
+        vector_erase(self->nodes, i);
+    }
+    texture_atlas_merge(self);
+    self->used += width * height;
+    return r;
+}
+
+void texture_atlas_set_region(TEXTURE_ATLAS *self, int x, int y, int width, int height, const uint8_t *data,
+                              int stride) {
+    CHECK_FATAL(self);
+    CHECK_FATAL(x > 0);
+    CHECK_FATAL(y > 0);
+    CHECK_FATAL(x < self->width - 1);
+    CHECK_FATAL(x + width <= self->width - 1);
+    CHECK_FATAL(y < self->height - 1);
+    CHECK_FATAL(y + height <= self->height - 1);
+    CHECK_FATAL(width >= 0 && height >= 0);
+    const size_t d = static_cast<size_t>(self->depth);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(self->data + ((static_cast<size_t>(y) + row) * self->width + x) * d,
+                    data + static_cast<size_t>(row) * stride, static_cast<size_t>(width) * d);
+}

@@ -1,0 +1,49 @@
+// The drawing pen: every sprite, polygon and text is placed by moving and turning it.
+#pragma once
+#include <cstdint>
+
+// The global pen and its saved copy. Live for the whole run; callers save and
+// restore the whole record around drawing that moves or recolours it.
+struct TURTLE {
+    double x, y, z;          // window pixels, y down; z is carried into vertices
+    double scalex, scaley;   // applied to offsets and sprite sizes
+    double angle;            // heading in degrees, 0 up, clockwise
+    double m0, m1, m2, m3;   // -sin, cos, cos, sin of the heading; valid once turned
+    float r, g, b, a;        // colour, each 0..1
+};
+static_assert(sizeof(TURTLE) == 96, "the pen is 24 words; scripts copy it whole");
+
+extern TURTLE turtle;
+extern TURTLE home_turtle;
+
+// --- position and scale
+void turtle_set_pos(double x, double y);  // scaled by the pen's scale
+void turtle_set_pos_unscaled(double x, double y);
+void turtle_set_posx_unscaled(double x);
+void turtle_set_posy_unscaled(double y);
+void turtle_set_scale(double sx, double sy);
+void turtle_set_scalex(double sx);
+void turtle_set_scaley(double sy);
+
+// --- heading and moves (distances in pen units, times the scale)
+void turtle_turn(double degrees);
+void turtle_set_angle(double degrees);
+void turtle_trans(double dx, double dy);  // dx to the pen's right, dy forward along the heading
+void turtle_move(double distance);        // forward
+void turtle_point_at(double x, double y); // heads at a window point
+double turtle_angle_to(double x, double y);  // signed turn to face a point, -180..180
+double turtle_dx();                       // the heading's unit vector (sin, -cos)
+double turtle_dy();
+
+// --- colour
+void turtle_set_rgba(float r, float g, float b, float a);  // each clamped to 0..1
+void turtle_set_rgb(float r, float g, float b);            // alpha 1
+
+// --- saving
+void turtle_set_home();  // pen -> home_turtle
+void turtle_home();      // home_turtle -> pen
+void turtle_reset();     // zero pen, angle 0 terms, home copy taken, then opaque white
+
+// --- helpers shared by the drawing modules
+float turtle_clamp01(float v);          // NaN gives 0
+uint8_t turtle_color_byte(float v);     // clamp, then * 255 truncated

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/glyphs.h"
+#include "framework/core/sprite.h"
+
+namespace {
+typedef uint32_t Px;  // R, G, B, A bytes in memory order
+constexpr Px CLEAR = 0;
+Px rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return r | g << 8 | b << 16 | static_cast<Px>(a) << 24; }
+const Px MAGENTA = rgba(255, 0, 255);
+
+struct Image {
+    int w, h;
+    std::vector<Px> px;
+    Image(int w_, int h_, Px fill = CLEAR) : w(w_), h(h_), px(static_cast<size_t>(w_) * h_, fill) {}
+    void box(int x0, int y0, int x1, int y1, Px c) {  // inclusive
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) px[static_cast<size_t>(y) * w + x] = c;
+    }
+    RGBA_IMAGE view() { return RGBA_IMAGE{w, h, reinterpret_cast<uint8_t *>(px.data())}; }
+    std::string save(const std::string &name) const {
+        std::string dir = ::testing::TempDir() + "kv2t_atlas_" + std::to_string(getpid());
+        std::string mk = "mkdir -p '" + dir + "'";
+        EXPECT_EQ(std::system(mk.c_str()), 0);
+        std::string path = dir + "/" + name;
+        EXPECT_NE(stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4), 0);
+        return path;
+    }
+};
+
+Px page_px(ATLAS *page, int x, int y) {
+    Px p;
+    std::memcpy(&p, page->pixels + (static_cast<size_t>(y) * page->width + x) * 4, 4);
+    return p;
+}
+
+class Atlas : public ::testing::Test {
+protected:
+    ATLAS *page = nullptr;
+    void SetUp() override {
+        atlas_init();
+        sprites_reset();
+        page = atlas_get(0);
+        ASSERT_NE(atlas_create_texture(page, 256, 256), nullptr);
+    }
+    void TearDown() override {
+        atlas_exit();
+        sprites_reset();
+    }
+};
+}  // namespace
+
+TEST_F(Atlas, PageSizesArePowersOfTwo) {
+    struct Row {
+        int w, h, pw, ph;
+    } rows[] = {{300, 100, 512, 128}, {0, 100, 512, 512}, {64, 0, 512, 512}, {1, 1, 1, 1}, {-5, 3, 1, 4}, {2048, 2048, 2048, 2048}};
+    for (const Row &r : rows) {
+        uint8_t *p = atlas_create_texture(atlas_get(3), r.w, r.h);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(atlas_get(3)->width, r.pw) << r.w;
+        EXPECT_EQ(atlas_get(3)->height, r.ph) << r.h;
+        EXPECT_EQ(page_px(atlas_get(3), r.pw - 1, r.ph - 1), MAGENTA);
+    }
+    EXPECT_EQ(atlas_create_texture(atlas_get(3), 40000, 4), nullptr);
+    EXPECT_EQ(atlas_create_texture(nullptr, 4, 4), nullptr);
+}
+
+// The packer covers the size asked for, not the page: 300 wide leaves 298 inside its margin.
+TEST_F(Atlas, PackerCoversOnlyTheRequestedArea) {
+    atlas_create_texture(page, 300, 100);
+    std::vector<Px> row(299, rgba(1, 2, 3));
+    EXPECT_EQ(atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(row.data()), 299, 1, 299, 0), nullptr);
+    SPRITE *s = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(row.data()), 298, 1, 298, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->x, 1);
+    EXPECT_EQ(s->y, 1);
+    EXPECT_EQ(s->atlas, page);
+}
+
+TEST_F(Atlas, BordersAroundAPackedImage) {
+    Image img(2, 2);
+    img.px = {rgba(10, 0, 0), rgba(20, 0, 0), rgba(30, 0, 0), rgba(40, 0, 0)};
+    struct Row {
+        int flags;
+        Px left_top, right_top, above_left, below_right;  // ring at (x-1,y), (x+2,y), (x-1,y-1), (x+2,y+2)
+    } rows[] = {
+        {ATLAS_BORDER_CLEAR, CLEAR, CLEAR, CLEAR, CLEAR},
+        {ATLAS_BORDER_EXTEND, rgba(10, 0, 0), rgba(20, 0, 0), rgba(10, 0, 0), rgba(40, 0, 0)},
+        {ATLAS_BORDER_WRAP, rgba(20, 0, 0), rgba(10, 0, 0), rgba(40, 0, 0), rgba(10, 0, 0)},
+        {ATLAS_BORDER_EXTEND | ATLAS_BORDER_CLEAR, rgba(10, 0, 0), rgba(20, 0, 0), rgba(10, 0, 0), rgba(40, 0, 0)},
+    };
+    for (const Row &r : rows) {
+        atlas_create_texture(page, 64, 64);
+        SPRITE *s = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(img.px.data()), 2, 2, 2, r.flags);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(page_px(page, s->x, s->y), rgba(10, 0, 0));
+        EXPECT_EQ(page_px(page, s->x + 1, s->y + 1), rgba(40, 0, 0));
+        EXPECT_EQ(page_px(page, s->x - 1, s->y), r.left_top) << r.flags;
+        EXPECT_EQ(page_px(page, s->x + 2, s->y), r.right_top) << r.flags;
+        EXPECT_EQ(page_px(page, s->x - 1, s->y - 1), r.above_left) << r.flags;
+        EXPECT_EQ(page_px(page, s->x + 2, s->y + 2), r.below_right) << r.flags;
+        EXPECT_EQ(page_px(page, s->x + 3, s->y), MAGENTA);  // nothing beyond the ring
+        // The next image starts past the reserved column.
+        SPRITE *t = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(img.px.data()), 2, 2, 2, r.flags);
+        EXPECT_EQ(t->x, s->x + 3);
+    }
+}
+
+TEST_F(Atlas, ShrinkWrapKeepsCellParityAndPlace) {
+    struct Row {
+        int x0, x1, y0, y1;  // visible pixels, inclusive; x0 < 0: none
+        int trim_x, trim_y, w, h, trim_w, trim_h, offset_x, offset_y;
+    } rows[] = {
+        {5, 14, 3, 20, 5, 3, 10, 18, 10, 18, -2, 0},
+        {5, 15, 3, 20, 5, 3, 12, 18, 11, 18, -1, 0},
+        {13, 23, 3, 20, 12, 3, 12, 18, 11, 18, 6, 0},
+        {-1, 0, 0, 0, 0, 0, 2, 2, 1, 1, -11, -11},
+        {0, 23, 0, 23, 0, 0, 24, 24, 24, 24, 0, 0},
+    };
+    for (const Row &r : rows) {
+        Image cell(24, 24);
+        if (r.x0 >= 0) cell.box(r.x0, r.y0, r.x1, r.y1, rgba(9, 9, 9));
+        RGBA_IMAGE v = cell.view();
+        sprites_reset();
+        atlas_create_texture(page, 256, 256);
+        EXPECT_EQ(atlas_add_spritesheet_from_rgba(page, 24, 24, 0, ATLAS_BORDER_CLEAR, &v), 0);
+        ASSERT_EQ(sprite_count(), 1);
+        const SPRITE *s = sprite_get(0);
+        EXPECT_EQ(s->trim_x, r.trim_x) << r.x0 << ".." << r.x1;
+        EXPECT_EQ(s->trim_y, r.trim_y);
+        EXPECT_EQ(s->w, r.w) << r.x0 << ".." << r.x1;
+        EXPECT_EQ(s->h, r.h);
+        EXPECT_EQ(s->trim_w, r.trim_w);
+        EXPECT_EQ(s->trim_h, r.trim_h);
+        EXPECT_EQ(s->offset_x, r.offset_x) << r.x0 << ".." << r.x1;
+        EXPECT_EQ(s->offset_y, r.offset_y);
+        EXPECT_EQ(s->cell_w, 24);
+        EXPECT_EQ(s->cell_h, 24);
+    }
+}
+
+TEST_F(Atlas, WholeCellsWithoutShrinkWrap) {
+    Image cell(24, 24);
+    cell.box(5, 5, 6, 6, rgba(9, 9, 9));
+    RGBA_IMAGE v = cell.view();
+    EXPECT_EQ(atlas_add_spritesheet_from_rgba(page, 0, 0, 0, ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP, &v), 0);
+    const SPRITE *s = sprite_get(0);
+    EXPECT_EQ(s->w, 24);
+    EXPECT_EQ(s->h, 24);
+    EXPECT_EQ(s->offset_x, 0);
+    EXPECT_EQ(s->cell_w, 24);
+    EXPECT_EQ(atlas_add_spritesheet_from_rgba(page, 0, 0, 0, 1, nullptr), -2);
+}
+
+// Eight cells, each a solid colour of its own, read back in row order.
+TEST_F(Atlas, SheetFromFileInRowOrder) {
+    Image sheet(96, 48);
+    for (int k = 0; k < 8; ++k) sheet.box(k % 4 * 24, k / 4 * 24, k % 4 * 24 + 23, k / 4 * 24 + 23, rgba(k * 30, 7, 9));
+    std::string path = sheet.save("sheet.png");
+    SPRITE_SHEET rec{};
+    EXPECT_EQ(atlas_load_spritesheet(page, &rec, 24, 24, 0, ATLAS_BORDER_CLEAR, path.c_str()), 0);
+    EXPECT_EQ(rec.count, 8);
+    EXPECT_EQ(rec.image, nullptr);
+    ASSERT_EQ(sprite_count(), 8);
+    for (int k = 0; k < 8; ++k) {
+        const SPRITE *s = sprite_get(k);
+        EXPECT_EQ(s->w, 24);
+        EXPECT_EQ(page_px(page, s->x + 12, s->y + 12), rgba(k * 30, 7, 9)) << k;
+    }
+    EXPECT_EQ(atlas_load_spritesheet(page, nullptr, 24, 24, 3, 1, path.c_str()), 0);
+    EXPECT_EQ(sprite_count(), 11);
+    EXPECT_EQ(atlas_load_spritesheet(page, &rec, 24, 24, 20, 1, path.c_str()), 0);  // ran out: count = taken
+    EXPECT_EQ(rec.count, 8);
+    EXPECT_EQ(atlas_load_spritesheet(page, nullptr, 0, 0, 0, 1, path.c_str()), 0);  // whole image
+    EXPECT_EQ(sprite_get(sprite_count() - 1)->w, 96);
+    EXPECT_EQ(atlas_load_spritesheet(page, nullptr, 24, 24, 0, 1, (path + ".missing").c_str()), -2);
+}
+
+// A ragged sheet yields only its whole cells; nothing past the image is read.
+TEST_F(Atlas, RaggedSheetTakesWholeCells) {
+    Image sheet(100, 50, rgba(1, 1, 1));
+    RGBA_IMAGE v = sheet.view();
+    SPRITE_SHEET rec{0, 24, 24, &v};
+    EXPECT_EQ(atlas_add_sprite_sheet(page, &rec, ATLAS_BORDER_CLEAR), 0);
+    EXPECT_EQ(rec.count, 8);
+    Image small(20, 20, rgba(1, 1, 1));
+    v = small.view();
+    rec = SPRITE_SHEET{0, 24, 24, &v};
+    EXPECT_EQ(atlas_add_sprite_sheet(page, &rec, ATLAS_BORDER_CLEAR), 0);
+    EXPECT_EQ(rec.count, 0);
+}
+
+// Cells that do not fit are reported, also when all cells were asked for.
+TEST_F(Atlas, FullPageReportsCellsLeftOver) {
+    atlas_create_texture(page, 64, 64);  // room for four 24 + 1 cells
+    Image sheet(96, 48, rgba(1, 1, 1));
+    RGBA_IMAGE v = sheet.view();
+    SPRITE_SHEET all{0, 24, 24, &v};
+    EXPECT_EQ(atlas_add_sprite_sheet(page, &all, ATLAS_BORDER_CLEAR), 4);
+    atlas_create_texture(page, 64, 64);
+    SPRITE_SHEET six{6, 24, 24, &v};
+    EXPECT_EQ(atlas_add_sprite_sheet(page, &six, ATLAS_BORDER_CLEAR), 2);
+}
+
+// Each page packs into its own area: a later page does not take over the packer.
+TEST_F(Atlas, EachPageKeepsItsOwnPacker) {
+    ATLAS *other = atlas_get(1);
+    atlas_create_texture(page, 32, 32);
+    atlas_create_texture(other, 64, 64);
+    Image img(20, 20, rgba(5, 5, 5));
+    SPRITE *a = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(img.px.data()), 20, 20, 20, 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->atlas, page);
+    EXPECT_EQ(atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(img.px.data()), 20, 20, 20, 1), nullptr);
+    SPRITE *b = atlas_add_rgba_image(other, reinterpret_cast<uint8_t *>(img.px.data()), 20, 20, 20, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->x, 1);  // other's packer is fresh
+    EXPECT_EQ(page_px(other, 30, 30), MAGENTA);
+    EXPECT_EQ(atlas_add_rgba_image(atlas_get(2), reinterpret_cast<uint8_t *>(img.px.data()), 2, 2, 2, 0), nullptr);
+}
+
+TEST_F(Atlas, FreedPixelsStopPacking) {
+    atlas_free_image_data(0);
+    EXPECT_EQ(page->pixels, nullptr);
+    Image img(2, 2, rgba(5, 5, 5));
+    EXPECT_EQ(atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(img.px.data()), 2, 2, 2, 0), nullptr);
+    EXPECT_EQ(atlas_upload(page, 0, 0), -2);
+    EXPECT_EQ(atlas_upload(nullptr, 0, 0), -1);
+    EXPECT_EQ(atlas_update_texture(page), -1);
+}
+
+// Glyph cells are outlined by the top-left pixel's colour; they number in reading order.
+TEST_F(Atlas, FontFromOutlinedGlyphSheet) {
+    const Px M = rgba(255, 0, 0);
+    Image sheet(1 + 3 * 7, 1 + 2 * 9, M);
+    const Px ink = rgba(255, 255, 255);
+    for (int k = 0; k < 6; ++k) {
+        int x = 1 + k % 3 * 7, y = 1 + k / 3 * 9;
+        sheet.box(x, y, x + 5, y + 7, CLEAR);        // a 6 x 8 cell
+        sheet.box(x + 1, y + 1, x + 1 + k % 3, y + 6, ink);  // a stroke 1 to 3 wide
+    }
+    sheet.box(1 + 2 * 7, 1 + 9, 1 + 2 * 7 + 5, 1 + 9 + 7, M);  // the last cell is missing
+    std::string path = sheet.save("font.png");
+    sprites_reset();
+    SPRITE *first = sprite_alloc();  // a record ahead of the font
+    (void)first;
+    FONT font{};
+    ASSERT_EQ(atlas_load_font(page, &font, 'a' + 256, path.c_str()), 0);
+    EXPECT_EQ(font.count, 5);
+    EXPECT_EQ(font.first_char, 'a');
+    EXPECT_EQ(font.first_id, 1);
+    EXPECT_EQ(font.first, sprite_get(1));
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(glyph_w(&font, 'a' + k), 6) << k;
+        EXPECT_EQ(glyph_h(&font, 'a' + k), 8) << k;
+        EXPECT_EQ(sprite_get(1 + k)->trim_w, 1 + k % 3) << k;
+    }
+    EXPECT_EQ(atlas_load_font(page, &font, 0, (path + ".missing").c_str()), -4);
+    EXPECT_EQ(font.count, 0);
+    EXPECT_EQ(atlas_load_font(nullptr, &font, 0, path.c_str()), -1);
+    atlas_free_image_data(0);
+    EXPECT_EQ(atlas_load_font(page, &font, 0, path.c_str()), -2);
+}
+
+TEST_F(Atlas, RgbaLoadDecodesToFourChannels) {
+    Image img(3, 2, rgba(1, 2, 3, 4));
+    std::string path = img.save("tiny.png");
+    RGBA_IMAGE *r = rgba_load(path.c_str());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->w, 3);
+    EXPECT_EQ(r->h, 2);
+    EXPECT_EQ(std::memcmp(r->pixels, img.px.data(), 24), 0);
+    rgba_free(r);
+    rgba_free(nullptr);
+    EXPECT_EQ(rgba_load((path + ".missing").c_str()), nullptr);
+    EXPECT_EQ(rgba_load(nullptr), nullptr);
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/core/texture-atlas.h"
+
+namespace {
+struct Region {
+    int x, y;
+};
+
+std::vector<SKYLINE_NODE> skyline(TEXTURE_ATLAS *a) {
+    std::vector<SKYLINE_NODE> out;
+    for (size_t i = 0; i < vector_size(a->nodes); ++i) out.push_back(*static_cast<SKYLINE_NODE *>(vector_get(a->nodes, i)));
+    return out;
+}
+
+bool same(const std::vector<SKYLINE_NODE> &a, const std::vector<SKYLINE_NODE> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SKYLINE_NODE &p, const SKYLINE_NODE &q) {
+        return p.x == q.x && p.y == q.y && p.width == q.width;
+    });
+}
+
+// Each row: a request and where it must land (-1, -1: does not fit).
+struct Step {
+    int w, h, x, y;
+};
+
+void run(TEXTURE_ATLAS *a, std::initializer_list<Step> steps) {
+    for (const Step &s : steps) {
+        ATLAS_REGION r = texture_atlas_get_region(a, s.w, s.h);
+        EXPECT_EQ(r.x, s.x) << s.w << "x" << s.h;
+        EXPECT_EQ(r.y, s.y) << s.w << "x" << s.h;
+        if (s.x < 0) {
+            EXPECT_EQ(r.width, 0);
+        }
+    }
+}
+}  // namespace
+
+TEST(Packer, SixteenPageTakesOneFourteenSquare) {
+    TEXTURE_ATLAS *a = texture_atlas_new(16, 16, 4);
+    EXPECT_TRUE(same(skyline(a), {{1, 1, 14}}));
+    run(a, {{14, 14, 1, 1}, {1, 1, -1, -1}});
+    EXPECT_EQ(a->used, 14 * 14);
+    texture_atlas_delete(a);
+}
+
+TEST(Packer, SixtyFourTraceEndsWithItsSkyline) {
+    TEXTURE_ATLAS *a = texture_atlas_new(64, 64, 1);
+    run(a, {{10, 10, 1, 1}, {10, 20, 11, 1}, {20, 5, 21, 1}, {42, 5, 21, 6}});
+    EXPECT_TRUE(same(skyline(a), {{1, 11, 10}, {11, 21, 10}, {21, 11, 42}}));
+    texture_atlas_clear(a);
+    EXPECT_TRUE(same(skyline(a), {{1, 1, 62}}));
+    EXPECT_EQ(a->used, 0);
+    texture_atlas_delete(a);
+}
+
+TEST(Packer, EqualBottomsGoToTheNarrowerNode) {
+    TEXTURE_ATLAS *a = texture_atlas_new(64, 64, 1);
+    // Leaves nodes of height 11 at x 1 (47 wide) and at x 53 (10 wide).
+    run(a, {{47, 10, 1, 1}, {5, 20, 48, 1}, {10, 10, 53, 1}});
+    EXPECT_TRUE(same(skyline(a), {{1, 11, 47}, {48, 21, 5}, {53, 11, 10}}));
+    run(a, {{4, 4, 53, 11}});
+    texture_atlas_delete(a);
+}
+
+// Pages too small for the margin fit nothing, and oversized or empty requests fail cleanly.
+TEST(Packer, RefusesWhatCannotFit) {
+    struct Case {
+        int pw, ph, w, h;
+    } cases[] = {{2, 64, 1, 1}, {64, 2, 1, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {64, 64, 63, 1}, {64, 64, 1, 63},
+                 {64, 64, 0, 5}, {64, 64, 5, 0}, {64, 64, -5, 5}, {64, 64, 2000000000, 1}};
+    for (const Case &c : cases) {
+        TEXTURE_ATLAS *a = texture_atlas_new(c.pw, c.ph, 1);
+        ATLAS_REGION r = texture_atlas_get_region(a, c.w, c.h);
+        EXPECT_EQ(r.x, -1) << c.pw << "x" << c.ph << " " << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, -1);
+        texture_atlas_delete(a);
+    }
+    TEXTURE_ATLAS *a = texture_atlas_new(3, 3, 1);
+    run(a, {{1, 1, 1, 1}, {1, 1, -1, -1}});
+    texture_atlas_delete(a);
+}
+
+// Many random requests: nothing overlaps and nothing enters the margin.
+TEST(Packer, PlacementsNeverOverlap) {
+    TEXTURE_ATLAS *a = texture_atlas_new(128, 96, 1);
+    std::vector<uint8_t> cover(128 * 96, 0);
+    uint32_t s = 7;
+    int placed = 0;
+    for (int i = 0; i < 400; ++i) {
+        s = s * 1103515245u + 12345u;
+        int w = 1 + (s >> 16) % 17, h = 1 + (s >> 8) % 13;
+        ATLAS_REGION r = texture_atlas_get_region(a, w, h);
+        if (r.x < 0) continue;
+        ++placed;
+        ASSERT_GE(r.x, 1);
+        ASSERT_GE(r.y, 1);
+        ASSERT_LE(r.x + w, 127);
+        ASSERT_LE(r.y + h, 95);
+        for (int y = r.y; y < r.y + h; ++y)
+            for (int x = r.x; x < r.x + w; ++x) ASSERT_EQ(cover[y * 128 + x]++, 0) << x << "," << y;
+    }
+    EXPECT_GT(placed, 20);
+    texture_atlas_delete(a);
+}
+
+TEST(Packer, SetRegionCopiesRows) {
+    TEXTURE_ATLAS *a = texture_atlas_new(8, 8, 1);
+    const uint8_t src[6] = {1, 2, 3, 4, 5, 6};
+    texture_atlas_set_region(a, 2, 3, 3, 2, src, 3);
+    EXPECT_EQ(a->data[3 * 8 + 2], 1);
+    EXPECT_EQ(a->data[3 * 8 + 4], 3);
+    EXPECT_EQ(a->data[4 * 8 + 2], 4);
+    EXPECT_EQ(a->data[4 * 8 + 5], 0);
+    texture_atlas_delete(a);
+}
+
+TEST(PackerDeathTest, BadDepthAndRegionStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(texture_atlas_new(8, 8, 2), "");
+    TEXTURE_ATLAS *a = texture_atlas_new(8, 8, 1);
+    const uint8_t src[4] = {};
+    EXPECT_DEATH(texture_atlas_set_region(a, 0, 1, 1, 1, src, 1), "");
+    texture_atlas_delete(a);
+}

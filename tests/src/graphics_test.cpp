@@ -1,0 +1,263 @@
+// The sprite catalogue over the generated sample data: ids, counts, palettes,
+// pet banks, a missing sheet, a reload, and real drawing under Xvfb.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <stb_image_write.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "src/graphics.h"
+#include "src/main_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int WIN_W = 480, WIN_H = 320;
+
+// The first id of each sheet when every sheet loads: the font's 256 glyphs,
+// then the sheets' cells in table order.
+bool error_log_empty() { return error_context_at(0)->code == 0; }
+
+int expected_base(int sheet) {
+    int id = 256;
+    for (int i = 0; i < sheet; i++) id += gfx_sheets[i].cells;
+    return id;
+}
+
+// A copy of the data tree (links to its files) without some of them.
+struct PartialTree {
+    fs::path root;
+    fs::path old_cwd = fs::current_path();
+    explicit PartialTree(std::vector<std::string> left_out) {
+        char name[] = "/tmp/kv2t_gfx_XXXXXX";
+        root = mkdtemp(name);
+        for (const auto &entry : fs::recursive_directory_iterator(old_cwd / "gfx")) {
+            if (!entry.is_regular_file()) continue;
+            fs::path rel = fs::relative(entry.path(), old_cwd);
+            bool skip = false;
+            for (const std::string &f : left_out) skip = skip || rel == f;
+            if (skip) continue;
+            fs::create_directories(root / rel.parent_path());
+            fs::create_symlink(entry.path(), root / rel);
+        }
+        fs::current_path(root);
+    }
+    ~PartialTree() {
+        fs::current_path(old_cwd);
+        fs::remove_all(root);
+    }
+};
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(WIN_W, WIN_H, 0, 0), 1);
+        draw_reset();
+    }
+    void SetUp() override { reset_atlas(); }
+    void TearDown() override { reset_atlas(); }
+    static void reset_atlas() {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        error_clear_log();
+    }
+};
+
+TEST_F(CatalogueTest, LoadsTheSampleTreeWithNoErrorEntry) {
+    EXPECT_EQ(load_gfx(), 0);
+    EXPECT_TRUE(error_log_empty());
+    EXPECT_NE(atlas_get(0)->texture, 0u);
+
+    EXPECT_EQ(font6x8.count, 256);
+    EXPECT_EQ(sprites_base_id, 0);
+    EXPECT_EQ(glyphs_base_id, sprites_base_id);
+    EXPECT_EQ(glyphs, sprite_get(0));
+    EXPECT_EQ(title, sprite_get(256));  // right after the font's last glyph
+    EXPECT_EQ(glyph_w(&font6x8, 'A'), 6);
+    for (int c = 240; c <= 255; c++) EXPECT_EQ(glyph_w(&font6x8, (unsigned char)c), 0) << c;
+
+    // 52 body sprites make 10 bodies, 31 head sprites 10 heads
+    EXPECT_EQ(zombie_body_parts, 52);
+    EXPECT_EQ(zombie_body_count, 10);
+    EXPECT_EQ(zombie_head_parts, 31);
+    EXPECT_EQ(zombie_head_count, 10);
+    // 45 pet sprites make 2 pets of 21, 3 left over
+    EXPECT_EQ(session.pet_banks[1].first_id, expected_base(GFX_PETS24));
+    EXPECT_EQ(session.pet_banks[1].count, 45);
+    EXPECT_EQ(session.pet_banks[1].per_pet, 21);
+    EXPECT_EQ(session.pet_banks[1].pets, 2);
+    EXPECT_EQ(session.pet_banks[0].pets, 2);
+    EXPECT_EQ(session.pet_banks[2].pets, 1);
+
+    struct Row {
+        int32_t value;
+        int sheet;
+    } rows[] = {
+        {zombies_base_id, GFX_ZOMBIE_BODIES}, {skeletons_base_id, GFX_SKELETONS},
+        {special_chars48_base_id, GFX_SPECIAL_CHARS48}, {weapons_base_id, GFX_WEAPONS},
+        {houses_tiles_base_id, GFX_HOUSES}, {street_tiles_id, GFX_STREET},
+        {inside_tiles_walltops_id, GFX_WALLS}, {inside_tiles_shelves_id, GFX_SHELVES},
+        {particles_base_id, GFX_PARTICLES}, {icons16_id, GFX_ICONS16}, {filmgrain_id, GFX_GRAIN},
+        {roadscene_base_id, GFX_ROAD_FLORIDA}, {car_wrecks_base_id, GFX_CAR_WRECKS}, {quelbrisk_id, GFX_QUELBRISK},
+    };
+    for (const Row &r : rows) EXPECT_EQ(r.value, expected_base(r.sheet)) << gfx_sheets[r.sheet].file;
+    EXPECT_EQ(particles, sprite_get(particles_base_id));
+    EXPECT_EQ(special_chars_count, 14);
+    EXPECT_EQ(inside_tiles_walls_blank_id, inside_tiles_walltops_id + 16);
+    EXPECT_EQ(inside_tiles_walls_id, inside_tiles_walltops_id + 48);
+    EXPECT_EQ(building_tiles_count, expected_base(GFX_STREET) - expected_base(GFX_BUILDINGS));
+    EXPECT_EQ(roadscene_count, 200);
+    EXPECT_EQ(total_sprites_count, expected_base(GFX_SHEET_COUNT));
+    EXPECT_EQ(tiles_base_id, 0);
+    EXPECT_EQ(cars_unique_base_id, 0);
+
+    EXPECT_EQ(hair_pal[0], 16u);
+    EXPECT_EQ(hair_pal[1], 0x14100Eu);
+    EXPECT_EQ(hair_pal[17], 0u);
+    EXPECT_EQ(skin_pal[0], 8u);
+}
+
+TEST_F(CatalogueTest, ReloadGivesTheSameIds) {
+    ASSERT_EQ(load_gfx(), 0);
+    const int32_t before[] = {zombies_base_id, inside_tiles_walls_id, roadscene_count, quelbrisk_id, total_sprites_count,
+                              session.pet_banks[2].first_id};
+    atlas_exit();
+    sprites_reset();
+    ASSERT_EQ(load_gfx(), 0);
+    const int32_t after[] = {zombies_base_id, inside_tiles_walls_id, roadscene_count, quelbrisk_id, total_sprites_count,
+                             session.pet_banks[2].first_id};
+    for (size_t i = 0; i < std::size(before); i++) EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(CatalogueTest, MissingSheetShiftsTheLaterIds) {
+    int result;
+    {
+        PartialTree tree({gfx_sheets[GFX_ZOMBIE_HEADS].file});
+        result = load_gfx();
+    }
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(zombie_head_parts, 0);
+    EXPECT_EQ(zombie_head_count, 0);
+    EXPECT_EQ(zombies_base_id, expected_base(GFX_ZOMBIE_BODIES));
+    EXPECT_EQ(zombie_heads_base_id, expected_base(GFX_ZOMBIE_HEADS));
+    EXPECT_EQ(skeletons_base_id, expected_base(GFX_SKELETONS) - 31);
+    EXPECT_EQ(quelbrisk_id, expected_base(GFX_QUELBRISK) - 31);
+}
+
+TEST_F(CatalogueTest, MissingFontAndPaletteLeaveSafeValues) {
+    {
+        PartialTree tree({GFX_FONT_FILE, GFX_HAIR_PALETTE_FILE});
+        EXPECT_LT(load_gfx(), 0);
+    }
+    EXPECT_EQ(font6x8.count, 0);
+    EXPECT_EQ(title, sprite_get(0));  // the first sheet takes the font's place
+    // codes 240 to 255 are not glyphs now: those records are male body cells and keep their width
+    for (int id = 240; id <= 255; id++) EXPECT_EQ(sprite_get(id)->cell_w, 24) << id;
+    // one grey colour, so callers never divide by zero, and an entry says why
+    EXPECT_EQ(hair_pal[0], 1u);
+    EXPECT_EQ(hair_pal[1], 0x808080u);
+    EXPECT_FALSE(error_log_empty());
+    EXPECT_EQ(skin_pal[0], 8u);
+}
+
+TEST_F(CatalogueTest, PaletteTakesAtMost256Pixels) {
+    fs::path dir = fs::temp_directory_path() / ("kv2t_pal_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::vector<uint8_t> big(20 * 20 * 4);
+    for (size_t i = 0; i < big.size() / 4; i++) big[i * 4] = uint8_t(i), big[i * 4 + 1] = 2, big[i * 4 + 3] = 255;
+    const uint8_t one[4] = {0xAB, 0xCD, 0xEF, 0xFF};
+    ASSERT_TRUE(stbi_write_png((dir / "big.png").c_str(), 20, 20, 4, big.data(), 20 * 4));
+    ASSERT_TRUE(stbi_write_png((dir / "one.png").c_str(), 1, 1, 4, one, 4));
+
+    uint32_t pal[GFX_PALETTE_WORDS];
+    EXPECT_EQ(load_palette((dir / "big.png").c_str(), pal), 256);
+    EXPECT_EQ(pal[0], 256u);
+    EXPECT_EQ(pal[1], 0x000200u);
+    EXPECT_EQ(pal[256], 0xFF0200u);  // pixel 255, row by row
+    EXPECT_EQ(load_palette((dir / "one.png").c_str(), pal), 1);
+    EXPECT_EQ(pal[0], 1u);
+    EXPECT_EQ(pal[1], 0xABCDEFu);
+    EXPECT_EQ(pal[2], 0u);
+    fs::remove_all(dir);
+}
+
+// ---- drawing for real ------------------------------------------------------------
+
+struct Pixel {
+    uint8_t r, g, b, a;
+};
+
+Pixel read_pixel(int x, int y) {  // window pixels, y down
+    Pixel p;
+    glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+void start_frame() {
+    draw_reset();
+    draw_clear(0, 0, 0.5f);
+    init_sine_table();
+    turtle_reset();
+    turtle_set_scale(1, 1);
+}
+
+void end_frame() {
+    sprite_batch_draw(atlas_get(0));
+    glFinish();
+}
+
+TEST_F(CatalogueTest, GlyphLineDrawsWithItsShadow) {
+    ASSERT_EQ(load_gfx(), 0);
+    start_frame();
+    turtle_set_scale(4, 4);
+    turtle_set_pos_unscaled(100, 100);
+    plot_text("H", 0);
+    end_frame();
+    // 'H': column 0 lit on row 1, columns 1 and 2 clear; each font pixel is 4 by 4,
+    // the cell centred on the pen, the shadow 4 pixels right and down.
+    const int left = 100, top = 100 - 16;
+    Pixel lit = read_pixel(left + 2, top + 4 + 2);
+    Pixel shade = read_pixel(left + 4 + 2, top + 4 + 2);
+    Pixel clear = read_pixel(left + 8 + 2, top + 4 + 2);
+    EXPECT_GT(lit.r, 200);
+    EXPECT_GT(lit.b, 200);
+    EXPECT_LT(shade.b, 30);
+    EXPECT_LT(shade.r, 30);
+    EXPECT_GT(clear.b, 100);
+    EXPECT_LT(clear.r, 30);
+}
+
+TEST_F(CatalogueTest, FirstSpriteOfEverySheetDrawsAtThePen) {
+    ASSERT_EQ(load_gfx(), 0);
+    for (int i = 0; i < GFX_SHEET_COUNT; i++) {
+        if (gfx_sheets[i].kind == GFX_SHEET_GRAIN) continue;  // see-through noise by design
+        SCOPED_TRACE(gfx_sheets[i].file);
+        start_frame();
+        turtle_set_pos_unscaled(WIN_W / 2, WIN_H / 2);
+        sprite_batch_plot(sprite_get(expected_base(i)), 0, 0);
+        end_frame();
+        Pixel centre = read_pixel(WIN_W / 2, WIN_H / 2);
+        Pixel corner = read_pixel(4, 4);
+        EXPECT_TRUE(centre.r > 16 || centre.g > 16 || centre.b != corner.b) << int(centre.r) << "," << int(centre.g)
+                                                                             << "," << int(centre.b);
+        EXPECT_EQ(corner.r, 0);
+        EXPECT_GT(corner.b, 100);
+    }
+}
+
+}  // namespace
