@@ -34,7 +34,8 @@ struct forth_word_table {
     const fs_func_row *rows;
     size_t count;
 };
-forth_word_table forth_global_core_words();    // forth_global.cpp
+forth_word_table forth_global_core_words();    // forth_global.cpp: defining, stack, dictionary, parsing, output
+forth_word_table forth_global_math_words();    // forth_global_math.cpp: arithmetic, logic, random numbers, clock
 forth_word_table forth_global_fields_words();  // forth_global_fields.cpp: raw field words, ., .s, rdump
 forth_word_table forth_global_text_words();    // forth_global_text.cpp: text, string buffer, files, stack values
 void forth_global_text_exit();                 // forth_global_text.cpp: frees the string buffer
