@@ -55,16 +55,19 @@ void set_operand(fs_system *s, int32_t pos, int64_t offset) {
     if (pos >= 0 && pos < s->code_count) s->code_buf[pos].i = offset;
 }
 
+// Appends a jump op whose operand leads back to the cell at target.
+void compile_back(fs_system *s, int jump_op, int32_t target) {
+    compile_word(s, op(jump_op));
+    fs_cell c;
+    c.i = static_cast<int64_t>(target) - s->code_count;
+    compile_cell(s, c);
+}
+
 void close_loop(fs_system *s, int branch_op) {
     if (!require_compiling(s)) return;
     patch_breaks(s, op(FS_OP_BRANCH));
     int32_t target = pop_pair(s, FS_CS_TARGET);
-    if (target < 0) return;
-    compile_word(s, op(branch_op));
-    int32_t p = s->code_count;
-    fs_cell c;
-    c.i = static_cast<int64_t>(target) - p;
-    compile_cell(s, c);
+    if (target >= 0) compile_back(s, branch_op, target);
 }
 
 }  // namespace
@@ -291,11 +294,7 @@ void fs_next(fs_system *s) {
     patch_breaks(s, op(FS_OP_BREAK));
     int32_t fp = pop_pair(s, FS_CS_FOR);
     if (fp < 0) return;
-    compile_word(s, op(FS_OP_NEXT));
-    int32_t np = s->code_count;
-    fs_cell c;
-    c.i = static_cast<int64_t>(fp) + 1 - np;
-    compile_cell(s, c);
+    compile_back(s, FS_OP_NEXT, fp + 1);
     set_operand(s, fp, s->code_count - fp);
 }
 

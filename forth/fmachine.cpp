@@ -153,29 +153,25 @@ void vm_push_ip(fs_system *s, fs_cell *cells) {
 
 void vm_load_word(fs_system *s, fs_word *w) { s->current = w; }
 
-void vm_push_int(fs_system *s, int32_t n) {
-    fs_value *v = stack_push(s, &s->ret);
+static void push_int_on(fs_system *s, fs_stack *st, int32_t n) {
+    fs_value *v = stack_push(s, st);
     if (v) value_set_int(v, n);
 }
 
-int32_t vm_get_int(fs_system *s, int32_t offset) {
-    fs_value *v = stack_get_value(s, &s->ret, offset);
+static int32_t int_at(fs_system *s, fs_stack *st, int32_t offset) {
+    fs_value *v = stack_get_value(s, st, offset);
     return v->type == FORTH_INT ? v->i : 0;
 }
+
+void vm_push_int(fs_system *s, int32_t n) { push_int_on(s, &s->ret, n); }
+int32_t vm_get_int(fs_system *s, int32_t offset) { return int_at(s, &s->ret, offset); }
 
 int32_t vm_get_type(fs_system *s, int32_t offset) { return stack_get_value(s, &s->ret, offset)->type; }
 
 fs_word *vm_token_caller(const fs_cell *token) { return token ? token[-1].w : nullptr; }
 
-void vm_push_marker(fs_system *s, int32_t n) {
-    fs_value *v = stack_push(s, &s->ctrl);
-    if (v) value_set_int(v, n);
-}
-
-int32_t vm_get_marker(fs_system *s, int32_t offset) {
-    fs_value *v = stack_get_value(s, &s->ctrl, offset);
-    return v->type == FORTH_INT ? v->i : 0;
-}
+void vm_push_marker(fs_system *s, int32_t n) { push_int_on(s, &s->ctrl, n); }
+int32_t vm_get_marker(fs_system *s, int32_t offset) { return int_at(s, &s->ctrl, offset); }
 
 void vm_cs_roll(fs_system *s, int32_t n) {
     if (n <= 0) { fs_throw_it(s, FS_ERR_BAD_PARAMETER); return; }
