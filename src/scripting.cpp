@@ -9,13 +9,16 @@
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
 #include "framework/core/wrapper.h"
+#include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
 #include "src/forth_global.h"
+#include "src/forth_global_fields.h"
+#include "src/forth_global_prelude.h"
+#include "src/forth_global_text.h"
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/scripting_general.h"
-#include "src/scripting_pending.h"
 
 namespace {
 
@@ -238,6 +241,7 @@ int script_init() {
     prompt_on_ = 0;
     std::memset(game.mods, 0, sizeof game.mods);
     host_puts("Booting ASHENFORTH...\n\n");
+    forth_set_folders(wrapper_file_save_path(), wrapper_file_data_path());
     forth_init(&script_sys);
     for (const auto &r : record_sizes) forth_set_record_size(r.user, r.bytes);
     script_do_input(forth_prelude_text);
