@@ -56,13 +56,18 @@ void host_puts(const char *text) {
     if (text) host_write(text, std::strlen(text));
 }
 
-__attribute__((format(printf, 1, 2))) void host_printf(const char *format, ...) {
+// Formats (at most 8,191 bytes) and hands the text to out.
+__attribute__((format(printf, 2, 0))) void vprint(void (*out)(const char *, size_t), const char *format, va_list ap) {
     char buf[SCRIPT_TEXT_MAX];
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    if (n > 0) out(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+}
+
+__attribute__((format(printf, 1, 2))) void host_printf(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    vprint(host_write, format, ap);
     va_end(ap);
-    if (n > 0) host_write(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
 // --- the interface the script system reaches the game through
@@ -486,12 +491,10 @@ void script_debug_reboot() {
 // ---------------------------------------------------------------- output
 
 void script_console_printf(const char *format, ...) {
-    char buf[SCRIPT_TEXT_MAX];
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    vprint(console_out, format, ap);
     va_end(ap);
-    if (n > 0) console_out(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
 void script_set_console_tap(void (*tap)(const char *, size_t)) { console_tap = tap; }
