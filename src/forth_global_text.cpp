@@ -216,15 +216,18 @@ void file_abort(fs_system *s, const std::string &name, const char *why) {
 }
 
 // Joins a script's name onto a folder; aborts when the name is refused.
-bool join(fs_system *s, const std::string &folder, const std::string &name, std::string *out) {
+// shown is the name as the script gave it, for the message.
+bool join(fs_system *s, const std::string &folder, const std::string &name, std::string *out,
+          const std::string *shown = nullptr) {
+    if (!shown) shown = &name;
     if (folder.empty()) {
-        file_abort(s, name, "no save folder is set");
+        file_abort(s, *shown, "no save folder is set");
         return false;
     }
     char buf[1024];
     int r = path_join(buf, sizeof buf, folder.c_str(), name.c_str());
     if (r != PATH_OK) {
-        file_abort(s, name, path_error_text(r));
+        file_abort(s, *shown, path_error_text(r));
         return false;
     }
     *out = buf;
@@ -236,7 +239,7 @@ bool save_path(fs_system *s, const std::string &name, std::string *out) { return
 // Data paths are built as cwd "/" name, so a leading "/" means the data folder itself.
 bool data_path(fs_system *s, const std::string &name, std::string *out) {
     size_t skip = name.find_first_not_of('/');
-    return join(s, data_folder, skip == std::string::npos ? std::string() : name.substr(skip), out);
+    return join(s, data_folder, skip == std::string::npos ? std::string() : name.substr(skip), out, &name);
 }
 
 // Whole regular file into text; false with errno set when it cannot be read.
@@ -285,9 +288,8 @@ bool append_whole(const std::string &path, const std::string &text) {
 // ( s name -- ) writers of the save folder; s stays when the write fails.
 void write_named(fs_system *s, bool append) {
     if (!need(s, 2)) return;
-    std::string name = fs_get_str(s, -1), path;
+    std::string name = fs_pop_str(s), path;
     if (!save_path(s, name, &path)) return;
-    fs_pop(s);
     std::string text = fs_get_str(s, -1);
     if (!(append ? append_whole(path, text) : write_whole(path, text))) return file_abort(s, name, std::strerror(errno));
     fs_pop(s);
