@@ -49,10 +49,6 @@ constexpr uint32_t IMM = FS_FLAG_IMMEDIATE;
 
 // ---------------------------------------------------------------- helpers
 
-inline void need(fs_system *s, int32_t n) {
-    if (fs_depth(s) < n) fs_throw_it(s, FS_ERR_UNDERFLOW);
-}
-
 inline bool definition_open(const fs_system *s) { return s->code_buf != nullptr; }
 
 // Pops a count or index that must not be negative.
@@ -73,7 +69,7 @@ std::string scan_name(fs_system *s) {
 
 // Drops the entry beneath the top.
 void nip(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     fs_swap(s, -1, -2);
     fs_pop(s);
 }
@@ -143,13 +139,13 @@ void w_variable(fs_system *s) { make_variable(s, scan_name(s), true); }
 void w_screate(fs_system *s) { make_variable(s, fs_pop_str(s), false); }
 
 void w_sconstant(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     std::string name = fs_pop_str(s);
     if (fs_register_const(s, name.c_str(), 0) == 0) fs_pop(s);
 }
 void w_constant(fs_system *s) {
     std::string name = scan_name(s);
-    need(s, 1);
+    forth_need(s, 1);
     if (fs_register_const(s, name.c_str(), 0) == 0) fs_pop(s);
 }
 
@@ -170,7 +166,7 @@ void w_fetch(fs_system *s) {
 }
 
 void w_store(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     fs_store(s, -1, -2);
     fs_remove(s, 2);
 }
@@ -282,24 +278,24 @@ void w_drop(fs_system *s) { fs_pop(s); }
 void w_dup(fs_system *s) { fs_pick(s, -1); }
 void w_over(fs_system *s) { fs_pick(s, -2); }
 void w_tuck(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     fs_pick(s, -1);
     fs_rotr(s, -1, 3);
 }
 void w_swap(fs_system *s) { fs_swap(s, -1, -2); }
 void w_nip(fs_system *s) { nip(s); }
 void w_under(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     fs_pick(s, -2);
     fs_swap(s, -1, -2);
 }
 void w_2dup(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     fs_pick(s, -2);
     fs_pick(s, -2);
 }
 void w_2drop(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     fs_remove(s, 2);
 }
 void w_rot(fs_system *s) { fs_rotl(s, -1, 3); }
@@ -381,7 +377,7 @@ void w_to_voc(fs_system *s) {
 }
 // ( v|0 w -- ): the word stays filed under its former vocabulary.
 void w_voc_store(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     fs_word *w = fs_get_word_handle(s, -1);
     if (!w) return;
     fs_word *v = nullptr;

@@ -39,3 +39,10 @@ forth_word_table forth_global_math_words();    // forth_global_math.cpp: arithme
 forth_word_table forth_global_fields_words();  // forth_global_fields.cpp: raw field words, ., .s, rdump
 forth_word_table forth_global_text_words();    // forth_global_text.cpp: text, string buffer, files, stack values
 void forth_global_text_exit();                 // forth_global_text.cpp: frees the string buffer
+
+// --- helpers for the library's word handlers
+// Raises "underflow" unless n values are on the data stack, so a word given
+// too few arguments leaves the stack whole for the error report.
+inline void forth_need(fs_system *sys, int32_t n) {
+    if (fs_depth(sys) < n) fs_throw_it(sys, FS_ERR_UNDERFLOW);
+}

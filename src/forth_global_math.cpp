@@ -84,22 +84,17 @@ float sine_of(double deg) { return eng().sine_table[sine_slot(deg)]; }
 
 // ---------------------------------------------------------------- helpers
 
-// Raises "underflow" unless n arguments are there, so a short stack stays whole.
-inline void need(fs_system *s, int32_t n) {
-    if (fs_depth(s) < n) fs_throw_it(s, FS_ERR_UNDERFLOW);
-}
-
 inline int32_t wrap(uint32_t u) { return static_cast<int32_t>(u); }
 inline int32_t truth(bool b) { return b ? -1 : 0; }
 
 // Pops y then x.
 inline void pop2f(fs_system *s, double *x, double *y) {
-    need(s, 2);
+    forth_need(s, 2);
     *y = fs_pop_float(s);
     *x = fs_pop_float(s);
 }
 inline void pop2i(fs_system *s, int32_t *x, int32_t *y) {
-    need(s, 2);
+    forth_need(s, 2);
     *y = fs_pop_int(s);
     *x = fs_pop_int(s);
 }
@@ -127,7 +122,7 @@ void w_max(fs_system *s) {
     fs_push_float(s, a > b ? a : b);
 }
 void w_clamp(fs_system *s) {
-    need(s, 3);
+    forth_need(s, 3);
     float b = static_cast<float>(fs_pop_float(s));
     float a = static_cast<float>(fs_pop_float(s));
     float x = static_cast<float>(fs_pop_float(s));
@@ -176,7 +171,7 @@ void w_ge(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x 
 
 // Identity: the same raw payload (the same text, stack, record or cell).
 void w_same(fs_system *s) {
-    need(s, 2);
+    forth_need(s, 2);
     bool same = fs_get_void(s, -1) == fs_get_void(s, -2);
     fs_remove(s, 2);
     fs_push_int(s, truth(same));
@@ -185,7 +180,7 @@ void w_same(fs_system *s) {
 // ---------------------------------------------------------------- vectors and angles
 
 void w_xysub(fs_system *s) {
-    need(s, 4);
+    forth_need(s, 4);
     float y2 = static_cast<float>(fs_pop_float(s)), x2 = static_cast<float>(fs_pop_float(s));
     float y1 = static_cast<float>(fs_pop_float(s)), x1 = static_cast<float>(fs_pop_float(s));
     fs_push_float(s, x1 - x2);
