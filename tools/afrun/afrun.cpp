@@ -12,13 +12,15 @@
 #include "src/forth_global_fields.h"
 #include "src/forth_global_prelude.h"
 #include "src/forth_global_text.h"
+#include "src/scripting.h"
 
 namespace {
 
 void usage() {
-    std::fputs("usage: afrun [-s savedir] [-d datadir] [-e text | file]...\n"
+    std::fputs("usage: afrun [-g] [-s savedir] [-d datadir] [-e text | file]...\n"
                "  runs each text or file in order; -s sets the save folder (default .),\n"
-               "  -d the data folder (default .)\n",
+               "  -d the data folder (default .); -g boots through the game's script host\n"
+               "  as the program does (run it from the data tree) and prints the boot text\n",
                stderr);
 }
 
@@ -28,6 +30,8 @@ bool quiet = false;
 void console_write(void *, const char *text, size_t length) {
     if (!quiet) std::fwrite(text, 1, length, stdout);
 }
+
+void tap_stdout(const char *text, size_t length) { std::fwrite(text, 1, length, stdout); }
 
 bool read_file(const char *path, std::string *text) {
     FILE *f = std::fopen(path, "rb");
@@ -52,10 +56,39 @@ bool run_text(fs_system *sys, const std::string &text, const char *where) {
     return false;
 }
 
+bool load_job(const std::pair<bool, const char *> &job, std::string *text) {
+    if (job.first) {
+        *text = job.second;
+        return true;
+    }
+    if (read_file(job.second, text)) return true;
+    std::fprintf(stderr, "afrun: cannot read %s: %s\n", job.second, std::strerror(errno));
+    return false;
+}
+
+// The game's boot: the host's system, the vocabularies and ashenforth/boot.af
+// of the working directory; errors are reported by the host itself.
+int run_with_game_host(const std::vector<std::pair<bool, const char *>> &jobs) {
+    script_set_console_tap(tap_stdout);
+    if (script_init() != 0) {
+        std::fputs("afrun: cannot make the script system\n", stderr);
+        return 1;
+    }
+    int status = 0;
+    for (size_t j = 0; j < jobs.size() && status == 0; j++) {
+        std::string text;
+        if (!load_job(jobs[j], &text) || script_do_input(text.c_str()) < 0) status = 1;
+    }
+    std::fflush(stdout);
+    script_exit();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     const char *save_dir = "./", *data_dir = "./";
+    bool game_host = false;
     std::vector<std::pair<bool, const char *>> jobs;  // (is text, text or path)
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
@@ -63,10 +96,13 @@ int main(int argc, char **argv) {
         if (!std::strcmp(a, "-e") && has_next) jobs.push_back({true, argv[++i]});
         else if (!std::strcmp(a, "-s") && has_next) save_dir = argv[++i];
         else if (!std::strcmp(a, "-d") && has_next) data_dir = argv[++i];
+        else if (!std::strcmp(a, "-g")) game_host = true;
         else if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help")) { usage(); return 0; }
         else if (a[0] == '-' && a[1]) { usage(); return 2; }
         else jobs.push_back({false, a});
     }
+
+    if (game_host) return run_with_game_host(jobs);
 
     static fs_system sys;
     static ForthHost host{};
@@ -90,10 +126,7 @@ int main(int argc, char **argv) {
     for (size_t j = 0; j < jobs.size() && status == 0; j++) {
         std::string text;
         const char *where = jobs[j].first ? "-e" : jobs[j].second;
-        if (jobs[j].first) {
-            text = jobs[j].second;
-        } else if (!read_file(jobs[j].second, &text)) {
-            std::fprintf(stderr, "afrun: cannot read %s: %s\n", jobs[j].second, std::strerror(errno));
+        if (!load_job(jobs[j], &text)) {
             status = 1;
             break;
         }
