@@ -1,8 +1,6 @@
 // Real drawing under Xvfb with Mesa's software GL, read back with glReadPixels.
 #include <SDL.h>
 #include <SDL_opengl.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <stb/stb_image_write.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gl_pin.h"
 #include "core_fixture.h"
 #include "framework/core/atlas.h"
 #include "framework/core/draw.h"
@@ -45,18 +44,6 @@ Rgb pixel(int x, int y) {
     } while (0)
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return r | g << 8 | b << 16 | static_cast<uint32_t>(a) << 24; }
-
-// Mesa's driver is unloaded at exit with blocks it never frees; kept mapped, the
-// leak checker can name it and its suppression applies.
-void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 struct Drawing : EngineTest {
     void SetUp() override {
