@@ -8,9 +8,11 @@
 #include "forth/fhash.h"
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sine.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
+#include "framework/extras/calc.h"
 #include "src/forth_global.h"
 #include "src/forth_global_fields.h"
 #include "src/forth_global_prelude.h"
@@ -247,6 +249,9 @@ int script_init() {
     std::memset(game.mods, 0, sizeof game.mods);
     host_puts("Booting ASHENFORTH...\n\n");
     forth_set_folders(wrapper_file_save_path(), wrapper_file_data_path());
+    // The script words share the engine's generator, sine table and angles.
+    static const ForthEngine engine = {&mrand_seed, mrand_ex, _sine_table, calc_angle_to_point, calc_angle_to};
+    forth_global_set_engine(&engine);
     forth_init(&script_sys);
     for (const auto &r : record_sizes) forth_set_record_size(r.user, r.bytes);
     script_do_input(forth_prelude_text);

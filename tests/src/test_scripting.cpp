@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/rnd.h"
 #include "framework/core/zov.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -409,4 +410,16 @@ TEST_F(Host, DebugRebootSoundsAroundTheBoot) {
     EXPECT_NE(console().find("Booting ASHENFORTH"), std::string::npos);
 }
 
+}  // namespace
+
+namespace {
+// The script words draw from the engine's own generator, not a private copy.
+TEST_F(Host, RandomWordsShareTheEngineGenerator) {
+    boot();
+    mrand_seed = 12345;
+    ASSERT_EQ(script_do("seed"), 0);
+    EXPECT_EQ(fs_pop_int(sys()), 12345);
+    ASSERT_EQ(script_do("777 seed!"), 0);
+    EXPECT_EQ(mrand_seed, 777u);
+}
 }  // namespace
