@@ -1,6 +1,6 @@
 # Thin wrapper over CMake. `make run` and `make test` install what is missing first.
 DEBS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev libgl-dev \
-	    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+	    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libglx-mesa0
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -12,7 +12,7 @@ endif
 .PHONY: deps build build-asan run test test-release test-asan bench clean
 
 deps:
-	@missing=""; for p in $(DEBS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	@missing=""; for p in $(DEBS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  sudo=""; [ "$$(id -u)" = 0 ] || sudo=sudo; \
 	  echo "Installing:$$missing"; \
