@@ -11,23 +11,22 @@
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/util.h"
 #include "framework/core/wrapper.h"
+#include "framework/core/wrapper_sound.h"
+#include "framework/core/zov_sound.h"
 
 ZOV_SETTINGS zov_settings;
 std::atomic<int32_t> zov_ticks{0};
 
 namespace {
 void no_op() {}
-void no_op_ii(int, int) {}
-int sound_closed(int, int) { return 0; }
-SYNTH_EFFECT_STATE *no_sound_ff(float, float) { return nullptr; }
-SYNTH_EFFECT_STATE *no_sound_f(float) { return nullptr; }
 void no_shapes(float, double, int) {}
 
 constexpr ZOV_HOOKS default_hooks = {
-    no_op, no_op, no_op, no_op, no_op, wrapper_flip_screen, no_op_ii, sound_closed, no_op,
-    no_sound_ff, no_sound_f, no_shapes,
+    no_op, no_op, no_op, no_op, no_op, wrapper_flip_screen, synth_effects_init, wrapper_sound_init,
+    wrapper_sound_exit, zov_splash_growl, zov_pulse_beep, no_shapes,
 };
 
 // Loop and timing state; lives until exit (kept across fault recovery).

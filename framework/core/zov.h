@@ -32,7 +32,8 @@ struct STATE;
 struct SYNTH_EFFECT_STATE;
 
 // Calls from the core into modules built on it (atlases, pen, GL state, sound).
-// Each starts as a no-op, so the core links alone; zov_hooks_reset restores those.
+// Each starts as a no-op, except the sound ones, which start as the sound modules' own;
+// zov_hooks_reset restores these defaults.
 // Tests may also point them at recorders.
 struct ZOV_HOOKS {
     void (*atlas_init)();

@@ -1,0 +1,20 @@
+// The audio stream: opening and closing the device through SDL_mixer, and the post-mix
+// effect that mixes the hooks, the wave voices and the synthesizer into every buffer.
+#pragma once
+#include <cstdint>
+
+enum { WRAPPER_SYNTH_BUFFER = 65536 };  // mono samples the synthesizer renders at a time
+
+// --- the stream
+// Both 0: 2 when already opened, else 22,050 Hz and 512 frames. Rate 0: 22,050 Hz;
+// buffer 0: 512 frames scaled to the rate. 1 when open, -1 when the device refused.
+int wrapper_sound_init(int rate, int buffer);
+void stream_exit();          // pauses every channel, frees the music, closes the device
+void wrapper_sound_exit();
+void wrapper_sound_reset();  // closes and forgets the rate, the beat rate and the opened flag
+void wrapper_set_audio_for_background();  // nothing on this platform
+void wrapper_set_audio_for_ambient();     // nothing on this platform
+int wrapper_is_other_music_playing();     // always 0 here
+
+// --- the post-mix effect (audio thread); callable on a plain stereo buffer of len bytes
+void mixaudio(int chan, void *stream, int len, void *udata);
