@@ -13,8 +13,11 @@
 #include "framework/core/file.h"
 #include "framework/core/rnd.h"
 #include "framework/core/state.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
+#include "framework/core/wrapper_sound.h"
 #include "framework/core/zov.h"
 #include "src/controls.h"
 #include "src/graphics.h"
@@ -62,8 +65,8 @@ void app_state_init() {
     exiting = 0;
     clear_to(0.25f);
     error_init_log();
-    wrapper_set_audio_for_ambient(1);
-    wrapper_set_audio_for_background(1);
+    wrapper_set_audio_for_ambient();  // both empty on this platform
+    wrapper_set_audio_for_background();
     zov_init_audio_stream(22050, 0);
     main_reset_sound();
     zov_enable_synth(1);
@@ -160,8 +163,8 @@ char *load_text(const char *name) {
 }
 
 void main_reset_sound() {
-    zov_hooks.synth_effects_init(8, 10);
-    synth_effect_stop_all_func(0);
+    synth_effects_init(8, 10);
+    synth_effect_stop_all_func(nullptr);
     sound_set_global_echo(0, 0, 0, 22050);
 }
 
@@ -246,6 +249,6 @@ void main_update_audio_settings() {
         main_music_disable(0);
         main_music_switch(main_music_last_known());
     }
-    main_synth_set_volume(std::clamp(settings[SET_SOUND_VOLUME] / 100.0f, 0.0f, 1.0f));
+    syn_vol(&synraw, std::clamp(settings[SET_SOUND_VOLUME] / 100.0f, 0.0f, 1.0f));
     main_music_set_global_volume(settings[SET_MUSIC_VOLUME] / 100.0f);
 }

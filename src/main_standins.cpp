@@ -69,6 +69,5 @@ int main_music_load(const char *) { mark("main_music_load"); return 0; }
 int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
 const char *main_music_last_known() { return nullptr; }
 void main_music_set_global_volume(float) {}
-void main_synth_set_volume(float) {}
 
 void map_set_view(int, int) {}

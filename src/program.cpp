@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/core/state.h"
 #include "framework/core/zov.h"
 #include "src/app.h"
+#include "src/startup_standins.h"
 
 namespace {
 
 // Test hooks, for the start-up tests that run this program as a child:
 //   KV2T_TEST_QUIT_AFTER_TICKS=n  presses Ctrl+Q once n ticks have run
 //   KV2T_TEST_SEGV_AFTER_TICKS=n  raises SIGSEGV on the main thread once, after n ticks
-// Both count from the first frame and act just before a frame is drawn.
+// Both count from the first frame and act just before a frame is drawn. The
+// quit hook prints "kv2t-test: Ctrl+Q on the title" (or "on another state").
 int quit_after = -1, segv_after = -1;
 int32_t first_tick = 0;
 bool counting = false;
@@ -49,6 +52,8 @@ void test_hooks_frame() {
     }
     if (quit_after >= 0 && ran >= quit_after) {
         quit_after = -1;
+        std::printf("kv2t-test: Ctrl+Q on %s\n", state_current() == &main_state_reenter ? "the title" : "another state");
+        std::fflush(stdout);
         push_key(SDL_KEYDOWN, SDLK_LCTRL);
         push_key(SDL_KEYDOWN, SDLK_q);
     }

@@ -18,14 +18,8 @@ namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
 }  // namespace
 
-// --- platform audio modes
+// --- the game's echo
 
-void wrapper_set_audio_for_ambient(int) { mark("wrapper_set_audio_for_ambient"); }
-void wrapper_set_audio_for_background(int) { mark("wrapper_set_audio_for_background"); }
-
-// --- sound-effect slots and the game's echo
-
-void synth_effect_stop_all_func(int) { mark("synth_effect_stop_all_func"); }
 void sound_set_global_echo(int on, float, float, float) { mark(on ? "sound_set_global_echo on" : "sound_set_global_echo off"); }
 
 // --- weapon table and level generation

@@ -7,12 +7,7 @@
 
 struct STATE;
 
-// --- platform audio modes (nothing to do on this desktop platform)
-void wrapper_set_audio_for_ambient(int flag);
-void wrapper_set_audio_for_background(int flag);
-
-// --- sound-effect slots and the game's echo
-void synth_effect_stop_all_func(int flag);  // stops every running effect
+// --- the game's echo
 void sound_set_global_echo(int on, float delay, float feedback, float rate);
 
 // --- weapon table and level generation
