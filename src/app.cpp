@@ -163,6 +163,7 @@ char *load_text(const char *name) {
 }
 
 void main_reset_sound() {
+    if (exiting) return;  // a leave hook at shut-down: the audio stream is closed
     synth_effects_init(8, 10);
     synth_effect_stop_all_func(nullptr);
     sound_set_global_echo(0, 0, 0, 22050);

@@ -158,6 +158,10 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_EQ(main_state_index(), 0);
     EXPECT_EQ(main_state_stack_bottom(), &zov_state);  // the console's push and pop left the splash there
     EXPECT_EQ(global_scale, 2.0f);
+
+    // Popping the empty stack goes to the title, not to the splash left at the bottom.
+    main_state_pop();
+    EXPECT_EQ(state_current(), &main_state_reenter);
 }
 
 TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
@@ -181,6 +185,11 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     EXPECT_EQ(words[SET_VERSION], SETTINGS_VERSION);
     EXPECT_EQ(words[SET_WINDOW_W], w);
     EXPECT_EQ(words[SET_WINDOW_H], h);
+
+    // A leave hook that resets the sound at shut-down touches no audio.
+    standin_reset();
+    main_reset_sound();
+    EXPECT_TRUE(steps().empty());
 }
 
 TEST(LoadText, WholeFileZeroTerminatedOrNull) {
@@ -226,7 +235,7 @@ void error_update() {
 STATE err_state = {error_enter, error_update, nullptr, nullptr};
 
 struct RecoveryCase {
-    const char *name;
+    const char *name;  // also the test's name
     bool with_error_state;
     int enter_faults;     // faults inside the error state's enter
     const char *report;   // what the hooks noted
@@ -234,10 +243,10 @@ struct RecoveryCase {
 };
 
 const RecoveryCase recovery_cases[] = {
-    {"fault lands on the error state", true, 0, "uex", true},
-    {"fault while entering the error state", true, 1, "ueex", true},
-    {"third fault in a row ends the run", true, 2, "uee", false},
-    {"no error state: the loop runs on", false, 0, "uu", true},
+    {"FaultLandsOnTheErrorState", true, 0, "uex", true},
+    {"FaultWhileEnteringTheErrorState", true, 1, "ueex", true},
+    {"ThirdFaultInARowEndsTheRun", true, 2, "uee", false},
+    {"NoErrorStateTheLoopRunsOn", false, 0, "uu", true},
 };
 
 class RecoveryLoop : public testing::TestWithParam<RecoveryCase> {};
@@ -278,7 +287,8 @@ TEST_P(RecoveryLoop, CatchesFaultsOnTheMainThread) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecoveryLoop, testing::ValuesIn(recovery_cases));
+INSTANTIATE_TEST_SUITE_P(Cases, RecoveryLoop, testing::ValuesIn(recovery_cases),
+                         [](const testing::TestParamInfo<RecoveryCase> &i) { return std::string(i.param.name); });
 
 // --- the real program as a child
 
