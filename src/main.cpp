@@ -12,6 +12,7 @@
 #include "src/controls.h"
 #include "src/layout.h"
 #include "src/main_standins.h"
+#include "src/scripting.h"
 
 SESSION session;
 int32_t game_ticks = 0;
@@ -99,11 +100,11 @@ int main_do_quit_event() {
     return no_esc;
 }
 
-void main_register_event_handle(int32_t handle) { session.main_event_handle = handle; }
-void main_register_error_handle(int32_t handle) { session.error_handle = handle; }
-void main_register_stack_handle(int32_t handle) { session.stack_handle = handle; }
+void main_register_event_handle(uint32_t handle) { session.main_event_handle = handle; }
+void main_register_error_handle(uint32_t handle) { session.error_handle = handle; }
+void main_register_stack_handle(uint32_t handle) { session.stack_handle = handle; }
 
-void main_register_hotkey_script(int index, int32_t handle) {
+void main_register_hotkey_script(int index, uint32_t handle) {
     if (index >= 0 && index < MAIN_HOTKEYS) session.hotkeys[index] = handle;
 }
 
@@ -183,6 +184,9 @@ void main_do_gogo() { gogo_ = 1; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }
 void main_do_console_close() { console_popup_ = -1; }
+void defer_warn_bleep() { defer_beep = 1; }
+void defer_err_bleep() { defer_beep = 2; }
+void defer_err_buzz() { defer_beep = 3; }
 
 int main_no_esc(int flag) { return no_esc = flag; }
 int main_is_no_esc() { return no_esc; }

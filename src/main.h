@@ -71,7 +71,7 @@ struct NEWS_BUTTON {
     char text[40];
     int32_t disable;
     int32_t value;
-    int32_t handler;  // word handle
+    uint32_t handler;  // word handle
 };
 
 struct PET_BANK {
@@ -86,9 +86,9 @@ struct PET_BANK {
 struct SESSION {
     int8_t save_slot;                 // "saveslot"
     char room_file[256];              // the room file the room words read
-    int32_t main_event_handle;        // the scripts' main-event word
-    int32_t error_handle;             // run on script errors
-    int32_t stack_handle;
+    uint32_t main_event_handle;       // word handle: the scripts' main-event word
+    uint32_t error_handle;            // word handle run after each script error report
+    uint32_t stack_handle;            // word handle
     int32_t main_event_period;        // the road's periodic event, ticks
     int32_t main_event_countdown;
     int32_t ticksim;                  // ticks to simulate at the next mission update
@@ -111,20 +111,21 @@ struct SESSION {
     int32_t news_enable;
     char news_title[40];
     char news_bigbox_text[120];
-    int32_t newsbox_disable, newsbox_ticker_dur, newsbox_ticker_state, newsbox_ticker_handler;
+    int32_t newsbox_disable, newsbox_ticker_dur, newsbox_ticker_state;
+    uint32_t newsbox_ticker_handler;  // word handle
     NEWS_BUTTON news_btn[MAIN_NEWS_BUTTONS];
     MAIN_EVENT main_events[MAIN_EVENT_QUEUE_SIZE];
     int32_t main_event_count;         // entries waiting
     int32_t main_event_pause;         // stops the road's periodic events
     int32_t global_delay;             // the game is paused while non-zero
-    int32_t textpad_echo;             // console output also goes to the text pad
+    int32_t textpad_echo;             // console output also goes to the text pad while non-zero; -1 after an abort
     int32_t hud_off, effects_off;
     int32_t male_hattables, female_hattables;
     int32_t unlock_extra_hats, unlock_extra_hair, unlock_extra_heads, unlock_extra_bodies, unlock_extra_glasses,
         unlock_extra_beards;
     int32_t skin_roll_max;
     int32_t zombie_min_heads, zombie_min_bodies, zombie_max_heads, zombie_max_bodies;
-    int32_t hotkeys[MAIN_HOTKEYS];    // word handles run by Ctrl and a digit
+    uint32_t hotkeys[MAIN_HOTKEYS];   // word handles run by Ctrl and a digit
     alignas(8) uint8_t custom_chars[MAIN_CUSTOM_CHARS][MAIN_CHARACTER_BYTES];  // the custom-character pool
     int32_t solo_start, gamemode_start;
     PET_BANK pet_banks[3];
@@ -147,10 +148,10 @@ int main_do_esc_event();     // DO_ESC unless no_esc; returns no_esc
 int main_do_quit_event();    // DO_QUIT unless no_esc; returns no_esc
 
 // --- script handles
-void main_register_event_handle(int32_t handle);
-void main_register_error_handle(int32_t handle);
-void main_register_stack_handle(int32_t handle);
-void main_register_hotkey_script(int index, int32_t handle);  // 0..9; others ignored
+void main_register_event_handle(uint32_t handle);
+void main_register_error_handle(uint32_t handle);
+void main_register_stack_handle(uint32_t handle);
+void main_register_hotkey_script(int index, uint32_t handle);  // 0..9; others ignored
 
 // --- screen states
 void main_state_switch(STATE *s);   // stamps the tick, re-enables cursors, drops edit focus and no_esc
@@ -172,6 +173,10 @@ void main_do_gogo();
 void main_do_sys_reset();
 void main_do_console_open();
 void main_do_console_close();
+// One sound request is kept for the next frame; a later one replaces it.
+void defer_warn_bleep();
+void defer_err_bleep();
+void defer_err_buzz();
 
 // --- flags
 int main_no_esc(int flag);

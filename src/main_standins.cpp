@@ -1,13 +1,19 @@
 #include "src/main_standins.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "framework/core/input.h"
+#include "src/scripting.h"
 
 namespace {
 std::vector<std::string> probe;
 std::string last_popup;
-void (*event_hook)(int32_t) = nullptr;
+std::string console_text;
+std::string logfile_text;
+CHARACTER characters[256];
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -15,12 +21,52 @@ std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
     last_popup.clear();
-    event_hook = nullptr;
+    console_text.clear();
+    logfile_text.clear();
+    std::memset(characters, 0, sizeof characters);
 }
-void standin_set_event_hook(void (*hook)(int32_t)) { event_hook = hook; }
 
 void sound_effects_post_all() { mark("sound_effects_post_all"); }
 SYNTH_EFFECT_STATE *sound_pulse(float, float) { mark("sound_pulse"); return nullptr; }
+SYNTH_EFFECT_STATE *sound_dtmf(int, int, float) { mark("sound_dtmf"); return nullptr; }
+SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot) { mark("sound_effect_ready"); return slot; }
+
+void console_write(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char buf[8192];
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (n <= 0) return;
+    size_t length = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
+    console_text.append(buf, length);
+    // Until the console draws its scrollback, its text shows on the terminal too.
+    std::fwrite(buf, 1, length, stdout);
+    std::fflush(stdout);
+}
+void console_clear_input() { mark("console_clear_input"); }
+const std::string &standin_console_text() { return console_text; }
+
+void error_append_logfile(const char *text) {
+    mark("error_append_logfile");
+    if (text) logfile_text += text;
+}
+const std::string &standin_logfile_text() { return logfile_text; }
+
+CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &characters[id] : nullptr; }
+void chara_call_main_event_mod(CHARACTER *, int32_t) {}
+void chara_main_script_event(CHARACTER *c, int32_t event) {
+    if (!c || !c->main_events) return;
+    fs_system *sys = script_get_sys();
+    int32_t depth = fs_depth(sys);
+    fs_push_user(sys, c, 2);
+    fs_push_int(sys, event);
+    script_do_handle(c->main_events);
+    int32_t above = fs_depth(sys) - depth;
+    if (above > 0) fs_remove(sys, above);
+}
+
+GAME game;
 
 void main_popups_tick() { mark("main_popups_tick"); }
 void main_do_popup(int, const char *text, int) {
@@ -39,15 +85,6 @@ void warn_bleep() { mark("warn_bleep"); }
 void main_rumble_gui_tick() { mark("main_rumble_gui_tick"); }
 
 void main_music_update() { mark("main_music_update"); }
-
-int script_init() { mark("script_init"); return 0; }
-int script_do_event(int32_t event) {
-    mark("script_do_event");
-    if (event_hook) event_hook(event);
-    return 0;
-}
-int script_do_handle(int32_t) { mark("script_do_handle"); return -1000; }
-void script_debug_reboot() { mark("script_debug_reboot"); }
 
 void game_init() { mark("game_init"); }
 void game_segue_to_road() { mark("game_segue_to_road"); }

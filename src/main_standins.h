@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
-struct STATE;
+#include "framework/core/state.h"
+
 struct SYNTH_EFFECT_STATE;
 
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
-void standin_set_event_hook(void (*hook)(int32_t event));  // called by script_do_event
 
 // --- sound starters: release the tick's sounds
 void sound_effects_post_all();
 SYNTH_EFFECT_STATE *sound_pulse(float pitch, float decay);
+SYNTH_EFFECT_STATE *sound_dtmf(int column, int row, float length);
+SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot);  // releases one slot at once
 // --- shell pop-ups
 void main_popups_tick();
 void main_do_popup(int icon, const char *text, int ticks);
@@ -31,11 +33,41 @@ void warn_bleep();
 void main_rumble_gui_tick();
 // --- music
 void main_music_update();
-// --- script host
-int script_init();
-int script_do_event(int32_t event);
-int script_do_handle(int32_t handle);
-void script_debug_reboot();
+// --- script console
+void console_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void console_clear_input();
+const std::string &standin_console_text();  // everything written since the last reset
+// --- error screen and log file
+void error_append_logfile(const char *text);
+const std::string &standin_logfile_text();  // everything appended since the last reset
+// --- title screen
+extern STATE main_state;
+// --- characters: the fields the script host reads, until the character module is in
+struct CHARACTER {
+    int8_t events_off;        // non-zero keeps the character out of main events
+    uint32_t main_events;     // word handle run with the character and each main event
+};
+CHARACTER *chara_get(int id);  // the active pool, ids 0..255; null otherwise
+void chara_call_main_event_mod(CHARACTER *c, int32_t event);
+void chara_main_script_event(CHARACTER *c, int32_t event);
+// --- character modifiers in the game record
+constexpr int CHARACTER_MOD_COUNT = 64;
+struct CHARACTER_MOD {
+    char desc[40];
+    int8_t icon;
+    char tags[40];
+    int8_t stats[13];       // added to the modifier sums of every character that has it
+    uint8_t pad_[2];
+    uint32_t handler;       // word handles
+    uint32_t animate;
+    uint32_t command;
+    uint32_t main_events;
+};
+static_assert(sizeof(CHARACTER_MOD) == 112);
+struct GAME {
+    CHARACTER_MOD mods[CHARACTER_MOD_COUNT];  // zeroed at every script boot
+};
+extern GAME game;
 // --- game record
 void game_init();
 void game_segue_to_road();

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "framework/core/draw.h"
@@ -29,17 +28,7 @@ void mapgen_init() { mark("mapgen_init"); }
 void map_exit() { mark("map_exit"); }
 void driving_state_exit() { mark("driving_state_exit"); }
 
-// --- script host and console
-
-void script_exit() { mark("script_exit"); }
-
-void console_write(const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    std::vprintf(format, ap);
-    va_end(ap);
-    std::fflush(stdout);
-}
+// --- console
 
 namespace {
 int console_quiet_ = 0;

@@ -16,9 +16,7 @@ void mapgen_init();
 void map_exit();
 void driving_state_exit();
 
-// --- script host and console
-void script_exit();
-void console_write(const char *format, ...) __attribute__((format(printf, 1, 2)));  // to stdout for now
+// --- console
 void console_quiet(int flag);  // start-up's silent push and pop
 extern STATE console_state;
 

@@ -9,6 +9,7 @@
 #include "framework/core/zov.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/scripting.h"
 
 namespace {
 
@@ -20,6 +21,16 @@ STATE st_a = make_state([] { note("enter a"); }, [] { note("leave a"); }, [] { n
 STATE st_b = make_state([] { note("enter b"); }, [] { note("leave b"); }, [] { note("render b"); });
 STATE st_title = make_state([] { note("enter title"); }, nullptr);
 
+std::vector<int32_t> delivered;
+void (*on_event)(int32_t) = nullptr;
+// The scripts' main-event word for these tests: records the event number.
+void word_record_event(fs_system *sys) {
+    int32_t e = fs_get_int(sys, -1);
+    delivered.push_back(e);
+    standin_probe().emplace_back("main event word");
+    if (on_event) on_event(e);
+}
+
 class Shell : public testing::Test {
 protected:
     void SetUp() override {
@@ -30,14 +41,17 @@ protected:
         error_init_log();
         trace.clear();
         zov_ticks = 100;
+        script_reset();
+        script_init();
+        fs_register_func(script_get_sys(), "record-event", word_record_event, 0);
+        main_register_event_handle(script_find_word_handle("record-event"));
+        delivered.clear();
+        on_event = nullptr;
     }
+    void TearDown() override { script_reset(); }
 };
 
-std::vector<int32_t> delivered;
-
 TEST_F(Shell, QueueDeliversInOrderAndDropsWhenFull) {
-    delivered.clear();
-    standin_set_event_hook([](int32_t e) { delivered.push_back(e); });
     for (int i = 0; i < MAIN_EVENT_QUEUE_SIZE; ++i) ASSERT_EQ(main_trigger_event(i % 40 + 1), 1);
     EXPECT_EQ(main_trigger_event_ex(MAIN_EVENT_NEW, 5), 0);  // the 129th
     main_deliver_events();
@@ -48,11 +62,9 @@ TEST_F(Shell, QueueDeliversInOrderAndDropsWhenFull) {
 }
 
 TEST_F(Shell, EventPostedDuringDeliveryArrivesTheSameFrame) {
-    delivered.clear();
-    standin_set_event_hook([](int32_t e) {
-        delivered.push_back(e);
+    on_event = [](int32_t e) {
         if (e == MAIN_EVENT_DO_TITLE) main_trigger_event(MAIN_EVENT_CYOA_END);
-    });
+    };
     main_trigger_event(MAIN_EVENT_DO_TITLE);
     main_trigger_event(0);  // skipped
     main_trigger_event(MAIN_EVENT_DO_INFO);
@@ -132,9 +144,9 @@ TEST_F(Shell, HotKeysOnlyZeroToNine) {
     main_register_hotkey_script(9, 19);
     main_register_hotkey_script(10, 99);
     main_register_hotkey_script(-1, 99);
-    EXPECT_EQ(session.hotkeys[0], 11);
-    EXPECT_EQ(session.hotkeys[9], 19);
-    for (int i = 1; i < 9; ++i) EXPECT_EQ(session.hotkeys[i], 0);
+    EXPECT_EQ(session.hotkeys[0], 11u);
+    EXPECT_EQ(session.hotkeys[9], 19u);
+    for (int i = 1; i < 9; ++i) EXPECT_EQ(session.hotkeys[i], 0u);
 }
 
 TEST_F(Shell, FrameRunsItsStepsInOrder) {
@@ -143,7 +155,7 @@ TEST_F(Shell, FrameRunsItsStepsInOrder) {
     standin_probe().clear();
     main_update_with_buttons(1);
     const std::vector<std::string> want = {"sound_effects_post_all", "main_popups_tick", "main_grain_frame",
-                                           "main_music_update",      "script_do_event",  "main_rumble_gui_tick",
+                                           "main_music_update",      "main event word",  "main_rumble_gui_tick",
                                            "cursors_navigate_buttons"};
     EXPECT_EQ(standin_probe(), want);
 }
@@ -166,7 +178,6 @@ TEST_F(Shell, EscAndQuitKeys) {
         if (r.esc) keyevent[K_ESC] = 3;
         main_no_esc(r.no_esc);
         delivered.clear();
-        standin_set_event_hook([](int32_t e) { delivered.push_back(e); });
         main_update_with_buttons(0);  // queues them
         main_no_esc(0);
         input_init();

@@ -28,6 +28,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/scripting.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
 
@@ -50,11 +51,14 @@ std::vector<int32_t> read_words(const fs::path &p) {
     return w;
 }
 
-// Each flip after a clear notes the grey it shows.
+// Each flip after a clear notes the grey it shows and how much console text
+// was written by then.
+std::vector<size_t> console_at_clear;
 void flip_recorder() {
     unsigned char px[3] = {0, 0, 0};
     glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
     standin_probe().push_back("clear " + std::to_string(px[0]));
+    console_at_clear.push_back(standin_console_text().size());
     wrapper_flip_screen();
 }
 
@@ -70,6 +74,7 @@ protected:
         wrapper_file_reset_paths();
         main_reset();
         standin_reset();
+        console_at_clear.clear();
         state_init();
         layout_reset();
         zov_init();
@@ -79,6 +84,7 @@ protected:
     }
     void TearDown() override {
         zov_exit();
+        script_reset();
         zov_hooks_reset();
         error_set_handler_state(nullptr);
         settings_set_folder(nullptr);
@@ -90,7 +96,7 @@ protected:
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
         static const char *const kept[] = {"clear ", "sound_set_global_echo", "weapons_init", "mapgen_init", "console ",
-                                           "script_init", "main_do_popup", "main_state", "script_exit", "map_exit",
+                                           "main_do_popup", "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
         for (const std::string &p : standin_probe())
@@ -115,8 +121,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "weapons_init", "mapgen_init",    // 17
         "console enter quiet",            // 18: pushed and popped once, silently
         "console leave quiet",
-        "clear 32",                       // 21
-        "script_init",                    // 22
+        "clear 32",                       // 21, then the script boot
         "clear 16",                       // 23
         "main_do_popup",                  // 24: no settings file yet
         "clear 0",                        // 28
@@ -126,13 +131,23 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     };
     EXPECT_EQ(steps(), expected);
 
-    // The banner comes after the console is prepared, the store line after the settings.
-    size_t banner = out.find("\n* VANTRELL\n* ");
-    size_t store = out.find(">>>> STEAM INIT: client not running\n");
-    ASSERT_NE(banner, std::string::npos) << out;
-    ASSERT_NE(store, std::string::npos) << out;
-    EXPECT_LT(banner, store);
+    // The console text between the clears: the banner before the third, the
+    // script boot between the third and the fourth, the store line after it.
+    const std::string &console = standin_console_text();
+    ASSERT_EQ(console_at_clear.size(), 5u);
+    size_t banner = console.find("\n* VANTRELL\n* ");
+    size_t boot = console.find("Booting ASHENFORTH...\n");
+    size_t store = console.find(">>>> STEAM INIT: client not running\n");
+    ASSERT_NE(banner, std::string::npos) << console;
+    ASSERT_NE(boot, std::string::npos) << console;
+    ASSERT_NE(store, std::string::npos) << console;
+    EXPECT_GE(banner, console_at_clear[1]);
+    EXPECT_LT(banner, console_at_clear[2]);
+    EXPECT_GE(boot, console_at_clear[2]);
+    EXPECT_LT(boot, console_at_clear[3]);
+    EXPECT_GE(store, console_at_clear[3]);
     EXPECT_EQ(steam_connected, 0);
+    EXPECT_NE(out.find(console), std::string::npos);  // all of it on the terminal too
 
     // Defaults the scripts see, and what the steps left behind.
     EXPECT_EQ(std::string(session.room_file), "roomdefs.txt");
@@ -175,7 +190,7 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     app_state_exit();
 
     EXPECT_EQ(app_is_exiting(), 1);
-    EXPECT_EQ(steps(), (std::vector<std::string>{"script_exit", "map_exit", "driving_state_exit"}));
+    EXPECT_EQ(steps(), (std::vector<std::string>{"map_exit", "driving_state_exit"}));
     EXPECT_EQ(mnames, nullptr);
     EXPECT_EQ(fnames, nullptr);
     fs::path file = fs::path(appdata) / ".quelbrisk" / "KV2T" / "settings_v4.data";
@@ -373,10 +388,14 @@ TEST_F(Program, StartsPrintsTheBannerReachesTheTitleAndQuits) {
     ProgramRun r = run_program(appdata, {"KV2T_TEST_QUIT_AFTER_TICKS=30"});
     expect_clean_quit_with_settings(r);
     size_t banner = r.out.find("\n* VANTRELL\n* ");
+    size_t boot = r.out.find("Booting ASHENFORTH...\n");
     size_t store = r.out.find(">>>> STEAM INIT: client not running\n");
-    EXPECT_NE(banner, std::string::npos) << r.out;
-    EXPECT_NE(store, std::string::npos) << r.out;
-    EXPECT_LT(banner, store);
+    ASSERT_NE(banner, std::string::npos) << r.out;
+    ASSERT_NE(boot, std::string::npos) << r.out;
+    ASSERT_NE(store, std::string::npos) << r.out;
+    EXPECT_LT(banner, boot);
+    EXPECT_LT(boot, store);
+    EXPECT_NE(r.out.find("SCRIPT LOAD ashenforth/boot.af\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("** fault"), std::string::npos) << r.err;
 }
 

@@ -1,0 +1,1057 @@
+// The system record: life cycle, runs with their recovery point, result
+// names, registration, lookup, the value interface for native code, input
+// nesting, forget, vocabularies, shared dictionaries and the host hooks.
+#include "forth/fsystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "forth/fhash.h"
+#include "forth/fparse.h"
+
+namespace {
+
+// What a raise throws; caught only by run_protected.
+struct fs_unwind {
+    int code;
+};
+
+// The one recovery point: runs f with the system marked running and turns a
+// raise into its code.
+template <class F>
+int run_protected(fs_system *s, F &&f) {
+    s->running = 1;
+    try {
+        int c = f();
+        s->running = 0;
+        return c;
+    } catch (const fs_unwind &u) {
+        s->running = 0;
+        return u.code;
+    }
+}
+
+const char *const error_names[21] = {
+    "user",          "underflow",     "overflow",       "out of bounds",   "not found",
+    "out of memory", "unknown type",  "bad type",       "unhandled",       "internal",
+    "bad parameter", "bad reference", "null",           "out of text",     "compile only",
+    "nested compile", "interpret only", "execution aborted", "control-flow mismatch", "protected",
+    "error",
+};
+const char *const result_names[6] = {"ok", "exit inner", "step", "pause", "reset", "bye"};
+const char *const type_names[11] = {"nil", "int", "float", "string", "func", "word",
+                                    "token", "table", "stack", "ref", "user"};
+
+fs_word *live_word(const fs_value *v) {
+    if (v->type != FORTH_WORDREF || !v->ref || !v->ref->target || !v->ref->is_word) return nullptr;
+    return static_cast<fs_word *>(v->ref->target);
+}
+
+bool refuse_registration(fs_system *s, const char *name) {
+    if (!name) { fs_throw_it(s, FS_ERR_NULL); return true; }
+    if (s->compiling || s->code_buf) { fs_throw_it(s, FS_ERR_NESTED_COMPILE); return true; }
+    return false;
+}
+
+fs_word *new_word(fs_system *s, const char *name, uint32_t flags, fs_native exec, int32_t op) {
+    fs_word *w = dict_add_word(s->dict, name, fs_voc_current(s), flags);
+    if (!w) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return nullptr; }
+    dict_set_exec(w, exec, op);
+    return w;
+}
+
+fs_word *lookup_owner(fs_system *s, const char *text, size_t length, const fs_word *owner) {
+    fs_word *w = dict_get(s->dict, text, length, owner);
+    for (fs_dict_node *n = s->attached; !w && n; n = n->next) w = dict_get(n->dict, text, length, owner);
+    return w;
+}
+
+void clear_input_stack(fs_system *s) {
+    fs_stack *in = &s->input;
+    for (int32_t i = in->top; i < in->size; i++) in->values[i].link = 0;
+    stack_clear(in);
+    s->in_text = s->in_pos = s->tok_start = s->tok_end = nullptr;
+}
+
+void push_word_ref(fs_system *s, fs_word *w) {
+    fs_value *v = stack_push(s, &s->data);
+    if (!v) return;
+    if (!w) { value_set_nil(v); return; }
+    if (value_init_wordref(v, w) != 0) fs_throw_it(s, FS_ERR_OUT_OF_MEMORY);
+}
+
+// The stack a stack value at offset is, directly or through a reference.
+fs_stack *stack_at(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    if (v->type == FORTH_REF && v->ref && v->ref->target && !v->ref->is_word)
+        v = static_cast<fs_value *>(v->ref->target);
+    if (v->type != FORTH_STACK || !v->stack) {
+        fs_throw_it(s, FS_ERR_BAD_TYPE);
+        return nullptr;
+    }
+    return v->stack;
+}
+
+fs_dict *shared_dict(fs_system *s, int32_t n) {
+    int32_t count = fs_get_shared_count(s);
+    if (n < 1 || n > count) { fs_throw_it(s, FS_ERR_OUT_OF_BOUNDS); return nullptr; }
+    fs_dict_node *node = s->attached;
+    for (int32_t i = count; i > n; i--) node = node->next;  // the list runs newest first
+    return node->dict;
+}
+
+int run_system(fs_system *s, int step) {
+    if (s->running) return fs_throw_it(s, FS_ERR_ABORTED);  // unwinds the active run
+    if (s->last_result < 0) return s->last_result;
+    s->step_mode = step;
+    bool normal_end = false;
+    int c = run_protected(s, [&]() -> int {
+        if (s->current) {
+            fs_word *w = s->current;
+            w->exec(s);
+            if (step) return FS_RESULT_STEP;
+        }
+        if (!s->ip) fs_raise(s, FS_ERR_UNHANDLED);
+        int r = step ? vm_inner_step(s) : vm_inner_loop(s);
+        normal_end = r == FS_RESULT_EXIT_INNER;
+        return r;
+    });
+    if (c != FS_RESULT_EXIT_INNER) s->last_result = c;
+    if (c == FS_RESULT_EXIT_INNER) {
+        if (!normal_end) {
+            // a thrown 1 leaves return tokens and input behind
+            stack_clear(&s->ret);
+            stack_clear(&s->ctrl);
+            compile_abort(s);
+            clear_input_stack(s);
+        }
+        s->last_result = FS_RESULT_EXIT_INNER;
+        vm_reset(s);
+        return FS_RESULT_OK;
+    }
+    if (c < 0) {
+        compile_abort(s);
+        return c;
+    }
+    s->current = nullptr;
+    return c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- raising
+
+int fs_throw_it(fs_system *s, int code) {
+    if (!s) return code;
+    s->last_result = code;
+    if (code != 0 && s->running) throw fs_unwind{code};
+    return code;
+}
+
+void fs_raise(fs_system *s, int code) {
+    s->last_result = code;
+    throw fs_unwind{code};
+}
+
+// ---------------------------------------------------------------- life
+
+int fs_sys_init_ex(fs_system *s, int32_t data_size, int32_t stack_size, int32_t hash_size) {
+    if (!s) return FS_ERR_NULL;
+    code_init_table();
+    std::memset(static_cast<void *>(s), 0, sizeof *s);
+    s->dict = dict_create(hash_size > 128 ? static_cast<uint32_t>(hash_size) : 128);
+    if (!s->dict) return FS_ERR_NULL;
+    if (data_size == 0) data_size = 8;
+    if (stack_size <= 0) stack_size = 16;
+    int err = 0;
+    if (stack_init(&s->data, data_size) || stack_init(&s->ret, stack_size) || stack_init(&s->ctrl, stack_size) ||
+        stack_init(&s->input, stack_size))
+        err = FS_ERR_OUT_OF_MEMORY;
+    s->input_tok = static_cast<int32_t *>(std::calloc(static_cast<size_t>(stack_size), sizeof(int32_t)));
+    if (!s->input_tok) err = FS_ERR_OUT_OF_MEMORY;
+    compile_init(s);
+    vm_reset(s);
+    if (err) {
+        fs_sys_exit(s);
+        return err;
+    }
+    return 0;
+}
+
+int fs_sys_init(fs_system *s, int32_t data_size, int32_t stack_size) {
+    return fs_sys_init_ex(s, data_size, stack_size, 0);
+}
+
+int fs_sys_exit(fs_system *s) {
+    if (!s) return 0;
+    compile_exit(s);
+    clear_input_stack(s);
+    stack_free_values(&s->data);
+    stack_free_values(&s->ret);
+    stack_free_values(&s->ctrl);
+    stack_free_values(&s->input);
+    stack_delete(s->search);
+    value_clean(&s->current_voc, 1);
+    while (s->attached) {
+        fs_dict_node *n = s->attached;
+        s->attached = n->next;
+        dict_release(n->dict);
+        std::free(n);
+    }
+    dict_release(s->dict);
+    std::free(s->input_tok);
+    string_free_temp(&s->temp1);
+    string_free_temp(&s->temp2);
+    std::memset(static_cast<void *>(s), 0, sizeof *s);
+    return 0;
+}
+
+// ---------------------------------------------------------------- names
+
+std::string fs_result_name(int code) {
+    char buf[48];
+    if (code >= 0 && code <= 5) return result_names[code];
+    if (code >= 6) std::snprintf(buf, sizeof buf, "user(%d)", code - 6);
+    else if (code > -80) std::snprintf(buf, sizeof buf, "unknown(%d)", code);
+    else if (code > -100) return error_names[code + 100];
+    else std::snprintf(buf, sizeof buf, "user(%d)", static_cast<int>(static_cast<int64_t>(code) + 100));
+    return buf;
+}
+
+const char *fs_get_result_string(fs_system *s, int code) {
+    const char *r = string_set_temp_str(&s->temp2, fs_result_name(code).c_str(), 1);
+    return r ? r : "";
+}
+
+const char *fs_get_type_name(fs_system *s, int32_t type) {
+    if (type < 0) return "invalid";
+    if (type <= 10) return type_names[type];
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "USER+%d", type - 10);
+    const char *r = string_set_temp_str(&s->temp1, buf, 1);
+    return r ? r : "user";
+}
+
+// ---------------------------------------------------------------- running
+
+int fs_run(fs_system *s) { return run_system(s, 0); }
+int fs_step(fs_system *s) { return run_system(s, 1); }
+bool fs_is_running(const fs_system *s) { return s && s->running; }
+
+int fs_load_word(fs_system *s, fs_word *w) {
+    if (!w) return fs_throw_it(s, FS_ERR_NULL);
+    vm_load_word(s, w);
+    return 0;
+}
+
+int fs_load_input_span(fs_system *s, const char *text, size_t length) {
+    if (!text) return fs_throw_it(s, FS_ERR_NULL);
+    if (stack_space(&s->input) < 1 || stack_space(&s->ret) < 1) return fs_throw_it(s, FS_ERR_OVERFLOW);
+    fs_stack *in = &s->input;
+    if (in->top < in->size) {
+        fs_value *cur = &in->values[in->top];
+        cur->link = static_cast<uint32_t>(s->in_pos - s->in_text);
+        s->input_tok[in->top] = s->tok_start ? static_cast<int32_t>(s->tok_start - s->in_text) : -1;
+    }
+    fs_value *v = stack_push(s, in);
+    value_init_string(v, text, length);
+    if (v->type != FORTH_STRING) {
+        stack_pop(s, in);
+        return fs_throw_it(s, FS_ERR_OUT_OF_MEMORY);
+    }
+    s->in_text = s->in_pos = v->s;
+    s->tok_start = s->tok_end = nullptr;
+    vm_push_ip(s, code_soft_interpreter());
+    s->current = nullptr;
+    return 0;
+}
+
+int fs_load_input(fs_system *s, const char *text) {
+    if (!text) return fs_throw_it(s, FS_ERR_NULL);
+    return fs_load_input_span(s, text, std::strlen(text));
+}
+
+void fs_execute(fs_system *s, fs_word *w) {
+    if (!w) { fs_throw_it(s, FS_ERR_BAD_REFERENCE); return; }
+    s->current = w;
+    w->exec(s);
+}
+
+int fs_evaluate(fs_system *s, const char *text) {
+    int r = fs_load_input(s, text);
+    if (r != 0 || s->running) return r;
+    return fs_run(s);
+}
+
+int fs_protected_call(fs_system *s, void (*fn)(fs_system *, void *), void *user) {
+    if (!fn) return fs_throw_it(s, FS_ERR_NULL);
+    if (s->running) {
+        fn(s, user);
+        return 0;
+    }
+    return run_protected(s, [&]() -> int {
+        fn(s, user);
+        return 0;
+    });
+}
+
+int fs_reset_ex(fs_system *s) {
+    stack_clear(&s->ret);
+    stack_clear(&s->ctrl);
+    compile_abort(s);
+    vm_reset(s);
+    clear_input_stack(s);
+    s->last_result = 0;
+    return 0;
+}
+
+int fs_reset(fs_system *s) {
+    fs_reset_ex(s);
+    stack_clear(&s->data);
+    if (s->search) stack_clear(s->search);
+    value_clean(&s->current_voc, 1);
+    return 0;
+}
+
+// ---------------------------------------------------------------- registration
+
+int fs_register_func(fs_system *s, const char *name, fs_native fn, uint32_t flags) {
+    if (refuse_registration(s, name)) return s->last_result;
+    if (!fn) return fs_throw_it(s, FS_ERR_NULL);
+    return new_word(s, name, flags, fn, FS_OP_NATIVE) ? 0 : s->last_result;
+}
+
+int fs_register_const(fs_system *s, const char *name, uint32_t flags) {
+    if (refuse_registration(s, name)) return s->last_result;
+    if (fs_depth(s) < 1) return fs_throw_it(s, FS_ERR_UNDERFLOW);
+    fs_word *w = new_word(s, name, flags, code_docon, FS_OP_DO_CON);
+    if (!w) return s->last_result;
+    value_copy(s, &w->value, fs_get_value(s, -1));
+    return 0;
+}
+
+int fs_register_var(fs_system *s, const char *name, uint32_t flags) {
+    if (refuse_registration(s, name)) return s->last_result;
+    return new_word(s, name, flags, code_dovar, FS_OP_DO_VAR) ? 0 : s->last_result;
+}
+
+int fs_register_defer(fs_system *s, const char *name, uint32_t flags) {
+    if (refuse_registration(s, name)) return s->last_result;
+    return new_word(s, name, flags, code_dodefer, FS_OP_DO_DEFER) ? 0 : s->last_result;
+}
+
+fs_word *fs_last_registered(fs_system *s) { return s->dict ? s->dict->newest : nullptr; }
+
+int fs_register_const_int(fs_system *s, const char *name, int32_t n) {
+    fs_push_int(s, n);
+    int r = fs_register_const(s, name, 0);
+    fs_pop(s);
+    return r;
+}
+
+int fs_register_const_float(fs_system *s, const char *name, double x) {
+    fs_push_float(s, x);
+    int r = fs_register_const(s, name, 0);
+    fs_pop(s);
+    return r;
+}
+
+int fs_register_const_string(fs_system *s, const char *name, const char *text) {
+    fs_push_string(s, text ? text : "");
+    int r = fs_register_const(s, name, 0);
+    fs_pop(s);
+    return r;
+}
+
+int fs_register_funcs(fs_system *s, const fs_func_row *rows, size_t n) {
+    int done = 0;
+    for (size_t i = 0; i < n; i++)
+        if (fs_register_func(s, rows[i].name, rows[i].fn, rows[i].flags) == 0) done++;
+    return done;
+}
+
+int fs_register_ints(fs_system *s, const fs_int_row *rows, size_t n) {
+    int done = 0;
+    for (size_t i = 0; i < n; i++)
+        if (fs_register_const_int(s, rows[i].name, rows[i].value) == 0) done++;
+    return done;
+}
+
+int fs_register_floats(fs_system *s, const fs_float_row *rows, size_t n) {
+    int done = 0;
+    for (size_t i = 0; i < n; i++)
+        if (fs_register_const_float(s, rows[i].name, rows[i].value) == 0) done++;
+    return done;
+}
+
+int fs_register_strings(fs_system *s, const fs_string_row *rows, size_t n) {
+    int done = 0;
+    for (size_t i = 0; i < n; i++)
+        if (fs_register_const_string(s, rows[i].name, rows[i].value) == 0) done++;
+    return done;
+}
+
+// ---------------------------------------------------------------- lookup
+
+fs_word *fs_find_word_span(fs_system *s, const char *text, size_t length) {
+    if (!text) return nullptr;
+    if (s->search) {
+        fs_stack *so = s->search;
+        for (int32_t i = so->top; i < so->size; i++) {
+            fs_word *w = lookup_owner(s, text, length, live_word(&so->values[i]));
+            if (w) return w;
+        }
+    }
+    return lookup_owner(s, text, length, nullptr);
+}
+
+fs_word *fs_find_word_handle(fs_system *s, const char *name) {
+    return name ? fs_find_word_span(s, name, std::strlen(name)) : nullptr;
+}
+
+fs_word *fs_find_current_word_handle(fs_system *s, const char *name) {
+    if (!name) return nullptr;
+    const fs_word *owner = nullptr;
+    if (s->search && stack_depth(s->search) > 0) owner = live_word(&s->search->values[s->search->top]);
+    return lookup_owner(s, name, std::strlen(name), owner);
+}
+
+void fs_push_word(fs_system *s, const char *name) {
+    if (!name) { fs_throw_it(s, FS_ERR_NULL); return; }
+    fs_word *w = fs_find_word_handle(s, name);
+    if (!w) { fs_throw_it(s, FS_ERR_NOT_FOUND); return; }
+    push_word_ref(s, w);
+}
+
+int fs_is_push_word(fs_system *s, const char *name, int push) {
+    fs_word *w = fs_find_word_handle(s, name);
+    if (!w) return 0;
+    if (push) push_word_ref(s, w);
+    return 1;
+}
+
+// ---------------------------------------------------------------- pushing
+
+void fs_push_string_span(fs_system *s, const char *bytes, size_t length) {
+    if (!bytes) { fs_throw_it(s, FS_ERR_NULL); return; }
+    fs_value *v = stack_push(s, &s->data);
+    if (!v) return;
+    value_init_string(v, bytes, length);
+    if (v->type != FORTH_STRING) fs_throw_it(s, FS_ERR_OUT_OF_MEMORY);
+}
+
+void fs_push_string(fs_system *s, const char *text) {
+    if (!text) { fs_throw_it(s, FS_ERR_NULL); return; }
+    fs_push_string_span(s, text, std::strlen(text));
+}
+
+fs_value *fs_push_user(fs_system *s, void *record, int32_t n) {
+    if (n < 0 || n > INT32_MAX - FORTH_USERTYPE) { fs_throw_it(s, FS_ERR_BAD_PARAMETER); return nullptr; }
+    fs_value *v = stack_push(s, &s->data);
+    if (!v) return nullptr;
+    v->type = fs_user_type(n);
+    v->raw = 0;
+    v->user = record;
+    return v;
+}
+
+void fs_push_func(fs_system *s, fs_native fn) {
+    if (!fn) { fs_throw_it(s, FS_ERR_NULL); return; }
+    fs_value *v = stack_push(s, &s->data);
+    if (!v) return;
+    v->type = FORTH_FUNC;
+    v->raw = 0;
+    v->fn = fn;
+}
+
+void fs_push_nil(fs_system *s) {
+    fs_value *v = stack_push(s, &s->data);
+    if (v) value_set_nil(v);
+}
+
+void fs_push_value(fs_system *s, const fs_value *v) { stack_push_value(s, &s->data, v); }
+
+void fs_push_word_handle(fs_system *s, fs_word *w) { push_word_ref(s, w && !w->deleted ? w : nullptr); }
+
+void fs_push_handle(fs_system *s, fs_handle h) {
+    fs_word *w = fs_handle_to_word(h);
+    if (!w) { fs_throw_it(s, FS_ERR_BAD_REFERENCE); return; }
+    push_word_ref(s, w);
+}
+
+void fs_push_word_xt(fs_system *s, fs_word *w) {
+    // only a colon word has code a token may enter
+    if (!dict_is_colon(w) || w->deleted) { fs_push_nil(s); return; }
+    fs_value *v = stack_push(s, &s->data);
+    if (!v) return;
+    v->type = FORTH_TOKEN;
+    v->raw = 0;
+    v->token = w->code;
+}
+
+void fs_push_word_data(fs_system *s, int32_t offset) {
+    fs_word *w = fs_get_word_handle(s, offset);
+    if (w) stack_push_ref(s, &s->data, &w->value);
+}
+
+void fs_push_word_voc(fs_system *s, int32_t offset) {
+    fs_word *w = fs_get_word_handle(s, offset);
+    if (!w) return;
+    push_word_ref(s, w->voc && !w->voc->deleted ? w->voc : nullptr);
+}
+
+void fs_push_last_word(fs_system *s) {
+    fs_word *w = dict_get_last(s->dict);
+    if (!w) { fs_throw_it(s, FS_ERR_NOT_FOUND); return; }
+    push_word_ref(s, w);
+}
+
+void fs_push_first_word(fs_system *s) {
+    fs_word *w = dict_get_first(s->dict);
+    if (!w) { fs_throw_it(s, FS_ERR_NOT_FOUND); return; }
+    push_word_ref(s, w);
+}
+
+static fs_word *word_at_checked(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    if (v->type != FORTH_WORDREF) { fs_throw_it(s, FS_ERR_BAD_TYPE); return nullptr; }
+    fs_word *w = live_word(v);
+    if (!w) fs_throw_it(s, FS_ERR_BAD_REFERENCE);
+    return w;
+}
+
+void fs_push_next_word(fs_system *s, int32_t offset) {
+    fs_word *w = word_at_checked(s, offset);
+    if (w) push_word_ref(s, dict_get_prev(w));
+}
+
+void fs_push_previous_word(fs_system *s, int32_t offset) {
+    fs_word *w = word_at_checked(s, offset);
+    if (w) push_word_ref(s, dict_get_next(w));
+}
+
+fs_stack *fs_create_stack(fs_system *s, int32_t size) {
+    fs_stack *st = stack_new(size);
+    if (!st) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return nullptr; }
+    fs_value *v = stack_push(s, &s->data);
+    if (!v) {
+        stack_delete(st);
+        return nullptr;
+    }
+    v->type = FORTH_STACK;
+    v->raw = 0;
+    v->stack = st;
+    return st;
+}
+
+void fs_index(fs_system *s, int32_t n) {
+    if (n < 0) { fs_throw_it(s, FS_ERR_BAD_PARAMETER); return; }
+    if (n >= fs_rdepth(s)) { fs_throw_it(s, FS_ERR_OUT_OF_BOUNDS); return; }
+    fs_value *v = &s->ret.values[s->ret.top + n];
+    if (v->type != FORTH_INT || v->i == 0) { fs_throw_it(s, FS_ERR_OUT_OF_BOUNDS); return; }
+    fs_push_int(s, v->i);
+}
+
+// ---------------------------------------------------------------- reading
+
+int32_t fs_get_type(fs_system *s, int32_t offset) { return fs_get_value(s, offset)->type; }
+
+const char *fs_get_string(fs_system *s, int32_t offset) { return value_get_string(fs_get_value(s, offset), &s->temp1); }
+
+std::string fs_get_str(fs_system *s, int32_t offset) { return fs_get_string(s, offset); }
+
+size_t fs_strlen(fs_system *s, int32_t offset, const char **text) {
+    const char *t = fs_get_string(s, offset);
+    if (text) *text = t;
+    return std::strlen(t);
+}
+
+void *fs_get_user(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    return v->type >= FORTH_USERTYPE ? v->user : nullptr;
+}
+
+void *fs_get_user_of(fs_system *s, int32_t offset, int32_t n) {
+    fs_value *v = fs_get_value(s, offset);
+    return v->type == fs_user_type(n) ? v->user : nullptr;
+}
+
+fs_native fs_get_func(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    return v->type == FORTH_FUNC ? v->fn : nullptr;
+}
+
+fs_cell *fs_get_token(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    return v->type == FORTH_TOKEN ? v->token : nullptr;
+}
+
+void *fs_get_void(fs_system *s, int32_t offset) { return fs_get_value(s, offset)->p; }
+
+int32_t fs_get_ref_type(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    if (v->type != FORTH_REF || !v->ref || !v->ref->target || v->ref->is_word) return 0;
+    return static_cast<fs_value *>(v->ref->target)->type;
+}
+
+fs_word *fs_get_word_handle(fs_system *s, int32_t offset) {
+    fs_word *w = live_word(fs_get_value(s, offset));
+    if (!w) fs_throw_it(s, FS_ERR_BAD_REFERENCE);
+    return w;
+}
+
+fs_handle fs_get_handle(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    if (v->raw == 0) return 0;
+    fs_word *w = live_word(v);
+    if (!w) { fs_throw_it(s, FS_ERR_BAD_REFERENCE); return 0; }
+    return fs_word_to_handle(w);
+}
+
+uint32_t fs_get_word_flags(fs_system *s, int32_t offset) {
+    fs_word *w = fs_get_word_handle(s, offset);
+    return w ? w->flags : 0;
+}
+
+void fs_set_word_flags(fs_system *s, int32_t offset, uint32_t flags) {
+    fs_word *w = fs_get_word_handle(s, offset);
+    if (w) w->flags = flags;
+}
+
+const char *fs_get_word_name(fs_system *s, int32_t offset) {
+    fs_word *w = fs_get_word_handle(s, offset);
+    const char *r = string_set_temp_str(&s->temp1, w ? dict_get_name(w) : "", 1);
+    return r ? r : "";
+}
+
+void fs_check_type(fs_system *s, int32_t offset, int32_t type) {
+    if (fs_get_value(s, offset)->type != type) fs_throw_it(s, FS_ERR_BAD_TYPE);
+}
+
+// ---------------------------------------------------------------- popping
+
+const char *fs_pop_string(fs_system *s) {
+    if (fs_depth(s) < 1) { stack_underflow(s); return ""; }
+    const char *t = value_get_string(fs_get_value(s, -1), &s->temp1);
+    if (t != s->temp1) t = string_set_temp_str(&s->temp1, t, 1);
+    fs_pop(s);
+    return t ? t : "";
+}
+
+std::string fs_pop_str(fs_system *s) {
+    if (fs_depth(s) < 1) { stack_underflow(s); return std::string(); }
+    std::string r = fs_get_string(s, -1);
+    fs_pop(s);
+    return r;
+}
+
+void *fs_pop_user(fs_system *s) {
+    if (fs_depth(s) < 1) { stack_underflow(s); return nullptr; }
+    void *r = fs_get_user(s, -1);
+    fs_pop(s);
+    return r;
+}
+
+void *fs_pop_user_of(fs_system *s, int32_t n) {
+    if (fs_depth(s) < 1) { stack_underflow(s); return nullptr; }
+    void *r = fs_get_user_of(s, -1, n);
+    fs_pop(s);
+    return r;
+}
+
+fs_word *fs_pop_word_handle(fs_system *s) {
+    if (fs_depth(s) < 1) { stack_underflow(s); return nullptr; }
+    fs_word *w = fs_get_word_handle(s, -1);
+    if (w) fs_pop(s);
+    return w;
+}
+
+fs_handle fs_pop_handle(fs_system *s) {
+    if (fs_depth(s) < 1) { stack_underflow(s); return 0; }
+    fs_handle h = fs_get_handle(s, -1);
+    fs_pop(s);
+    return h;
+}
+
+void fs_remove(fs_system *s, int32_t n) { stack_remove(s, &s->data, n); }
+
+// ---------------------------------------------------------------- shuffling
+
+void fs_pick_ref(fs_system *s, int32_t offset) { stack_pick_ref(s, &s->data, offset); }
+void fs_fetch(fs_system *s, int32_t offset) { stack_pick_deref(s, &s->data, offset); }
+
+void fs_store(fs_system *s, int32_t ref_offset, int32_t value_offset) {
+    fs_value *ref = fs_get_value(s, ref_offset);
+    fs_value *v = fs_get_value(s, value_offset);
+    value_store(s, ref, v);
+}
+
+void fs_rotl(fs_system *s, int32_t offset, int32_t n) { stack_rotl(s, &s->data, offset, n); }
+void fs_rotr(fs_system *s, int32_t offset, int32_t n) { stack_rotr(s, &s->data, offset, n); }
+bool fs_is_compiling(const fs_system *s) { return s->compiling == 1; }
+bool fs_is_dict_empty(const fs_system *s) { return dict_get_last(s->dict) == nullptr; }
+
+void fs_func_call(fs_system *s, fs_native fn) {
+    if (!fn) { fs_throw_it(s, FS_ERR_NULL); return; }
+    fn(s);
+}
+
+// ---------------------------------------------------------------- stack values
+
+fs_stack *fs_get_stack(fs_system *s, int32_t offset) { return stack_at(s, offset); }
+
+int32_t fs_stack_depth(fs_system *s, int32_t offset) {
+    fs_stack *st = stack_at(s, offset);
+    return st ? stack_depth(st) : 0;
+}
+
+int32_t fs_stack_size(fs_system *s, int32_t offset) {
+    fs_stack *st = stack_at(s, offset);
+    return st ? st->size : 0;
+}
+
+int32_t fs_stack_space(fs_system *s, int32_t offset) {
+    fs_stack *st = stack_at(s, offset);
+    return st ? stack_space(st) : 0;
+}
+
+void fs_stack_push(fs_system *s, int32_t offset) {
+    fs_stack *st = stack_at(s, offset);
+    if (st) stack_push_value(s, st, fs_get_value(s, -1));
+}
+
+void fs_stack_pop(fs_system *s, int32_t offset) {
+    fs_stack *st = stack_at(s, offset);
+    if (st) stack_pop_to(s, &s->data, st);
+}
+
+void fs_stack_pick(fs_system *s, int32_t offset, int32_t n) {
+    fs_stack *st = stack_at(s, offset);
+    if (!st) return;
+    int32_t i = stack_convert_offset(s, st, n);
+    stack_push_value(s, &s->data, &st->values[i]);
+}
+
+void fs_stack_pick_ref(fs_system *s, int32_t offset, int32_t n) {
+    fs_stack *st = stack_at(s, offset);
+    if (!st) return;
+    int32_t i = stack_convert_offset(s, st, n);
+    stack_push_ref(s, &s->data, &st->values[i]);
+}
+
+void fs_stack_swap(fs_system *s, int32_t offset, int32_t a, int32_t b) {
+    fs_stack *st = stack_at(s, offset);
+    if (st) stack_swap(s, st, a, b);
+}
+
+void fs_stack_swap_out(fs_system *s, int32_t offset, int32_t n) {
+    fs_stack *st = stack_at(s, offset);
+    if (!st) return;
+    int32_t i = stack_convert_offset(s, st, n);
+    if (fs_depth(s) < 1) { stack_underflow(s); return; }
+    value_swap(fs_get_value(s, -1), &st->values[i]);
+}
+
+void fs_stack_rotl(fs_system *s, int32_t offset, int32_t at, int32_t n) {
+    fs_stack *st = stack_at(s, offset);
+    if (st) stack_rotl(s, st, at, n);
+}
+
+void fs_stack_rotr(fs_system *s, int32_t offset, int32_t at, int32_t n) {
+    fs_stack *st = stack_at(s, offset);
+    if (st) stack_rotr(s, st, at, n);
+}
+
+void fs_stack_copy_resized(fs_system *s, int32_t offset, int32_t size) {
+    fs_stack *st = stack_at(s, offset);
+    if (!st) return;
+    fs_stack *copy = stack_copy_resize(s, st, size);
+    if (!copy) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return; }
+    fs_value *v = stack_push(s, &s->data);
+    if (!v) {
+        stack_delete(copy);
+        return;
+    }
+    v->type = FORTH_STACK;
+    v->raw = 0;
+    v->stack = copy;
+}
+
+// ---------------------------------------------------------------- return stack
+
+void fs_to_r(fs_system *s) { stack_pop_to(s, &s->ret, &s->data); }
+void fs_r_to(fs_system *s) { stack_pop_to(s, &s->data, &s->ret); }
+
+void fs_r_fetch(fs_system *s) { fs_r_pick(s, -1); }
+
+void fs_r_pick(fs_system *s, int32_t offset) {
+    int32_t i = stack_convert_offset(s, &s->ret, offset);
+    stack_push_value(s, &s->data, &s->ret.values[i]);
+}
+
+void fs_rswap(fs_system *s) { stack_swap(s, &s->ret, -1, -2); }
+
+void fs_exit(fs_system *s) {
+    fs_stack *rs = &s->ret;
+    while (rs->top < rs->size && rs->values[rs->top].type != FORTH_TOKEN) stack_pop(s, rs);
+    code_exit(s);
+}
+
+// ---------------------------------------------------------------- input
+
+int fs_peek_char(fs_system *s) {
+    if (!s->in_text || !s->in_pos) return 0;
+    unsigned char c = static_cast<unsigned char>(*s->in_pos);
+    return c == 255 ? 0 : static_cast<signed char>(c);
+}
+
+int fs_scan_char(fs_system *s) {
+    int c = fs_peek_char(s);
+    if (c != 0) {
+        s->in_pos++;
+        if (s->tok_end) s->tok_end++;
+    }
+    return c;
+}
+
+void fs_scan_text(fs_system *s, const char *delims, const char *ends) {
+    if (!ends || !s->in_text) { fs_throw_it(s, FS_ERR_NULL); return; }
+    const char *start, *end, *next;
+    if (!parse_general(s->in_pos, delims, ends, &start, &end, &next)) {
+        s->in_pos = next;
+        fs_throw_it(s, FS_ERR_OUT_OF_TEXT);
+        return;
+    }
+    s->in_pos = next;
+    s->tok_end = next;
+    fs_push_string_span(s, start, static_cast<size_t>(end - start));
+}
+
+const char *fs_get_last_token(fs_system *s) {
+    const char *r;
+    if (!s->in_text || !s->tok_start) {
+        r = string_set_temp_str(&s->temp1, "<no token>", 1);
+    } else {
+        const char *e = s->tok_start;
+        while (*e && static_cast<unsigned char>(*e) != 255 && !std::strchr(" \r\n\t", *e)) e++;
+        r = string_set_temp_span(&s->temp1, s->tok_start, static_cast<unsigned long>(e - s->tok_start));
+    }
+    return r ? r : "";
+}
+
+int32_t fs_get_current_line_number(fs_system *s) {
+    if (!s->in_text) return 0;
+    const char *upto = s->tok_start ? s->tok_start : s->in_pos;
+    if (!upto) return 0;
+    char brk = 0;
+    int32_t line = 1;
+    for (const char *p = s->in_text; p < upto; p++) {
+        if (*p != '\r' && *p != '\n') continue;
+        if (!brk) brk = *p;
+        if (*p == brk) line++;
+    }
+    return line;
+}
+
+int32_t fs_input_length(fs_system *s) { return s->in_text ? static_cast<int32_t>(std::strlen(s->in_text)) : 0; }
+
+int32_t fs_input_offset(fs_system *s) {
+    return s->in_text && s->in_pos ? static_cast<int32_t>(s->in_pos - s->in_text) : 0;
+}
+
+void fs_input_set_offset(fs_system *s, int32_t offset) {
+    if (!s->in_text) return;
+    int32_t n = fs_input_length(s);
+    if (offset < 0) offset = 0;
+    if (offset > n) offset = n;
+    s->in_pos = s->in_text + offset;
+}
+
+void fs_clear_input(fs_system *s) { clear_input_stack(s); }
+
+// ---------------------------------------------------------------- forget
+
+void fs_forget_ex(fs_system *s, int32_t offset, int anywhere) {
+    fs_word *w = live_word(fs_get_value(s, offset));
+    if (!w) { fs_throw_it(s, FS_ERR_BAD_REFERENCE); return; }
+    if (w->dict != s->dict) { fs_throw_it(s, FS_ERR_PROTECTED); return; }
+    if (!anywhere && fs_rdepth(s) != stack_depth(&s->input)) { fs_throw_it(s, FS_ERR_ABORTED); return; }
+    if (!dict_forget(s->dict, w)) fs_throw_it(s, FS_ERR_INTERNAL);
+}
+
+void fs_forget(fs_system *s, int32_t offset) { fs_forget_ex(s, offset, 0); }
+
+// ---------------------------------------------------------------- vocabularies
+
+void fs_voc_new(fs_system *s, int32_t size) {
+    stack_delete(s->search);
+    s->search = size > 0 ? stack_new(size) : nullptr;
+    if (size > 0 && !s->search) fs_throw_it(s, FS_ERR_OUT_OF_MEMORY);
+}
+
+int32_t fs_voc_size(fs_system *s) { return s->search ? s->search->size : 0; }
+int32_t fs_voc_depth(fs_system *s) { return s->search ? stack_depth(s->search) : 0; }
+
+void fs_voc_pick(fs_system *s, int32_t offset) {
+    if (!s->search) { fs_throw_it(s, FS_ERR_OUT_OF_BOUNDS); return; }
+    int32_t i = stack_convert_offset(s, s->search, offset);
+    fs_push_value(s, &s->search->values[i]);
+}
+
+void fs_voc_push(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    if (v->type != FORTH_WORDREF) { fs_throw_it(s, FS_ERR_BAD_TYPE); return; }
+    if (!s->search) { fs_throw_it(s, FS_ERR_OVERFLOW); return; }
+    stack_push_value(s, s->search, v);
+}
+
+void fs_voc_pop(fs_system *s) {
+    if (!s->search) { fs_throw_it(s, FS_ERR_UNDERFLOW); return; }
+    stack_pop_to(s, &s->data, s->search);
+}
+
+void fs_voc_clear(fs_system *s) {
+    if (s->search) stack_clear(s->search);
+}
+
+void fs_voc_get_compile(fs_system *s) { fs_push_value(s, &s->current_voc); }
+
+void fs_voc_set_compile(fs_system *s, int32_t offset) {
+    fs_value *v = fs_get_value(s, offset);
+    if (v->type != FORTH_WORDREF) { fs_throw_it(s, FS_ERR_BAD_TYPE); return; }
+    fs_value tmp{};
+    value_copy(s, &tmp, v);
+    value_clean(&s->current_voc, 0);
+    value_shift(&s->current_voc, &tmp);
+}
+
+void fs_voc_clear_compile(fs_system *s) { value_clean(&s->current_voc, 0); }
+
+fs_word *fs_voc_current(fs_system *s) { return live_word(&s->current_voc); }
+
+// ---------------------------------------------------------------- shared dictionaries
+
+int fs_dict_attach(fs_system *s, fs_dict *d) {
+    if (!d) return 0;
+    dict_attach(d);
+    fs_dict_node *n = static_cast<fs_dict_node *>(std::malloc(sizeof(fs_dict_node)));
+    if (!n) {
+        dict_release(d);
+        return 0;
+    }
+    n->dict = d;
+    n->next = s->attached;
+    s->attached = n;
+    return 1;
+}
+
+int32_t fs_get_shared_count(fs_system *s) {
+    int32_t n = 0;
+    for (fs_dict_node *p = s->attached; p; p = p->next) n++;
+    return n;
+}
+
+void fs_push_last_shared_word(fs_system *s, int32_t n) {
+    fs_dict *d = shared_dict(s, n);
+    if (!d) return;
+    fs_word *w = dict_get_last(d);
+    if (!w) { fs_throw_it(s, FS_ERR_NOT_FOUND); return; }
+    push_word_ref(s, w);
+}
+
+void fs_push_first_shared_word(fs_system *s, int32_t n) {
+    fs_dict *d = shared_dict(s, n);
+    if (!d) return;
+    fs_word *w = dict_get_first(d);
+    if (!w) { fs_throw_it(s, FS_ERR_NOT_FOUND); return; }
+    push_word_ref(s, w);
+}
+
+// ---------------------------------------------------------------- host hooks
+
+void fs_set_host(fs_system *s, const ForthHost *host) { s->host = host; }
+const ForthHost *fs_get_host(const fs_system *s) { return s->host; }
+
+void fs_host_write(fs_system *s, const char *text, size_t length) {
+    if (!text || !length) return;
+    const ForthHost *h = s->host;
+    if (h && h->console_write) h->console_write(h->user, text, length);
+    else std::fwrite(text, 1, length, stdout);
+    if (h && h->textpad_write && h->textpad_echo && h->textpad_echo(h->user)) h->textpad_write(h->user, text, length);
+}
+
+void fs_host_puts(fs_system *s, const char *text) {
+    if (text) fs_host_write(s, text, std::strlen(text));
+}
+
+void fs_host_printf(fs_system *s, const char *format, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof buf) {
+        fs_host_write(s, buf, static_cast<size_t>(n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, format);
+    std::vsnprintf(big.data(), big.size(), format, ap);
+    va_end(ap);
+    fs_host_write(s, big.data(), static_cast<size_t>(n));
+}
+
+void fs_host_bleep(fs_system *s, int kind) {
+    const ForthHost *h = s->host;
+    if (h && h->bleep) h->bleep(h->user, kind);
+}
+
+int32_t fs_host_zov_ticks(fs_system *s) {
+    const ForthHost *h = s->host;
+    return h && h->zov_ticks ? h->zov_ticks(h->user) : 0;
+}
+
+int32_t fs_host_game_ticks(fs_system *s) {
+    const ForthHost *h = s->host;
+    return h && h->game_ticks ? h->game_ticks(h->user) : 0;
+}
+
+double fs_host_seconds(fs_system *s) {
+    const ForthHost *h = s->host;
+    if (h && h->seconds) return h->seconds(h->user);
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Reports a formatted abort and raises "user" while running.
+static int host_abort_text(fs_system *s, const char *text) {
+    fs_host_bleep(s, FS_BLEEP_ERROR);
+    const ForthHost *h = s->host;
+    if (h && h->abort_report) {
+        h->abort_report(h->user, s, text);
+    } else {
+        fs_host_puts(s, "\363ERROR: ");
+        fs_host_puts(s, text);
+    }
+    if (s->running) fs_throw_it(s, FS_ERR_USER);
+    return 0;
+}
+
+int fs_host_vabort(fs_system *s, const char *format, va_list args) {
+    std::string text(8192, '\0');
+    std::vsnprintf(text.data(), text.size(), format ? format : "", args);
+    text.resize(std::strlen(text.c_str()));
+    return host_abort_text(s, text.c_str());
+}
+
+int fs_host_abort(fs_system *s, const char *format, ...) {
+    std::string text(8192, '\0');
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text.data(), text.size(), format ? format : "", ap);
+    va_end(ap);
+    text.resize(std::strlen(text.c_str()));
+    return host_abort_text(s, text.c_str());
+}

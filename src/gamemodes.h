@@ -1,0 +1,9 @@
+// Game modes.
+// The registrar runs once per boot, from script_general; the words come with
+// their module.
+#pragma once
+
+struct fs_system;
+
+// --- registration
+void script_gamemode_config(fs_system *sys);

@@ -1,0 +1,3 @@
+#include "src/newsbox.h"
+
+void newsbox_script_register(fs_system *) {}

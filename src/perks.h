@@ -1,0 +1,9 @@
+// Perks and traits.
+// The registrar runs once per boot, from script_general; the words come with
+// their module.
+#pragma once
+
+struct fs_system;
+
+// --- registration
+void script_perk_config(fs_system *sys);

@@ -1,0 +1,3 @@
+#include "src/scripting_main.h"
+
+void script_main(fs_system *) {}

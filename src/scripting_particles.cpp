@@ -1,0 +1,3 @@
+#include "src/scripting_particles.h"
+
+void script_particles(fs_system *) {}

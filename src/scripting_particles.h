@@ -1,0 +1,9 @@
+// Particle words.
+// The registrar runs once per boot, from script_general; the words come with
+// their module.
+#pragma once
+
+struct fs_system;
+
+// --- registration
+void script_particles(fs_system *sys);

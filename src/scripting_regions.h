@@ -1,0 +1,9 @@
+// Region-definition words.
+// The registrar runs once per boot, from script_general; the words come with
+// their module.
+#pragma once
+
+struct fs_system;
+
+// --- registration
+void script_regions(fs_system *sys);

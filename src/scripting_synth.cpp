@@ -1,0 +1,3 @@
+#include "src/scripting_synth.h"
+
+void script_synth(fs_system *) {}

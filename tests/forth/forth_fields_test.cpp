@@ -1,0 +1,134 @@
+// Raw field words on a test record, value printing, the call trace and typechk.
+#include <cstring>
+#include <string>
+
+#include "tests/forth/forth_af_host.h"
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int USER = FS_ERR_USER;
+#define ERR "\363ERROR: "
+
+TEST(ForthFields, WidthsAndSigns) {
+    static const ForthRow rows[] = {
+        {"-1 rec 8 8! rec 8 8@", OK, "i:-1", ""},
+        {"65535 rec 2 w! rec 2 w@ rec 2 2@", OK, "i:65535 i:-1", ""},
+        {"-1 rec 0 1! rec 0 1@ rec 0 c@ 200 rec 0 c! rec 0 1@", OK, "i:-1 i:-1 i:-56", ""},
+        {"70000 rec 2 2! rec 2 w@", OK, "i:4464", ""},
+        {"123456 rec 4 4! rec 4 i@ -5 rec 4 i! rec 4 4@", OK, "i:123456 i:-5", ""},
+        {"2.5 rec 16 f! rec 16 f@ 0.1 rec 16 f! rec 16 f@", OK, "f:2.5 f:0.1000000015", ""},
+        {"\"hello\" rec 24 $! rec 24 $@", OK, "s:\"hello\"", ""},
+        {"rec 20 h@", OK, "i:0", ""},
+        {"' dup rec 20 h! rec 20 h@ 0 rec 20 h! rec 20 h@", OK, "w:dup i:0", ""},
+        {": gone ; ' gone rec 20 h! forget gone rec 20 h@", FS_ERR_BAD_REFERENCE, "", ""},
+        {"5 rec 20 h!", FS_ERR_BAD_REFERENCE, "i:5", ""},
+    };
+    run_af_rows(rows);
+}
+
+TEST(ForthFields, EightStoreSetsAllSixtyFourBits) {
+    AfHost t;
+    ASSERT_EQ(t.run("-1 rec 8 8!"), OK);
+    EXPECT_EQ(t.rec.q, -1);
+}
+
+TEST(ForthFields, TextStoreKeepsThirtyNineCharactersAndClearsTheRest) {
+    AfHost t;
+    std::memset(t.rec.name, 'x', sizeof t.rec.name);
+    std::string fifty(50, 'a');
+    for (size_t k = 0; k < fifty.size(); ++k) fifty[k] = static_cast<char>('A' + k % 26);
+    ASSERT_EQ(t.run(("\"" + fifty + "\" rec 24 $! rec 24 $@").c_str()), OK);
+    EXPECT_EQ(t.stack(), "s:\"" + fifty.substr(0, 39) + "\"");
+    EXPECT_EQ(t.rec.name[39], 0);
+    ASSERT_EQ(t.run("\"ab\" rec 24 $!"), OK);
+    for (int k = 2; k < 40; ++k) EXPECT_EQ(t.rec.name[k], 0) << k;
+}
+
+TEST(ForthFields, RecordsAndOffsetsAreChecked) {
+    static const ForthRow rows[] = {
+        {"1 0 1@", USER, "", ERR "NULL pointer"},
+        {"5 1 0 1!", USER, "i:5", ERR "NULL pointer"},
+        {"rec -1 1@", USER, "", ERR "field offset -1 (1 bytes) outside the thing record (64 bytes)\n"},
+        {"rec 63 1@ rec 63 2@", USER, "i:0", ERR "field offset 63 (2 bytes) outside the thing record (64 bytes)\n"},
+        {"1 rec 60 i! rec 61 i@", USER, "", ERR "field offset 61 (4 bytes) outside the thing record (64 bytes)\n"},
+        {"rec 57 8@", USER, "", ERR "field offset 57 (8 bytes) outside the thing record (64 bytes)\n"},
+        {"\"abc\" rec 25 $!", USER, "", ERR "field offset 25 (40 bytes) outside the thing record (64 bytes)\n"},
+        {"rec 2147483647 1@", USER, "", ERR "field offset 2147483647 (1 bytes) outside the thing record (64 bytes)\n"},
+    };
+    run_af_rows(rows);
+    // a user type whose record size nobody gave is refused outright
+    AfHost t;
+    int32_t cell = 0;
+    t.define_user("tile", &cell, 4);
+    EXPECT_EQ(t.run("tile 0 1@"), USER);
+    EXPECT_EQ(t.console, ERR "field offset 0 (1 bytes) outside the tile record (0 bytes)\n");
+}
+
+TEST(ForthFields, TextFetchStopsAtTheRecordEnd) {
+    AfHost t;
+    std::memset(&t.rec, 'z', sizeof t.rec);
+    ASSERT_EQ(t.run("rec 60 $@"), OK);
+    EXPECT_EQ(t.stack(), "s:\"zzzz\"");
+}
+
+TEST(ForthPrinting, ValuesAndStacks) {
+    static const ForthRow rows[] = {
+        {".s", OK, "", "[ ] "},
+        {"3 2.5 \"hi\" .s", OK, "i:3 f:2.5 s:\"hi\"", "[ 3 2.5 \"hi\" ] "},
+        {"3.0 . -7 . 0.1 .", OK, "", "3 -7 0.1 "},
+        {"' dup . 4 stack . variable v v .", OK, "", "<word:dup> <stack:0/4> <ref:int> "},
+        {"3 stack variable v v ! v . 7 >r rdepth . r> drop", OK, "", "<stackref:0/3> 2 "},
+        {": gone ; ' gone forget gone .", FS_ERR_BAD_REFERENCE, "w:stale", ""},
+        {"1 . .", FS_ERR_UNDERFLOW, "", "1 "},
+    };
+    run_af_rows(rows);
+}
+
+TEST(ForthPrinting, UserValuesUseTheHostsPrinter) {
+    AfHost t;
+    forth_set_user_printer(2, [](fs_system *s, int32_t type, void *record) {
+        fs_host_printf(s, "<%s#%d:'%s'> ", forth_usertype_name(s, type), 7, static_cast<FieldRec *>(record)->name);
+    });
+    std::strcpy(t.chr.name, "Ann");
+    ASSERT_EQ(t.run("chr ."), OK);
+    EXPECT_EQ(t.console, "<character#7:'Ann'> ");
+    t.console.clear();
+    ASSERT_EQ(t.run("rec ."), OK);
+    EXPECT_EQ(t.console.rfind("<thing:0x", 0), 0u) << t.console;
+    forth_fields_reset();
+}
+
+TEST(ForthPrinting, CallTraceNamesEachCaller) {
+    AfHost t;
+    ASSERT_EQ(t.run(": inner 9 >r rdump r> drop ; : outer inner ; outer"), OK);
+    EXPECT_EQ(t.console,
+              "\nCALL TRACE:\n"
+              "  <RUN>: outer\n"
+              "  <internal>: INTERPRET\n"
+              "  <token>: inner\n"
+              "  <int>: 9 \n"
+              "  <func>: rdump\n");
+}
+
+TEST(ForthPrinting, TraceAfterAnErrorShowsTheColonWord) {
+    AfHost t;
+    ASSERT_EQ(t.run(": boom 5 $left ; : go boom ; \"ab\" go"), USER);
+    t.console.clear();
+    forth_show_return_stack(&t.sys);
+    EXPECT_NE(t.console.find("  <token>: boom\n"), std::string::npos) << t.console;
+    EXPECT_NE(t.console.find("  <func>: $left\n"), std::string::npos) << t.console;
+}
+
+TEST(ForthTypechk, MessagesNameBothTypes) {
+    static const ForthRow rows[] = {
+        {"rec 1 typechk", OK, "user:1", ""},
+        {"chr 1 typechk", USER, "user:2", ERR "INVALID TYPE (got character, want thing)\n"},
+        {"3 1 typechk", USER, "i:3", ERR "INVALID TYPE (got int [1], want USER+1 [11])\n"},
+        {"rec 9 typechk", USER, "user:1", ERR "INVALID TYPE (got USER+1 [11], want USER+9 [19])\n"},
+        {"rec", OK, "user:1", ""},
+    };
+    run_af_rows(rows);
+}
+
+}  // namespace

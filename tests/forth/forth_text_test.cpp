@@ -1,0 +1,148 @@
+// Text words, the string buffer, files in a temporary save and data folder,
+// and stack values.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/forth/forth_af_host.h"
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int USER = FS_ERR_USER;
+#define ERR "\363ERROR: "
+
+TEST(ForthText, WordsAndTheirAborts) {
+    static const ForthRow rows[] = {
+        {"\"hello\" 1 3 $mid \"hello\" 0 5 $mid", OK, "s:\"ell\" s:\"hello\"", ""},
+        {"\"hello\" 4 2 $mid", USER, "s:\"hello\" i:4 i:2", ERR "word_strmid [1305]"},
+        {"\"hello\" -1 2 $mid", USER, "s:\"hello\" i:-1 i:2", ERR "word_strmid [1305]"},
+        {"\"hello\" 2147483647 2147483647 $mid", USER, "s:\"hello\" i:2147483647 i:2147483647", ERR "word_strmid [1305]"},
+        {"\"hello\" 2 $left \"hello\" 5 $left", OK, "s:\"he\" s:\"hello\"", ""},
+        {"\"hello\" 6 $left", USER, "s:\"hello\" i:6", ERR "word_strleft [1264]"},
+        {"\"hello\" 3 $right \"hello\" 0 $right", OK, "s:\"llo\" s:\"\"", ""},
+        {"\"hello\" -1 $right", USER, "s:\"hello\" i:-1", ERR "word_strright [1283]"},
+        {"\"hello\" 2 $split", OK, "s:\"he\" s:\"llo\"", ""},
+        {"\"hello\" 5 $split", USER, "s:\"hello\" i:5", ERR "word_strsplit [1320]"},
+        {"\"hello\" 1 $asc \"\xE9\" 0 $asc", OK, "i:101 i:-23", ""},
+        {"\"hello\" 5 $asc", USER, "s:\"hello\" i:5", ERR "word_strasc [1344]"},
+        {"65 $chr 321 $chr", OK, "s:\"A\" s:\"A\"", ""},
+        {"1 2.5 $cat \"a\" \"b\" $cat", OK, "s:\"12.5\" s:\"ab\"", ""},
+        {"1 $cat", FS_ERR_UNDERFLOW, "", ""},
+        {"\"hello\" $len \"hi\" $$len", OK, "i:5 s:\"hi\" i:2", ""},
+        {"\"ab\" \"ab\" $= \"ab\" \"b\" $= 3 \"3\" $=", OK, "i:-1 i:0 i:-1", ""},
+        {"\"a\" $=", FS_ERR_UNDERFLOW, "", ""},
+        {"\"a\" \"b\" $cmp \"b\" \"a\" $cmp \"a\" \"a\" $cmp", OK, "i:-1 i:1 i:0", ""},
+        {"\"hello\" \"ll\" $strstr \"hello\" \"z\" $strstr", OK, "s:\"llo\" s:\"\"", ""},
+        {"\"aXbXc\" \"X\" \"YY\" $strrep \"aaa\" \"aa\" \"b\" $strrep", OK, "s:\"aYYbYYc\" s:\"ba\"", ""},
+        {"\"abc\" \"b\" \"b\" $strrep \"abc\" \"\" \"x\" $strrep", OK, "s:\"abc\" s:\"abc\"", ""},
+        {"\"a\" \"b\" $strrep", FS_ERR_UNDERFLOW, "", ""},
+        {"\"Ab1z\" $upper \"Ab1Z\" $lower", OK, "s:\"AB1Z\" s:\"ab1z\"", ""},
+        {"3 $typeof 2.5 >type rec $typeof", OK, "s:\"int\" i:2 s:\"USER+1\"", ""},
+        {"\"abc\" $hash \"abc\" $hash = \"abc\" $hash \"abd\" $hash =", OK, "i:1 i:0", ""},
+    };
+    run_af_rows(rows);
+}
+
+TEST(ForthText, StringBuffer) {
+    static const ForthRow rows[] = {
+        {"strbuf@", OK, "s:\"\"", ""},
+        {"\"ab\" $strbuf-cat \"cde\" $strbuf-cat strbuf@ strbuf-clear strbuf@", OK, "s:\"abcde\" s:\"\"", ""},
+        {"\"ab\" $strbuf-cat strbuf-delete strbuf@", OK, "s:\"\"", ""},
+        {"\"x.txt\" $strbuf-write", USER, "s:\"x.txt\"", ERR "String buffer is NULL\n"},
+    };
+    run_af_rows(rows);
+}
+
+TEST(ForthText, StackValues) {
+    static const ForthRow rows[] = {
+        {"2 stack 1 shove 2 shove 3 shove sizes swap depths", OK, "i:4 stack:3/4 i:3", ""},
+        {"2 stack 1 pushs 2 pushs 3 pushs", FS_ERR_OVERFLOW, "stack:2/2 i:3", ""},
+        {"0 stack sizes", OK, "stack:0/16 i:16", ""},
+        {"5 stack 1 pushs 2 enqueues dequeues", OK, "stack:1/5 i:2", ""},
+        {"5 stack 1 pushs 2 pushs dequeues", OK, "stack:1/5 i:1", ""},
+        {"5 stack dequeues", FS_ERR_UNDERFLOW, "stack:0/5", ""},
+        {"1 stack 1 pushs 2 enqueues", FS_ERR_OVERFLOW, "stack:1/1 i:2", ""},
+        {"3 stack 1 pushs 2 pushs 3 pushs 3 pulls pops", OK, "stack:2/3 i:1", ""},
+        {"3 stack 1 pushs 0 pulls", FS_ERR_BAD_PARAMETER, "stack:1/3", ""},
+        {"3 stack 1 pushs 2 pushs 9 1 swaps swap 1 picks nip", OK, "i:1 i:9", ""},
+        {"3 stack 1 pushs 9 1 swaps-", OK, "i:1", ""},
+        {"3 stack 1 pushs 2 pushs 2 picks swap -1 picks", OK, "i:2 stack:2/3 i:2", ""},
+        {"3 stack 1 pushs 3 picks", FS_ERR_OVERFLOW, "stack:1/3", ""},
+        {"4 stack 1 pushs 2 pushs 1 resizes pops", OK, "stack:0/1 i:1", ""},
+        {"variable v 2 stack v ! v 1 shove 2 shove 3 shove drop v @ sizes", OK, "stack:3/4 i:4", ""},
+        {"variable v 4 stack v ! v 1 pushs 2 resizes drop v @ sizes", OK, "stack:1/2 i:2", ""},
+        {"5 stack 1 pushs 2 pushs 3 pushs shuffles depths >r pops swap pops swap pops nip + + r>", OK, "f:6 i:3", ""},
+        {"5 pops", FS_ERR_BAD_TYPE, "i:5", ""},
+    };
+    run_af_rows(rows);
+}
+
+using ForthFiles = AfFolderTest;
+
+TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
+    put("data.af", ": five 5 ; five 1 2 +");
+    static const ForthRow rows[] = {
+        {"\"abc\" \"f.txt\" $swrite \"def\" \"f.txt\" $sappend \"f.txt\" $sread", OK, "s:\"abcdef\" i:6", ""},
+        {"\"f.txt\" $sexist \"none.txt\" $sexist", OK, "i:1 i:0", ""},
+        {"\"none.txt\" $sread", OK, "i:0", ""},
+        {"\"f.txt\" $snew \"f.txt\" $sread", OK, "i:0", ""},
+        {"\"x\" \"new.txt\" $sappend \"new.txt\" $sread", OK, "s:\"x\" i:1", ""},
+        {"\"f.txt\" $sdelete \"f.txt\" $sexist", OK, "i:1", ""},
+        {"\"hi\" $strbuf-cat \"b.txt\" $strbuf-write \"b.txt\" $sread", OK, "s:\"hi\" i:2", ""},
+        {"\"x\" \"../f.txt\" $swrite", USER, "s:\"x\"",
+         ERR "handle_file_error [2185] file '../f.txt', '..' is not allowed in file names"},
+        {"\"/etc/passwd\" $sread", USER, "s:\"/etc/passwd\"",
+         ERR "handle_file_error [2185] file '/etc/passwd', absolute file names are not allowed"},
+        {"\"a\\\\b\" $sexist", USER, "s:\"a\\\\b\"",
+         ERR "handle_file_error [2185] file 'a\\\\b', backslashes are not allowed in file names"},
+        {"\"x\" \"nodir/f.txt\" $swrite", USER, "s:\"x\"",
+         ERR "handle_file_error [2185] file 'nodir/f.txt', No such file or directory"},
+        {"\"x\" $snew", OK, "", ""},
+    };
+    put("f.txt", "");
+    run_af_rows(rows);
+}
+
+TEST_F(ForthFiles, FailedWriteKeepsTheOldFile) {
+    put("keep.txt", "old");
+    ASSERT_EQ(mkdir((dir + "/keep.txt.tmp").c_str(), 0700), 0);  // the temporary cannot be made
+    AfHost t;
+    EXPECT_EQ(t.run("\"new\" \"keep.txt\" $swrite"), USER);
+    EXPECT_EQ(get("keep.txt"), "old");
+    EXPECT_EQ(t.stack(), "s:\"new\"");  // the text stays, as after any failed write
+}
+
+TEST_F(ForthFiles, DataFolderWords) {
+    put("data.af", "1 2 +");
+    static const ForthRow rows[] = {
+        {"\"/data.af\" $readfile \"data.af\" $readfile =", OK, "i:1", ""},
+        {"\"data.af\" $loadfile", OK, "f:3", ""},
+        {": t \"data.af\" $loadfile 10 ; t", OK, "f:3 i:10", ""},  // the file runs before the caller goes on
+        {"\"data.af\" $filesize \"zz\" $filesize \"\" $filesize", OK, "i:5 i:0 i:0", ""},
+        {"\"nothere\" $readfile", USER, "s:\"nothere\"",
+         ERR "handle_file_error [2185] file 'nothere', No such file or directory"},
+        // the prelude's $filesize puts the name under cwd first
+        {"\"../x\" $filesize", USER, "s:\"/../x\"",
+         ERR "handle_file_error [2185] file '/../x', '..' is not allowed in file names"},
+    };
+    run_af_rows(rows);
+}
+
+TEST_F(ForthFiles, WithoutASaveFolderTheSaveWordsRefuse) {
+    forth_set_folders("", dir.c_str());
+    AfHost t;
+    EXPECT_EQ(t.run("\"a.txt\" $sexist"), USER);
+    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'a.txt', no save folder is set");
+}
+
+TEST(ForthText, OpenUrlGoesToTheHost) {
+    AfHost t;
+    static std::string opened;
+    t.host.open_url = [](void *, const char *url) { opened = url; };
+    ASSERT_EQ(t.run("\"https://example.org/a b\" openurl"), OK);
+    EXPECT_EQ(opened, "https://example.org/a b");
+    EXPECT_EQ(t.stack(), "");
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/zov.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/scripting.h"
+
+namespace {
+
+size_t count_of(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Native words the tests drive the host from.
+std::vector<int> seen;
+void word_nest_do(fs_system *sys) { seen.push_back(script_do(fs_pop_str(sys).c_str())); }
+void word_nest_handle(fs_system *sys) { seen.push_back(script_do_handle(fs_pop_handle(sys))); }
+void word_nest_event(fs_system *sys) { seen.push_back(script_do_event(fs_pop_int(sys))); }
+void word_boom(fs_system *) { script_abort("boom %d\n", 7); }
+void word_count(fs_system *) { seen.push_back(1); }
+void word_char_event(fs_system *sys) {
+    // ( character event -- ): the record's user type and the event
+    seen.push_back(fs_get_type(sys, -2));
+    seen.push_back(fs_get_int(sys, -1));
+}
+const fs_func_row test_words[] = {
+    {"nest-do", word_nest_do, 0},       {"nest-handle", word_nest_handle, 0}, {"nest-event", word_nest_event, 0},
+    {"boom", word_boom, 0},             {"count", word_count, 0},             {"char-event", word_char_event, 0},
+};
+
+class Host : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        error_init_log();
+        script_reset();
+        seen.clear();
+    }
+    void TearDown() override { script_reset(); }
+    void boot() {
+        ASSERT_EQ(script_init(), 0);
+        fs_register_funcs(sys(), test_words);
+        standin_reset();
+    }
+    static fs_system *sys() { return script_get_sys(); }
+    static const std::string &console() { return standin_console_text(); }
+    static fs_handle handle(const char *name) { return script_find_word_handle(name); }
+};
+
+TEST_F(Host, BootPrintsItsStepsInOrder) {
+    ASSERT_EQ(script_init(), 0);
+    const std::string &out = console();
+    const char *steps[] = {"Booting ASHENFORTH...\n\n", "CALL script_general\n", "CALL script_map\n",
+                           "CALL script_regions\n", "CALL script_locations\n", "CALL script_room_defs\n",
+                           "CALL script_weapon_config\n", "CALL script_perk_config\n",
+                           "CALL script_gamemode_config\n", "SCRIPT LOAD ashenforth/boot.af\n",
+                           "ok\nDictionary size: 4096\n"};
+    size_t at = 0;
+    for (const char *step : steps) {
+        size_t found = out.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << step << " in:\n" << out;
+        at = found + std::strlen(step);
+    }
+    EXPECT_EQ(at, out.size()) << out;
+    EXPECT_EQ(out.rfind("Booting ASHENFORTH...\n\n", 0), 0u) << out;
+    EXPECT_EQ(fs_depth(sys()), 0);
+    EXPECT_EQ(script_get_err_state(), 0);
+    for (const char *w : {"typechk", "gogo", "gogogo", "voc{", "$load", "print"})
+        EXPECT_NE(fs_find_word_handle(sys(), w), nullptr) << w;
+}
+
+std::string tapped;
+TEST_F(Host, ToolsSeeTheConsoleThroughTheTap) {
+    tapped.clear();
+    script_set_console_tap([](const char *text, size_t length) { tapped.append(text, length); });
+    ASSERT_EQ(script_init(), 0);
+    script_do_input("1 2 drop drop");
+    EXPECT_EQ(tapped, console());
+    EXPECT_NE(tapped.find("CALL script_general\n"), std::string::npos);
+}
+
+TEST_F(Host, BootWarnsAboutValuesLeftAndDropsThem) {
+    namespace fsys = std::filesystem;
+    fsys::path home = fsys::current_path();
+    fsys::path dir = fsys::temp_directory_path() / ("host_boot_" + std::to_string(getpid()));
+    fsys::create_directories(dir / "ashenforth");
+    std::ofstream(dir / "ashenforth" / "boot.af") << "1 2 3\n";
+    fsys::current_path(dir);
+    int r = script_init();
+    fsys::current_path(home);
+    fsys::remove_all(dir);
+    ASSERT_EQ(r, 0);
+    EXPECT_NE(console().find("\362\375WARNING: 3 items left on stack\nDictionary size: 4096\n"), std::string::npos)
+        << console();
+    EXPECT_EQ(fs_depth(sys()), 0);
+}
+
+TEST_F(Host, NothingRunsBeforeTheBoot) {
+    EXPECT_EQ(script_do_input("1 2"), 0);
+    EXPECT_EQ(script_do("1 2"), 0);
+    EXPECT_EQ(scriptf_do("%d", 3), 0);
+    EXPECT_EQ(script_do_handle(0), SCRIPT_NULL_HANDLE);
+    EXPECT_EQ(script_do_handle(12345), SCRIPT_NOT_BOOTED);
+    EXPECT_EQ(script_do_handle_clean(12345), SCRIPT_NOT_BOOTED);
+    EXPECT_EQ(script_do_event(MAIN_EVENT_NEW), SCRIPT_NOT_BOOTED);
+    EXPECT_EQ(script_find_word_handle("dup"), 0u);
+    EXPECT_EQ(script_abort("quiet %d\n", 1), 0);  // only printed
+    EXPECT_EQ(console(), "\363ERROR: quiet 1\n");
+}
+
+TEST_F(Host, EmptyTextChangesNothing) {
+    boot();
+    script_do_input("drop");
+    ASSERT_EQ(script_get_err_state(), FS_ERR_UNDERFLOW);
+    EXPECT_EQ(script_do_input(""), 0);
+    EXPECT_EQ(script_do_input(nullptr), 0);
+    EXPECT_EQ(script_get_err_state(), FS_ERR_UNDERFLOW);
+    EXPECT_EQ(script_do_input("1 drop"), 0);
+    EXPECT_EQ(script_get_err_state(), 0);
+}
+
+TEST_F(Host, PromptCountsTheValuesLeft) {
+    boot();
+    struct Row { const char *text; bool prompt_off; const char *out; };
+    const Row rows[] = {
+        {"1 2", false, "ok..\n"},
+        {"drop drop", false, "ok\n"},
+        {"1 2", true, ""},
+        {"drop drop : half 2 / ;", false, "ok\n"},
+        {": open 1", false, ""},  // compiling: no prompt
+        {";", false, "ok\n"},
+    };
+    for (const Row &r : rows) {
+        standin_reset();
+        EXPECT_EQ(r.prompt_off ? script_do(r.text) : script_do_input(r.text), 0) << r.text;
+        EXPECT_EQ(console(), r.out) << r.text;
+    }
+    script_do("1 2");  // the prompt is on again after script_do
+    standin_reset();
+    script_do_input("3");
+    EXPECT_EQ(console(), "ok...\n");
+    EXPECT_EQ(script_prompt_enable(0), 0);
+    standin_reset();
+    script_do_input("4");
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(Host, ErrorReportResetsAndRecords) {
+    boot();
+    session.fade_to = 5;
+    session.fade_count = 30;
+    EXPECT_EQ(script_do_input("1 2\n3 nosuch"), FS_ERR_NOT_FOUND);
+    EXPECT_EQ(fs_depth(sys()), 0);
+    EXPECT_EQ(script_get_err_state(), FS_ERR_NOT_FOUND);
+    EXPECT_EQ(session.fade_to, 0);
+    EXPECT_EQ(session.fade_count, 0);
+    EXPECT_EQ(session.textpad_echo, 1);
+    const std::string report = "\n\363ERROR: not found at \" nosuch \"";
+    EXPECT_NE(console().find(report), std::string::npos) << console();
+    EXPECT_NE(console().find(" on line 2, stack: [ 1 2 3 ] "), std::string::npos) << console();
+    EXPECT_EQ(console().find("ok"), std::string::npos);
+    EXPECT_NE(std::string(main_textpad()).find(report), std::string::npos);
+    EXPECT_EQ(standin_logfile_text(), main_textpad());
+    EXPECT_FALSE(script_is_compiling());
+}
+
+TEST_F(Host, ConsoleFlagDecidesTheBuzzAndTheConsole) {
+    boot();
+    for (int flag : {0, 1}) {
+        standin_reset();
+        session.console = flag;
+        script_do_input("drop");
+        std::vector<std::string> want = {"error_append_logfile"};
+        if (flag) want.push_back("err_buzz");
+        EXPECT_EQ(standin_probe(), want) << flag;
+    }
+}
+
+TEST_F(Host, TextPadEchoCountsErrorsAndKeepsAnAbortMessage) {
+    boot();
+    EXPECT_EQ(session.textpad_echo, 0);
+    script_do_input("drop");
+    EXPECT_EQ(session.textpad_echo, 1);
+    script_do_input("drop");
+    EXPECT_EQ(session.textpad_echo, 2);
+    EXPECT_EQ(count_of(main_textpad(), "ERROR"), 1u);  // emptied before each report
+
+    script_reset();
+    main_reset();
+    main_text_reset();
+    boot();
+    script_do_input("1 boom");
+    EXPECT_EQ(script_get_err_state(), FS_ERR_USER);
+    EXPECT_EQ(session.textpad_echo, 1);
+    std::string pad = main_textpad();
+    EXPECT_EQ(pad.rfind("\363ERROR: boom 7\n  at \" boom \"", 0), 0u) << pad;
+    EXPECT_NE(pad.find(" in boom"), std::string::npos) << pad;
+    EXPECT_NE(pad.find("stack: [ 1 ] "), std::string::npos) << pad;
+}
+
+TEST_F(Host, AbortWithoutTokenReportsNoPosition) {
+    boot();
+    int r = script_do_handle(handle("boom"));
+    EXPECT_EQ(r, FS_ERR_USER);
+    EXPECT_EQ(console().rfind("\363ERROR: boom 7\n in boom stack: ", 0), 0u) << console();
+}
+
+TEST_F(Host, NestedTextRunsAfterItsCallerAndErrsOnce) {
+    boot();
+    EXPECT_EQ(script_do_input("\" 7\" nest-do 5"), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0}));
+    ASSERT_EQ(fs_depth(sys()), 2);
+    EXPECT_EQ(fs_get_int(sys(), -1), 5);  // the caller's text goes on after the nested one
+    EXPECT_EQ(fs_get_int(sys(), -2), 7);
+
+    standin_reset();
+    EXPECT_EQ(script_do_input("\" drop drop drop\" nest-do"), FS_ERR_UNDERFLOW);
+    EXPECT_EQ(count_of(console(), "ERROR"), 1u) << console();
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "error_append_logfile"), 1);
+}
+
+TEST_F(Host, HandleRuns) {
+    boot();
+    script_do(": three 1 2 3 ;");
+    fs_handle three = handle("three");
+    ASSERT_NE(three, 0u);
+    EXPECT_EQ(script_do_handle(three), 0);
+    EXPECT_EQ(fs_depth(sys()), 3);
+    EXPECT_EQ(script_do_handle(0), SCRIPT_NULL_HANDLE);
+    EXPECT_EQ(fs_depth(sys()), 3);  // untouched
+    EXPECT_EQ(script_do_handle_clean(three), 0);
+    EXPECT_EQ(fs_depth(sys()), 0);  // every value, not only the word's
+
+    // Nested: 0 at once, the word runs when the calling native returns.
+    script_do(": call-three ['] three nest-handle 10 ;");
+    EXPECT_EQ(script_do_handle(handle("call-three")), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0}));
+    ASSERT_EQ(fs_depth(sys()), 4);
+    EXPECT_EQ(fs_get_int(sys(), -1), 10);
+}
+
+TEST_F(Host, ForgottenWordReportsBadReferenceAndRunsNothing) {
+    boot();
+    script_do(": gone count ;");
+    fs_handle h = handle("gone");
+    ASSERT_NE(h, 0u);
+    script_do("forget gone");
+    ASSERT_EQ(fs_handle_to_word(h), nullptr);
+    standin_reset();
+    EXPECT_EQ(script_do_handle(h), FS_ERR_BAD_REFERENCE);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(console().find("\363ERROR: bad reference"), std::string::npos) << console();
+    EXPECT_EQ(script_get_err_state(), FS_ERR_BAD_REFERENCE);
+}
+
+TEST_F(Host, RebootKeepsOldHandlesRunning) {
+    boot();
+    script_do(": old-word 42 ;");
+    fs_handle h = handle("old-word");
+    ASSERT_EQ(script_init(), 0);
+    EXPECT_EQ(handle("old-word"), 0u);  // a fresh dictionary
+    EXPECT_EQ(script_do_handle(h), 0);
+    ASSERT_EQ(fs_depth(sys()), 1);
+    EXPECT_EQ(fs_get_int(sys(), -1), 42);
+    ASSERT_EQ(script_init(), 0);  // two retired systems, freed by the tear-down
+    EXPECT_EQ(script_do_handle_clean(h), 0);
+}
+
+TEST_F(Host, MainEventsReachTheWordAndTheCharacters) {
+    boot();
+    script_do(": on-event 100 + count ;");
+    session.main_event_handle = handle("on-event");
+    chara_get(3)->main_events = handle("char-event");
+    chara_get(4)->main_events = handle("char-event");
+    chara_get(4)->events_off = 1;
+    fs_push_int(sys(), 77);
+    EXPECT_EQ(script_do_event(MAIN_EVENT_DO_INFO), 0);
+    EXPECT_EQ(seen, (std::vector<int>{1, fs_user_type(2), MAIN_EVENT_DO_INFO}));
+    ASSERT_EQ(fs_depth(sys()), 1);  // what the words left is gone
+    EXPECT_EQ(fs_get_int(sys(), -1), 77);
+
+    session.main_event_handle = 0;
+    EXPECT_EQ(script_do_event(MAIN_EVENT_DO_INFO), SCRIPT_NULL_HANDLE);
+    EXPECT_EQ(fs_depth(sys()), 1);
+}
+
+TEST_F(Host, NestedEventKeepsItsNumberForTheWord) {
+    boot();
+    script_do(": on-event 100 + ;");
+    session.main_event_handle = handle("on-event");
+    EXPECT_EQ(script_do_input("9 nest-event"), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0}));
+    ASSERT_EQ(fs_depth(sys()), 1);
+    EXPECT_EQ(fs_get_int(sys(), -1), 109);
+}
+
+TEST_F(Host, ErrorHandleRunsOnceEvenWhenItFails) {
+    boot();
+    script_do(": on-error count ;");
+    session.error_handle = handle("on-error");
+    script_do_input("drop");
+    EXPECT_EQ(seen, (std::vector<int>{1}));
+    EXPECT_EQ(script_get_err_state(), FS_ERR_UNDERFLOW);
+
+    script_do(": bad-handler count drop ;");
+    session.error_handle = handle("bad-handler");
+    seen.clear();
+    standin_reset();
+    script_do_input("drop");
+    EXPECT_EQ(seen, (std::vector<int>{1}));  // not again for its own error
+    EXPECT_EQ(count_of(console(), "ERROR: underflow"), 2u) << console();
+    EXPECT_EQ(fs_depth(sys()), 0);
+}
+
+TEST_F(Host, PositiveResultsAreNamed) {
+    boot();
+    script_do_input("1 5 throw");
+    EXPECT_NE(console().find("RESULT: 'bye' FOR throw STACK IS: [ 1 ] \n"), std::string::npos) << console();
+}
+
+TEST_F(Host, AccessorTexts) {
+    struct Row { int32_t offset; char width; int32_t user, lo, hi; const char *setter, *getter; };
+    const Row rows[] = {
+        {457, 'c', 2, 0, 6, "swap 0 6 clamp swap 2 typechk 457 c!", "2 typechk 457 c@"},
+        {12, 'i', 1, 0, 0, " 1 typechk 12 i!", "1 typechk 12 i@"},
+        {8, 'f', 0, 0, 0, " 8 f!", "8 f@"},
+        {2, 'w', 0, -5, 0, "swap -5 0 clamp swap 2 w!", "2 w@"},
+        {40, '$', 5, 0, 0, " 5 typechk 40 $!", "5 typechk 40 $@"},
+    };
+    for (const Row &r : rows) {
+        std::string set, get;
+        script_accessor_text(r.offset, r.width, r.user, r.lo, r.hi, &set, &get);
+        EXPECT_EQ(set, r.setter);
+        EXPECT_EQ(get, r.getter);
+    }
+}
+
+TEST_F(Host, AccessorPairReadsAndWritesTheField) {
+    boot();
+    script_reg_accessor_ex(".morale", 457, 'c', 2, 0, 6);
+    alignas(8) static uint8_t chara[MAIN_CHARACTER_BYTES];
+    fs_push_int(sys(), 9);
+    fs_push_user(sys(), chara, 2);
+    EXPECT_EQ(script_do(".morale!"), 0);
+    EXPECT_EQ(chara[457], 6);  // clamped
+    fs_push_user(sys(), chara, 2);
+    EXPECT_EQ(script_do(".morale@"), 0);
+    ASSERT_EQ(fs_depth(sys()), 1);
+    EXPECT_EQ(fs_pop_int(sys()), 6);
+
+    // A record of another type is refused by the check.
+    fs_push_user(sys(), chara, 1);
+    EXPECT_EQ(script_do(".morale@"), FS_ERR_USER);
+    EXPECT_NE(console().find("INVALID TYPE"), std::string::npos);
+
+    // A second registration keeps the older word.
+    fs_handle before = handle(".morale!");
+    standin_reset();
+    script_reg_accessor(".morale", 0, 'c', 2);
+    EXPECT_EQ(console(), "\363ERROR: COMPILING '.morale!', word already exists.\n"
+                         "\363ERROR: COMPILING '.morale@', word already exists.\n");
+    EXPECT_EQ(handle(".morale!"), before);
+}
+
+TEST_F(Host, CutTextIsNeverRun) {
+    boot();
+    std::string body(300, ' ');
+    body += "count";
+    EXPECT_EQ(script_compile_it("long", body.c_str()), FS_ERR_OUT_OF_BOUNDS);
+    EXPECT_EQ(script_compile_it_once("long", std::string(250, ' ').c_str()), FS_ERR_OUT_OF_BOUNDS);
+    EXPECT_EQ(scriptf_do("%s count", std::string(9000, ' ').c_str()), FS_ERR_OUT_OF_BOUNDS);
+    EXPECT_EQ(handle("long"), 0u);
+    EXPECT_FALSE(script_is_compiling());
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(console().find("longer than 263, not run"), std::string::npos) << console();
+
+    EXPECT_EQ(script_compile_it("short", "count"), 0);
+    EXPECT_EQ(script_do_handle(handle("short")), 0);
+    EXPECT_EQ(seen, (std::vector<int>{1}));
+}
+
+TEST_F(Host, RestartWords) {
+    boot();
+    script_do("gogogo");
+    ASSERT_EQ(session.main_event_count, 1);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
+}
+
+TEST_F(Host, DebugRebootSoundsAroundTheBoot) {
+    boot();
+    script_debug_reboot();
+    std::vector<std::string> want = {"sound_dtmf", "sound_effect_ready", "console_clear_input", "sound_dtmf"};
+    EXPECT_EQ(standin_probe(), want);
+    EXPECT_EQ(zov_settings.glitch_callback.load(), nullptr);
+    EXPECT_NE(console().find("Booting ASHENFORTH"), std::string::npos);
+}
+
+}  // namespace

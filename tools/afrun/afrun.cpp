@@ -1,0 +1,106 @@
+// afrun: runs script files and -e texts through a script system booted with
+// the standard words and the prelude; console output goes to stdout, errors
+// to stderr with a non-zero exit.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forth/fsystem.h"
+#include "src/forth_global.h"
+#include "src/forth_global_fields.h"
+#include "src/forth_global_prelude.h"
+#include "src/forth_global_text.h"
+
+namespace {
+
+void usage() {
+    std::fputs("usage: afrun [-s savedir] [-d datadir] [-e text | file]...\n"
+               "  runs each text or file in order; -s sets the save folder (default .),\n"
+               "  -d the data folder (default .)\n",
+               stderr);
+}
+
+// Console output goes to stdout, except while the prelude boots (its
+// "redefined" notes are not the scripts' output).
+bool quiet = false;
+void console_write(void *, const char *text, size_t length) {
+    if (!quiet) std::fwrite(text, 1, length, stdout);
+}
+
+bool read_file(const char *path, std::string *text) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Runs one text; reports an error with its place and resets the system.
+bool run_text(fs_system *sys, const std::string &text, const char *where) {
+    fs_load_input_span(sys, text.data(), text.size());
+    int r = fs_run(sys);
+    if (r == FS_RESULT_OK) return true;
+    std::fflush(stdout);
+    std::fprintf(stderr, "afrun: %s: %s at line %d near '%s'\n", where, fs_get_result_string(sys, r),
+                 fs_get_current_line_number(sys), fs_get_last_token(sys));
+    fs_reset(sys);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const char *save_dir = "./", *data_dir = "./";
+    std::vector<std::pair<bool, const char *>> jobs;  // (is text, text or path)
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        bool has_next = i + 1 < argc;
+        if (!std::strcmp(a, "-e") && has_next) jobs.push_back({true, argv[++i]});
+        else if (!std::strcmp(a, "-s") && has_next) save_dir = argv[++i];
+        else if (!std::strcmp(a, "-d") && has_next) data_dir = argv[++i];
+        else if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help")) { usage(); return 0; }
+        else if (a[0] == '-' && a[1]) { usage(); return 2; }
+        else jobs.push_back({false, a});
+    }
+
+    static fs_system sys;
+    static ForthHost host{};
+    host.console_write = console_write;
+    if (fs_sys_init_ex(&sys, 128, 128, 4096) != 0) {
+        std::fputs("afrun: cannot make the script system\n", stderr);
+        return 1;
+    }
+    fs_set_host(&sys, &host);
+    forth_set_folders(save_dir, data_dir);
+    forth_init(&sys);
+    fs_register_func(&sys, "typechk", forth_word_typechk, 0);
+    int status = 0;
+    quiet = true;
+    int boot = forth_global_prelude_run(&sys);
+    quiet = false;
+    if (boot != FS_RESULT_OK) {
+        std::fprintf(stderr, "afrun: the prelude failed: %s\n", fs_get_result_string(&sys, sys.last_result));
+        status = 1;
+    }
+    for (size_t j = 0; j < jobs.size() && status == 0; j++) {
+        std::string text;
+        const char *where = jobs[j].first ? "-e" : jobs[j].second;
+        if (jobs[j].first) {
+            text = jobs[j].second;
+        } else if (!read_file(jobs[j].second, &text)) {
+            std::fprintf(stderr, "afrun: cannot read %s: %s\n", jobs[j].second, std::strerror(errno));
+            status = 1;
+            break;
+        }
+        if (!run_text(&sys, text, where)) status = 1;
+    }
+    std::fflush(stdout);
+    fs_sys_exit(&sys);
+    forth_global_exit();
+    return status;
+}
