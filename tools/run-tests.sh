@@ -8,6 +8,8 @@ appdata=$(mktemp -d)
 trap 'rm -rf "$appdata"' EXIT
 export APPDATA="$appdata"
 export SDL_AUDIODRIVER=dummy
+# Mesa renders on the calling thread: fewer threads for the leak checker to stop.
+export LP_NUM_THREADS=0
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -4,6 +4,9 @@
 
 #include "framework/core/atlas.h"
 #include "framework/core/error.h"
+#include "framework/core/poly.h"
+#include "framework/core/sine.h"
+#include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 
 namespace {
@@ -16,6 +19,7 @@ void draw_reset() {
     glDisable(GL_DEPTH_TEST);
     glClearColor(1, 0, 0, 0);
     glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -47,6 +51,29 @@ void draw_clear_ex(float r, float g, float b, float a) {
 }
 
 void draw_flip() { wrapper_flip_screen(); }
+
+void draw_splash_shapes(float b, double seconds, int m) {
+    turtle_set_scale(1, 1);
+    TURTLE saved = turtle;
+    turtle_set_rgba(0, b, 0, 1);
+    turtle_set_pos_unscaled(wrapper_display_w() / 2.0, wrapper_display_h() / 2.0);
+    poly_draw_start();
+    const double scale = 1 + 0.25 * sine_lookup(15 * seconds);
+    turtle_set_scale(scale, scale);
+    turtle_set_angle(60 * seconds);
+    for (int i = 0; i < 3; ++i) {
+        turtle_trans(-m, m);
+        poly_point();
+        turtle_trans(2 * m, 0);
+        poly_point();
+        turtle_trans(-m, -m);
+        poly_point();
+        poly_plot();
+        turtle_turn(120);
+    }
+    poly_draw_end();
+    turtle = saved;
+}
 
 void draw_bind_texture(ATLAS *atlas) {
     CHECK_OR_RETURN(atlas);

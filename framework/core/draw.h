@@ -14,6 +14,9 @@ void draw_clear(float r, float g, float b);  // colour (alpha 0) and depth
 void draw_clear_ex(float r, float g, float b, float a);
 void draw_flip();  // presents the frame
 
+// --- the engine's splash: three triangles turning about the window centre in green b
+void draw_splash_shapes(float b, double seconds, int m);  // m: a quarter of the window's smaller side
+
 // --- textures (the binding is cached across batches)
 void draw_bind_texture(ATLAS *atlas);  // texture coordinates in texels
 void draw_reset_last_texture_bind();   // called before each frame

@@ -6,12 +6,15 @@
 #include <climits>
 #include <ctime>
 
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/state.h"
 #include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
 #include "framework/core/util.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/wrapper_sound.h"
@@ -21,12 +24,10 @@ ZOV_SETTINGS zov_settings;
 std::atomic<int32_t> zov_ticks{0};
 
 namespace {
-void no_op() {}
-void no_shapes(float, double, int) {}
 
 constexpr ZOV_HOOKS default_hooks = {
-    no_op, no_op, no_op, no_op, no_op, wrapper_flip_screen, synth_effects_init, wrapper_sound_init,
-    wrapper_sound_exit, zov_splash_growl, zov_pulse_beep, no_shapes,
+    atlas_init, atlas_exit, turtle_home, draw_reset, draw_reset_last_texture_bind, draw_flip, synth_effects_init,
+    wrapper_sound_init, wrapper_sound_exit, zov_splash_growl, zov_pulse_beep, draw_splash_shapes,
 };
 
 // Loop and timing state; lives until exit (kept across fault recovery).

@@ -32,7 +32,7 @@ struct STATE;
 struct SYNTH_EFFECT_STATE;
 
 // Calls from the core into modules built on it (atlases, pen, GL state, sound).
-// Each starts as a no-op, except the sound ones, which start as the sound modules' own;
+// The drawing and sound ones start as those modules' own;
 // zov_hooks_reset restores these defaults.
 // Tests may also point them at recorders.
 struct ZOV_HOOKS {

@@ -326,6 +326,8 @@ TEST_F(SlotTest, ClaimsAndStealsWhileTheAudioThreadRenders) {
             rendered += 256;
         }
     });
+    // The claims must overlap real rendering, so start once the audio side runs.
+    while (rendered.load() == 0) std::this_thread::yield();
     const SYNTH_EFFECT_FN patches[] = {tone_patch, held_patch, stop_on_second_patch};
     uint32_t seed = 12345;
     for (int n = 0; n < 20000; ++n) {

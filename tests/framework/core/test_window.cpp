@@ -32,7 +32,7 @@ TEST_F(Window, SplashClearsToItsPulsingGreen) {
         fake_ms = start + r.ms;
         zov_force_render();
         unsigned char px[4] = {};
-        glReadPixels(240, 160, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // a corner the triangles never reach
         EXPECT_EQ(px[0], 0) << r.ms;
         EXPECT_NEAR(px[1], r.green, 1) << r.ms;
         EXPECT_EQ(px[2], 0) << r.ms;

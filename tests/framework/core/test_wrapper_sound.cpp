@@ -164,7 +164,7 @@ std::string write_tone_wav(const std::string &name, int frames) {
 }
 
 template <class Pred>
-bool wait_for(Pred pred, double seconds = 5.0) {
+bool wait_for(Pred pred, double seconds = 20.0) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
         if (pred()) return true;

@@ -1,0 +1,366 @@
+#include "framework/extras/particles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/core/error.h"
+#include "framework/core/poly.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+
+int32_t max_particles = PARTICLE_MAX;
+
+namespace {
+
+// The ring. Callers reach slots through the pointers handed out and particle_get.
+PARTICLE particles[PARTICLE_MAX];
+
+int32_t default_draw(PARTICLE *p);
+int32_t flash_draw(PARTICLE *p);
+
+// Built-in hooks sit at the indices the PARTICLE_FN_ constants name; the rest is
+// filled by particle_fn_register and lives until exit.
+PARTICLE_FN fn_table[PARTICLE_FN_MAX] = {
+    nullptr,
+    particle_default_update,
+    particle_update_accel3,
+    default_draw,
+    particle_default_alpha_draw,
+    particle_default_additive_draw,
+    flash_draw,
+};
+int32_t fn_count = PARTICLE_FN_BUILTIN_COUNT;
+
+// Ring state, reset by particles_init.
+int32_t cursor = 0;                  // slot handed out last
+int32_t live = 0;                    // found by the last update, plus allocations since
+int32_t order_count = 0;             // entries of particle_order built by the last update
+int32_t particle_order[PARTICLE_MAX];
+bool initialised = false;
+PARTICLE_CAMERA_FN camera_callback = nullptr;
+PARTICLE dummy;
+
+int32_t default_draw(PARTICLE *p) {
+    turtle_set_rgb(1, 1, 0);
+    poly_circle(10, 4);
+    return 0;
+}
+
+int32_t flash_draw(PARTICLE *p) {
+    turtle_set_rgb(p->r, p->g, p->b);
+    poly_bar(3 * p->scale, 10 * p->scale, 0);
+    poly_bar(3 * p->scale, -10 * p->scale, 0);
+    return 0;
+}
+
+// Drawing order: depth key, then age, then slot so equal keys never swap.
+// The key packs order and start tick so the sort compares one integer.
+struct SortEntry {
+    int64_t key;
+    int32_t slot;
+};
+SortEntry sort_scratch[PARTICLE_MAX];
+
+int64_t sort_key(const PARTICLE &p) {
+    const uint32_t age = static_cast<uint32_t>(p.start_tick) ^ 0x80000000u;  // signed order as unsigned
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(p.order)) << 32 | age);
+}
+
+void sort_order() {
+    for (int32_t n = 0; n < order_count; ++n) sort_scratch[n] = {sort_key(particles[particle_order[n]]), particle_order[n]};
+    std::sort(sort_scratch, sort_scratch + order_count, [](const SortEntry &a, const SortEntry &b) {
+        return a.key != b.key ? a.key < b.key : a.slot < b.slot;
+    });
+    for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sort_scratch[n].slot;
+}
+
+void free_slot(PARTICLE *p) {
+    p->update = PARTICLE_FN_NONE;
+    p->draw = PARTICLE_FN_NONE;
+    p->ticks = 0;
+}
+
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+}  // namespace
+
+// --- ring
+
+void particles_init() {
+    std::memset(particles, 0, sizeof particles);
+    std::memset(particle_order, 0, sizeof particle_order);
+    std::memset(&dummy, 0, sizeof dummy);
+    cursor = 0;
+    live = 0;
+    order_count = 0;
+    camera_callback = nullptr;
+    initialised = true;
+}
+
+void particles_set_max(int32_t count) { max_particles = std::clamp<int32_t>(count, 0, PARTICLE_MAX); }
+
+PARTICLE *particle_new() {
+    int32_t probes = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
+    for (int32_t n = 0; n < probes; ++n) {
+        int32_t i = (cursor + n) & (PARTICLE_MAX - 1);
+        PARTICLE *p = &particles[i];
+        if (p->update != PARTICLE_FN_NONE) continue;
+        cursor = i;
+        std::memset(p, 0, sizeof *p);
+        p->id = i;
+        p->scale = p->scalex = p->scaley = 1;
+        p->grow = p->growx = p->growy = 1;
+        p->r = p->g = p->b = p->a = 1;
+        p->ticks = 1;
+        p->update = PARTICLE_FN_DEFAULT_UPDATE;
+        p->draw = PARTICLE_FN_DEFAULT_DRAW;
+        p->start_tick = zov_ticks.load(std::memory_order_relaxed);
+        ++live;
+        return p;
+    }
+    return particle_dummy();
+}
+
+void particle_free(PARTICLE *p) {
+    CHECK_OR_RETURN(p != nullptr);
+    free_slot(p);
+}
+
+PARTICLE *particle_dummy() {
+    std::memset(&dummy, 0, sizeof dummy);
+    return &dummy;
+}
+
+PARTICLE *particle_get(int32_t index) {
+    CHECK_OR_RETURN(index >= 0 && index < PARTICLE_MAX, particle_dummy());
+    return &particles[index];
+}
+
+int32_t particle_id(const PARTICLE *p) {
+    CHECK_OR_RETURN(p != nullptr, -1);
+    if (!particle_is_valid(p)) return -1;
+    return static_cast<int32_t>(p - particles);
+}
+
+int particle_is_valid(const void *p) {
+    // Compared as addresses so that a pointer below the ring never yields a negative index.
+    auto a = reinterpret_cast<uintptr_t>(p);
+    auto lo = reinterpret_cast<uintptr_t>(&particles[0]);
+    auto hi = reinterpret_cast<uintptr_t>(&particles[PARTICLE_MAX]);
+    if (a < lo || a >= hi) return 0;
+    return (a - lo) % sizeof(PARTICLE) == 0;
+}
+
+int particle_is_active(const void *p) {
+    return particle_is_valid(p) && static_cast<const PARTICLE *>(p)->update != PARTICLE_FN_NONE;
+}
+
+int32_t particles_active() { return live; }
+
+// --- function table
+
+int32_t particle_fn_register(PARTICLE_FN fn) {
+    CHECK_OR_RETURN(fn != nullptr, PARTICLE_FN_NONE);
+    for (int32_t i = 1; i < fn_count; ++i)
+        if (fn_table[i] == fn) return i;
+    CHECK_OR_RETURN(fn_count < PARTICLE_FN_MAX, PARTICLE_FN_NONE);
+    fn_table[fn_count] = fn;
+    return fn_count++;
+}
+
+PARTICLE_FN particle_fn_get(int32_t index) {
+    if (index <= 0 || index >= fn_count) return nullptr;
+    return fn_table[index];
+}
+
+// --- per tick and drawing
+
+void particles_update() {
+    if (!initialised) particles_init();
+    live = 0;
+    order_count = 0;
+    int32_t visits = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
+    for (int32_t n = 0; n < visits; ++n) {
+        int32_t i = (cursor - n) & (PARTICLE_MAX - 1);
+        PARTICLE *p = &particles[i];
+        if (p->update == PARTICLE_FN_NONE) continue;
+        if (p->ticks <= 0) {
+            free_slot(p);
+            continue;
+        }
+        if (p->wait > 0) {
+            --p->wait;
+        } else {
+            PARTICLE_FN fn = particle_fn_get(p->update);
+            if (fn == nullptr) {
+                // A hook index written from outside that names no function.
+                ERR_LOG(ERR_CODE_SURVIVED, "particle update hook out of range");
+                free_slot(p);
+                continue;
+            }
+            if (p->total_ticks == 0) p->total_ticks = p->ticks;
+            --p->ticks;
+            fn(p);
+        }
+        particle_order[order_count++] = i;
+        ++live;
+    }
+    sort_order();
+}
+
+int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
+    if (!initialised || live == 0 || order_count == 0) return 0;
+    const auto saved = turtle;
+    const int32_t now = zov_ticks.load(std::memory_order_relaxed);
+    const uint8_t layer = static_cast<uint8_t>(layer_key & 255);
+    int32_t result = 0;
+    for (int32_t n = 0; n < order_count; ++n) {
+        PARTICLE *p = &particles[particle_order[n]];
+        if (p->id < 0 || p->update == PARTICLE_FN_NONE) continue;
+        PARTICLE_FN fn = particle_fn_get(p->draw);
+        if (fn == nullptr || p->layer != layer) continue;
+        if ((p->screen != 0) != (screen != 0)) continue;
+        if (p->wait > 0 || p->drawn_tick == now) continue;
+        p->drawn_tick = now;
+
+        float x, y;
+        if (camera_callback) {
+            VEC2 o = camera_callback(p->pos_x, p->pos_y, cam_x, cam_y);
+            x = o.x;
+            y = o.y;
+        } else {
+            x = p->pos_x - cam_x;
+            y = p->pos_y + p->pos_z - cam_y;
+        }
+
+        float cr = p->r, cg = p->g, cb = p->b, ca = p->a;
+        if (p->colour_fade) {
+            // A particle still waiting has no life counted yet: show its start colour.
+            float f = p->total_ticks != 0 ? static_cast<float>(p->ticks) / static_cast<float>(p->total_ticks) : 1.0f;
+            cr = f * p->r + (1 - f) * p->end_r;
+            cg = f * p->g + (1 - f) * p->end_g;
+            cb = f * p->b + (1 - f) * p->end_b;
+            ca = f * p->a + (1 - f) * p->end_a;
+        }
+        if (p->global_colour) {
+            turtle.r *= cr;
+            turtle.g *= cg;
+            turtle.b *= cb;
+            turtle.a *= ca;
+        } else {
+            turtle.r = cr;
+            turtle.g = cg;
+            turtle.b = cb;
+            turtle.a = ca;
+        }
+        turtle_trans(x, -y);
+        turtle_turn(p->angle);
+        result = fn(p);
+        turtle = saved;
+    }
+    return result;
+}
+
+int32_t particles_draw(int32_t screen, float cam_x, float cam_y) { return particles_draw_ex(screen, cam_x, cam_y, 0); }
+
+void particles_set_camera_offset_callback(PARTICLE_CAMERA_FN fn) { camera_callback = fn; }
+
+int32_t particles_order_count() { return order_count; }
+
+int32_t particles_order_at(int32_t n) {
+    if (n < 0 || n >= order_count) return -1;
+    return particle_order[n];
+}
+
+// --- built-in hooks
+
+int32_t particle_default_update(PARTICLE *p) {
+    p->pos_x += p->vel_x;
+    p->pos_y += p->vel_y;
+    p->angle += p->rotate;
+    p->scale *= p->grow;
+    p->scalex *= p->growx;
+    p->scaley *= p->growy;
+    return 0;
+}
+
+int32_t particle_update_accel3(PARTICLE *p) {
+    p->vel_x += p->accel_x;
+    p->vel_y += p->accel_y;
+    p->vel_z += p->accel_z;
+    p->pos_z += p->vel_z;
+    return particle_default_update(p);
+}
+
+float particle_pre_draw_and_fade(PARTICLE *p) {
+    CHECK_OR_RETURN(p != nullptr, 0.0f);
+    float g = 1;
+    if (p->fade_out != 0) g = std::min((static_cast<float>(p->ticks) + 1) / p->fade_out, 1.0f);
+    if (p->fade_in != 0) g *= clamp01(static_cast<float>(p->total_ticks - p->ticks) / p->fade_in);
+    turtle.scalex = p->scale * turtle.scalex * p->scalex;
+    turtle.scaley = p->scale * turtle.scaley * p->scaley;
+    return g;
+}
+
+int32_t particle_default_alpha_draw(PARTICLE *p) {
+    float g = particle_pre_draw_and_fade(p);
+    turtle.a *= g;
+    sprite_batch_plot(sprite_get(p->spriteid), p->flipx, 0);
+    return 0;
+}
+
+int32_t particle_default_additive_draw(PARTICLE *p) {
+    float g = particle_pre_draw_and_fade(p);
+    turtle.r *= g;
+    turtle.g *= g;
+    turtle.b *= g;
+    sprite_batch_plot(sprite_get(p->spriteid), p->flipx, 1);
+    return 0;
+}
+
+// --- ready-made effects
+
+PARTICLE *particle_effect_sprite(float x, float y, int additive) {
+    PARTICLE *p = particle_new();
+    if (p == &dummy) return p;
+    p->pos_x = x;
+    p->pos_y = y;
+    p->ticks = 30;
+    p->r = p->g = p->b = p->a = 1;
+    p->draw = additive ? PARTICLE_FN_ADDITIVE_DRAW : PARTICLE_FN_ALPHA_DRAW;
+    return p;
+}
+
+void particle_effect_flash(float x, float y, float vx, float vy, float size, int kind) {
+    float cr = 0.9f, cg = 0.7f, cb = 0.1f;
+    if (kind == 1) {
+        cr = 1.0f, cg = 0.2f, cb = 0.1f;
+    } else if (kind == -1) {
+        cr = 0.1f, cg = 1.0f, cb = 0.4f;
+    } else if (kind < -1) {
+        cr = 0.1f, cg = 0.8f, cb = 0.8f;
+    }
+    float angle = frnd(0, 360);
+    for (int i = 0; i < 6; ++i) {
+        PARTICLE *p = particle_new();
+        p->screen = 1;
+        p->ticks = 10;
+        p->pos_x = x;
+        p->pos_y = y;
+        p->scale = frnd(0.9f, 1.1f) * 2 * size;
+        p->grow = 0.8f;
+        p->angle = angle;
+        p->r = cr;
+        p->g = cg;
+        p->b = cb;
+        p->a = 1;
+        p->draw = PARTICLE_FN_FLASH_DRAW;
+        float dx, dy;
+        calc_xy(angle, 1.5f * size, &dx, &dy);
+        p->vel_x = dx + vx;
+        p->vel_y = dy + vy;
+        angle += static_cast<float>(rnd(60, 180));
+    }
+}

@@ -1,0 +1,227 @@
+// Real drawing under Xvfb with Mesa's software GL, read back with glReadPixels.
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <stb/stb_image_write.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/glyphs.h"
+#include "framework/core/poly.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+
+using namespace core_test;
+
+namespace {
+constexpr int W = 480, H = 320;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The pixel at window (x, y), y counted down from the top as the pen does.
+Rgb pixel(int x, int y) {
+    glFinish();
+    unsigned char p[4] = {};
+    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+#define EXPECT_RGB(px, R, G, B, tol)            \
+    do {                                         \
+        Rgb p_ = (px);                           \
+        EXPECT_NEAR(p_.r, R, tol) << "red";      \
+        EXPECT_NEAR(p_.g, G, tol) << "green";    \
+        EXPECT_NEAR(p_.b, B, tol) << "blue";     \
+    } while (0)
+
+uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return r | g << 8 | b << 16 | static_cast<uint32_t>(a) << 24; }
+
+// Mesa's driver is unloaded at exit with blocks it never frees; kept mapped, the
+// leak checker can name it and its suppression applies.
+void pin_gl_driver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+struct Drawing : EngineTest {
+    void SetUp() override {
+        EngineTest::SetUp();
+        sprites_reset();
+        ASSERT_EQ(zov_graphics(W, H, 0, 0), 1);
+        pin_gl_driver();
+        zov_hooks.draw_flip = [] {};  // keep the frame in the back buffer for reading
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        draw_clear(0, 0, 0);
+    }
+    void TearDown() override {
+        zov_exit();
+        sprites_reset();
+        glyphs_set_callback(nullptr, nullptr);
+        EngineTest::TearDown();
+    }
+    // An 8 x 8 sprite, top half one colour, bottom half another, packed into page 0.
+    SPRITE *two_tone(uint32_t top, uint32_t bottom, int flags = ATLAS_BORDER_CLEAR) {
+        std::vector<uint32_t> img(64);
+        for (int i = 0; i < 64; ++i) img[i] = i < 32 ? top : bottom;
+        return atlas_add_rgba_image(atlas_get(0), reinterpret_cast<uint8_t *>(img.data()), 8, 8, 8, flags);
+    }
+};
+}  // namespace
+
+TEST_F(Drawing, SpritesNormalAndAdditiveUprightAfterTheFlip) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    SPRITE *s = two_tone(rgba(0, 0, 255), rgba(0, 255, 0));
+    SPRITE *red = two_tone(rgba(255, 0, 0), rgba(255, 0, 0));
+    ASSERT_TRUE(s && red);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);
+    EXPECT_NE(page->texture, 0u);
+    EXPECT_EQ(two_tone(1, 1), nullptr);  // packing ends with the upload
+
+    draw_clear(0, 0, 0.5f);
+    turtle_set_pos_unscaled(100, 100);
+    sprite_batch_plot(s, 0, SPRITE_BATCH_NORMAL);
+    turtle_set_pos_unscaled(200, 100);
+    sprite_batch_plot(red, 0, SPRITE_BATCH_NORMAL);
+    turtle_set_pos_unscaled(300, 100);
+    sprite_batch_plot(red, 0, SPRITE_BATCH_ADDITIVE);
+    sprite_batch_draw(page);
+    EXPECT_EQ(page->batches[0].count, 0);
+    EXPECT_EQ(page->batches[1].count, 0);
+
+    EXPECT_RGB(pixel(100, 97), 0, 0, 255, 2);    // the image's top row is on top
+    EXPECT_RGB(pixel(100, 102), 0, 255, 0, 2);
+    EXPECT_RGB(pixel(100, 106), 0, 0, 128, 2);   // below the sprite: the clear colour
+    EXPECT_RGB(pixel(200, 100), 255, 0, 0, 2);   // normal: covers
+    EXPECT_RGB(pixel(300, 100), 255, 0, 128, 2); // additive: adds to the background
+    EXPECT_RGB(pixel(310, 100), 0, 0, 128, 2);
+}
+
+TEST_F(Drawing, UploadFormatsKeepTheColours) {
+    struct Row {
+        int format;
+        Rgb want;
+        int tol;
+    } rows[] = {
+        {ATLAS_FORMAT_RGBA8, {200, 100, 50}, 2},
+        {ATLAS_FORMAT_RGBA4444, {200, 100, 50}, 18},
+        {ATLAS_FORMAT_RGBA5551, {200, 100, 50}, 9},
+        {ATLAS_FORMAT_ALPHA, {255, 255, 255}, 2},  // red byte as coverage of the pen's white
+    };
+    for (const Row &r : rows) {
+        sprites_reset();
+        ATLAS *page = atlas_get(2);
+        atlas_create_texture(page, 16, 16);
+        std::vector<uint32_t> img(16, rgba(200, 100, 50));
+        SPRITE *s = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(img.data()), 4, 4, 4, 0);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(atlas_upload(page, 1, r.format), 1) << r.format;
+        draw_clear(0, 0, 0);
+        turtle_set_pos_unscaled(50, 50);
+        sprite_batch_plot_centered(s, 0, 0);
+        sprite_batch_draw(page);
+        Rgb want = r.want;
+        if (r.format == ATLAS_FORMAT_ALPHA) want = {200, 200, 200};  // alpha 200/255 over black
+        EXPECT_RGB(pixel(50, 50), want.r, want.g, want.b, r.tol);
+        atlas_delete_texture(2);
+        EXPECT_EQ(page->texture, 0u);
+    }
+}
+
+TEST_F(Drawing, PolygonBarAndDisc) {
+    turtle_set_rgb(0, 1, 0);
+    poly_draw_start();
+    turtle_set_pos_unscaled(300, 200);
+    poly_bar(10, 20, 10);  // 20 wide, 20 ahead: up the screen
+    turtle_set_pos_unscaled(100, 250);
+    turtle_set_rgb(1, 0, 0);
+    poly_circle_ex(20, 16, 1, 1, 1, 1);  // white centre fading to a red rim
+    poly_draw_end();
+    EXPECT_RGB(pixel(300, 190), 0, 255, 0, 2);
+    EXPECT_RGB(pixel(295, 185), 0, 255, 0, 2);
+    EXPECT_RGB(pixel(300, 205), 0, 0, 0, 2);
+    EXPECT_RGB(pixel(315, 190), 0, 0, 0, 2);
+    EXPECT_RGB(pixel(100, 250), 255, 255, 255, 12);
+    Rgb rim = pixel(100, 232);
+    EXPECT_GT(rim.r, 240);
+    EXPECT_LT(rim.g, 40);
+    EXPECT_RGB(pixel(100, 225), 0, 0, 0, 2);
+}
+
+// A line of glyphs: the font is loaded from an outlined sheet written to a file.
+TEST_F(Drawing, GlyphTextInThePenColour) {
+    const uint32_t M = rgba(255, 0, 0), ink = rgba(255, 255, 255);
+    const int cw = 6, ch = 8, sw = 1 + 2 * (cw + 1), sh = 1 + ch + 1;
+    std::vector<uint32_t> sheet(static_cast<size_t>(sw) * sh, M);
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x)
+                sheet[(1 + y) * sw + 1 + k * (cw + 1) + x] = (k == 0 || x == 0) ? ink : 0;  // A solid, B one column
+    std::string path = ::testing::TempDir() + "kv2t_gl_font.png";
+    ASSERT_NE(stbi_write_png(path.c_str(), sw, sh, 4, sheet.data(), sw * 4), 0);
+
+    ATLAS *page = atlas_get(0);
+    atlas_create_texture(page, 64, 64);
+    FONT font{};
+    ASSERT_EQ(atlas_load_font(page, &font, 'A', path.c_str()), 0);
+    ASSERT_EQ(font.count, 2);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    EXPECT_EQ(atlas_load_font(page, &font, 'A', path.c_str()), -2);  // uploaded: no more packing
+    EXPECT_EQ(font.count, 2);                                         // and the font is left alone
+
+    turtle_set_rgb(1, 1, 0);
+    turtle_set_pos_unscaled(50, 150);
+    EXPECT_EQ(glyphs_batch_plot(&font, "ABA", GLYPHS_LEFT, 0), 3);
+    sprite_batch_draw(page);
+    // Cells at x 50..55, 56..61, 62..67; glyphs centred on y 150.
+    EXPECT_RGB(pixel(52, 150), 255, 255, 0, 8);
+    EXPECT_RGB(pixel(52, 146), 255, 255, 0, 8);
+    EXPECT_RGB(pixel(52, 144), 0, 0, 0, 2);
+    EXPECT_RGB(pixel(56, 150), 255, 255, 0, 8);  // B's one column
+    EXPECT_RGB(pixel(58, 150), 0, 0, 0, 2);
+    EXPECT_RGB(pixel(64, 150), 255, 255, 0, 8);
+    EXPECT_RGB(pixel(69, 150), 0, 0, 0, 2);
+}
+
+// The engine's splash: three triangles about the centre that turn at 60 degrees a second.
+TEST_F(Drawing, SplashTrianglesTurn) {
+    ASSERT_EQ(state_current(), &zov_state);
+    const uint64_t start = fake_ms;
+    const int cx = W / 2, cy = H / 2, m = H / 4;
+    // At each heading, halfway out: inside a triangle (its colour b) or in a gap (the clear colour 1 - b).
+    auto at = [&](double heading) {
+        double r = 0.5 * m;
+        return pixel(cx + static_cast<int>(r * sine_lookup(heading)), cy - static_cast<int>(r * cosine_lookup(heading)));
+    };
+    fake_ms = start + 500;  // s = 0.5: b = 1, headings 30, 150, 270
+    zov_force_render();
+    for (double h : {30.0, 150.0, 270.0}) EXPECT_RGB(at(h), 0, 255, 0, 2);
+    for (double h : {90.0, 210.0, 330.0}) EXPECT_RGB(at(h), 0, 0, 0, 2);
+    EXPECT_RGB(pixel(2, 2), 0, 0, 0, 2);
+    std::vector<unsigned char> shot(static_cast<size_t>(W) * H * 4);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png((::testing::TempDir() + "kv2t_splash.png").c_str(), W, H, 4, shot.data(), W * 4);
+    stbi_flip_vertically_on_write(0);
+
+    fake_ms = start + 1500;  // s = 1.5: b = 0, turned on to 90, 210, 330
+    zov_force_render();
+    for (double h : {90.0, 210.0, 330.0}) EXPECT_RGB(at(h), 0, 0, 0, 2);
+    for (double h : {30.0, 150.0, 270.0}) EXPECT_RGB(at(h), 0, 255, 0, 2);
+}

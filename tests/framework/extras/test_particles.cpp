@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/poly.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+
+namespace {
+
+// What a recording draw hook saw: the particle and the pen it was handed.
+struct Drawn {
+    int32_t slot;
+    TURTLE pen;
+};
+std::vector<Drawn> drawn;
+int update_calls = 0;
+
+int32_t record_draw(PARTICLE *p) {
+    drawn.push_back({particle_id(p), turtle});
+    return 7;
+}
+
+int32_t count_update(PARTICLE *p) {
+    ++update_calls;
+    return particle_default_update(p);
+}
+
+struct Plot {
+    int batch;
+    TURTLE pen;
+};
+std::vector<Plot> plots;
+void record_plot(const SPRITE *, int, int batch, void *) { plots.push_back({batch, turtle}); }
+
+class Particles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_sine_table();
+        error_init_log();
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        particles_set_max(PARTICLE_MAX);
+        particles_init();
+        zov_ticks = 100;
+        drawn.clear();
+        plots.clear();
+        update_calls = 0;
+        poly_draw_start();
+    }
+    void TearDown() override { sprite_set_plot_recorder(nullptr, nullptr); }
+
+    // One logic tick as the loop runs it: the clock moves, then the ring updates.
+    static void tick() {
+        ++zov_ticks;
+        particles_update();
+    }
+    static int32_t rec_draw() { return particle_fn_register(record_draw); }
+};
+
+TEST_F(Particles, BareParticleLivesOneUpdateDrawnOnceAsYellowCircle) {
+    PARTICLE *p = particle_new();
+    ASSERT_TRUE(particle_is_valid(p));
+    EXPECT_EQ(p->ticks, 1);
+    EXPECT_EQ(p->update, PARTICLE_FN_DEFAULT_UPDATE);
+    EXPECT_EQ(particles_active(), 1);
+
+    tick();
+    EXPECT_TRUE(particle_is_active(p));
+    particles_draw(0, 0, 0);
+    EXPECT_EQ(poly_vertex_count(), 6);  // a 4-segment disc: centre, four rim points, the first again
+    EXPECT_FLOAT_EQ(turtle.r, 1.0f);     // the pen is restored after drawing
+    particles_draw(0, 0, 0);
+    EXPECT_EQ(poly_vertex_count(), 6) << "a particle is drawn at most once a tick";
+
+    tick();
+    EXPECT_FALSE(particle_is_active(p));
+    EXPECT_EQ(particles_active(), 0);
+}
+
+TEST_F(Particles, WaitDelaysDrawingAndLife) {
+    PARTICLE *p = particle_new();
+    p->ticks = 30;
+    p->wait = 5;
+    p->vel_x = 1;
+    p->update = particle_fn_register(count_update);
+    p->draw = rec_draw();
+    for (int i = 1; i <= 4; ++i) {
+        tick();
+        particles_draw(0, 0, 0);
+    }
+    EXPECT_TRUE(drawn.empty());
+    tick();
+    particles_draw(0, 0, 0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(p->pos_x, 0.0f);
+    EXPECT_EQ(update_calls, 0);
+    for (int i = 0; i < 30; ++i) tick();
+    EXPECT_EQ(update_calls, 30);
+    EXPECT_TRUE(particle_is_active(p));
+    tick();
+    EXPECT_FALSE(particle_is_active(p));
+    EXPECT_EQ(update_calls, 30);
+}
+
+TEST_F(Particles, DrawingOrderIsOrderThenAgeThenSlot) {
+    // Slot 0 is the younger of two equal keys; slot 2 sorts first by its key.
+    PARTICLE *a = particle_new();
+    PARTICLE *b = particle_new();
+    PARTICLE *c = particle_new();
+    PARTICLE *d = particle_new();
+    for (PARTICLE *p : {a, b, c, d}) {
+        p->ticks = 10;
+        p->draw = rec_draw();
+    }
+    a->start_tick = 50;
+    b->start_tick = 40;
+    c->order = -1;
+    d->order = 3;
+    tick();
+    ASSERT_EQ(particles_order_count(), 4);
+    EXPECT_EQ(particles_order_at(0), 2);
+    EXPECT_EQ(particles_order_at(1), 1);
+    EXPECT_EQ(particles_order_at(2), 0);
+    EXPECT_EQ(particles_order_at(3), 3);
+    EXPECT_EQ(particles_order_at(4), -1);
+    particles_draw(0, 0, 0);
+    ASSERT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(drawn[1].slot, 1);
+    EXPECT_EQ(drawn[2].slot, 0);
+
+    // Equal key and age: the lower slot first, every time.
+    a->start_tick = b->start_tick = 40;
+    tick();
+    EXPECT_EQ(particles_order_at(1), 0);
+    EXPECT_EQ(particles_order_at(2), 1);
+}
+
+TEST_F(Particles, LayerScreenAndOncePerTick) {
+    PARTICLE *p = particle_new();
+    p->ticks = 10;
+    p->draw = rec_draw();
+    p->layer = 253;
+    PARTICLE *s = particle_new();
+    s->ticks = 10;
+    s->draw = rec_draw();
+    s->screen = 1;
+    tick();
+    EXPECT_EQ(particles_draw_ex(0, 0, 0, 0), 0);  // neither: wrong layer, wrong screen
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(particles_draw_ex(0, 0, 0, -3), 7);  // low byte of -3 is 253; the hook's answer comes back
+    EXPECT_EQ(particles_draw_ex(0, 0, 0, 253), 0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].slot, p->id);
+    particles_draw(1, 0, 0);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1].slot, s->id);
+    tick();
+    particles_draw_ex(0, 0, 0, 253);
+    EXPECT_EQ(drawn.size(), 3u);
+}
+
+TEST_F(Particles, CameraOffsetAndColour) {
+    PARTICLE *p = particle_new();
+    p->ticks = 10;
+    p->draw = rec_draw();
+    p->pos_x = 50;
+    p->pos_y = 40;
+    p->pos_z = -5;
+    p->angle = 90;
+    p->r = 0.5f;
+    tick();
+    turtle.g = 0.5f;
+    particles_draw(0, 10, 10);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].pen.x, 40, 1e-4);  // world y down, pen frame up: y is negated
+    EXPECT_NEAR(drawn[0].pen.y, 25, 1e-4);
+    EXPECT_NEAR(drawn[0].pen.angle, 90, 1e-9);
+    EXPECT_FLOAT_EQ(drawn[0].pen.r, 0.5f);  // colour replaces the pen's
+    EXPECT_FLOAT_EQ(drawn[0].pen.g, 1.0f);
+
+    p->global_colour = 1;  // now it multiplies
+    particles_set_camera_offset_callback([](float, float, float, float) { return vecxy(7, 8); });
+    tick();
+    particles_draw(0, 10, 10);
+    particles_set_camera_offset_callback(nullptr);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_NEAR(drawn[1].pen.x, 7, 1e-4);
+    EXPECT_NEAR(drawn[1].pen.y, 8, 1e-4);
+    EXPECT_FLOAT_EQ(drawn[1].pen.r, 0.5f);
+    EXPECT_FLOAT_EQ(drawn[1].pen.g, 0.5f);
+}
+
+TEST_F(Particles, FadeFactors) {
+    struct Row {
+        float fade_in, fade_out;
+        int updates;  // of a 20-tick life
+        float factor;
+    } rows[] = {
+        {10, 0, 1, 0.1f},   // first drawing after the first update
+        {10, 0, 10, 1.0f},  // fully in
+        {0, 10, 20, 0.1f},  // last drawing
+        {0, 10, 5, 1.0f},   // before the fade out begins
+        {0, 0, 1, 1.0f},
+        {10, 10, 20, 0.1f},
+    };
+    sprite_set_plot_recorder(record_plot, nullptr);
+    for (const Row &r : rows) {
+        particles_init();
+        plots.clear();
+        PARTICLE *p = particle_effect_sprite(0, 0, 0);
+        p->ticks = 20;
+        p->fade_in = r.fade_in;
+        p->fade_out = r.fade_out;
+        p->scale = 2;
+        for (int i = 0; i < r.updates; ++i) tick();
+        particles_draw(0, 0, 0);
+        ASSERT_EQ(plots.size(), 1u);
+        EXPECT_NEAR(plots[0].pen.a, r.factor, 1e-6) << r.fade_in << " " << r.fade_out << " " << r.updates;
+        EXPECT_EQ(plots[0].batch, 0);
+        EXPECT_NEAR(plots[0].pen.scalex, 2.0, 1e-6);
+    }
+
+    // The additive hook fades the colour and leaves alpha alone.
+    particles_init();
+    plots.clear();
+    PARTICLE *p = particle_effect_sprite(0, 0, 1);
+    p->ticks = 20;
+    p->fade_in = 10;
+    tick();
+    particles_draw(0, 0, 0);
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0].batch, 1);
+    EXPECT_NEAR(plots[0].pen.r, 0.1, 1e-6);
+    EXPECT_NEAR(plots[0].pen.a, 1.0, 1e-6);
+}
+
+TEST_F(Particles, ColourFadeOfAWaitingParticleShowsItsStartColour) {
+    PARTICLE *p = particle_new();
+    p->ticks = 10;
+    p->wait = 1;
+    p->colour_fade = 1;
+    p->r = 1, p->g = 0, p->b = 0, p->a = 1;
+    p->end_r = 0, p->end_g = 0, p->end_b = 1, p->end_a = 1;
+    p->draw = rec_draw();
+    tick();  // wait runs out; no life counted yet
+    particles_draw(0, 0, 0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(drawn[0].pen.r, 1.0f);
+    EXPECT_FLOAT_EQ(drawn[0].pen.b, 0.0f);
+    for (int i = 0; i < 5; ++i) tick();
+    particles_draw(0, 0, 0);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_NEAR(drawn[1].pen.r, 0.5, 1e-6);
+    EXPECT_NEAR(drawn[1].pen.b, 0.5, 1e-6);
+}
+
+TEST_F(Particles, FullRingGivesTheDummy) {
+    std::vector<PARTICLE *> live;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        PARTICLE *p = particle_new();
+        ASSERT_TRUE(particle_is_valid(p));
+        p->ticks = 100;
+        live.push_back(p);
+    }
+    PARTICLE *d = particle_new();
+    EXPECT_FALSE(particle_is_valid(d));
+    EXPECT_EQ(particle_id(d), -1);
+    d->pos_x = 99;
+    d->update = PARTICLE_FN_DEFAULT_UPDATE;
+    for (const PARTICLE *p : live) ASSERT_NE(p->pos_x, 99);
+    tick();
+    EXPECT_EQ(particles_active(), PARTICLE_MAX);
+
+    // A free slot is found again after the cursor.
+    particle_free(live[10]);
+    EXPECT_EQ(particle_new(), live[10]);
+
+    particles_init();
+    particles_set_max(0);
+    EXPECT_FALSE(particle_is_valid(particle_new()));
+    particles_set_max(5000);
+    EXPECT_EQ(max_particles, PARTICLE_MAX);
+    particles_set_max(-4);
+    EXPECT_EQ(max_particles, 0);
+}
+
+TEST_F(Particles, ValidityRefusesPointersOutsideTheRing) {
+    auto first = reinterpret_cast<uintptr_t>(particle_get(0));
+    auto last = reinterpret_cast<uintptr_t>(particle_get(PARTICLE_MAX - 1));
+    EXPECT_EQ(last - first, (PARTICLE_MAX - 1) * sizeof(PARTICLE));
+    auto at = [](uintptr_t a) { return reinterpret_cast<const void *>(a); };
+    EXPECT_FALSE(particle_is_valid(at(first - sizeof(PARTICLE))));  // index -1
+    EXPECT_FALSE(particle_is_valid(at(first + 4)));
+    EXPECT_FALSE(particle_is_valid(at(last + sizeof(PARTICLE))));
+    EXPECT_FALSE(particle_is_valid(nullptr));
+    EXPECT_TRUE(particle_is_valid(at(last)));
+    EXPECT_FALSE(particle_is_active(at(first)));
+    EXPECT_EQ(particle_id(particle_get(17)), 17);
+
+    // Bad indexes give the dummy.
+    for (int32_t i : {-1, int32_t{PARTICLE_MAX}, -100000}) EXPECT_FALSE(particle_is_valid(particle_get(i)));
+    EXPECT_STREQ(error_context_at(0)->function, "particle_get");
+}
+
+TEST_F(Particles, FunctionTable) {
+    int32_t a = particle_fn_register(record_draw);
+    EXPECT_GE(a, PARTICLE_FN_BUILTIN_COUNT);
+    EXPECT_EQ(particle_fn_register(record_draw), a);
+    EXPECT_EQ(particle_fn_get(a), &record_draw);
+    EXPECT_EQ(particle_fn_get(PARTICLE_FN_DEFAULT_UPDATE), &particle_default_update);
+    EXPECT_EQ(particle_fn_get(0), nullptr);
+    EXPECT_EQ(particle_fn_get(-1), nullptr);
+    EXPECT_EQ(particle_fn_get(PARTICLE_FN_MAX), nullptr);
+
+    // A hook index written from outside that names nothing frees the particle.
+    PARTICLE *p = particle_new();
+    p->ticks = 10;
+    p->update = 9999;
+    tick();
+    EXPECT_FALSE(particle_is_active(p));
+    ASSERT_NE(error_context_at(0)->function, nullptr);
+    EXPECT_STREQ(error_context_at(0)->function, "particles_update");
+    PARTICLE *q = particle_new();
+    q->ticks = 10;
+    q->draw = -5;
+    tick();
+    particles_draw(0, 0, 0);  // draws nothing, no crash
+    EXPECT_TRUE(particle_is_active(q));
+}
+
+TEST_F(Particles, MotionHooks) {
+    PARTICLE *p = particle_new();
+    p->vel_x = 1, p->vel_y = 2, p->vel_z = 3;
+    p->accel_x = 1, p->accel_y = 1, p->accel_z = 1;
+    p->rotate = 5, p->grow = 2, p->growx = 3, p->growy = 0.5f;
+    PARTICLE q = *p;
+    particle_default_update(p);
+    EXPECT_FLOAT_EQ(p->pos_x, 1);
+    EXPECT_FLOAT_EQ(p->pos_y, 2);
+    EXPECT_FLOAT_EQ(p->pos_z, 0);
+    EXPECT_FLOAT_EQ(p->vel_x, 1);
+    EXPECT_FLOAT_EQ(p->angle, 5);
+    EXPECT_FLOAT_EQ(p->scale, 2);
+    EXPECT_FLOAT_EQ(p->scalex, 3);
+    EXPECT_FLOAT_EQ(p->scaley, 0.5f);
+    particle_update_accel3(&q);
+    EXPECT_FLOAT_EQ(q.vel_x, 2);
+    EXPECT_FLOAT_EQ(q.pos_x, 2);
+    EXPECT_FLOAT_EQ(q.pos_y, 3);
+    EXPECT_FLOAT_EQ(q.pos_z, 4);
+    EXPECT_FLOAT_EQ(q.scale, 2);
+}
+
+TEST_F(Particles, FlashMakesSixScreenParticles) {
+    struct Row {
+        int kind;
+        float r, g, b;
+    } rows[] = {{1, 1, 0.2f, 0.1f}, {-1, 0.1f, 1, 0.4f}, {-2, 0.1f, 0.8f, 0.8f}, {0, 0.9f, 0.7f, 0.1f}, {5, 0.9f, 0.7f, 0.1f}};
+    for (const Row &r : rows) {
+        particles_init();
+        particle_effect_flash(10, 20, 0.5f, 0, 2, r.kind);
+        EXPECT_EQ(particles_active(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const PARTICLE &p = *particle_get(i);
+            EXPECT_EQ(p.screen, 1);
+            EXPECT_EQ(p.ticks, 10);
+            EXPECT_EQ(p.draw, PARTICLE_FN_FLASH_DRAW);
+            EXPECT_FLOAT_EQ(p.r, r.r) << r.kind;
+            EXPECT_FLOAT_EQ(p.g, r.g) << r.kind;
+            EXPECT_FLOAT_EQ(p.b, r.b) << r.kind;
+            EXPECT_FLOAT_EQ(p.grow, 0.8f);
+            EXPECT_GE(p.scale, 0.9f * 4 - 1e-5f);
+            EXPECT_LE(p.scale, 1.1f * 4 + 1e-5f);
+            float dx = p.vel_x - 0.5f, dy = p.vel_y;
+            EXPECT_NEAR(dx * dx + dy * dy, 9.0f, 1e-3f);  // 1.5 x size around the base velocity
+            if (i > 0) {
+                float step = p.angle - particle_get(i - 1)->angle;
+                EXPECT_GE(step, 60);
+                EXPECT_LE(step, 180);
+            }
+        }
+    }
+    // A flash draws two bars in its colour.
+    particles_init();
+    particle_effect_flash(0, 0, 0, 0, 1, 1);
+    tick();
+    poly_draw_start();
+    particles_draw(1, 0, 0);
+    EXPECT_EQ(poly_vertex_count(), 6 * 2 * 3);
+}
+
+}  // namespace
