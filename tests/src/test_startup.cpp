@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../framework/gl_pin.h"
 #include "framework/core/error.h"
 #include "framework/core/state.h"
 #include "framework/core/wrapper.h"
@@ -80,11 +81,15 @@ protected:
         zov_init();
         zov_set_app_name("KV2T");
         ASSERT_EQ(zov_graphics(480, 320, 0, 0), 1);
+        pin_gl_driver();
         zov_hooks.draw_flip = flip_recorder;
     }
     void TearDown() override {
         zov_exit();
         script_reset();
+        std::free(mnames);  // a test that stops before shut-down
+        std::free(fnames);
+        mnames = fnames = nullptr;
         zov_hooks_reset();
         error_set_handler_state(nullptr);
         settings_set_folder(nullptr);
@@ -327,6 +332,12 @@ ProgramRun run_program(const std::string &appdata, const std::vector<std::string
         close(err_pipe[0]);
         setenv("APPDATA", appdata.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Under the sanitizers the GL driver, unloaded at exit, leaks blocks the
+        // leak checker cannot name; start-up and shut-down are leak-checked in
+        // this process by the Startup tests instead.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        const std::string asan_options = std::string(asan ? asan : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
         for (const std::string &h : hooks) putenv(const_cast<char *>(h.c_str()));
         const std::string program = std::string(KV2T_BINARY_DIR) + "/src/kv2t";
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
