@@ -1,14 +1,174 @@
 #include "src/app.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
+#include "bridge/vendlink.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/file.h"
+#include "framework/core/rnd.h"
+#include "framework/core/state.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
+#include "framework/core/wrapper_sound.h"
 #include "framework/core/zov.h"
 #include "src/controls.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/scripting.h"
 #include "src/settings.h"
+#include "src/startup_standins.h"
+
+char *mnames = nullptr;
+char *fnames = nullptr;
+int32_t steam_connected = 0;
+
+namespace {
+int exiting = 0;
+
+// The only progress sign of start-up: each clear a darker grey.
+void clear_to(float g) {
+    draw_clear(g, g, g);
+    zov_hooks.draw_flip();
+}
+
+void steam_init_line() {
+    steam_connected = steam_api_init();
+    char line[64];
+    std::snprintf(line, sizeof line, ">>>> STEAM INIT: %s\n", steam_connected ? "OK" : "client not running");
+    console_write("%s", line);
+    if (session.textpad_echo) main_textpad_append(line);
+}
+
+void session_defaults_before_scripts() {
+    session.male_hattables = 4;
+    session.female_hattables = 4;
+    session.blurb_speed = 15;
+    session.killed_countdown = 180;
+    session.zombie_max_heads = zombie_head_count - 1;
+    session.zombie_max_bodies = zombie_body_count - 1;
+}
+}  // namespace
+
+// --- the run
+
+void app_state_init() {
+    exiting = 0;
+    clear_to(0.25f);
+    error_init_log();
+    wrapper_set_audio_for_ambient();  // both empty on this platform
+    wrapper_set_audio_for_background();
+    zov_init_audio_stream(22050, 0);
+    main_reset_sound();
+    zov_enable_synth(1);
+    zov_enable_synth_effects_logic_sync(0);
+    zov_set_logic_rate(60);
+    turtle_reset();
+    adjust_layout();
+    mrand_seed = static_cast<uint32_t>(std::time(nullptr)) * static_cast<uint32_t>(std::clock());
+
+    main_session_reset();
+    const float bg[4] = {0.25f, 0.25f, 0.5f, 0.875f}, bg_hi[4] = {0.8f, 0.4f, 0.2f, 0.875f};
+    std::memcpy(session.bg, bg, sizeof bg);
+    std::memcpy(session.bg_hi, bg_hi, sizeof bg_hi);
+    session.grapple_strength = 1.0f;
+    load_gfx();
+    clear_to(0.1875f);
+
+    main_strncpy(session.room_file, "roomdefs.txt", sizeof session.room_file);
+    session.mappings_loaded = wrapper_load_joystick_mappings(file_data_path("data/gamecontrollerdb.txt"));
+    mnames = load_text("data/mnames.txt");
+    fnames = load_text("data/fnames.txt");
+    weapons_init();
+    mapgen_init();
+
+    main_set_console_state(&console_state);
+    console_quiet(1);
+    main_state_push(&console_state);
+    main_state_pop();
+    console_quiet(0);
+    console_write("\n* VANTRELL\n");
+    console_write("* %s, %s\n\n", __DATE__, __TIME__);
+    session_defaults_before_scripts();
+    clear_to(0.125f);
+
+    script_init();  // the boot script may change any default above
+    clear_to(0.0625f);
+
+    settings_set_folder(file_save_path(nullptr));
+    load_settings();
+    steam_init_line();
+    wrapper_show_cursor(0);
+    error_state_init();
+    clear_to(0.0f);
+
+    main_set_title_state(&main_state_reenter);
+    main_state_switch(&main_state);
+}
+
+int app_run(int flag) {
+    // No object with a destructor may live in this frame: a fault jumps back into it.
+    if (sigsetjmp(error_jumpenv_buffer, 1) != 0) {
+        // A fault: the main loop runs on with the error state. A fault while
+        // switching to it comes back here (the core ends the run at the third
+        // in a row without a completed tick).
+        while (error_handler_state()) {
+            state_switch(error_handler_state());
+            if (sigsetjmp(error_jumpenv_buffer, 1) == 0) break;
+        }
+        if (!error_handler_state()) sigsetjmp(error_jumpenv_buffer, 1);
+    }
+    error_setup_signals();
+    return zov_run(flag);
+}
+
+void app_state_exit() {
+    // The main loop has closed the window and the audio stream by now.
+    exiting = 1;
+    save_settings();  // the window size kept by the last layout
+    STATE *s = state_current();
+    if (s && s->leave) s->leave();
+    std::free(mnames);
+    std::free(fnames);
+    mnames = fnames = nullptr;
+    script_exit();
+    map_exit();
+    driving_state_exit();
+}
+
+int app_is_exiting() { return exiting; }
+
+char *load_text(const char *name) {
+    FILE *f = file_open_data_read(name);
+    if (!f) return nullptr;
+    int64_t length = std::max<int64_t>(file_length(f), 0);
+    char *text = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 8));
+    if (!text) {
+        file_close(f);
+        return nullptr;
+    }
+    int64_t got = file_read(f, text, length);
+    file_close(f);
+    text[got > 0 ? got : 0] = 0;
+    return text;
+}
+
+void main_reset_sound() {
+    if (exiting) return;  // a leave hook at shut-down: the audio stream is closed
+    synth_effects_init(8, 10);
+    synth_effect_stop_all_func(nullptr);
+    sound_set_global_echo(0, 0, 0, 22050);
+}
 
 void load_settings() {
     if (settings_read_file(settings_file_path()) == SETTINGS_FILE_MISSING) {
@@ -91,6 +251,6 @@ void main_update_audio_settings() {
         main_music_disable(0);
         main_music_switch(main_music_last_known());
     }
-    main_synth_set_volume(std::clamp(settings[SET_SOUND_VOLUME] / 100.0f, 0.0f, 1.0f));
+    syn_vol(&synraw, std::clamp(settings[SET_SOUND_VOLUME] / 100.0f, 0.0f, 1.0f));
     main_music_set_global_volume(settings[SET_MUSIC_VOLUME] / 100.0f);
 }

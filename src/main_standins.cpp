@@ -37,7 +37,12 @@ void console_write(const char *format, ...) {
     char buf[8192];
     int n = std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (n > 0) console_text.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+    if (n <= 0) return;
+    size_t length = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
+    console_text.append(buf, length);
+    // Until the console draws its scrollback, its text shows on the terminal too.
+    std::fwrite(buf, 1, length, stdout);
+    std::fflush(stdout);
 }
 void console_clear_input() { mark("console_clear_input"); }
 const std::string &standin_console_text() { return console_text; }
@@ -47,8 +52,6 @@ void error_append_logfile(const char *text) {
     if (text) logfile_text += text;
 }
 const std::string &standin_logfile_text() { return logfile_text; }
-
-STATE main_state = {nullptr, nullptr, nullptr, nullptr};
 
 CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &characters[id] : nullptr; }
 void chara_call_main_event_mod(CHARACTER *, int32_t) {}
@@ -103,6 +106,5 @@ int main_music_load(const char *) { mark("main_music_load"); return 0; }
 int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
 const char *main_music_last_known() { return nullptr; }
 void main_music_set_global_volume(float) {}
-void main_synth_set_volume(float) {}
 
 void map_set_view(int, int) {}

@@ -89,7 +89,5 @@ int main_music_load(const char *name);
 int main_music_switch(const char *name);
 const char *main_music_last_known();
 void main_music_set_global_volume(float volume);
-// --- the synthesizer's master level (syn_vol on synraw, once the synthesizer is in)
-void main_synth_set_volume(float level);
 // --- map view
 void map_set_view(int w, int h);

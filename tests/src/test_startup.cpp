@@ -1,0 +1,420 @@
+// Start-up, shut-down and the recovery loop: the order of the start-up steps
+// in this process, the recovery loop in forked children, and the real program
+// run as a child over the generated data tree.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../framework/gl_pin.h"
+#include "framework/core/error.h"
+#include "framework/core/state.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/wrapper_file.h"
+#include "framework/core/zov.h"
+#include "src/app.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+#include "src/startup_standins.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_prefix(const std::string &s, const char *p) { return s.rfind(p, 0) == 0; }
+
+std::string make_temp_dir() {
+    char tmpl[] = "/tmp/kv2t_startup_XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    return d ? d : "";
+}
+
+std::vector<int32_t> read_words(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::vector<int32_t> w(SETTINGS_WORDS, 0);
+    in.read(reinterpret_cast<char *>(w.data()), SETTINGS_BYTES);
+    return w;
+}
+
+// Each flip after a clear notes the grey it shows and how much console text
+// was written by then.
+std::vector<size_t> console_at_clear;
+void flip_recorder() {
+    unsigned char px[3] = {0, 0, 0};
+    glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    standin_probe().push_back("clear " + std::to_string(px[0]));
+    console_at_clear.push_back(standin_console_text().size());
+    wrapper_flip_screen();
+}
+
+class Startup : public testing::Test {
+protected:
+    std::string appdata;
+    std::string old_appdata;
+    void SetUp() override {
+        if (const char *a = std::getenv("APPDATA")) old_appdata = a;
+        appdata = make_temp_dir();
+        ASSERT_FALSE(appdata.empty());
+        setenv("APPDATA", appdata.c_str(), 1);  // its own settings file: other tests run alongside
+        wrapper_file_reset_paths();
+        main_reset();
+        standin_reset();
+        console_at_clear.clear();
+        state_init();
+        layout_reset();
+        zov_init();
+        zov_set_app_name("KV2T");
+        ASSERT_EQ(zov_graphics(480, 320, 0, 0), 1);
+        pin_gl_driver();
+        zov_hooks.draw_flip = flip_recorder;
+    }
+    void TearDown() override {
+        zov_exit();
+        script_reset();
+        std::free(mnames);  // a test that stops before shut-down
+        std::free(fnames);
+        mnames = fnames = nullptr;
+        zov_hooks_reset();
+        error_set_handler_state(nullptr);
+        settings_set_folder(nullptr);
+        if (old_appdata.empty()) unsetenv("APPDATA");
+        else setenv("APPDATA", old_appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        fs::remove_all(appdata);
+    }
+    // The probe entries of the steps this test follows, in order.
+    static std::vector<std::string> steps() {
+        static const char *const kept[] = {"clear ", "sound_set_global_echo", "weapons_init", "mapgen_init", "console ",
+                                           "main_do_popup", "main_state", "map_exit",
+                                           "driving_state_exit"};
+        std::vector<std::string> out;
+        for (const std::string &p : standin_probe())
+            for (const char *k : kept)
+                if (has_prefix(p, k)) {
+                    out.push_back(p);
+                    break;
+                }
+        return out;
+    }
+};
+
+TEST_F(Startup, StepsRunInOrderWithTheirClears) {
+    testing::internal::CaptureStdout();
+    app_state_init();
+    std::string out = testing::internal::GetCapturedStdout();
+
+    const std::vector<std::string> expected = {
+        "clear 64",                       // 1
+        "sound_set_global_echo off",      // 5: main_reset_sound
+        "clear 48",                       // 13, after the sprite sheets
+        "weapons_init", "mapgen_init",    // 17
+        "console enter quiet",            // 18: pushed and popped once, silently
+        "console leave quiet",
+        "clear 32",                       // 21, then the script boot
+        "clear 16",                       // 23
+        "main_do_popup",                  // 24: no settings file yet
+        "clear 0",                        // 28
+        "main_state enter",               // 29: the title
+        "sound_set_global_echo off",
+        "main_state_reenter enter",
+    };
+    EXPECT_EQ(steps(), expected);
+
+    // The console text between the clears: the banner before the third, the
+    // script boot between the third and the fourth, the store line after it.
+    const std::string &console = standin_console_text();
+    ASSERT_EQ(console_at_clear.size(), 5u);
+    size_t banner = console.find("\n* VANTRELL\n* ");
+    size_t boot = console.find("Booting ASHENFORTH...\n");
+    size_t store = console.find(">>>> STEAM INIT: client not running\n");
+    ASSERT_NE(banner, std::string::npos) << console;
+    ASSERT_NE(boot, std::string::npos) << console;
+    ASSERT_NE(store, std::string::npos) << console;
+    EXPECT_GE(banner, console_at_clear[1]);
+    EXPECT_LT(banner, console_at_clear[2]);
+    EXPECT_GE(boot, console_at_clear[2]);
+    EXPECT_LT(boot, console_at_clear[3]);
+    EXPECT_GE(store, console_at_clear[3]);
+    EXPECT_EQ(steam_connected, 0);
+    EXPECT_NE(out.find(console), std::string::npos);  // all of it on the terminal too
+
+    // Defaults the scripts see, and what the steps left behind.
+    EXPECT_EQ(std::string(session.room_file), "roomdefs.txt");
+    const float bg[4] = {0.25f, 0.25f, 0.5f, 0.875f}, bg_hi[4] = {0.8f, 0.4f, 0.2f, 0.875f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(session.bg[i], bg[i]);
+        EXPECT_EQ(session.bg_hi[i], bg_hi[i]);
+    }
+    EXPECT_EQ(session.grapple_strength, 1.0f);
+    EXPECT_EQ(session.male_hattables, 4);
+    EXPECT_EQ(session.female_hattables, 4);
+    EXPECT_EQ(session.blurb_speed, 15);
+    EXPECT_EQ(session.killed_countdown, 180);
+    EXPECT_EQ(session.zombie_max_heads, zombie_head_count - 1);
+    EXPECT_EQ(session.zombie_max_bodies, zombie_body_count - 1);
+    EXPECT_GT(session.mappings_loaded, 0);
+    ASSERT_NE(mnames, nullptr);
+    ASSERT_NE(fnames, nullptr);
+    EXPECT_GT(std::strlen(mnames), 0u);
+    EXPECT_EQ(zov_logic_rate(), 60);
+    EXPECT_EQ(error_handler_state(), &error_state);
+    EXPECT_EQ(state_current(), &main_state_reenter);
+    EXPECT_EQ(main_state_index(), 0);
+    EXPECT_EQ(main_state_stack_bottom(), &zov_state);  // the console's push and pop left the splash there
+    EXPECT_EQ(global_scale, 2.0f);
+
+    // Popping the empty stack goes to the title, not to the splash left at the bottom.
+    main_state_pop();
+    EXPECT_EQ(state_current(), &main_state_reenter);
+}
+
+TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
+    testing::internal::CaptureStdout();
+    app_state_init();
+    testing::internal::GetCapturedStdout();
+    const int w = last_w, h = last_h;
+    ASSERT_GT(w, 0);
+    zov_exit();  // as the main loop leaves it: no window, no audio
+    standin_reset();
+    app_state_exit();
+
+    EXPECT_EQ(app_is_exiting(), 1);
+    EXPECT_EQ(steps(), (std::vector<std::string>{"map_exit", "driving_state_exit"}));
+    EXPECT_EQ(mnames, nullptr);
+    EXPECT_EQ(fnames, nullptr);
+    fs::path file = fs::path(appdata) / ".quelbrisk" / "KV2T" / "settings_v4.data";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(SETTINGS_BYTES));
+    std::vector<int32_t> words = read_words(file);
+    EXPECT_EQ(words[SET_VERSION], SETTINGS_VERSION);
+    EXPECT_EQ(words[SET_WINDOW_W], w);
+    EXPECT_EQ(words[SET_WINDOW_H], h);
+
+    // A leave hook that resets the sound at shut-down touches no audio.
+    standin_reset();
+    main_reset_sound();
+    EXPECT_TRUE(steps().empty());
+}
+
+TEST(LoadText, WholeFileZeroTerminatedOrNull) {
+    char *t = load_text("data/mnames.txt");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::strlen(t), fs::file_size("data/mnames.txt"));
+    std::free(t);
+    EXPECT_EQ(load_text("data/no_such_list.txt"), nullptr);
+    EXPECT_EQ(load_text("../outside.txt"), nullptr);  // the data folder's checked join
+}
+
+// --- the recovery loop, each case in a forked child
+
+int report_fd = -1;
+void note(char c) {
+    if (write(report_fd, &c, 1) != 1) _exit(90);
+}
+
+int update_faults = 0;  // faults the current state's update still raises
+int enter_faults = 0;   // faults the error state's enter still raises
+
+void faulty_update() {
+    note('u');
+    if (update_faults > 0) {
+        --update_faults;
+        raise(SIGSEGV);
+    }
+    zov_quit();
+}
+STATE faulty = {nullptr, faulty_update, nullptr, nullptr};
+
+void error_enter() {
+    note('e');
+    if (enter_faults > 0) {
+        --enter_faults;
+        raise(SIGSEGV);
+    }
+}
+void error_update() {
+    note('x');
+    zov_quit();
+}
+STATE err_state = {error_enter, error_update, nullptr, nullptr};
+
+struct RecoveryCase {
+    const char *name;  // also the test's name
+    bool with_error_state;
+    int enter_faults;     // faults inside the error state's enter
+    const char *report;   // what the hooks noted
+    bool survives;
+};
+
+const RecoveryCase recovery_cases[] = {
+    {"FaultLandsOnTheErrorState", true, 0, "uex", true},
+    {"FaultWhileEnteringTheErrorState", true, 1, "ueex", true},
+    {"ThirdFaultInARowEndsTheRun", true, 2, "uee", false},
+    {"NoErrorStateTheLoopRunsOn", false, 0, "uu", true},
+};
+
+class RecoveryLoop : public testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(RecoveryLoop, CatchesFaultsOnTheMainThread) {
+    const RecoveryCase &c = GetParam();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        report_fd = fds[1];
+        error_set_log_writer([](int) {});
+        zov_init();
+        zov_disable_render(1);
+        state_switch(&faulty);
+        error_set_handler_state(c.with_error_state ? &err_state : nullptr);
+        update_faults = 1;
+        enter_faults = c.enter_faults;
+        app_run(0);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(report, c.report) << c.name;
+    if (c.survives) {
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecoveryLoop, testing::ValuesIn(recovery_cases),
+                         [](const testing::TestParamInfo<RecoveryCase> &i) { return std::string(i.param.name); });
+
+// --- the real program as a child
+
+struct ProgramRun {
+    int status = -1;
+    bool timed_out = false;
+    std::string out, err;
+};
+
+// Runs the program from the data tree (the working directory) with a
+// per-user folder of its own and the test hooks given.
+ProgramRun run_program(const std::string &appdata, const std::vector<std::string> &hooks) {
+    ProgramRun r;
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        setenv("APPDATA", appdata.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Under the sanitizers the GL driver, unloaded at exit, leaks blocks the
+        // leak checker cannot name; start-up and shut-down are leak-checked in
+        // this process by the Startup tests instead.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        const std::string asan_options = std::string(asan ? asan : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+        for (const std::string &h : hooks) putenv(const_cast<char *>(h.c_str()));
+        const std::string program = std::string(KV2T_BINARY_DIR) + "/src/kv2t";
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    pollfd p[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string *sink[2] = {&r.out, &r.err};
+    int open_pipes = 2;
+    int waited_ms = 0;
+    while (open_pipes > 0 && waited_ms < 60000) {
+        int ready = poll(p, 2, 100);
+        if (ready == 0) waited_ms += 100;
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].fd < 0 || !(p[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = read(p[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sink[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                close(p[i].fd);
+                p[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    if (open_pipes > 0) {
+        r.timed_out = true;
+        kill(pid, SIGKILL);
+        for (pollfd &q : p)
+            if (q.fd >= 0) close(q.fd);
+    }
+    waitpid(pid, &r.status, 0);
+    return r;
+}
+
+class Program : public testing::Test {
+protected:
+    std::string appdata;
+    void SetUp() override {
+        appdata = make_temp_dir();
+        ASSERT_FALSE(appdata.empty());
+    }
+    void TearDown() override { fs::remove_all(appdata); }
+    fs::path settings_file() const { return fs::path(appdata) / ".quelbrisk" / "KV2T" / "settings_v4.data"; }
+    void expect_clean_quit_with_settings(const ProgramRun &r) {
+        ASSERT_FALSE(r.timed_out) << r.out << r.err;
+        ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+        EXPECT_NE(r.out.find("kv2t-test: Ctrl+Q on the title\n"), std::string::npos) << r.out;
+        ASSERT_TRUE(fs::exists(settings_file()));
+        EXPECT_EQ(fs::file_size(settings_file()), static_cast<uintmax_t>(SETTINGS_BYTES));
+        EXPECT_EQ(read_words(settings_file())[SET_VERSION], SETTINGS_VERSION);
+    }
+};
+
+TEST_F(Program, StartsPrintsTheBannerReachesTheTitleAndQuits) {
+    ProgramRun r = run_program(appdata, {"KV2T_TEST_QUIT_AFTER_TICKS=30"});
+    expect_clean_quit_with_settings(r);
+    size_t banner = r.out.find("\n* VANTRELL\n* ");
+    size_t boot = r.out.find("Booting ASHENFORTH...\n");
+    size_t store = r.out.find(">>>> STEAM INIT: client not running\n");
+    ASSERT_NE(banner, std::string::npos) << r.out;
+    ASSERT_NE(boot, std::string::npos) << r.out;
+    ASSERT_NE(store, std::string::npos) << r.out;
+    EXPECT_LT(banner, boot);
+    EXPECT_LT(boot, store);
+    EXPECT_NE(r.out.find("SCRIPT LOAD ashenforth/boot.af\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("** fault"), std::string::npos) << r.err;
+}
+
+TEST_F(Program, SegmentationFaultOnTheMainThreadIsCaughtAndTheRunGoesOn) {
+    // The fault lands on the error screen, which hands back to the title after 120 ticks.
+    ProgramRun r = run_program(appdata, {"KV2T_TEST_SEGV_AFTER_TICKS=10", "KV2T_TEST_QUIT_AFTER_TICKS=200"});
+    expect_clean_quit_with_settings(r);
+    EXPECT_NE(r.err.find("** fault: SIGSEGV (11)"), std::string::npos) << r.err;
+}
+
+}  // namespace
