@@ -31,8 +31,6 @@ void console_write(void *, const char *text, size_t length) {
     if (!quiet) std::fwrite(text, 1, length, stdout);
 }
 
-void tap_stdout(const char *text, size_t length) { std::fwrite(text, 1, length, stdout); }
-
 bool read_file(const char *path, std::string *text) {
     FILE *f = std::fopen(path, "rb");
     if (!f) return false;
@@ -67,9 +65,9 @@ bool load_job(const std::pair<bool, const char *> &job, std::string *text) {
 }
 
 // The game's boot: the host's system, the vocabularies and ashenforth/boot.af
-// of the working directory; errors are reported by the host itself.
+// of the working directory; errors are reported by the host itself. The
+// game's console echoes to the terminal, so its text reaches stdout as in kv2t.
 int run_with_game_host(const std::vector<std::pair<bool, const char *>> &jobs) {
-    script_set_console_tap(tap_stdout);
     if (script_init() != 0) {
         std::fputs("afrun: cannot make the script system\n", stderr);
         return 1;
