@@ -154,3 +154,5 @@ void poly_circle(double radius, int segments) {
 int poly_point_count() { return polylist.count; }
 int poly_vertex_count() { return batch.vertices; }
 int poly_index_count() { return batch.indices; }
+
+const float *poly_vertex(int i) { return i >= 0 && i < batch.vertices ? batch.vertex[i] : nullptr; }

@@ -22,3 +22,4 @@ void poly_circle(double radius, int segments);
 int poly_point_count();
 int poly_vertex_count();
 int poly_index_count();
+const float *poly_vertex(int i);  // x, y, z of vertex i of the batch; null outside it

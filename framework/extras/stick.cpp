@@ -36,6 +36,11 @@ void rim_point(float x, float y, double deg, double r, float *ox, float *oy) {
     *oy = static_cast<float>(y - r * cosine_lookup(deg));
 }
 
+// The same distance moved by the pen, so it scales as the discs drawn with it do.
+void pen_rim_point(float x, float y, double deg, double r, float *ox, float *oy) {
+    rim_point(x, y, deg, r * turtle.scaley, ox, oy);
+}
+
 }  // namespace
 
 void stick_init(STICK *s) {
@@ -162,7 +167,7 @@ void stick_draw_ex(STICK *s, float scale) {
             disc_at(s->base_x, s->base_y, r, seg, c, outline);
             if (s->distance >= s->dead_zone) {
                 float kx, ky;
-                rim_point(s->base_x, s->base_y, heading(s->base_x, s->base_y, s->knob_x, s->knob_y), r, &kx, &ky);
+                pen_rim_point(s->base_x, s->base_y, heading(s->base_x, s->base_y, s->knob_x, s->knob_y), r, &kx, &ky);
                 disc_at(kx, ky, 34, 3, c, outline);
             }
         }
@@ -173,7 +178,7 @@ void stick_draw_ex(STICK *s, float scale) {
         const int chosen = calc_angle_sector(s->angle + 180 + s->sector_offset, n);
         for (int i = 0; i < n; ++i) {
             float px, py;
-            rim_point(s->base_x, s->base_y, 90.0 + i * 360.0 / n, s->radius, &px, &py);
+            pen_rim_point(s->base_x, s->base_y, 90.0 + i * 360.0 / n, s->radius, &px, &py);
             if (lit && chosen == i)
                 disc_at(px, py, 1.25 * s->radius, 3, s->colour1, s->outline1);
             else
@@ -184,7 +189,7 @@ void stick_draw_ex(STICK *s, float scale) {
             const bool main_dir = (i & 1) == 0;
             const double size = (main_dir ? 1.25 : 0.75) * s->radius;
             float px, py;
-            rim_point(s->base_x, s->base_y, i * 45.0, s->radius, &px, &py);
+            pen_rim_point(s->base_x, s->base_y, i * 45.0, s->radius, &px, &py);
             if (lit && eight == i)
                 disc_at(px, py, size, 3, main_dir ? s->colour1 : s->colour2, main_dir ? s->outline1 : s->outline2);
             else

@@ -192,6 +192,30 @@ TEST_F(Stick, DrawingAddsDiscs) {
     EXPECT_EQ(poly_vertex_count(), 0);
 }
 
+// The knob and rim markers sit where the pen's scaled move puts them, on the rim of the discs drawn.
+TEST_F(Stick, DrawnMarkersFollowThePenScale) {
+    drag(100, 100, 150, 100);  // base (116, 100), distance 34, heading 90
+    poly_draw_start();
+    stick_draw_ex(&stick, 2);
+    const float *knob = poly_vertex(10);  // centre of the fan after the base disc's 10 points
+    ASSERT_NE(knob, nullptr);
+    EXPECT_NEAR(knob[0], 116 + 2 * 34, 1e-3);
+    EXPECT_NEAR(knob[1], 100, 1e-3);
+    EXPECT_NEAR(poly_vertex(1)[1], 100 - 2 * 34, 1e-3) << "the base disc's rim, straight up";
+
+    stick.mode = STICK_MODE_FIXED;
+    stick.centre_x = 200, stick.centre_y = 150;
+    stick_update(&stick, 0);
+    turtle_set_scale(1.5, 1.5);
+    poly_draw_start();
+    stick_draw_ex(&stick, 1);
+    const float *up = poly_vertex(10);  // the marker at 0 degrees, straight up
+    ASSERT_NE(up, nullptr);
+    EXPECT_NEAR(up[0], 200, 1e-3);
+    EXPECT_NEAR(up[1], 150 - 1.5 * 34, 1e-3);
+    EXPECT_EQ(poly_vertex(10 + 8 * 5), nullptr);
+}
+
 TEST_F(Stick, NoStickOnTheButtonIsHarmless) {
     buttons_start();
     button_set_box(0, 0, 1, 1);
