@@ -37,7 +37,8 @@ int16_t add_sat(int16_t a, int16_t b) {
 
 int wrapper_sound_init(int rate, int buffer) {
     if (rate == 0 && buffer == 0) {
-        if (opened_) return 2;
+        // Only a stream that is open now counts: a failed re-open must not read as open.
+        if (opened_ && device_open_) return 2;
         rate = kDefaultRate;
         buffer = kDefaultFrames;
     } else if (rate == 0) {

@@ -6,7 +6,7 @@
 enum { WRAPPER_SYNTH_BUFFER = 65536 };  // mono samples the synthesizer renders at a time
 
 // --- the stream
-// Both 0: 2 when already opened, else 22,050 Hz and 512 frames. Rate 0: 22,050 Hz;
+// Both 0: 2 when a stream is open now, else 22,050 Hz and 512 frames. Rate 0: 22,050 Hz;
 // buffer 0: 512 frames scaled to the rate. 1 when open, -1 when the device refused.
 int wrapper_sound_init(int rate, int buffer);
 void stream_exit();          // pauses every channel, frees the music, closes the device

@@ -213,6 +213,21 @@ TEST_F(StreamTest, RefusedDeviceIsReportedAndKeepsTheSwitchesOff) {
     EXPECT_EQ(wrapper_sound_init(-5, 512), -1);
 }
 
+TEST_F(StreamTest, FailedReopenIsNotAlreadyOpen) {
+    ASSERT_EQ(zov_init_audio_stream(22050, 512), 1);
+    wrapper_sound_exit();
+    while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    EXPECT_EQ(zov_init_audio_stream(44100, 0), -1);
+    EXPECT_EQ(zov_init_audio_stream(0, 0), -1);  // it tries again instead of answering 2
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_LE(zov_settings.audio_open, 0);
+    EXPECT_LE(zov_enable_synth(1), 0);
+    EXPECT_EQ(zov_init_audio_stream(0, 0), 1);
+    EXPECT_EQ(zov_init_audio_stream(0, 0), 2);
+    wrapper_sound_exit();
+}
+
 TEST_F(StreamTest, MusicLoadsPlaysPausesAndReportsAFailedLoad) {
     ASSERT_EQ(wrapper_sound_init(22050, 512), 1);
     std::string path = write_tone_wav("music.wav", 22050 * 2);
