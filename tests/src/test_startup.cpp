@@ -231,7 +231,9 @@ void note(char c) {
 int update_faults = 0;  // faults the current state's update still raises
 int enter_faults = 0;   // faults the error state's enter still raises
 
+// A quit does not cut the pass short: ticks still due after it note nothing.
 void faulty_update() {
+    if (zov_is_quit()) return;
     note('u');
     if (update_faults > 0) {
         --update_faults;
@@ -249,6 +251,7 @@ void error_enter() {
     }
 }
 void error_update() {
+    if (zov_is_quit()) return;
     note('x');
     zov_quit();
 }
