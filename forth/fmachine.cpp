@@ -4,6 +4,7 @@
 #include "forth/fmachine.h"
 
 #include "forth/fcompile.h"
+#include "forth/fprim.h"
 #include "forth/fsystem.h"
 
 namespace {
@@ -35,6 +36,7 @@ FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *
 int vm_inner_loop(fs_system *s) {
     fs_cell *ip = s->ip;
     fs_stack *rs = &s->ret;
+    fs_stack *ds = &s->data;
     for (;;) {
         fs_word *w = ip->w;
         ip++;
@@ -44,32 +46,33 @@ int vm_inner_loop(fs_system *s) {
             v->type = FORTH_TOKEN;
             v->token = ip;
             ip = w->code;
-            break;
+            continue;
         }
         case FS_OP_EXIT: {
             if (FS_UNLIKELY(rs->top >= rs->size)) raise_at(s, ip, w, FS_ERR_INTERNAL);
             fs_value *v = &rs->values[rs->top];
             if (FS_UNLIKELY(v->type != FORTH_TOKEN || !v->token)) raise_at(s, ip, w, FS_ERR_INTERNAL);
             ip = v->token;
-            value_clean(v, 1);
+            if (FS_LIKELY(v->link == 0)) value_set_nil(v);  // a token owns nothing
+            else value_clean_slow(v, 1);
             rs->top++;
-            break;
+            continue;
         }
         case FS_OP_LIT_INT:
-            value_set_int(push_slot(s, &s->data, ip, w), static_cast<int32_t>(ip->i));
+            value_set_int(push_slot(s, ds, ip, w), static_cast<int32_t>(ip->i));
             ip++;
-            break;
+            continue;
         case FS_OP_LIT_FLOAT:
-            value_set_float(push_slot(s, &s->data, ip, w), ip->f);
+            value_set_float(push_slot(s, ds, ip, w), ip->f);
             ip++;
-            break;
+            continue;
         case FS_OP_BRANCH:
             ip += ip->i;
-            break;
+            continue;
         case FS_OP_BRANCH_NE:
             if (pop_flag(s, ip, w)) ip++;
             else ip += ip->i;
-            break;
+            continue;
         case FS_OP_FOR: {
             int32_t n = pop_flag(s, ip, w);
             if (n) {
@@ -78,7 +81,7 @@ int vm_inner_loop(fs_system *s) {
             } else {
                 ip += ip->i;
             }
-            break;
+            continue;
         }
         case FS_OP_NEXT: {
             fs_value *v = rs->top < rs->size ? &rs->values[rs->top] : nullptr;
@@ -92,10 +95,10 @@ int vm_inner_loop(fs_system *s) {
                 rs->top++;
                 ip++;
             }
-            break;
+            continue;
         }
         case FS_OP_DO_CON: {
-            fs_value *v = push_slot(s, &s->data, ip, w);
+            fs_value *v = push_slot(s, ds, ip, w);
             if (FS_LIKELY(w->value.type <= FORTH_FLOAT)) {
                 v->type = w->value.type;
                 v->raw = w->value.raw;
@@ -104,6 +107,13 @@ int vm_inner_loop(fs_system *s) {
                 s->current = w;
                 value_copy_slow(s, v, &w->value);
             }
+            continue;
+        }
+        case FS_OP_DO_VAR: {
+            // a variable followed by @ or ! runs as one step when its value is a plain number
+            int32_t next = ip->w ? ip->w->op : FS_OP_NATIVE;
+            if (next == FS_OP_PRIM_FETCH && prim_var_fetch(ds, &w->value)) { ip++; continue; }
+            if (next == FS_OP_PRIM_STORE && prim_var_store(ds, &w->value)) { ip++; continue; }
             break;
         }
         case FS_OP_EXIT_INNER:
@@ -112,13 +122,43 @@ int vm_inner_loop(fs_system *s) {
             return FS_RESULT_EXIT_INNER;
         case FS_OP_FATAL:
             raise_at(s, ip, w, FS_ERR_UNHANDLED);
-        default:
-            s->ip = ip;
-            s->current = w;
-            w->exec(s);
-            ip = s->ip;
+        case FS_OP_PRIM_EQ: if (prim_compare<PRIM_EQ>(ds)) continue; break;
+        case FS_OP_PRIM_NE: if (prim_compare<PRIM_NE>(ds)) continue; break;
+        case FS_OP_PRIM_LT: if (prim_compare<PRIM_LT>(ds)) continue; break;
+        case FS_OP_PRIM_LE: if (prim_compare<PRIM_LE>(ds)) continue; break;
+        case FS_OP_PRIM_GT: if (prim_compare<PRIM_GT>(ds)) continue; break;
+        case FS_OP_PRIM_GE: if (prim_compare<PRIM_GE>(ds)) continue; break;
+        case FS_OP_PRIM_ADD: if (prim_arith<PRIM_ADD>(ds)) continue; break;
+        case FS_OP_PRIM_SUB: if (prim_arith<PRIM_SUB>(ds)) continue; break;
+        case FS_OP_PRIM_MUL: if (prim_arith<PRIM_MUL>(ds)) continue; break;
+        case FS_OP_PRIM_INC: if (prim_step(ds, 1u)) continue; break;
+        case FS_OP_PRIM_DEC: if (prim_step(ds, ~0u)) continue; break;
+        case FS_OP_PRIM_DUP: if (prim_copy(ds, 1)) continue; break;
+        case FS_OP_PRIM_OVER: if (prim_copy(ds, 2)) continue; break;
+        case FS_OP_PRIM_DROP: if (prim_drop(ds)) continue; break;
+        case FS_OP_PRIM_SWAP: if (prim_swap(ds)) continue; break;
+        case FS_OP_PRIM_FETCH: if (prim_fetch(ds)) continue; break;
+        case FS_OP_PRIM_STORE: if (prim_store(ds)) continue; break;
+        case FS_OP_PRIM_EXIT: {
+            // no loop counters to drop: leave the word as EXIT does
+            if (rs->top < rs->size) {
+                fs_value *v = &rs->values[rs->top];
+                if (v->type == FORTH_TOKEN && v->token && v->link == 0) {
+                    ip = v->token;
+                    value_set_nil(v);
+                    rs->top++;
+                    continue;
+                }
+            }
             break;
         }
+        default:
+            break;
+        }
+        s->ip = ip;
+        s->current = w;
+        w->exec(s);
+        ip = s->ip;
     }
 }
 
