@@ -33,133 +33,159 @@ FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *
 
 }  // namespace
 
+// Each cell jumps straight to its op's handler (threaded dispatch): a jump
+// of its own per handler predicts far better than one shared switch.
 int vm_inner_loop(fs_system *s) {
+    static void *const handlers[FS_OP_END] = {
+        &&op_exit_inner, &&op_do_con, &&op_do_var, &&op_enter, &&op_exit,
+        &&op_lit_int, &&op_lit_float, &&op_native, &&op_native,
+        &&op_branch, &&op_branch_ne, &&op_for, &&op_next, &&op_native,
+        &&op_native, &&op_native, &&op_native, &&op_native, &&op_native, &&op_fatal,
+        &&op_native,
+        &&op_eq, &&op_ne, &&op_lt, &&op_le, &&op_gt, &&op_ge,
+        &&op_add, &&op_sub, &&op_mul, &&op_inc, &&op_dec,
+        &&op_dup, &&op_over, &&op_drop, &&op_swap,
+        &&op_fetch, &&op_store, &&op_exit_word,
+    };
+    static_assert(FS_OP_NATIVE == 20 && FS_OP_PRIM_EQ == 21 && FS_OP_PRIM_EXIT == 38 && FS_OP_END == 39,
+                  "handlers follow the op numbers");
     fs_cell *ip = s->ip;
     fs_stack *rs = &s->ret;
     fs_stack *ds = &s->data;
-    for (;;) {
-        fs_word *w = ip->w;
+    fs_word *w;
+#define FS_DISPATCH()                 \
+    do {                              \
+        w = ip->w;                    \
+        ip++;                         \
+        goto *handlers[w->op];        \
+    } while (0)
+#define FS_PRIM(label, fast) \
+    label:                   \
+    if (fast) FS_DISPATCH(); \
+    goto op_native;
+
+    FS_DISPATCH();
+
+op_native:
+    s->ip = ip;
+    s->current = w;
+    w->exec(s);
+    ip = s->ip;
+    FS_DISPATCH();
+
+op_enter: {
+    fs_value *v = push_slot(s, rs, ip, w);
+    v->type = FORTH_TOKEN;
+    v->token = ip;
+    ip = w->code;
+    FS_DISPATCH();
+}
+op_exit: {
+    if (FS_UNLIKELY(rs->top >= rs->size)) raise_at(s, ip, w, FS_ERR_INTERNAL);
+    fs_value *v = &rs->values[rs->top];
+    if (FS_UNLIKELY(v->type != FORTH_TOKEN || !v->token)) raise_at(s, ip, w, FS_ERR_INTERNAL);
+    ip = v->token;
+    if (FS_LIKELY(v->link == 0)) value_set_nil(v);  // a token owns nothing
+    else value_clean_slow(v, 1);
+    rs->top++;
+    FS_DISPATCH();
+}
+op_lit_int:
+    value_set_int(push_slot(s, ds, ip, w), static_cast<int32_t>(ip->i));
+    ip++;
+    FS_DISPATCH();
+op_lit_float:
+    value_set_float(push_slot(s, ds, ip, w), ip->f);
+    ip++;
+    FS_DISPATCH();
+op_branch:
+    ip += ip->i;
+    FS_DISPATCH();
+op_branch_ne:
+    if (pop_flag(s, ip, w)) ip++;
+    else ip += ip->i;
+    FS_DISPATCH();
+op_for: {
+    int32_t n = pop_flag(s, ip, w);
+    if (n) {
+        value_set_int(push_slot(s, rs, ip, w), n);
         ip++;
-        switch (w->op) {
-        case FS_OP_ENTER: {
-            fs_value *v = push_slot(s, rs, ip, w);
-            v->type = FORTH_TOKEN;
-            v->token = ip;
-            ip = w->code;
-            continue;
-        }
-        case FS_OP_EXIT: {
-            if (FS_UNLIKELY(rs->top >= rs->size)) raise_at(s, ip, w, FS_ERR_INTERNAL);
-            fs_value *v = &rs->values[rs->top];
-            if (FS_UNLIKELY(v->type != FORTH_TOKEN || !v->token)) raise_at(s, ip, w, FS_ERR_INTERNAL);
-            ip = v->token;
-            if (FS_LIKELY(v->link == 0)) value_set_nil(v);  // a token owns nothing
-            else value_clean_slow(v, 1);
-            rs->top++;
-            continue;
-        }
-        case FS_OP_LIT_INT:
-            value_set_int(push_slot(s, ds, ip, w), static_cast<int32_t>(ip->i));
-            ip++;
-            continue;
-        case FS_OP_LIT_FLOAT:
-            value_set_float(push_slot(s, ds, ip, w), ip->f);
-            ip++;
-            continue;
-        case FS_OP_BRANCH:
-            ip += ip->i;
-            continue;
-        case FS_OP_BRANCH_NE:
-            if (pop_flag(s, ip, w)) ip++;
-            else ip += ip->i;
-            continue;
-        case FS_OP_FOR: {
-            int32_t n = pop_flag(s, ip, w);
-            if (n) {
-                value_set_int(push_slot(s, rs, ip, w), n);
-                ip++;
-            } else {
-                ip += ip->i;
-            }
-            continue;
-        }
-        case FS_OP_NEXT: {
-            fs_value *v = rs->top < rs->size ? &rs->values[rs->top] : nullptr;
-            if (FS_UNLIKELY(!v || v->type != FORTH_INT)) raise_at(s, ip, w, FS_ERR_BAD_TYPE);
-            int32_t n = v->i > 0 ? v->i - 1 : v->i + 1;
-            if (n) {
-                v->i = n;
-                ip += ip->i;
-            } else {
-                value_clean(v, 1);
-                rs->top++;
-                ip++;
-            }
-            continue;
-        }
-        case FS_OP_DO_CON: {
-            fs_value *v = push_slot(s, ds, ip, w);
-            if (FS_LIKELY(w->value.type <= FORTH_FLOAT)) {
-                v->type = w->value.type;
-                v->raw = w->value.raw;
-            } else {
-                s->ip = ip;
-                s->current = w;
-                value_copy_slow(s, v, &w->value);
-            }
-            continue;
-        }
-        case FS_OP_DO_VAR: {
-            // a variable followed by @ or ! runs as one step when its value is a plain number
-            int32_t next = ip->w ? ip->w->op : FS_OP_NATIVE;
-            if (next == FS_OP_PRIM_FETCH && prim_var_fetch(ds, &w->value)) { ip++; continue; }
-            if (next == FS_OP_PRIM_STORE && prim_var_store(ds, &w->value)) { ip++; continue; }
-            break;
-        }
-        case FS_OP_EXIT_INNER:
-            s->ip = ip;
-            s->current = w;
-            return FS_RESULT_EXIT_INNER;
-        case FS_OP_FATAL:
-            raise_at(s, ip, w, FS_ERR_UNHANDLED);
-        case FS_OP_PRIM_EQ: if (prim_compare<PRIM_EQ>(ds)) continue; break;
-        case FS_OP_PRIM_NE: if (prim_compare<PRIM_NE>(ds)) continue; break;
-        case FS_OP_PRIM_LT: if (prim_compare<PRIM_LT>(ds)) continue; break;
-        case FS_OP_PRIM_LE: if (prim_compare<PRIM_LE>(ds)) continue; break;
-        case FS_OP_PRIM_GT: if (prim_compare<PRIM_GT>(ds)) continue; break;
-        case FS_OP_PRIM_GE: if (prim_compare<PRIM_GE>(ds)) continue; break;
-        case FS_OP_PRIM_ADD: if (prim_arith<PRIM_ADD>(ds)) continue; break;
-        case FS_OP_PRIM_SUB: if (prim_arith<PRIM_SUB>(ds)) continue; break;
-        case FS_OP_PRIM_MUL: if (prim_arith<PRIM_MUL>(ds)) continue; break;
-        case FS_OP_PRIM_INC: if (prim_step(ds, 1u)) continue; break;
-        case FS_OP_PRIM_DEC: if (prim_step(ds, ~0u)) continue; break;
-        case FS_OP_PRIM_DUP: if (prim_copy(ds, 1)) continue; break;
-        case FS_OP_PRIM_OVER: if (prim_copy(ds, 2)) continue; break;
-        case FS_OP_PRIM_DROP: if (prim_drop(ds)) continue; break;
-        case FS_OP_PRIM_SWAP: if (prim_swap(ds)) continue; break;
-        case FS_OP_PRIM_FETCH: if (prim_fetch(ds)) continue; break;
-        case FS_OP_PRIM_STORE: if (prim_store(ds)) continue; break;
-        case FS_OP_PRIM_EXIT: {
-            // no loop counters to drop: leave the word as EXIT does
-            if (rs->top < rs->size) {
-                fs_value *v = &rs->values[rs->top];
-                if (v->type == FORTH_TOKEN && v->token && v->link == 0) {
-                    ip = v->token;
-                    value_set_nil(v);
-                    rs->top++;
-                    continue;
-                }
-            }
-            break;
-        }
-        default:
-            break;
-        }
+    } else {
+        ip += ip->i;
+    }
+    FS_DISPATCH();
+}
+op_next: {
+    fs_value *v = rs->top < rs->size ? &rs->values[rs->top] : nullptr;
+    if (FS_UNLIKELY(!v || v->type != FORTH_INT)) raise_at(s, ip, w, FS_ERR_BAD_TYPE);
+    int32_t n = v->i > 0 ? v->i - 1 : v->i + 1;
+    if (n) {
+        v->i = n;
+        ip += ip->i;
+    } else {
+        value_clean(v, 1);
+        rs->top++;
+        ip++;
+    }
+    FS_DISPATCH();
+}
+op_do_con: {
+    fs_value *v = push_slot(s, ds, ip, w);
+    if (FS_LIKELY(w->value.type <= FORTH_FLOAT)) {
+        v->type = w->value.type;
+        v->raw = w->value.raw;
+    } else {
         s->ip = ip;
         s->current = w;
-        w->exec(s);
-        ip = s->ip;
+        value_copy_slow(s, v, &w->value);
     }
+    FS_DISPATCH();
+}
+op_do_var: {
+    // a variable followed by @ or ! runs as one step when its value is a plain number
+    int32_t next = ip->w ? ip->w->op : FS_OP_NATIVE;
+    if (next == FS_OP_PRIM_FETCH && prim_var_fetch(ds, &w->value)) { ip++; FS_DISPATCH(); }
+    if (next == FS_OP_PRIM_STORE && prim_var_store(ds, &w->value)) { ip++; FS_DISPATCH(); }
+    goto op_native;
+}
+op_exit_inner:
+    s->ip = ip;
+    s->current = w;
+    return FS_RESULT_EXIT_INNER;
+op_fatal:
+    raise_at(s, ip, w, FS_ERR_UNHANDLED);
+
+    FS_PRIM(op_eq, prim_compare<PRIM_EQ>(ds))
+    FS_PRIM(op_ne, prim_compare<PRIM_NE>(ds))
+    FS_PRIM(op_lt, prim_compare<PRIM_LT>(ds))
+    FS_PRIM(op_le, prim_compare<PRIM_LE>(ds))
+    FS_PRIM(op_gt, prim_compare<PRIM_GT>(ds))
+    FS_PRIM(op_ge, prim_compare<PRIM_GE>(ds))
+    FS_PRIM(op_add, prim_arith<PRIM_ADD>(ds))
+    FS_PRIM(op_sub, prim_arith<PRIM_SUB>(ds))
+    FS_PRIM(op_mul, prim_arith<PRIM_MUL>(ds))
+    FS_PRIM(op_inc, prim_step(ds, 1u))
+    FS_PRIM(op_dec, prim_step(ds, ~0u))
+    FS_PRIM(op_dup, prim_copy(ds, 1))
+    FS_PRIM(op_over, prim_copy(ds, 2))
+    FS_PRIM(op_drop, prim_drop(ds))
+    FS_PRIM(op_swap, prim_swap(ds))
+    FS_PRIM(op_fetch, prim_fetch(ds))
+    FS_PRIM(op_store, prim_store(ds))
+op_exit_word:
+    // no loop counters to drop: leave the word as EXIT does
+    if (rs->top < rs->size) {
+        fs_value *v = &rs->values[rs->top];
+        if (v->type == FORTH_TOKEN && v->token && v->link == 0) {
+            ip = v->token;
+            value_set_nil(v);
+            rs->top++;
+            FS_DISPATCH();
+        }
+    }
+    goto op_native;
+#undef FS_PRIM
+#undef FS_DISPATCH
 }
 
 int vm_inner_step(fs_system *s) {
