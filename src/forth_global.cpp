@@ -155,7 +155,7 @@ void w_defer(fs_system *s) { fs_register_defer(s, scan_name(s).c_str(), 0); }
 
 // ( ref -- a ): the referent's copy replaces the reference in its slot.
 void w_fetch(fs_system *s) {
-    if (prim_fetch(&s->data)) return;
+    if (prim_on<prim_fetch>(&s->data)) return;
     fs_value *target = stack_get_deref(s, &s->data, -1);
     if (!target) {
         fs_throw_it(s, FS_ERR_BAD_REFERENCE);
@@ -169,7 +169,7 @@ void w_fetch(fs_system *s) {
 }
 
 void w_store(fs_system *s) {
-    if (prim_store(&s->data)) return;
+    if (prim_on<prim_store>(&s->data)) return;
     forth_need(s, 2);
     fs_store(s, -1, -2);
     fs_remove(s, 2);
@@ -278,15 +278,15 @@ void w_break(fs_system *s) { fs_break(s); }
 
 // ---------------------------------------------------------------- stack words
 
-void w_drop(fs_system *s) { if (!prim_drop(&s->data)) fs_pop(s); }
-void w_dup(fs_system *s) { if (!prim_copy(&s->data, 1)) fs_pick(s, -1); }
-void w_over(fs_system *s) { if (!prim_copy(&s->data, 2)) fs_pick(s, -2); }
+void w_drop(fs_system *s) { if (!prim_on<prim_drop>(&s->data)) fs_pop(s); }
+void w_dup(fs_system *s) { if (!prim_on<prim_copy<1>>(&s->data)) fs_pick(s, -1); }
+void w_over(fs_system *s) { if (!prim_on<prim_copy<2>>(&s->data)) fs_pick(s, -2); }
 void w_tuck(fs_system *s) {
     forth_need(s, 2);
     fs_pick(s, -1);
     fs_rotr(s, -1, 3);
 }
-void w_swap(fs_system *s) { if (!prim_swap(&s->data)) fs_swap(s, -1, -2); }
+void w_swap(fs_system *s) { if (!prim_on<prim_swap>(&s->data)) fs_swap(s, -1, -2); }
 void w_nip(fs_system *s) { nip(s); }
 void w_under(fs_system *s) {
     forth_need(s, 2);

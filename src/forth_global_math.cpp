@@ -102,9 +102,9 @@ inline void pop2i(fs_system *s, int32_t *x, int32_t *y) {
 
 // ---------------------------------------------------------------- arithmetic
 
-void w_add(fs_system *s) { if (prim_arith<PRIM_ADD>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x + y); }
-void w_sub(fs_system *s) { if (prim_arith<PRIM_SUB>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x - y); }
-void w_mul(fs_system *s) { if (prim_arith<PRIM_MUL>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x * y); }
+void w_add(fs_system *s) { if (prim_on<prim_arith<PRIM_ADD>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x + y); }
+void w_sub(fs_system *s) { if (prim_on<prim_arith<PRIM_SUB>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x - y); }
+void w_mul(fs_system *s) { if (prim_on<prim_arith<PRIM_MUL>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x * y); }
 void w_div(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, x / y); }
 void w_mod(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, std::fmod(x, y == 0 ? 1.0 : y)); }
 
@@ -135,8 +135,8 @@ void w_sin(fs_system *s) { fs_push_float(s, sine_of(static_cast<float>(fs_pop_fl
 void w_cos(fs_system *s) { fs_push_float(s, sine_of(static_cast<double>(static_cast<float>(fs_pop_float(s))) + 90.0)); }
 
 void w_to_int(fs_system *s) { fs_push_int(s, fs_pop_int(s)); }
-void w_inc(fs_system *s) { if (prim_step(&s->data, 1u)) return; fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) + 1u)); }
-void w_dec(fs_system *s) { if (prim_step(&s->data, ~0u)) return; fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) - 1u)); }
+void w_inc(fs_system *s) { if (prim_on<prim_step<1u>>(&s->data)) return; fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) + 1u)); }
+void w_dec(fs_system *s) { if (prim_on<prim_step<~0u>>(&s->data)) return; fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) - 1u)); }
 
 // ---------------------------------------------------------------- logic and bits
 
@@ -163,12 +163,12 @@ void w_shr(fs_system *s) {
 
 // ---------------------------------------------------------------- comparisons
 
-void w_eq(fs_system *s) { if (prim_compare<PRIM_EQ>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, x == y ? 1 : 0); }
-void w_ne(fs_system *s) { if (prim_compare<PRIM_NE>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x != y)); }
-void w_lt(fs_system *s) { if (prim_compare<PRIM_LT>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x < y)); }
-void w_le(fs_system *s) { if (prim_compare<PRIM_LE>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x <= y)); }
-void w_gt(fs_system *s) { if (prim_compare<PRIM_GT>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x > y)); }
-void w_ge(fs_system *s) { if (prim_compare<PRIM_GE>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x >= y)); }
+void w_eq(fs_system *s) { if (prim_on<prim_compare<PRIM_EQ>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, x == y ? 1 : 0); }
+void w_ne(fs_system *s) { if (prim_on<prim_compare<PRIM_NE>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x != y)); }
+void w_lt(fs_system *s) { if (prim_on<prim_compare<PRIM_LT>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x < y)); }
+void w_le(fs_system *s) { if (prim_on<prim_compare<PRIM_LE>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x <= y)); }
+void w_gt(fs_system *s) { if (prim_on<prim_compare<PRIM_GT>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x > y)); }
+void w_ge(fs_system *s) { if (prim_on<prim_compare<PRIM_GE>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x >= y)); }
 
 // Identity: the same raw payload (the same text, stack, record or cell).
 void w_same(fs_system *s) {
