@@ -6,6 +6,7 @@
 // in a register; the handlers start with them through prim_on.
 #pragma once
 #include "forth/fstack.h"
+#include "framework/core/util.h"
 
 // A fast path: sp points at the top slot of st (the bottom end when empty)
 // and moves with pushes and pops; st->top is not kept up to date.
@@ -71,10 +72,13 @@ template <int K> FS_INLINE bool prim_arith(fs_value *&sp, const fs_stack *) {
     return true;
 }
 
-// 1+ and 1- on an int, wrapping in 32 bits.
+// 1+ and 1- on a plain number taken as an int (value_get_int), wrapping in 32 bits.
 template <uint32_t BY> FS_INLINE bool prim_step(fs_value *&sp, const fs_stack *) {
-    if (!prim_is(sp, FORTH_INT)) return false;
-    value_set_int(sp, static_cast<int32_t>(static_cast<uint32_t>(sp->i) + BY));
+    int32_t n;
+    if (prim_is(sp, FORTH_INT)) n = sp->i;
+    else if (prim_is(sp, FORTH_FLOAT)) n = sat_i32(sp->f);
+    else return false;
+    value_set_int(sp, static_cast<int32_t>(static_cast<uint32_t>(n) + BY));
     return true;
 }
 
