@@ -1,6 +1,7 @@
-// The inner interpreter. ip lives in a local while cells run; it is written
-// back to the system before every call out and every raise. Hot pseudo-words
-// run inline in the switch, the rest through their handlers.
+// The inner interpreter. ip and the two stack tops live in locals while cells
+// run; they are written back to the system before every call out and every
+// raise. Hot pseudo-words and the plain-number cases of the hottest words run
+// inline, the rest through their handlers.
 #include "forth/fmachine.h"
 
 #include "forth/fcompile.h"
@@ -46,27 +47,27 @@ int vm_inner_loop(fs_system *s) {
     fs_stack *ds = &s->data;
     fs_value *sp = ds->values + ds->top;
     fs_value *rp = rs->values + rs->top;
-    fs_word *w;
+    fs_word *w = nullptr;
 #define FS_SYNC() (ds->top = static_cast<int32_t>(sp - ds->values), rs->top = static_cast<int32_t>(rp - rs->values))
-#define FS_RAISE(code)                 \
-    do {                               \
-        FS_SYNC();                     \
-        raise_at(s, ip, w, code);      \
+#define FS_RAISE(code)            \
+    do {                          \
+        FS_SYNC();                \
+        raise_at(s, ip, w, code); \
     } while (0)
-#define FS_DISPATCH()                 \
-    do {                              \
-        w = ip->w;                    \
-        ip++;                         \
-        goto *handlers[w->op];        \
+#define FS_DISPATCH()          \
+    do {                       \
+        w = ip->w;             \
+        ip++;                  \
+        goto *handlers[w->op]; \
     } while (0)
-#define FS_PRIM(label, fast) \
-    label:                   \
+#define FS_PRIM(label, fast)         \
+    label:                           \
     if (fast(sp, ds)) FS_DISPATCH(); \
     goto op_native;
-#define FS_PUSH()                                                  \
-    do {                                                           \
+#define FS_PUSH()                                                     \
+    do {                                                              \
         if (FS_UNLIKELY(sp <= ds->values)) FS_RAISE(FS_ERR_OVERFLOW); \
-        sp--;                                                      \
+        sp--;                                                         \
     } while (0)
 
     FS_DISPATCH();
