@@ -210,7 +210,7 @@ int dict_forget(fs_dict *d, fs_word *w) {
 void dict_set_exec(fs_word *w, fs_native exec, int32_t op) {
     if (!w) return;
     w->exec = exec;
-    w->op = op;
+    w->op = op >= 0 && op < FS_OP_END ? op : FS_OP_NATIVE;  // the inner loop indexes by it
 }
 void dict_set_code(fs_word *w, fs_cell *code) {
     if (w) w->code = code;

@@ -13,6 +13,13 @@ enum {
     FS_OP_COMPILE, FS_OP_DOES, FS_OP_DO_DOES, FS_OP_DO_DEFER, FS_OP_INTERPRET, FS_OP_FATAL,
     FS_OP_COUNT,              // 20 pseudo-words
     FS_OP_NATIVE = FS_OP_COUNT,  // anything else: call exec
+    // Natives whose plain-number cases the inner loop runs inline (forth/fprim.h);
+    // every other case still calls exec.
+    FS_OP_PRIM_EQ, FS_OP_PRIM_NE, FS_OP_PRIM_LT, FS_OP_PRIM_LE, FS_OP_PRIM_GT, FS_OP_PRIM_GE,
+    FS_OP_PRIM_ADD, FS_OP_PRIM_SUB, FS_OP_PRIM_MUL, FS_OP_PRIM_INC, FS_OP_PRIM_DEC,
+    FS_OP_PRIM_DUP, FS_OP_PRIM_OVER, FS_OP_PRIM_DROP, FS_OP_PRIM_SWAP,
+    FS_OP_PRIM_FETCH, FS_OP_PRIM_STORE, FS_OP_PRIM_EXIT,
+    FS_OP_END,                // one past the last
 };
 
 // A word. Lives from dict_add_word until its dictionary is released; a

@@ -2,6 +2,7 @@
 #include "forth/fparse.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 static inline bool text_end(char c) { return c == 0 || static_cast<unsigned char>(c) == 255; }
@@ -11,19 +12,39 @@ bool is_token_end(int c) {
     return u == 0 || u == 255 || u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
 }
 
-static inline bool in_set(const char *set, char c) { return set && !text_end(c) && std::strchr(set, c) != nullptr; }
+namespace {
+
+// A delimiter string as a bit set, so each scanned character costs one test.
+// Text ends (0 and 255) are never members.
+struct char_set {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    explicit char_set(const char *set) {
+        for (const char *p = set; p && *p; p++) {
+            unsigned char u = static_cast<unsigned char>(*p);
+            if (u != 255) bits[u >> 6] |= uint64_t{1} << (u & 63);
+        }
+    }
+    bool has(char c) const {
+        unsigned char u = static_cast<unsigned char>(c);
+        return (bits[u >> 6] >> (u & 63)) & 1;
+    }
+};
+
+}  // namespace
 
 int parse_general(const char *text, const char *delims, const char *ends, const char **start, const char **end,
                   const char **next) {
     if (!text) return 0;
+    const char_set skip(delims);
+    const char_set stop = ends == delims ? skip : char_set(ends);
     const char *p = text;
-    while (in_set(delims, *p)) p++;
+    while (skip.has(*p)) p++;
     if (text_end(*p)) {
         *start = *end = *next = p;
         return 0;
     }
     *start = p;
-    while (!text_end(*p) && !in_set(ends, *p)) p++;
+    while (!text_end(*p) && !stop.has(*p)) p++;
     *end = p;
     *next = text_end(*p) ? p : p + 1;
     return 1;

@@ -8,7 +8,7 @@
 int stack_init(fs_stack *st, int32_t size) {
     if (!st) return FS_ERR_NULL;
     if (size <= 0) size = 16;
-    st->values = value_new_array(size);
+    st->values = size <= INT32_MAX - FS_STACK_GUARD ? value_new_array(size + FS_STACK_GUARD) : nullptr;
     if (!st->values) {
         st->top = st->size = 0;
         return FS_ERR_NULL;

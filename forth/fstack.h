@@ -6,8 +6,11 @@
 struct fs_stack {
     int32_t top;        // index of the top entry; == size when empty
     int32_t size;       // capacity
-    fs_value *values;   // owned array of size values
+    fs_value *values;   // owned array of size values, then FS_STACK_GUARD nil slots
 };
+// Nil slots below the bottom entry, never written: fast paths may read the
+// top two entries before checking the depth, a guard failing their type test.
+constexpr int32_t FS_STACK_GUARD = 2;
 
 FS_INLINE int32_t stack_depth(const fs_stack *st) { return st->size - st->top; }
 FS_INLINE int32_t stack_space(const fs_stack *st) { return st->top; }

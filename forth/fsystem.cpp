@@ -317,10 +317,15 @@ int fs_reset(fs_system *s) {
 
 // ---------------------------------------------------------------- registration
 
-int fs_register_func(fs_system *s, const char *name, fs_native fn, uint32_t flags) {
+int fs_register_func_op(fs_system *s, const char *name, fs_native fn, uint32_t flags, int32_t op) {
     if (refuse_registration(s, name)) return s->last_result;
     if (!fn) return fs_throw_it(s, FS_ERR_NULL);
-    return new_word(s, name, flags, fn, FS_OP_NATIVE) ? 0 : s->last_result;
+    if (op < FS_OP_NATIVE || op >= FS_OP_END) return fs_throw_it(s, FS_ERR_BAD_PARAMETER);
+    return new_word(s, name, flags, fn, op) ? 0 : s->last_result;
+}
+
+int fs_register_func(fs_system *s, const char *name, fs_native fn, uint32_t flags) {
+    return fs_register_func_op(s, name, fn, flags, FS_OP_NATIVE);
 }
 
 int fs_register_const(fs_system *s, const char *name, uint32_t flags) {
@@ -368,7 +373,7 @@ int fs_register_const_string(fs_system *s, const char *name, const char *text) {
 int fs_register_funcs(fs_system *s, const fs_func_row *rows, size_t n) {
     int done = 0;
     for (size_t i = 0; i < n; i++)
-        if (fs_register_func(s, rows[i].name, rows[i].fn, rows[i].flags) == 0) done++;
+        if (fs_register_func_op(s, rows[i].name, rows[i].fn, rows[i].flags, rows[i].op) == 0) done++;
     return done;
 }
 

@@ -77,6 +77,8 @@ int fs_reset_ex(fs_system *sys);
 
 // --- registration into the current definitions vocabulary (-88 null, -85 while compiling, -95)
 int fs_register_func(fs_system *sys, const char *name, fs_native fn, uint32_t flags);
+// The same with the FS_OP_PRIM_ number whose fast path fn starts with (FS_OP_NATIVE: none).
+int fs_register_func_op(fs_system *sys, const char *name, fs_native fn, uint32_t flags, int32_t op);
 int fs_register_const(fs_system *sys, const char *name, uint32_t flags);  // copy of the data top (stays)
 int fs_register_var(fs_system *sys, const char *name, uint32_t flags);    // value nil
 int fs_register_defer(fs_system *sys, const char *name, uint32_t flags);  // target nil
@@ -87,7 +89,7 @@ int fs_register_const_string(fs_system *sys, const char *name, const char *text)
 
 // Table rows, registered in order by one loop. Each returns the number of
 // rows registered (all of them unless a registration raised outside a run).
-struct fs_func_row { const char *name; fs_native fn; uint32_t flags; };
+struct fs_func_row { const char *name; fs_native fn; uint32_t flags; int32_t op = FS_OP_NATIVE; };
 struct fs_int_row { const char *name; int32_t value; };
 struct fs_float_row { const char *name; double value; };
 struct fs_string_row { const char *name; const char *value; };

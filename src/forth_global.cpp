@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "forth/fprim.h"
+
 namespace {
 
 // The registration order of the standard set, oldest first: it is the
@@ -153,6 +155,7 @@ void w_defer(fs_system *s) { fs_register_defer(s, scan_name(s).c_str(), 0); }
 
 // ( ref -- a ): the referent's copy replaces the reference in its slot.
 void w_fetch(fs_system *s) {
+    if (prim_on<prim_fetch>(&s->data)) return;
     fs_value *target = stack_get_deref(s, &s->data, -1);
     if (!target) {
         fs_throw_it(s, FS_ERR_BAD_REFERENCE);
@@ -166,6 +169,7 @@ void w_fetch(fs_system *s) {
 }
 
 void w_store(fs_system *s) {
+    if (prim_on<prim_store>(&s->data)) return;
     forth_need(s, 2);
     fs_store(s, -1, -2);
     fs_remove(s, 2);
@@ -274,15 +278,15 @@ void w_break(fs_system *s) { fs_break(s); }
 
 // ---------------------------------------------------------------- stack words
 
-void w_drop(fs_system *s) { fs_pop(s); }
-void w_dup(fs_system *s) { fs_pick(s, -1); }
-void w_over(fs_system *s) { fs_pick(s, -2); }
+void w_drop(fs_system *s) { if (!prim_on<prim_drop>(&s->data)) fs_pop(s); }
+void w_dup(fs_system *s) { if (!prim_on<prim_copy<1>>(&s->data)) fs_pick(s, -1); }
+void w_over(fs_system *s) { if (!prim_on<prim_copy<2>>(&s->data)) fs_pick(s, -2); }
 void w_tuck(fs_system *s) {
     forth_need(s, 2);
     fs_pick(s, -1);
     fs_rotr(s, -1, 3);
 }
-void w_swap(fs_system *s) { fs_swap(s, -1, -2); }
+void w_swap(fs_system *s) { if (!prim_on<prim_swap>(&s->data)) fs_swap(s, -1, -2); }
 void w_nip(fs_system *s) { nip(s); }
 void w_under(fs_system *s) {
     forth_need(s, 2);
@@ -561,8 +565,8 @@ void w_dot_hex(fs_system *s) { fs_host_printf(s, "%x ", static_cast<uint32_t>(fs
 void w_getvoid(fs_system *s) { fs_host_printf(s, "GET VOID %p [INT %d]\n", fs_get_void(s, -1), fs_get_int(s, -1)); }
 
 const fs_func_row core_words[] = {
-    {"@", w_fetch, 0},
-    {"!", w_store, 0},
+    {"@", w_fetch, 0, FS_OP_PRIM_FETCH},
+    {"!", w_store, 0, FS_OP_PRIM_STORE},
     {":", w_colon, 0},
     {"::", w_colon_named, 0},
     {":noname", w_noname, 0},
@@ -591,11 +595,11 @@ const fs_func_row core_words[] = {
     {"literal", fs_word_literal, IMM},
     {"[", w_pause, IMM},
     {"]", w_resume, IMM},
-    {"drop", w_drop, 0},
-    {"dup", w_dup, 0},
-    {"over", w_over, 0},
+    {"drop", w_drop, 0, FS_OP_PRIM_DROP},
+    {"dup", w_dup, 0, FS_OP_PRIM_DUP},
+    {"over", w_over, 0, FS_OP_PRIM_OVER},
     {"tuck", w_tuck, 0},
-    {"swap", w_swap, 0},
+    {"swap", w_swap, 0, FS_OP_PRIM_SWAP},
     {"depth", w_depth, 0},
     {"rdepth", w_rdepth, 0},
     {"remove", w_remove, 0},
@@ -640,7 +644,7 @@ const fs_func_row core_words[] = {
     {"repeat", w_repeat, IMM},
     {"again", w_again, IMM},
     {"break", w_break, IMM},
-    {"exit", w_exit, 0},
+    {"exit", w_exit, 0, FS_OP_PRIM_EXIT},
     {"'", w_tick, 0},
     {"word", w_parse, 0},
     {"immediate", w_immediate, 0},
@@ -700,11 +704,12 @@ int forth_init(fs_system *sys) {
         }
         auto it = by_name.find(name);
         if (it == by_name.end()) continue;  // its file is not built in
-        fs_register_func(sys, it->second->name, it->second->fn, it->second->flags);
+        fs_register_func_op(sys, it->second->name, it->second->fn, it->second->flags, it->second->op);
     }
     for (const forth_word_table &t : tables)
         for (size_t i = 0; i < t.count; ++i)
-            if (ordered.insert(t.rows[i].name).second) fs_register_func(sys, t.rows[i].name, t.rows[i].fn, t.rows[i].flags);
+            if (ordered.insert(t.rows[i].name).second)
+                fs_register_func_op(sys, t.rows[i].name, t.rows[i].fn, t.rows[i].flags, t.rows[i].op);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "framework/core/util.h"
+#include "forth/fprim.h"
 #include "src/forth_global.h"
 
 namespace {
@@ -101,9 +102,9 @@ inline void pop2i(fs_system *s, int32_t *x, int32_t *y) {
 
 // ---------------------------------------------------------------- arithmetic
 
-void w_add(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, x + y); }
-void w_sub(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, x - y); }
-void w_mul(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, x * y); }
+void w_add(fs_system *s) { if (prim_on<prim_arith<PRIM_ADD>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x + y); }
+void w_sub(fs_system *s) { if (prim_on<prim_arith<PRIM_SUB>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x - y); }
+void w_mul(fs_system *s) { if (prim_on<prim_arith<PRIM_MUL>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x * y); }
 void w_div(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, x / y); }
 void w_mod(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, std::fmod(x, y == 0 ? 1.0 : y)); }
 
@@ -134,8 +135,8 @@ void w_sin(fs_system *s) { fs_push_float(s, sine_of(static_cast<float>(fs_pop_fl
 void w_cos(fs_system *s) { fs_push_float(s, sine_of(static_cast<double>(static_cast<float>(fs_pop_float(s))) + 90.0)); }
 
 void w_to_int(fs_system *s) { fs_push_int(s, fs_pop_int(s)); }
-void w_inc(fs_system *s) { fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) + 1u)); }
-void w_dec(fs_system *s) { fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) - 1u)); }
+void w_inc(fs_system *s) { if (prim_on<prim_step<1u>>(&s->data)) return; fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) + 1u)); }
+void w_dec(fs_system *s) { if (prim_on<prim_step<~0u>>(&s->data)) return; fs_push_int(s, wrap(static_cast<uint32_t>(fs_pop_int(s)) - 1u)); }
 
 // ---------------------------------------------------------------- logic and bits
 
@@ -162,12 +163,12 @@ void w_shr(fs_system *s) {
 
 // ---------------------------------------------------------------- comparisons
 
-void w_eq(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_int(s, x == y ? 1 : 0); }
-void w_ne(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x != y)); }
-void w_lt(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x < y)); }
-void w_le(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x <= y)); }
-void w_gt(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x > y)); }
-void w_ge(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x >= y)); }
+void w_eq(fs_system *s) { if (prim_on<prim_compare<PRIM_EQ>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, x == y ? 1 : 0); }
+void w_ne(fs_system *s) { if (prim_on<prim_compare<PRIM_NE>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x != y)); }
+void w_lt(fs_system *s) { if (prim_on<prim_compare<PRIM_LT>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x < y)); }
+void w_le(fs_system *s) { if (prim_on<prim_compare<PRIM_LE>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x <= y)); }
+void w_gt(fs_system *s) { if (prim_on<prim_compare<PRIM_GT>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x > y)); }
+void w_ge(fs_system *s) { if (prim_on<prim_compare<PRIM_GE>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_int(s, truth(x >= y)); }
 
 // Identity: the same raw payload (the same text, stack, record or cell).
 void w_same(fs_system *s) {
@@ -298,17 +299,17 @@ void w_gameticks(fs_system *s) { fs_push_int(s, fs_host_game_ticks(s)); }
 void w_zovtime(fs_system *s) { fs_push_float(s, fs_host_seconds(s)); }
 
 const fs_func_row math_words[] = {
-    {"+", w_add, 0},
-    {"-", w_sub, 0},
-    {"*", w_mul, 0},
+    {"+", w_add, 0, FS_OP_PRIM_ADD},
+    {"-", w_sub, 0, FS_OP_PRIM_SUB},
+    {"*", w_mul, 0, FS_OP_PRIM_MUL},
     {"/", w_div, 0},
-    {">", w_gt, 0},
-    {">=", w_ge, 0},
-    {"<", w_lt, 0},
-    {"<=", w_le, 0},
-    {"=", w_eq, 0},
+    {">", w_gt, 0, FS_OP_PRIM_GT},
+    {">=", w_ge, 0, FS_OP_PRIM_GE},
+    {"<", w_lt, 0, FS_OP_PRIM_LT},
+    {"<=", w_le, 0, FS_OP_PRIM_LE},
+    {"=", w_eq, 0, FS_OP_PRIM_EQ},
     {"v=", w_same, 0},
-    {"<>", w_ne, 0},
+    {"<>", w_ne, 0, FS_OP_PRIM_NE},
     {">int", w_to_int, 0},
     {"sin", w_sin, 0},
     {"cos", w_cos, 0},
@@ -344,8 +345,8 @@ const fs_func_row math_words[] = {
     {"zovticks", w_zovticks, 0},
     {"gameticks", w_gameticks, 0},
     {"zovtime", w_zovtime, 0},
-    {"1+", w_inc, 0},
-    {"1-", w_dec, 0},
+    {"1+", w_inc, 0, FS_OP_PRIM_INC},
+    {"1-", w_dec, 0, FS_OP_PRIM_DEC},
     {"0=", w_zero_eq, 0},
     {"&", w_bit_and, 0},
     {"|", w_bit_or, 0},

@@ -1,0 +1,93 @@
+// The inner loop runs the plain-number cases of the hottest words inline and
+// hands every other case to the word's handler. Each row runs interpreted
+// (handlers only) and compiled into a word (the inline cases): both must give
+// the same result, the same typed stack and the same variable contents.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forth/fvalue.h"
+#include "tests/forth/forth_test_host.h"
+
+namespace {
+
+struct Outcome {
+    int result;
+    std::string stack;
+    std::string var;  // the variable v, or "" when it is gone
+    uint32_t cells;   // reference cells in use
+};
+
+// Runs setup, then body interpreted or compiled, in a fresh system.
+Outcome run_body(const char *setup, const char *body, bool compiled) {
+    ForthTestHost t;
+    uint32_t cells = value_pool_live();
+    EXPECT_EQ(t.run(setup), 0) << setup;
+    std::string text = compiled ? std::string(": t_ ") + body + " ; t_" : std::string(body);
+    Outcome o;
+    o.result = t.run(text.c_str());
+    o.stack = t.stack();
+    fs_word *v = fs_find_word_handle(&t.sys, "v");
+    o.var = v ? ForthTestHost::typed(&v->value) : "";
+    fs_reset(&t.sys);
+    o.cells = value_pool_live() - cells;
+    return o;
+}
+
+}  // namespace
+
+TEST(ForthFastPaths, InlineCasesMatchTheHandlers) {
+    static const char setup[] = "variable v 5 constant c \"k\" \"sc\" $constant";
+    static const char *const bodies[] = {
+        // comparisons and arithmetic: ints, floats, mixed, NaN, wrapping
+        "1 2 = 2 2 = 2.5 2.5 = 2 2.0 = 2 2.5 =",
+        "1 2 <> 1 2 < 2 1 < 1 1 <= 2 1 <= 1 1 >= 2 1 > 1 2 >",
+        "1 2 + 1.5 2 - 3 4 * 2147483647 1 + -2147483648 1 -",
+        "0 0 / dup = 0 0 / 1 < 0 0 / 0 0 / <>",
+        "2147483647 1+ -2147483648 1- 2.7 1+ -2.7 1- 10000000000.0 1+ 0 0 / 1-",
+        // texts and other types go to the handlers
+        "\"3\" 3 = \"2\" 1+ 1 \"2\" + \"a\" dup \"b\" swap drop over",
+        // short stacks: the same error and the same stack left behind
+        "=", "1 =", "1 +", "<", "1+", "1-", "dup", "drop", "swap", "1 swap", "over", "1 over",
+        "\"x\" 1 =", "1 \"x\" <",
+        // stack words on plain numbers
+        "1 2 over over swap drop drop dup 1 - drop",
+        "1.5 dup 2 swap over drop",
+        // variables: fetch and store fused, a text in the variable, references on the stack
+        "v @", "7 v ! v @ v @ 1+ v ! v @ v @ +",
+        "2.5 v ! v @", "\"s\" v ! v @ 1 v ! v @", "sc v ! v @",
+        "v ! v @", "v", "v v @ swap drop", "v dup @ swap 3 swap ! v @",
+        "3 v ! v @ drop v @", "v 4 swap ! v @",
+        "v v !", "v v ! v @", "v @ @", "1 @", "1 2 !", "@", "!",
+        // constants
+        "c c + sc c",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        Outcome in = run_body(setup, body, false);
+        Outcome co = run_body(setup, body, true);
+        EXPECT_EQ(co.result, in.result);
+        EXPECT_EQ(co.stack, in.stack);
+        EXPECT_EQ(co.var, in.var);
+        EXPECT_EQ(co.cells, in.cells) << "reference cells in use";
+    }
+}
+
+TEST(ForthFastPaths, ExitAndLoopsLeaveTheReturnStackWhole) {
+    static const ForthRow rows[] = {
+        {": t 7 exit 8 ; t", 0, "i:7", ""},
+        {": t 3 for i exit next 9 ; rdepth t swap rdepth =", 0, "i:3 i:1", ""},
+        {": t 2 for 1 >r exit next ; rdepth t rdepth =", 0, "i:1", ""},
+        {": u 1 exit ; : t u u + 4 for dup next ; t", 0, "f:2 f:2 f:2 f:2 f:2", ""},
+        {": t 0 begin 1+ dup 1000 = until ; t", 0, "i:1000", ""},
+        {": t 0 begin 1+ dup 10.5 > until ; t", 0, "i:11", ""},
+        {": t begin until ; t", FS_ERR_UNDERFLOW, "", ""},
+        {": t begin \"1\" until ; t", 0, "", ""},
+    };
+    for (const ForthRow &r : rows) {
+        SCOPED_TRACE(r.script);
+        ForthTestHost t;
+        EXPECT_EQ(t.run(r.script), r.result);
+        EXPECT_EQ(t.stack(), r.stack);
+    }
+}
