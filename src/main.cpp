@@ -6,6 +6,7 @@
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "src/app.h"
@@ -354,6 +355,7 @@ int main_update_with_buttons(int pointers) {
     }
 
     main_rumble_gui_tick();
+    turtle_set_scale(global_scale, global_scale);
     for (int c = 1; c <= 3; ++c) cursor_set_hide_timeout(c, 300);
     cursors_navigate_buttons();
     if (!main_edit_focus_button && main_click_allowed()) {

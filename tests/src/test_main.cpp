@@ -6,7 +6,10 @@
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
@@ -198,6 +201,18 @@ TEST_F(Shell, GameClockHoldsWhilePausedOrDelayed) {
     EXPECT_EQ(game_ticks, 1);
     main_update_with_buttons(0);  // 1 -> 0
     EXPECT_EQ(game_ticks, 2);
+}
+
+TEST_F(Shell, FrameSetsThePenToTheScreenScale) {
+    wrapper_set_display_size(1920, 1080);
+    turtle_set_scale(1, 1);
+    main_update_with_buttons(0);
+    EXPECT_EQ(global_scale, 6.0f);
+    EXPECT_EQ(turtle.scalex, 6.0);
+    EXPECT_EQ(turtle.scaley, 6.0);
+    wrapper_set_display_size(640, 480);
+    layout_reset();
+    turtle_set_scale(1, 1);
 }
 
 }  // namespace
