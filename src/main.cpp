@@ -7,8 +7,10 @@
 #include "framework/core/rnd.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
+#include "framework/core/util.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
 #include "src/app.h"
 #include "src/controls.h"
 #include "src/layout.h"
@@ -38,8 +40,8 @@ int defer_beep = 0;  // 1 warning bleep, 2 error bleep, 3 error buzz
 int no_esc = 0;
 int paused = 0;
 void *main_edit_focus_button = nullptr;
-void *default_start_button = nullptr;
-void *default_back_button = nullptr;
+BUTTON *default_start_button = nullptr;
+BUTTON *default_back_button = nullptr;
 int mouse_down_frames = 0;  // frames with pointer 0 down, 0 to 15
 
 bool pressed(int key) { return keyevent[key] & 1; }
@@ -201,9 +203,33 @@ int main_click_allowed() { return main_state_time() >= MAIN_CLICK_GUARD_TICKS; }
 int main_do_click(int x, int y, int kind) {
     if (!main_click_allowed()) return 0;
     cursor_reset_nearest(0, static_cast<float>(x), static_cast<float>(y));
-    (void)kind;  // button_do_click(x, y, kind) once the buttons module is in
+    button_do_click(x, y, kind);
     return 1;
 }
+
+// --- the default buttons and the command checks
+
+void main_set_default_start_button(BUTTON *b) { default_start_button = b; }
+void main_set_default_back_button(BUTTON *b) { default_back_button = b; }
+BUTTON *main_default_back_button() { return default_back_button; }
+BUTTON *main_get_default_back_button() { return default_back_button; }
+
+void main_set_buttons_box_from_button(BUTTON *b) {
+    if (!b) return;
+    float w = zov_w(), h = zov_h();
+    if (w <= 0 || h <= 0) return;
+    button_set_box((b->x - b->hit_hw) / w, (b->y - b->hit_hh) / h, (b->x + b->hit_hw) / w, (b->y + b->hit_hh) / h);
+}
+
+int main_check_start_button(int player) { return controls_test_key(player, CMD_START, INPUT_EVENT_PRESS); }
+
+int main_check_anycmd() {
+    for (int cmd : {CMD_ATTACK, CMD_SWAP, CMD_USE, CMD_START})
+        if (controls_test_key(0, cmd, INPUT_EVENT_PRESS)) return 1;
+    return pressed(K_ENTER) || pressed(K_SPACE);
+}
+
+int main_check_back_button() { return keyevent[K_ESC] & INPUT_EVENT_PRESS; }
 
 // --- the per-frame update
 
@@ -299,6 +325,15 @@ bool frame_events_and_keys(int *result) {
     return false;
 }
 
+// The start command and ESC click the screen's default buttons at their centres.
+void frame_default_buttons() {
+    if (main_edit_focus_button) return;
+    BUTTON *b = nullptr;
+    if (main_check_start_button(leader_playerid)) b = default_start_button;
+    else if (main_check_back_button()) b = default_back_button;
+    if (b) main_do_click(sat_i32(b->x + b->x_offset), sat_i32(b->y + b->y_offset), 4);
+}
+
 void frame_pointers(int n) {
     for (int i = 0; i < n && i < INPUT_POINTERS; ++i) {
         const MOUSE_STATE &m = mouse_state[i];
@@ -358,9 +393,8 @@ int main_update_with_buttons(int pointers) {
     turtle_set_scale(global_scale, global_scale);
     for (int c = 1; c <= 3; ++c) cursor_set_hide_timeout(c, 300);
     cursors_navigate_buttons();
-    if (!main_edit_focus_button && main_click_allowed()) {
-        // The start and back buttons are clicked here once the buttons module is in.
-    }
+    frame_default_buttons();
     frame_pointers(pointers);
+    buttons_update();
     return result;
 }

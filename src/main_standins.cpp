@@ -88,6 +88,7 @@ void main_music_update() { mark("main_music_update"); }
 
 void game_init() { mark("game_init"); }
 void game_segue_to_road() { mark("game_segue_to_road"); }
+int32_t leader_playerid = 0;
 void game_fade(int) {}
 void game_fade_clr(float, float, float) {}
 

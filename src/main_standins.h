@@ -73,6 +73,7 @@ void game_init();
 void game_segue_to_road();
 void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
+extern int32_t leader_playerid;  // the player whose start command clicks the default start button
 // --- cursors
 void cursors_disable(int flag);
 void cursor_set_hide_timeout(int cursor, int ticks);

@@ -9,9 +9,11 @@
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/settings.h"
 #include "src/scripting.h"
 
 namespace {
@@ -213,6 +215,60 @@ TEST_F(Shell, FrameSetsThePenToTheScreenScale) {
     wrapper_set_display_size(640, 480);
     layout_reset();
     turtle_set_scale(1, 1);
+}
+
+int32_t note_click(BUTTON *b, int32_t msg) {
+    if (msg == BUTTON_MSG_CLICK) note("click " + std::to_string(b->id));
+    return 0;
+}
+
+BUTTON *placed_button(int32_t id, float x, float y) {
+    BUTTON *b = button_ex(0, 0, id, "B", note_click);
+    b->x = x;
+    b->y = y;
+    b->x_offset = b->y_offset = 0;
+    b->hit_hw = b->hit_hh = 20;
+    return b;
+}
+
+TEST_F(Shell, StartCommandAndEscClickTheDefaultButtons) {
+    settings_defaults();  // player 0 starts with SPACE
+    buttons_init();
+    main_set_default_start_button(placed_button(1, 100, 50));
+    main_set_default_back_button(placed_button(2, 300, 50));
+    main_state_switch(&st_a);
+    const struct { int after; int key; std::vector<std::string> want; } rows[] = {
+        {1, K_SPACE, {}},
+        {2, K_SPACE, {"click 1"}},
+        {2, K_ESC, {"click 2"}},
+        {2, K_ENTER, {}},
+    };
+    for (const auto &r : rows) {
+        zov_ticks = 100 + r.after;
+        input_init();
+        keys[r.key] = 1;
+        keyevent[r.key] = 3;
+        trace.clear();
+        main_update_with_buttons(0);
+        EXPECT_EQ(trace, r.want) << r.after << " " << r.key;
+    }
+    buttons_init();
+}
+
+TEST_F(Shell, PointerReleaseClicksTheButtonUnderIt) {
+    buttons_init();
+    placed_button(7, 100, 50);
+    main_state_switch(&st_a);
+    for (int after : {1, 2}) {
+        zov_ticks = 100 + after;
+        input_init();
+        mouse_state[0] = {105, 45, INPUT_EVENT_RELEASE, 0};
+        trace.clear();
+        main_update_with_buttons(1);
+        EXPECT_EQ(screen_touch, 1);
+        EXPECT_EQ(trace, after < 2 ? std::vector<std::string>{} : std::vector<std::string>{"click 7"}) << after;
+    }
+    buttons_init();
 }
 
 }  // namespace
