@@ -299,6 +299,13 @@ void frame_deferred_beep() {
     defer_beep = 0;
 }
 
+// A script that stopped with a step, pause, reset or bye result runs on once a frame.
+void frame_resume_script() {
+    fs_system *sys = script_get_sys();
+    if (!sys || fs_is_running(sys) || sys->last_result <= FS_RESULT_EXIT_INNER) return;
+    script_handle_result(sys, fs_run(sys));
+}
+
 // Returns 1 when the program is quitting.
 bool frame_events_and_keys(int *result) {
     main_deliver_events();
@@ -386,6 +393,7 @@ int main_update_with_buttons(int pointers) {
         frame_window_keys();
         frame_deferred_beep();
         main_music_update();
+        frame_resume_script();
         frame_events_and_keys(&result);
     }
 

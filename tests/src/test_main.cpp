@@ -271,4 +271,17 @@ TEST_F(Shell, PointerReleaseClicksTheButtonUnderIt) {
     buttons_init();
 }
 
+TEST_F(Shell, APausedScriptRunsOnAtTheNextFrame) {
+    script_do(": paused-word 1 yield 2 ; paused-word");
+    fs_system *sys = script_get_sys();
+    ASSERT_EQ(sys->last_result, FS_RESULT_PAUSE);
+    ASSERT_EQ(fs_depth(sys), 1);
+    main_update_with_buttons(0);
+    EXPECT_EQ(fs_depth(sys), 2);
+    EXPECT_EQ(fs_get_int(sys, -1), 2);
+    EXPECT_LE(sys->last_result, FS_RESULT_EXIT_INNER);
+    main_update_with_buttons(0);  // nothing left to run on
+    EXPECT_EQ(fs_depth(sys), 2);
+}
+
 }  // namespace
