@@ -240,7 +240,7 @@ void frame_requests() {
         sys_reset_ = 0;
         game_init();
         script_init();
-        state_switch(title_state);
+        state_switch(&main_state);  // the title's first entry runs again
     } else if (gogo_) {
         game_init();
         script_init();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/settings.h"
+#include "src/startup_standins.h"
 #include "src/scripting.h"
 
 namespace {
@@ -282,6 +284,17 @@ TEST_F(Shell, APausedScriptRunsOnAtTheNextFrame) {
     EXPECT_LE(sys->last_result, FS_RESULT_EXIT_INNER);
     main_update_with_buttons(0);  // nothing left to run on
     EXPECT_EQ(fs_depth(sys), 2);
+}
+
+TEST_F(Shell, ResetRequestRunsTheTitlesFirstEntry) {
+    main_set_title_state(&main_state_reenter);
+    main_state_switch(&st_a);
+    main_do_sys_reset();
+    standin_probe().clear();
+    main_update_with_buttons(0);
+    const auto &probe = standin_probe();
+    EXPECT_NE(std::find(probe.begin(), probe.end(), "main_state enter"), probe.end());
+    EXPECT_EQ(state_current(), &main_state_reenter);
 }
 
 }  // namespace
