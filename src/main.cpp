@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/util.h"
 #include "framework/core/wrapper.h"
@@ -13,6 +16,7 @@
 #include "framework/extras/buttons.h"
 #include "src/app.h"
 #include "src/controls.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
@@ -253,6 +257,14 @@ void frame_requests() {
     }
 }
 
+// The developer keys' click: a short pulse filtered at its own pitch; d 0 keeps the pulse's decay.
+void developer_pulse(float pitch, float d) {
+    SYNTH_EFFECT_STATE *fx = sound_pulse(pitch, 250.0f);
+    if (!fx) return;
+    if (d != 0) fx->d = d;
+    fx->filt = fx->freq * fx->pitch;
+}
+
 // Returns 1 when the rest of the debug and window keys are skipped.
 bool frame_debug_keys(int *result) {
     if (state_current() == console_state_ || !session.console) return false;
@@ -263,7 +275,7 @@ bool frame_debug_keys(int *result) {
                 script_do_handle(session.hotkeys[j]);
                 ran = true;
             }
-        if (ran) sound_pulse(0.5f, 250.0f);
+        if (ran) developer_pulse(0.5f, 10.0f);
     }
     if (pressed(K_F5)) {
         main_state_switch(state_current());
@@ -280,7 +292,25 @@ bool frame_debug_keys(int *result) {
 }
 
 void frame_window_keys() {
-    if (keyevent[K_F1] == 4 && !keyctrl()) main_next_window_size();
+    if (keyevent[K_F1] == INPUT_EVENT_RELEASE) {
+        if (keyctrl()) {
+            atlas_delete_texture(0);
+            atlas_upload(atlas_get(0), 0, ATLAS_FORMAT_RGBA5551);
+            developer_pulse(0.75f, 0);
+            game_fade(-30);
+            game_fade_clr(0, 0, 1);
+        } else {
+            main_next_window_size();
+        }
+    }
+    if (keyctrl() && pressed(K_F2)) {
+        game_fade(-15);
+        game_fade_clr(0, 1, 0);
+        atlas_exit();
+        sprites_reset();
+        load_gfx();
+        tiledef_init();
+    }
     if (pressed(K_F11)) {
         if (wrapper_fullscreen())
             main_set_fullscreen(0);

@@ -16,6 +16,7 @@ void standin_reset();
 // --- sound starters: release the tick's sounds
 void sound_effects_post_all();
 SYNTH_EFFECT_STATE *sound_pulse(float pitch, float decay);
+SYNTH_EFFECT_STATE *standin_last_pulse();  // the slot the last sound_pulse handed out
 SYNTH_EFFECT_STATE *sound_dtmf(int column, int row, float length);
 SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot);  // releases one slot at once
 // --- shell pop-ups
@@ -90,5 +91,6 @@ int main_music_load(const char *name);
 int main_music_switch(const char *name);
 const char *main_music_last_known();
 void main_music_set_global_volume(float volume);
-// --- map view
+// --- map view and tiles
 void map_set_view(int w, int h);
+void tiledef_init();

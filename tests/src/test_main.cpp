@@ -7,6 +7,7 @@
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
@@ -295,6 +296,39 @@ TEST_F(Shell, ResetRequestRunsTheTitlesFirstEntry) {
     const auto &probe = standin_probe();
     EXPECT_NE(std::find(probe.begin(), probe.end(), "main_state enter"), probe.end());
     EXPECT_EQ(state_current(), &main_state_reenter);
+}
+
+bool probe_has(const std::string &name) {
+    const auto &p = standin_probe();
+    return std::find(p.begin(), p.end(), name) != p.end();
+}
+
+TEST_F(Shell, DeveloperKeysPulseAndReload) {
+    main_state_switch(&st_a);
+    session.console = 1;
+    script_do(": hot-one 41 ;");
+    main_register_hotkey_script(1, script_find_word_handle("hot-one"));
+    struct Row { int key; uint8_t event; std::vector<std::string> want; float d, filt; };
+    const Row rows[] = {
+        {K_1, 3, {"sound_pulse"}, 10.0f, 220.0f * 0.5f},  // Ctrl+1 runs hot-key word 1
+        {K_F1, 4, {"sound_pulse", "game_fade -30", "game_fade_clr"}, 0.0f, 220.0f * 0.75f},  // on release
+        {K_F1, 3, {}, 0, 0},                                                                   // not on press
+        {K_F2, 3, {"game_fade -15", "game_fade_clr", "tiledef_init"}, 0, 0},
+    };
+    for (const Row &r : rows) {
+        input_init();
+        keys[K_LCTRL] = 1;
+        keyevent[r.key] = r.event;
+        standin_probe().clear();
+        main_update_with_buttons(0);
+        for (const std::string &w : r.want) EXPECT_TRUE(probe_has(w)) << r.key << " " << w;
+        if (r.want.empty()) EXPECT_FALSE(probe_has("sound_pulse") || probe_has("game_fade_clr")) << r.key;
+        if (r.filt != 0) {
+            EXPECT_EQ(standin_last_pulse()->d, r.d) << r.key;
+            EXPECT_FLOAT_EQ(standin_last_pulse()->filt, r.filt) << r.key;
+        }
+    }
+    EXPECT_EQ(fs_get_int(script_get_sys(), -1), 41);
 }
 
 }  // namespace
