@@ -187,6 +187,13 @@ void main_set_console_state(STATE *s) { console_state_ = s; }
 
 // --- requests
 
+void main_do_start_new() {
+    main_select_game_chars();
+    gogo_ = 1;
+    main_trigger_event(MAIN_EVENT_NEW);
+}
+
+void main_do_gamestart_layout() { gamestart_go(); }
 void main_do_gogo() { gogo_ = 1; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }

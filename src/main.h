@@ -170,6 +170,8 @@ void main_set_title_state(STATE *s);  // where an empty pop lands
 void main_set_console_state(STATE *s);
 
 // --- requests for the next frame
+void main_do_start_new();         // the game's character pool, the road start and MAIN_EVENT_NEW
+void main_do_gamestart_layout();  // opens the game-start pop-up
 void main_do_gogo();
 void main_do_sys_reset();
 void main_do_console_open();

@@ -7,6 +7,7 @@
 
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
+#include "src/main.h"
 #include "src/scripting.h"
 
 namespace {
@@ -113,6 +114,11 @@ void cursors_navigate_buttons() { mark("cursors_navigate_buttons"); }
 void cursor_reset_nearest(int, float, float) { mark("cursor_reset_nearest"); }
 
 void team_set_selected_button(void *) {}
+void gamestart_go() {
+    mark("gamestart_go");
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+}
+void main_select_game_chars() { mark("main_select_game_chars"); }
 
 int buttons_set_draw_ = 1;
 

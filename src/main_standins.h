@@ -81,8 +81,11 @@ void cursor_set_hide_timeout(int cursor, int ticks);
 void cursors_navigate_buttons();
 void cursor_reset_nearest(int player, float x, float y);
 extern int cursor_timeout;
-// --- team screen
+// --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
+void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
+// --- character pools
+void main_select_game_chars();
 // --- shell buttons
 extern int buttons_set_draw_;  // while 0 the shell's buttons draw nothing
 // --- music selection

@@ -331,4 +331,20 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
     EXPECT_EQ(fs_get_int(script_get_sys(), -1), 41);
 }
 
+TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {
+    main_do_start_new();
+    EXPECT_TRUE(probe_has("main_select_game_chars"));
+    ASSERT_EQ(session.main_event_count, 1);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
+    standin_probe().clear();
+    main_update_with_buttons(0);
+    EXPECT_TRUE(probe_has("game_segue_to_road"));
+}
+
+TEST_F(Shell, GameStartLayoutPostsLoadCustomCharacters) {
+    main_do_gamestart_layout();
+    main_deliver_events();
+    EXPECT_EQ(delivered, (std::vector<int32_t>{MAIN_EVENT_DO_LOAD_CUSTCHARS}));
+}
+
 }  // namespace
