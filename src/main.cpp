@@ -92,9 +92,19 @@ void main_deliver_events() {
 }
 
 void main_post_textfill_event(int32_t tab) {
-    // The word runs at once; the script host pushes tab and 42 and drops what is left.
-    (void)tab;
-    script_do_event(MAIN_EVENT_TEXTFILL);
+    // Only the main-event word, at once, with the tab under 42; what it leaves is dropped.
+    fs_system *sys = script_get_sys();
+    if (!sys || !sys->dict) return;  // no system built yet
+    bool nested = fs_is_running(sys);
+    int32_t depth = fs_depth(sys);
+    fs_push_int(sys, tab);
+    fs_push_int(sys, MAIN_EVENT_TEXTFILL);
+    int r = script_do_handle(static_cast<fs_handle>(session.main_event_handle));
+    // Nested, the word runs only after the calling native returns: it still needs its arguments.
+    if (!nested || r != 0) {
+        int32_t above = fs_depth(sys) - depth;
+        if (above > 0) fs_remove(sys, above);
+    }
 }
 
 int main_do_esc_event() {

@@ -347,4 +347,18 @@ TEST_F(Shell, GameStartLayoutPostsLoadCustomCharacters) {
     EXPECT_EQ(delivered, (std::vector<int32_t>{MAIN_EVENT_DO_LOAD_CUSTCHARS}));
 }
 
+TEST_F(Shell, TextfillRunsTheEventWordWithTheTabAndCleansUp) {
+    fs_system *sys = script_get_sys();
+    fs_register_func(sys, "record-textfill", [](fs_system *s) {
+        delivered.push_back(fs_get_int(s, -2));
+        delivered.push_back(fs_get_int(s, -1));
+        fs_push_int(s, 99);  // left behind: dropped by the caller
+    }, 0);
+    main_register_event_handle(script_find_word_handle("record-textfill"));
+    int32_t depth = fs_depth(sys);
+    main_post_textfill_event(TEXTFILL_LOOT_TAB);
+    EXPECT_EQ(delivered, (std::vector<int32_t>{TEXTFILL_LOOT_TAB, MAIN_EVENT_TEXTFILL}));
+    EXPECT_EQ(fs_depth(sys), depth);
+}
+
 }  // namespace
