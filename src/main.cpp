@@ -2,14 +2,21 @@
 
 #include <cstring>
 
+#include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
+#include "framework/core/util.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
 #include "src/app.h"
 #include "src/controls.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
@@ -37,8 +44,8 @@ int defer_beep = 0;  // 1 warning bleep, 2 error bleep, 3 error buzz
 int no_esc = 0;
 int paused = 0;
 void *main_edit_focus_button = nullptr;
-void *default_start_button = nullptr;
-void *default_back_button = nullptr;
+BUTTON *default_start_button = nullptr;
+BUTTON *default_back_button = nullptr;
 int mouse_down_frames = 0;  // frames with pointer 0 down, 0 to 15
 
 bool pressed(int key) { return keyevent[key] & 1; }
@@ -85,9 +92,19 @@ void main_deliver_events() {
 }
 
 void main_post_textfill_event(int32_t tab) {
-    // The word runs at once; the script host pushes tab and 42 and drops what is left.
-    (void)tab;
-    script_do_event(MAIN_EVENT_TEXTFILL);
+    // Only the main-event word, at once, with the tab under 42; what it leaves is dropped.
+    fs_system *sys = script_get_sys();
+    if (!sys || !sys->dict) return;  // no system built yet
+    bool nested = fs_is_running(sys);
+    int32_t depth = fs_depth(sys);
+    fs_push_int(sys, tab);
+    fs_push_int(sys, MAIN_EVENT_TEXTFILL);
+    int r = script_do_handle(static_cast<fs_handle>(session.main_event_handle));
+    // Nested, the word runs only after the calling native returns: it still needs its arguments.
+    if (!nested || r != 0) {
+        int32_t above = fs_depth(sys) - depth;
+        if (above > 0) fs_remove(sys, above);
+    }
 }
 
 int main_do_esc_event() {
@@ -180,6 +197,13 @@ void main_set_console_state(STATE *s) { console_state_ = s; }
 
 // --- requests
 
+void main_do_start_new() {
+    main_select_game_chars();
+    gogo_ = 1;
+    main_trigger_event(MAIN_EVENT_NEW);
+}
+
+void main_do_gamestart_layout() { gamestart_go(); }
 void main_do_gogo() { gogo_ = 1; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }
@@ -200,9 +224,33 @@ int main_click_allowed() { return main_state_time() >= MAIN_CLICK_GUARD_TICKS; }
 int main_do_click(int x, int y, int kind) {
     if (!main_click_allowed()) return 0;
     cursor_reset_nearest(0, static_cast<float>(x), static_cast<float>(y));
-    (void)kind;  // button_do_click(x, y, kind) once the buttons module is in
+    button_do_click(x, y, kind);
     return 1;
 }
+
+// --- the default buttons and the command checks
+
+void main_set_default_start_button(BUTTON *b) { default_start_button = b; }
+void main_set_default_back_button(BUTTON *b) { default_back_button = b; }
+BUTTON *main_default_back_button() { return default_back_button; }
+BUTTON *main_get_default_back_button() { return default_back_button; }
+
+void main_set_buttons_box_from_button(BUTTON *b) {
+    if (!b) return;
+    float w = zov_w(), h = zov_h();
+    if (w <= 0 || h <= 0) return;
+    button_set_box((b->x - b->hit_hw) / w, (b->y - b->hit_hh) / h, (b->x + b->hit_hw) / w, (b->y + b->hit_hh) / h);
+}
+
+int main_check_start_button(int player) { return controls_test_key(player, CMD_START, INPUT_EVENT_PRESS); }
+
+int main_check_anycmd() {
+    for (int cmd : {CMD_ATTACK, CMD_SWAP, CMD_USE, CMD_START})
+        if (controls_test_key(0, cmd, INPUT_EVENT_PRESS)) return 1;
+    return pressed(K_ENTER) || pressed(K_SPACE);
+}
+
+int main_check_back_button() { return keyevent[K_ESC] & INPUT_EVENT_PRESS; }
 
 // --- the per-frame update
 
@@ -213,7 +261,7 @@ void frame_requests() {
         sys_reset_ = 0;
         game_init();
         script_init();
-        state_switch(title_state);
+        state_switch(&main_state);  // the title's first entry runs again
     } else if (gogo_) {
         game_init();
         script_init();
@@ -226,6 +274,14 @@ void frame_requests() {
     }
 }
 
+// The developer keys' click: a short pulse filtered at its own pitch; d 0 keeps the pulse's decay.
+void developer_pulse(float pitch, float d) {
+    SYNTH_EFFECT_STATE *fx = sound_pulse(pitch, 250.0f);
+    if (!fx) return;
+    if (d != 0) fx->d = d;
+    fx->filt = fx->freq * fx->pitch;
+}
+
 // Returns 1 when the rest of the debug and window keys are skipped.
 bool frame_debug_keys(int *result) {
     if (state_current() == console_state_ || !session.console) return false;
@@ -236,7 +292,7 @@ bool frame_debug_keys(int *result) {
                 script_do_handle(session.hotkeys[j]);
                 ran = true;
             }
-        if (ran) sound_pulse(0.5f, 250.0f);
+        if (ran) developer_pulse(0.5f, 10.0f);
     }
     if (pressed(K_F5)) {
         main_state_switch(state_current());
@@ -253,7 +309,25 @@ bool frame_debug_keys(int *result) {
 }
 
 void frame_window_keys() {
-    if (keyevent[K_F1] == 4 && !keyctrl()) main_next_window_size();
+    if (keyevent[K_F1] == INPUT_EVENT_RELEASE) {
+        if (keyctrl()) {
+            atlas_delete_texture(0);
+            atlas_upload(atlas_get(0), 0, ATLAS_FORMAT_RGBA5551);
+            developer_pulse(0.75f, 0);
+            game_fade(-30);
+            game_fade_clr(0, 0, 1);
+        } else {
+            main_next_window_size();
+        }
+    }
+    if (keyctrl() && pressed(K_F2)) {
+        game_fade(-15);
+        game_fade_clr(0, 1, 0);
+        atlas_exit();
+        sprites_reset();
+        load_gfx();
+        tiledef_init();
+    }
     if (pressed(K_F11)) {
         if (wrapper_fullscreen())
             main_set_fullscreen(0);
@@ -270,6 +344,13 @@ void frame_deferred_beep() {
     default: break;
     }
     defer_beep = 0;
+}
+
+// A script that stopped with a step, pause, reset or bye result runs on once a frame.
+void frame_resume_script() {
+    fs_system *sys = script_get_sys();
+    if (!sys || fs_is_running(sys) || sys->last_result <= FS_RESULT_EXIT_INNER) return;
+    script_handle_result(sys, fs_run(sys));
 }
 
 // Returns 1 when the program is quitting.
@@ -296,6 +377,15 @@ bool frame_events_and_keys(int *result) {
     if (!paused && !session.global_delay) ++game_ticks;
     *result = adjust_layout();
     return false;
+}
+
+// The start command and ESC click the screen's default buttons at their centres.
+void frame_default_buttons() {
+    if (main_edit_focus_button) return;
+    BUTTON *b = nullptr;
+    if (main_check_start_button(leader_playerid)) b = default_start_button;
+    else if (main_check_back_button()) b = default_back_button;
+    if (b) main_do_click(sat_i32(b->x + b->x_offset), sat_i32(b->y + b->y_offset), 4);
 }
 
 void frame_pointers(int n) {
@@ -350,15 +440,16 @@ int main_update_with_buttons(int pointers) {
         frame_window_keys();
         frame_deferred_beep();
         main_music_update();
+        frame_resume_script();
         frame_events_and_keys(&result);
     }
 
     main_rumble_gui_tick();
+    turtle_set_scale(global_scale, global_scale);
     for (int c = 1; c <= 3; ++c) cursor_set_hide_timeout(c, 300);
     cursors_navigate_buttons();
-    if (!main_edit_focus_button && main_click_allowed()) {
-        // The start and back buttons are clicked here once the buttons module is in.
-    }
+    frame_default_buttons();
     frame_pointers(pointers);
+    buttons_update();
     return result;
 }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 struct STATE;
+struct BUTTON;
 
 // --- main events, queued by any module and handed to the scripts once a frame
 enum {
@@ -169,6 +170,8 @@ void main_set_title_state(STATE *s);  // where an empty pop lands
 void main_set_console_state(STATE *s);
 
 // --- requests for the next frame
+void main_do_start_new();         // the game's character pool, the road start and MAIN_EVENT_NEW
+void main_do_gamestart_layout();  // opens the game-start pop-up
 void main_do_gogo();
 void main_do_sys_reset();
 void main_do_console_open();
@@ -177,6 +180,16 @@ void main_do_console_close();
 void defer_warn_bleep();
 void defer_err_bleep();
 void defer_err_buzz();
+
+// --- the default buttons and the command checks
+void main_set_default_start_button(BUTTON *b);  // clicked by the start command
+void main_set_default_back_button(BUTTON *b);   // clicked by ESC
+BUTTON *main_default_back_button();
+BUTTON *main_get_default_back_button();
+void main_set_buttons_box_from_button(BUTTON *b);  // the layout box to the button's hit box, as window fractions
+int main_check_start_button(int player);  // the player's start command pressed this tick
+int main_check_anycmd();                  // player 0's attack, swap, use or start, or ENTER or SPACE
+int main_check_back_button();             // ESC's pressed bit
 
 // --- flags
 int main_no_esc(int flag);

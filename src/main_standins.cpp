@@ -6,6 +6,8 @@
 #include <string>
 
 #include "framework/core/input.h"
+#include "framework/core/synth_effects.h"
+#include "src/main.h"
 #include "src/scripting.h"
 
 namespace {
@@ -27,7 +29,20 @@ void standin_reset() {
 }
 
 void sound_effects_post_all() { mark("sound_effects_post_all"); }
-SYNTH_EFFECT_STATE *sound_pulse(float, float) { mark("sound_pulse"); return nullptr; }
+// A scratch slot, so that callers' field writes can be seen.
+namespace {
+SYNTH_EFFECT_STATE pulse_slot;
+}
+SYNTH_EFFECT_STATE *standin_last_pulse() { return &pulse_slot; }
+SYNTH_EFFECT_STATE *sound_pulse(float pitch, float) {
+    mark("sound_pulse");
+    SYNTH_EFFECT_STATE &slot = pulse_slot;
+    std::memset(&slot, 0, sizeof slot);
+    slot.freq = 220.0f;
+    slot.pitch = pitch;
+    slot.scale = 1.0f;
+    return &slot;
+}
 SYNTH_EFFECT_STATE *sound_dtmf(int, int, float) { mark("sound_dtmf"); return nullptr; }
 SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot) { mark("sound_effect_ready"); return slot; }
 
@@ -88,8 +103,9 @@ void main_music_update() { mark("main_music_update"); }
 
 void game_init() { mark("game_init"); }
 void game_segue_to_road() { mark("game_segue_to_road"); }
-void game_fade(int) {}
-void game_fade_clr(float, float, float) {}
+int32_t leader_playerid = 0;
+void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)); }
+void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
 
 int cursor_timeout = 0;
 void cursors_disable(int) { mark("cursors_disable"); }
@@ -98,6 +114,11 @@ void cursors_navigate_buttons() { mark("cursors_navigate_buttons"); }
 void cursor_reset_nearest(int, float, float) { mark("cursor_reset_nearest"); }
 
 void team_set_selected_button(void *) {}
+void gamestart_go() {
+    mark("gamestart_go");
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+}
+void main_select_game_chars() { mark("main_select_game_chars"); }
 
 int buttons_set_draw_ = 1;
 
@@ -108,3 +129,4 @@ const char *main_music_last_known() { return nullptr; }
 void main_music_set_global_volume(float) {}
 
 void map_set_view(int, int) {}
+void tiledef_init() { mark("tiledef_init"); }

@@ -16,6 +16,7 @@ void standin_reset();
 // --- sound starters: release the tick's sounds
 void sound_effects_post_all();
 SYNTH_EFFECT_STATE *sound_pulse(float pitch, float decay);
+SYNTH_EFFECT_STATE *standin_last_pulse();  // the slot the last sound_pulse handed out
 SYNTH_EFFECT_STATE *sound_dtmf(int column, int row, float length);
 SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot);  // releases one slot at once
 // --- shell pop-ups
@@ -73,14 +74,18 @@ void game_init();
 void game_segue_to_road();
 void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
+extern int32_t leader_playerid;  // the player whose start command clicks the default start button
 // --- cursors
 void cursors_disable(int flag);
 void cursor_set_hide_timeout(int cursor, int ticks);
 void cursors_navigate_buttons();
 void cursor_reset_nearest(int player, float x, float y);
 extern int cursor_timeout;
-// --- team screen
+// --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
+void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
+// --- character pools
+void main_select_game_chars();
 // --- shell buttons
 extern int buttons_set_draw_;  // while 0 the shell's buttons draw nothing
 // --- music selection
@@ -89,5 +94,6 @@ int main_music_load(const char *name);
 int main_music_switch(const char *name);
 const char *main_music_last_known();
 void main_music_set_global_volume(float volume);
-// --- map view
+// --- map view and tiles
 void map_set_view(int w, int h);
+void tiledef_init();

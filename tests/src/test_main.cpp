@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/settings.h"
+#include "src/startup_standins.h"
 #include "src/scripting.h"
 
 namespace {
@@ -198,6 +206,159 @@ TEST_F(Shell, GameClockHoldsWhilePausedOrDelayed) {
     EXPECT_EQ(game_ticks, 1);
     main_update_with_buttons(0);  // 1 -> 0
     EXPECT_EQ(game_ticks, 2);
+}
+
+TEST_F(Shell, FrameSetsThePenToTheScreenScale) {
+    wrapper_set_display_size(1920, 1080);
+    turtle_set_scale(1, 1);
+    main_update_with_buttons(0);
+    EXPECT_EQ(global_scale, 6.0f);
+    EXPECT_EQ(turtle.scalex, 6.0);
+    EXPECT_EQ(turtle.scaley, 6.0);
+    wrapper_set_display_size(640, 480);
+    layout_reset();
+    turtle_set_scale(1, 1);
+}
+
+int32_t note_click(BUTTON *b, int32_t msg) {
+    if (msg == BUTTON_MSG_CLICK) note("click " + std::to_string(b->id));
+    return 0;
+}
+
+BUTTON *placed_button(int32_t id, float x, float y) {
+    BUTTON *b = button_ex(0, 0, id, "B", note_click);
+    b->x = x;
+    b->y = y;
+    b->x_offset = b->y_offset = 0;
+    b->hit_hw = b->hit_hh = 20;
+    return b;
+}
+
+TEST_F(Shell, StartCommandAndEscClickTheDefaultButtons) {
+    settings_defaults();  // player 0 starts with SPACE
+    buttons_init();
+    main_set_default_start_button(placed_button(1, 100, 50));
+    main_set_default_back_button(placed_button(2, 300, 50));
+    main_state_switch(&st_a);
+    const struct { int after; int key; std::vector<std::string> want; } rows[] = {
+        {1, K_SPACE, {}},
+        {2, K_SPACE, {"click 1"}},
+        {2, K_ESC, {"click 2"}},
+        {2, K_ENTER, {}},
+    };
+    for (const auto &r : rows) {
+        zov_ticks = 100 + r.after;
+        input_init();
+        keys[r.key] = 1;
+        keyevent[r.key] = 3;
+        trace.clear();
+        main_update_with_buttons(0);
+        EXPECT_EQ(trace, r.want) << r.after << " " << r.key;
+    }
+    buttons_init();
+}
+
+TEST_F(Shell, PointerReleaseClicksTheButtonUnderIt) {
+    buttons_init();
+    placed_button(7, 100, 50);
+    main_state_switch(&st_a);
+    for (int after : {1, 2}) {
+        zov_ticks = 100 + after;
+        input_init();
+        mouse_state[0] = {105, 45, INPUT_EVENT_RELEASE, 0};
+        trace.clear();
+        main_update_with_buttons(1);
+        EXPECT_EQ(screen_touch, 1);
+        EXPECT_EQ(trace, after < 2 ? std::vector<std::string>{} : std::vector<std::string>{"click 7"}) << after;
+    }
+    buttons_init();
+}
+
+TEST_F(Shell, APausedScriptRunsOnAtTheNextFrame) {
+    script_do(": paused-word 1 yield 2 ; paused-word");
+    fs_system *sys = script_get_sys();
+    ASSERT_EQ(sys->last_result, FS_RESULT_PAUSE);
+    ASSERT_EQ(fs_depth(sys), 1);
+    main_update_with_buttons(0);
+    EXPECT_EQ(fs_depth(sys), 2);
+    EXPECT_EQ(fs_get_int(sys, -1), 2);
+    EXPECT_LE(sys->last_result, FS_RESULT_EXIT_INNER);
+    main_update_with_buttons(0);  // nothing left to run on
+    EXPECT_EQ(fs_depth(sys), 2);
+}
+
+TEST_F(Shell, ResetRequestRunsTheTitlesFirstEntry) {
+    main_set_title_state(&main_state_reenter);
+    main_state_switch(&st_a);
+    main_do_sys_reset();
+    standin_probe().clear();
+    main_update_with_buttons(0);
+    const auto &probe = standin_probe();
+    EXPECT_NE(std::find(probe.begin(), probe.end(), "main_state enter"), probe.end());
+    EXPECT_EQ(state_current(), &main_state_reenter);
+}
+
+bool probe_has(const std::string &name) {
+    const auto &p = standin_probe();
+    return std::find(p.begin(), p.end(), name) != p.end();
+}
+
+TEST_F(Shell, DeveloperKeysPulseAndReload) {
+    main_state_switch(&st_a);
+    session.console = 1;
+    script_do(": hot-one 41 ;");
+    main_register_hotkey_script(1, script_find_word_handle("hot-one"));
+    struct Row { int key; uint8_t event; std::vector<std::string> want; float d, filt; };
+    const Row rows[] = {
+        {K_1, 3, {"sound_pulse"}, 10.0f, 220.0f * 0.5f},  // Ctrl+1 runs hot-key word 1
+        {K_F1, 4, {"sound_pulse", "game_fade -30", "game_fade_clr"}, 0.0f, 220.0f * 0.75f},  // on release
+        {K_F1, 3, {}, 0, 0},                                                                   // not on press
+        {K_F2, 3, {"game_fade -15", "game_fade_clr", "tiledef_init"}, 0, 0},
+    };
+    for (const Row &r : rows) {
+        input_init();
+        keys[K_LCTRL] = 1;
+        keyevent[r.key] = r.event;
+        standin_probe().clear();
+        main_update_with_buttons(0);
+        for (const std::string &w : r.want) EXPECT_TRUE(probe_has(w)) << r.key << " " << w;
+        if (r.want.empty()) EXPECT_FALSE(probe_has("sound_pulse") || probe_has("game_fade_clr")) << r.key;
+        if (r.filt != 0) {
+            EXPECT_EQ(standin_last_pulse()->d, r.d) << r.key;
+            EXPECT_FLOAT_EQ(standin_last_pulse()->filt, r.filt) << r.key;
+        }
+    }
+    EXPECT_EQ(fs_get_int(script_get_sys(), -1), 41);
+}
+
+TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {
+    main_do_start_new();
+    EXPECT_TRUE(probe_has("main_select_game_chars"));
+    ASSERT_EQ(session.main_event_count, 1);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
+    standin_probe().clear();
+    main_update_with_buttons(0);
+    EXPECT_TRUE(probe_has("game_segue_to_road"));
+}
+
+TEST_F(Shell, GameStartLayoutPostsLoadCustomCharacters) {
+    main_do_gamestart_layout();
+    main_deliver_events();
+    EXPECT_EQ(delivered, (std::vector<int32_t>{MAIN_EVENT_DO_LOAD_CUSTCHARS}));
+}
+
+TEST_F(Shell, TextfillRunsTheEventWordWithTheTabAndCleansUp) {
+    fs_system *sys = script_get_sys();
+    fs_register_func(sys, "record-textfill", [](fs_system *s) {
+        delivered.push_back(fs_get_int(s, -2));
+        delivered.push_back(fs_get_int(s, -1));
+        fs_push_int(s, 99);  // left behind: dropped by the caller
+    }, 0);
+    main_register_event_handle(script_find_word_handle("record-textfill"));
+    int32_t depth = fs_depth(sys);
+    main_post_textfill_event(TEXTFILL_LOOT_TAB);
+    EXPECT_EQ(delivered, (std::vector<int32_t>{TEXTFILL_LOOT_TAB, MAIN_EVENT_TEXTFILL}));
+    EXPECT_EQ(fs_depth(sys), depth);
 }
 
 }  // namespace
