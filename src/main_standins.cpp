@@ -37,7 +37,7 @@ SYNTH_EFFECT_STATE *standin_last_pulse() { return &pulse_slot; }
 SYNTH_EFFECT_STATE *sound_pulse(float pitch, float) {
     mark("sound_pulse");
     SYNTH_EFFECT_STATE &slot = pulse_slot;
-    std::memset(&slot, 0, sizeof slot);
+    slot.d = slot.filt = 0.0f;
     slot.freq = 220.0f;
     slot.pitch = pitch;
     slot.scale = 1.0f;

@@ -322,7 +322,9 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
         standin_probe().clear();
         main_update_with_buttons(0);
         for (const std::string &w : r.want) EXPECT_TRUE(probe_has(w)) << r.key << " " << w;
-        if (r.want.empty()) EXPECT_FALSE(probe_has("sound_pulse") || probe_has("game_fade_clr")) << r.key;
+        if (r.want.empty()) {
+            EXPECT_FALSE(probe_has("sound_pulse") || probe_has("game_fade_clr")) << r.key;
+        }
         if (r.filt != 0) {
             EXPECT_EQ(standin_last_pulse()->d, r.d) << r.key;
             EXPECT_FLOAT_EQ(standin_last_pulse()->filt, r.filt) << r.key;
