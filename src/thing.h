@@ -10,8 +10,8 @@
 struct fs_system;
 struct PARTICLE;
 
-enum { THING_SLOTS = 610, THING_ID_MAX = 599, THING_SEARCH = 600 };
-enum { THING_NOWHERE = 255 };  // .mapid of the dummy thing, lastmapid before any switch
+constexpr int32_t THING_SLOTS = 610, THING_ID_MAX = 599, THING_SEARCH = 600;
+constexpr uint8_t THING_NOWHERE = 255;  // .mapid of the dummy thing, lastmapid before any switch
 
 enum { THING_NONE = 0, THING_HUMAN = 1, THING_ZOMBIE = 2, THING_ITEM = 3, THING_PROJECTILE = 4, THING_TYPES = 5 };
 enum { ITEM_BASIC = 0, ITEM_PICKUP = 1, ITEM_WEAPON = 2, ITEM_VEHICLE = 3, ITEM_SPARK = 4 };
@@ -70,7 +70,7 @@ enum {
     THING_EVENT_CUSTOM = 35,
 };
 
-enum { FORTH_USERTYPE_THING = 1 };  // user index of THING values on the script stack
+constexpr int32_t FORTH_USERTYPE_THING = 1;  // user index of THING values on the script stack
 
 struct THING_XY { float x, y; };
 struct THING_XYZ { float x, y, z; };
@@ -418,6 +418,7 @@ void game_location_script_event(int32_t locationid, int32_t event);
 // --- small services
 void thing_spit_spark(THING *source);
 void thing_print_to_console(fs_system *sys, THING *t);
+void thing_print_user(fs_system *sys, int32_t type, void *record);  // the printer of THING values
 void thing_jump_to_human_room(THING *t, THING *human);
 PARTICLE *thing_report_particle(THING *t);  // its live report text, else null
 void thing_set_report_particle(THING *t, PARTICLE *p);  // null clears
