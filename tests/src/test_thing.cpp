@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,41 @@ TEST_F(ThingTest, TheLeadersSlotIsNeverHandedOut) {
         EXPECT_EQ(player_get(), mine);
         EXPECT_EQ(leader_get(), mine);
     }
+}
+
+TEST_F(ThingTest, ScriptsReachTheSharedStorageByOffset) {
+    boot();
+    THING *t = thing_new(THING_ZOMBIE);
+    t->itemtype = 0x1234;
+    t->openable = 9;
+    fs_push_user(sys(), t, FORTH_USERTYPE_THING);
+    struct Row { const char *text; int32_t answer; } rows[] = {
+        // .ai.state written whole, .zomb.state read as its low byte
+        {"258 over %d i! dup %d c@", 2},
+        // the weapon-state hint is the car's chassis
+        {"5 over %d c! dup %d c@", 5},
+        // .itemtype is the low byte of the weapon id, .openable the byte after it
+        {"dup %d c@ drop dup %d c@", 9},
+        // the record ends at its size
+        {"dup %d c@ drop dup %d i@", 0},
+    };
+    const int offsets[][2] = {
+        {static_cast<int>(offsetof(THING, ai.state)), static_cast<int>(offsetof(THING, zomb.state))},
+        {static_cast<int>(offsetof(THING, data.weapon_state.hint)),
+         static_cast<int>(offsetof(THING, data.vehicle_state.chassis))},
+        {static_cast<int>(offsetof(THING, itemtype)), static_cast<int>(offsetof(THING, openable))},
+        {static_cast<int>(sizeof(THING)) - 1, static_cast<int>(sizeof(THING)) - 4},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        ASSERT_EQ(scriptf_do(rows[i].text, offsets[i][0], offsets[i][1]), 0) << rows[i].text;
+        ASSERT_EQ(fs_depth(sys()), 2) << rows[i].text;
+        EXPECT_EQ(fs_pop_int(sys()), rows[i].answer) << rows[i].text;
+    }
+    EXPECT_EQ(t->ai.state, 258);
+    EXPECT_EQ(t->zomb.state, 2);
+    EXPECT_EQ(t->data.vehicle_state.chassis, 5);
+    EXPECT_EQ(static_cast<uint8_t>(t->itemtype), 0x34);
+    EXPECT_NE(scriptf_do("dup %d i@", static_cast<int>(sizeof(THING)) - 3), 0);  // one byte past the end
 }
 
 // ---------------------------------------------------------------- dispatch
