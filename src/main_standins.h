@@ -67,8 +67,14 @@ struct CHARACTER_MOD {
     uint32_t main_events;
 };
 static_assert(sizeof(CHARACTER_MOD) == 112);
+struct GAME_VEHICLE_MOTOR {
+    float freq1, freq2, filt_low, filt_high, duty1, duty2, q;  // the car's engine sound
+};
 struct GAME {
     CHARACTER_MOD mods[CHARACTER_MOD_COUNT];  // zeroed at every script boot
+    struct {
+        GAME_VEHICLE_MOTOR motor;
+    } vehicle;
 };
 extern GAME game;
 // --- game record

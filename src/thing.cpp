@@ -184,6 +184,7 @@ int thing_is_here(const THING *a, const THING *b) { return a && b && a->mapid ==
 
 THING *player_get() { return players[leader_index()]; }
 THING *leader_get() { return player_get(); }
+void leader_set_playerid(int32_t n) { leader_playerid = n; }
 
 // ---------------------------------------------------------------- dispatch
 
@@ -394,6 +395,17 @@ void thing_jump_to_human_room(THING *t, THING *human) {
         t->move_angle = calc_angle_to_point(-10.0f * d[0], -10.0f * d[1]);
     }
     map_select(before);
+}
+
+void game_vehicle_setup_default_motor() {
+    GAME_VEHICLE_MOTOR &m = game.vehicle.motor;
+    m.freq1 = 115.0f;
+    m.freq2 = 230.0f / 3.0f;
+    m.filt_low = 150.0f;
+    m.filt_high = 250.0f;
+    m.duty1 = 0.0f;
+    m.duty2 = 0.95f;
+    m.q = 0.9f;
 }
 
 PARTICLE *thing_report_particle(THING *t) {

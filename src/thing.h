@@ -136,9 +136,9 @@ struct THING_ANIM {
     int32_t hint;
     uint8_t weapontop;
     uint8_t flop;
-    uint8_t state;      // ANIM_ state of humans, body state of zombies, drive state of the car
+    int8_t state;       // ANIM_ state of humans, body state of zombies, drive state of the car (+-2 driving)
     uint8_t substate;
-    uint8_t info;
+    int8_t info;        // a bullet's trail style: 0, positive or negative
     int8_t extra;
     float floatheight;
     float floatval;
@@ -396,6 +396,7 @@ int thing_is_active(const THING *t);
 int thing_is_here(const THING *a, const THING *b);  // both given, on one map
 THING *player_get();                  // the leader player's thing
 THING *leader_get();
+void leader_set_playerid(int32_t n);  // unchecked; readers take 4 or more as player 0
 
 // --- dispatch to the type callbacks
 int32_t thing_action_ex(THING *t, int32_t code, int32_t arg);
@@ -420,6 +421,7 @@ void thing_spit_spark(THING *source);
 void thing_print_to_console(fs_system *sys, THING *t);
 void thing_print_user(fs_system *sys, int32_t type, void *record);  // the printer of THING values
 void thing_jump_to_human_room(THING *t, THING *human);
+void game_vehicle_setup_default_motor();  // the party car's engine sound
 PARTICLE *thing_report_particle(THING *t);  // its live report text, else null
 void thing_set_report_particle(THING *t, PARTICLE *p);  // null clears
 

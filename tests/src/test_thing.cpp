@@ -212,6 +212,8 @@ TEST_F(ThingTest, TheLeadersSlotIsNeverHandedOut) {
         EXPECT_EQ(thing_new(THING_ITEM), nullptr) << leader;
         EXPECT_EQ(player_get(), mine);
         EXPECT_EQ(leader_get(), mine);
+        leader_set_playerid(leader);
+        EXPECT_EQ(leader_playerid, leader);
     }
 }
 
@@ -567,6 +569,19 @@ TEST_F(ThingTest, JumpingToAHumansRoomFacesIntoTheRoom) {
     thing_jump_to_human_room(t, h);  // now on the same map
     thing_jump_to_human_room(nullptr, h);
     EXPECT_TRUE(standin_probe().empty());
+}
+
+TEST_F(ThingTest, TheCarGetsItsDefaultMotor) {
+    game.vehicle.motor = GAME_VEHICLE_MOTOR{};
+    game_vehicle_setup_default_motor();
+    const GAME_VEHICLE_MOTOR &m = game.vehicle.motor;
+    EXPECT_EQ(m.freq1, 115.0f);
+    EXPECT_EQ(m.freq2, 76.666664f);
+    EXPECT_EQ(m.filt_low, 150.0f);
+    EXPECT_EQ(m.filt_high, 250.0f);
+    EXPECT_EQ(m.duty1, 0.0f);
+    EXPECT_EQ(m.duty2, 0.95f);
+    EXPECT_EQ(m.q, 0.9f);
 }
 
 // ---------------------------------------------------------------- getting in and out
