@@ -26,7 +26,8 @@ namespace {
 
 int32_t latest = 0;  // next search starts here; not reduced modulo 600
 THING dummy;
-uint32_t fx_seed = 0x9E3779B9u;  // cosmetic randomness of the particle hooks, kept off the game's generator
+constexpr uint32_t FX_SEED = 0x9E3779B9u;
+uint32_t fx_seed = FX_SEED;  // cosmetic randomness of the particle hooks, kept off the game's generator
 
 int leader_index() {
     uint32_t n = static_cast<uint32_t>(leader_playerid);
@@ -68,6 +69,7 @@ void game_things_init() {
     last_thingid = 0;
     last_thing = nullptr;
     latest = 0;
+    fx_seed = FX_SEED;
     thing_info_[0] = THING_INFO{};
     thing_info_[THING_HUMAN] = {"THING_HUMAN", human_action};
     thing_info_[THING_ZOMBIE] = {"THING_ZOMBIE", zombie_action};
