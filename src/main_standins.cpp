@@ -8,6 +8,7 @@
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
 #include "src/main.h"
+#include "src/thing.h"
 #include "src/scripting.h"
 
 namespace {
@@ -16,6 +17,11 @@ std::string last_popup;
 std::string console_text;
 std::string logfile_text;
 CHARACTER characters[256];
+CHARACTER dummy_character;
+TILE standin_tiles[STANDIN_MAPS][STANDIN_MAP_TILES * STANDIN_MAP_TILES];
+ROOM standin_rooms[STANDIN_MAPS];
+LOCATION standin_locations[50];
+int selected_map = 0;
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -26,6 +32,13 @@ void standin_reset() {
     console_text.clear();
     logfile_text.clear();
     std::memset(characters, 0, sizeof characters);
+    std::memset(standin_tiles, 0, sizeof standin_tiles);
+    std::memset(standin_rooms, 0, sizeof standin_rooms);
+    std::memset(standin_locations, 0, sizeof standin_locations);
+    selected_map = 0;
+    for (THING *&p : players) p = nullptr;
+    curmapview = 0;
+    camera = CAMERA{};
 }
 
 void sound_effects_post_all() { mark("sound_effects_post_all"); }
@@ -69,6 +82,11 @@ void error_append_logfile(const char *text) {
 const std::string &standin_logfile_text() { return logfile_text; }
 
 CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &characters[id] : nullptr; }
+CHARACTER *chara_get_safe(int id) {
+    if (id >= 0 && id < 256) return &characters[id];
+    dummy_character = CHARACTER{};
+    return &dummy_character;
+}
 void chara_call_main_event_mod(CHARACTER *, int32_t) {}
 void chara_main_script_event(CHARACTER *c, int32_t event) {
     if (!c || !c->main_events) return;
@@ -130,3 +148,49 @@ void main_music_set_global_volume(float) {}
 
 void map_set_view(int, int) {}
 void tiledef_init() { mark("tiledef_init"); }
+
+int map_select(int id) {
+    if (id < 0 || id > 254) return 0;
+    int before = selected_map;
+    selected_map = id;
+    return before;
+}
+int map_selected() { return selected_map; }
+TILE *map_tile(int tx, int ty) {
+    if (selected_map >= STANDIN_MAPS || tx < 0 || ty < 0 || tx >= STANDIN_MAP_TILES || ty >= STANDIN_MAP_TILES)
+        return nullptr;
+    return &standin_tiles[selected_map][ty * STANDIN_MAP_TILES + tx];
+}
+TILE *map_coord_tile(float x, float y) {
+    if (!(x >= 0.0f) || !(y >= 0.0f) || x >= 16.0f * STANDIN_MAP_TILES || y >= 16.0f * STANDIN_MAP_TILES) return nullptr;
+    return map_tile(static_cast<int>(x / 16.0f), static_cast<int>(y / 16.0f));
+}
+int is_pos_solid_for(float x, float y, THING *) {
+    TILE *tile = map_coord_tile(x, y);
+    return !tile || tile->standin_solid;
+}
+int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
+    probe.push_back("thing_switch_to_map_pos " + std::to_string(mapid) + " " + std::to_string(x) + " " +
+                    std::to_string(y));
+    if (!t || mapid < 0 || mapid >= STANDIN_MAPS) return 0;
+    t->mapid = static_cast<uint8_t>(mapid);
+    t->pos.x = static_cast<float>(x);
+    t->pos.y = static_cast<float>(y);
+    return 1;
+}
+ROOM *mapgen_room(int mapid) { return mapid >= 0 && mapid < STANDIN_MAPS ? &standin_rooms[mapid] : nullptr; }
+LOCATION *mapgen_location(int id) { return id >= 0 && id < 50 ? &standin_locations[id] : nullptr; }
+
+THING *players[4];
+int32_t curmapview = 0;
+CAMERA camera;
+
+int32_t human_action(THING *, int32_t, int32_t) { return 0; }
+int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
+int32_t item_action(THING *, int32_t, int32_t) { return 0; }
+int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
+const char *item_name(THING *t) {
+    static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
+    return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
+}
+SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }

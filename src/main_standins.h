@@ -47,8 +47,10 @@ extern STATE main_state;
 struct CHARACTER {
     int8_t events_off;        // non-zero keeps the character out of main events
     uint32_t main_events;     // word handle run with the character and each main event
+    char name[40];
 };
 CHARACTER *chara_get(int id);  // the active pool, ids 0..255; null otherwise
+CHARACTER *chara_get_safe(int id);  // a zeroed dummy for ids outside 0..255
 void chara_call_main_event_mod(CHARACTER *c, int32_t event);
 void chara_main_script_event(CHARACTER *c, int32_t event);
 // --- character modifiers in the game record
@@ -65,8 +67,14 @@ struct CHARACTER_MOD {
     uint32_t main_events;
 };
 static_assert(sizeof(CHARACTER_MOD) == 112);
+struct GAME_VEHICLE_MOTOR {
+    float freq1, freq2, filt_low, filt_high, duty1, duty2, q;  // the car's engine sound
+};
 struct GAME {
     CHARACTER_MOD mods[CHARACTER_MOD_COUNT];  // zeroed at every script boot
+    struct {
+        GAME_VEHICLE_MOTOR motor;
+    } vehicle;
 };
 extern GAME game;
 // --- game record
@@ -97,3 +105,44 @@ void main_music_set_global_volume(float volume);
 // --- map view and tiles
 void map_set_view(int w, int h);
 void tiledef_init();
+// --- maps and tiles: the selected map's cells, 16-pixel tiles, until the map module is in
+struct THING;
+struct SPRITE;
+constexpr int STANDIN_MAPS = 8, STANDIN_MAP_TILES = 32;
+struct TILE {
+    uint16_t occupant;     // thing id
+    uint8_t wet;
+    uint8_t edge;          // low two bits an EDGE_ value
+    uint32_t tile_cyoa;    // word handles
+    uint32_t tile_events;
+    uint8_t standin_solid; // is_pos_solid_for answers it
+};
+int map_select(int id);    // returns the id selected before; above 254 changes nothing and returns 0
+int map_selected();
+TILE *map_tile(int tx, int ty);
+TILE *map_coord_tile(float x, float y);
+int is_pos_solid_for(float x, float y, THING *t);  // off the map counts as solid
+int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
+// --- rooms and locations of the level generator
+struct ROOM {
+    uint32_t events;       // word handle run with each MAP_EVENT_
+};
+struct LOCATION {
+    uint32_t events;       // word handle
+};
+ROOM *mapgen_room(int mapid);          // maps 0..7 here
+LOCATION *mapgen_location(int locationid);  // 0..49
+// --- game record: player slots and the map on view
+extern THING *players[4];
+extern int32_t curmapview;
+struct CAMERA {
+    float x, y;            // the view centre
+};
+extern CAMERA camera;
+// --- actors: the type callbacks and what the thing module asks of them
+int32_t human_action(THING *t, int32_t code, int32_t arg);
+int32_t zombie_action(THING *t, int32_t code, int32_t arg);
+int32_t item_action(THING *t, int32_t code, int32_t arg);
+int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
+const char *item_name(THING *t);
+SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
