@@ -1117,8 +1117,9 @@ int32_t duty_pulse(SYNTH_EFFECT_STATE *fx) {
     }
     if (fx->hold > 0) {
         fx->hold--;
-        // The flag is a byte: a count that is a multiple of 256 must still hold.
-        syn_adsr_hold(s, n + fx->state, fx->hold > 0);
+        // The flag is a byte: a count that is a multiple of 256 must still hold. The offset
+        // is a script field, so it is checked to lie within the patch's nodes.
+        if (fx->state > 0 && fx->state < 6) syn_adsr_hold(s, n + fx->state, fx->hold > 0);
     }
     return fx->hold > 0 ? EFFECT_RESULT_CONTINUE : EFFECT_RESULT_FINISHED;
 }

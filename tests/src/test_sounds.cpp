@@ -547,6 +547,39 @@ TEST_F(Sounds, CockClicksTwice) {
     EXPECT_FLOAT_EQ(s->nodes[fx->first_node].level, 4000);
 }
 
+TEST_F(Sounds, HeldNotesSustainUntilLetGo) {
+    // The duty pulse counts its hold down a beat at a time; 256 is no byte-sized zero.
+    for (int hold : {0, 3, 256}) {
+        fresh();
+        SYNTH_EFFECT_STATE *fx = sound_duty_pulse(0);
+        fx->hold = hold;
+        sound_effects_post_all();
+        int beats = 0;
+        do {
+            beat_and_render();
+            ++beats;
+            if (running(fx)) {
+                ASSERT_EQ(s->nodes[fx->first_node + fx->state].hold, 1) << hold << " beat " << beats;
+            }
+        } while (running(fx) && beats < 1000);
+        EXPECT_EQ(beats, hold > 0 ? hold : 1) << hold;
+        EXPECT_EQ(s->nodes[fx->first_node + fx->state].hold, 0) << hold;
+    }
+    // The organ plays its beating pair while the caller keeps hold set.
+    fresh();
+    SYNTH_EFFECT_STATE *organ = sound_organ(1, 100);
+    organ->hold = 1;
+    sound_effects_post_all();
+    for (int b = 0; b < 20; ++b) beat_and_render();
+    EXPECT_TRUE(running(organ));
+    EXPECT_FLOAT_EQ(s->nodes[organ->first_node].level, 396);
+    EXPECT_FLOAT_EQ(s->nodes[organ->first_node + 1].level, 388);
+    organ->hold = 0;
+    beat();
+    EXPECT_FALSE(running(organ));
+    EXPECT_EQ(s->nodes[organ->first_node + 3].hold, 0);
+}
+
 // Every patch with random parameters: finite output and no node outside its slot.
 TEST_F(Sounds, EveryPatchStaysFiniteInItsOwnNodes) {
     const SYNTH_EFFECT_FN patches[] = {
