@@ -26,6 +26,7 @@
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "framework/core/input.h"
-#include "framework/core/synth_effects.h"
 #include "src/main.h"
 #include "src/thing.h"
 #include "src/scripting.h"
@@ -41,23 +40,6 @@ void standin_reset() {
     camera = CAMERA{};
 }
 
-void sound_effects_post_all() { mark("sound_effects_post_all"); }
-// A scratch slot, so that callers' field writes can be seen.
-namespace {
-SYNTH_EFFECT_STATE pulse_slot;
-}
-SYNTH_EFFECT_STATE *standin_last_pulse() { return &pulse_slot; }
-SYNTH_EFFECT_STATE *sound_pulse(float pitch, float) {
-    mark("sound_pulse");
-    SYNTH_EFFECT_STATE &slot = pulse_slot;
-    slot.d = slot.filt = 0.0f;
-    slot.freq = 220.0f;
-    slot.pitch = pitch;
-    slot.scale = 1.0f;
-    return &slot;
-}
-SYNTH_EFFECT_STATE *sound_dtmf(int, int, float) { mark("sound_dtmf"); return nullptr; }
-SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot) { mark("sound_effect_ready"); return slot; }
 
 void console_write(const char *format, ...) {
     va_list ap;

@@ -8,17 +8,9 @@
 
 #include "framework/core/state.h"
 
-struct SYNTH_EFFECT_STATE;
-
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- sound starters: release the tick's sounds
-void sound_effects_post_all();
-SYNTH_EFFECT_STATE *sound_pulse(float pitch, float decay);
-SYNTH_EFFECT_STATE *standin_last_pulse();  // the slot the last sound_pulse handed out
-SYNTH_EFFECT_STATE *sound_dtmf(int column, int row, float length);
-SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot);  // releases one slot at once
 // --- shell pop-ups
 void main_popups_tick();
 void main_do_popup(int icon, const char *text, int ticks);

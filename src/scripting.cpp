@@ -21,6 +21,7 @@
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/scripting_general.h"
+#include "src/sounds.h"
 #include "src/thing.h"
 
 namespace {

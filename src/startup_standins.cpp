@@ -12,14 +12,11 @@
 #include "src/app.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/sounds.h"
 
 namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
 }  // namespace
-
-// --- the game's echo
-
-void sound_set_global_echo(int on, float, float, float) { mark(on ? "sound_set_global_echo on" : "sound_set_global_echo off"); }
 
 // --- weapon table and level generation
 

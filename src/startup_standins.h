@@ -7,9 +7,6 @@
 
 struct STATE;
 
-// --- the game's echo
-void sound_set_global_echo(int on, float delay, float feedback, float rate);
-
 // --- weapon table and level generation
 void weapons_init();
 void mapgen_init();

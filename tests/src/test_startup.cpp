@@ -31,6 +31,7 @@
 #include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/settings.h"
+#include "src/sounds.h"
 #include "src/startup_standins.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +101,7 @@ protected:
     }
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
-        static const char *const kept[] = {"clear ", "sound_set_global_echo", "weapons_init", "mapgen_init", "console ",
+        static const char *const kept[] = {"clear ", "weapons_init", "mapgen_init", "console ",
                                            "main_do_popup", "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
@@ -115,13 +116,13 @@ protected:
 };
 
 TEST_F(Startup, StepsRunInOrderWithTheirClears) {
+    zov_set_postprocess_callback(feedback_effect);  // the sound reset takes the echo off
     testing::internal::CaptureStdout();
     app_state_init();
     std::string out = testing::internal::GetCapturedStdout();
 
     const std::vector<std::string> expected = {
         "clear 64",                       // 1
-        "sound_set_global_echo off",      // 5: main_reset_sound
         "clear 48",                       // 13, after the sprite sheets
         "weapons_init", "mapgen_init",    // 17
         "console enter quiet",            // 18: pushed and popped once, silently
@@ -131,10 +132,10 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "main_do_popup",                  // 24: no settings file yet
         "clear 0",                        // 28
         "main_state enter",               // 29: the title
-        "sound_set_global_echo off",
         "main_state_reenter enter",
     };
     EXPECT_EQ(steps(), expected);
+    EXPECT_EQ(zov_settings.postprocess_callback.load(), nullptr);
 
     // The console text between the clears: the banner before the third, the
     // script boot between the third and the fourth, the store line after it.
