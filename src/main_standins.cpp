@@ -8,6 +8,7 @@
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
 #include "src/main.h"
+#include "src/mapgen.h"
 #include "src/scripting.h"
 
 namespace {
@@ -26,6 +27,7 @@ void standin_reset() {
     console_text.clear();
     logfile_text.clear();
     std::memset(characters, 0, sizeof characters);
+    standin_set_location_here(-1);
 }
 
 void sound_effects_post_all() { mark("sound_effects_post_all"); }
@@ -130,3 +132,9 @@ void main_music_set_global_volume(float) {}
 
 void map_set_view(int, int) {}
 void tiledef_init() { mark("tiledef_init"); }
+
+namespace {
+int location_here = -1;
+}
+LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
+void standin_set_location_here(int id) { location_here = id; }

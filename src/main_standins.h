@@ -97,3 +97,7 @@ void main_music_set_global_volume(float volume);
 // --- map view and tiles
 void map_set_view(int w, int h);
 void tiledef_init();
+// --- the selected map's room
+struct LOCATION;
+LOCATION *mapgen_location_here();       // the location of that room, or null
+void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none

@@ -21,10 +21,9 @@ void mark(const char *name) { standin_probe().emplace_back(name); }
 
 void sound_set_global_echo(int on, float, float, float) { mark(on ? "sound_set_global_echo on" : "sound_set_global_echo off"); }
 
-// --- weapon table and level generation
+// --- weapon table and the maps
 
 void weapons_init() { mark("weapons_init"); }
-void mapgen_init() { mark("mapgen_init"); }
 void map_exit() { mark("map_exit"); }
 void driving_state_exit() { mark("driving_state_exit"); }
 
