@@ -243,15 +243,19 @@ TEST(RoomdefParse, GarbageNeverCrashes) {
             }
         }
     }
+    roomdef_init();
+}
+
+TEST(RoomdefParse, ReplaysTheFuzzCorpus) {
     std::error_code ec;
     fs::path corpus = fs::path(KV2T_SOURCE_DIR) / "fuzz" / "corpus" / "roomfile";
-    if (fs::is_directory(corpus, ec))
-        for (const auto &e : fs::directory_iterator(corpus)) {
-            std::string bytes = slurp(e.path());
-            testing::internal::CaptureStdout();
-            roomdef_parse_buffer(bytes.data(), bytes.size());
-            testing::internal::GetCapturedStdout();
-        }
+    if (!fs::is_directory(corpus, ec)) GTEST_SKIP() << "no corpus yet";
+    for (const auto &e : fs::directory_iterator(corpus)) {
+        std::string bytes = slurp(e.path());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(roomdef_parse_buffer(bytes.data(), bytes.size()), 1) << e.path();
+        testing::internal::GetCapturedStdout();
+    }
     roomdef_init();
 }
 
@@ -311,6 +315,14 @@ TEST_F(RoomFile, FiveHundredTemplatesSaveToTheirOwnBytes) {
     ASSERT_EQ(roomdef_save_all(name("big.txt").c_str()), 1);
     EXPECT_EQ(slurp(dir / "big.txt"), text);
     EXPECT_EQ(files(), std::vector<std::string>{"big.txt"});
+
+    // One template far larger than the editor's grid.
+    std::string rows;
+    for (int y = 0; y < 256; ++y) rows += "\n" + std::string(256, y % 2 ? '1' : '2');
+    text = "\n:map 1 \n:tags huge  \n:size 256 256 \n:off 0 0 \n:tiles " + rows + "\n";
+    parse(text);
+    ASSERT_EQ(roomdef_save_all(name("huge.txt").c_str()), 1);
+    EXPECT_EQ(slurp(dir / "huge.txt"), text);
 }
 
 TEST_F(RoomFile, AFailedWriteKeepsTheOldFile) {
