@@ -117,6 +117,8 @@ protected:
 };
 
 TEST_F(Startup, StepsRunInOrderWithTheirClears) {
+    legend_count = 0;  // so that the start-up's mapgen_init shows
+    locationdef_add();
     testing::internal::CaptureStdout();
     app_state_init();
     std::string out = testing::internal::GetCapturedStdout();
