@@ -7,6 +7,7 @@
 
 #include "framework/core/input.h"
 #include "src/main.h"
+#include "src/mapgen.h"
 #include "src/thing.h"
 #include "src/scripting.h"
 
@@ -19,7 +20,6 @@ CHARACTER characters[256];
 CHARACTER dummy_character;
 TILE standin_tiles[STANDIN_MAPS][STANDIN_MAP_TILES * STANDIN_MAP_TILES];
 ROOM standin_rooms[STANDIN_MAPS];
-LOCATION standin_locations[50];
 int selected_map = 0;
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
@@ -33,11 +33,11 @@ void standin_reset() {
     std::memset(characters, 0, sizeof characters);
     std::memset(standin_tiles, 0, sizeof standin_tiles);
     std::memset(standin_rooms, 0, sizeof standin_rooms);
-    std::memset(standin_locations, 0, sizeof standin_locations);
     selected_map = 0;
     for (THING *&p : players) p = nullptr;
     curmapview = 0;
     camera = CAMERA{};
+    standin_set_location_here(-1);
 }
 
 
@@ -161,7 +161,6 @@ int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
     return 1;
 }
 ROOM *mapgen_room(int mapid) { return mapid >= 0 && mapid < STANDIN_MAPS ? &standin_rooms[mapid] : nullptr; }
-LOCATION *mapgen_location(int id) { return id >= 0 && id < 50 ? &standin_locations[id] : nullptr; }
 
 THING *players[4];
 int32_t curmapview = 0;
@@ -176,3 +175,9 @@ const char *item_name(THING *t) {
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
+
+namespace {
+int location_here = -1;
+}
+LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
+void standin_set_location_here(int id) { location_here = id; }

@@ -119,11 +119,7 @@ int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
 struct ROOM {
     uint32_t events;       // word handle run with each MAP_EVENT_
 };
-struct LOCATION {
-    uint32_t events;       // word handle
-};
 ROOM *mapgen_room(int mapid);          // maps 0..7 here
-LOCATION *mapgen_location(int locationid);  // 0..49
 // --- game record: player slots and the map on view
 extern THING *players[4];
 extern int32_t curmapview;
@@ -138,3 +134,7 @@ int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
+// --- the selected map's room
+struct LOCATION;
+LOCATION *mapgen_location_here();       // the location of that room, or null
+void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none
