@@ -20,6 +20,7 @@
 #include "src/layout.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
+#include "src/tiledef.h"
 
 SESSION session;
 int32_t game_ticks = 0;

@@ -12,6 +12,7 @@
 #include "src/app.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/tiledef.h"
 
 namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
@@ -24,8 +25,10 @@ void sound_set_global_echo(int on, float, float, float) { mark(on ? "sound_set_g
 // --- weapon table and level generation
 
 void weapons_init() { mark("weapons_init"); }
-void mapgen_init() { mark("mapgen_init"); }
-void map_exit() { mark("map_exit"); }
+void mapgen_init() {
+    mark("mapgen_init");
+    tiledef_init();
+}
 void driving_state_exit() { mark("driving_state_exit"); }
 
 // --- console

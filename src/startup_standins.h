@@ -13,7 +13,6 @@ void sound_set_global_echo(int on, float delay, float feedback, float rate);
 // --- weapon table and level generation
 void weapons_init();
 void mapgen_init();
-void map_exit();
 void driving_state_exit();
 
 // --- console

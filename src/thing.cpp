@@ -15,6 +15,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/map.h"
 #include "src/scripting.h"
 
 THING things[THING_SLOTS];
