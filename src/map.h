@@ -13,6 +13,7 @@ enum { MAP_COUNT = 255 };  // ids 0..254: 0 the region, 1..199 rooms
 enum { LAYER_FLOOR = 0, LAYER_FLOORTOP = 1, LAYER_WALLSIDE = 2, LAYER_WALLTOP = 3, LAYER_FINAL = 4, LAYER_COUNT = 5 };
 enum { EDGE_TOP = 0, EDGE_RIGHT = 1, EDGE_BOTTOM = 2, EDGE_LEFT = 3 };
 enum { TILE_DECALS = 3 };
+constexpr int32_t FORTH_USERTYPE_TILE = 4;  // user index of TILE values on the script stack
 
 // One drawing layer of a tile.
 struct TILE_LAYER {

@@ -156,7 +156,7 @@ void glitchforth(int16_t *buffer, int frames, int) {
 const struct { int32_t user; int32_t bytes; } record_sizes[] = {
     {FORTH_USERTYPE_THING, static_cast<int32_t>(sizeof(THING))},
     {2, MAIN_CHARACTER_BYTES},
-    {4, static_cast<int32_t>(sizeof(TILE))},
+    {FORTH_USERTYPE_TILE, static_cast<int32_t>(sizeof(TILE))},
     {5, static_cast<int32_t>(sizeof(CHARACTER_MOD))},
 };
 

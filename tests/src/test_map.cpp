@@ -225,7 +225,7 @@ TEST_F(MapTest, ScriptsReachTheWholeTileByOffset) {
     make(2, 2);
     TILE *t = map_tile(1, 0);
     fs_system *sys = script_get_sys();
-    fs_push_user(sys, t, 4);
+    fs_push_user(sys, t, FORTH_USERTYPE_TILE);
     ASSERT_EQ(scriptf_do("5 over %d c! dup %d c@", static_cast<int>(offsetof(TILE, spare7) + 3), 271), 0);
     EXPECT_EQ(fs_pop_int(sys), 5);
     EXPECT_EQ(t->spare7[3], 5);
