@@ -135,8 +135,9 @@ TILE *map_coord_tile(float x, float y) {
 }
 
 VEC2 map_coord_tile_snap(int x, int y) {
-    const MAP *m = curmap;
-    return VEC2{static_cast<float>(x - x % m->tile_w), static_cast<float>(y - y % m->tile_h)};
+    // A map never made has no tile size yet.
+    const int tw = curmap->tile_w > 0 ? curmap->tile_w : 1, th = curmap->tile_h > 0 ? curmap->tile_h : 1;
+    return VEC2{static_cast<float>(x - x % tw), static_cast<float>(y - y % th)};
 }
 
 TILE *map_set_tile(int tx, int ty, int kind) {

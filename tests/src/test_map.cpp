@@ -53,6 +53,10 @@ TEST_F(MapTest, PixelLookupsStopAtTheEdges) {
     const VEC2 snap = map_coord_tile_snap(37, 20);
     EXPECT_EQ(snap.x, 32.0f);
     EXPECT_EQ(snap.y, 16.0f);
+    map_select(100);  // never made: no tiles, no tile size
+    EXPECT_EQ(map_coord_tile(1.0f, 1.0f), nullptr);
+    EXPECT_EQ(map_tile(0, 0), nullptr);
+    EXPECT_EQ(map_coord_tile_snap(37, 20).x, 37.0f);
 }
 
 TEST_F(MapTest, SelectionReturnsThePreviousIdAndRefusesBadIds) {
