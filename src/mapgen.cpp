@@ -5,6 +5,7 @@
 #include "src/locationdef.h"
 #include "src/main_standins.h"
 #include "src/roomdef.h"
+#include "src/tiledef.h"
 
 namespace {
 LOCATION locations[LOCATION_MAX];
