@@ -7,15 +7,16 @@
 
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
+#include "framework/extras/particles.h"
 #include "src/main.h"
 #include "src/scripting.h"
 
 namespace {
+void standin_things_reset();
 std::vector<std::string> probe;
 std::string last_popup;
 std::string console_text;
 std::string logfile_text;
-CHARACTER characters[256];
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -25,7 +26,7 @@ void standin_reset() {
     last_popup.clear();
     console_text.clear();
     logfile_text.clear();
-    std::memset(characters, 0, sizeof characters);
+    standin_things_reset();
 }
 
 void sound_effects_post_all() { mark("sound_effects_post_all"); }
@@ -68,19 +69,6 @@ void error_append_logfile(const char *text) {
 }
 const std::string &standin_logfile_text() { return logfile_text; }
 
-CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &characters[id] : nullptr; }
-void chara_call_main_event_mod(CHARACTER *, int32_t) {}
-void chara_main_script_event(CHARACTER *c, int32_t event) {
-    if (!c || !c->main_events) return;
-    fs_system *sys = script_get_sys();
-    int32_t depth = fs_depth(sys);
-    fs_push_user(sys, c, 2);
-    fs_push_int(sys, event);
-    script_do_handle(c->main_events);
-    int32_t above = fs_depth(sys) - depth;
-    if (above > 0) fs_remove(sys, above);
-}
-
 GAME game;
 
 void main_popups_tick() { mark("main_popups_tick"); }
@@ -118,7 +106,6 @@ void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
-void main_select_game_chars() { mark("main_select_game_chars"); }
 
 int buttons_set_draw_ = 1;
 
@@ -130,3 +117,82 @@ void main_music_set_global_volume(float) {}
 
 void map_set_view(int, int) {}
 void tiledef_init() { mark("tiledef_init"); }
+
+namespace {
+THING things_[600];
+THING dummy_thing;
+SYNTH_EFFECT_STATE babble_slot, dummy_sound;
+PARTICLE text_particle;
+WEAPON_INFO weapons_[WEAPON_COUNT];
+void clear_slot(SYNTH_EFFECT_STATE &s) {
+    s.callback = 0;
+    s.i = s.j = s.k = 0;
+    s.scale = s.pitch = s.freq = s.freq2 = s.filt = s.filt_high = s.q = s.duty = 0.0f;
+    s.ramp_start = s.ramp_end = s.a = s.d = s.s = s.r = 0.0f;
+    s.seed = 0;
+}
+void standin_things_reset() {
+    std::memset(things_, 0, sizeof things_);
+    std::memset(weapons_, 0, sizeof weapons_);
+    standin_rnd_name = nullptr;
+    standin_map_view = 1;
+    standin_thing_vol = 1.0f;
+    standin_float_texts.clear();
+    standin_trunk_answer = 1;
+    standin_trunk_adds.clear();
+}
+}  // namespace
+
+THING *thing_get_safe(int32_t id) {
+    if (id >= 1 && id <= 599) return &things_[id];
+    dummy_thing = THING{};
+    return &dummy_thing;
+}
+THING *thing_get_valid(int32_t id) { return id >= 1 && id <= 599 ? &things_[id] : nullptr; }
+
+const char *standin_rnd_name = nullptr;
+const char *main_rnd_name(int32_t seed, int female) {
+    static const char *const names[2][4] = {{"ARLO", "BRAM", "CASS", "DORN"}, {"EDDA", "FERN", "GWEN", "HILD"}};
+    if (standin_rnd_name) return standin_rnd_name;
+    return names[female ? 1 : 0][static_cast<uint32_t>(seed) % 4];
+}
+
+SYNTH_EFFECT_STATE *sound_babble(uint32_t seed, float seconds, int female) {
+    mark("sound_babble");
+    clear_slot(babble_slot);
+    babble_slot.seed = static_cast<int32_t>(seed);
+    babble_slot.pitch = static_cast<float>(seed % 3600) / 3600.0f + 0.25f + (female == 1 ? 0.25f : 0.0f);
+    babble_slot.scale = 0.5f;
+    babble_slot.counter = static_cast<int32_t>(seconds * 60.0f);
+    babble_slot.q = 0.9f;
+    babble_slot.filt = 10000.0f;
+    babble_slot.filt_high = 1000.0f;
+    babble_slot.duty = 0.5f;
+    babble_slot.k = 7;
+    return &babble_slot;
+}
+SYNTH_EFFECT_STATE *sound_dummy() {
+    clear_slot(dummy_sound);
+    return &dummy_sound;
+}
+
+int standin_map_view = 1;
+float standin_thing_vol = 1.0f;
+std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
+int game_is_current_map_view() { return standin_map_view; }
+float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
+PARTICLE *float_text(const char *text, float x, float y, int ticks) {
+    standin_float_texts.push_back({text ? text : "", x, y, ticks});
+    std::memset(&text_particle, 0, sizeof text_particle);
+    text_particle.vel_y = -0.125f;
+    return &text_particle;
+}
+
+WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
+int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
+int standin_trunk_answer = 1;
+std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
+int team_add_trunk_weapon(int32_t weapon, int32_t count) {
+    standin_trunk_adds.emplace_back(weapon, count);
+    return standin_trunk_answer;
+}
