@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -112,9 +113,10 @@ void restore_depth(fs_system *sys, int32_t depth, bool nested, int result) {
     if (above > 0) fs_remove(sys, above);
 }
 
-void stat_line(const char *format, const char *name, int value) {
-    console_write(format, name, value);
-    if (session.textpad_echo) main_textpad_append(main_stextf(format, name, value));
+// One line to the console, and to the text pad while it echoes the console.
+void dump_line(const char *line) {
+    console_write("%s", line);
+    if (session.textpad_echo) main_textpad_append(line);
 }
 }  // namespace
 
@@ -364,11 +366,13 @@ void chara_dump_stats(const CHARACTER *chara) {
     char name[sizeof chara->name + 1];
     std::memcpy(name, chara->name, sizeof chara->name);
     name[sizeof chara->name] = 0;  // a name written raw may fill the field
-    const char *head = "CHAR #%d seed %x '%s'\n";
-    console_write(head, chara->id, static_cast<unsigned>(chara->seed), name);
-    if (session.textpad_echo)
-        main_textpad_append(main_stextf(head, chara->id, static_cast<unsigned>(chara->seed), name));
-    for (int s = 0; s < STAT_COUNT; ++s) stat_line("'%s': %d\n", chara_stat_name(s), chara->stats[s]);
+    char line[96];
+    std::snprintf(line, sizeof line, "CHAR #%d seed %x '%s'\n", chara->id, static_cast<unsigned>(chara->seed), name);
+    dump_line(line);
+    for (int s = 0; s < STAT_COUNT; ++s) {
+        std::snprintf(line, sizeof line, "'%s': %d\n", chara_stat_name(s), chara->stats[s]);
+        dump_line(line);
+    }
 }
 
 CHARACTER *chara_debug_stats(CHARACTER *chara) { return chara; }
