@@ -266,7 +266,11 @@ void word_thing_cmd(fs_system *sys) {
     seen.push_back(static_cast<THING *>(fs_get_user(sys, -1))->charid);
 }
 void word_nested_mods(fs_system *) { chara_call_main_event_mod(chara_get(3), 5); }
+void word_nested_own(fs_system *) { chara_main_script_event(chara_get(3), 6); }
+void word_anim(fs_system *sys) { seen.push_back(2000 + fs_get_int(sys, -1)); }
 const fs_func_row test_words[] = {
+    {"nested-own", word_nested_own, 0},
+    {"anim-rec", word_anim, 0},
     {"char-event", word_char_event, 0},
     {"mod-event", word_mod_event, 0},
     {"thing-cmd", word_thing_cmd, 0},
@@ -290,10 +294,13 @@ TEST_F(Character, MainEventsRunTheOwnWordAndActiveModifiersOnce) {
     ASSERT_EQ(fs_depth(sys), 1);
     EXPECT_EQ(fs_get_int(sys, -1), 77);
 
-    // Inside a running script the modifiers' words wait.
+    // Inside a running script the modifiers' words do not run; the character's own
+    // word runs nested and gets its arguments.
     seen.clear();
-    EXPECT_EQ(script_do("nested-mods"), 0);
-    EXPECT_TRUE(seen.empty());
+    fs_remove(sys, 1);
+    EXPECT_EQ(script_do("nested-mods nested-own"), 0);
+    EXPECT_EQ(seen, (std::vector<int>{fs_user_type(2), 6}));
+    EXPECT_EQ(fs_depth(sys), 0);
 }
 
 TEST_F(Character, CommandModifiersGetTheHumanAndLeaveAnEmptyStack) {
@@ -311,6 +318,15 @@ TEST_F(Character, CommandModifiersGetTheHumanAndLeaveAnEmptyStack) {
     chara_call_command_mods(c);
     EXPECT_EQ(seen, (std::vector<int>{fs_user_type(1), 3}));
     EXPECT_EQ(fs_depth(sys), 0);
+
+    // The animation words get the human and the frame, and what they leave stays.
+    game.mods[9].animate = script_find_word_handle("anim-rec");
+    chara_set_modnum(c, 9);
+    seen.clear();
+    chara_call_animate_mods(c, 4);
+    EXPECT_EQ(seen, (std::vector<int>{2004}));
+    ASSERT_EQ(fs_depth(sys), 2);
+    EXPECT_EQ(fs_get_type(sys, -2), fs_user_type(1));
 }
 
 // ---------------------------------------------------------------- pools
