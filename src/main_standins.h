@@ -87,7 +87,7 @@ struct THING {
     int32_t charid;              // CHARACTER id of a human
     uint8_t weapon_slot_using;   // weapon slot in hand
 };
-THING *thing_get_safe(int32_t id);   // 1..599, else the freshly zeroed dummy with .mapid 255
+THING *thing_get_safe(int32_t id);   // 1..599, else the freshly zeroed dummy
 THING *thing_get_valid(int32_t id);  // 1..599, else null
 // --- random first names
 const char *main_rnd_name(int32_t seed, int female);
