@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/core/input.h"
+#include "framework/extras/particles.h"
 #include "src/main.h"
 #include "src/mapgen.h"
 #include "src/map.h"
@@ -14,12 +15,11 @@
 #include "src/scripting.h"
 
 namespace {
+void standin_things_reset();
 std::vector<std::string> probe;
 std::string last_popup;
 std::string console_text;
 std::string logfile_text;
-CHARACTER characters[256];
-CHARACTER dummy_character;
 ROOM standin_rooms[STANDIN_MAPS];
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
@@ -30,12 +30,12 @@ void standin_reset() {
     last_popup.clear();
     console_text.clear();
     logfile_text.clear();
-    std::memset(characters, 0, sizeof characters);
     std::memset(standin_rooms, 0, sizeof standin_rooms);
     for (THING *&p : players) p = nullptr;
     curmapview = 0;
     camera = CAMERA{};
     standin_set_location_here(-1);
+    standin_things_reset();
 }
 
 
@@ -60,24 +60,6 @@ void error_append_logfile(const char *text) {
     if (text) logfile_text += text;
 }
 const std::string &standin_logfile_text() { return logfile_text; }
-
-CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &characters[id] : nullptr; }
-CHARACTER *chara_get_safe(int id) {
-    if (id >= 0 && id < 256) return &characters[id];
-    dummy_character = CHARACTER{};
-    return &dummy_character;
-}
-void chara_call_main_event_mod(CHARACTER *, int32_t) {}
-void chara_main_script_event(CHARACTER *c, int32_t event) {
-    if (!c || !c->main_events) return;
-    fs_system *sys = script_get_sys();
-    int32_t depth = fs_depth(sys);
-    fs_push_user(sys, c, 2);
-    fs_push_int(sys, event);
-    script_do_handle(c->main_events);
-    int32_t above = fs_depth(sys) - depth;
-    if (above > 0) fs_remove(sys, above);
-}
 
 GAME game;
 
@@ -116,7 +98,6 @@ void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
-void main_select_game_chars() { mark("main_select_game_chars"); }
 
 int buttons_set_draw_ = 1;
 
@@ -174,3 +155,45 @@ int location_here = -1;
 }
 LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
 void standin_set_location_here(int id) { location_here = id; }
+
+namespace {
+PARTICLE text_particle;
+WEAPON_INFO weapons_[WEAPON_COUNT];
+void standin_things_reset() {
+    std::memset(weapons_, 0, sizeof weapons_);
+    standin_rnd_name = nullptr;
+    standin_map_view = 1;
+    standin_thing_vol = 1.0f;
+    standin_float_texts.clear();
+    standin_trunk_answer = 1;
+    standin_trunk_adds.clear();
+}
+}  // namespace
+
+const char *standin_rnd_name = nullptr;
+const char *main_rnd_name(int32_t seed, int female) {
+    static const char *const names[2][4] = {{"ARLO", "BRAM", "CASS", "DORN"}, {"EDDA", "FERN", "GWEN", "HILD"}};
+    if (standin_rnd_name) return standin_rnd_name;
+    return names[female ? 1 : 0][static_cast<uint32_t>(seed) % 4];
+}
+
+int standin_map_view = 1;
+float standin_thing_vol = 1.0f;
+std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
+int game_is_current_map_view() { return standin_map_view; }
+float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
+PARTICLE *float_text(const char *text, float x, float y, int ticks) {
+    standin_float_texts.push_back({text ? text : "", x, y, ticks});
+    std::memset(&text_particle, 0, sizeof text_particle);
+    text_particle.vel_y = -0.125f;
+    return &text_particle;
+}
+
+WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
+int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
+int standin_trunk_answer = 1;
+std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
+int team_add_trunk_weapon(int32_t weapon, int32_t count) {
+    standin_trunk_adds.emplace_back(weapon, count);
+    return standin_trunk_answer;
+}

@@ -4,9 +4,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/state.h"
+#include "src/character.h"
+
+struct PARTICLE;
 
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
@@ -35,35 +39,15 @@ void error_append_logfile(const char *text);
 const std::string &standin_logfile_text();  // everything appended since the last reset
 // --- title screen
 extern STATE main_state;
-// --- characters: the fields the script host reads, until the character module is in
-struct CHARACTER {
-    int8_t events_off;        // non-zero keeps the character out of main events
-    uint32_t main_events;     // word handle run with the character and each main event
-    char name[40];
-};
-CHARACTER *chara_get(int id);  // the active pool, ids 0..255; null otherwise
-CHARACTER *chara_get_safe(int id);  // a zeroed dummy for ids outside 0..255
-void chara_call_main_event_mod(CHARACTER *c, int32_t event);
-void chara_main_script_event(CHARACTER *c, int32_t event);
-// --- character modifiers in the game record
-constexpr int CHARACTER_MOD_COUNT = 64;
-struct CHARACTER_MOD {
-    char desc[40];
-    int8_t icon;
-    char tags[40];
-    int8_t stats[13];       // added to the modifier sums of every character that has it
-    uint8_t pad_[2];
-    uint32_t handler;       // word handles
-    uint32_t animate;
-    uint32_t command;
-    uint32_t main_events;
-};
-static_assert(sizeof(CHARACTER_MOD) == 112);
 struct GAME_VEHICLE_MOTOR {
     float freq1, freq2, filt_low, filt_high, duty1, duty2, q;  // the car's engine sound
 };
+// --- game record: the parts the character and thing modules read
 struct GAME {
-    CHARACTER_MOD mods[CHARACTER_MOD_COUNT];  // zeroed at every script boot
+    int8_t mode;                                 // 1 while a mission runs, 0 on the road, -1 the title world
+    CHARACTER_MOD mods[CHARACTER_MOD_COUNT];     // zeroed at every script boot
+    CHARACTER characters[CHARACTERS_MAX];        // the game pool
+    int32_t trunk_loot[CHARA_LOOT_KINDS];        // the trunk's loot amounts
     struct {
         GAME_VEHICLE_MOTOR motor;
     } vehicle;
@@ -84,8 +68,6 @@ extern int cursor_timeout;
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
-// --- character pools
-void main_select_game_chars();
 // --- shell buttons
 extern int buttons_set_draw_;  // while 0 the shell's buttons draw nothing
 // --- music selection
@@ -130,3 +112,27 @@ SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 struct LOCATION;
 LOCATION *mapgen_location_here();       // the location of that room, or null
 void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none
+// --- random first names
+const char *main_rnd_name(int32_t seed, int female);
+extern const char *standin_rnd_name;  // when set, main_rnd_name answers it
+// --- map view, loudness and floating text
+int game_is_current_map_view();
+float thing_vol(THING *t);
+PARTICLE *float_text(const char *text, float x, float y, int ticks);
+extern int standin_map_view;     // what game_is_current_map_view answers (1)
+extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
+struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
+extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
+// --- weapon table and trunk
+constexpr int WEAPON_COUNT = 1026;
+struct WEAPON_INFO {
+    int8_t ammo_type;            // LOOT_ kind of its ammunition, 1..7, else none
+    int32_t stack_max;
+    uint8_t stack_as_charges;    // the stack counts charges
+    int32_t ranged;              // stand-in for the anim function test
+};
+WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
+int weapon_is_ranged(const WEAPON_INFO *w);
+int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
+extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
+extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;

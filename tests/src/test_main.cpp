@@ -372,8 +372,9 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
 }
 
 TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {
+    main_select_custom_chars();
     main_do_start_new();
-    EXPECT_TRUE(probe_has("main_select_game_chars"));
+    EXPECT_EQ(game_characters, game.characters);
     ASSERT_EQ(session.main_event_count, 1);
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
     standin_probe().clear();
