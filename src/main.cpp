@@ -18,6 +18,8 @@
 #include "src/controls.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
 
@@ -205,6 +207,7 @@ void main_do_start_new() {
 
 void main_do_gamestart_layout() { gamestart_go(); }
 void main_do_gogo() { gogo_ = 1; }
+int main_road_start_pending() { return gogo_; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }
 void main_do_console_close() { console_popup_ = -1; }

@@ -173,6 +173,7 @@ void main_set_console_state(STATE *s);
 void main_do_start_new();         // the game's character pool, the road start and MAIN_EVENT_NEW
 void main_do_gamestart_layout();  // opens the game-start pop-up
 void main_do_gogo();
+int main_road_start_pending();  // a road start waits for the next frame (the LOADING screen)
 void main_do_sys_reset();
 void main_do_console_open();
 void main_do_console_close();

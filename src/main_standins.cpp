@@ -12,7 +12,6 @@
 
 namespace {
 std::vector<std::string> probe;
-std::string last_popup;
 std::string console_text;
 std::string logfile_text;
 CHARACTER characters[256];
@@ -22,7 +21,6 @@ void mark(const char *name) { probe.emplace_back(name); }
 std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
-    last_popup.clear();
     console_text.clear();
     logfile_text.clear();
     std::memset(characters, 0, sizeof characters);
@@ -44,6 +42,45 @@ SYNTH_EFFECT_STATE *sound_pulse(float pitch, float) {
     return &slot;
 }
 SYNTH_EFFECT_STATE *sound_dtmf(int, int, float) { mark("sound_dtmf"); return nullptr; }
+// The claim's defaults on one scratch slot, then the starter's own fields.
+namespace {
+SYNTH_EFFECT_STATE sound_slot;
+SYNTH_EFFECT_STATE *claim_scratch(const char *name) {
+    mark(name);
+    SYNTH_EFFECT_STATE &s = sound_slot;
+    s.state = s.i = s.j = s.k = 0;
+    s.scale = s.pitch = 1.0f;
+    s.a = s.d = s.s = s.r = s.freq = s.freq2 = s.filt = s.filt_high = s.q = s.duty = s.duty2 = s.value = 0.0f;
+    s.ramp_start = s.ramp_end = 0.0f;
+    return &s;
+}
+}  // namespace
+SYNTH_EFFECT_STATE *standin_last_sound() { return &sound_slot; }
+SYNTH_EFFECT_STATE *sound_pip(float x, float n) {
+    SYNTH_EFFECT_STATE *s = claim_scratch("sound_pip");
+    s->pitch = x, s->freq = 1046.528f, s->a = 2, s->d = n != 0 ? n : 125, s->duty = 0.5f, s->filt = 10000;
+    s->scale *= 0.9f;
+    return s;
+}
+SYNTH_EFFECT_STATE *sound_fm_sweep(float f1, float f2, float v) {
+    SYNTH_EFFECT_STATE *s = claim_scratch("sound_fm_sweep");
+    s->freq = 10, s->ramp_start = f1 != 0 ? f1 : 1000, s->ramp_end = f2 != 0 ? f2 : 500, s->value = v != 0 ? v : 0.5f;
+    s->a = 5, s->d = 500, s->duty = s->duty2 = 0.5f;
+    return s;
+}
+SYNTH_EFFECT_STATE *sound_ringmod(float x, float n) {
+    SYNTH_EFFECT_STATE *s = claim_scratch("sound_ringmod");
+    s->a = 2, s->i = 60, s->pitch = x, s->filt = 10000, s->d = n != 0 ? n : 15, s->duty = s->duty2 = 0.5f;
+    s->freq = s->freq2 = 1500;
+    return s;
+}
+SYNTH_EFFECT_STATE *sound_fm(float f1, float f2, float v) {
+    SYNTH_EFFECT_STATE *s = claim_scratch("sound_fm");
+    s->a = 10, s->d = 500, s->freq = f1, s->duty = 0, s->duty2 = 0.5f, s->freq2 = f2, s->value = v;
+    s->scale *= 0.9f;
+    return s;
+}
+SYNTH_EFFECT_STATE *zombie_bite(THING *) { return claim_scratch("zombie_bite"); }
 SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot) { mark("sound_effect_ready"); return slot; }
 
 void console_write(const char *format, ...) {
@@ -83,22 +120,6 @@ void chara_main_script_event(CHARACTER *c, int32_t event) {
 
 GAME game;
 
-void main_popups_tick() { mark("main_popups_tick"); }
-void main_do_popup(int, const char *text, int) {
-    mark("main_do_popup");
-    last_popup = text ? text : "";
-}
-void main_set_last_popup_mode(int) {}
-const char *standin_last_popup() { return last_popup.c_str(); }
-
-void main_grain_frame() { mark("main_grain_frame"); }
-
-int keyctrl() { return keys[K_LCTRL] || keys[K_RCTRL]; }
-void err_bleep() { mark("err_bleep"); }
-void err_buzz() { mark("err_buzz"); }
-void warn_bleep() { mark("warn_bleep"); }
-void main_rumble_gui_tick() { mark("main_rumble_gui_tick"); }
-
 void main_music_update() { mark("main_music_update"); }
 
 void game_init() { mark("game_init"); }
@@ -106,21 +127,30 @@ void game_segue_to_road() { mark("game_segue_to_road"); }
 int32_t leader_playerid = 0;
 void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)); }
 void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
+void game_fade_draw() { mark("game_fade_draw"); }
 
 int cursor_timeout = 0;
 void cursors_disable(int) { mark("cursors_disable"); }
 void cursor_set_hide_timeout(int, int) {}
 void cursors_navigate_buttons() { mark("cursors_navigate_buttons"); }
 void cursor_reset_nearest(int, float, float) { mark("cursor_reset_nearest"); }
+void cursors_invalidate_button() { mark("cursors_invalidate_button"); }
+void cursors_draw() { mark("cursors_draw"); }
+VEC2 cursor_pos(int) { return VEC2{0, 0}; }
 
 void team_set_selected_button(void *) {}
+void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }
+int cyoa_is_typing() { return 0; }
+void main_push_popup_state(void (*layout)()) {
+    mark("main_push_popup_state");
+    if (layout) layout();
+}
+STATE customize_state = {};
 void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 void main_select_game_chars() { mark("main_select_game_chars"); }
-
-int buttons_set_draw_ = 1;
 
 int main_music_disable(int flag) { return flag; }
 int main_music_load(const char *) { mark("main_music_load"); return 0; }

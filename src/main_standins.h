@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/state.h"
+#include "framework/extras/calc.h"
 
 struct SYNTH_EFFECT_STATE;
 
@@ -19,19 +20,14 @@ SYNTH_EFFECT_STATE *sound_pulse(float pitch, float decay);
 SYNTH_EFFECT_STATE *standin_last_pulse();  // the slot the last sound_pulse handed out
 SYNTH_EFFECT_STATE *sound_dtmf(int column, int row, float length);
 SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot);  // releases one slot at once
-// --- shell pop-ups
-void main_popups_tick();
-void main_do_popup(int icon, const char *text, int ticks);
-void main_set_last_popup_mode(int mode);
-const char *standin_last_popup();
-// --- film grain
-void main_grain_frame();
-// --- shell services
-int keyctrl();
-void err_bleep();
-void err_buzz();
-void warn_bleep();
-void main_rumble_gui_tick();
+SYNTH_EFFECT_STATE *sound_pip(float x, float n);
+SYNTH_EFFECT_STATE *sound_fm_sweep(float f1, float f2, float v);
+SYNTH_EFFECT_STATE *sound_ringmod(float x, float n);
+SYNTH_EFFECT_STATE *sound_fm(float f1, float f2, float v);
+SYNTH_EFFECT_STATE *standin_last_sound();  // the slot the last of these four handed out
+// --- zombies
+struct THING;
+SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- music
 void main_music_update();
 // --- script console
@@ -74,20 +70,27 @@ void game_init();
 void game_segue_to_road();
 void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
+void game_fade_draw();
 extern int32_t leader_playerid;  // the player whose start command clicks the default start button
 // --- cursors
 void cursors_disable(int flag);
 void cursor_set_hide_timeout(int cursor, int ticks);
 void cursors_navigate_buttons();
 void cursor_reset_nearest(int player, float x, float y);
+void cursors_invalidate_button();
+void cursors_draw();
+VEC2 cursor_pos(int cursor);
 extern int cursor_timeout;
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
+void team_draw_char_head(CHARACTER *c);
+// --- dialogs, pop-up screen and character maker
+int cyoa_is_typing();
+void main_push_popup_state(void (*layout)());
+extern STATE customize_state;
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
 // --- character pools
 void main_select_game_chars();
-// --- shell buttons
-extern int buttons_set_draw_;  // while 0 the shell's buttons draw nothing
 // --- music selection
 int main_music_disable(int flag);
 int main_music_load(const char *name);

@@ -12,6 +12,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/zov.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
@@ -183,10 +184,11 @@ TEST_F(Host, ConsoleFlagDecidesTheBuzzAndTheConsole) {
     boot();
     for (int flag : {0, 1}) {
         standin_reset();
+        main_services_reset();
         session.console = flag;
         script_do_input("drop");
         std::vector<std::string> want = {"error_append_logfile"};
-        if (flag) want.push_back("err_buzz");
+        if (flag) want.push_back("sound_ringmod");  // the buzz
         EXPECT_EQ(standin_probe(), want) << flag;
     }
 }

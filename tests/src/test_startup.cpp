@@ -28,6 +28,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/settings.h"
@@ -101,7 +102,7 @@ protected:
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
         static const char *const kept[] = {"clear ", "sound_set_global_echo", "weapons_init", "mapgen_init", "console ",
-                                           "main_do_popup", "main_state", "map_exit",
+                                           "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
         for (const std::string &p : standin_probe())
@@ -115,6 +116,7 @@ protected:
 };
 
 TEST_F(Startup, StepsRunInOrderWithTheirClears) {
+    main_buttons_reset();
     testing::internal::CaptureStdout();
     app_state_init();
     std::string out = testing::internal::GetCapturedStdout();
@@ -127,14 +129,14 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "console enter quiet",            // 18: pushed and popped once, silently
         "console leave quiet",
         "clear 32",                       // 21, then the script boot
-        "clear 16",                       // 23
-        "main_do_popup",                  // 24: no settings file yet
+        "clear 16",                       // 23, then the settings (no file yet: a pop-up)
         "clear 0",                        // 28
         "main_state enter",               // 29: the title
         "sound_set_global_echo off",
         "main_state_reenter enter",
     };
     EXPECT_EQ(steps(), expected);
+    EXPECT_STREQ(main_popup_text(), "Settings have been reset");
 
     // The console text between the clears: the banner before the third, the
     // script boot between the third and the fourth, the store line after it.
