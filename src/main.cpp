@@ -163,6 +163,7 @@ STATE *main_state_pop() {
 
 void main_state_reset_stack() { state_index = 0; }
 STATE *main_state_stack_bottom() { return state_stack[0]; }
+STATE *main_state_stack_at(int i) { return i >= 0 && i < state_index ? state_stack[i] : nullptr; }
 int main_state_index() { return state_index; }
 
 void main_state_set_index(int32_t index) {

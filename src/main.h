@@ -160,6 +160,7 @@ STATE *main_state_push(STATE *s);   // returns the covered state; null when s is
 STATE *main_state_pop();            // returns the state left; an empty stack goes to the title
 void main_state_reset_stack();
 STATE *main_state_stack_bottom();
+STATE *main_state_stack_at(int i);  // entry i below the current state, 0 the bottom; null outside
 int main_state_index();
 void main_state_set_index(int32_t index);  // the script word "state_index!": clamped to the stack
 int main_state_render_stack();      // the state beneath the top, once a tick

@@ -47,8 +47,10 @@ bool rate_ok(int32_t *last, int32_t gap) {
     return true;
 }
 
+std::time_t (*clock_now)() = nullptr;
+
 bool local_now(std::tm *out) {
-    std::time_t t = std::time(nullptr);
+    std::time_t t = clock_now ? clock_now() : std::time(nullptr);
     return localtime_r(&t, out) != nullptr;
 }
 
@@ -70,7 +72,10 @@ void main_services_reset() {
     last_err_bleep = last_warn_bleep = last_err_buzz = NEVER;
     hash_position = 0;
     name_buffer[0] = 0;
+    clock_now = nullptr;
 }
+
+void main_services_set_clock(std::time_t (*now)()) { clock_now = now; }
 
 // --- interface sounds
 

@@ -4,6 +4,7 @@
 // stamp and key tests. Main thread only.
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 struct BUTTON;
 struct SYNTH_EFFECT_STATE;
@@ -26,7 +27,8 @@ extern float fuzz_factor;       // 0..1, colour factor of the film grain
 extern const char *assert_msg_;  // names the check the code is about to rely on
 
 // --- module state (tests)
-void main_services_reset();  // rumble, camera, rate limits, hash position, name buffer
+void main_services_reset();  // rumble, camera, rate limits, hash position, name buffer, clock
+void main_services_set_clock(std::time_t (*now)());  // the clock's seconds; null: the system's
 
 // --- interface sounds; each returns the slot it started, null when it stayed silent
 SYNTH_EFFECT_STATE *bleep(float pitch);
