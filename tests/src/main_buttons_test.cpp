@@ -794,8 +794,7 @@ TEST_F(ShellScreen, EveryKindOfButtonDraws) {
     kit::switch_to(&page_state);
     ASSERT_EQ(buttons_count(), 11);
     main_do_popup(2, "A pop-up", 0);
-    kit::tick(30);
-    fprintf(stderr, "DBG mouse %d %d timeout %d pulse %f\n", mouse_state[0].x, mouse_state[0].y, cursor_timeout, by_id(5)->pulse);  // well into its slide
+    kit::tick(30);  // well into its slide
     turtle_set_rgba(1, 1, 1, 1);
     kit::render();
     if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/shell_buttons.png");

@@ -27,7 +27,6 @@
 namespace kit {
 
 namespace {
-bool window_open = false;
 std::vector<int32_t> event_log;
 
 void word_kit_event(fs_system *sys) {
@@ -53,10 +52,10 @@ void push_button(Uint32 type, int x, int y) {
 }  // namespace
 
 bool open_window() {
-    if (!window_open) {
+    // A test of the whole program may have shut SDL down since: ask for the window each time.
+    if (!wrapper_window()) {
         wrapper_init();
         if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
-        window_open = true;
     }
     draw_reset();
     init_sine_table();
@@ -65,7 +64,7 @@ bool open_window() {
 }
 
 void use_layout() {
-    if (!window_open) wrapper_set_display_size(WIN_W, WIN_H);
+    if (!wrapper_window()) wrapper_set_display_size(WIN_W, WIN_H);
     init_sine_table();
     layout_reset();
     layout_compute(zov_w(), zov_h());
