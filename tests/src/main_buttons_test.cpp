@@ -806,7 +806,7 @@ TEST_F(ShellScreen, EveryKindOfButtonDraws) {
         const int y = static_cast<int>(b->y + b->hit_hh - 6 * global_scale);
         kit::Pixel p = kit::pixel(x, y);
         EXPECT_GT(p.b, 120) << id;
-        EXPECT_LT(p.r, 60) << id;
+        EXPECT_GT(p.b - p.r, 100) << id;  // blue, brighter when hovered, not the grey frame
         // a caption of white glyphs somewhere across the middle
         EXPECT_TRUE(kit::any_lit(static_cast<int>(b->x - b->hit_hw / 2), static_cast<int>(b->y - 12),
                                  static_cast<int>(b->x + b->hit_hw / 2), static_cast<int>(b->y + 12), 200))

@@ -34,14 +34,23 @@ void word_kit_event(fs_system *sys) {
     fs_pop(sys);
 }
 
-// The X server's own pointer moves too: SDL reports where it really is.
-void warp(int x, int y) {
-    if (wrapper_window()) SDL_WarpMouseInWindow(wrapper_window(), x, y);
+// Tests running in parallel share one X server and its pointer: only the
+// pointer events the kit pushes itself get through.
+constexpr Uint32 KIT_MOUSE = 0x4B17;
+
+int only_kit_pointer(void *, SDL_Event *e) {
+    switch (e->type) {
+    case SDL_MOUSEMOTION: return e->motion.which == KIT_MOUSE;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.which == KIT_MOUSE;
+    case SDL_MOUSEWHEEL: return e->wheel.which == KIT_MOUSE;
+    default: return 1;
+    }
 }
 
 void push_button(Uint32 type, int x, int y) {
-    warp(x, y);
     SDL_Event e{};
+    e.button.which = KIT_MOUSE;
     e.type = type;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -57,6 +66,7 @@ bool open_window() {
         wrapper_init();
         if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
     }
+    SDL_SetEventFilter(only_kit_pointer, nullptr);
     draw_reset();
     init_sine_table();
     use_layout();
@@ -134,8 +144,8 @@ void switch_to(STATE *s) {
 }
 
 void mouse_move(int x, int y) {
-    warp(x, y);
     SDL_Event e{};
+    e.motion.which = KIT_MOUSE;
     e.type = SDL_MOUSEMOTION;
     e.motion.x = x;
     e.motion.y = y;
