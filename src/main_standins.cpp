@@ -6,7 +6,10 @@
 #include <string>
 
 #include "framework/core/input.h"
+#include "framework/core/sprite.h"
 #include "framework/core/synth_effects.h"
+#include "framework/extras/buttons.h"
+#include "src/cursor.h"
 #include "src/main.h"
 #include "src/scripting.h"
 
@@ -107,11 +110,82 @@ int32_t leader_playerid = 0;
 void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)); }
 void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
 
-int cursor_timeout = 0;
-void cursors_disable(int) { mark("cursors_disable"); }
-void cursor_set_hide_timeout(int, int) {}
-void cursors_navigate_buttons() { mark("cursors_navigate_buttons"); }
-void cursor_reset_nearest(int, float, float) { mark("cursor_reset_nearest"); }
+namespace {
+SYNTH_EFFECT_STATE sound_slot;
+SYNTH_EFFECT_STATE *sound_start(const char *name, float freq, float pitch, float decay) {
+    mark(name);
+    // Only the fields callers read back are cleared: the slot holds atomics.
+    sound_slot.freq2 = sound_slot.a = sound_slot.s = sound_slot.r = sound_slot.q = sound_slot.filt_high = 0;
+    sound_slot.freq = freq;
+    sound_slot.pitch = pitch;
+    sound_slot.d = decay;
+    sound_slot.scale = 1.0f;
+    return &sound_slot;
+}
+}  // namespace
+SYNTH_EFFECT_STATE *sound_noise(float freq, int decay) {
+    return sound_start("sound_noise", freq, 1.0f, static_cast<float>(decay));
+}
+SYNTH_EFFECT_STATE *sound_pip(float pitch, float decay) { return sound_start("sound_pip", 1046.528f, pitch, decay); }
+SYNTH_EFFECT_STATE *standin_last_sound() { return &sound_slot; }
+
+SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch) { return sprite_batch_plot(s, flip, batch); }
+int32_t main_btn_framed(BUTTON *, int32_t msg) {
+    if (msg != BUTTON_MSG_CLICK) return 0;
+    mark("main_btn_framed click");
+    return 1;
+}
+int32_t main_btn_pop_state(BUTTON *b, int32_t msg) {
+    if (msg != BUTTON_MSG_CLICK) return main_btn_framed(b, msg);
+    main_state_pop();
+    return 1;
+}
+int32_t main_btn_data_func(BUTTON *b, int32_t msg) {
+    if (msg != BUTTON_MSG_CLICK) return main_btn_framed(b, msg);
+    main_btn_framed(b, msg);
+    if (b && b->data) reinterpret_cast<void (*)()>(b->data)();
+    return 1;
+}
+BUTTON *main_button_nav(const char *text, int right, STATE *target) {
+    float across = buttons_layout_w(), down = buttons_layout_h();
+    button_set_layout(11, static_cast<float>(static_cast<int>(down)));
+    BUTTON *b = button_ex(right ? 10.0f : 0.0f, 0, 0, text ? text : right ? "\216" : "\213",
+                          target ? nullptr : main_btn_pop_state);
+    if (b) b->target = target;
+    button_set_layout(static_cast<float>(static_cast<int>(across)), down);
+    main_set_default_start_button(b);
+    main_set_default_back_button(b);
+    main_no_esc(1);
+    return b;
+}
+BUTTON *main_common_page_setup(const char *, STATE *back) {
+    BUTTON *nav = main_button_nav(nullptr, 0, back);
+    button_set_box(0.05f, 0.15f, 0.95f, 0.95f);
+    return nav;
+}
+void main_buttons_start() {
+    mark("main_buttons_start");
+    main_no_esc(0);
+    cursors_disable(0);
+    buttons_start();
+    cursors_invalidate_button();
+    main_set_default_start_button(nullptr);
+    main_set_default_back_button(nullptr);
+    button_set_box(0.025f, 0.025f, 0.975f, 0.975f);
+    button_set_layout(4, 4);
+    buttons_set_action(main_btn_framed);
+}
+void main_tabscreen_blank_tab_layout() {
+    mark("main_tabscreen_blank_tab_layout");
+    BUTTON *b = button_ex(0, 0, 0, nullptr, nullptr);
+    if (b) b->no_click = 1;
+}
+int main_should_show_cursor() { return !session.touch_controls; }
+void game_upper_box(float *box) {
+    button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
+    if (box)
+        for (int i = 0; i < 4; ++i) box[i] = button_box()[i];
+}
 
 void team_set_selected_button(void *) {}
 void gamestart_go() {

@@ -75,12 +75,26 @@ void game_segue_to_road();
 void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
 extern int32_t leader_playerid;  // the player whose start command clicks the default start button
-// --- cursors
-void cursors_disable(int flag);
-void cursor_set_hide_timeout(int cursor, int ticks);
-void cursors_navigate_buttons();
-void cursor_reset_nearest(int player, float x, float y);
-extern int cursor_timeout;
+// --- sound starters: a pip and a noise burst
+SYNTH_EFFECT_STATE *sound_noise(float freq, int decay);
+SYNTH_EFFECT_STATE *sound_pip(float pitch, float decay);
+SYNTH_EFFECT_STATE *standin_last_sound();  // the slot the last sound_noise or sound_pip handed out
+// --- shell buttons and pages
+struct SPRITE;
+struct SPRITE_QUAD;
+struct BUTTON;
+SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch);
+int32_t main_btn_framed(BUTTON *b, int32_t msg);
+int32_t main_btn_pop_state(BUTTON *b, int32_t msg);
+int32_t main_btn_data_func(BUTTON *b, int32_t msg);
+BUTTON *main_button_nav(const char *text, int right, STATE *target);
+BUTTON *main_common_page_setup(const char *title, STATE *back);
+void main_buttons_start();
+void main_tabscreen_blank_tab_layout();
+// --- shell services
+int main_should_show_cursor();
+// --- game screens: the box under a page's title row and above its bottom bar
+void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens

@@ -12,6 +12,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "src/cursor.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -46,6 +47,7 @@ protected:
         standin_reset();
         state_init();
         input_init();
+        cursor_init();
         error_init_log();
         trace.clear();
         zov_ticks = 100;
@@ -158,14 +160,29 @@ TEST_F(Shell, HotKeysOnlyZeroToNine) {
 }
 
 TEST_F(Shell, FrameRunsItsStepsInOrder) {
+    // Two buttons in a row and player 0 pressing right: the cursor step sounds its move.
+    settings_defaults();
+    buttons_init();
+    for (int i = 0; i < 2; ++i) {
+        BUTTON *b = button_ex(0, 0, i, "B", nullptr);
+        b->x = 100.0f + 100 * i;
+        b->y = 50;
+        b->hit_hw = b->hit_hh = 20;
+    }
+    cursor_init();
+    cursor_reset_nearest(0, 100, 50);
     main_trigger_event(MAIN_EVENT_DO_TITLE);
     main_state_switch(&st_a);
     standin_probe().clear();
+    keys[K_RIGHT] = 1;
+    keyevent[K_RIGHT] = 3;
     main_update_with_buttons(1);
     const std::vector<std::string> want = {"sound_effects_post_all", "main_popups_tick", "main_grain_frame",
                                            "main_music_update",      "main event word",  "main_rumble_gui_tick",
-                                           "cursors_navigate_buttons"};
+                                           "sound_noise"};
     EXPECT_EQ(standin_probe(), want);
+    EXPECT_EQ(cursor[0].x, 200.0f);
+    buttons_init();
 }
 
 TEST_F(Shell, EscAndQuitKeys) {
