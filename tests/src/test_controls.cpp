@@ -168,7 +168,10 @@ TEST(Controls, DirectionsAndCommandWords) {
 
 // Rotation and the number of pads connected, with SDL's virtual joysticks.
 TEST(Controls, JoyIdFollowsTheRotationAndTheConnectedPads) {
-    ASSERT_EQ(wrapper_init(), 1);
+    // Once a process: SDL counts its subsystem starts in a byte.
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+        ASSERT_EQ(wrapper_init(), 1);
+    }
     settings_defaults();
     settings[SET_PAD_ROTATION] = 1;
     wrapper_handle_events();

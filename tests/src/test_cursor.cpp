@@ -282,7 +282,8 @@ constexpr int WIN_W = 480, WIN_H = 320;
 class CursorsDrawn : public Cursors {
 protected:
     static void SetUpTestSuite() {
-        wrapper_init();
+        // Once a process: SDL counts its subsystem starts in a byte.
+        if (!wrapper_window()) wrapper_init();
         ASSERT_EQ(wrapper_set_graphics(WIN_W, WIN_H, 0, 0), 1);
         draw_reset();
         atlas_exit();
