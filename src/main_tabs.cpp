@@ -317,7 +317,7 @@ void main_edit_field_update_editing(EDIT_FILTER_FN filter) {
     char saved[EDIT_FIELD_MAX + 1] = {0};
     bool can_restore = text && text_length(text) <= EDIT_FIELD_MAX && !main_get_str_pixelw_limit(text, EDIT_FIELD_PIXELS);
     if (can_restore) std::strcpy(saved, text);
-    int c = ev.index ? filter(ev.index) : 0;
+    int c = filter(ev.index);
     int result = 0;
     if (c && text) result = main_edit_field(c, text, b->limit, &b->text_len);
     main_edit_cursor(ev.code, text, &b->text_len);
