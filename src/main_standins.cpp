@@ -126,7 +126,9 @@ SYNTH_EFFECT_STATE *sound_start(const char *name, float freq, float pitch, float
 SYNTH_EFFECT_STATE *sound_noise(float freq, int decay) {
     return sound_start("sound_noise", freq, 1.0f, static_cast<float>(decay));
 }
-SYNTH_EFFECT_STATE *sound_pip(float pitch, float decay) { return sound_start("sound_pip", 1046.528f, pitch, decay); }
+SYNTH_EFFECT_STATE *sound_pip(float pitch, int decay) {
+    return sound_start("sound_pip", 1046.528f, pitch, static_cast<float>(decay));
+}
 SYNTH_EFFECT_STATE *standin_last_sound() { return &sound_slot; }
 
 SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch) { return sprite_batch_plot(s, flip, batch); }
@@ -175,10 +177,11 @@ void main_buttons_start() {
     button_set_layout(4, 4);
     buttons_set_action(main_btn_framed);
 }
-void main_tabscreen_blank_tab_layout() {
+BUTTON *main_tabscreen_blank_tab_layout() {
     mark("main_tabscreen_blank_tab_layout");
     BUTTON *b = button_ex(0, 0, 0, nullptr, nullptr);
     if (b) b->no_click = 1;
+    return b;
 }
 int main_should_show_cursor() { return !session.touch_controls; }
 void game_upper_box(float *box) {

@@ -77,7 +77,7 @@ void game_fade_clr(float r, float g, float b);
 extern int32_t leader_playerid;  // the player whose start command clicks the default start button
 // --- sound starters: a pip and a noise burst
 SYNTH_EFFECT_STATE *sound_noise(float freq, int decay);
-SYNTH_EFFECT_STATE *sound_pip(float pitch, float decay);
+SYNTH_EFFECT_STATE *sound_pip(float pitch, int decay);
 SYNTH_EFFECT_STATE *standin_last_sound();  // the slot the last sound_noise or sound_pip handed out
 // --- shell buttons and pages
 struct SPRITE;
@@ -90,7 +90,7 @@ int32_t main_btn_data_func(BUTTON *b, int32_t msg);
 BUTTON *main_button_nav(const char *text, int right, STATE *target);
 BUTTON *main_common_page_setup(const char *title, STATE *back);
 void main_buttons_start();
-void main_tabscreen_blank_tab_layout();
+BUTTON *main_tabscreen_blank_tab_layout();
 // --- shell services
 int main_should_show_cursor();
 // --- game screens: the box under a page's title row and above its bottom bar

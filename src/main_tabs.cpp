@@ -234,6 +234,7 @@ int32_t main_btn_edit_focus(BUTTON *b, int32_t msg) {
         if (focused) {
             keyboard_close();
             main_set_edit_focus(nullptr);
+            cursors_disable(0);  // editing kept them off; nothing else turns them on again
         } else {
             main_set_edit_focus(b);
             input_clear_buffer();

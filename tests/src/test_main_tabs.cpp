@@ -304,6 +304,7 @@ TEST_F(ShellTest, ClickTakesTheFocusAndTypingEdits) {
     // Clicking the focused field lets go.
     button_do_click_ex(100, 100, 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(main_edit_focus(), nullptr);
+    EXPECT_FALSE(cursor_is_disabled(0));
     type('e');
     EXPECT_STREQ(f.text, "abcd");
 }
