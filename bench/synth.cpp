@@ -10,6 +10,7 @@
 #include "framework/core/util.h"
 #include "framework/core/wrapper_sound.h"
 #include "framework/core/zov.h"
+#include "src/sounds.h"
 
 namespace {
 
@@ -55,8 +56,9 @@ void setup(int oversample) {
     zov_ticks = 1000;
 }
 
-// Renders ten seconds; reports the slowest single callback.
-void render_ten_seconds(benchmark::State &state) {
+// Renders ten seconds; reports the slowest single callback. between, when given, runs
+// after each callback, as the game thread would.
+void render_ten_seconds(benchmark::State &state, void (*between)() = nullptr) {
     std::vector<int16_t> buf(2 * kFrames);
     double worst = 0;
     for (auto _ : state) {
@@ -66,6 +68,7 @@ void render_ten_seconds(benchmark::State &state) {
             mixaudio(-2, buf.data(), static_cast<int>(buf.size() * 2), nullptr);
             worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
             zov_ticks++;
+            if (between) between();
         }
         benchmark::DoNotOptimize(buf.data());
     }
@@ -82,6 +85,46 @@ void BM_EightBusySlots(benchmark::State &state) {
     zov_settings.synth_on = 0;
 }
 BENCHMARK(BM_EightBusySlots)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The game's heaviest patches on all 8 slots; a sound that ends is started again at once.
+struct HeavyKind {
+    SYNTH_EFFECT_STATE *(*start)();
+    SYNTH_EFFECT_FN patch;
+};
+const HeavyKind heavy_kinds[8] = {
+    {[] { return sound_sing(12345, 10, 0); }, sing_effect},   {[] { return sound_babble(54321, 10, 1); }, babble_effect},
+    {[] { return sound_rumble(10); }, rumble_effect},         {[] { return sound_shepard(1); }, shepard_effect},
+    {[] { return sound_crunch(); }, crunch_effect},           {[] { return sound_sing(777, 10, 1); }, sing_effect},
+    {[] { return sound_babble(999, 10, 0); }, babble_effect}, {[] { return sound_rumble(10); }, rumble_effect},
+};
+SYNTH_EFFECT_STATE *heavy_slots[8];
+int64_t heavy_checks = 0, heavy_sounding = 0;  // slots found sounding, summed over the checks
+
+void keep_heavy_slots_busy() {
+    for (int k = 0; k < 8; ++k) {
+        SYNTH_EFFECT_STATE *fx = heavy_slots[k];
+        bool playing = fx && synth_effect_index(fx) >= 0 && fx->done_tick == 0 &&
+                       fx->callback == synth_effect_register(heavy_kinds[k].patch);
+        if (!playing) heavy_slots[k] = heavy_kinds[k].start();
+    }
+    sound_effects_post_all();
+    heavy_checks++;
+    heavy_sounding += synth_effects_active();
+}
+
+void BM_EightHeavyPatches(benchmark::State &state) {
+    setup(static_cast<int>(state.range(0)));
+    synth_effects_init(8, 10);
+    sounds_reset();
+    for (SYNTH_EFFECT_STATE *&fx : heavy_slots) fx = nullptr;
+    heavy_checks = heavy_sounding = 0;
+    keep_heavy_slots_busy();
+    render_ten_seconds(state, keep_heavy_slots_busy);
+    state.counters["slots_sounding"] = static_cast<double>(heavy_sounding) / static_cast<double>(heavy_checks);
+    zov_settings.synth_on = 0;
+    sounds_reset();
+}
+BENCHMARK(BM_EightHeavyPatches)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Every one of the 256 nodes running: 25 busy slots plus six sines.
 void BM_AllNodesActive(benchmark::State &state) {

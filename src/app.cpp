@@ -25,7 +25,10 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/mapgen.h"
+#include "src/map.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
 

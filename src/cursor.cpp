@@ -18,6 +18,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/sounds.h"
 
 CURSOR cursor[CURSOR_COUNT];
 int cursor_timeout = CURSOR_POINTER_TIMEOUT;

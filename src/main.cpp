@@ -21,6 +21,8 @@
 #include "src/layout.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
+#include "src/tiledef.h"
 
 SESSION session;
 int32_t game_ticks = 0;
@@ -280,7 +282,7 @@ void frame_requests() {
 
 // The developer keys' click: a short pulse filtered at its own pitch; d 0 keeps the pulse's decay.
 void developer_pulse(float pitch, float d) {
-    SYNTH_EFFECT_STATE *fx = sound_pulse(pitch, 250.0f);
+    SYNTH_EFFECT_STATE *fx = sound_pulse(pitch, 250);
     if (!fx) return;
     if (d != 0) fx->d = d;
     fx->filt = fx->freq * fx->pitch;

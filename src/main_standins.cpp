@@ -7,10 +7,13 @@
 
 #include "framework/core/input.h"
 #include "framework/core/sprite.h"
-#include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/cursor.h"
 #include "src/main.h"
+#include "src/mapgen.h"
+#include "src/map.h"
+#include "src/tiledef.h"
+#include "src/thing.h"
 #include "src/scripting.h"
 
 namespace {
@@ -19,6 +22,8 @@ std::string last_popup;
 std::string console_text;
 std::string logfile_text;
 CHARACTER characters[256];
+CHARACTER dummy_character;
+ROOM standin_rooms[STANDIN_MAPS];
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -29,25 +34,13 @@ void standin_reset() {
     console_text.clear();
     logfile_text.clear();
     std::memset(characters, 0, sizeof characters);
+    std::memset(standin_rooms, 0, sizeof standin_rooms);
+    for (THING *&p : players) p = nullptr;
+    curmapview = 0;
+    camera = CAMERA{};
+    standin_set_location_here(-1);
 }
 
-void sound_effects_post_all() { mark("sound_effects_post_all"); }
-// A scratch slot, so that callers' field writes can be seen.
-namespace {
-SYNTH_EFFECT_STATE pulse_slot;
-}
-SYNTH_EFFECT_STATE *standin_last_pulse() { return &pulse_slot; }
-SYNTH_EFFECT_STATE *sound_pulse(float pitch, float) {
-    mark("sound_pulse");
-    SYNTH_EFFECT_STATE &slot = pulse_slot;
-    slot.d = slot.filt = 0.0f;
-    slot.freq = 220.0f;
-    slot.pitch = pitch;
-    slot.scale = 1.0f;
-    return &slot;
-}
-SYNTH_EFFECT_STATE *sound_dtmf(int, int, float) { mark("sound_dtmf"); return nullptr; }
-SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot) { mark("sound_effect_ready"); return slot; }
 
 void console_write(const char *format, ...) {
     va_list ap;
@@ -72,6 +65,11 @@ void error_append_logfile(const char *text) {
 const std::string &standin_logfile_text() { return logfile_text; }
 
 CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &characters[id] : nullptr; }
+CHARACTER *chara_get_safe(int id) {
+    if (id >= 0 && id < 256) return &characters[id];
+    dummy_character = CHARACTER{};
+    return &dummy_character;
+}
 void chara_call_main_event_mod(CHARACTER *, int32_t) {}
 void chara_main_script_event(CHARACTER *c, int32_t event) {
     if (!c || !c->main_events) return;
@@ -109,27 +107,6 @@ void game_segue_to_road() { mark("game_segue_to_road"); }
 int32_t leader_playerid = 0;
 void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)); }
 void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
-
-namespace {
-SYNTH_EFFECT_STATE sound_slot;
-SYNTH_EFFECT_STATE *sound_start(const char *name, float freq, float pitch, float decay) {
-    mark(name);
-    // Only the fields callers read back are cleared: the slot holds atomics.
-    sound_slot.freq2 = sound_slot.a = sound_slot.s = sound_slot.r = sound_slot.q = sound_slot.filt_high = 0;
-    sound_slot.freq = freq;
-    sound_slot.pitch = pitch;
-    sound_slot.d = decay;
-    sound_slot.scale = 1.0f;
-    return &sound_slot;
-}
-}  // namespace
-SYNTH_EFFECT_STATE *sound_noise(float freq, int decay) {
-    return sound_start("sound_noise", freq, 1.0f, static_cast<float>(decay));
-}
-SYNTH_EFFECT_STATE *sound_pip(float pitch, int decay) {
-    return sound_start("sound_pip", 1046.528f, pitch, static_cast<float>(decay));
-}
-SYNTH_EFFECT_STATE *standin_last_sound() { return &sound_slot; }
 
 SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch) { return sprite_batch_plot(s, flip, batch); }
 int32_t main_btn_framed(BUTTON *, int32_t msg) {
@@ -205,5 +182,51 @@ int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
 const char *main_music_last_known() { return nullptr; }
 void main_music_set_global_volume(float) {}
 
-void map_set_view(int, int) {}
-void tiledef_init() { mark("tiledef_init"); }
+int is_pos_solid_for(float x, float y, THING *t) {
+    TILE *tile = map_coord_tile(x, y);
+    return !tile || tile_action_ex(tile, TILE_ACTION_SOLID, x, y, thing_id(t));
+}
+int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
+    probe.push_back("thing_switch_to_map_pos " + std::to_string(mapid) + " " + std::to_string(x) + " " +
+                    std::to_string(y));
+    if (!t || !map_exists(mapid)) return 0;
+    t->mapid = static_cast<uint8_t>(mapid);
+    t->pos.x = static_cast<float>(x);
+    t->pos.y = static_cast<float>(y);
+    return 1;
+}
+int game_follow_link(THING *, TILE *, int tx, int ty) {
+    probe.push_back("game_follow_link " + std::to_string(tx) + " " + std::to_string(ty));
+    return 0;
+}
+void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
+    probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
+}
+void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
+    probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
+}
+int human_use_door(THING *, TILE *, int tx, int ty) {
+    probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
+    return 0;
+}
+ROOM *mapgen_room(int mapid) { return mapid >= 0 && mapid < STANDIN_MAPS ? &standin_rooms[mapid] : nullptr; }
+
+THING *players[4];
+int32_t curmapview = 0;
+CAMERA camera;
+
+int32_t human_action(THING *, int32_t, int32_t) { return 0; }
+int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
+int32_t item_action(THING *, int32_t, int32_t) { return 0; }
+int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
+const char *item_name(THING *t) {
+    static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
+    return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
+}
+SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
+
+namespace {
+int location_here = -1;
+}
+LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
+void standin_set_location_here(int id) { location_here = id; }

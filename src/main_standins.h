@@ -8,17 +8,9 @@
 
 #include "framework/core/state.h"
 
-struct SYNTH_EFFECT_STATE;
-
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- sound starters: release the tick's sounds
-void sound_effects_post_all();
-SYNTH_EFFECT_STATE *sound_pulse(float pitch, float decay);
-SYNTH_EFFECT_STATE *standin_last_pulse();  // the slot the last sound_pulse handed out
-SYNTH_EFFECT_STATE *sound_dtmf(int column, int row, float length);
-SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot);  // releases one slot at once
 // --- shell pop-ups
 void main_popups_tick();
 void main_do_popup(int icon, const char *text, int ticks);
@@ -47,8 +39,10 @@ extern STATE main_state;
 struct CHARACTER {
     int8_t events_off;        // non-zero keeps the character out of main events
     uint32_t main_events;     // word handle run with the character and each main event
+    char name[40];
 };
 CHARACTER *chara_get(int id);  // the active pool, ids 0..255; null otherwise
+CHARACTER *chara_get_safe(int id);  // a zeroed dummy for ids outside 0..255
 void chara_call_main_event_mod(CHARACTER *c, int32_t event);
 void chara_main_script_event(CHARACTER *c, int32_t event);
 // --- character modifiers in the game record
@@ -65,8 +59,14 @@ struct CHARACTER_MOD {
     uint32_t main_events;
 };
 static_assert(sizeof(CHARACTER_MOD) == 112);
+struct GAME_VEHICLE_MOTOR {
+    float freq1, freq2, filt_low, filt_high, duty1, duty2, q;  // the car's engine sound
+};
 struct GAME {
     CHARACTER_MOD mods[CHARACTER_MOD_COUNT];  // zeroed at every script boot
+    struct {
+        GAME_VEHICLE_MOTOR motor;
+    } vehicle;
 };
 extern GAME game;
 // --- game record
@@ -75,10 +75,6 @@ void game_segue_to_road();
 void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
 extern int32_t leader_playerid;  // the player whose start command clicks the default start button
-// --- sound starters: a pip and a noise burst
-SYNTH_EFFECT_STATE *sound_noise(float freq, int decay);
-SYNTH_EFFECT_STATE *sound_pip(float pitch, int decay);
-SYNTH_EFFECT_STATE *standin_last_sound();  // the slot the last sound_noise or sound_pip handed out
 // --- shell buttons and pages
 struct SPRITE;
 struct SPRITE_QUAD;
@@ -108,6 +104,39 @@ int main_music_load(const char *name);
 int main_music_switch(const char *name);
 const char *main_music_last_known();
 void main_music_set_global_volume(float volume);
-// --- map view and tiles
-void map_set_view(int w, int h);
-void tiledef_init();
+// --- maps and tiles: what the movement module answers, until it is in
+struct THING;
+struct SPRITE;
+struct TILE;
+constexpr int STANDIN_MAPS = 8;
+int is_pos_solid_for(float x, float y, THING *t);  // the tile's solid action; off the map counts as solid
+int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
+// --- mission flow, world effects and doors that tile kinds call
+int game_follow_link(THING *t, TILE *door, int tx, int ty);  // 0 here
+void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
+void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
+                           float b);
+int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
+// --- rooms and locations of the level generator
+struct ROOM {
+    uint32_t events;       // word handle run with each MAP_EVENT_
+};
+ROOM *mapgen_room(int mapid);          // maps 0..7 here
+// --- game record: player slots and the map on view
+extern THING *players[4];
+extern int32_t curmapview;
+struct CAMERA {
+    float x, y;            // the view centre
+};
+extern CAMERA camera;
+// --- actors: the type callbacks and what the thing module asks of them
+int32_t human_action(THING *t, int32_t code, int32_t arg);
+int32_t zombie_action(THING *t, int32_t code, int32_t arg);
+int32_t item_action(THING *t, int32_t code, int32_t arg);
+int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
+const char *item_name(THING *t);
+SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
+// --- the selected map's room
+struct LOCATION;
+LOCATION *mapgen_location_here();       // the location of that room, or null
+void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none

@@ -13,6 +13,7 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/sounds.h"
 
 BUTTON *main_tabscreen_start_btn = nullptr;
 BUTTON *main_tabscreen_exit_btn = nullptr;

@@ -20,7 +20,10 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/map.h"
 #include "src/scripting_general.h"
+#include "src/sounds.h"
+#include "src/thing.h"
 
 namespace {
 
@@ -152,7 +155,9 @@ void glitchforth(int16_t *buffer, int frames, int) {
 
 // Records the field words may reach, by user index; the others come with their modules.
 const struct { int32_t user; int32_t bytes; } record_sizes[] = {
+    {FORTH_USERTYPE_THING, static_cast<int32_t>(sizeof(THING))},
     {2, MAIN_CHARACTER_BYTES},
+    {FORTH_USERTYPE_TILE, static_cast<int32_t>(sizeof(TILE))},
     {5, static_cast<int32_t>(sizeof(CHARACTER_MOD))},
 };
 
@@ -254,6 +259,7 @@ int script_init() {
     forth_global_set_engine(&engine);
     forth_init(&script_sys);
     for (const auto &r : record_sizes) forth_set_record_size(r.user, r.bytes);
+    forth_set_user_printer(FORTH_USERTYPE_THING, thing_print_user);
     script_do_input(forth_prelude_text);
     prompt_on_ = 1;
     fs_register_func(&script_sys, "typechk", word_typechk, 0);

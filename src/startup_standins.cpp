@@ -12,20 +12,16 @@
 #include "src/app.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/sounds.h"
+#include "src/tiledef.h"
 
 namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
 }  // namespace
 
-// --- the game's echo
-
-void sound_set_global_echo(int on, float, float, float) { mark(on ? "sound_set_global_echo on" : "sound_set_global_echo off"); }
-
-// --- weapon table and level generation
+// --- weapon table and the maps
 
 void weapons_init() { mark("weapons_init"); }
-void mapgen_init() { mark("mapgen_init"); }
-void map_exit() { mark("map_exit"); }
 void driving_state_exit() { mark("driving_state_exit"); }
 
 // --- console

@@ -7,13 +7,8 @@
 
 struct STATE;
 
-// --- the game's echo
-void sound_set_global_echo(int on, float delay, float feedback, float rate);
-
-// --- weapon table and level generation
+// --- weapon table and the maps
 void weapons_init();
-void mapgen_init();
-void map_exit();
 void driving_state_exit();
 
 // --- console

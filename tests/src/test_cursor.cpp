@@ -13,6 +13,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
@@ -24,8 +25,37 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/settings.h"
+#include "src/sounds.h"
 
 namespace {
+
+// The real sound pool with the synthesizer on: counts what the code under test starts.
+struct SoundPool {
+    SoundPool() {
+        reset();
+        zov_settings.synth_on = 1;
+    }
+    ~SoundPool() {
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        sounds_reset();
+    }
+    static void reset() {
+        synth_effects_reset();
+        synth_effects_init(8, 10);
+        sounds_reset();
+    }
+    // Sounds of this patch started since the last count; the pool is empty again after.
+    static int take(SYNTH_EFFECT_FN patch) {
+        int n = 0;
+        for (int k = 0; k < synth_effects_max(); ++k) {
+            SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
+            n += fx->callback == synth_effect_register(patch) && fx->sync_wait;
+        }
+        reset();
+        return n;
+    }
+};
 
 std::vector<std::string> clicks;
 int32_t record_click(BUTTON *b, int32_t msg) {
@@ -74,11 +104,10 @@ protected:
         cursors_navigate_buttons();
         ++zov_ticks;
     }
-    static int sounds() {
-        int n = 0;
-        for (const std::string &s : standin_probe()) n += s == "sound_noise";
-        return n;
-    }
+    SoundPool pool;
+    int moves_heard = 0;
+    // Navigation sounds started so far.
+    int sounds() { return moves_heard += SoundPool::take(sound_noise_fx); }
 };
 
 TEST_F(Cursors, RowOfThreeOneMovePerPress) {

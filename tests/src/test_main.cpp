@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/tiledef.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
 
 namespace {
 
@@ -38,6 +41,30 @@ void word_record_event(fs_system *sys) {
     delivered.push_back(e);
     standin_probe().emplace_back("main event word");
     if (on_event) on_event(e);
+}
+
+// Eight slots on the real pool with the synthesizer on, for the shell's own sounds.
+struct SoundsOn {
+    SoundsOn() {
+        synth_effects_reset();
+        synth_effects_init(8, 10);
+        sounds_reset();
+        zov_settings.synth_on = 1;
+    }
+    ~SoundsOn() {
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        sounds_reset();
+    }
+};
+
+// The slot of a patch that is claimed and still held, or null.
+SYNTH_EFFECT_STATE *held_slot(SYNTH_EFFECT_FN patch) {
+    for (int k = 0; k < synth_effects_max(); ++k) {
+        SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
+        if (fx->callback == synth_effect_register(patch) && fx->sync_wait) return fx;
+    }
+    return nullptr;
 }
 
 class Shell : public testing::Test {
@@ -160,7 +187,8 @@ TEST_F(Shell, HotKeysOnlyZeroToNine) {
 }
 
 TEST_F(Shell, FrameRunsItsStepsInOrder) {
-    // Two buttons in a row and player 0 pressing right: the cursor step sounds its move.
+    // Two buttons in a row and player 0 pressing right: the cursor step moves and sounds.
+    SoundsOn sounds;
     settings_defaults();
     buttons_init();
     for (int i = 0; i < 2; ++i) {
@@ -171,17 +199,22 @@ TEST_F(Shell, FrameRunsItsStepsInOrder) {
     }
     cursor_init();
     cursor_reset_nearest(0, 100, 50);
+    SYNTH_EFFECT_STATE *last_tick = sound_pip(1, 0);
+    ASSERT_EQ(last_tick->sync_wait, 1);
     main_trigger_event(MAIN_EVENT_DO_TITLE);
     main_state_switch(&st_a);
     standin_probe().clear();
     keys[K_RIGHT] = 1;
     keyevent[K_RIGHT] = 3;
     main_update_with_buttons(1);
-    const std::vector<std::string> want = {"sound_effects_post_all", "main_popups_tick", "main_grain_frame",
-                                           "main_music_update",      "main event word",  "main_rumble_gui_tick",
-                                           "sound_noise"};
+    EXPECT_EQ(last_tick->sync_wait, 0);  // the sounds of the last tick were let go
+    const std::vector<std::string> want = {"main_popups_tick", "main_grain_frame", "main_music_update",
+                                           "main event word",  "main_rumble_gui_tick"};
     EXPECT_EQ(standin_probe(), want);
-    EXPECT_EQ(cursor[0].x, 200.0f);
+    EXPECT_EQ(cursor[0].x, 200.0f);  // after the release: its sound waits for the next frame
+    SYNTH_EFFECT_STATE *move = held_slot(sound_noise_fx);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->freq2, 750.0f);
     buttons_init();
 }
 
@@ -321,17 +354,19 @@ bool probe_has(const std::string &name) {
 }
 
 TEST_F(Shell, DeveloperKeysPulseAndReload) {
+    SoundsOn sounds;
     main_state_switch(&st_a);
     session.console = 1;
     script_do(": hot-one 41 ;");
     main_register_hotkey_script(1, script_find_word_handle("hot-one"));
     struct Row { int key; uint8_t event; std::vector<std::string> want; float d, filt; };
     const Row rows[] = {
-        {K_1, 3, {"sound_pulse"}, 10.0f, 220.0f * 0.5f},  // Ctrl+1 runs hot-key word 1
-        {K_F1, 4, {"sound_pulse", "game_fade -30", "game_fade_clr"}, 0.0f, 220.0f * 0.75f},  // on release
+        {K_1, 3, {}, 10.0f, 1046.528f * 0.5f},  // Ctrl+1 runs hot-key word 1
+        {K_F1, 4, {"game_fade -30", "game_fade_clr"}, 250.0f, 1046.528f * 0.75f},  // on release
         {K_F1, 3, {}, 0, 0},                                                                   // not on press
-        {K_F2, 3, {"game_fade -15", "game_fade_clr", "tiledef_init"}, 0, 0},
+        {K_F2, 3, {"game_fade -15", "game_fade_clr"}, 0, 0},  // and the tile kinds again
     };
+    std::memset(static_cast<void *>(tile_info_), 0, sizeof tile_info_);
     for (const Row &r : rows) {
         input_init();
         keys[K_LCTRL] = 1;
@@ -339,15 +374,20 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
         standin_probe().clear();
         main_update_with_buttons(0);
         for (const std::string &w : r.want) EXPECT_TRUE(probe_has(w)) << r.key << " " << w;
-        if (r.want.empty()) {
-            EXPECT_FALSE(probe_has("sound_pulse") || probe_has("game_fade_clr")) << r.key;
-        }
-        if (r.filt != 0) {
-            EXPECT_EQ(standin_last_pulse()->d, r.d) << r.key;
-            EXPECT_FLOAT_EQ(standin_last_pulse()->filt, r.filt) << r.key;
+        SYNTH_EFFECT_STATE *pulse = held_slot(sound_pulse_fx);
+        if (r.filt == 0) {
+            EXPECT_EQ(pulse, nullptr) << r.key;
+            if (r.want.empty()) {
+                EXPECT_FALSE(probe_has("game_fade_clr")) << r.key;
+            }
+        } else {
+            ASSERT_NE(pulse, nullptr) << r.key;
+            EXPECT_EQ(pulse->d, r.d) << r.key;
+            EXPECT_FLOAT_EQ(pulse->filt, r.filt) << r.key;
         }
     }
     EXPECT_EQ(fs_get_int(script_get_sys(), -1), 41);
+    EXPECT_EQ(tile_info_[TILE_LINK_DOOR].defined, 1);
 }
 
 TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {

@@ -9,6 +9,7 @@
 #include "framework/core/input.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
@@ -20,6 +21,7 @@
 #include "src/main_standins.h"
 #include "src/main_tabs.h"
 #include "src/main_text.h"
+#include "src/sounds.h"
 
 namespace {
 
@@ -32,6 +34,34 @@ void layout_a() {
 void layout_b() { trace.push_back("layout b"); }
 void layout_c() { trace.push_back("layout c"); }
 void start_func() { trace.push_back("start func"); }
+
+// The real sound pool with the synthesizer on: counts what the code under test starts.
+struct SoundPool {
+    SoundPool() {
+        reset();
+        zov_settings.synth_on = 1;
+    }
+    ~SoundPool() {
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        sounds_reset();
+    }
+    static void reset() {
+        synth_effects_reset();
+        synth_effects_init(8, 10);
+        sounds_reset();
+    }
+    // Sounds of this patch started since the last count; the pool is empty again after.
+    static int take(SYNTH_EFFECT_FN patch) {
+        int n = 0;
+        for (int k = 0; k < synth_effects_max(); ++k) {
+            SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
+            n += fx->callback == synth_effect_register(patch) && fx->sync_wait;
+        }
+        reset();
+        return n;
+    }
+};
 
 int count(const std::string &name) {
     int n = 0;
@@ -202,6 +232,7 @@ TEST_F(ShellTest, TabBoxShrinksThreeLogicalPixelsEachSide) {
 // ---- the edit field ------------------------------------------------------------
 
 TEST_F(ShellTest, EditFieldChanges) {
+    SoundPool pool;
     struct Row {
         const char *before;
         int cursor;
@@ -240,7 +271,7 @@ TEST_F(ShellTest, EditFieldChanges) {
             EXPECT_STREQ(text, r.after);
         }
         EXPECT_EQ(cursor, r.cursor_after) << r.before << " " << r.character;
-        EXPECT_EQ(count("sound_pip"), r.pips) << r.before << " " << r.character;
+        EXPECT_EQ(SoundPool::take(pip_effect), r.pips) << r.before << " " << r.character;
     }
     int32_t cursor = 0;
     EXPECT_EQ(main_edit_field('a', nullptr, 64, &cursor), 0);
@@ -249,6 +280,7 @@ TEST_F(ShellTest, EditFieldChanges) {
 }
 
 TEST_F(ShellTest, EditCursorKeys) {
+    SoundPool pool;
     struct Row {
         int key, from, to, pips;
     };
@@ -259,7 +291,7 @@ TEST_F(ShellTest, EditCursorKeys) {
         standin_probe().clear();
         main_edit_cursor(r.key, "abcd", &cursor);
         EXPECT_EQ(cursor, r.to) << r.key << " " << r.from;
-        EXPECT_EQ(count("sound_pip"), r.pips) << r.key;
+        EXPECT_EQ(SoundPool::take(pip_effect), r.pips) << r.key;
     }
 }
 

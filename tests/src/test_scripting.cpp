@@ -10,11 +10,13 @@
 
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
 
 namespace {
 
@@ -402,10 +404,30 @@ TEST_F(Host, RestartWords) {
 }
 
 TEST_F(Host, DebugRebootSoundsAroundTheBoot) {
+    synth_effects_reset();
+    synth_effects_init(8, 10);
+    sounds_reset();
+    zov_settings.synth_on = 1;
     boot();
     script_debug_reboot();
-    std::vector<std::string> want = {"sound_dtmf", "sound_effect_ready", "console_clear_input", "sound_dtmf"};
+    zov_settings.synth_on = 0;
+    std::vector<std::string> want = {"console_clear_input"};
     EXPECT_EQ(standin_probe(), want);
+    // A tone let go before the boot, the other held for the tick's release.
+    struct Tone { float freq, freq2; int held; };
+    std::vector<Tone> tones;
+    for (int k = 0; k < synth_effects_max(); ++k) {
+        SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
+        if (fx->callback == synth_effect_register(dtmf_effect)) tones.push_back({fx->freq, fx->freq2, fx->sync_wait.load()});
+    }
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_EQ(tones[0].freq, 1209.0f);
+    EXPECT_EQ(tones[0].freq2, 941.0f);
+    EXPECT_EQ(tones[0].held, 0);
+    EXPECT_EQ(tones[1].freq, 1633.0f);
+    EXPECT_EQ(tones[1].freq2, 697.0f);
+    EXPECT_EQ(tones[1].held, 1);
+    synth_effects_reset();
     EXPECT_EQ(zov_settings.glitch_callback.load(), nullptr);
     EXPECT_NE(console().find("Booting ASHENFORTH"), std::string::npos);
 }

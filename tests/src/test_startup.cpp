@@ -27,10 +27,14 @@
 #include "src/app.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "src/locationdef.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/roomdef.h"
+#include "src/tiledef.h"
 #include "src/scripting.h"
 #include "src/settings.h"
+#include "src/sounds.h"
 #include "src/startup_standins.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +104,7 @@ protected:
     }
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
-        static const char *const kept[] = {"clear ", "sound_set_global_echo", "weapons_init", "mapgen_init", "console ",
+        static const char *const kept[] = {"clear ", "weapons_init", "console ",
                                            "main_do_popup", "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
@@ -115,15 +119,17 @@ protected:
 };
 
 TEST_F(Startup, StepsRunInOrderWithTheirClears) {
+    zov_set_postprocess_callback(feedback_effect);  // the sound reset takes the echo off
+    legend_count = 0;  // so that the start-up's mapgen_init shows
+    locationdef_add();
     testing::internal::CaptureStdout();
     app_state_init();
     std::string out = testing::internal::GetCapturedStdout();
 
     const std::vector<std::string> expected = {
         "clear 64",                       // 1
-        "sound_set_global_echo off",      // 5: main_reset_sound
         "clear 48",                       // 13, after the sprite sheets
-        "weapons_init", "mapgen_init",    // 17
+        "weapons_init",                   // 17, then mapgen_init (checked below)
         "console enter quiet",            // 18: pushed and popped once, silently
         "console leave quiet",
         "clear 32",                       // 21, then the script boot
@@ -131,10 +137,10 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "main_do_popup",                  // 24: no settings file yet
         "clear 0",                        // 28
         "main_state enter",               // 29: the title
-        "sound_set_global_echo off",
         "main_state_reenter enter",
     };
     EXPECT_EQ(steps(), expected);
+    EXPECT_EQ(zov_settings.postprocess_callback.load(), nullptr);
 
     // The console text between the clears: the banner before the third, the
     // script boot between the third and the fourth, the store line after it.
@@ -161,6 +167,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         EXPECT_EQ(session.bg[i], bg[i]);
         EXPECT_EQ(session.bg_hi[i], bg_hi[i]);
     }
+    EXPECT_EQ(tile_info_[TILE_DOOR].defined, 1);  // the tile kinds, through the level generator
     EXPECT_EQ(session.grapple_strength, 1.0f);
     EXPECT_EQ(session.male_hattables, 4);
     EXPECT_EQ(session.female_hattables, 4);
@@ -178,6 +185,12 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_EQ(main_state_index(), 0);
     EXPECT_EQ(main_state_stack_bottom(), &zov_state);  // the console's push and pop left the splash there
     EXPECT_EQ(global_scale, 2.0f);
+    // mapgen_init: the legend after the sprite sheets, and empty definition tables.
+    EXPECT_EQ(legend_count, LEGEND_DEFAULTS);
+    EXPECT_EQ(legends_[12].c, '5');
+    EXPECT_EQ(legends_[12].layers[3].spriteid, inside_tiles_shelves_id);
+    EXPECT_NE(inside_tiles_shelves_id, 0);
+    EXPECT_EQ(locationdef_count(), 0);
 
     // Popping the empty stack goes to the title, not to the splash left at the bottom.
     main_state_pop();
@@ -192,10 +205,14 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     ASSERT_GT(w, 0);
     zov_exit();  // as the main loop leaves it: no window, no audio
     standin_reset();
+    const int before = map_select(5);
+    ASSERT_EQ(map_init(3, 3), 1);
+    map_select(before);
     app_state_exit();
 
     EXPECT_EQ(app_is_exiting(), 1);
-    EXPECT_EQ(steps(), (std::vector<std::string>{"map_exit", "driving_state_exit"}));
+    EXPECT_FALSE(map_exists(5));  // every map's tiles freed
+    EXPECT_EQ(steps(), (std::vector<std::string>{"driving_state_exit"}));
     EXPECT_EQ(mnames, nullptr);
     EXPECT_EQ(fnames, nullptr);
     fs::path file = fs::path(appdata) / ".quelbrisk" / "KV2T" / "settings_v4.data";
