@@ -8,6 +8,7 @@
 #include "framework/core/input.h"
 #include "framework/extras/particles.h"
 #include "framework/core/synth_effects.h"
+#include "framework/extras/buttons.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/mapgen.h"
@@ -76,14 +77,11 @@ void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)
 void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
 void game_fade_draw() { mark("game_fade_draw"); }
 
-int cursor_timeout = 0;
-void cursors_disable(int) { mark("cursors_disable"); }
-void cursor_set_hide_timeout(int, int) {}
-void cursors_navigate_buttons() { mark("cursors_navigate_buttons"); }
-void cursor_reset_nearest(int, float, float) { mark("cursor_reset_nearest"); }
-void cursors_invalidate_button() { mark("cursors_invalidate_button"); }
-void cursors_draw() { mark("cursors_draw"); }
-VEC2 cursor_pos(int) { return VEC2{0, 0}; }
+void game_upper_box(float *box) {
+    button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
+    if (box)
+        for (int i = 0; i < 4; ++i) box[i] = button_box()[i];
+}
 
 void team_set_selected_button(void *) {}
 void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }

@@ -51,15 +51,8 @@ void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
 void game_fade_draw();
 extern int32_t leader_playerid;  // the player whose start command clicks the default start button
-// --- cursors
-void cursors_disable(int flag);
-void cursor_set_hide_timeout(int cursor, int ticks);
-void cursors_navigate_buttons();
-void cursor_reset_nearest(int player, float x, float y);
-void cursors_invalidate_button();
-void cursors_draw();
-VEC2 cursor_pos(int cursor);
-extern int cursor_timeout;
+// --- game screens: the box under a page's title row and above its bottom bar
+void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
 void team_draw_char_head(CHARACTER *c);
