@@ -33,10 +33,10 @@ run: build
 test: test-release test-asan
 
 test-release: build
-	tools/run-tests.sh $(BUILD)
+	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)
 
 test-asan: build-asan
-	tools/run-tests.sh $(ASAN_BUILD)
+	JOBS=$(JOBS) tools/run-tests.sh $(ASAN_BUILD)
 
 bench: build
 	tools/run-benches.sh $(BUILD)

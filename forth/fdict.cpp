@@ -91,7 +91,10 @@ fs_word *fs_handle_to_word(fs_handle h) {
     uint32_t idx = h & HANDLE_MASK;
     if (idx == 0 || idx >= handles.slots.size()) return nullptr;
     const HandleSlot &s = handles.slots[idx];
-    return s.gen != 0 && s.gen == (h >> HANDLE_BITS) ? s.word : nullptr;
+    if (s.gen == 0 || s.gen != (h >> HANDLE_BITS)) return nullptr;
+    // a colon word still being compiled has no code to run yet
+    if (s.word && s.word->op == FS_OP_ENTER && !s.word->code) return nullptr;
+    return s.word;
 }
 
 uint32_t fs_handle_live() { return handles.live; }

@@ -60,6 +60,18 @@ TEST(ForthHostile, TheWordUnderConstructionCannotBeReached) {
     run_af_rows(rows);
 }
 
+TEST(ForthHostile, TheHandleOfTheWordUnderConstructionFindsNothing) {
+    AfHost t;
+    ASSERT_EQ(t.run(": abc"), OK);
+    fs_handle h = fs_word_to_handle(t.sys.building);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(fs_handle_to_word(h), nullptr);
+    // a record field holding it gives no reference either
+    std::string text = "[ " + std::to_string(static_cast<int32_t>(h)) + " rec 20 i! rec 20 h@ ] ;";
+    EXPECT_EQ(t.run(text.c_str()), FS_ERR_BAD_REFERENCE);
+    EXPECT_EQ(t.sys.building, nullptr);  // the failed definition is gone
+}
+
 TEST(ForthHostile, AFailedCompileLeavesNoWordBehind) {
     AfHost t;
     EXPECT_EQ(t.run(": abc [ last nextword ' dup voc! ] bogus"), FS_ERR_NOT_FOUND);
