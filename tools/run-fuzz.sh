@@ -47,7 +47,7 @@ run_one() {
     [ -f "$here/fuzz/$h.dict" ] && dict=(-dict="$here/fuzz/$h.dict")
     echo "fuzz_$h: ${seconds}s, log in $build/fuzz-$h.log"
     nice -n 19 "$build/fuzz/fuzz_$h" "$work" "$seeds/$h" "$crashes" "${dict[@]}" \
-        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=2048 -max_len=65536 \
+        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=3072 -max_len=65536 \
         -artifact_prefix="$crashes/" -print_final_stats=1 >"$build/fuzz-$h.log" 2>&1 || true
     grep -E '^#[0-9]+.*(DONE|cov:)' "$build/fuzz-$h.log" | tail -1 | sed "s/^/fuzz_$h: /"
     grep -E 'stat::number_of_executed_units|ERROR:|SUMMARY:' "$build/fuzz-$h.log" | sed "s/^/fuzz_$h: /" || true
