@@ -133,8 +133,11 @@ void main_register_hotkey_script(int index, uint32_t handle) {
 // --- screen states
 
 void main_state_switch(STATE *s) {
+    if (!s) {
+        ERR_LOG(ERR_CODE_SURVIVED, nullptr);  // recorded and ignored: nothing changes
+        return;
+    }
     main_state_timestamp = zov_ticks.load();
-    if (!s) ERR_LOG(ERR_CODE_SURVIVED, nullptr);
     cursors_disable(0);
     team_set_selected_button(nullptr);
     main_edit_focus_button = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -125,10 +126,15 @@ TEST_F(Shell, SwitchClearsNoEscAndRecordsNull) {
     main_no_esc(1);
     main_state_switch(&st_a);
     EXPECT_EQ(main_is_no_esc(), 0);
+    // a null state is recorded and ignored: the click guard's tick and no_esc stay
+    main_no_esc(1);
+    zov_ticks = 500;
     main_state_switch(nullptr);
     EXPECT_STREQ(error_context_at(0)->function, "main_state_switch");
     EXPECT_EQ(error_context_at(0)->code, ERR_CODE_SURVIVED);
     EXPECT_EQ(state_current(), &st_a);
+    EXPECT_EQ(main_is_no_esc(), 1);
+    EXPECT_EQ(main_do_click(10, 10, 1), 1);  // a fresh switch would guard this tick
 }
 
 TEST_F(Shell, PushAndPop) {
@@ -170,12 +176,7 @@ TEST_F(ShellDeathTest, TwentyFirstPushRecordsAndAborts) {
     main_state_switch(&many[0]);
     for (int i = 1; i <= MAIN_STATE_STACK_SIZE; ++i) main_state_push(&many[i]);
     EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
-    EXPECT_DEATH(
-        {
-            main_state_push(&st_a);
-        },
-        "");
-    EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
+    EXPECT_EXIT(main_state_push(&st_a), testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(Shell, HotKeysOnlyZeroToNine) {
