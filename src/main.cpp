@@ -18,7 +18,9 @@
 #include "src/controls.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "src/main_music.h"
 #include "src/main_standins.h"
+#include "src/rgba_loader.h"
 #include "src/scripting.h"
 
 SESSION session;
@@ -208,6 +210,8 @@ void main_do_gogo() { gogo_ = 1; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }
 void main_do_console_close() { console_popup_ = -1; }
+int main_console_popup() { return console_popup_; }
+void main_console_popup_clear() { console_popup_ = 0; }
 void defer_warn_bleep() { defer_beep = 1; }
 void defer_err_bleep() { defer_beep = 2; }
 void defer_err_buzz() { defer_beep = 3; }
@@ -327,6 +331,7 @@ void frame_window_keys() {
         sprites_reset();
         load_gfx();
         tiledef_init();
+        rgba_loader_restore_all();  // their pages went with the rest
     }
     if (pressed(K_F11)) {
         if (wrapper_fullscreen())

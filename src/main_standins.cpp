@@ -5,7 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include <ctime>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/glyphs.h"
 #include "framework/core/input.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/extras/buttons.h"
+#include "src/graphics.h"
+#include "src/layout.h"
 #include "framework/core/synth_effects.h"
 #include "src/main.h"
 #include "src/scripting.h"
@@ -13,8 +23,8 @@
 namespace {
 std::vector<std::string> probe;
 std::string last_popup;
-std::string console_text;
-std::string logfile_text;
+STANDIN_DIALOG dialog;
+SYNTH_EFFECT_STATE sound_slot;
 CHARACTER characters[256];
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
@@ -23,8 +33,7 @@ std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
     last_popup.clear();
-    console_text.clear();
-    logfile_text.clear();
+    dialog = STANDIN_DIALOG{};
     std::memset(characters, 0, sizeof characters);
 }
 
@@ -45,28 +54,26 @@ SYNTH_EFFECT_STATE *sound_pulse(float pitch, float) {
 }
 SYNTH_EFFECT_STATE *sound_dtmf(int, int, float) { mark("sound_dtmf"); return nullptr; }
 SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot) { mark("sound_effect_ready"); return slot; }
-
-void console_write(const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    char buf[8192];
-    int n = std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    if (n <= 0) return;
-    size_t length = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
-    console_text.append(buf, length);
-    // Until the console draws its scrollback, its text shows on the terminal too.
-    std::fwrite(buf, 1, length, stdout);
-    std::fflush(stdout);
+SYNTH_EFFECT_STATE *standin_last_sound() { return &sound_slot; }
+SYNTH_EFFECT_STATE *sound_ruffle(float f1, float f2, float n) {
+    mark("sound_ruffle");
+    std::memset(static_cast<void *>(&sound_slot), 0, sizeof sound_slot);
+    sound_slot.freq = f1;
+    sound_slot.freq2 = f2;
+    sound_slot.d = n;
+    sound_slot.scale = sound_slot.pitch = 1.0f;
+    return &sound_slot;
 }
-void console_clear_input() { mark("console_clear_input"); }
-const std::string &standin_console_text() { return console_text; }
-
-void error_append_logfile(const char *text) {
-    mark("error_append_logfile");
-    if (text) logfile_text += text;
+SYNTH_EFFECT_STATE *sound_ringmod(float x, float n) {
+    char name[48];
+    std::snprintf(name, sizeof name, "sound_ringmod %g", x);
+    mark(name);
+    std::memset(static_cast<void *>(&sound_slot), 0, sizeof sound_slot);
+    sound_slot.pitch = x;
+    sound_slot.d = n;
+    sound_slot.scale = 1.0f;
+    return &sound_slot;
 }
-const std::string &standin_logfile_text() { return logfile_text; }
 
 CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &characters[id] : nullptr; }
 void chara_call_main_event_mod(CHARACTER *, int32_t) {}
@@ -99,8 +106,6 @@ void err_buzz() { mark("err_buzz"); }
 void warn_bleep() { mark("warn_bleep"); }
 void main_rumble_gui_tick() { mark("main_rumble_gui_tick"); }
 
-void main_music_update() { mark("main_music_update"); }
-
 void game_init() { mark("game_init"); }
 void game_segue_to_road() { mark("game_segue_to_road"); }
 int32_t leader_playerid = 0;
@@ -122,11 +127,91 @@ void main_select_game_chars() { mark("main_select_game_chars"); }
 
 int buttons_set_draw_ = 1;
 
-int main_music_disable(int flag) { return flag; }
-int main_music_load(const char *) { mark("main_music_load"); return 0; }
-int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
-const char *main_music_last_known() { return nullptr; }
-void main_music_set_global_volume(float) {}
-
 void map_set_view(int, int) {}
 void tiledef_init() { mark("tiledef_init"); }
+
+void cyoa_just_ok(const char *text) {
+    mark("cyoa_just_ok");
+    dialog.text = text ? std::string(text).substr(0, 4999) : "";
+    dialog.title.clear();
+    dialog.choices = {"OK"};
+    dialog.funcs = {nullptr};
+    ++dialog.opened;
+}
+void cyoa_add_choice() {
+    if (dialog.choices.size() >= 4) return;
+    dialog.choices.emplace_back("OK");
+    dialog.funcs.push_back(nullptr);
+}
+void cyoa_set_choice_func(void (*fn)()) {
+    if (!dialog.funcs.empty()) dialog.funcs.back() = fn;
+}
+void cyoa_set_choice_text(const char *text) {
+    if (!dialog.choices.empty()) dialog.choices.back() = text ? std::string(text).substr(0, 79) : "";
+}
+void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
+STANDIN_DIALOG &standin_dialog() { return dialog; }
+
+const char *main_build_stamp() {
+    // "Mar 18 2021" and "10:08:07" give MAR-18-2021.10.08.
+    static char stamp[32];
+    const char *date = __DATE__, *time = __TIME__;
+    std::snprintf(stamp, sizeof stamp, "%s.%c%c.%c%c", date, time[0], time[1], time[3], time[4]);
+    for (int i = 0; stamp[i]; ++i) {
+        if (stamp[i] == ' ') stamp[i] = i > 0 && stamp[i - 1] == '-' ? '0' : '-';
+        else if (stamp[i] >= 'a' && stamp[i] <= 'z') stamp[i] = static_cast<char>(stamp[i] - 'a' + 'A');
+    }
+    return stamp;
+}
+const char *current_ascii_time() {
+    static char text[64];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local) || !asctime_r(&local, text)) return "?";
+    return text;
+}
+float time_scale() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return 0;
+    return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0f;
+}
+
+void main_buttons_start() {
+    main_no_esc(0);
+    turtle_set_scale(global_scale, global_scale);
+    buttons_start();
+    main_set_default_start_button(nullptr);
+    main_set_default_back_button(nullptr);
+    buttons_set_font(&font6x8);
+    buttons_set_font_scale(1);
+    buttons_set_action(main_btn_framed);
+    buttons_set_default_backing(128);
+    buttons_fg(1, 1, 1, 1);
+    buttons_bg(session.bg[0], session.bg[1], session.bg[2], session.bg[3]);
+    buttons_hi_bg(session.bg_hi[0], session.bg_hi[1], session.bg_hi[2], session.bg_hi[3]);
+}
+void main_buttons_box() {
+    if (scaled_w <= 0 || scaled_h <= 0) {
+        button_set_box(0.025f, 0.025f, 0.975f, 0.975f);
+    } else {
+        float c = (scaled_w - 8.0f) / scaled_w, d = (scaled_h - 8.0f) / scaled_h;
+        button_set_box(1 - c, 1 - d, c, d);
+    }
+    button_set_layout(4, 4);
+}
+int32_t main_btn_framed(BUTTON *, int32_t) { return 0; }
+void main_btn_frame_draw_ex(BUTTON *b, int backing, int, float) {
+    // The backing only; the frame comes with the shell's buttons.
+    if (!b || backing <= 0 || !font6x8.first) return;
+    sprite_batch_plot(sprite_get(font6x8.first_id + backing), 0, 0);
+}
+void main_buttons_draw() {
+    if (!buttons_set_draw_) return;
+    turtle_set_scale(global_scale, global_scale);
+    buttons_draw();
+}
+void main_draw_clear(float, float, float) { draw_clear(0, 0, 0); }
+void main_sprite_batches_draw() { sprite_batch_draw(atlas_get(0)); }
+
+INPUT_EVENT *get_key_event(INPUT_EVENT *event) { return input_get_key_event(event); }

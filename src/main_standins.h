@@ -19,6 +19,9 @@ SYNTH_EFFECT_STATE *sound_pulse(float pitch, float decay);
 SYNTH_EFFECT_STATE *standin_last_pulse();  // the slot the last sound_pulse handed out
 SYNTH_EFFECT_STATE *sound_dtmf(int column, int row, float length);
 SYNTH_EFFECT_STATE *sound_effect_ready(SYNTH_EFFECT_STATE *slot);  // releases one slot at once
+SYNTH_EFFECT_STATE *sound_ruffle(float f1, float f2, float n);
+SYNTH_EFFECT_STATE *sound_ringmod(float x, float n);  // probe "sound_ringmod <x>"
+SYNTH_EFFECT_STATE *standin_last_sound();  // the slot the last ruffle or ring modulator handed out
 // --- shell pop-ups
 void main_popups_tick();
 void main_do_popup(int icon, const char *text, int ticks);
@@ -32,15 +35,6 @@ void err_bleep();
 void err_buzz();
 void warn_bleep();
 void main_rumble_gui_tick();
-// --- music
-void main_music_update();
-// --- script console
-void console_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void console_clear_input();
-const std::string &standin_console_text();  // everything written since the last reset
-// --- error screen and log file
-void error_append_logfile(const char *text);
-const std::string &standin_logfile_text();  // everything appended since the last reset
 // --- title screen
 extern STATE main_state;
 // --- characters: the fields the script host reads, until the character module is in
@@ -88,12 +82,35 @@ void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes wi
 void main_select_game_chars();
 // --- shell buttons
 extern int buttons_set_draw_;  // while 0 the shell's buttons draw nothing
-// --- music selection
-int main_music_disable(int flag);
-int main_music_load(const char *name);
-int main_music_switch(const char *name);
-const char *main_music_last_known();
-void main_music_set_global_volume(float volume);
+// --- the dialog
+void cyoa_just_ok(const char *text);
+void cyoa_add_choice();
+void cyoa_set_choice_func(void (*fn)());
+void cyoa_set_choice_text(const char *text);
+void cyoa_set_title(const char *text);
+struct STANDIN_DIALOG {
+    std::string text, title;
+    std::vector<std::string> choices;
+    std::vector<void (*)()> funcs;  // one per choice, null when none
+    int opened = 0;                 // cyoa_just_ok calls
+};
+STANDIN_DIALOG &standin_dialog();
+// --- shell services
+const char *main_build_stamp();
+const char *current_ascii_time();
+float time_scale();
+// --- shell buttons and pages
+struct BUTTON;
+void main_buttons_start();
+void main_buttons_box();
+int32_t main_btn_framed(BUTTON *b, int32_t msg);
+void main_btn_frame_draw_ex(BUTTON *b, int backing, int frame, float alpha);
+void main_buttons_draw();
+void main_draw_clear(float r, float g, float b);
+void main_sprite_batches_draw();
+// --- key repeat
+struct INPUT_EVENT;
+INPUT_EVENT *get_key_event(INPUT_EVENT *event);
 // --- map view and tiles
 void map_set_view(int w, int h);
 void tiledef_init();
