@@ -162,9 +162,8 @@ TEST_F(Shell, FrameRunsItsStepsInOrder) {
     main_state_switch(&st_a);
     standin_probe().clear();
     main_update_with_buttons(1);
-    const std::vector<std::string> want = {"sound_effects_post_all", "main_popups_tick", "main_grain_frame",
-                                           "main_music_update",      "main event word",  "main_rumble_gui_tick",
-                                           "cursors_navigate_buttons"};
+    const std::vector<std::string> want = {"sound_effects_post_all", "main_popups_tick",     "main_grain_frame",
+                                           "main event word",        "main_rumble_gui_tick", "cursors_navigate_buttons"};
     EXPECT_EQ(standin_probe(), want);
 }
 
