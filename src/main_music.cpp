@@ -56,7 +56,7 @@ int main_music_load(const char *name) {
         }
         main_strncpy(cur_music, name, sizeof cur_music);
         // A name the join refuses leaves no file: the music stops instead.
-        if (path_join(file, sizeof file, "data/music/", name) == PATH_OK) {
+        if (*name && path_join(file, sizeof file, "data/music/", name) == PATH_OK) {
             const char *full = file_data_path(file);
             if (full && *full) path = full;
         }
