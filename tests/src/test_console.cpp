@@ -449,3 +449,75 @@ TEST_F(ConsoleTest, CompletionSearchFollowsTheDictionaryOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The brightest pixel of the window's upper left, where the first rows are.
+Pixel brightest_text_pixel() {
+    state_render();
+    glFinish();
+    Pixel best{};
+    for (int y = 16; y < 80; ++y)
+        for (int x = 16; x < WIN_W / 2; ++x) {
+            const Pixel p = read_pixel(x, y);
+            if (p.r + p.g + p.b > best.r + best.g + best.b) best = p;
+        }
+    return best;
+}
+
+TEST_F(ConsoleTest, RowColourFollowsTheModeAndAnOpenDefinitionHighlights) {
+    boot_then_open();
+    for (int i = 0; i < 4; ++i) console_write("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\n");
+    session.console_clr_mode = -1;
+    Pixel p = brightest_text_pixel();
+    EXPECT_TRUE(p.r == p.g && p.g == p.b && p.r > 100 && p.r < 160) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    session.console_clr_mode = 1;
+    session.console_clr_r = 1;
+    p = brightest_text_pixel();
+    EXPECT_TRUE(p.r > 200 && p.g < 30 && p.b < 30) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    session.console_clr_r = 0;  // a black colour asks for the rainbow
+    p = brightest_text_pixel();
+    EXPECT_FALSE(p.r == p.g && p.g == p.b) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    session.console_clr_mode = -1;
+    type(": half");
+    frame({key(K_ENTER, 13)});
+    ASSERT_TRUE(script_is_compiling());
+    EXPECT_EQ(console_window()->highlighted, 1);
+    p = brightest_text_pixel();
+    EXPECT_TRUE(p.b > 200 && p.g > 150 && p.r < 100) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+    type("2 / ;");
+    frame({key(K_ENTER, 13)});
+    EXPECT_EQ(console_window()->highlighted, 0);
+}
+
+// With more rows than the window shows, a thumb glyph in the pen's red sits at
+// the right edge: at the bottom for the newest rows, at the top scrolled back.
+TEST_F(ConsoleTest, ScrollThumbMovesUpWhenScrolledBack) {
+    open();
+    for (int i = 0; i < 200; ++i) console_write("%d\n", i);
+    auto thumb_y = [] {
+        state_render();
+        glFinish();
+        int lowest = -1, highest = -1;
+        for (int y = 0; y < WIN_H; ++y)
+            for (int x = WIN_W - 40; x < WIN_W - 8; ++x) {
+                const Pixel p = read_pixel(x, y);
+                if (p.r > 30 && p.g < 10 && p.b < 10) {  // the glyph is a dim bar
+                    if (highest < 0) highest = y;
+                    lowest = y;
+                }
+            }
+        return (highest + lowest) / 2;
+    };
+    const int at_bottom = thumb_y();
+    for (int i = 0; i < 20; ++i) frame({key(K_PGUP)});
+    const int at_top = thumb_y();
+    EXPECT_GT(at_bottom, WIN_H / 2);
+    EXPECT_GE(at_top, 0);
+    EXPECT_LT(at_top, WIN_H / 2);
+}
+
+}  // namespace
