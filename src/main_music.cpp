@@ -45,7 +45,10 @@ void main_music_set_global_volume(float volume) {
     main_music_set_volume(1);
 }
 
-int main_music_load(const char *name) {
+int main_music_load(const char *name_in) {
+    // The name may be one of the module's own buffers (the last known track).
+    char name_copy[MAIN_MUSIC_NAME_SIZE];
+    const char *name = name_in ? main_strncpy(name_copy, name_in, sizeof name_copy) : nullptr;
     main_music_set_volume(1);
     const char *path = nullptr;
     char file[FILE_PATH_SIZE];
