@@ -17,6 +17,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/console.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/sounds.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "src/main_standins.h"
+#include "src/console.h"
 #include "src/mapgen.h"
 #include "src/roomdef.h"
 #include "src/scripting.h"

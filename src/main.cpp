@@ -21,7 +21,9 @@
 #include "src/layout.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "src/main_music.h"
 #include "src/main_standins.h"
+#include "src/rgba_loader.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/tiledef.h"
@@ -218,6 +220,8 @@ int main_road_start_pending() { return gogo_; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }
 void main_do_console_close() { console_popup_ = -1; }
+int main_console_popup() { return console_popup_; }
+void main_console_popup_clear() { console_popup_ = 0; }
 void defer_warn_bleep() { defer_beep = 1; }
 void defer_err_bleep() { defer_beep = 2; }
 void defer_err_buzz() { defer_beep = 3; }
@@ -340,6 +344,7 @@ void frame_window_keys() {
         sprites_reset();
         load_gfx();
         tiledef_init();
+        rgba_loader_restore_all();  // their pages went with the rest
     }
     if (pressed(K_F11)) {
         if (wrapper_fullscreen())

@@ -181,6 +181,8 @@ int main_road_start_pending();  // a road start waits for the next frame (the LO
 void main_do_sys_reset();
 void main_do_console_open();
 void main_do_console_close();
+int main_console_popup();         // 1 open, -1 close at the next frame, 0 nothing asked
+void main_console_popup_clear();
 // One sound request is kept for the next frame; a later one replaces it.
 void defer_warn_bleep();
 void defer_err_bleep();

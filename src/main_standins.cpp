@@ -5,8 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include <ctime>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/glyphs.h"
 #include "framework/core/input.h"
 #include "framework/extras/particles.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/extras/buttons.h"
+#include "src/graphics.h"
+#include "src/layout.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/main.h"
@@ -20,23 +30,21 @@
 namespace {
 void standin_things_reset();
 std::vector<std::string> probe;
-std::string console_text;
-std::string logfile_text;
 ROOM standin_rooms[STANDIN_MAPS];
+STANDIN_DIALOG dialog;
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
 std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
-    console_text.clear();
-    logfile_text.clear();
     std::memset(standin_rooms, 0, sizeof standin_rooms);
     for (THING *&p : players) p = nullptr;
     curmapview = 0;
     camera = CAMERA{};
     standin_set_location_here(-1);
     standin_things_reset();
+    dialog = STANDIN_DIALOG{};
 }
 
 SYNTH_EFFECT_STATE *zombie_bite(THING *) {
@@ -44,31 +52,8 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
     return synth_effect_get(-1);
 }
 
-void console_write(const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    char buf[8192];
-    int n = std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    if (n <= 0) return;
-    size_t length = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
-    console_text.append(buf, length);
-    // Until the console draws its scrollback, its text shows on the terminal too.
-    std::fwrite(buf, 1, length, stdout);
-    std::fflush(stdout);
-}
-void console_clear_input() { mark("console_clear_input"); }
-const std::string &standin_console_text() { return console_text; }
-
-void error_append_logfile(const char *text) {
-    mark("error_append_logfile");
-    if (text) logfile_text += text;
-}
-const std::string &standin_logfile_text() { return logfile_text; }
-
 GAME game;
 
-void main_music_update() { mark("main_music_update"); }
 
 void game_init() { mark("game_init"); }
 void game_segue_to_road() { mark("game_segue_to_road"); }
@@ -95,12 +80,6 @@ void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
-
-int main_music_disable(int flag) { return flag; }
-int main_music_load(const char *) { mark("main_music_load"); return 0; }
-int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
-const char *main_music_last_known() { return nullptr; }
-void main_music_set_global_volume(float) {}
 
 int is_pos_solid_for(float x, float y, THING *t) {
     TILE *tile = map_coord_tile(x, y);
@@ -184,3 +163,26 @@ int team_add_trunk_weapon(int32_t weapon, int32_t count) {
     standin_trunk_adds.emplace_back(weapon, count);
     return standin_trunk_answer;
 }
+
+void cyoa_just_ok(const char *text) {
+    mark("cyoa_just_ok");
+    dialog.text = text ? std::string(text).substr(0, 4999) : "";
+    dialog.title.clear();
+    dialog.choices = {"OK"};
+    dialog.funcs = {nullptr};
+    ++dialog.opened;
+}
+void cyoa_add_choice() {
+    if (dialog.choices.size() >= 4) return;
+    dialog.choices.emplace_back("OK");
+    dialog.funcs.push_back(nullptr);
+}
+void cyoa_set_choice_func(void (*fn)()) {
+    if (!dialog.funcs.empty()) dialog.funcs.back() = fn;
+}
+void cyoa_set_choice_text(const char *text) {
+    if (!dialog.choices.empty()) dialog.choices.back() = text ? std::string(text).substr(0, 79) : "";
+}
+void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
+STANDIN_DIALOG &standin_dialog() { return dialog; }
+

@@ -19,15 +19,6 @@ void standin_reset();
 // --- zombies
 struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
-// --- music
-void main_music_update();
-// --- script console
-void console_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void console_clear_input();
-const std::string &standin_console_text();  // everything written since the last reset
-// --- error screen and log file
-void error_append_logfile(const char *text);
-const std::string &standin_logfile_text();  // everything appended since the last reset
 // --- title screen
 extern STATE main_state;
 struct GAME_VEHICLE_MOTOR {
@@ -61,12 +52,6 @@ int cyoa_is_typing();
 void main_push_popup_state(void (*layout)());
 extern STATE customize_state;
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
-// --- music selection
-int main_music_disable(int flag);
-int main_music_load(const char *name);
-int main_music_switch(const char *name);
-const char *main_music_last_known();
-void main_music_set_global_volume(float volume);
 // --- maps and tiles: what the movement module answers, until it is in
 struct THING;
 struct SPRITE;
@@ -121,3 +106,16 @@ int weapon_is_ranged(const WEAPON_INFO *w);
 int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
 extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
 extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
+// --- the dialog
+void cyoa_just_ok(const char *text);
+void cyoa_add_choice();
+void cyoa_set_choice_func(void (*fn)());
+void cyoa_set_choice_text(const char *text);
+void cyoa_set_title(const char *text);
+struct STANDIN_DIALOG {
+    std::string text, title;
+    std::vector<std::string> choices;
+    std::vector<void (*)()> funcs;  // one per choice, null when none
+    int opened = 0;                 // cyoa_just_ok calls
+};
+STANDIN_DIALOG &standin_dialog();

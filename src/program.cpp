@@ -9,6 +9,7 @@
 #include "framework/core/state.h"
 #include "framework/core/zov.h"
 #include "src/app.h"
+#include "src/console.h"
 #include "src/startup_standins.h"
 
 namespace {
@@ -17,7 +18,8 @@ namespace {
 //   KV2T_TEST_QUIT_AFTER_TICKS=n  presses Ctrl+Q once n ticks have run
 //   KV2T_TEST_SEGV_AFTER_TICKS=n  raises SIGSEGV on the main thread once, after n ticks
 // Both count from the first frame and act just before a frame is drawn. The
-// quit hook prints "kv2t-test: Ctrl+Q on the title" (or "on another state").
+// quit hook prints "kv2t-test: Ctrl+Q on the title" (or "on another state"),
+// then "kv2t-test: console" and the console's rows, oldest first.
 int quit_after = -1, segv_after = -1;
 int32_t first_tick = 0;
 bool counting = false;
@@ -53,6 +55,8 @@ void test_hooks_frame() {
     if (quit_after >= 0 && ran >= quit_after) {
         quit_after = -1;
         std::printf("kv2t-test: Ctrl+Q on %s\n", state_current() == &main_state_reenter ? "the title" : "another state");
+        std::printf("kv2t-test: console\n");
+        for (int back = console_rows(); back >= 0; --back) std::printf("%s%s", console_row(back), back ? "\n" : "");
         std::fflush(stdout);
         push_key(SDL_KEYDOWN, SDLK_LCTRL);
         push_key(SDL_KEYDOWN, SDLK_q);

@@ -21,6 +21,7 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/console.h"
 #include "src/scripting.h"
 
 LEGEND legends_[LEGEND_MAX];

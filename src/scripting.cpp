@@ -13,6 +13,8 @@
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
+#include "src/console.h"
+#include "src/error_state.h"
 #include "src/forth_global.h"
 #include "src/forth_global_fields.h"
 #include "src/forth_global_prelude.h"

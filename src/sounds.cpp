@@ -20,6 +20,7 @@ int8_t next_pri_ = 0;     // pending priority, used once by the next starter
 uint32_t claims_ = 0;     // advances per claim, so seeds differ within one tick
 int shepard_slot_ = -1;   // the running shepard's slot index, -1 none
 SYNTH_EFFECT_STATE *last_claimed_ = nullptr;  // what the last claim handed out
+void (*claim_tap_)(SYNTH_EFFECT_FN) = nullptr;
 int32_t claim_count_ = 0;
 SYNTH_EFFECT_STATE shepard_dummy_;  // handed out when the shepard starter starts nothing
 
@@ -54,6 +55,7 @@ int32_t fresh_seed(int slot) {
 }
 
 SYNTH_EFFECT_STATE *claim_at(SYNTH_EFFECT_FN fn, int priority) {
+    if (claim_tap_) claim_tap_(fn);
     SYNTH_EFFECT_STATE *fx = synth_effect_hold_ex(fn, priority);
     int slot = synth_effect_index(fx);
     if (slot >= 0 && fx->seed == 0) fx->seed = fresh_seed(slot);
@@ -184,6 +186,7 @@ int sound_effect_next_priority(int p) {
 
 SYNTH_EFFECT_STATE *sound_last_claimed() { return last_claimed_; }
 int32_t sound_claim_count() { return claim_count_; }
+void sound_set_claim_tap(void (*tap)(SYNTH_EFFECT_FN patch)) { claim_tap_ = tap; }
 
 SYNTH_EFFECT_STATE *sound_effect(SYNTH_EFFECT_FN patch) { return claim(patch); }
 

@@ -15,6 +15,9 @@
 void sounds_reset();  // pending priority, shepard, echo (off, silent, decay 0.5), mission flag
 SYNTH_EFFECT_STATE *sound_last_claimed();  // the slot (or dummy) the last claim handed out; null after a reset
 int32_t sound_claim_count();               // claims since the last reset
+// Tells tap of every claim just before it is made, so the last claim's slot is still
+// as its starter left it (tests log the sounds with it).
+void sound_set_claim_tap(void (*tap)(SYNTH_EFFECT_FN patch));
 
 // --- claiming, hold and release
 int sound_effect_next_priority(int p);  // the next starter claims at p; returns p

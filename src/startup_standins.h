@@ -11,15 +11,6 @@ struct STATE;
 void weapons_init();
 void driving_state_exit();
 
-// --- console
-void console_quiet(int flag);  // start-up's silent push and pop
-extern STATE console_state;
-
-// --- error screen: a plain screen for a while, then the title
-void error_state_init();  // empties the context log and registers error_state
-extern STATE error_state;
-int error_state_faults();  // faults that reached the error state since start-up
-
 // --- title: clears the screen; Ctrl+Q quits (the per-frame update's rule for the title)
 extern STATE main_state;          // first entry: goes on to main_state_reenter
 extern STATE main_state_reenter;  // the title proper

@@ -11,6 +11,7 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/console.h"
 #include "src/thing.h"
 
 TILEDEF tile_info_[TILE_COUNT];

@@ -17,6 +17,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "console_capture.h"
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/main_text.h"
@@ -205,7 +206,7 @@ TEST_F(Character, DumpWritesTheConsoleAndTheEchoedTextPad) {
     c->stats[STAT_VITALITY] = 3;
     session.textpad_echo = 1;
     chara_dump_stats(c);
-    const std::string &out = standin_console_text();
+    const std::string &out = console_captured();
     std::string head = "CHAR #6 seed beef '" + std::string(40, 'Z') + "'\n";
     EXPECT_EQ(out.rfind(head, 0), 0u) << out;
     EXPECT_NE(out.find("'morale': 0\n'attitude': 0\n"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "src/locationdef.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "console_capture.h"
 #include "src/main_text.h"
 #include "src/mapgen.h"
 #include "src/regiondef.h"
@@ -368,8 +369,9 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
 
 TEST_F(Locationdef, RegionSettersAndTheirLimits) {
     standin_reset();
+    const size_t from = console_captured().size();
     EXPECT_EQ(regiondef_start(), 1);
-    EXPECT_EQ(standin_console_text(), "** REGIONDEF INIT**\n");
+    EXPECT_EQ(console_captured().substr(from), "** REGIONDEF INIT**\n");
     const REGIONDEF *r = regiondef_here();
     EXPECT_EQ(r->locations_max, 3);
     EXPECT_EQ(r->w, 40);
@@ -459,7 +461,7 @@ TEST_F(LocationdefScripts, CompiledOnceAndAgainWhenTheTextChanges) {
     locationdef_set_script("40");
     EXPECT_NE(script_find_word_handle("locdef1-s"), first);
     EXPECT_EQ(run_int("locdef1-s"), 40);
-    EXPECT_EQ(standin_console_text().find("COMPILING"), std::string::npos) << standin_console_text();
+    EXPECT_EQ(console_captured().find("COMPILING"), std::string::npos) << console_captured();
     EXPECT_EQ(script_get_err_state(), 0);
 }
 

@@ -217,7 +217,7 @@ TEST_F(Shell, FrameRunsItsStepsInOrder) {
     keyevent[K_RIGHT] = 3;
     main_update_with_buttons(1);
     EXPECT_EQ(last_tick->sync_wait, 0);  // the sounds of the last tick were let go
-    const std::vector<std::string> want = {"main_music_update", "main event word"};
+    const std::vector<std::string> want = {"main event word"};
     EXPECT_EQ(standin_probe(), want);
     EXPECT_NE(grainseed, 0u);
     EXPECT_EQ(gui_rumble_reset, 1);

@@ -15,6 +15,7 @@
 #include "framework/core/rnd.h"
 #include "src/config.h"
 #include "src/main_standins.h"
+#include "console_capture.h"
 #include "src/roomdef.h"
 
 namespace fs = std::filesystem;
@@ -264,7 +265,7 @@ TEST_F(RoomFile, TheSampleFileSavesToItsOwnBytes) {
     ASSERT_EQ(roomdef_load_all("roomdefs.txt"), 1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("UNUSED"), std::string::npos) << out;
-    EXPECT_NE(standin_console_text().find("Loading rooms from 'data/roomdefs.txt'...\n"), std::string::npos);
+    EXPECT_NE(console_captured().find("Loading rooms from 'data/roomdefs.txt'...\n"), std::string::npos);
     ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1);
     EXPECT_EQ(slurp(dir / "rooms.txt"), slurp("data/roomdefs.txt"));
     EXPECT_EQ(files(), std::vector<std::string>{"rooms.txt"});
@@ -369,7 +370,7 @@ TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
         if (kind == "row" || kind == "cell") std::memcpy(r->layout, c[1], 3);
         standin_reset();
         EXPECT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 0) << c[1];
-        EXPECT_NE(standin_console_text().find("ROOMS NOT SAVED: room 1"), std::string::npos) << c[1];
+        EXPECT_NE(console_captured().find("ROOMS NOT SAVED: room 1"), std::string::npos) << c[1];
         EXPECT_EQ(slurp(dir / "rooms.txt"), "old") << c[1];
     }
     // A zero cell (a grid the editor left unfilled) is written as '0'.
@@ -386,7 +387,7 @@ TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
     EXPECT_EQ(roomdef_load_all(name("nope.txt").c_str()), 0);
     EXPECT_EQ(roomdef_load_all("../roomdefs.txt"), 0);
     EXPECT_EQ(roomdef_load_all(nullptr), 0);
-    const std::string &console = standin_console_text();
+    const std::string &console = console_captured();
     EXPECT_NE(console.find("Loading rooms from 'data/" + name("nope.txt") + "'...\n"), std::string::npos);
     EXPECT_NE(console.find("Rooms file name refused"), std::string::npos);
     EXPECT_EQ(layout_of(roomdef_get(1)), "1");

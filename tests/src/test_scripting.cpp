@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,13 @@
 #include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
+#include "framework/core/file.h"
+#include "src/error_state.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/console.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 
@@ -44,25 +48,47 @@ const fs_func_row test_words[] = {
     {"boom", word_boom, 0},             {"count", word_count, 0},             {"char-event", word_char_event, 0},
 };
 
+// Everything the host writes to the console, through its tap.
+std::string host_console;
+void host_tap(const char *text, size_t length) { host_console.append(text, length); }
+
+// The log file as it stands.
+std::string log_file_text() {
+    std::string text;
+    if (FILE *f = file_open_save_read(error_log_name())) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 class Host : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        reset_probe();
         main_text_reset();
         chara_reset();
         error_init_log();
+        error_state_reset();  // a banner for the first report of each test
         script_reset();
+        script_set_console_tap(host_tap);  // after the reset, which drops it
         seen.clear();
     }
     void TearDown() override { script_reset(); }
     void boot() {
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(sys(), test_words);
+        reset_probe();
+    }
+    static void reset_probe() {
         standin_reset();
+        host_console.clear();
     }
     static fs_system *sys() { return script_get_sys(); }
-    static const std::string &console() { return standin_console_text(); }
+    static const std::string &console() { return host_console; }
     static fs_handle handle(const char *name) { return script_find_word_handle(name); }
 };
 
@@ -94,8 +120,9 @@ TEST_F(Host, ToolsSeeTheConsoleThroughTheTap) {
     script_set_console_tap([](const char *text, size_t length) { tapped.append(text, length); });
     ASSERT_EQ(script_init(), 0);
     script_do_input("1 2 drop drop");
-    EXPECT_EQ(tapped, console());
+    EXPECT_EQ(tapped.rfind("Booting ASHENFORTH...\n\n", 0), 0u) << tapped;
     EXPECT_NE(tapped.find("CALL script_general\n"), std::string::npos);
+    EXPECT_NE(tapped.find("Dictionary size: 4096\n"), std::string::npos);
 }
 
 TEST_F(Host, BootWarnsAboutValuesLeftAndDropsThem) {
@@ -150,22 +177,23 @@ TEST_F(Host, PromptCountsTheValuesLeft) {
         {";", false, "ok\n"},
     };
     for (const Row &r : rows) {
-        standin_reset();
+        reset_probe();
         EXPECT_EQ(r.prompt_off ? script_do(r.text) : script_do_input(r.text), 0) << r.text;
         EXPECT_EQ(console(), r.out) << r.text;
     }
     script_do("1 2");  // the prompt is on again after script_do
-    standin_reset();
+    reset_probe();
     script_do_input("3");
     EXPECT_EQ(console(), "ok...\n");
     EXPECT_EQ(script_prompt_enable(0), 0);
-    standin_reset();
+    reset_probe();
     script_do_input("4");
     EXPECT_EQ(console(), "");
 }
 
 TEST_F(Host, ErrorReportResetsAndRecords) {
     boot();
+    const size_t logged = log_file_text().size();
     session.fade_to = 5;
     session.fade_count = 30;
     EXPECT_EQ(script_do_input("1 2\n3 nosuch"), FS_ERR_NOT_FOUND);
@@ -179,21 +207,26 @@ TEST_F(Host, ErrorReportResetsAndRecords) {
     EXPECT_NE(console().find(" on line 2, stack: [ 1 2 3 ] "), std::string::npos) << console();
     EXPECT_EQ(console().find("ok"), std::string::npos);
     EXPECT_NE(std::string(main_textpad()).find(report), std::string::npos);
-    EXPECT_EQ(standin_logfile_text(), main_textpad());
+    const std::string added = log_file_text().substr(logged);
+    EXPECT_EQ(added.rfind("\n** VANTRELL ", 0), 0u) << added;
+    ASSERT_GE(added.size(), std::strlen(main_textpad()));
+    EXPECT_EQ(added.substr(added.size() - std::strlen(main_textpad())), main_textpad());
     EXPECT_FALSE(script_is_compiling());
 }
 
 TEST_F(Host, ConsoleFlagDecidesTheBuzzAndTheConsole) {
     boot();
     for (int flag : {0, 1}) {
-        standin_reset();
+        reset_probe();
         main_services_reset();
         session.console = flag;
+        main_console_popup_clear();
+        const size_t logged = log_file_text().size();
         const int32_t claims = sound_claim_count();
         script_do_input("drop");
-        std::vector<std::string> want = {"error_append_logfile"};
-        EXPECT_EQ(standin_probe(), want) << flag;
         EXPECT_EQ(sound_claim_count(), claims + flag) << flag;  // the buzz
+        EXPECT_EQ(main_console_popup(), flag);
+        EXPECT_NE(log_file_text().find("ERROR: underflow", logged), std::string::npos) << flag;
     }
 }
 
@@ -234,10 +267,11 @@ TEST_F(Host, NestedTextRunsAfterItsCallerAndErrsOnce) {
     EXPECT_EQ(fs_get_int(sys(), -1), 5);  // the caller's text goes on after the nested one
     EXPECT_EQ(fs_get_int(sys(), -2), 7);
 
-    standin_reset();
+    reset_probe();
+    const size_t logged = log_file_text().size();
     EXPECT_EQ(script_do_input("\" drop drop drop\" nest-do"), FS_ERR_UNDERFLOW);
     EXPECT_EQ(count_of(console(), "ERROR"), 1u) << console();
-    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "error_append_logfile"), 1);
+    EXPECT_EQ(count_of(log_file_text().substr(logged), "ERROR"), 1u);
 }
 
 TEST_F(Host, HandleRuns) {
@@ -267,7 +301,7 @@ TEST_F(Host, ForgottenWordReportsBadReferenceAndRunsNothing) {
     ASSERT_NE(h, 0u);
     script_do("forget gone");
     ASSERT_EQ(fs_handle_to_word(h), nullptr);
-    standin_reset();
+    reset_probe();
     EXPECT_EQ(script_do_handle(h), FS_ERR_BAD_REFERENCE);
     EXPECT_TRUE(seen.empty());
     EXPECT_NE(console().find("\363ERROR: bad reference"), std::string::npos) << console();
@@ -326,7 +360,7 @@ TEST_F(Host, ErrorHandleRunsOnceEvenWhenItFails) {
     script_do(": bad-handler count drop ;");
     session.error_handle = handle("bad-handler");
     seen.clear();
-    standin_reset();
+    reset_probe();
     script_do_input("drop");
     EXPECT_EQ(seen, (std::vector<int>{1}));  // not again for its own error
     EXPECT_EQ(count_of(console(), "ERROR: underflow"), 2u) << console();
@@ -376,7 +410,7 @@ TEST_F(Host, AccessorPairReadsAndWritesTheField) {
 
     // A second registration keeps the older word.
     fs_handle before = handle(".morale!");
-    standin_reset();
+    reset_probe();
     script_reg_accessor(".morale", 0, 'c', 2);
     EXPECT_EQ(console(), "\363ERROR: COMPILING '.morale!', word already exists.\n"
                          "\363ERROR: COMPILING '.morale@', word already exists.\n");
@@ -415,8 +449,7 @@ TEST_F(Host, DebugRebootSoundsAroundTheBoot) {
     boot();
     script_debug_reboot();
     zov_settings.synth_on = 0;
-    std::vector<std::string> want = {"console_clear_input"};
-    EXPECT_EQ(standin_probe(), want);
+    EXPECT_STREQ(console_input(), "");
     // A tone let go before the boot, the other held for the tick's release.
     struct Tone { float freq, freq2; int held; };
     std::vector<Tone> tones;

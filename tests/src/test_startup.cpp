@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
 #include "src/app.h"
+#include "src/console.h"
+#include "src/error_state.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/locationdef.h"
@@ -57,6 +60,16 @@ std::vector<int32_t> read_words(const fs::path &p) {
     return w;
 }
 
+// The console's rows, oldest first, one line each.
+std::string scrollback_text() {
+    std::string text;
+    for (int back = console_rows(); back >= 0; --back) {
+        text += console_row(back);
+        if (back) text += '\n';
+    }
+    return text;
+}
+
 // Each flip after a clear notes the grey it shows and how much console text
 // was written by then.
 std::vector<size_t> console_at_clear;
@@ -64,7 +77,7 @@ void flip_recorder() {
     unsigned char px[3] = {0, 0, 0};
     glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
     standin_probe().push_back("clear " + std::to_string(px[0]));
-    console_at_clear.push_back(standin_console_text().size());
+    console_at_clear.push_back(scrollback_text().size());
     wrapper_flip_screen();
 }
 
@@ -80,6 +93,8 @@ protected:
         wrapper_file_reset_paths();
         main_reset();
         standin_reset();
+        console_reset();
+        error_state_reset();
         console_at_clear.clear();
         state_init();
         layout_reset();
@@ -97,6 +112,7 @@ protected:
         mnames = fnames = nullptr;
         zov_hooks_reset();
         error_set_handler_state(nullptr);
+        error_state_reset();
         settings_set_folder(nullptr);
         if (old_appdata.empty()) unsetenv("APPDATA");
         else setenv("APPDATA", old_appdata.c_str(), 1);
@@ -105,7 +121,7 @@ protected:
     }
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
-        static const char *const kept[] = {"clear ", "weapons_init", "console ",
+        static const char *const kept[] = {"clear ", "weapons_init",
                                            "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
@@ -124,16 +140,12 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     legend_count = 0;  // so that the start-up's mapgen_init shows
     locationdef_add();
     main_buttons_reset();
-    testing::internal::CaptureStdout();
     app_state_init();
-    std::string out = testing::internal::GetCapturedStdout();
 
     const std::vector<std::string> expected = {
         "clear 64",                       // 1
         "clear 48",                       // 13, after the sprite sheets
         "weapons_init",                   // 17, then mapgen_init (checked below)
-        "console enter quiet",            // 18: pushed and popped once, silently
-        "console leave quiet",
         "clear 32",                       // 21, then the script boot
         "clear 16",                       // 23, then the settings (no file yet: a pop-up)
         "clear 0",                        // 28
@@ -146,7 +158,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
 
     // The console text between the clears: the banner before the third, the
     // script boot between the third and the fourth, the store line after it.
-    const std::string &console = standin_console_text();
+    const std::string console = scrollback_text();
     ASSERT_EQ(console_at_clear.size(), 5u);
     size_t banner = console.find("\n* VANTRELL\n* ");
     size_t boot = console.find("Booting ASHENFORTH...\n");
@@ -160,7 +172,9 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_LT(boot, console_at_clear[3]);
     EXPECT_GE(store, console_at_clear[3]);
     EXPECT_EQ(steam_connected, 0);
-    EXPECT_NE(out.find(console), std::string::npos);  // all of it on the terminal too
+    // The silent push and pop laid the console out before the banner, without a tone.
+    EXPECT_GT(console_window_lines(), 0);
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "sound_dtmf"), 0);
 
     // Defaults the scripts see, and what the steps left behind.
     EXPECT_EQ(std::string(session.room_file), "roomdefs.txt");
@@ -433,10 +447,19 @@ TEST_F(Program, StartsPrintsTheBannerReachesTheTitleAndQuits) {
 }
 
 TEST_F(Program, SegmentationFaultOnTheMainThreadIsCaughtAndTheRunGoesOn) {
-    // The fault lands on the error screen, which hands back to the title after 120 ticks.
+    // The fault lands on the error screen, which writes the log and hands back to the title.
     ProgramRun r = run_program(appdata, {"KV2T_TEST_SEGV_AFTER_TICKS=10", "KV2T_TEST_QUIT_AFTER_TICKS=200"});
     expect_clean_quit_with_settings(r);
-    EXPECT_NE(r.err.find("** fault: SIGSEGV (11)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("** fault"), std::string::npos) << r.err;
+    fs::path folder = fs::path(appdata) / ".quelbrisk" / "KV2T";
+    std::string log;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (has_prefix(entry.path().filename().string(), "kv2t_log_")) {
+            std::ifstream in(entry.path());
+            log.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    EXPECT_EQ(log.rfind("\n** VANTRELL ", 0), 0u) << log;
+    EXPECT_EQ(log.find("** VANTRELL ", 2), std::string::npos) << log;  // one banner
 }
 
 }  // namespace

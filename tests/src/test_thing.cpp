@@ -13,6 +13,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "console_capture.h"
 #include "src/mapgen.h"
 #include "src/tiledef.h"
 #include "src/layout.h"
@@ -517,14 +518,14 @@ TEST_F(ThingTest, PrintingNamesTheTypeAndTheSlot) {
         {nullptr, "<thingNULL> "},         {&scratch, "<thing#0.zombie> "},
     };
     for (const Row &r : rows) {
-        size_t from = standin_console_text().size();
+        size_t from = console_captured().size();
         thing_print_to_console(sys(), r.t);
-        EXPECT_EQ(standin_console_text().substr(from), r.text);
+        EXPECT_EQ(console_captured().substr(from), r.text);
     }
     // Script printing of a thing value goes through the same form.
     fs_push_user(sys(), zombie, FORTH_USERTYPE_THING);
     script_do(".");
-    EXPECT_NE(standin_console_text().find("<thing#3.zombie> "), std::string::npos) << standin_console_text();
+    EXPECT_NE(console_captured().find("<thing#3.zombie> "), std::string::npos) << console_captured();
 }
 
 // ---------------------------------------------------------------- sparks and rooms

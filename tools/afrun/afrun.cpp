@@ -66,8 +66,9 @@ bool load_job(const std::pair<bool, const char *> &job, std::string *text) {
 
 // The game's boot: the host's system, the vocabularies and ashenforth/boot.af
 // of the working directory; errors are reported by the host itself. The
-// game's console echoes to the terminal, so its text reaches stdout as in kv2t.
+// host's console text reaches stdout through its tap.
 int run_with_game_host(const std::vector<std::pair<bool, const char *>> &jobs) {
+    script_set_console_tap([](const char *text, size_t length) { std::fwrite(text, 1, length, stdout); });
     if (script_init() != 0) {
         std::fputs("afrun: cannot make the script system\n", stderr);
         return 1;

@@ -1,0 +1,551 @@
+// The script console in a real window: the scrollback and its wrapping, the
+// input line and its history, completion over the dictionary, copy and paste,
+// scrolling, opening and closing, and what it draws over the screen beneath.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../framework/gl_pin.h"
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/console.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/sounds.h"
+#include "src/main_text.h"
+#include "src/scripting.h"
+
+namespace {
+
+constexpr int WIN_W = 480, WIN_H = 320;
+
+INPUT_EVENT key(int code, int character = 0) {
+    INPUT_EVENT e{};
+    e.kind = INPUT_EVENT_PRESS;
+    e.code = code;
+    e.index = character;
+    return e;
+}
+INPUT_EVENT typed(int character) { return key(0, character); }
+
+// The sounds started since the last standin_reset, each read once its starter filled it in.
+struct Claim { SYNTH_EFFECT_FN patch; bool settled; float pitch; };
+std::vector<Claim> claims;
+void settle() {
+    if (!claims.empty() && !claims.back().settled) {
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        claims.back().pitch = fx ? fx->pitch : 0.0f;
+        claims.back().settled = true;
+    }
+}
+void log_claim(SYNTH_EFFECT_FN patch) {
+    settle();
+    claims.push_back({patch, false, 0});
+}
+int count_sound(SYNTH_EFFECT_FN patch, float pitch) {
+    settle();
+    int n = 0;
+    for (const Claim &c : claims) n += c.patch == patch && (pitch < 0 || c.pitch == pitch);
+    return n;
+}
+int bips() { return count_sound(ringmod_effect, 0.5f); }
+int clicks() { return count_sound(ringmod_effect, 2); }
+
+class ConsoleTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        zov_init();
+        zov_set_app_name("KV2T");
+        ASSERT_EQ(zov_graphics(WIN_W, WIN_H, 0, 0), 1);
+        pin_gl_driver();
+        layout_reset();
+        layout_compute(zov_w(), zov_h());
+        atlas_exit();
+        sprites_reset();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    static void TearDownTestSuite() {
+        zov_exit();
+        layout_reset();
+    }
+    void SetUp() override {
+        main_reset();
+        state_init();
+        input_init();
+        input_clear_buffer();
+        standin_reset();
+        claims.clear();
+        sound_set_claim_tap(log_claim);
+        main_text_reset();
+        error_init_log();
+        console_reset();
+        script_reset();
+        zov_ticks = 1000;
+    }
+    void TearDown() override {
+        sound_set_claim_tap(nullptr);
+        input_init();
+        script_reset();
+        console_reset();
+    }
+    // The console pushed over an empty screen, its buffers fresh.
+    static void open() {
+        console_quiet(1);
+        main_state_push(&console_state);
+        console_quiet(0);
+        standin_reset();
+        claims.clear();
+        sound_set_claim_tap(log_claim);
+    }
+    static void boot_then_open() {
+        ASSERT_EQ(script_init(), 0);  // its text is dropped: the console is not ready yet
+        open();
+    }
+    // One frame of the current state with these input records.
+    static void frame(std::vector<INPUT_EVENT> events = {}) {
+        for (const INPUT_EVENT &e : events) input_add_event(&e);
+        input_update_events();
+        state_update();
+        input_clear_events();
+        ++zov_ticks;
+    }
+    static void type(const char *text) {
+        for (const char *p = text; *p; ++p) frame({typed(static_cast<unsigned char>(*p))});
+    }
+    static std::string row(int back) { return console_row(back); }
+};
+
+TEST_F(ConsoleTest, WritesContinueWrapAndEndRows) {
+    open();
+    console_write("a\nb");
+    EXPECT_EQ(row(1), "a");
+    EXPECT_EQ(row(0), "b");
+    EXPECT_EQ(console_row_cursor(), 1);
+    console_write("\n");
+    EXPECT_EQ(row(0), "");
+    EXPECT_EQ(row(1), "b");
+    console_write("ab");
+    console_write("cd");
+    EXPECT_EQ(row(0), "abcd");
+
+    // A long line wraps into rows that, put together, give it back.
+    const int rows_before = console_rows();
+    std::string long_line;
+    for (int i = 0; i < 40; ++i) long_line += "word" + std::to_string(i) + " ";
+    console_write("\n%s\n", long_line.c_str());
+    const int used = console_rows() - rows_before - 1;
+    ASSERT_GT(used, 1);
+    std::string joined;
+    for (int back = used; back >= 1; --back) {
+        EXPECT_LE(text_w(console_row(back)), 424) << back;
+        joined += row(back);
+    }
+    std::string squeezed = long_line;
+    squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
+    joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+    EXPECT_EQ(joined, squeezed);
+}
+
+TEST_F(ConsoleTest, FullRingDropsTheOldestAndKeepsTheRowAfterTheNewestEmpty) {
+    open();
+    for (int i = 0; i < 1005; ++i) console_write("L%d\n", i);
+    EXPECT_EQ(console_rows(), CONSOLE_ROWS - 1);
+    EXPECT_EQ(row(0), "");
+    EXPECT_EQ(row(1), "L1004");
+    EXPECT_EQ(row(998), "L7");
+    EXPECT_EQ(row(999), "");  // the oldest slot is the emptied one
+    EXPECT_EQ(row(1000), "");
+    EXPECT_EQ(row(-1), "");
+}
+
+TEST_F(ConsoleTest, TextBeforeTheBuffersAreReadyIsDropped) {
+    console_write("too early\n");
+    open();
+    EXPECT_EQ(console_rows(), 0);
+    EXPECT_EQ(row(0), "");
+}
+
+TEST_F(ConsoleTest, DeletingStepsBackIntoThePreviousRow) {
+    open();
+    console_write("xy\nab\n");
+    console_delete_char();  // the empty newest row gives way to "ab", cut by one
+    EXPECT_EQ(row(0), "a");
+    EXPECT_EQ(row(1), "xy");
+    console_delete_char();
+    EXPECT_EQ(row(0), "");
+    console_delete_char();
+    EXPECT_EQ(row(0), "x");
+}
+
+TEST_F(ConsoleTest, InputLineKeeps127CharactersAndEchoesThem) {
+    open();
+    for (int i = 0; i < 128; ++i) {
+        EXPECT_EQ(console_insert_char('a' + i % 26), nullptr);
+        ++zov_ticks;
+    }
+    EXPECT_EQ(std::strlen(console_input()), 127u);
+    EXPECT_EQ(console_input_cursor(), 127);
+    EXPECT_EQ(bips(), 1);
+    EXPECT_EQ(clicks(), 127);
+    EXPECT_EQ(row(1) + row(0), std::string(console_input()));  // wrapped over two rows
+}
+
+TEST_F(ConsoleTest, EditingRefusalsBip) {
+    struct Row {
+        const char *typed;  // before the refused character
+        int cursor_left;    // Left presses before it
+        int c;
+        const char *line;
+    };
+    const Row rows[] = {
+        {"", 0, 8, ""},        // Backspace at the start
+        {"ab", 2, 8, "ab"},
+        {"ab", 0, 127, "ab"},  // Delete at the end
+        {"ab", 0, 1, "ab"},    // unprintable
+        {"ab", 0, 200, "ab"},
+    };
+    open();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.c);
+        console_clear_input();
+        console_write("\n");
+        for (const char *p = r.typed; *p; ++p) console_insert_char(*p);
+        for (int i = 0; i < r.cursor_left; ++i) frame({key(K_LEFT)});
+        standin_reset();
+        claims.clear();
+        sound_set_claim_tap(log_claim);
+        ++zov_ticks;
+        console_insert_char(r.c);
+        EXPECT_EQ(bips(), 1);
+        EXPECT_STREQ(console_input(), r.line);
+        EXPECT_EQ(row(0), r.line);
+    }
+}
+
+TEST_F(ConsoleTest, BackspaceAndDeleteInsideTheLine) {
+    open();
+    type("abcd");
+    frame({key(K_LEFT)});
+    frame({key(K_LEFT)});
+    frame({key(K_BS, 8)});
+    EXPECT_STREQ(console_input(), "acd");
+    EXPECT_EQ(console_input_cursor(), 1);
+    frame({key(K_DEL, 127)});
+    EXPECT_STREQ(console_input(), "ad");
+    EXPECT_EQ(row(0), "ad");
+    type("X");
+    EXPECT_STREQ(console_input(), "aXd");
+    EXPECT_EQ(row(0), "aXd");
+}
+
+TEST_F(ConsoleTest, EnteredLinesAreStoredOnceAndEmptyOnesNot) {
+    open();
+    for (const char *line : {"one", "one", "", "two"}) {
+        for (const char *p = line; *p; ++p) console_insert_char(*p);
+        const char *done = console_insert_char('\r');
+        ASSERT_NE(done, nullptr);
+        EXPECT_STREQ(done, line);
+        console_clear_input();
+    }
+    EXPECT_EQ(change_history(-1), 1);
+    EXPECT_STREQ(console_input(), "two");
+    EXPECT_EQ(change_history(-1), 1);
+    EXPECT_STREQ(console_input(), "one");
+    EXPECT_EQ(change_history(-1), 0);
+}
+
+TEST_F(ConsoleTest, HistoryWalksBackAndReturnsToTheLineBeingTyped) {
+    open();
+    for (const char *line : {"first", "second", "third"}) {
+        for (const char *p = line; *p; ++p) console_insert_char(*p);
+        console_insert_char('\n');
+        console_clear_input();
+    }
+    for (const char *p = "wip"; *p; ++p) console_insert_char(*p);
+    const struct { int dir; int changed; const char *line; } steps[] = {
+        {-1, 1, "third"}, {-1, 1, "second"}, {-1, 1, "first"}, {-1, 0, "first"},
+        {+1, 1, "second"}, {+1, 1, "third"}, {+1, 1, "wip"},  {+1, 0, "wip"},
+    };
+    for (const auto &s : steps) {
+        EXPECT_EQ(change_history(s.dir), s.changed) << s.line;
+        EXPECT_STREQ(console_input(), s.line);
+        EXPECT_EQ(row(0), s.line);
+        EXPECT_EQ(console_input_cursor(), static_cast<int>(std::strlen(s.line)));
+    }
+}
+
+TEST_F(ConsoleTest, TabCompletesNewestFirstAndShiftTabOldestFirst) {
+    boot_then_open();
+    ASSERT_EQ(script_do(": zzqa 1 ; : zzqb 2 ;"), 0);
+    type("1 zzq");
+    const char *const forward[] = {"1 zzqb", "1 zzqa", "1 zzqb"};
+    for (const char *want : forward) {
+        frame({key(K_TAB)});
+        EXPECT_STREQ(console_input(), want);
+        EXPECT_EQ(row(0), want);
+    }
+    EXPECT_EQ(bips(), 0);
+
+    console_clear_input();
+    console_write("\n");
+    type("zzq");
+    keys[K_LSHIFT] = 1;
+    frame({key(K_TAB)});
+    EXPECT_STREQ(console_input(), "zzqa");
+    frame({key(K_TAB)});
+    EXPECT_STREQ(console_input(), "zzqb");
+    keys[K_LSHIFT] = 0;
+
+    // Right after a blank, or on an empty line, nothing changes.
+    for (const char *line : {"zzq ", ""}) {
+        console_clear_input();
+        console_write("\n");
+        type(line);
+        standin_reset();
+        claims.clear();
+        sound_set_claim_tap(log_claim);
+        frame({key(K_TAB)});
+        EXPECT_STREQ(console_input(), line);
+        EXPECT_EQ(bips(), 1);
+    }
+}
+
+TEST_F(ConsoleTest, EnterRunsTheLineAndThePasteRunsEachFinishedLine) {
+    boot_then_open();
+    type("variable typed-v");
+    frame({key(K_ENTER, 13)});
+    EXPECT_NE(script_find_word_handle("typed-v"), 0u);
+    EXPECT_STREQ(console_input(), "");
+
+    wrapper_set_clipboard_text("variable pasted-v\n42");
+    ASSERT_TRUE(wrapper_is_clipboard_text());
+    keys[K_LCTRL] = 1;
+    frame({key(K_V)});
+    keys[K_LCTRL] = 0;
+    EXPECT_NE(script_find_word_handle("pasted-v"), 0u);
+    EXPECT_STREQ(console_input(), "42");
+    EXPECT_EQ(row(0), "42");
+}
+
+TEST_F(ConsoleTest, CtrlCCopiesTheLineAndLeavesItAsAFinishedRow) {
+    boot_then_open();
+    type("123 constant copied-c");
+    keys[K_LCTRL] = 1;
+    frame({key(K_C)});
+    keys[K_LCTRL] = 0;
+    char *clip = wrapper_clipboard_text();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip, "123 constant copied-c");
+    SDL_free(clip);
+    EXPECT_STREQ(console_input(), "");
+    EXPECT_EQ(row(0), "");
+    EXPECT_EQ(row(1), "123 constant copied-c");
+    EXPECT_EQ(script_find_word_handle("copied-c"), 0u);  // not run
+}
+
+TEST_F(ConsoleTest, ScrollingStaysWithinTheRowsWritten) {
+    open();
+    const int lines = console_window_lines();
+    ASSERT_GT(lines, 10);
+    console_write("few\n");
+    frame({key(K_PGUP)});
+    EXPECT_EQ(console_scrollback(), 0);
+    EXPECT_EQ(bips(), 1);
+
+    for (int i = 0; i < 100; ++i) console_write("%d\n", i);
+    const int top = console_rows() - lines;
+    standin_reset();
+    claims.clear();
+    frame({key(K_PGUP)});
+    EXPECT_EQ(console_scrollback(), lines - 1);
+    EXPECT_EQ(clicks(), 1);
+    for (int i = 0; i < 5; ++i) frame({key(K_PGUP)});
+    EXPECT_EQ(console_scrollback(), top);
+    EXPECT_GE(bips(), 1);
+    frame({typed('x')});  // typing shows the newest rows again
+    EXPECT_EQ(console_scrollback(), 0);
+    frame({key(K_PGDN)});
+    EXPECT_EQ(console_scrollback(), 0);
+}
+
+TEST_F(ConsoleTest, TildeClosesAtTheNextFrameWithTheClosingTone) {
+    STATE beneath = {nullptr, nullptr, nullptr, nullptr};
+    state_switch(&beneath);
+    open();
+    frame({key(K_TILDE)});
+    EXPECT_EQ(state_current(), &console_state);
+    EXPECT_EQ(main_console_popup(), -1);
+    frame();
+    EXPECT_EQ(state_current(), &beneath);
+    EXPECT_EQ(main_console_popup(), 0);
+    EXPECT_EQ(main_is_paused(), 0);
+    EXPECT_EQ(count_sound(dtmf_effect, -1), 1);
+}
+
+// --- opened from a screen with the console flag set, drawn over it
+
+void green_render() { draw_clear(0, 0.5f, 0); }
+void plain_update() { main_update_with_buttons(1); }
+STATE green_screen = {nullptr, plain_update, green_render, nullptr};
+
+struct Pixel {
+    unsigned char r, g, b;
+};
+Pixel read_pixel(int x, int y) {
+    Pixel p{};
+    glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+TEST_F(ConsoleTest, TildeOpensItOverTheScreenItTakesInputAndShowsTheBootText) {
+    session.console = 1;
+    main_set_console_state(&console_state);
+    main_state_switch(&green_screen);
+    zov_ticks += 5;  // past the click guard
+    frame({key(K_TILDE)});
+    frame();
+    ASSERT_EQ(state_current(), &console_state);
+    EXPECT_EQ(main_is_paused(), 1);
+    EXPECT_EQ(count_sound(dtmf_effect, -1), 1);  // the opening tone
+
+    ASSERT_EQ(script_init(), 0);
+    bool boot_shown = false;
+    for (int back = 0; back <= console_rows(); ++back) boot_shown |= row(back) == "Booting ASHENFORTH...";
+    EXPECT_TRUE(boot_shown);
+    type("6 7 * .");
+    frame({key(K_ENTER, 13)});
+    bool answer = false;
+    for (int back = 0; back < 4; ++back) answer |= row(back).find("42") != std::string::npos;
+    EXPECT_TRUE(answer) << row(2) << "|" << row(1) << "|" << row(0);
+
+    state_render();
+    glFinish();
+    if (const char *shot = std::getenv("KV2T_CONSOLE_SHOT")) {  // a PNG for a person to look at
+        std::vector<unsigned char> px(WIN_W * WIN_H * 3);
+        glReadPixels(0, 0, WIN_W, WIN_H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+        stbi_flip_vertically_on_write(1);
+        stbi_write_png(shot, WIN_W, WIN_H, 3, px.data(), WIN_W * 3);
+        stbi_flip_vertically_on_write(0);
+    }
+    const Pixel margin = read_pixel(4, WIN_H - 4);  // outside the window's box
+    EXPECT_GT(margin.g, 100);
+    EXPECT_LT(margin.r, 30);
+    // Inside: the green screen under the dark backing, and white text rows at the top.
+    const Pixel inside = read_pixel(WIN_W - 40, WIN_H / 2);
+    EXPECT_GT(inside.g, 10);
+    EXPECT_LT(inside.g, 64);
+    int text_pixels = 0;
+    for (int y = 16; y < WIN_H / 2; ++y)
+        for (int x = 40; x < WIN_W / 2; ++x) {
+            const Pixel p = read_pixel(x, y);
+            text_pixels += p.r > 100 || p.b > 100;
+        }
+    EXPECT_GT(text_pixels, 50);
+}
+
+TEST_F(ConsoleTest, CompletionSearchFollowsTheDictionaryOrder) {
+    ASSERT_EQ(script_init(), 0);
+    ASSERT_EQ(script_do(": cmpa ; : cmpb ; : cmpc ;"), 0);
+    fs_word *c = forth_next_word_like("cmp", nullptr, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->name, "cmpc");
+    fs_word *b = forth_next_word_like("cmp", c, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->name, "cmpb");
+    fs_word *a = forth_next_word_like("cmp", nullptr, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->name, "cmpa");
+    EXPECT_EQ(forth_next_word_like("cmp", c, 0), nullptr);  // nothing newer
+    EXPECT_EQ(forth_next_word_like("no-such-prefix", nullptr, 1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The brightest pixel of the window's upper left, where the first rows are.
+Pixel brightest_text_pixel() {
+    state_render();
+    glFinish();
+    Pixel best{};
+    for (int y = 30; y < 80; ++y)  // below the frame's corner piece
+        for (int x = 24; x < WIN_W / 2; ++x) {
+            const Pixel p = read_pixel(x, y);
+            if (p.r + p.g + p.b > best.r + best.g + best.b) best = p;
+        }
+    return best;
+}
+
+TEST_F(ConsoleTest, RowColourFollowsTheModeAndAnOpenDefinitionHighlights) {
+    boot_then_open();
+    for (int i = 0; i < 4; ++i) console_write("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\n");
+    session.console_clr_mode = -1;
+    Pixel p = brightest_text_pixel();
+    EXPECT_TRUE(p.r == p.g && p.g == p.b && p.r > 100 && p.r < 160) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    session.console_clr_mode = 1;
+    session.console_clr_r = 1;
+    p = brightest_text_pixel();
+    EXPECT_TRUE(p.r > 200 && p.g < 30 && p.b < 30) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    session.console_clr_r = 0;  // a black colour asks for the rainbow
+    p = brightest_text_pixel();
+    EXPECT_FALSE(p.r == p.g && p.g == p.b) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    session.console_clr_mode = -1;
+    type(": half");
+    frame({key(K_ENTER, 13)});
+    ASSERT_TRUE(script_is_compiling());
+    EXPECT_EQ(console_window()->highlighted, 1);
+    p = brightest_text_pixel();
+    EXPECT_TRUE(p.b > 200 && p.g > 150 && p.r < 100) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+    type("2 / ;");
+    frame({key(K_ENTER, 13)});
+    EXPECT_EQ(console_window()->highlighted, 0);
+}
+
+// With more rows than the window shows, a thumb glyph in the pen's red sits at
+// the right edge: at the bottom for the newest rows, at the top scrolled back.
+TEST_F(ConsoleTest, ScrollThumbMovesUpWhenScrolledBack) {
+    open();
+    for (int i = 0; i < 200; ++i) console_write("%d\n", i);
+    auto thumb_y = [] {
+        state_render();
+        glFinish();
+        int lowest = -1, highest = -1;
+        for (int y = 0; y < WIN_H; ++y)
+            for (int x = WIN_W - 40; x < WIN_W - 8; ++x) {
+                const Pixel p = read_pixel(x, y);
+                if (p.r > 30 && p.g < 10 && p.b < 10) {  // the glyph is a dim bar
+                    if (highest < 0) highest = y;
+                    lowest = y;
+                }
+            }
+        return (highest + lowest) / 2;
+    };
+    const int at_bottom = thumb_y();
+    for (int i = 0; i < 20; ++i) frame({key(K_PGUP)});
+    const int at_top = thumb_y();
+    EXPECT_GT(at_bottom, WIN_H / 2);
+    EXPECT_GE(at_top, 0);
+    EXPECT_LT(at_top, WIN_H / 2);
+}
+
+}  // namespace
