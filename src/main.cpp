@@ -16,6 +16,7 @@
 #include "framework/extras/buttons.h"
 #include "src/app.h"
 #include "src/controls.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main_standins.h"
@@ -384,7 +385,7 @@ bool frame_events_and_keys(int *result) {
 void frame_default_buttons() {
     if (main_edit_focus_button) return;
     BUTTON *b = nullptr;
-    if (main_check_start_button(leader_playerid)) b = default_start_button;
+    if (main_check_start_button(game.leader_playerid)) b = default_start_button;
     else if (main_check_back_button()) b = default_back_button;
     if (b) main_do_click(sat_i32(b->x + b->x_offset), sat_i32(b->y + b->y_offset), 4);
 }
