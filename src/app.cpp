@@ -25,6 +25,7 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/mapgen.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/settings.h"

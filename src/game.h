@@ -10,6 +10,8 @@
 
 #include "src/lighting.h"
 #include "src/main_standins.h"
+#include "src/mapgen.h"
+#include "src/regiondef.h"
 
 struct THING;
 struct BUTTON;
@@ -76,6 +78,8 @@ struct GAME_MISSION {
     int32_t no_time;              // the clock stands still while set
     int32_t edge_spawn[4];        // weights of the map edges by EDGE_
     float wind_force;
+    REGION_MISSION region_pick;   // the location picks' copy of the region's choices
+    LOCATION locations[LOCATION_MAX];  // the region's locations
     ROOM rooms[GAME_ROOMS];       // by map id
 };
 

@@ -11,6 +11,7 @@
 #include "framework/extras/stick.h"
 #include "src/game.h"
 #include "src/main.h"
+#include "src/mapgen.h"
 #include "src/thing.h"
 #include "src/scripting.h"
 
@@ -25,8 +26,6 @@ struct StandinMap {
     int w = 0, h = 0;
 };
 StandinMap standin_maps[STANDIN_MAPS];
-LOCATION standin_locations[50];
-REGIONDEF standin_regiondef;
 int selected_map = 0;
 void standin_maps_reset() {
     for (StandinMap &m : standin_maps) {
@@ -44,8 +43,6 @@ void standin_reset() {
     console_text.clear();
     logfile_text.clear();
     standin_maps_reset();
-    std::memset(standin_locations, 0, sizeof standin_locations);
-    standin_regiondef = REGIONDEF{};
     selected_map = 0;
     for (THING *&p : game.players) p = nullptr;
     game.curmapview = 0;
@@ -55,6 +52,7 @@ void standin_reset() {
     standin_spawn_ok = 1;
     standin_zombie_room = THING_ID_MAX;
     title_reset = 0;
+    standin_set_location_here(-1);
 }
 
 
@@ -200,8 +198,6 @@ int mapgen_room_locid(int mapid) {
     ROOM *room = mapgen_room(mapid);
     return room ? room->locationid : 0;
 }
-LOCATION *mapgen_location(int id) { return id >= 0 && id < 50 ? &standin_locations[id] : nullptr; }
-REGIONDEF *regiondef_here() { return &standin_regiondef; }
 void mapgen_region_gen(int w, int h) {
     probe.push_back("mapgen_region_gen " + std::to_string(w) + " " + std::to_string(h));
     int before = map_select(0);
@@ -336,3 +332,9 @@ const char *item_name(THING *t) {
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
+
+namespace {
+int location_here = -1;
+}
+LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
+void standin_set_location_here(int id) { location_here = id; }

@@ -136,18 +136,8 @@ int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
 void tile_clear_pickle(TILE *tile);
 // --- level generation: rooms, locations and the region definition
 struct ROOM;
-struct LOCATION {
-    uint32_t events;       // word handle
-    uint8_t door_x, door_y;  // the entrance tile on the region map
-};
 ROOM *mapgen_room(int mapid);          // below the map count (at least 1)
 int mapgen_room_locid(int mapid);
-LOCATION *mapgen_location(int locationid);  // 0..49
-struct REGIONDEF {
-    char post_script[41];  // run as "regiondef{ %s\n }" after the party is placed
-    int32_t start_mode, no_outside, no_rest, on_foot;
-};
-REGIONDEF *regiondef_here();
 void mapgen_region_gen(int w, int h);        // map 0 of w by h tiles, map count 1
 void mapgen_empty_region_gen(int w, int h);
 void mapgen_scatter_junk();
@@ -211,3 +201,7 @@ int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
+// --- the selected map's room
+struct LOCATION;
+LOCATION *mapgen_location_here();       // the location of that room, or null
+void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none

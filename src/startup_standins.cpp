@@ -18,10 +18,9 @@ namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
 }  // namespace
 
-// --- weapon table and level generation
+// --- weapon table and the maps
 
 void weapons_init() { mark("weapons_init"); }
-void mapgen_init() { mark("mapgen_init"); }
 void map_exit() { mark("map_exit"); }
 void driving_state_exit() { mark("driving_state_exit"); }
 

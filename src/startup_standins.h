@@ -7,9 +7,8 @@
 
 struct STATE;
 
-// --- weapon table and level generation
+// --- weapon table and the maps
 void weapons_init();
-void mapgen_init();
 void map_exit();
 void driving_state_exit();
 

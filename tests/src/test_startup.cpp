@@ -27,8 +27,10 @@
 #include "src/app.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "src/locationdef.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/roomdef.h"
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/sounds.h"
@@ -101,7 +103,7 @@ protected:
     }
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
-        static const char *const kept[] = {"clear ", "weapons_init", "mapgen_init", "console ",
+        static const char *const kept[] = {"clear ", "weapons_init", "tiledef_init", "console ",
                                            "main_do_popup", "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
@@ -117,6 +119,8 @@ protected:
 
 TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     zov_set_postprocess_callback(feedback_effect);  // the sound reset takes the echo off
+    legend_count = 0;  // so that the start-up's mapgen_init shows
+    locationdef_add();
     testing::internal::CaptureStdout();
     app_state_init();
     std::string out = testing::internal::GetCapturedStdout();
@@ -124,7 +128,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     const std::vector<std::string> expected = {
         "clear 64",                       // 1
         "clear 48",                       // 13, after the sprite sheets
-        "weapons_init", "mapgen_init",    // 17
+        "weapons_init", "tiledef_init",   // 17: mapgen_init starts with the tile kinds
         "console enter quiet",            // 18: pushed and popped once, silently
         "console leave quiet",
         "clear 32",                       // 21, then the script boot
@@ -179,6 +183,12 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_EQ(main_state_index(), 0);
     EXPECT_EQ(main_state_stack_bottom(), &zov_state);  // the console's push and pop left the splash there
     EXPECT_EQ(global_scale, 2.0f);
+    // mapgen_init: the legend after the sprite sheets, and empty definition tables.
+    EXPECT_EQ(legend_count, LEGEND_DEFAULTS);
+    EXPECT_EQ(legends_[12].c, '5');
+    EXPECT_EQ(legends_[12].layers[3].spriteid, inside_tiles_shelves_id);
+    EXPECT_NE(inside_tiles_shelves_id, 0);
+    EXPECT_EQ(locationdef_count(), 0);
 
     // Popping the empty stack goes to the title, not to the splash left at the bottom.
     main_state_pop();

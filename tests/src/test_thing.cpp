@@ -13,6 +13,7 @@
 #include "src/game.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/mapgen.h"
 #include "src/layout.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
