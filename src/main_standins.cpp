@@ -201,9 +201,21 @@ int mapgen_room_locid(int mapid) {
 void mapgen_region_gen(int w, int h) {
     probe.push_back("mapgen_region_gen " + std::to_string(w) + " " + std::to_string(h));
     int before = map_select(0);
-    map_init(w, h);
-    map_select(before);
     game.map_count = 1;
+    if (regiondef_here()->no_outside) {
+        // A closed yard: location 1's door at (5, 5) leads to (2, 2) of room map 1.
+        map_init(10, 10);
+        TILE *door = map_tile(5, 5);
+        door->id = 16;
+        door->roomid = 1;
+        door->destx = door->desty = 2;
+        mapgen_location(1)->door_x = mapgen_location(1)->door_y = 5;
+        game.mission.location_count = 2;
+        game.map_count = 2;
+    } else {
+        map_init(w, h);
+    }
+    map_select(before);
 }
 void mapgen_empty_region_gen(int w, int h) {
     probe.push_back("mapgen_empty_region_gen " + std::to_string(w) + " " + std::to_string(h));
