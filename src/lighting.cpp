@@ -25,6 +25,33 @@ bool tl_init = false;
 
 constexpr uint32_t DAY_SECONDS = 86400;
 
+// The tile rectangles that dynamic lights reached since their map's last
+// reset: only those need clearing, so a tick's reset costs the lights' area
+// rather than the whole map. Past the list's end a map is cleared whole.
+struct LitArea { uint8_t mapid; int x0, y0, x1, y1; };
+constexpr int LIT_AREAS = 1024;
+LitArea lit[LIT_AREAS];
+int lit_count = 0;
+bool lit_overflow[255];
+
+void mark_lit(int x0, int y0, int x1, int y1) {
+    int id = map_selected();
+    if (id < 0 || id > 254) return;
+    if (lit_count < LIT_AREAS) lit[lit_count++] = {static_cast<uint8_t>(id), x0, y0, x1, y1};
+    else lit_overflow[id] = true;
+}
+
+void clear_rect(int x0, int y0, int x1, int y1) {
+    int across = map_tiles_w(), down = map_tiles_h();
+    if (x1 > across - 1) x1 = across - 1;
+    if (y1 > down - 1) y1 = down - 1;
+    for (int ty = y0; ty <= y1; ++ty) {
+        TILE *row = map_tile(x0, ty);
+        if (!row) continue;
+        for (int tx = 0; tx <= x1 - x0; ++tx) std::memset(row[tx].dynamic_light, 0, sizeof row[tx].dynamic_light);
+    }
+}
+
 float clamp01(float v) { return turtle_clamp01(v); }
 
 GAME_RGB lerp(const GAME_RGB &a, const GAME_RGB &b, float p) {
@@ -84,6 +111,8 @@ void lighting_reset() {
     std::memset(tl, 0, sizeof tl);
     tl_i = tl_sel = 0;
     tl_init = false;
+    lit_count = 0;
+    std::memset(lit_overflow, 0, sizeof lit_overflow);
 }
 
 // --- time of day
@@ -333,6 +362,8 @@ void map_add_dynamic_light_ex(float x, float y, float r, float g, float b, float
     if (col0 < 0) col0 = 0;
     if (row1 > down - 1) row1 = down - 1;
     if (col1 > across - 1) col1 = across - 1;
+    if (row0 > row1 || col0 > col1) return;
+    if (!set) mark_lit(static_cast<int>(col0), static_cast<int>(row0), static_cast<int>(col1), static_cast<int>(row1));
     // Corner offsets in corner order: left-top, left-bottom, right-top, right-bottom.
     const float ox[4] = {-tw / 2, -tw / 2, tw / 2, tw / 2}, oy[4] = {-th / 2, th / 2, -th / 2, th / 2};
     for (int64_t row = row0; row <= row1; ++row) {
@@ -363,12 +394,18 @@ void map_add_static_light(float x, float y, float r, float g, float b, float rad
 }
 
 void map_reset_dynamic_light() {
-    int across = map_tiles_w(), down = map_tiles_h();
-    for (int ty = 0; ty < down; ++ty) {
-        TILE *row = map_tile(0, ty);
-        if (!row) continue;
-        for (int tx = 0; tx < across; ++tx) std::memset(row[tx].dynamic_light, 0, sizeof row[tx].dynamic_light);
+    int id = map_selected();
+    if (id < 0 || id > 254) return;
+    bool whole = lit_overflow[id];
+    lit_overflow[id] = false;
+    if (whole) clear_rect(0, 0, map_tiles_w() - 1, map_tiles_h() - 1);
+    int kept = 0;
+    for (int i = 0; i < lit_count; ++i) {
+        const LitArea &a = lit[i];
+        if (a.mapid != id) lit[kept++] = a;
+        else if (!whole) clear_rect(a.x0, a.y0, a.x1, a.y1);
     }
+    lit_count = kept;
 }
 
 GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set) {

@@ -23,7 +23,7 @@ struct TIMELIGHT {
 };
 
 // --- module state (tests)
-void lighting_reset();  // keyframes cleared and marked not installed
+void lighting_reset();  // keyframes cleared and marked not installed; no map counts as lit
 
 // --- time of day
 float game_daylight_scale();  // 0 night .. 1 day
@@ -69,7 +69,7 @@ GAME_RGB game_rgb_weather_lighting();
 void map_add_dynamic_light_ex(float x, float y, float r, float g, float b, float radius, int set);  // set: static
 void map_add_dynamic_light(float x, float y, float r, float g, float b, float radius);
 void map_add_static_light(float x, float y, float r, float g, float b, float radius);
-void map_reset_dynamic_light();
+void map_reset_dynamic_light();  // clears what the dynamic lights added since the last reset
 GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set);
 GAME_RGB map_get_dynamic_light_level(float x, float y);
 GAME_RGB map_get_static_light_level(float x, float y);

@@ -414,9 +414,9 @@ TEST_F(Game, FollowingLinks) {
 
 TEST_F(Game, MapSwitchRunsItsEventsOnceAndAlwaysResets) {
     game.curmapview = 0;
-    map_tile(2, 2)->dynamic_light[0][0] = 1;
+    map_add_dynamic_light(40, 40, 1, 1, 1, 16);
     map_select(3);
-    map_tile(2, 2)->dynamic_light[0][0] = 1;
+    map_add_dynamic_light(40, 40, 1, 1, 1, 16);
     map_select(0);
     game.light_mode = 1;
     game_switch_to_map(3);

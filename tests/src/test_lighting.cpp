@@ -194,8 +194,17 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
         bool lit = map_tile(tx, 10)->dynamic_light[0][0] > 0;
         EXPECT_EQ(lit, tx >= 8 && tx <= 12) << tx;
     }
+    map_select(1);
+    map_add_dynamic_light(40, 40, 1, 1, 1, 16);
+    map_select(0);
+    map_reset_dynamic_light();  // this map's lights only
+    for (int ty = 0; ty < 32; ++ty)
+        for (int tx = 0; tx < 32; ++tx) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[3][2], 0.0f) << tx << " " << ty;
+    map_select(1);
+    EXPECT_GT(map_tile(2, 2)->dynamic_light[0][0], 0.0f);
     map_reset_dynamic_light();
-    EXPECT_EQ(map_tile(10, 10)->dynamic_light[0][0], 0.0f);
+    EXPECT_EQ(map_tile(2, 2)->dynamic_light[0][0], 0.0f);
+    map_select(0);
 
     // A corner exactly at the light gains the whole colour; one tile width off, (1/2)^5 of it.
     map_add_static_light(160, 160, 1, 0.5f, 0.25f, 16);
@@ -219,6 +228,16 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     map_add_dynamic_light(100, 100, 1, 1, 1, 0);
     map_add_dynamic_light(100, 100, 1, 1, 1, NAN);
     EXPECT_EQ(map_tile(6, 6)->dynamic_light[0][0], 0.0f);
+}
+
+TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
+    for (int n : {3, 1500}) {
+        for (int i = 0; i < n; ++i) map_add_dynamic_light(static_cast<float>(i * 37 % 512), static_cast<float>(i * 53 % 512), 1, 1, 1, 8);
+        map_reset_dynamic_light();
+        for (int ty = 0; ty < 32; ++ty)
+            for (int tx = 0; tx < 32; ++tx)
+                for (int c = 0; c < 4; ++c) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[c][0], 0.0f) << n;
+    }
 }
 
 TEST_F(Lighting, MirroredTileQuadTakesItsLeftLightFromTheRightCorners) {
