@@ -8,6 +8,7 @@
 #include "src/game.h"
 #include "src/lighting.h"
 #include "src/main_standins.h"
+#include "src/map.h"
 
 static void BM_LightingRegion256(benchmark::State &state) {
     init_sine_table();
@@ -15,6 +16,7 @@ static void BM_LightingRegion256(benchmark::State &state) {
     lighting_reset();
     map_select(0);
     map_init(256, 256);
+    map_set_tile_base(nullptr, 16, 16);
     game.clock = 30000;
     float lights[64][2];
     uint32_t seed = 7;
@@ -26,7 +28,7 @@ static void BM_LightingRegion256(benchmark::State &state) {
         game_update_lighting();
         map_reset_dynamic_light();
         for (const auto &l : lights) map_add_dynamic_light(l[0], l[1], 1.0f, 0.5f, 0.25f, 48);
-        benchmark::DoNotOptimize(map_tile(128, 128)->dynamic_light[0][0]);
+        benchmark::DoNotOptimize(map_tile(128, 128)->dynamic_light[0].r);
     }
 }
 BENCHMARK(BM_LightingRegion256)->Unit(benchmark::kMicrosecond);
@@ -35,9 +37,10 @@ static void BM_LightingPointLightsOnly(benchmark::State &state) {
     game_reset();
     map_select(0);
     map_init(256, 256);
+    map_set_tile_base(nullptr, 16, 16);
     for (auto _ : state) {
         for (int i = 0; i < 64; ++i) map_add_dynamic_light(100.0f + i * 60, 2000, 1.0f, 0.5f, 0.25f, 48);
-        benchmark::DoNotOptimize(map_tile(128, 128)->dynamic_light[0][0]);
+        benchmark::DoNotOptimize(map_tile(128, 128)->dynamic_light[0].r);
     }
 }
 BENCHMARK(BM_LightingPointLightsOnly)->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,7 @@
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/thing.h"
+#include "src/tiledef.h"
 
 GAME game;
 int game_debug_nozomb = 0;

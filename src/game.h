@@ -9,7 +9,9 @@
 #include <type_traits>
 
 #include "src/lighting.h"
+#include "src/character.h"
 #include "src/main_standins.h"
+#include "src/map.h"
 #include "src/mapgen.h"
 #include "src/regiondef.h"
 
@@ -26,7 +28,6 @@ constexpr int GAME_TEXTPAD_SIZE = 8192;
 constexpr int GAME_ABSENT_TILES = 8;
 enum { GAME_MODE_TITLE = -1, GAME_MODE_ROAD = 0, GAME_MODE_MISSION = 1 };
 enum { MAP_EVENT_VIEW_ENTER = 4, MAP_EVENT_VIEW_LEAVE = 5 };
-enum { TILE_LINK = 15, TILE_LINK_DOOR = 16 };
 
 // One map of the mission: map 0 is the region, the rooms follow. Cleared with
 // the per-mission block; the level generator fills the rest.

@@ -14,6 +14,7 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/map.h"
 #include "src/thing.h"
 
 namespace {
@@ -78,7 +79,7 @@ CameraLight camera_light(float x, float y) {
     return {t, level};
 }
 
-float *corner_set(TILE *tile, int set) { return set ? &tile->static_light[0][0] : &tile->dynamic_light[0][0]; }
+TILE_RGB *corner_set(TILE *tile, int set) { return set ? tile->static_light : tile->dynamic_light; }
 
 // Tile size of the selected map; 16 when it has no tiles.
 float tile_w() {
@@ -372,15 +373,15 @@ void map_add_dynamic_light_ex(float x, float y, float r, float g, float b, float
             TILE *tile = map_tile(static_cast<int>(col), static_cast<int>(row));
             if (!tile) continue;
             float cx = static_cast<float>(col) * tw + tw / 2;
-            float *light = corner_set(tile, set);
+            TILE_RGB *light = corner_set(tile, set);
             for (int c = 0; c < 4; ++c) {
                 float dx = cx + ox[c] - x, dy = cy + oy[c] - y;
                 float q = r2 / (r2 + dx * dx + dy * dy);
                 float q2 = q * q;
                 float f = q2 * q2 * q;
-                light[c * 3 + 0] += r * f;
-                light[c * 3 + 1] += g * f;
-                light[c * 3 + 2] += b * f;
+                light[c].r += r * f;
+                light[c].g += g * f;
+                light[c].b += b * f;
             }
         }
     }
@@ -412,12 +413,10 @@ GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set) {
     TILE *tile = map_coord_tile(x, y);
     if (!tile) return {0, 0, 0};
     float fx = std::fmod(x / tile_w(), 1.0f), fy = std::fmod(y / tile_h(), 1.0f);
-    const float *c = corner_set(tile, set);
+    const TILE_RGB *c = corner_set(tile, set);
     float w0 = (1 - fx) * (1 - fy), w1 = (1 - fx) * fy, w2 = fx * (1 - fy), w3 = fx * fy;
-    GAME_RGB out;
-    float *o = &out.r;
-    for (int k = 0; k < 3; ++k) o[k] = w0 * c[k] + w1 * c[3 + k] + w2 * c[6 + k] + w3 * c[9 + k];
-    return out;
+    return {w0 * c[0].r + w1 * c[1].r + w2 * c[2].r + w3 * c[3].r, w0 * c[0].g + w1 * c[1].g + w2 * c[2].g + w3 * c[3].g,
+            w0 * c[0].b + w1 * c[1].b + w2 * c[2].b + w3 * c[3].b};
 }
 GAME_RGB map_get_dynamic_light_level(float x, float y) { return map_get_dynamic_light_level_ex(x, y, 0); }
 GAME_RGB map_get_static_light_level(float x, float y) { return map_get_dynamic_light_level_ex(x, y, 1); }
@@ -438,7 +437,8 @@ void map_do_tile_lighting_ex(TILE *tile, float x, float y, int layer, SPRITE_QUA
     const float vy[4] = {y - th / 2, y + th / 2, y - th / 2, y + th / 2};
     float r = static_cast<float>(game.lighting), gloom = game.gloom_lighting;
     const float pen[3] = {turtle.r, turtle.g, turtle.b};
-    const float *nt = &game.clr_near_tile.r, *ft = &game.clr_far_tile.r;
+    const GAME_RGB &n = game.clr_near_tile, &f = game.clr_far_tile;
+    const float nt[3] = {n.r, n.g, n.b}, ft[3] = {f.r, f.g, f.b};
     for (int v = 0; v < 4; ++v) {
         int corner = mirrored ? (v + 2) & 3 : v;
         float bit = (mask >> corner) & 1u ? 1.0f : 0.0f;
@@ -447,12 +447,14 @@ void map_do_tile_lighting_ex(TILE *tile, float x, float y, int layer, SPRITE_QUA
         float t = r + d2 != 0 ? r / (r + d2) : 0.0f;
         float u = gloom * r * t;
         float level = d2 + u != 0 ? u / (d2 + u) : 0.0f;
-        uint8_t *out = &quad->v[v].r;
-        for (int k = 0; k < 3; ++k) {
-            float corner_light = tile->static_light[corner][k] + tile->dynamic_light[corner][k];
-            float value = (corner_light * 255 + (nt[k] * t + ft[k] * (1 - t)) * pen[k] * 255 * level) * bit;
-            out[k] = vertex_byte(value);
-        }
+        const TILE_RGB &s = tile->static_light[corner], &d = tile->dynamic_light[corner];
+        const float corner_light[3] = {s.r + d.r, s.g + d.g, s.b + d.b};
+        uint8_t out[3];
+        for (int k = 0; k < 3; ++k)
+            out[k] = vertex_byte((corner_light[k] * 255 + (nt[k] * t + ft[k] * (1 - t)) * pen[k] * 255 * level) * bit);
+        quad->v[v].r = out[0];
+        quad->v[v].g = out[1];
+        quad->v[v].b = out[2];
     }
 }
 

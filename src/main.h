@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "src/character.h"
+
 struct STATE;
 struct BUTTON;
 
@@ -60,6 +62,7 @@ constexpr int MAIN_HOTKEYS = 10;
 constexpr int MAIN_NEWS_BUTTONS = 3;
 constexpr int MAIN_CUSTOM_CHARS = 256;
 constexpr int MAIN_CHARACTER_BYTES = 736;  // one CHARACTER record
+static_assert(sizeof(CHARACTER) == MAIN_CHARACTER_BYTES && MAIN_CUSTOM_CHARS == CHARACTERS_MAX);
 constexpr int MAIN_CLICK_GUARD_TICKS = 2;  // clicks wait this long after a switch
 constexpr int TEXTFILL_VEHICLE_TAB = 1, TEXTFILL_STATS_TAB = 2, TEXTFILL_LOOT_TAB = 3;
 
@@ -127,7 +130,7 @@ struct SESSION {
     int32_t skin_roll_max;
     int32_t zombie_min_heads, zombie_min_bodies, zombie_max_heads, zombie_max_bodies;
     uint32_t hotkeys[MAIN_HOTKEYS];   // word handles run by Ctrl and a digit
-    alignas(8) uint8_t custom_chars[MAIN_CUSTOM_CHARS][MAIN_CHARACTER_BYTES];  // the custom-character pool
+    alignas(8) CHARACTER custom_chars[MAIN_CUSTOM_CHARS];  // the custom-character pool
     int32_t solo_start, gamemode_start;
     PET_BANK pet_banks[3];
     int32_t mappings_loaded;          // controller mappings read at start-up, -1 when none

@@ -8,31 +8,22 @@
 #include "framework/core/input.h"
 #include "framework/core/sprite.h"
 #include "framework/extras/calc.h"
+#include "framework/extras/particles.h"
 #include "framework/extras/stick.h"
 #include "src/game.h"
 #include "src/main.h"
 #include "src/mapgen.h"
+#include "src/map.h"
+#include "src/tiledef.h"
 #include "src/thing.h"
 #include "src/scripting.h"
 
 namespace {
+void standin_things_reset();
 std::vector<std::string> probe;
 std::string last_popup;
 std::string console_text;
 std::string logfile_text;
-CHARACTER dummy_character;
-struct StandinMap {
-    std::vector<TILE> tiles;
-    int w = 0, h = 0;
-};
-StandinMap standin_maps[STANDIN_MAPS];
-int selected_map = 0;
-void standin_maps_reset() {
-    for (StandinMap &m : standin_maps) {
-        m.w = m.h = STANDIN_MAP_TILES;
-        m.tiles.assign(static_cast<size_t>(m.w * m.h), TILE{});
-    }
-}
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -42,17 +33,16 @@ void standin_reset() {
     last_popup.clear();
     console_text.clear();
     logfile_text.clear();
-    standin_maps_reset();
-    selected_map = 0;
     for (THING *&p : game.players) p = nullptr;
     game.curmapview = 0;
-    std::memset(game.characters, 0, sizeof game.characters);
+    std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
     standin_door_link_answer = 1;
     standin_spawn_ok = 1;
     standin_zombie_room = THING_ID_MAX;
     title_reset = 0;
     standin_set_location_here(-1);
+    standin_things_reset();
 }
 
 
@@ -77,24 +67,6 @@ void error_append_logfile(const char *text) {
     if (text) logfile_text += text;
 }
 const std::string &standin_logfile_text() { return logfile_text; }
-
-CHARACTER *chara_get(int id) { return id >= 0 && id < 256 ? &game.characters[id] : nullptr; }
-CHARACTER *chara_get_safe(int id) {
-    if (id >= 0 && id < 256) return &game.characters[id];
-    dummy_character = CHARACTER{};
-    return &dummy_character;
-}
-void chara_call_main_event_mod(CHARACTER *, int32_t) {}
-void chara_main_script_event(CHARACTER *c, int32_t event) {
-    if (!c || !c->main_events) return;
-    fs_system *sys = script_get_sys();
-    int32_t depth = fs_depth(sys);
-    fs_push_user(sys, c, 2);
-    fs_push_int(sys, event);
-    script_do_handle(c->main_events);
-    int32_t above = fs_depth(sys) - depth;
-    if (above > 0) fs_remove(sys, above);
-}
 
 void main_popups_tick() { mark("main_popups_tick"); }
 void main_do_popup(int, const char *text, int) {
@@ -125,7 +97,6 @@ void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
-void main_select_game_chars() { mark("main_select_game_chars"); }
 
 int buttons_set_draw_ = 1;
 
@@ -135,47 +106,9 @@ int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
 const char *main_music_last_known() { return nullptr; }
 void main_music_set_global_volume(float) {}
 
-void map_set_view(int, int) {}
-void tiledef_init() { mark("tiledef_init"); }
-
-int map_select(int id) {
-    if (id < 0 || id > 254) return 0;
-    int before = selected_map;
-    selected_map = id;
-    return before;
-}
-int map_selected() { return selected_map; }
-namespace {
-StandinMap *selected() {
-    if (standin_maps[0].tiles.empty()) standin_maps_reset();
-    return selected_map < STANDIN_MAPS ? &standin_maps[selected_map] : nullptr;
-}
-}  // namespace
-int map_init(int w, int h) {
-    StandinMap *m = selected();
-    if (!m || w < 0 || h < 0) return -1;
-    m->w = w;
-    m->h = h;
-    m->tiles.assign(static_cast<size_t>(w) * static_cast<size_t>(h), TILE{});
-    return 1;
-}
-int map_exists(int id) { return id >= 0 && id < STANDIN_MAPS && !standin_maps[id].tiles.empty(); }
-int map_tiles_w() { StandinMap *m = selected(); return m ? m->w : 0; }
-int map_tiles_h() { StandinMap *m = selected(); return m ? m->h : 0; }
-int map_pixels_w() { return map_tiles_w() * 16; }
-int map_pixels_h() { return map_tiles_h() * 16; }
-TILE *map_tile(int tx, int ty) {
-    StandinMap *m = selected();
-    if (!m || tx < 0 || ty < 0 || tx >= m->w || ty >= m->h) return nullptr;
-    return &m->tiles[static_cast<size_t>(ty) * static_cast<size_t>(m->w) + static_cast<size_t>(tx)];
-}
-TILE *map_coord_tile(float x, float y) {
-    if (!(x >= 0.0f) || !(y >= 0.0f) || x >= map_pixels_w() || y >= map_pixels_h()) return nullptr;
-    return map_tile(static_cast<int>(x / 16.0f), static_cast<int>(y / 16.0f));
-}
-int is_pos_solid_for(float x, float y, THING *) {
+int is_pos_solid_for(float x, float y, THING *t) {
     TILE *tile = map_coord_tile(x, y);
-    return !tile || tile->standin_solid;
+    return !tile || tile_action_ex(tile, TILE_ACTION_SOLID, x, y, thing_id(t));
 }
 int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
     probe.push_back("thing_switch_to_map_pos " + std::to_string(mapid) + " " + std::to_string(x) + " " +
@@ -186,10 +119,16 @@ int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
     t->pos.y = static_cast<float>(y);
     return 1;
 }
-void tile_clear_pickle(TILE *tile) {
-    if (tile) tile->pickle = 0;
+void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
+    probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
 }
-
+void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
+    probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
+}
+int human_use_door(THING *, TILE *, int tx, int ty) {
+    probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
+    return 0;
+}
 ROOM *mapgen_room(int mapid) {
     int count = game.map_count > 0 ? game.map_count : STANDIN_MAPS;
     return mapid >= 0 && mapid < count && mapid < GAME_ROOMS ? &game.mission.rooms[mapid] : nullptr;
@@ -200,26 +139,31 @@ int mapgen_room_locid(int mapid) {
 }
 void mapgen_region_gen(int w, int h) {
     probe.push_back("mapgen_region_gen " + std::to_string(w) + " " + std::to_string(h));
-    int before = map_select(0);
+    MapSelection region(0);
     game.map_count = 1;
     if (regiondef_here()->no_outside) {
         // A closed yard: location 1's door at (5, 5) leads to (2, 2) of room map 1.
         map_init(10, 10);
+        map_set_tile_base(nullptr, 16, 16);
         TILE *door = map_tile(5, 5);
-        door->id = 16;
+        door->id = TILE_LINK_DOOR;
         door->roomid = 1;
         door->destx = door->desty = 2;
         mapgen_location(1)->door_x = mapgen_location(1)->door_y = 5;
         game.mission.location_count = 2;
         game.map_count = 2;
+        map_select(1);
+        map_init(10, 10);
+        map_set_tile_base(nullptr, 16, 16);
     } else {
         map_init(w, h);
+        map_set_tile_base(nullptr, 16, 16);
     }
-    map_select(before);
 }
 void mapgen_empty_region_gen(int w, int h) {
     probe.push_back("mapgen_empty_region_gen " + std::to_string(w) + " " + std::to_string(h));
     map_init(w, h);
+    map_set_tile_base(nullptr, 16, 16);
     game.map_count = 1;
 }
 void mapgen_scatter_junk() { mark("mapgen_scatter_junk"); }
@@ -290,22 +234,12 @@ void zombie_set_state(THING *t, int state) {
     if (t) t->ai.state = state;
 }
 void zombie_set_activity_time(int ticks) { game.mission.zombie_activity_time = ticks; }
-void zombie_tile_try_unpickle(int tx, int ty, int) {
-    if (TILE *tile = map_tile(tx, ty)) tile->pickle = 0;
-}
+void zombie_tile_try_unpickle(int tx, int ty, int) { tile_clear_pickle(map_tile(tx, ty)); }
 void zombie_pos_alert_here(ROOM *) { mark("zombie_pos_alert_here"); }
 void zombie_picklespawn_at_tilepos(int tx, int ty) {
-    if (TILE *tile = map_tile(tx, ty)) tile->pickle = 1;
+    if (TILE *tile = map_tile(tx, ty)) tile->pickle.hitpoints = 1;
 }
 
-void chars_recycle(int) { mark("chars_recycle"); }
-void chara_move_loot_to_trunk(CHARACTER *c) {
-    if (!c) return;
-    for (int k = 0; k < 8; ++k) {
-        game.trunk_loot[k] += c->loot[k];
-        c->loot[k] = 0;
-    }
-}
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
 namespace {
@@ -322,11 +256,7 @@ SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch) { return spr
 SPRITE_QUAD *main_sprite_batch_plot_centered(SPRITE *s, int flip, int batch) {
     return sprite_batch_plot_centered(s, flip, batch);
 }
-void main_set_global_echo(int mode, float delay, float decay) {
-    probe.push_back("main_set_global_echo " + std::to_string(mode));
-    (void)delay;
-    (void)decay;
-}
+void main_set_global_echo(int mode, float, float) { probe.push_back("main_set_global_echo " + std::to_string(mode)); }
 int main_mfi_controllers_connected() { return 0; }
 int controls_poll_all_cmds(int, int, VEC2 *) { return 0; }
 int controls_dir_to_cmd(float, float) { return 0; }
@@ -350,3 +280,45 @@ int location_here = -1;
 }
 LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
 void standin_set_location_here(int id) { location_here = id; }
+
+namespace {
+PARTICLE text_particle;
+WEAPON_INFO weapons_[WEAPON_COUNT];
+void standin_things_reset() {
+    std::memset(weapons_, 0, sizeof weapons_);
+    standin_rnd_name = nullptr;
+    standin_map_view = 1;
+    standin_thing_vol = 1.0f;
+    standin_float_texts.clear();
+    standin_trunk_answer = 1;
+    standin_trunk_adds.clear();
+}
+}  // namespace
+
+const char *standin_rnd_name = nullptr;
+const char *main_rnd_name(int32_t seed, int female) {
+    static const char *const names[2][4] = {{"ARLO", "BRAM", "CASS", "DORN"}, {"EDDA", "FERN", "GWEN", "HILD"}};
+    if (standin_rnd_name) return standin_rnd_name;
+    return names[female ? 1 : 0][static_cast<uint32_t>(seed) % 4];
+}
+
+int standin_map_view = 1;
+float standin_thing_vol = 1.0f;
+std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
+int game_is_current_map_view() { return standin_map_view; }
+float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
+PARTICLE *float_text(const char *text, float x, float y, int ticks) {
+    standin_float_texts.push_back({text ? text : "", x, y, ticks});
+    std::memset(&text_particle, 0, sizeof text_particle);
+    text_particle.vel_y = -0.125f;
+    return &text_particle;
+}
+
+WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
+int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
+int standin_trunk_answer = 1;
+std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
+int team_add_trunk_weapon(int32_t weapon, int32_t count) {
+    standin_trunk_adds.emplace_back(weapon, count);
+    return standin_trunk_answer;
+}

@@ -4,9 +4,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/state.h"
+#include "src/character.h"
+
+struct PARTICLE;
 
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
@@ -35,43 +39,6 @@ void error_append_logfile(const char *text);
 const std::string &standin_logfile_text();  // everything appended since the last reset
 // --- title screen
 extern STATE main_state;
-// --- characters: the fields the script host reads, until the character module is in
-struct CHARACTER {
-    int32_t id;
-    int16_t cur_thingid;      // its human on this mission, 0 none
-    int8_t events_off;        // non-zero keeps the character out of main events
-    uint8_t team_status;      // TEAM_STATUS_
-    uint8_t location;         // LOCATION_
-    int32_t party;            // travels with the party
-    int32_t temp;             // temporary member
-    int32_t health;           // 0 or less dead
-    int32_t loot[8];
-    uint32_t main_events;     // word handle run with the character and each main event
-    char name[40];
-};
-enum {
-    TEAM_STATUS_NONE = 0, TEAM_STATUS_FAMILIAR = 1, TEAM_STATUS_RECRUITED = 2, TEAM_STATUS_GOOD_LEFT = 3,
-    TEAM_STATUS_MISSING = 4, TEAM_STATUS_BAD_LEFT = 5, TEAM_STATUS_DIED = 6,
-};
-enum { LOCATION_ROAD = 0, LOCATION_MISSION = 1 };
-CHARACTER *chara_get(int id);  // the active pool, ids 0..255; null otherwise
-CHARACTER *chara_get_safe(int id);  // a zeroed dummy for ids outside 0..255
-void chara_call_main_event_mod(CHARACTER *c, int32_t event);
-void chara_main_script_event(CHARACTER *c, int32_t event);
-// --- character modifiers in the game record
-constexpr int CHARACTER_MOD_COUNT = 64;
-struct CHARACTER_MOD {
-    char desc[40];
-    int8_t icon;
-    char tags[40];
-    int8_t stats[13];       // added to the modifier sums of every character that has it
-    uint8_t pad_[2];
-    uint32_t handler;       // word handles
-    uint32_t animate;
-    uint32_t command;
-    uint32_t main_events;
-};
-static_assert(sizeof(CHARACTER_MOD) == 112);
 // --- cursors
 void cursors_disable(int flag);
 void cursor_set_hide_timeout(int cursor, int ticks);
@@ -81,8 +48,6 @@ extern int cursor_timeout;
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
-// --- character pools
-void main_select_game_chars();
 // --- shell buttons
 extern int buttons_set_draw_;  // while 0 the shell's buttons draw nothing
 // --- music selection
@@ -91,54 +56,23 @@ int main_music_load(const char *name);
 int main_music_switch(const char *name);
 const char *main_music_last_known();
 void main_music_set_global_volume(float volume);
-// --- map view and tiles
-void map_set_view(int w, int h);
-void tiledef_init();
-// --- maps and tiles: the selected map's cells, until the map module is in.
-// Maps 0..7, 32 by 32 tiles of 16 pixels unless map_init sizes them.
+// --- maps and tiles: what the movement module answers, until it is in
 struct THING;
 struct SPRITE;
-constexpr int STANDIN_MAPS = 8, STANDIN_MAP_TILES = 32;
-struct TILE_LAYER {
-    int16_t spriteid;
-    uint8_t spritebits;
-    uint8_t quadlight;     // bits 0..3 light corners 0..3
-    uint8_t spare0;
-    int8_t offx, offy;
-    uint8_t flipx, rot, spare1;
-};
-struct TILE {
-    int8_t id;             // TILE_ kind
-    TILE_LAYER layers[5];
-    uint16_t occupant;     // thing id
-    uint8_t wet;
-    uint8_t edge;          // low two bits an EDGE_ value
-    uint8_t roomid, destx, desty;
-    uint32_t tile_cyoa;    // word handles
-    uint32_t tile_events;
-    float static_light[4][3];   // corners 0 left-top, 1 left-bottom, 2 right-top, 3 right-bottom
-    float dynamic_light[4][3];
-    int32_t pickle;        // stored zombie: looks, hit points and state
-    uint8_t standin_solid; // is_pos_solid_for answers it
-};
-int map_select(int id);    // returns the id selected before; above 254 changes nothing and returns 0
-int map_selected();
-int map_init(int w, int h);  // the selected map, 16-pixel tiles; 1, or -1 outside maps 0..7
-int map_exists(int id);
-int map_tiles_w();
-int map_tiles_h();
-int map_pixels_w();
-int map_pixels_h();
-TILE *map_tile(int tx, int ty);
-TILE *map_coord_tile(float x, float y);
-int is_pos_solid_for(float x, float y, THING *t);  // off the map counts as solid
+struct TILE;
+constexpr int STANDIN_MAPS = 8;
+int is_pos_solid_for(float x, float y, THING *t);  // the tile's solid action; off the map counts as solid
 int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
-void tile_clear_pickle(TILE *tile);
-// --- level generation: rooms, locations and the region definition
+// --- world effects and doors that tile kinds call
+void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
+void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
+                           float b);
+int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
+// --- level generation: rooms and the region map
 struct ROOM;
-ROOM *mapgen_room(int mapid);          // below the map count (at least 1)
+ROOM *mapgen_room(int mapid);          // the game record's, below the map count (8 while it is 0)
 int mapgen_room_locid(int mapid);
-void mapgen_region_gen(int w, int h);        // map 0 of w by h tiles, map count 1
+void mapgen_region_gen(int w, int h);  // map 0 of w by h tiles, map count 1; a closed region: a yard of 10 by 10
 void mapgen_empty_region_gen(int w, int h);
 void mapgen_scatter_junk();
 int mapgen_complete_door_link(TILE *tile, int tx, int ty);
@@ -146,7 +80,7 @@ extern int standin_door_link_answer;   // what mapgen_complete_door_link answers
 // --- movement and world queries
 int foreach_active_thing(int (*fn)(THING *t, void *user), void *user);
 int is_spawn_tile_ok(int tx, int ty);
-extern int standin_spawn_ok;            // what is_spawn_tile_ok answers (1)
+extern int standin_spawn_ok;            // what is_spawn_tile_ok answers on the map (1)
 // --- actors
 THING *human_new(float x, float y);
 void human_set_characterid(THING *t, int charid);
@@ -164,11 +98,9 @@ void zombie_set_activity_time(int ticks);
 void zombie_tile_try_unpickle(int tx, int ty, int ticks);
 void zombie_pos_alert_here(ROOM *room);
 void zombie_picklespawn_at_tilepos(int tx, int ty);
-extern int standin_zombie_room;         // zombie_new answers null once this many were made (599)
-// --- characters the game record reaches, until the character module is in
-void chars_recycle(int keep_party);
-void chara_move_loot_to_trunk(CHARACTER *c);
-int team_slot_char(int slot);           // the party team's character in slot 0..3
+extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
+// --- the party team's slots
+int team_slot_char(int slot);           // the team's character in slot 0..3
 // --- mission states, the road and the mission drawing
 extern STATE game_start_mission_state;
 extern STATE driving_state;
@@ -176,7 +108,7 @@ struct VEC2;
 VEC2 game_title_camera_pos();
 void base_render();
 extern int32_t title_reset;
-// --- shell services and sprite batches
+// --- shell services, sprite batches and the camera
 struct SPRITE_QUAD;
 SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch);
 SPRITE_QUAD *main_sprite_batch_plot_centered(SPRITE *s, int flip, int batch);
@@ -205,3 +137,27 @@ SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 struct LOCATION;
 LOCATION *mapgen_location_here();       // the location of that room, or null
 void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none
+// --- random first names
+const char *main_rnd_name(int32_t seed, int female);
+extern const char *standin_rnd_name;  // when set, main_rnd_name answers it
+// --- map view, loudness and floating text
+int game_is_current_map_view();
+float thing_vol(THING *t);
+PARTICLE *float_text(const char *text, float x, float y, int ticks);
+extern int standin_map_view;     // what game_is_current_map_view answers (1)
+extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
+struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
+extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
+// --- weapon table and trunk
+constexpr int WEAPON_COUNT = 1026;
+struct WEAPON_INFO {
+    int8_t ammo_type;            // LOOT_ kind of its ammunition, 1..7, else none
+    int32_t stack_max;
+    uint8_t stack_as_charges;    // the stack counts charges
+    int32_t ranged;              // stand-in for the anim function test
+};
+WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
+int weapon_is_ranged(const WEAPON_INFO *w);
+int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
+extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
+extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;

@@ -6,6 +6,7 @@
 #include "src/locationdef.h"
 #include "src/main_standins.h"
 #include "src/roomdef.h"
+#include "src/tiledef.h"
 
 namespace {
 // The locations live in the game record's per-mission block.

@@ -13,6 +13,7 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/sounds.h"
+#include "src/tiledef.h"
 
 namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
@@ -21,7 +22,6 @@ void mark(const char *name) { standin_probe().emplace_back(name); }
 // --- weapon table and the maps
 
 void weapons_init() { mark("weapons_init"); }
-void map_exit() { mark("map_exit"); }
 void driving_state_exit() { mark("driving_state_exit"); }
 
 // --- console

@@ -16,12 +16,24 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/map.h"
 #include "src/main_text.h"
 #include "src/regiondef.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/tiledef.h"
 
 namespace {
+
+// Maps 0..3 of 32 by 32 tiles of 16 pixels, map 0 selected.
+void make_maps() {
+    map_reset();
+    for (int id = 3; id >= 0; --id) {
+        map_select(id);
+        ASSERT_EQ(map_init(32, 32), 1);
+        map_set_tile_base(nullptr, 16, 16);
+    }
+}
 
 class Game : public testing::Test {
 protected:
@@ -37,6 +49,7 @@ protected:
         particles_init();
         game_things_init();
         regiondef_init();
+        make_maps();
         mapgen_locations_clear();
         scaled_w = 240;
         scaled_h = 160;
@@ -48,6 +61,7 @@ protected:
         game_reset();
         lighting_reset();
         standin_reset();
+        map_reset();
     }
     static bool probe_has(const std::string &name) {
         const auto &p = standin_probe();
@@ -124,6 +138,7 @@ TEST_F(Game, InitClearsTheRecordButKeepsTheModifiers) {
     game.clock = 99;
     game.team_charid[0] = 5;
     chara_get(5)->health = 3;
+    main_select_custom_chars();
     game_ticks = 77;
     game_init();
     EXPECT_STREQ(game.mods[3].desc, "limp");
@@ -134,7 +149,7 @@ TEST_F(Game, InitClearsTheRecordButKeepsTheModifiers) {
     EXPECT_EQ(game.vehicle.max_gas, 100.0f);
     EXPECT_EQ(game.clr_near_tile.g, 1.0f);
     EXPECT_EQ(game_ticks, 0);
-    EXPECT_TRUE(probe_has("main_select_game_chars"));
+    EXPECT_EQ(game_characters, game.characters);  // the game pool is the active one
 }
 
 TEST_F(Game, SeededGeneratorReplaysAndLeavesTheGlobalOneAlone) {
@@ -421,7 +436,7 @@ TEST_F(Game, MapSwitchRunsItsEventsOnceAndAlwaysResets) {
     game.light_mode = 1;
     game_switch_to_map(3);
     EXPECT_EQ(map_selected(), 3);
-    EXPECT_EQ(map_tile(2, 2)->dynamic_light[0][0], 0.0f);
+    EXPECT_EQ(map_tile(2, 2)->dynamic_light[0].r, 0.0f);
     ASSERT_EQ(session.main_event_count, 1);
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_MISSION_CHANGE_MAP_VIEW);
     EXPECT_EQ(timelight_count(), 11);
@@ -435,8 +450,8 @@ TEST_F(Game, MapSwitchRunsItsEventsOnceAndAlwaysResets) {
 TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     game.map_count = 2;
     map_select(1);
-    map_tile(10, 10)->pickle = 1;
-    map_tile(0, 0)->pickle = 1;
+    map_tile(10, 10)->pickle.hitpoints = 1;
+    map_tile(0, 0)->pickle.hitpoints = 1;
     map_select(0);
     game_alert_room_ex(1, 160, 160, 2.5f, 1);
     EXPECT_EQ(map_selected(), 0);
@@ -446,8 +461,8 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     EXPECT_EQ(room->alert_flag, 1);
     EXPECT_EQ(room->active, 1);
     map_select(1);
-    EXPECT_EQ(map_tile(10, 10)->pickle, 0);  // within the screen around the point
-    EXPECT_EQ(map_tile(0, 0)->pickle, 1);
+    EXPECT_EQ(tile_is_pickled(map_tile(10, 10)), 0);  // within the screen around the point
+    EXPECT_EQ(tile_is_pickled(map_tile(0, 0)), 1);
     map_select(0);
     game_alert_room(5, 1, 1, 1);  // no ROOM record: the selection is still restored
     EXPECT_EQ(map_selected(), 0);
@@ -455,7 +470,7 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     map_select(1);
     game_clear_all_pickles();
     EXPECT_EQ(map_selected(), 1);
-    EXPECT_EQ(map_tile(0, 0)->pickle, 0);
+    EXPECT_EQ(tile_is_pickled(map_tile(0, 0)), 0);
 }
 
 TEST_F(Game, ZombifyGivesUpAfterAThousandTries) {
@@ -517,7 +532,7 @@ TEST_F(Game, TitleWorld) {
     EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "mapgen_scatter_junk"), 6);
     int stored = 0;
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) stored += map_tile(x, y)->pickle != 0;
+        for (int x = 0; x < 40; ++x) stored += tile_is_pickled(map_tile(x, y));
     EXPECT_GT(stored, 200);  // about half of the 800 tiles
     EXPECT_LT(stored, 600);
     turtle.angle = 30;

@@ -11,9 +11,20 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/map.h"
 #include "src/thing.h"
 
 namespace {
+
+// Maps 0..3 of 32 by 32 tiles of 16 pixels, map 0 selected.
+void make_maps() {
+    map_reset();
+    for (int id = 3; id >= 0; --id) {
+        map_select(id);
+        ASSERT_EQ(map_init(32, 32), 1);
+        map_set_tile_base(nullptr, 16, 16);
+    }
+}
 
 class Lighting : public testing::Test {
 protected:
@@ -24,6 +35,7 @@ protected:
         game_reset();
         lighting_reset();
         game_things_init();
+        make_maps();
         turtle_reset();
         turtle_set_scale(1, 1);
     }
@@ -32,6 +44,7 @@ protected:
         game_reset();
         lighting_reset();
         standin_reset();
+        map_reset();
     }
     static void expect_rgb(const GAME_RGB &c, float r, float g, float b, float eps = 1e-5f) {
         EXPECT_NEAR(c.r, r, eps);
@@ -191,7 +204,7 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     // 32 by 32 tiles of 16 pixels; a light of radius 16 reaches two tiles each way.
     map_add_dynamic_light(10 * 16 + 8, 10 * 16 + 8, 1, 0.5f, 0.25f, 16);
     for (int tx = 6; tx <= 14; ++tx) {
-        bool lit = map_tile(tx, 10)->dynamic_light[0][0] > 0;
+        bool lit = map_tile(tx, 10)->dynamic_light[0].r > 0;
         EXPECT_EQ(lit, tx >= 8 && tx <= 12) << tx;
     }
     map_select(1);
@@ -199,20 +212,20 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     map_select(0);
     map_reset_dynamic_light();  // this map's lights only
     for (int ty = 0; ty < 32; ++ty)
-        for (int tx = 0; tx < 32; ++tx) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[3][2], 0.0f) << tx << " " << ty;
+        for (int tx = 0; tx < 32; ++tx) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[3].b, 0.0f) << tx << " " << ty;
     map_select(1);
-    EXPECT_GT(map_tile(2, 2)->dynamic_light[0][0], 0.0f);
+    EXPECT_GT(map_tile(2, 2)->dynamic_light[0].r, 0.0f);
     map_reset_dynamic_light();
-    EXPECT_EQ(map_tile(2, 2)->dynamic_light[0][0], 0.0f);
+    EXPECT_EQ(map_tile(2, 2)->dynamic_light[0].r, 0.0f);
     map_select(0);
 
     // A corner exactly at the light gains the whole colour; one tile width off, (1/2)^5 of it.
     map_add_static_light(160, 160, 1, 0.5f, 0.25f, 16);
     const TILE *t = map_tile(10, 10);
-    EXPECT_FLOAT_EQ(t->static_light[0][0], 1.0f);
-    EXPECT_FLOAT_EQ(t->static_light[0][1], 0.5f);
-    EXPECT_FLOAT_EQ(t->static_light[2][0], 1.0f / 32.0f);
-    EXPECT_EQ(t->dynamic_light[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(t->static_light[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(t->static_light[0].g, 0.5f);
+    EXPECT_FLOAT_EQ(t->static_light[2].r, 1.0f / 32.0f);
+    EXPECT_EQ(t->dynamic_light[0].r, 0.0f);
     EXPECT_FLOAT_EQ(map_get_static_light_level(160, 160).r, 1.0f);
     EXPECT_FLOAT_EQ(map_get_floating_light_level(160, 160).g, 0.5f);
     // Bilinear between the corners: halfway across tile (10, 10)'s top edge.
@@ -223,11 +236,11 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     map_add_dynamic_light(0, 0, 1, 1, 1, 40);
     map_add_dynamic_light(511.9f, 511.9f, 1, 1, 1, 40);
     map_add_dynamic_light(-300, 9000, 1, 1, 1, 40);
-    EXPECT_GT(map_tile(0, 0)->dynamic_light[0][0], 0.99f);
-    EXPECT_GT(map_tile(31, 31)->dynamic_light[3][0], 0.99f);
+    EXPECT_GT(map_tile(0, 0)->dynamic_light[0].r, 0.99f);
+    EXPECT_GT(map_tile(31, 31)->dynamic_light[3].r, 0.99f);
     map_add_dynamic_light(100, 100, 1, 1, 1, 0);
     map_add_dynamic_light(100, 100, 1, 1, 1, NAN);
-    EXPECT_EQ(map_tile(6, 6)->dynamic_light[0][0], 0.0f);
+    EXPECT_EQ(map_tile(6, 6)->dynamic_light[0].r, 0.0f);
 }
 
 TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
@@ -236,13 +249,13 @@ TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
         map_reset_dynamic_light();
         for (int ty = 0; ty < 32; ++ty)
             for (int tx = 0; tx < 32; ++tx)
-                for (int c = 0; c < 4; ++c) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[c][0], 0.0f) << n;
+                for (int c = 0; c < 4; ++c) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[c].r, 0.0f) << n;
     }
 }
 
 TEST_F(Lighting, MirroredTileQuadTakesItsLeftLightFromTheRightCorners) {
     TILE *tile = map_tile(5, 5);
-    tile->static_light[2][0] = 1;  // right-top corner red
+    tile->static_light[2].r = 1;  // right-top corner red
     tile->layers[0].quadlight = 15;
     game.lighting = 100;
     turtle_set_rgb(0, 0, 0);       // only the corner light counts
@@ -290,7 +303,7 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
 
     // Tile (10, 9) holds the light: only the right-top corner of a sprite at (160, 160) is in it.
     TILE *lit = map_tile(10, 9);
-    for (auto &c : lit->static_light) c[0] = 1;
+    for (auto &c : lit->static_light) c.r = 1;
     game.lighting = 100;
     game.clr_near_thing = game.clr_far_thing = {0, 0, 0};
     THING *t = thing_new(THING_ITEM);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "src/main.h"
 #include "src/game.h"
 #include "src/main_standins.h"
+#include "src/tiledef.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
 #include "src/scripting.h"
@@ -345,8 +347,9 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
         {K_1, 3, 0, 0, 0, {}, 10.0f, 1046.528f * 0.5f},  // Ctrl+1 runs hot-key word 1
         {K_F1, 4, -30, 1, 0, {}, 250.0f, 1046.528f * 0.75f},  // on release
         {K_F1, 3, 0, 0, 0, {}, 0, 0},                         // not on press
-        {K_F2, 3, -15, 0, 1, {"tiledef_init"}, 0, 0},
+        {K_F2, 3, -15, 0, 1, {}, 0, 0},  // and the tile kinds again
     };
+    std::memset(static_cast<void *>(tile_info_), 0, sizeof tile_info_);
     for (const Row &r : rows) {
         input_init();
         keys[K_LCTRL] = 1;
@@ -372,11 +375,13 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
         }
     }
     EXPECT_EQ(fs_get_int(script_get_sys(), -1), 41);
+    EXPECT_EQ(tile_info_[TILE_LINK_DOOR].defined, 1);
 }
 
 TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {
+    main_select_custom_chars();
     main_do_start_new();
-    EXPECT_TRUE(probe_has("main_select_game_chars"));
+    EXPECT_EQ(game_characters, game.characters);
     ASSERT_EQ(session.main_event_count, 1);
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
     standin_probe().clear();

@@ -49,6 +49,7 @@ protected:
         main_reset();
         standin_reset();
         main_text_reset();
+        chara_reset();
         error_init_log();
         script_reset();
         seen.clear();
