@@ -754,6 +754,17 @@ const char *game_textpad_add(const char *text) {
     return copy;
 }
 
+int32_t game_textpad_offset(const char *text) {
+    if (!text || text < textpad || text >= textpad + sizeof textpad) return -1;
+    return static_cast<int32_t>(text - textpad);
+}
+
+const char *game_textpad_at(int32_t offset) {
+    if (offset < 0 || offset >= GAME_TEXTPAD_SIZE) return "";
+    // The pad's last byte is always a terminator, so a text read here ends inside it.
+    return textpad + offset;
+}
+
 void game_colour_swap(BUTTON *b) {
     if (!b) return;
     BUTTON_RGBA c = b->bg;

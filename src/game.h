@@ -204,5 +204,7 @@ float game_rndsign();
 
 // --- small operations
 const char *game_textpad_add(const char *text);
+int32_t game_textpad_offset(const char *text);  // where a copy sits in the pad; -1 outside it
+const char *game_textpad_at(int32_t offset);     // "" outside the pad
 void game_colour_swap(BUTTON *b);
 void game_set_global_echo(int enabled, float delay, float decay);

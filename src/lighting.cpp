@@ -14,6 +14,8 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/layout.h"
 #include "src/map.h"
 #include "src/thing.h"
 
@@ -519,5 +521,78 @@ int32_t rain_draw(PARTICLE *p) {
     turtle.a *= k < 0.5f ? 0.5f : (k > 0.75f ? 0.75f : k);
     game_set_turtle_lighting_for_pos_ex(p->pos_x, p->pos_y, 0, 0.25f);
     main_sprite_batch_plot(shell_sprite(p->spriteid), 0, 0);
+    return 0;
+}
+
+int32_t shatter_particle_draw(PARTICLE *p) {
+    if (!p) return 0;
+    turtle.a *= particle_pre_draw_and_fade(p);
+    SPRITE half = *shell_sprite(p->spriteid);
+    int16_t offset = static_cast<int16_t>(sat_i32(p->hook_f));
+    if (p->hook_ref_w) {
+        half.w = static_cast<int16_t>(half.w / 2);
+        half.x = static_cast<int16_t>(half.x + offset);
+    } else {
+        half.h = static_cast<int16_t>(half.h / 2);
+        half.y = static_cast<int16_t>(half.y + offset);
+    }
+    game_set_turtle_lighting_for_pos_ex(p->pos_x, p->pos_y, 0, 0);
+    main_sprite_batch_plot_centered(&half, p->flipx, 0);
+    return 0;
+}
+
+int32_t bits_particle_draw(PARTICLE *p) {
+    if (!p) return 0;
+    turtle.a *= particle_pre_draw_and_fade(p);
+    SPRITE piece = *shell_sprite(p->spriteid);
+    uint32_t bytes = static_cast<uint32_t>(p->hook_ref_w);
+    int w = (bytes >> 16) & 255, h = (bytes >> 24) & 255;
+    piece.x = static_cast<int16_t>(piece.x + (bytes & 255));
+    piece.y = static_cast<int16_t>(piece.y + ((bytes >> 8) & 255));
+    piece.w = static_cast<int16_t>(w ? w : 2);
+    piece.h = static_cast<int16_t>(h ? h : 2);
+    TURTLE saved = turtle;
+    turtle.r = turtle.g = turtle.b = 0;
+    turtle.a *= 0.5f;
+    turtle_move(-1);
+    main_sprite_batch_plot_centered(&piece, p->flipx, 0);
+    turtle = saved;
+    game_set_turtle_lighting_for_pos_ex(p->pos_x, p->pos_y, 0, 0);
+    main_sprite_batch_plot_centered(&piece, p->flipx, 0);
+    return 0;
+}
+
+int32_t float_text_draw(PARTICLE *p) {
+    if (!p) return 0;
+    turtle.a *= particle_pre_draw_and_fade(p);
+    const char *text = game_textpad_at(p->hook_ref);
+    char shown[GAME_TEXTPAD_SIZE];
+    size_t n = p->framerate > 0 ? static_cast<size_t>(p->framerate) : 0;
+    size_t length = std::strlen(text);
+    if (n > length) n = length;
+    std::memcpy(shown, text, n);
+    shown[n] = 0;
+    float floor;
+    std::memcpy(&floor, &p->info, sizeof floor);
+    if (floor != 0 || p->hook_f != 0) game_set_turtle_lighting_for_pos_ex(p->pos_x, p->pos_y, floor, p->hook_f);
+    const int width = scaled_w / 2;
+    TURTLE saved = turtle;
+    const float dark[3] = {saved.r * 0.215f, saved.g * 0.185f, saved.b * 0.25f};
+    glypher_shadow = 1;
+    turtle.r = turtle.g = turtle.b = 0;
+    turtle_trans(1, -1);
+    plot_text_wrapped_ex(shown, 1, 0, width, 0, &font6x8);
+    turtle = saved;
+    turtle.r = dark[0], turtle.g = dark[1], turtle.b = dark[2];
+    turtle_trans(1, 0);
+    plot_text_wrapped_ex(shown, 1, 0, width, 0, &font6x8);
+    turtle = saved;
+    turtle.r = dark[0], turtle.g = dark[1], turtle.b = dark[2];
+    turtle_move(-1);
+    plot_text_wrapped_ex(shown, 1, 0, width, 0, &font6x8);
+    glypher_shadow = 0;
+    turtle = saved;
+    plot_text_wrapped_ex(shown, 1, 0, width, 0, &font6x8);
+    turtle = saved;
     return 0;
 }

@@ -84,6 +84,15 @@ SPRITE_QUAD *thing_shaded_sprite_plot(THING *t, SPRITE *s, int mode);
 // with an insertion sort, never std::sort.
 int thing_y_compare(const void *a, const void *b);
 
-// --- lit particle draw hooks
+// --- lit particle draw hooks. Fields the hooks read besides the engine's:
+// a shard's split offset in .hook_f and its split flag (wide sprite) in
+// .hook_ref_w; a bit's piece in the bytes of .hook_ref_w (offset x, offset y,
+// width, height; a size of 0 counts as 2); a floating text's text in the game
+// text pad at offset .hook_ref (game_textpad_offset), its typed length in
+// .framerate, its light floor in .info read as a float and its whiten value
+// in .hook_f.
 int32_t game_sprite_particle_draw(PARTICLE *p);
 int32_t rain_draw(PARTICLE *p);
+int32_t shatter_particle_draw(PARTICLE *p);
+int32_t bits_particle_draw(PARTICLE *p);
+int32_t float_text_draw(PARTICLE *p);

@@ -7,10 +7,13 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/extras/particles.h"
+#include "src/graphics.h"
 #include "src/game.h"
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/main_text.h"
 #include "src/map.h"
 #include "src/thing.h"
 
@@ -328,6 +331,80 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
         EXPECT_EQ(plots.back().flip, r.flip);
         EXPECT_EQ(plots.back().batch, 1);
     }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    atlas_exit();
+    sprites_reset();
+}
+
+struct Seen { int16_t x, y, w, h; int flip; float r, a; };
+void record_sprite(const SPRITE *s, int flip, int, void *context) {
+    static_cast<std::vector<Seen> *>(context)->push_back({s->x, s->y, s->w, s->h, flip, turtle.r, turtle.a});
+}
+
+TEST_F(Lighting, ParticleHooksCutTheirSpritesAndShadeThem) {
+    atlas_init();
+    sprites_reset();
+    ATLAS *page = atlas_get(0);
+    page->width = page->height = 256;
+    for (int i = 0; i < 200; ++i) {
+        SPRITE *s = sprite_alloc();
+        *s = SPRITE{};
+        s->atlas = page;
+        s->x = 10, s->y = 30, s->w = 20, s->h = 12;
+    }
+    std::vector<Seen> seen;
+    sprite_set_plot_recorder(record_sprite, &seen);
+    PARTICLE p{};
+    p.spriteid = 5;
+    p.scale = p.scalex = p.scaley = 1;
+    p.flipx = 1;
+
+    // Shards: the split offset moves into the half that is kept.
+    p.hook_f = 10;
+    for (int wide = 0; wide <= 1; ++wide) {
+        p.hook_ref_w = wide;
+        seen.clear();
+        turtle_set_rgba(1, 1, 1, 1);
+        shatter_particle_draw(&p);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].w, wide ? 10 : 20);
+        EXPECT_EQ(seen[0].h, wide ? 12 : 6);
+        EXPECT_EQ(seen[0].x, wide ? 20 : 10);
+        EXPECT_EQ(seen[0].y, wide ? 30 : 40);
+        EXPECT_EQ(seen[0].flip, 1);
+    }
+    // Bits: a piece cut at its offset, drawn first as a half-dark shadow.
+    p.hook_ref_w = 3 | 4 << 8 | 0 << 16 | 5 << 24;
+    seen.clear();
+    turtle_set_rgba(1, 1, 1, 1);
+    bits_particle_draw(&p);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].x, 13);
+    EXPECT_EQ(seen[0].y, 34);
+    EXPECT_EQ(seen[0].w, 2);  // a size of 0 counts as 2
+    EXPECT_EQ(seen[0].h, 5);
+    EXPECT_EQ(seen[0].r, 0.0f);
+    EXPECT_EQ(seen[0].a, 0.5f);
+    EXPECT_EQ(seen[1].r, 1.0f);
+    EXPECT_EQ(seen[1].a, 1.0f);
+
+    // Floating text: the typed part, four passes, the last in the pen colour.
+    font6x8 = FONT{100, 0, 100, sprite_get(100)};
+    p.hook_ref = game_textpad_offset(game_textpad_add("HELLO"));
+    p.framerate = 3;
+    seen.clear();
+    turtle_set_rgba(1, 1, 1, 1);
+    float_text_draw(&p);
+    ASSERT_EQ(seen.size(), 12u);
+    EXPECT_EQ(seen[0].r, 0.0f);
+    EXPECT_NEAR(seen[3].r, 0.215f, 1e-6);
+    EXPECT_EQ(seen[11].r, 1.0f);
+    EXPECT_EQ(glypher_shadow, 0);
+    p.hook_ref = -7;  // outside the pad: nothing to show
+    seen.clear();
+    float_text_draw(&p);
+    EXPECT_TRUE(seen.empty());
+    font6x8 = FONT{};
     sprite_set_plot_recorder(nullptr, nullptr);
     atlas_exit();
     sprites_reset();
