@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "src/game.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -131,6 +134,62 @@ TEST_F(Game, FadesContinueReverseAndCover) {
     EXPECT_FLOAT_EQ(game_fade_coverage(), 0.75f);
     session.fade_to = -40;
     EXPECT_FLOAT_EQ(game_fade_coverage(), 0.25f);
+}
+
+struct FadePlot { int id; double x, scalex; float r, a; };
+void record_fade(const SPRITE *s, int, int, void *context) {
+    static_cast<std::vector<FadePlot> *>(context)->push_back(
+        {sprite_get_id(s), turtle.x, turtle.scalex, turtle.r, turtle.a});
+}
+
+TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
+    atlas_init();
+    sprites_reset();
+    std::vector<FadePlot> plots;
+    sprite_set_plot_recorder(record_fade, &plots);
+    turtle_reset();
+    turtle_set_scale(2, 2);
+    struct Row { int length, counter, wipe; size_t plots; float alpha; double scalex, x; };
+    const Row rows[] = {
+        {0, 0, 0, 0, 0, 0, 0},                 // no fade
+        {40, 40, 0, 0, 0, 0, 0},               // toward the colour, not begun
+        {40, 10, 0, 1, 0.75f, 60, 240},        // three quarters covered
+        {-40, 10, 0, 1, 0.25f, 60, 240},       // back from the colour
+        {40, 20, 1, 1, 1, 30, 240 - 4 * 60},   // a half wipe slides in from the left
+        {-40, 20, 1, 1, 1, 30, 240 + 4 * 60},  // and out to the right
+    };
+    for (const Row &r : rows) {
+        plots.clear();
+        session.fade_to = r.length;
+        session.fade_count = r.counter;
+        session.wipe = r.wipe;
+        game_fade_clr(0.5f, 0, 0);
+        turtle.a = 1;
+        game_fade_draw();
+        ASSERT_EQ(plots.size(), r.plots) << r.length << " " << r.counter;
+        if (!r.plots) continue;
+        EXPECT_EQ(plots[0].id, glyphs_base_id + 16);
+        EXPECT_EQ(plots[0].r, 0.5f);
+        EXPECT_FLOAT_EQ(plots[0].a, r.alpha) << r.length;
+        EXPECT_DOUBLE_EQ(plots[0].scalex, r.scalex) << r.length;
+        EXPECT_DOUBLE_EQ(plots[0].x, r.x) << r.length;
+        EXPECT_EQ(turtle.scalex, 2);  // the pen is restored
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    atlas_exit();
+    sprites_reset();
+}
+
+TEST_F(Game, CommandsTakeTheTouchStickOnlyWithTouchControls) {
+    VEC2 dir{3, 4};
+    EXPECT_EQ(game_poll_touchscreen_cmds(&dir), 0);
+    EXPECT_EQ(dir.x, 3.0f);
+    session.touch_controls = 1;
+    touch_cmd = 0x40;
+    EXPECT_EQ(game_poll_all_cmds(0, 0, &dir), 0x40);
+    EXPECT_EQ(game_poll_all_cmds(1, 0, &dir), 0);  // only player 0 has the touch controls
+    session.touch_controls = 0;
+    touch_cmd = 0;
 }
 
 TEST_F(Game, InitClearsTheRecordButKeepsTheModifiers) {
