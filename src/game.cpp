@@ -18,6 +18,8 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/settings.h"

@@ -13,6 +13,8 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/layout.h"

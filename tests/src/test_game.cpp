@@ -18,6 +18,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/map.h"
 #include "src/main_text.h"
@@ -145,6 +146,11 @@ void record_fade(const SPRITE *s, int, int, void *context) {
 TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
     atlas_init();
     sprites_reset();
+    ATLAS *page = atlas_get(0);
+    page->width = page->height = 64;
+    SPRITE *block = sprite_get(glyphs_base_id + 16);
+    block->atlas = page;
+    block->w = block->h = 8;
     std::vector<FadePlot> plots;
     sprite_set_plot_recorder(record_fade, &plots);
     turtle_reset();

@@ -12,6 +12,7 @@
 #include "src/game.h"
 #include "src/lighting.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/map.h"

@@ -12,6 +12,7 @@
 #include "framework/extras/particles.h"
 #include "src/game.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/mapgen.h"
 #include "src/tiledef.h"
