@@ -16,6 +16,7 @@
 #include "framework/extras/buttons.h"
 #include "src/app.h"
 #include "src/controls.h"
+#include "src/cursor.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -48,7 +49,7 @@ int defer_beep = 0;  // 1 warning bleep, 2 error bleep, 3 error buzz
 
 int no_esc = 0;
 int paused = 0;
-void *main_edit_focus_button = nullptr;
+BUTTON *main_edit_focus_button = nullptr;  // the edit field that has the keyboard
 BUTTON *default_start_button = nullptr;
 BUTTON *default_back_button = nullptr;
 int mouse_down_frames = 0;  // frames with pointer 0 down, 0 to 15
@@ -133,8 +134,11 @@ void main_register_hotkey_script(int index, uint32_t handle) {
 // --- screen states
 
 void main_state_switch(STATE *s) {
+    if (!s) {
+        ERR_LOG(ERR_CODE_SURVIVED, nullptr);  // recorded and ignored: nothing changes
+        return;
+    }
     main_state_timestamp = zov_ticks.load();
-    if (!s) ERR_LOG(ERR_CODE_SURVIVED, nullptr);
     cursors_disable(0);
     team_set_selected_button(nullptr);
     main_edit_focus_button = nullptr;
@@ -218,6 +222,9 @@ void main_do_console_close() { console_popup_ = -1; }
 void defer_warn_bleep() { defer_beep = 1; }
 void defer_err_bleep() { defer_beep = 2; }
 void defer_err_buzz() { defer_beep = 3; }
+
+void main_set_edit_focus(BUTTON *b) { main_edit_focus_button = b; }
+BUTTON *main_edit_focus() { return main_edit_focus_button; }
 
 int main_no_esc(int flag) { return no_esc = flag; }
 int main_is_no_esc() { return no_esc; }

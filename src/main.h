@@ -197,6 +197,8 @@ int main_check_anycmd();                  // player 0's attack, swap, use or sta
 int main_check_back_button();             // ESC's pressed bit
 
 // --- flags
+void main_set_edit_focus(BUTTON *b);  // null drops the focus
+BUTTON *main_edit_focus();            // the edit field that has the keyboard, or null
 int main_no_esc(int flag);
 int main_is_no_esc();
 int main_pause(int flag);

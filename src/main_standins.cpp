@@ -14,6 +14,7 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "framework/core/synth_effects.h"
+#include "framework/extras/buttons.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/mapgen.h"
@@ -76,14 +77,11 @@ const std::string &standin_logfile_text() { return logfile_text; }
 
 void main_music_update() { mark("main_music_update"); }
 
-int cursor_timeout = 0;
-void cursors_disable(int) { mark("cursors_disable"); }
-void cursor_set_hide_timeout(int, int) {}
-void cursors_navigate_buttons() { mark("cursors_navigate_buttons"); }
-void cursor_reset_nearest(int, float, float) { mark("cursor_reset_nearest"); }
-void cursors_invalidate_button() { mark("cursors_invalidate_button"); }
-void cursors_draw() { mark("cursors_draw"); }
-VEC2 cursor_pos(int) { return VEC2{0, 0}; }
+void game_upper_box(float *box) {
+    button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
+    if (box)
+        for (int i = 0; i < 4; ++i) box[i] = button_box()[i];
+}
 
 void team_set_selected_button(void *) {}
 void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }
@@ -250,8 +248,6 @@ VEC2 game_title_camera_pos() { return VEC2{320.0f, 160.0f}; }
 void base_render() { mark("base_render"); }
 int32_t title_reset = 0;
 
-int controls_poll_all_cmds(int, int, VEC2 *) { return 0; }
-int controls_dir_to_cmd(float, float) { return 0; }
 STICK touch_stick;
 int32_t touch_cmd = 0;
 

@@ -30,15 +30,8 @@ void error_append_logfile(const char *text);
 const std::string &standin_logfile_text();  // everything appended since the last reset
 // --- title screen
 extern STATE main_state;
-// --- cursors
-void cursors_disable(int flag);
-void cursor_set_hide_timeout(int cursor, int ticks);
-void cursors_navigate_buttons();
-void cursor_reset_nearest(int player, float x, float y);
-void cursors_invalidate_button();
-void cursors_draw();
-VEC2 cursor_pos(int cursor);
-extern int cursor_timeout;
+// --- game screens: the box under a page's title row and above its bottom bar
+void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
 void team_draw_char_head(CHARACTER *c);
@@ -105,9 +98,7 @@ struct VEC2;
 VEC2 game_title_camera_pos();
 void base_render();
 extern int32_t title_reset;
-// --- controls and the touch stick
-int controls_poll_all_cmds(int player, int bits, VEC2 *dir);
-int controls_dir_to_cmd(float x, float y);
+// --- the touch stick
 struct STICK;
 extern STICK touch_stick;  // the touch controls' stick
 extern int32_t touch_cmd;  // command bits the touch buttons set this frame

@@ -29,6 +29,7 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/cursor.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
@@ -107,7 +108,6 @@ TEST_F(ShellButtons, StartSetsTheShellDefaults) {
     main_buttons_start();
     EXPECT_EQ(main_is_no_esc(), 0);
     EXPECT_EQ(main_default_back_button(), nullptr);
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"cursors_disable", "cursors_invalidate_button"}));
     EXPECT_EQ(buttons_count(), 0);
     EXPECT_EQ(buttons_layout_w(), 4);
     // 8 logical pixels of 240 by 160
@@ -642,6 +642,7 @@ TEST_F(ShellButtons, PopupTextIsCutToTheWidthAndItsOwn) {
 }
 
 TEST_F(ShellButtons, PopupBlinksAndSlides) {
+    session.touch_controls = 1;  // no cursors among the plots
     main_do_popup(0, "Hi", 0);
     const int d = MAIN_POPUP_TICKS;
     int timer = d;
@@ -692,7 +693,6 @@ TEST_F(ShellButtons, DrawFlagHoldsButtonsPopupsAndCursors) {
     main_buttons_draw();
     EXPECT_TRUE(plotted('A'));
     EXPECT_TRUE(plotted(ICONS + 1));
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"cursors_draw"}));
     session.touch_controls = 1;
     standin_probe().clear();
     main_buttons_draw();
