@@ -13,6 +13,7 @@
 #include "framework/core/util.h"
 #include "framework/extras/particles.h"
 #include "src/char_stats.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"

@@ -17,6 +17,7 @@
 #include "src/app.h"
 #include "src/controls.h"
 #include "src/cursor.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main_buttons.h"
@@ -401,7 +402,7 @@ bool frame_events_and_keys(int *result) {
 void frame_default_buttons() {
     if (main_edit_focus_button) return;
     BUTTON *b = nullptr;
-    if (main_check_start_button(leader_playerid)) b = default_start_button;
+    if (main_check_start_button(game.leader_playerid)) b = default_start_button;
     else if (main_check_back_button()) b = default_back_button;
     if (b) main_do_click(sat_i32(b->x + b->x_offset), sat_i32(b->y + b->y_offset), 4);
 }

@@ -19,6 +19,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "src/app.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"

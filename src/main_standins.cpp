@@ -11,12 +11,18 @@
 #include "framework/core/draw.h"
 #include "framework/core/glyphs.h"
 #include "framework/core/input.h"
+#include "framework/core/sprite.h"
+#include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "framework/extras/stick.h"
+#include "src/game.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/main.h"
@@ -30,7 +36,6 @@
 namespace {
 void standin_things_reset();
 std::vector<std::string> probe;
-ROOM standin_rooms[STANDIN_MAPS];
 STANDIN_DIALOG dialog;
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
@@ -38,10 +43,14 @@ void mark(const char *name) { probe.emplace_back(name); }
 std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
-    std::memset(standin_rooms, 0, sizeof standin_rooms);
-    for (THING *&p : players) p = nullptr;
-    curmapview = 0;
+    for (THING *&p : game.players) p = nullptr;
+    game.curmapview = 0;
+    std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
+    standin_door_link_answer = 1;
+    standin_spawn_ok = 1;
+    standin_zombie_room = THING_ID_MAX;
+    title_reset = 0;
     standin_set_location_here(-1);
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
@@ -52,15 +61,6 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
     return synth_effect_get(-1);
 }
 
-GAME game;
-
-
-void game_init() { mark("game_init"); }
-void game_segue_to_road() { mark("game_segue_to_road"); }
-int32_t leader_playerid = 0;
-void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)); }
-void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
-void game_fade_draw() { mark("game_fade_draw"); }
 
 void game_upper_box(float *box) {
     button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
@@ -94,10 +94,6 @@ int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
     t->pos.y = static_cast<float>(y);
     return 1;
 }
-int game_follow_link(THING *, TILE *, int tx, int ty) {
-    probe.push_back("game_follow_link " + std::to_string(tx) + " " + std::to_string(ty));
-    return 0;
-}
 void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
     probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
 }
@@ -108,10 +104,132 @@ int human_use_door(THING *, TILE *, int tx, int ty) {
     probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
 }
-ROOM *mapgen_room(int mapid) { return mapid >= 0 && mapid < STANDIN_MAPS ? &standin_rooms[mapid] : nullptr; }
+ROOM *mapgen_room(int mapid) {
+    int count = game.map_count > 0 ? game.map_count : STANDIN_MAPS;
+    return mapid >= 0 && mapid < count && mapid < GAME_ROOMS ? &game.mission.rooms[mapid] : nullptr;
+}
+int mapgen_room_locid(int mapid) {
+    ROOM *room = mapgen_room(mapid);
+    return room ? room->locationid : 0;
+}
+void mapgen_region_gen(int w, int h) {
+    probe.push_back("mapgen_region_gen " + std::to_string(w) + " " + std::to_string(h));
+    MapSelection region(0);
+    game.map_count = 1;
+    if (regiondef_here()->no_outside) {
+        // A closed yard: location 1's door at (5, 5) leads to (2, 2) of room map 1.
+        map_init(10, 10);
+        map_set_tile_base(nullptr, 16, 16);
+        TILE *door = map_tile(5, 5);
+        door->id = TILE_LINK_DOOR;
+        door->roomid = 1;
+        door->destx = door->desty = 2;
+        mapgen_location(1)->door_x = mapgen_location(1)->door_y = 5;
+        game.mission.location_count = 2;
+        game.map_count = 2;
+        map_select(1);
+        map_init(10, 10);
+        map_set_tile_base(nullptr, 16, 16);
+    } else {
+        map_init(w, h);
+        map_set_tile_base(nullptr, 16, 16);
+    }
+}
+void mapgen_empty_region_gen(int w, int h) {
+    probe.push_back("mapgen_empty_region_gen " + std::to_string(w) + " " + std::to_string(h));
+    map_init(w, h);
+    map_set_tile_base(nullptr, 16, 16);
+    game.map_count = 1;
+}
+void mapgen_scatter_junk() { mark("mapgen_scatter_junk"); }
+int standin_door_link_answer = 1;
+int mapgen_complete_door_link(TILE *, int, int) {
+    mark("mapgen_complete_door_link");
+    return standin_door_link_answer;
+}
 
-THING *players[4];
-int32_t curmapview = 0;
+int foreach_active_thing(int (*fn)(THING *t, void *user), void *user) {
+    if (!fn) return 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id)
+            if (int r = fn(&things[id], user)) return r;
+    return 0;
+}
+int standin_spawn_ok = 1;
+int is_spawn_tile_ok(int tx, int ty) { return standin_spawn_ok && map_tile(tx, ty) != nullptr; }
+
+int standin_zombie_room = THING_ID_MAX;
+namespace {
+int count_type(int type) {
+    int n = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id && things[id].typeid_ == type;
+    return n;
+}
+THING *standin_new(int type, float x, float y) {
+    THING *t = thing_new(type);
+    if (!t) return nullptr;
+    t->pos.x = x;
+    t->pos.y = y;
+    return t;
+}
+}  // namespace
+THING *human_new(float x, float y) {
+    mark("human_new");
+    return standin_new(THING_HUMAN, x, y);
+}
+void human_set_characterid(THING *t, int charid) {
+    if (!t) return;
+    t->charid = charid;
+    if (CHARACTER *c = chara_get(charid)) c->cur_thingid = static_cast<int16_t>(t->id);
+}
+void human_buddy_set(THING *t, int slot) {
+    if (slot >= 0 && slot < 4) game.players[slot] = t;
+}
+void human_try_flip(THING *) {}
+void human_switch_to_weapon(THING *, int) {}
+int human_is_grappled(const THING *) { return 0; }
+void human_global_init() { mark("human_global_init"); }
+void human_calc_path_map_for(THING *, float, float) { mark("human_calc_path_map_for"); }
+THING *vehicle_new(float x, float y) {
+    mark("vehicle_new");
+    THING *t = standin_new(THING_ITEM, x, y);
+    if (t) t->subtypeid = ITEM_VEHICLE;
+    return t;
+}
+void vehicle_drive_to(THING *t, float x, float y) {
+    if (!t) return;
+    t->destpos.x = x;
+    t->destpos.y = y;
+}
+THING *zombie_new(float x, float y) {
+    if (count_type(THING_ZOMBIE) >= standin_zombie_room) return nullptr;
+    return standin_new(THING_ZOMBIE, x, y);
+}
+void zombie_set_state(THING *t, int state) {
+    if (t) t->ai.state = state;
+}
+void zombie_set_activity_time(int ticks) { game.mission.zombie_activity_time = ticks; }
+void zombie_tile_try_unpickle(int tx, int ty, int) { tile_clear_pickle(map_tile(tx, ty)); }
+void zombie_pos_alert_here(ROOM *) { mark("zombie_pos_alert_here"); }
+void zombie_picklespawn_at_tilepos(int tx, int ty) {
+    if (TILE *tile = map_tile(tx, ty)) tile->pickle.hitpoints = 1;
+}
+
+int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
+
+namespace {
+void standin_mission_enter() { mark("game_start_mission_state enter"); }
+void standin_driving_enter() { mark("driving_state enter"); }
+}  // namespace
+STATE game_start_mission_state = {standin_mission_enter, nullptr, nullptr, nullptr};
+STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
+VEC2 game_title_camera_pos() { return VEC2{320.0f, 160.0f}; }
+void base_render() { mark("base_render"); }
+int32_t title_reset = 0;
+
+STICK touch_stick;
+int32_t touch_cmd = 0;
+
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }

@@ -21,27 +21,6 @@ struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- title screen
 extern STATE main_state;
-struct GAME_VEHICLE_MOTOR {
-    float freq1, freq2, filt_low, filt_high, duty1, duty2, q;  // the car's engine sound
-};
-// --- game record: the parts the character and thing modules read
-struct GAME {
-    int8_t mode;                                 // 1 while a mission runs, 0 on the road, -1 the title world
-    CHARACTER_MOD mods[CHARACTER_MOD_COUNT];     // zeroed at every script boot
-    CHARACTER characters[CHARACTERS_MAX];        // the game pool
-    int32_t trunk_loot[CHARA_LOOT_KINDS];        // the trunk's loot amounts
-    struct {
-        GAME_VEHICLE_MOTOR motor;
-    } vehicle;
-};
-extern GAME game;
-// --- game record
-void game_init();
-void game_segue_to_road();
-void game_fade(int ticks);
-void game_fade_clr(float r, float g, float b);
-void game_fade_draw();
-extern int32_t leader_playerid;  // the player whose start command clicks the default start button
 // --- game screens: the box under a page's title row and above its bottom bar
 void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
@@ -59,20 +38,55 @@ struct TILE;
 constexpr int STANDIN_MAPS = 8;
 int is_pos_solid_for(float x, float y, THING *t);  // the tile's solid action; off the map counts as solid
 int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
-// --- mission flow, world effects and doors that tile kinds call
-int game_follow_link(THING *t, TILE *door, int tx, int ty);  // 0 here
+// --- world effects and doors that tile kinds call
 void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
 void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
                            float b);
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
-// --- rooms and locations of the level generator
-struct ROOM {
-    uint32_t events;       // word handle run with each MAP_EVENT_
-};
-ROOM *mapgen_room(int mapid);          // maps 0..7 here
-// --- game record: player slots and the map on view
-extern THING *players[4];
-extern int32_t curmapview;
+// --- level generation: rooms and the region map
+struct ROOM;
+ROOM *mapgen_room(int mapid);          // the game record's, below the map count (8 while it is 0)
+int mapgen_room_locid(int mapid);
+void mapgen_region_gen(int w, int h);  // map 0 of w by h tiles, map count 1; a closed region: a yard of 10 by 10
+void mapgen_empty_region_gen(int w, int h);
+void mapgen_scatter_junk();
+int mapgen_complete_door_link(TILE *tile, int tx, int ty);
+extern int standin_door_link_answer;   // what mapgen_complete_door_link answers (1)
+// --- movement and world queries
+int foreach_active_thing(int (*fn)(THING *t, void *user), void *user);
+int is_spawn_tile_ok(int tx, int ty);
+extern int standin_spawn_ok;            // what is_spawn_tile_ok answers on the map (1)
+// --- actors
+THING *human_new(float x, float y);
+void human_set_characterid(THING *t, int charid);
+void human_buddy_set(THING *t, int slot);
+void human_try_flip(THING *t);
+void human_switch_to_weapon(THING *t, int slot);
+int human_is_grappled(const THING *t);
+void human_global_init();
+void human_calc_path_map_for(THING *t, float x, float y);
+THING *vehicle_new(float x, float y);
+void vehicle_drive_to(THING *t, float x, float y);
+THING *zombie_new(float x, float y);
+void zombie_set_state(THING *t, int state);
+void zombie_set_activity_time(int ticks);
+void zombie_tile_try_unpickle(int tx, int ty, int ticks);
+void zombie_pos_alert_here(ROOM *room);
+void zombie_picklespawn_at_tilepos(int tx, int ty);
+extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
+// --- the party team's slots
+int team_slot_char(int slot);           // the team's character in slot 0..3
+// --- mission states, the road and the mission drawing
+extern STATE game_start_mission_state;
+extern STATE driving_state;
+struct VEC2;
+VEC2 game_title_camera_pos();
+void base_render();
+extern int32_t title_reset;
+// --- the touch stick
+struct STICK;
+extern STICK touch_stick;  // the touch controls' stick
+extern int32_t touch_cmd;  // command bits the touch buttons set this frame
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);

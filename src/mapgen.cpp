@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "src/game.h"
 #include "src/locationdef.h"
 #include "src/main_standins.h"
 #include "src/console.h"
@@ -9,7 +10,8 @@
 #include "src/tiledef.h"
 
 namespace {
-LOCATION locations[LOCATION_MAX];
+// The locations live in the game record's per-mission block.
+LOCATION (&locations)[LOCATION_MAX] = game.mission.locations;
 }  // namespace
 
 void mapgen_init() {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "src/game.h"
 #include "src/locationdef.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -13,8 +14,9 @@
 namespace {
 constexpr int32_t RULED_OUT = -1000;  // a choice out for the rest of the mission
 
-REGIONDEF region;
-REGION_MISSION mission;
+REGIONDEF region;  // kept across games: the boot script defines the first region
+// The working copy lives in the game record's per-mission block.
+REGION_MISSION &mission = game.mission.region_pick;
 bool choice_refused = false;  // the last choice added was refused
 
 void copy_text(char *dst, const char *src) {

@@ -19,6 +19,7 @@
 #include "src/forth_global_fields.h"
 #include "src/forth_global_prelude.h"
 #include "src/forth_global_text.h"
+#include "src/game.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"

@@ -11,6 +11,7 @@
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "src/forth_global_fields.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -34,7 +35,7 @@ constexpr uint32_t FX_SEED = 0x9E3779B9u;
 uint32_t fx_seed = FX_SEED;  // cosmetic randomness of the particle hooks, kept off the game's generator
 
 int leader_index() {
-    uint32_t n = static_cast<uint32_t>(leader_playerid);
+    uint32_t n = static_cast<uint32_t>(game.leader_playerid);
     return n < 4 ? static_cast<int>(n) : 0;
 }
 
@@ -93,7 +94,7 @@ THING *thing_new(int32_t type) {
     last_thingid = 0;
     last_thing = nullptr;
     // The leader's slot is never handed out, even while it is free.
-    const THING *leader = players[leader_index()];
+    const THING *leader = game.players[leader_index()];
     THING *t = nullptr;
     for (int32_t i = latest; i < latest + THING_ID_MAX; ++i) {
         uint32_t slot = static_cast<uint32_t>(i) % THING_SEARCH;
@@ -188,9 +189,9 @@ int32_t thing_id(const THING *t) {
 int thing_is_active(const THING *t) { return thing_id(t) != 0 && t->id != 0; }
 int thing_is_here(const THING *a, const THING *b) { return a && b && a->mapid == b->mapid; }
 
-THING *player_get() { return players[leader_index()]; }
+THING *player_get() { return game.players[leader_index()]; }
 THING *leader_get() { return player_get(); }
-void leader_set_playerid(int32_t n) { leader_playerid = n; }
+void leader_set_playerid(int32_t n) { game.leader_playerid = n; }
 
 // ---------------------------------------------------------------- dispatch
 
@@ -489,7 +490,7 @@ int32_t game_update_float_text(PARTICLE *p) {
     particle_default_update(p);
     if (p->target_id == 0) return 0;
     THING *t = thing_get_safe(p->target_id);
-    if (t->mapid != curmapview) {
+    if (t->mapid != game.curmapview) {
         t->report_particle = 0;  // it stays where it is, no longer the thing's
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
 #include "framework/core/util.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"

@@ -642,6 +642,7 @@ TEST_F(ShellButtons, PopupTextIsCutToTheWidthAndItsOwn) {
 }
 
 TEST_F(ShellButtons, PopupBlinksAndSlides) {
+    session.touch_controls = 1;  // no cursors among the plots
     main_do_popup(0, "Hi", 0);
     const int d = MAIN_POPUP_TICKS;
     int timer = d;

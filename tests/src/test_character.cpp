@@ -10,6 +10,7 @@
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
+#include "src/game.h"
 #include "src/char_stats.h"
 #include "src/app.h"
 #include "src/character.h"

@@ -105,9 +105,8 @@ TEST_F(ErrorStateTest, EntryLogsGoesToTheTitleAndOpensTheDialog) {
     EXPECT_EQ(main_state_index(), 0);
     const std::vector<std::string> &p = standin_probe();
     auto at = [&](const char *name) { return std::find(p.begin(), p.end(), name) - p.begin(); };
-    EXPECT_LT(at("main_state enter"), at("game_fade 0"));
-    EXPECT_LT(at("game_fade 0"), at("game_fade -1"));
-    EXPECT_LT(at("game_fade -1"), at("cyoa_just_ok"));
+    EXPECT_LT(at("main_state enter"), at("cyoa_just_ok"));
+    EXPECT_LT(at("cyoa_just_ok"), static_cast<long>(p.size()));
     EXPECT_EQ(error_context_at(0)->file, nullptr);  // emptied at the end
 
     EXPECT_STREQ(error_state_title(), "\363DEATH ERROR x1: SYCAY CODE");

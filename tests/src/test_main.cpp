@@ -17,6 +17,7 @@
 #include "src/cursor.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
@@ -370,12 +371,13 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
     session.console = 1;
     script_do(": hot-one 41 ;");
     main_register_hotkey_script(1, script_find_word_handle("hot-one"));
-    struct Row { int key; uint8_t event; std::vector<std::string> want; float d, filt; };
+    // fade: the length the key leaves and its colour's blue and green; 0 leaves the fade alone
+    struct Row { int key; uint8_t event; int fade; float blue, green; std::vector<std::string> want; float d, filt; };
     const Row rows[] = {
-        {K_1, 3, {}, 10.0f, 1046.528f * 0.5f},  // Ctrl+1 runs hot-key word 1
-        {K_F1, 4, {"game_fade -30", "game_fade_clr"}, 250.0f, 1046.528f * 0.75f},  // on release
-        {K_F1, 3, {}, 0, 0},                                                                   // not on press
-        {K_F2, 3, {"game_fade -15", "game_fade_clr"}, 0, 0},  // and the tile kinds again
+        {K_1, 3, 0, 0, 0, {}, 10.0f, 1046.528f * 0.5f},  // Ctrl+1 runs hot-key word 1
+        {K_F1, 4, -30, 1, 0, {}, 250.0f, 1046.528f * 0.75f},  // on release
+        {K_F1, 3, 0, 0, 0, {}, 0, 0},                         // not on press
+        {K_F2, 3, -15, 0, 1, {}, 0, 0},  // and the tile kinds again
     };
     std::memset(static_cast<void *>(tile_info_), 0, sizeof tile_info_);
     for (const Row &r : rows) {
@@ -383,14 +385,19 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
         keys[K_LCTRL] = 1;
         keyevent[r.key] = r.event;
         standin_probe().clear();
+        game_reset();
         main_update_with_buttons(0);
         for (const std::string &w : r.want) EXPECT_TRUE(probe_has(w)) << r.key << " " << w;
+        EXPECT_EQ(session.fade_to, r.fade) << r.key;
+        if (r.fade) {
+            EXPECT_EQ(session.fade_count, -r.fade) << r.key;  // the key comes after this frame's count-down
+            EXPECT_EQ(session.fade_clr_b, r.blue) << r.key;
+            EXPECT_EQ(session.fade_clr_g, r.green) << r.key;
+            EXPECT_EQ(session.fade_clr_r, 0) << r.key;
+        }
         SYNTH_EFFECT_STATE *pulse = held_slot(sound_pulse_fx);
         if (r.filt == 0) {
             EXPECT_EQ(pulse, nullptr) << r.key;
-            if (r.want.empty()) {
-                EXPECT_FALSE(probe_has("game_fade_clr")) << r.key;
-            }
         } else {
             ASSERT_NE(pulse, nullptr) << r.key;
             EXPECT_EQ(pulse->d, r.d) << r.key;
@@ -409,7 +416,8 @@ TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
     standin_probe().clear();
     main_update_with_buttons(0);
-    EXPECT_TRUE(probe_has("game_segue_to_road"));
+    EXPECT_TRUE(probe_has("driving_state enter"));  // the road's segue
+    EXPECT_EQ(game.mode, GAME_MODE_ROAD);
 }
 
 TEST_F(Shell, GameStartLayoutPostsLoadCustomCharacters) {

@@ -10,6 +10,7 @@
 #include "framework/core/sine.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/game.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
@@ -98,7 +99,7 @@ protected:
             map_set_tile_base(nullptr, 16, 16);
             map_clear_to(TILE_FLOOR);
         }
-        leader_playerid = 0;
+        game.leader_playerid = 0;
         log_.clear();
         action_answer = 0;
     }
@@ -216,10 +217,10 @@ TEST_F(ThingTest, AFullTableGivesNone) {
 TEST_F(ThingTest, TheLeadersSlotIsNeverHandedOut) {
     for (int32_t leader : {0, 2, 9}) {  // 9 is out of range and counts as player 0
         game_things_init();
-        for (THING *&p : players) p = nullptr;
-        leader_playerid = leader;
+        for (THING *&p : game.players) p = nullptr;
+        game.leader_playerid = leader;
         THING *mine = thing_new(THING_HUMAN);
-        players[leader >= 0 && leader < 4 ? leader : 0] = mine;
+        game.players[leader >= 0 && leader < 4 ? leader : 0] = mine;
         thing_free(mine);
         ASSERT_EQ(mine->id, 0);
         for (int i = 0; i < 598; ++i) ASSERT_NE(thing_new(THING_ITEM), mine) << leader;
@@ -227,7 +228,7 @@ TEST_F(ThingTest, TheLeadersSlotIsNeverHandedOut) {
         EXPECT_EQ(player_get(), mine);
         EXPECT_EQ(leader_get(), mine);
         leader_set_playerid(leader);
-        EXPECT_EQ(leader_playerid, leader);
+        EXPECT_EQ(game.leader_playerid, leader);
     }
 }
 

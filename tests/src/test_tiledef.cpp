@@ -10,6 +10,7 @@
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
 #include "framework/extras/particles.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -54,7 +55,7 @@ protected:
             map_set_tile_base(nullptr, 16, 16);
             map_clear_to(TILE_FLOOR);
         }
-        leader_playerid = 0;
+        game.leader_playerid = 0;
         log_.clear();
     }
     void TearDown() override {
@@ -184,7 +185,12 @@ TEST_F(TiledefTest, LinkDoorsStopEverythingButAnOpenDoorsCarriedItem) {
 }
 
 TEST_F(TiledefTest, ALinkIsFollowedOnlyTowardItsEdgeAndNotOnArrival) {
+    // The living leader that follows a link first has its door completed; refused here, so it stays.
     THING *t = thing_new(THING_HUMAN);
+    t->charid = 1;
+    chara_get(1)->health = 3;
+    game.players[0] = t;
+    standin_door_link_answer = 0;
     struct Row { int kind; uint8_t edge; int8_t state; float mx, my; int8_t fade; bool follows; } rows[] = {
         {TILE_LINK, EDGE_RIGHT, 0, 1.0f, 0.0f, 0, true},
         {TILE_LINK, EDGE_RIGHT, 0, 0.0f, 0.0f, 0, false},    // standing still
@@ -206,7 +212,7 @@ TEST_F(TiledefTest, ALinkIsFollowedOnlyTowardItsEdgeAndNotOnArrival) {
         t->fade = r.fade;
         standin_probe().clear();
         tile_action_ex(link, TILE_ACTION_MOVED_ONTO, 5 * 16 + 3.5f, 6 * 16 + 15.9f, t->id);
-        EXPECT_EQ(probe_has("game_follow_link 5 6"), r.follows)
+        EXPECT_EQ(probe_has("mapgen_complete_door_link"), r.follows)
             << r.kind << " edge " << int(r.edge) << " state " << int(r.state) << " " << r.mx << "," << r.my;
     }
     standin_probe().clear();
@@ -222,7 +228,7 @@ TEST_F(TiledefTest, UsingATileRunsItsHandlers) {
     const uint32_t h = script_find_word_handle("on-tile");
     THING *leader = thing_new(THING_HUMAN);
     THING *other = thing_new(THING_HUMAN);
-    players[0] = leader;
+    game.players[0] = leader;
     TILE *t = map_tile(3, 4);
     struct Row { uint32_t cyoa, events; THING *user; int32_t can, used; const char *ran; } rows[] = {
         {0, 0, leader, 0, 0, nullptr},
@@ -247,7 +253,7 @@ TEST_F(TiledefTest, UsingATileRunsItsHandlers) {
 
 TEST_F(TiledefTest, LinkDoorsAreUsedInsideRoomsOnlyWhenTheyLeadOn) {
     THING *h = thing_new(THING_HUMAN);
-    players[0] = h;
+    game.players[0] = h;
     struct Row { int map; uint32_t cyoa; int8_t state; uint8_t destx, desty, roomid; int32_t can; } rows[] = {
         {1, 9, -1, 0, 0, 0, 1},   // a dialog of its own
         {0, 0, 0, 0, 0, 0, 0},    // outdoors: as any tile, no handlers

@@ -1,0 +1,625 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "src/game.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "console_capture.h"
+#include "src/map.h"
+#include "src/main_text.h"
+#include "src/regiondef.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+
+namespace {
+
+// Maps 0..3 of 32 by 32 tiles of 16 pixels, map 0 selected.
+void make_maps() {
+    map_reset();
+    for (int id = 3; id >= 0; --id) {
+        map_select(id);
+        ASSERT_EQ(map_init(32, 32), 1);
+        map_set_tile_base(nullptr, 16, 16);
+    }
+}
+
+class Game : public testing::Test {
+protected:
+    void SetUp() override {
+        init_sine_table();
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        error_init_log();
+        script_reset();
+        game_reset();
+        lighting_reset();
+        particles_init();
+        game_things_init();
+        regiondef_init();
+        make_maps();
+        mapgen_locations_clear();
+        scaled_w = 240;
+        scaled_h = 160;
+        standin_probe().clear();
+    }
+    void TearDown() override {
+        script_reset();
+        game_things_init();
+        game_reset();
+        lighting_reset();
+        standin_reset();
+        map_reset();
+    }
+    static bool probe_has(const std::string &name) {
+        const auto &p = standin_probe();
+        return std::find(p.begin(), p.end(), name) != p.end();
+    }
+    static int count_things(int type) {
+        int n = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id && things[id].typeid_ == type;
+        return n;
+    }
+    // A character of the game pool in team slot `slot` (-1: none), alive with `health`.
+    static CHARACTER *member(int id, int slot, int health, int party = 1) {
+        CHARACTER *c = chara_get(id);
+        c->id = id;
+        c->health = health;
+        c->party = party;
+        if (slot >= 0) {
+            game.team_charid[slot] = id;
+            c->team_status = TEAM_STATUS_RECRUITED;
+        }
+        return c;
+    }
+    // A human of character id on the mission at (x, y).
+    static THING *human_of(int id, float x, float y) {
+        THING *t = thing_new(THING_HUMAN);
+        t->charid = id;
+        t->pos.x = x;
+        t->pos.y = y;
+        CHARACTER *c = chara_get(id);
+        c->cur_thingid = static_cast<int16_t>(t->id);
+        c->location = LOCATION_MISSION;
+        return t;
+    }
+};
+
+TEST_F(Game, FadesContinueReverseAndCover) {
+    struct Step { int call; int length, counter, wipe; };
+    struct Row { const char *name; int length0, counter0, wipe0; std::vector<Step> steps; };
+    const Row rows[] = {
+        {"fresh", 0, 0, 1, {{30, 30, 30, 0}}},
+        {"continues", 60, 15, 1, {{30, 30, 7, 1}}},  // 15 of 60 is a quarter left
+        {"finished stays", 60, 0, 0, {{30, 30, 0, 0}}},
+        {"reverse twice", 40, 10, 1, {{0, -40, 40, 0}, {0, -40, 40, 0}}},
+        {"back from", 0, 0, 1, {{-20, -20, 20, 0}}},
+        {"back from a fade back", -40, 3, 0, {{30, 30, 30, 0}}},
+    };
+    for (const Row &r : rows) {
+        session.fade_to = r.length0;
+        session.fade_count = r.counter0;
+        session.wipe = r.wipe0;
+        for (const Step &s : r.steps) {
+            game_fade_clr(1, 1, 1);
+            game_fade(s.call);
+            EXPECT_EQ(session.fade_to, s.length) << r.name;
+            EXPECT_EQ(session.fade_count, s.counter) << r.name;
+            EXPECT_EQ(session.wipe, s.wipe) << r.name;
+            EXPECT_EQ(session.fade_clr_r, 0.0f) << r.name;  // every fade goes black
+        }
+    }
+    game_wipe(10);
+    EXPECT_EQ(session.wipe, 1);
+    // Coverage: toward the colour it grows as the counter runs down; back from it, it shrinks.
+    session.fade_to = 0;
+    EXPECT_EQ(game_fade_coverage(), 0.0f);
+    session.fade_to = 40;
+    session.fade_count = 10;
+    EXPECT_FLOAT_EQ(game_fade_coverage(), 0.75f);
+    session.fade_to = -40;
+    EXPECT_FLOAT_EQ(game_fade_coverage(), 0.25f);
+}
+
+struct FadePlot { int id; double x, scalex; float r, a; };
+void record_fade(const SPRITE *s, int, int, void *context) {
+    static_cast<std::vector<FadePlot> *>(context)->push_back(
+        {sprite_get_id(s), turtle.x, turtle.scalex, turtle.r, turtle.a});
+}
+
+TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
+    atlas_init();
+    sprites_reset();
+    ATLAS *page = atlas_get(0);
+    page->width = page->height = 64;
+    SPRITE *block = sprite_get(glyphs_base_id + 16);
+    block->atlas = page;
+    block->w = block->h = 8;
+    std::vector<FadePlot> plots;
+    sprite_set_plot_recorder(record_fade, &plots);
+    turtle_reset();
+    turtle_set_scale(2, 2);
+    struct Row { int length, counter, wipe; size_t plots; float alpha; double scalex, x; };
+    const Row rows[] = {
+        {0, 0, 0, 0, 0, 0, 0},                 // no fade
+        {40, 40, 0, 0, 0, 0, 0},               // toward the colour, not begun
+        {40, 10, 0, 1, 0.75f, 60, 240},        // three quarters covered
+        {-40, 10, 0, 1, 0.25f, 60, 240},       // back from the colour
+        {40, 20, 1, 1, 1, 30, 240 - 4 * 60},   // a half wipe slides in from the left
+        {-40, 20, 1, 1, 1, 30, 240 + 4 * 60},  // and out to the right
+    };
+    for (const Row &r : rows) {
+        plots.clear();
+        session.fade_to = r.length;
+        session.fade_count = r.counter;
+        session.wipe = r.wipe;
+        game_fade_clr(0.5f, 0, 0);
+        turtle.a = 1;
+        game_fade_draw();
+        ASSERT_EQ(plots.size(), r.plots) << r.length << " " << r.counter;
+        if (!r.plots) continue;
+        EXPECT_EQ(plots[0].id, glyphs_base_id + 16);
+        EXPECT_EQ(plots[0].r, 0.5f);
+        EXPECT_FLOAT_EQ(plots[0].a, r.alpha) << r.length;
+        EXPECT_DOUBLE_EQ(plots[0].scalex, r.scalex) << r.length;
+        EXPECT_DOUBLE_EQ(plots[0].x, r.x) << r.length;
+        EXPECT_EQ(turtle.scalex, 2);  // the pen is restored
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    atlas_exit();
+    sprites_reset();
+}
+
+TEST_F(Game, CommandsTakeTheTouchStickOnlyWithTouchControls) {
+    VEC2 dir{3, 4};
+    EXPECT_EQ(game_poll_touchscreen_cmds(&dir), 0);
+    EXPECT_EQ(dir.x, 3.0f);
+    session.touch_controls = 1;
+    touch_cmd = 0x40;
+    EXPECT_EQ(game_poll_all_cmds(0, 0, &dir), 0x40);
+    EXPECT_EQ(game_poll_all_cmds(1, 0, &dir), 0);  // only player 0 has the touch controls
+    session.touch_controls = 0;
+    touch_cmd = 0;
+}
+
+TEST_F(Game, InitClearsTheRecordButKeepsTheModifiers) {
+    std::strcpy(game.mods[3].desc, "limp");
+    game.clock = 99;
+    game.team_charid[0] = 5;
+    chara_get(5)->health = 3;
+    main_select_custom_chars();
+    game_ticks = 77;
+    game_init();
+    EXPECT_STREQ(game.mods[3].desc, "limp");
+    EXPECT_EQ(game.clock, 0);
+    EXPECT_EQ(game.team_charid[0], 0);
+    EXPECT_EQ(chara_get(5)->health, 0);
+    EXPECT_EQ(game.mode, GAME_MODE_TITLE);
+    EXPECT_EQ(game.vehicle.max_gas, 100.0f);
+    EXPECT_EQ(game.clr_near_tile.g, 1.0f);
+    EXPECT_EQ(game_ticks, 0);
+    EXPECT_EQ(game_characters, game.characters);  // the game pool is the active one
+}
+
+TEST_F(Game, SeededGeneratorReplaysAndLeavesTheGlobalOneAlone) {
+    game.gameseed = 1;
+    EXPECT_EQ(game_mrand(), 24869);
+    EXPECT_EQ(game_mrand(), 39114);
+    EXPECT_EQ(game_mrand(), 13015);
+    auto run = [] {
+        std::vector<double> out;
+        game.gameseed = 0xC0FFEE;
+        for (int i = 0; i < 50; ++i) {
+            out.push_back(game_rnd(-5, 9));
+            out.push_back(game_frnd(0, 2));
+            out.push_back(game_onein(3));
+            out.push_back(game_rnd5050());
+            out.push_back(game_rndsign());
+        }
+        return out;
+    };
+    uint32_t global = mrand_seed;
+    std::vector<double> first = run();
+    EXPECT_EQ(run(), first);
+    EXPECT_EQ(mrand_seed, global);
+    for (size_t i = 0; i < first.size(); i += 5) ASSERT_TRUE(first[i] >= -5 && first[i] <= 9);
+}
+
+TEST_F(Game, TeamStatusRecruitAndDecruit) {
+    member(1, -1, 3);
+    member(2, -1, 3);
+    EXPECT_EQ(game_chara_recruit(1, LOCATION_ROAD), 0);  // returns the leader before
+    EXPECT_EQ(game.leader_charid, 1);
+    EXPECT_EQ(game_chara_recruit(2, LOCATION_MISSION), 1);
+    EXPECT_EQ(game.leader_charid, 1);
+    EXPECT_EQ(chara_get(2)->location, LOCATION_MISSION);
+    EXPECT_EQ(game_get_team_member(1), 2);
+    EXPECT_EQ(game_get_team_member(2), 0);
+    for (int id = 3; id <= 4; ++id) {
+        member(id, -1, 3);
+        game_chara_recruit(id, 0);
+    }
+    member(5, -1, 3);
+    EXPECT_EQ(game_chara_set_team_status(5, TEAM_STATUS_RECRUITED), 0);  // the team is full
+    EXPECT_EQ(chara_get(5)->team_status, TEAM_STATUS_NONE);
+    EXPECT_EQ(game_chara_set_team_status(2, 7), 0);
+    EXPECT_EQ(game_chara_set_team_status(300, 1), 0);  // no such character: logged
+    EXPECT_STREQ(error_context_at(error_log_count())->text, "chara = chara_get(charid)");
+
+    game.menu_selected_charid = 1;
+    EXPECT_EQ(game_chara_decruit(1, TEAM_STATUS_GOOD_LEFT), 1);
+    EXPECT_EQ(game.team_charid[0], 0);
+    EXPECT_EQ(chara_get(1)->party, 0);
+    EXPECT_EQ(game.leader_charid, 2);  // the first occupied slot takes over
+    EXPECT_EQ(game.menu_selected_charid, 2);
+    EXPECT_EQ(game_get_first_valid_team_member(), 2);
+    EXPECT_EQ(game_set_group_chara_location(3, LOCATION_MISSION), 1);
+    EXPECT_EQ(game_set_group_chara_location(1, LOCATION_MISSION), 0);  // not in the team
+    EXPECT_EQ(game_set_group_chara_location(999, 0), -1);
+    EXPECT_EQ(game_chara_to_party(999, 1), 0);
+}
+
+TEST_F(Game, AbsenteesByDistanceMapAndContainer) {
+    member(1, 0, 3);
+    member(2, 1, 3);
+    THING *leader = human_of(1, 100, 100);
+    THING *buddy = human_of(2, 100 + 7 * 16, 100);
+    EXPECT_FALSE(game_is_human_absent(buddy, leader));
+    buddy->pos.x = 100 + 9 * 16;
+    EXPECT_TRUE(game_is_human_absent(buddy, leader));
+    EXPECT_FALSE(game_is_human_absent_ex(buddy, leader, 10));
+    EXPECT_FALSE(game_is_human_absent(leader, leader));
+    EXPECT_FALSE(game_is_human_absent(buddy, nullptr));
+    THING *last = nullptr;
+    EXPECT_EQ(game_leader_count_party_absentees(leader, &last), 1);
+    EXPECT_EQ(last, buddy);
+    buddy->pos.x = 110;
+    buddy->mapid = 3;
+    EXPECT_TRUE(game_is_human_absent(buddy, leader));
+    buddy->mapid = 0;
+    buddy->inside_id = 44;
+    EXPECT_TRUE(game_is_human_absent(buddy, leader));
+    chara_get(2)->party = 0;
+    EXPECT_FALSE(game_is_human_absent(buddy, leader));
+}
+
+TEST_F(Game, BuddyNineTilesAwayStaysBehindUnlessAll) {
+    for (int all = 0; all <= 1; ++all) {
+        game_things_init();
+        std::memset(game.team_charid, 0, sizeof game.team_charid);
+        game.mode = GAME_MODE_MISSION;
+        CHARACTER *lead = member(1, 0, 3);
+        CHARACTER *buddy = member(2, 1, 3);
+        CHARACTER *temp = member(3, 2, 3);
+        temp->temp = 1;
+        buddy->loot[2] = 5;
+        game.trunk_loot[2] = 0;
+        THING *lt = human_of(1, 100, 100);
+        THING *bt = human_of(2, 100 + 9 * 16, 100);
+        human_of(3, 100, 110);
+        game.players[0] = lt;
+        game.players[1] = bt;
+        game_segue_to_ex(GAME_MODE_ROAD, all);
+        EXPECT_EQ(buddy->team_status, all ? TEAM_STATUS_RECRUITED : TEAM_STATUS_MISSING) << all;
+        EXPECT_EQ(buddy->location, all ? LOCATION_ROAD : LOCATION_MISSION) << all;
+        EXPECT_EQ(game.trunk_loot[2], all ? 5 : 0) << all;
+        EXPECT_EQ(buddy->cur_thingid, 0) << all;
+        EXPECT_EQ(game.buddy_charid[1], all ? 2 : 0) << all;
+        EXPECT_EQ(lead->location, LOCATION_ROAD) << all;
+        EXPECT_EQ(game.buddy_charid[0], 1) << all;
+        EXPECT_EQ(temp->team_status, TEAM_STATUS_FAMILIAR) << all;
+        EXPECT_EQ(game.mode, GAME_MODE_ROAD);
+        EXPECT_EQ(state_current(), &driving_state);
+    }
+}
+
+TEST_F(Game, SegueToTheRoadFromTheRoadMovesNobody) {
+    game.mode = GAME_MODE_ROAD;
+    member(1, 0, 0);  // would be decruited as dead by a transfer
+    game_segue_to_road();
+    EXPECT_EQ(chara_get(1)->team_status, TEAM_STATUS_RECRUITED);
+    EXPECT_TRUE(probe_has("driving_state enter"));
+    EXPECT_NE(console_captured().find("GAME SEGUE 0 -> 0\n"), std::string::npos);
+    EXPECT_NE(console_captured().find("NEWSTATE "), std::string::npos);
+    // Other targets only set the mode and reverse the fade.
+    session.fade_to = 20;
+    game_segue_to(5);
+    EXPECT_EQ(game.mode, 5);
+    EXPECT_EQ(session.fade_to, -20);
+    game_segue_to_mission();
+    EXPECT_EQ(game.mode, GAME_MODE_MISSION);
+    EXPECT_TRUE(probe_has("game_start_mission_state enter"));
+}
+
+TEST_F(Game, MissionStartDropsTheDeadAndPlacesTheRest) {
+    for (int id = 1; id <= 4; ++id) member(id, id - 1, id == 3 ? 0 : 3);
+    game.leader_charid = 1;
+    game_start_mission();
+    EXPECT_EQ(chara_get(3)->team_status, TEAM_STATUS_DIED);
+    EXPECT_EQ(game.team_charid[2], 0);
+    EXPECT_EQ(count_things(THING_HUMAN), 3);
+    EXPECT_EQ(chara_get(4)->location, LOCATION_MISSION);
+    THING *leader = player_get();
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(leader->charid, 1);
+    EXPECT_EQ(leader->pos.x, 0.0f);  // walks in from the left
+    EXPECT_EQ(leader->pos.y, 23 * 16 - 48.0f);
+    EXPECT_EQ(leader->vel.x, 2.0f);
+    EXPECT_EQ(leader->stun, 30);
+    EXPECT_EQ(game.clock, 28800);
+    EXPECT_EQ(game.mode, GAME_MODE_MISSION);
+    EXPECT_EQ(game.mission.zombie_nightspawn, 20);
+    EXPECT_EQ(game.mission.edge_spawn[3], 1);
+    EXPECT_EQ(game.curmapview, 0);
+    EXPECT_EQ(camera.x, leader->pos.x);
+    EXPECT_TRUE(probe_has("mapgen_region_gen 40 23"));
+    EXPECT_TRUE(probe_has("zombie_pos_alert_here"));  // the start room is alerted
+}
+
+TEST_F(Game, MissionStartTakesTheRestingOnlyWithNoRest) {
+    member(1, 0, 3);
+    member(2, 1, 3, 0);
+    game.leader_charid = 1;
+    for (int no_rest = 0; no_rest <= 1; ++no_rest) {
+        regiondef_here()->no_rest = no_rest;
+        chara_get(2)->party = 0;
+        chara_get(2)->location = LOCATION_ROAD;
+        game_start_mission();
+        EXPECT_EQ(count_things(THING_HUMAN), 1 + no_rest) << no_rest;
+        EXPECT_EQ(chara_get(2)->location, no_rest ? LOCATION_MISSION : LOCATION_ROAD) << no_rest;
+    }
+}
+
+TEST_F(Game, MissionStartThroughTheEntranceOfAClosedRegion) {
+    member(1, 0, 3);
+    game.leader_charid = 1;
+    regiondef_here()->no_outside = 1;
+    game.vehicle.which = 1;  // no car in a closed region
+    game_start_mission();
+    THING *leader = player_get();
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(game_vehicle(), nullptr);
+    EXPECT_TRUE(probe_has("mapgen_complete_door_link"));
+    EXPECT_EQ(leader->mapid, 1);
+    EXPECT_EQ(leader->pos.x, 2 * 16 + 8.0f);
+    EXPECT_EQ(leader->pos.y, 2 * 16 + 8.0f - 16);
+    EXPECT_EQ(leader->stun, 15);
+    EXPECT_EQ(leader->vel.y, -1.0f);
+    EXPECT_EQ(leader->leaveok, 0);
+    EXPECT_EQ(game.curmapview, 1);
+    EXPECT_EQ(map_selected(), 1);
+    EXPECT_FALSE(probe_has("zombie_pos_alert_here"));  // no alert in a closed region
+}
+
+TEST_F(Game, MissionStartWithTheCar) {
+    member(1, 0, 3);
+    game.leader_charid = 1;
+    game.vehicle.which = 1;
+    session.vehicle_default_cyoa = 77;
+    game_start_mission();
+    THING *car = game_vehicle();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->tileflags, TILEFLAG_NO_EDGE_LIMIT);
+    EXPECT_EQ(car->cyoa, 77u);
+    EXPECT_EQ(car->destpos.x, 40 * 16 / 2.0f);  // drives in
+    THING *leader = player_get();
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(leader->inside_id, car->id);
+    EXPECT_EQ(camera.x, scaled_w * 0.375f);
+    game_vehicle_driveout();
+    EXPECT_EQ(car->destpos.x, 40 * 16 + 400.0f);
+    game_set_vehicle(nullptr);
+    EXPECT_EQ(game_vehicle(), nullptr);
+    game_vehicle_drivein();  // nothing without a car
+}
+
+TEST_F(Game, MissionStartWithoutALeaderLogsAndStops) {
+    game_start_mission();
+    EXPECT_EQ(player_get(), nullptr);
+    EXPECT_STREQ(error_context_at(error_log_count())->text, "player_get()");
+    EXPECT_EQ(game.curmapview, -1);
+}
+
+TEST_F(Game, FollowingLinks) {
+    member(1, 0, 3);
+    THING *leader = human_of(1, 50, 50);
+    leader_set_thing(leader);
+    TILE *door = map_tile(3, 3);
+    door->id = TILE_LINK_DOOR;
+    door->roomid = 2;
+    door->destx = 4;
+    door->desty = 6;
+    EXPECT_EQ(game_link_get_roomid(door), 2);
+    EXPECT_EQ(game_link_get_roomid(map_tile(1, 1)), -1);  // plain floor
+    game.curmapview = 0;
+
+    EXPECT_EQ(game_follow_link(leader, door, 3, 3), 1);
+    EXPECT_EQ(leader->mapid, 2);
+    EXPECT_EQ(leader->pos.x, 4 * 16 + 8.0f);
+    EXPECT_EQ(game.curmapview, 2);
+    EXPECT_EQ(camera.y, 6 * 16 + 8.0f);
+    EXPECT_TRUE(probe_has("mapgen_complete_door_link"));
+
+    // A room map that was never made: nothing moves, the view stays.
+    map_select(0);
+    game.curmapview = 0;
+    leader->mapid = 0;
+    door->roomid = 9;
+    EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);
+    EXPECT_EQ(leader->mapid, 0);
+    EXPECT_EQ(game.curmapview, 0);
+
+    // Others need leave, a destination and a live thing that is not carried.
+    door->roomid = 2;
+    THING *other = human_of(1, 50, 50);
+    EXPECT_EQ(game_follow_link(other, door, 3, 3), 0);
+    other->leaveok = 1;
+    other->carrierid = 5;
+    EXPECT_EQ(game_follow_link(other, door, 3, 3), 0);
+    other->carrierid = 0;
+    EXPECT_EQ(game_follow_link(other, door, 3, 3), 1);
+    EXPECT_EQ(game.curmapview, 0);  // the view follows the leader only
+    THING *item = thing_new(THING_ITEM);
+    item->leaveok = 1;
+    EXPECT_EQ(game_follow_link(item, door, 3, 3), 0);
+
+    // The leader refuses the way out of a closed region.
+    regiondef_here()->no_outside = 1;
+    door->roomid = 0;
+    session.main_event_count = 0;
+    EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);
+    ASSERT_EQ(session.main_event_count, 1);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_MISSION_LOCATION_LEAVE);
+    standin_door_link_answer = 0;
+    regiondef_here()->no_outside = 0;
+    door->roomid = 2;
+    EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);  // the door could not be linked
+}
+
+TEST_F(Game, MapSwitchRunsItsEventsOnceAndAlwaysResets) {
+    game.curmapview = 0;
+    map_add_dynamic_light(40, 40, 1, 1, 1, 16);
+    map_select(3);
+    map_add_dynamic_light(40, 40, 1, 1, 1, 16);
+    map_select(0);
+    game.light_mode = 1;
+    game_switch_to_map(3);
+    EXPECT_EQ(map_selected(), 3);
+    EXPECT_EQ(map_tile(2, 2)->dynamic_light[0].r, 0.0f);
+    ASSERT_EQ(session.main_event_count, 1);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_MISSION_CHANGE_MAP_VIEW);
+    EXPECT_EQ(timelight_count(), 11);
+    EXPECT_EQ(game.light_mode, 1);  // kept in a room
+    game_switch_to_map(3);
+    EXPECT_EQ(session.main_event_count, 1);  // the same map: no events
+    game_switch_to_map(0);
+    EXPECT_EQ(game.light_mode, 0);
+}
+
+TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
+    game.map_count = 2;
+    map_select(1);
+    map_tile(10, 10)->pickle.hitpoints = 1;
+    map_tile(0, 0)->pickle.hitpoints = 1;
+    map_select(0);
+    game_alert_room_ex(1, 160, 160, 2.5f, 1);
+    EXPECT_EQ(map_selected(), 0);
+    ROOM *room = mapgen_room(1);
+    EXPECT_EQ(room->alert_x, 160.0f);
+    EXPECT_EQ(room->alert_strength, 2.5f);
+    EXPECT_EQ(room->alert_flag, 1);
+    EXPECT_EQ(room->active, 1);
+    map_select(1);
+    EXPECT_EQ(tile_is_pickled(map_tile(10, 10)), 0);  // within the screen around the point
+    EXPECT_EQ(tile_is_pickled(map_tile(0, 0)), 1);
+    map_select(0);
+    game_alert_room(5, 1, 1, 1);  // no ROOM record: the selection is still restored
+    EXPECT_EQ(map_selected(), 0);
+
+    map_select(1);
+    game_clear_all_pickles();
+    EXPECT_EQ(map_selected(), 1);
+    EXPECT_EQ(tile_is_pickled(map_tile(0, 0)), 0);
+}
+
+TEST_F(Game, ZombifyGivesUpAfterAThousandTries) {
+    standin_spawn_ok = 0;
+    uint32_t seed = mrand_seed, want = seed;
+    for (int i = 0; i < 2000; ++i) mrand_ex(&want);  // two draws a try
+    EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 0);
+    EXPECT_EQ(mrand_seed, want);
+    EXPECT_EQ(count_things(THING_ZOMBIE), 0);
+
+    standin_spawn_ok = 1;
+    EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 5);
+    EXPECT_EQ(count_things(THING_ZOMBIE), 5);
+    game_debug_nozomb = 1;
+    EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 0);
+    game_debug_nozomb = 0;
+    standin_zombie_room = 6;  // the table fills: the loop ends
+    EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 1);
+}
+
+TEST_F(Game, ZombifyOnATinyMapKeepsItsSpreadAtOne) {
+    map_init(1, 1);  // 16 pixels: the margin would turn the clamp around
+    game_things_init();
+    ASSERT_EQ(game_pos_zombify(8, 8, 20, 3), 20);
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        if (!things[id].id) continue;
+        EXPECT_LE(std::abs(things[id].pos.x - 8), 1.0f);
+        EXPECT_LE(std::abs(things[id].pos.y - 8), 1.0f);
+    }
+}
+
+TEST_F(Game, TextPadWrapsAndCuts) {
+    const char *start = game_textpad_add("");
+    std::string big(GAME_TEXTPAD_SIZE - 10 - 2, 'x');  // leaves 10 bytes after the empty text
+    const char *a = game_textpad_add(big.c_str());
+    EXPECT_EQ(a, start + 1);
+    const char *b = game_textpad_add("0123456789");  // needs 11
+    EXPECT_EQ(b, start);
+    EXPECT_STREQ(b, "0123456789");
+    const char *c = game_textpad_add("abc");
+    EXPECT_EQ(c, start + 11);
+    std::string huge(GAME_TEXTPAD_SIZE + 100, 'y');
+    const char *d = game_textpad_add(huge.c_str());
+    EXPECT_EQ(d, start);
+    EXPECT_EQ(std::strlen(d), static_cast<size_t>(GAME_TEXTPAD_SIZE - 1));
+    EXPECT_EQ(game_textpad_add(nullptr)[0], 0);
+}
+
+TEST_F(Game, TitleWorld) {
+    game.mode = GAME_MODE_ROAD;
+    game_title_setup();
+    EXPECT_EQ(game.mode, GAME_MODE_TITLE);
+    EXPECT_EQ(game.base_lighting, 4000.0f);
+    EXPECT_EQ(game.curmapview, 0);
+    EXPECT_EQ(map_tiles_w(), 40);
+    EXPECT_EQ(map_tiles_h(), 20);
+    EXPECT_EQ(title_reset, 1);
+    EXPECT_EQ(game.mission.zombie_activity_time, 60);
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "mapgen_scatter_junk"), 6);
+    int stored = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) stored += tile_is_pickled(map_tile(x, y));
+    EXPECT_GT(stored, 200);  // about half of the 800 tiles
+    EXPECT_LT(stored, 600);
+    turtle.angle = 30;
+    game_title_render();
+    EXPECT_TRUE(probe_has("base_render"));
+    EXPECT_EQ(turtle.angle, 30);
+    standin_probe().clear();
+    game.mode = GAME_MODE_ROAD;
+    game_title_render();
+    EXPECT_FALSE(probe_has("base_render"));
+}
+
+TEST_F(Game, ColourSwapRotatesTheBackground) {
+    BUTTON b{};
+    b.bg = {0.1f, 0.2f, 0.3f, 0.4f};
+    game_colour_swap(&b);
+    EXPECT_EQ(b.bg.r, 0.3f);
+    EXPECT_EQ(b.bg.g, 0.1f);
+    EXPECT_EQ(b.bg.b, 0.2f);
+    EXPECT_EQ(b.bg.a, 0.4f);
+    game_colour_swap(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/extras/particles.h"
+#include "src/graphics.h"
+#include "src/game.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/thing.h"
+
+namespace {
+
+// Maps 0..3 of 32 by 32 tiles of 16 pixels, map 0 selected.
+void make_maps() {
+    map_reset();
+    for (int id = 3; id >= 0; --id) {
+        map_select(id);
+        ASSERT_EQ(map_init(32, 32), 1);
+        map_set_tile_base(nullptr, 16, 16);
+    }
+}
+
+class Lighting : public testing::Test {
+protected:
+    void SetUp() override {
+        init_sine_table();
+        main_reset();
+        standin_reset();
+        game_reset();
+        lighting_reset();
+        game_things_init();
+        make_maps();
+        turtle_reset();
+        turtle_set_scale(1, 1);
+    }
+    void TearDown() override {
+        game_things_init();
+        game_reset();
+        lighting_reset();
+        standin_reset();
+        map_reset();
+    }
+    static void expect_rgb(const GAME_RGB &c, float r, float g, float b, float eps = 1e-5f) {
+        EXPECT_NEAR(c.r, r, eps);
+        EXPECT_NEAR(c.g, g, eps);
+        EXPECT_NEAR(c.b, b, eps);
+    }
+};
+
+TEST_F(Lighting, DaylightOverTheDay) {
+    struct Row { int clock; float daylight, eps; };
+    const Row rows[] = {
+        {43200, 1.0f, 0},          // noon: clamped
+        {28800, 0.81f, 0.01f},     // 8:00
+        {72000, 0.28f, 0.01f},     // 20:00
+        {0, 0.0f, 0.001f},         // midnight
+    };
+    for (const Row &r : rows) {
+        game.clock = r.clock;
+        EXPECT_NEAR(game_daylight_scale(), r.daylight, r.eps) << r.clock;
+    }
+    game.clock = 43200;
+    EXPECT_NEAR(game_day_scale(), 0.9404f, 0.001f);  // sine(80)^4: not clamped
+    game.curmapview = 0;
+    game_update_lighting();
+    EXPECT_EQ(game.lighting, 10000);  // the outdoor radius at noon
+    game.curmapview = 3;
+    game_update_lighting();
+    EXPECT_EQ(game.lighting, 4500);   // a room: (2000 + 4000) * 0.75
+    session.effects_off = 1;
+    game_update_lighting();
+    EXPECT_EQ(game.lighting, 0);
+}
+
+TEST_F(Lighting, ManualModeTakesTheScriptsRadiusAndLeavesTheKeyframes) {
+    game.light_mode = 1;
+    game.base_lighting = 1234.9f;
+    game_update_lighting();
+    EXPECT_EQ(game.lighting, 1234);
+    EXPECT_EQ(timelight_count(), 0);  // never installed
+}
+
+TEST_F(Lighting, TintTransitionOfThirtyFramesEndsAtExactlyOne) {
+    game.light_mode = 1;
+    game.clr_near_tile = {0, 0, 0};
+    tint_set_near(1, 1, 1);
+    tint_trigger(30);
+    for (int i = 0; i < 30; ++i) {
+        tint_update();
+        EXPECT_NEAR(game.clr_near_tile.r, static_cast<float>(i) / 30.0f, 1e-6f) << i;
+    }
+    tint_update();
+    EXPECT_EQ(game.clr_near_tile.r, 1.0f);
+    EXPECT_EQ(game.clr_ticks, 0);
+    EXPECT_EQ(game.clr_near_old.r, 1.0f);  // the start follows the target once done
+}
+
+TEST_F(Lighting, NearBrightScalesTheNearThingColour) {
+    game.near_bright = 0.5f;
+    tint_set_near(0.5f, 1, 2);
+    tint_update();
+    expect_rgb(game.clr_near_thing, 0.75f, 1.5f, 3);
+    expect_rgb(game.clr_near_tile, 0.5f, 1, 2);  // tiles are not brightened
+}
+
+TEST_F(Lighting, TintDefaultGloomByMap) {
+    tint_default();
+    EXPECT_EQ(game.gloom_lighting, 15.0f);
+    EXPECT_EQ(game.clr_start_ticks, 30);
+    map_select(2);
+    tint_default();
+    EXPECT_EQ(game.gloom_lighting, 5.0f);
+    expect_rgb(game.clr_far_set_thing, 1, 1, 1);
+}
+
+TEST_F(Lighting, KeyframesSelectAddAndCap) {
+    timelight_default();
+    EXPECT_EQ(timelight_count(), 11);
+    timelight_select(4);  // an existing hour
+    EXPECT_EQ(timelight_count(), 11);
+    EXPECT_EQ(timelight_selected(), 0);
+    timelight_select(28);  // 4:00 again, modulo 24
+    EXPECT_EQ(timelight_count(), 11);
+    timelight_select(23.5f);
+    EXPECT_EQ(timelight_count(), 12);
+    EXPECT_EQ(timelight_get(11)->time, 84600u);
+    EXPECT_EQ(timelight_selected(), 11);
+    timelight_select(1);  // a 13th is refused; the selection stays
+    EXPECT_EQ(timelight_count(), 12);
+    EXPECT_EQ(timelight_selected(), 11);
+    timelight_clear();
+    timelight_select(-1);  // counts back from midnight
+    EXPECT_EQ(timelight_get(0)->time, 23u * 3600u);
+    timelight_select(NAN);
+    EXPECT_EQ(timelight_get(1)->time, 0u);
+}
+
+TEST_F(Lighting, KeyframesInterpolateAcrossMidnight) {
+    struct Row { int clock; GAME_RGB near_tile; };
+    const Row rows[] = {
+        {4 * 3600 + 1800, {0.5f, 0.75f, 2}},  // halfway from 4:00 to 5:00
+        {21 * 3600, {0.5f, 0.5f, 2}},         // halfway from 20:00 to 22:00
+        {24 * 3600 + 21 * 3600, {0.5f, 0.5f, 2}},  // the next day
+        {1 * 3600, {0, 1, 2}},                // 22:00 to 4:00 round midnight
+    };
+    for (const Row &r : rows) {
+        game.clock = r.clock;
+        game_update_lighting();
+        expect_rgb(game.clr_near_tile, r.near_tile.r, r.near_tile.g, r.near_tile.b);
+    }
+}
+
+TEST_F(Lighting, OneKeyframeHoldsAllDay) {
+    timelight_default();
+    timelight_clear();
+    timelight_select(6);
+    timelight_sel_near_set(0.25f, 0.5f, 0.75f);
+    timelight_sel_far_thing_set(1, 0, 0);
+    for (int clock : {0, 6 * 3600, 20000}) {
+        game.clock = clock;
+        game_update_lighting();
+        expect_rgb(game.clr_near_tile, 0.25f, 0.5f, 0.75f);
+        expect_rgb(game.clr_near_thing, 0.25f, 0.5f, 0.75f);
+        expect_rgb(game.clr_far_thing, 1, 0, 0);
+    }
+    timelight_clear();  // none at all: record 0, zeroed
+    game_update_lighting();
+    expect_rgb(game.clr_near_tile, 0, 0, 0);
+}
+
+TEST_F(Lighting, CameraLightAndWeather) {
+    EXPECT_EQ(game_lighting_for_pos(50, 50), 1.0f);  // lighting 0: full bright
+    expect_rgb(game_rgb_lighting_for_pos_ex(50, 50, 0, 0), 1, 1, 1);
+    game.lighting = 100;
+    game.gloom_lighting = 15;
+    camera.x = 10;
+    camera.y = 0;
+    EXPECT_FLOAT_EQ(game_lighting_for_pos(10, 0), 1.0f);
+    EXPECT_NEAR(game_lighting_for_pos(20, 0), 750.0f / 850.0f, 1e-6);  // d2 = R: t = 1/2
+    game.clr_near_tile = {1, 1, 1};
+    game.clr_far_tile = {0, 0, 0};
+    expect_rgb(game_tile_lighting_for_pos_ex(20, 0), 0.5f * 750 / 850, 0.5f * 750 / 850, 0.5f * 750 / 850);
+    // floor 1 and whiten 1 leave only the corner light to add
+    expect_rgb(game_rgb_lighting_for_pos_ex(20, 0, 7, 3), 1, 1, 1);
+
+    struct Row { float weather; GAME_RGB rgb; };
+    const Row rows[] = {
+        {0, {1, 1, 1}}, {-0.5f, {0.5625f, 0.625f, 0.75f}}, {1, {0.125f, 0.25f, 0.5f}},
+        {5, {0.125f, 0.25f, 0.5f}}, {0.5f, {0.34375f, 0.4375f, 0.625f}},
+    };
+    for (const Row &r : rows) {
+        game.weather = r.weather;
+        expect_rgb(game_rgb_weather_lighting(), r.rgb.r, r.rgb.g, r.rgb.b);
+    }
+}
+
+TEST_F(Lighting, PointLightReachAndFalloff) {
+    // 32 by 32 tiles of 16 pixels; a light of radius 16 reaches two tiles each way.
+    map_add_dynamic_light(10 * 16 + 8, 10 * 16 + 8, 1, 0.5f, 0.25f, 16);
+    for (int tx = 6; tx <= 14; ++tx) {
+        bool lit = map_tile(tx, 10)->dynamic_light[0].r > 0;
+        EXPECT_EQ(lit, tx >= 8 && tx <= 12) << tx;
+    }
+    map_select(1);
+    map_add_dynamic_light(40, 40, 1, 1, 1, 16);
+    map_select(0);
+    map_reset_dynamic_light();  // this map's lights only
+    for (int ty = 0; ty < 32; ++ty)
+        for (int tx = 0; tx < 32; ++tx) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[3].b, 0.0f) << tx << " " << ty;
+    map_select(1);
+    EXPECT_GT(map_tile(2, 2)->dynamic_light[0].r, 0.0f);
+    map_reset_dynamic_light();
+    EXPECT_EQ(map_tile(2, 2)->dynamic_light[0].r, 0.0f);
+    map_select(0);
+
+    // A corner exactly at the light gains the whole colour; one tile width off, (1/2)^5 of it.
+    map_add_static_light(160, 160, 1, 0.5f, 0.25f, 16);
+    const TILE *t = map_tile(10, 10);
+    EXPECT_FLOAT_EQ(t->static_light[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(t->static_light[0].g, 0.5f);
+    EXPECT_FLOAT_EQ(t->static_light[2].r, 1.0f / 32.0f);
+    EXPECT_EQ(t->dynamic_light[0].r, 0.0f);
+    EXPECT_FLOAT_EQ(map_get_static_light_level(160, 160).r, 1.0f);
+    EXPECT_FLOAT_EQ(map_get_floating_light_level(160, 160).g, 0.5f);
+    // Bilinear between the corners: halfway across tile (10, 10)'s top edge.
+    EXPECT_FLOAT_EQ(map_get_static_light_level(168, 160).r, (1.0f + 1.0f / 32.0f) / 2);
+    expect_rgb(map_get_static_light_level(-1, 5), 0, 0, 0);
+
+    // At the map's corners only tiles inside are touched; no radius, no light.
+    map_add_dynamic_light(0, 0, 1, 1, 1, 40);
+    map_add_dynamic_light(511.9f, 511.9f, 1, 1, 1, 40);
+    map_add_dynamic_light(-300, 9000, 1, 1, 1, 40);
+    EXPECT_GT(map_tile(0, 0)->dynamic_light[0].r, 0.99f);
+    EXPECT_GT(map_tile(31, 31)->dynamic_light[3].r, 0.99f);
+    map_add_dynamic_light(100, 100, 1, 1, 1, 0);
+    map_add_dynamic_light(100, 100, 1, 1, 1, NAN);
+    EXPECT_EQ(map_tile(6, 6)->dynamic_light[0].r, 0.0f);
+}
+
+TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
+    for (int n : {3, 1500}) {
+        for (int i = 0; i < n; ++i) map_add_dynamic_light(static_cast<float>(i * 37 % 512), static_cast<float>(i * 53 % 512), 1, 1, 1, 8);
+        map_reset_dynamic_light();
+        for (int ty = 0; ty < 32; ++ty)
+            for (int tx = 0; tx < 32; ++tx)
+                for (int c = 0; c < 4; ++c) ASSERT_EQ(map_tile(tx, ty)->dynamic_light[c].r, 0.0f) << n;
+    }
+}
+
+TEST_F(Lighting, MirroredTileQuadTakesItsLeftLightFromTheRightCorners) {
+    TILE *tile = map_tile(5, 5);
+    tile->static_light[2].r = 1;  // right-top corner red
+    tile->layers[0].quadlight = 15;
+    game.lighting = 100;
+    turtle_set_rgb(0, 0, 0);       // only the corner light counts
+    struct Row { float scalex; uint8_t mask; uint8_t v0, v2; };
+    const Row rows[] = {
+        {1, 15, 0, 255},
+        {-1, 15, 255, 0},
+        {-1, 11, 0, 0},  // corner 2 masked off
+    };
+    for (const Row &r : rows) {
+        tile->layers[0].quadlight = r.mask;
+        turtle.scalex = r.scalex;
+        SPRITE_QUAD q{};
+        map_do_tile_lighting_ex(tile, 88, 88, 0, &q, 16, 16);
+        EXPECT_EQ(q.v[0].r, r.v0) << r.scalex << " " << int(r.mask);
+        EXPECT_EQ(q.v[2].r, r.v2) << r.scalex << " " << int(r.mask);
+        EXPECT_EQ(q.v[0].a, 0);  // alpha untouched
+    }
+    game.lighting = 0;  // unlit: the quad keeps its colours
+    SPRITE_QUAD q{};
+    q.v[0].r = 7;
+    map_do_tile_lighting_ex(tile, 88, 88, 0, &q, 16, 16);
+    EXPECT_EQ(q.v[0].r, 7);
+    game.lighting = 100;
+    map_do_tile_lighting_ex(tile, 88, 88, 9, &q, 16, 16);  // no such layer
+    EXPECT_EQ(q.v[0].r, 7);
+}
+
+struct Plot { int flip, batch; };
+void record_plot(const SPRITE *, int flip, int batch, void *context) {
+    static_cast<std::vector<Plot> *>(context)->push_back({flip, batch});
+}
+
+TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
+    atlas_init();
+    sprites_reset();
+    ATLAS *page = atlas_get(0);
+    page->width = page->height = 64;
+    SPRITE *s = sprite_alloc();
+    *s = SPRITE{};
+    s->atlas = page;
+    s->w = s->h = 16;
+    std::vector<Plot> plots;
+    sprite_set_plot_recorder(record_plot, &plots);
+
+    // Tile (10, 9) holds the light: only the right-top corner of a sprite at (160, 160) is in it.
+    TILE *lit = map_tile(10, 9);
+    for (auto &c : lit->static_light) c.r = 1;
+    game.lighting = 100;
+    game.clr_near_thing = game.clr_far_thing = {0, 0, 0};
+    THING *t = thing_new(THING_ITEM);
+    ASSERT_NE(t, nullptr);
+    t->pos.x = 160;
+    t->pos.y = 160;
+    struct Row { uint8_t flip, no_lighting; uint8_t v0, v2; };
+    const Row rows[] = {{0, 0, 0, 255}, {1, 0, 255, 0}, {1, 1, 255, 255}};
+    for (const Row &r : rows) {
+        t->flip = r.flip;
+        t->no_lighting = r.no_lighting;
+        turtle_set_rgba(1, 1, 1, 1);
+        turtle_set_pos_unscaled(3, 4);
+        SPRITE_QUAD *q = thing_shaded_sprite_plot(t, s, 1);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->v[0].r, r.v0) << int(r.flip);
+        EXPECT_EQ(q->v[2].r, r.v2) << int(r.flip);
+        EXPECT_EQ(q->v[1].r, r.no_lighting ? 255 : 0);
+        EXPECT_EQ(turtle.x, 3);  // the pen is left as it was
+        EXPECT_EQ(turtle.r, 1.0f);
+        ASSERT_FALSE(plots.empty());
+        EXPECT_EQ(plots.back().flip, r.flip);
+        EXPECT_EQ(plots.back().batch, 1);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    atlas_exit();
+    sprites_reset();
+}
+
+struct Seen { int16_t x, y, w, h; int flip; float r, a; };
+void record_sprite(const SPRITE *s, int flip, int, void *context) {
+    static_cast<std::vector<Seen> *>(context)->push_back({s->x, s->y, s->w, s->h, flip, turtle.r, turtle.a});
+}
+
+TEST_F(Lighting, ParticleHooksCutTheirSpritesAndShadeThem) {
+    atlas_init();
+    sprites_reset();
+    ATLAS *page = atlas_get(0);
+    page->width = page->height = 256;
+    for (int i = 0; i < 200; ++i) {
+        SPRITE *s = sprite_alloc();
+        *s = SPRITE{};
+        s->atlas = page;
+        s->x = 10, s->y = 30, s->w = 20, s->h = 12;
+    }
+    std::vector<Seen> seen;
+    sprite_set_plot_recorder(record_sprite, &seen);
+    PARTICLE p{};
+    p.spriteid = 5;
+    p.scale = p.scalex = p.scaley = 1;
+    p.flipx = 1;
+
+    // Shards: the split offset moves into the half that is kept.
+    p.hook_f = 10;
+    for (int wide = 0; wide <= 1; ++wide) {
+        p.hook_ref_w = wide;
+        seen.clear();
+        turtle_set_rgba(1, 1, 1, 1);
+        shatter_particle_draw(&p);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].w, wide ? 10 : 20);
+        EXPECT_EQ(seen[0].h, wide ? 12 : 6);
+        EXPECT_EQ(seen[0].x, wide ? 20 : 10);
+        EXPECT_EQ(seen[0].y, wide ? 30 : 40);
+        EXPECT_EQ(seen[0].flip, 1);
+    }
+    // Bits: a piece cut at its offset, drawn first as a half-dark shadow.
+    p.hook_ref_w = 3 | 4 << 8 | 0 << 16 | 5 << 24;
+    seen.clear();
+    turtle_set_rgba(1, 1, 1, 1);
+    bits_particle_draw(&p);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].x, 13);
+    EXPECT_EQ(seen[0].y, 34);
+    EXPECT_EQ(seen[0].w, 2);  // a size of 0 counts as 2
+    EXPECT_EQ(seen[0].h, 5);
+    EXPECT_EQ(seen[0].r, 0.0f);
+    EXPECT_EQ(seen[0].a, 0.5f);
+    EXPECT_EQ(seen[1].r, 1.0f);
+    EXPECT_EQ(seen[1].a, 1.0f);
+
+    // Floating text: the typed part, four passes, the last in the pen colour.
+    font6x8 = FONT{100, 0, 100, sprite_get(100)};
+    p.hook_ref = game_textpad_offset(game_textpad_add("HELLO"));
+    p.framerate = 3;
+    seen.clear();
+    turtle_set_rgba(1, 1, 1, 1);
+    float_text_draw(&p);
+    ASSERT_EQ(seen.size(), 12u);
+    EXPECT_EQ(seen[0].r, 0.0f);
+    EXPECT_NEAR(seen[3].r, 0.215f, 1e-6);
+    EXPECT_EQ(seen[11].r, 1.0f);
+    EXPECT_EQ(glypher_shadow, 0);
+    p.hook_ref = -7;  // outside the pad: nothing to show
+    seen.clear();
+    float_text_draw(&p);
+    EXPECT_TRUE(seen.empty());
+    font6x8 = FONT{};
+    sprite_set_plot_recorder(nullptr, nullptr);
+    atlas_exit();
+    sprites_reset();
+}
+
+TEST_F(Lighting, DrawComparator) {
+    THING *a = thing_new(THING_ITEM), *b = thing_new(THING_ITEM);
+    ASSERT_TRUE(a && b);
+    uint16_t ia = a->id, ib = b->id, none = 0;
+    struct Row { uint8_t la, lb; float ya, yb; uint16_t carrier; int want; };
+    const Row rows[] = {
+        {2, 1, 0, 0, 0, -1},    // the higher layer first
+        {2, 1, 0, 0, 7, 0},     // unless carried: then by y
+        {1, 2, 5, 0, 0, 1},
+        {0, 0, 1, 2, 0, -1},
+        {0, 0, 2, 1, 0, 1},
+        {0, 0, 1, 1, 0, 0},
+        {255, 1, 0, 0, 0, 1},   // layers are signed: 255 is -1
+    };
+    for (const Row &r : rows) {
+        a->layer = r.la;
+        b->layer = r.lb;
+        a->pos.y = r.ya;
+        b->pos.y = r.yb;
+        a->carrierid = r.carrier;
+        EXPECT_EQ(thing_y_compare(&ia, &ib), r.want) << int(r.la) << " " << int(r.lb) << " " << r.carrier;
+    }
+    EXPECT_EQ(thing_y_compare(&none, &none), 0);  // ids outside the table read an empty record
+}
+
+TEST_F(Lighting, WindOnlyOutdoors) {
+    game.mission.wind_force = 3;
+    EXPECT_EQ(game_wind_force(), 1.5f);
+    map_select(1);
+    EXPECT_EQ(game_wind_force(), 0.0f);
+}
+
+}  // namespace
