@@ -26,6 +26,7 @@
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/mapgen.h"
+#include "src/map.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/settings.h"

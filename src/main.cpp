@@ -21,6 +21,7 @@
 #include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
+#include "src/tiledef.h"
 
 SESSION session;
 int32_t game_ticks = 0;

@@ -8,6 +8,8 @@
 #include "framework/core/input.h"
 #include "src/main.h"
 #include "src/mapgen.h"
+#include "src/map.h"
+#include "src/tiledef.h"
 #include "src/thing.h"
 #include "src/scripting.h"
 
@@ -18,9 +20,7 @@ std::string console_text;
 std::string logfile_text;
 CHARACTER characters[256];
 CHARACTER dummy_character;
-TILE standin_tiles[STANDIN_MAPS][STANDIN_MAP_TILES * STANDIN_MAP_TILES];
 ROOM standin_rooms[STANDIN_MAPS];
-int selected_map = 0;
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -31,9 +31,7 @@ void standin_reset() {
     console_text.clear();
     logfile_text.clear();
     std::memset(characters, 0, sizeof characters);
-    std::memset(standin_tiles, 0, sizeof standin_tiles);
     std::memset(standin_rooms, 0, sizeof standin_rooms);
-    selected_map = 0;
     for (THING *&p : players) p = nullptr;
     curmapview = 0;
     camera = CAMERA{};
@@ -128,37 +126,32 @@ int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
 const char *main_music_last_known() { return nullptr; }
 void main_music_set_global_volume(float) {}
 
-void map_set_view(int, int) {}
-void tiledef_init() { mark("tiledef_init"); }
-
-int map_select(int id) {
-    if (id < 0 || id > 254) return 0;
-    int before = selected_map;
-    selected_map = id;
-    return before;
-}
-int map_selected() { return selected_map; }
-TILE *map_tile(int tx, int ty) {
-    if (selected_map >= STANDIN_MAPS || tx < 0 || ty < 0 || tx >= STANDIN_MAP_TILES || ty >= STANDIN_MAP_TILES)
-        return nullptr;
-    return &standin_tiles[selected_map][ty * STANDIN_MAP_TILES + tx];
-}
-TILE *map_coord_tile(float x, float y) {
-    if (!(x >= 0.0f) || !(y >= 0.0f) || x >= 16.0f * STANDIN_MAP_TILES || y >= 16.0f * STANDIN_MAP_TILES) return nullptr;
-    return map_tile(static_cast<int>(x / 16.0f), static_cast<int>(y / 16.0f));
-}
-int is_pos_solid_for(float x, float y, THING *) {
+int is_pos_solid_for(float x, float y, THING *t) {
     TILE *tile = map_coord_tile(x, y);
-    return !tile || tile->standin_solid;
+    return !tile || tile_action_ex(tile, TILE_ACTION_SOLID, x, y, thing_id(t));
 }
 int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
     probe.push_back("thing_switch_to_map_pos " + std::to_string(mapid) + " " + std::to_string(x) + " " +
                     std::to_string(y));
-    if (!t || mapid < 0 || mapid >= STANDIN_MAPS) return 0;
+    if (!t || !map_exists(mapid)) return 0;
     t->mapid = static_cast<uint8_t>(mapid);
     t->pos.x = static_cast<float>(x);
     t->pos.y = static_cast<float>(y);
     return 1;
+}
+int game_follow_link(THING *, TILE *, int tx, int ty) {
+    probe.push_back("game_follow_link " + std::to_string(tx) + " " + std::to_string(ty));
+    return 0;
+}
+void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
+    probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
+}
+void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
+    probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
+}
+int human_use_door(THING *, TILE *, int tx, int ty) {
+    probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
+    return 0;
 }
 ROOM *mapgen_room(int mapid) { return mapid >= 0 && mapid < STANDIN_MAPS ? &standin_rooms[mapid] : nullptr; }
 

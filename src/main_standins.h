@@ -94,27 +94,19 @@ int main_music_load(const char *name);
 int main_music_switch(const char *name);
 const char *main_music_last_known();
 void main_music_set_global_volume(float volume);
-// --- map view and tiles
-void map_set_view(int w, int h);
-void tiledef_init();
-// --- maps and tiles: the selected map's cells, 16-pixel tiles, until the map module is in
+// --- maps and tiles: what the movement module answers, until it is in
 struct THING;
 struct SPRITE;
-constexpr int STANDIN_MAPS = 8, STANDIN_MAP_TILES = 32;
-struct TILE {
-    uint16_t occupant;     // thing id
-    uint8_t wet;
-    uint8_t edge;          // low two bits an EDGE_ value
-    uint32_t tile_cyoa;    // word handles
-    uint32_t tile_events;
-    uint8_t standin_solid; // is_pos_solid_for answers it
-};
-int map_select(int id);    // returns the id selected before; above 254 changes nothing and returns 0
-int map_selected();
-TILE *map_tile(int tx, int ty);
-TILE *map_coord_tile(float x, float y);
-int is_pos_solid_for(float x, float y, THING *t);  // off the map counts as solid
+struct TILE;
+constexpr int STANDIN_MAPS = 8;
+int is_pos_solid_for(float x, float y, THING *t);  // the tile's solid action; off the map counts as solid
 int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
+// --- mission flow, world effects and doors that tile kinds call
+int game_follow_link(THING *t, TILE *door, int tx, int ty);  // 0 here
+void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
+void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
+                           float b);
+int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- rooms and locations of the level generator
 struct ROOM {
     uint32_t events;       // word handle run with each MAP_EVENT_

@@ -4,6 +4,7 @@
 
 #include "src/locationdef.h"
 #include "src/main_standins.h"
+#include "src/tiledef.h"
 #include "src/roomdef.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/map.h"  // EDGE_ values
+
 constexpr int ROOMDEF_MAX = 501;       // slots 0..500; the reader's map command never selects slot 0
 constexpr int ROOMDEF_TAGS = 44;       // at most 43 characters and the terminator
 constexpr int ROOMDEF_TAG_CHARS = 40;  // the tokens' own characters the reader keeps
@@ -14,8 +16,6 @@ constexpr int ROOMDEF_SIZE_MAX = 256;  // w and h from a file
 constexpr int LEGEND_MAX = 100;
 constexpr int LEGEND_DEFAULTS = 14;
 constexpr int LEGEND_LAYERS = 5;       // LAYER_FLOOR .. LAYER_FINAL
-
-enum { EDGE_TOP = 0, EDGE_RIGHT = 1, EDGE_BOTTOM = 2, EDGE_LEFT = 3 };
 
 // One room template. The table lives from start-up to exit; roomdef_init and
 // roomdef_free_all clear it. A slot is free while its layout is null.

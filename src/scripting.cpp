@@ -20,6 +20,7 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/map.h"
 #include "src/scripting_general.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -156,6 +157,7 @@ void glitchforth(int16_t *buffer, int frames, int) {
 const struct { int32_t user; int32_t bytes; } record_sizes[] = {
     {FORTH_USERTYPE_THING, static_cast<int32_t>(sizeof(THING))},
     {2, MAIN_CHARACTER_BYTES},
+    {4, static_cast<int32_t>(sizeof(TILE))},
     {5, static_cast<int32_t>(sizeof(CHARACTER_MOD))},
 };
 

@@ -21,7 +21,6 @@ void mark(const char *name) { standin_probe().emplace_back(name); }
 // --- weapon table and the maps
 
 void weapons_init() { mark("weapons_init"); }
-void map_exit() { mark("map_exit"); }
 void driving_state_exit() { mark("driving_state_exit"); }
 
 // --- console

@@ -9,7 +9,6 @@ struct STATE;
 
 // --- weapon table and the maps
 void weapons_init();
-void map_exit();
 void driving_state_exit();
 
 // --- console

@@ -16,6 +16,7 @@
 #include "src/main.h"
 #include "src/mapgen.h"
 #include "src/main_standins.h"
+#include "src/map.h"
 #include "src/scripting.h"
 
 THING things[THING_SLOTS];

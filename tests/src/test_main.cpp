@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/tiledef.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
 #include "src/scripting.h"
@@ -343,8 +345,9 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
         {K_1, 3, {}, 10.0f, 1046.528f * 0.5f},  // Ctrl+1 runs hot-key word 1
         {K_F1, 4, {"game_fade -30", "game_fade_clr"}, 250.0f, 1046.528f * 0.75f},  // on release
         {K_F1, 3, {}, 0, 0},                                                                   // not on press
-        {K_F2, 3, {"game_fade -15", "game_fade_clr", "tiledef_init"}, 0, 0},
+        {K_F2, 3, {"game_fade -15", "game_fade_clr"}, 0, 0},  // and the tile kinds again
     };
+    std::memset(static_cast<void *>(tile_info_), 0, sizeof tile_info_);
     for (const Row &r : rows) {
         input_init();
         keys[K_LCTRL] = 1;
@@ -365,6 +368,7 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
         }
     }
     EXPECT_EQ(fs_get_int(script_get_sys(), -1), 41);
+    EXPECT_EQ(tile_info_[TILE_LINK_DOOR].defined, 1);
 }
 
 TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {

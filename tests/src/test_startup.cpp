@@ -31,6 +31,7 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/roomdef.h"
+#include "src/tiledef.h"
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/sounds.h"
@@ -128,7 +129,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     const std::vector<std::string> expected = {
         "clear 64",                       // 1
         "clear 48",                       // 13, after the sprite sheets
-        "weapons_init", "tiledef_init",   // 17: mapgen_init starts with the tile kinds
+        "weapons_init",                   // 17, then mapgen_init (the tile kinds, checked below)
         "console enter quiet",            // 18: pushed and popped once, silently
         "console leave quiet",
         "clear 32",                       // 21, then the script boot
@@ -166,6 +167,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         EXPECT_EQ(session.bg[i], bg[i]);
         EXPECT_EQ(session.bg_hi[i], bg_hi[i]);
     }
+    EXPECT_EQ(tile_info_[TILE_DOOR].defined, 1);  // the tile kinds, through the level generator
     EXPECT_EQ(session.grapple_strength, 1.0f);
     EXPECT_EQ(session.male_hattables, 4);
     EXPECT_EQ(session.female_hattables, 4);
@@ -203,10 +205,14 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     ASSERT_GT(w, 0);
     zov_exit();  // as the main loop leaves it: no window, no audio
     standin_reset();
+    const int before = map_select(5);
+    ASSERT_EQ(map_init(3, 3), 1);
+    map_select(before);
     app_state_exit();
 
     EXPECT_EQ(app_is_exiting(), 1);
-    EXPECT_EQ(steps(), (std::vector<std::string>{"map_exit", "driving_state_exit"}));
+    EXPECT_FALSE(map_exists(5));  // every map's tiles freed
+    EXPECT_EQ(steps(), (std::vector<std::string>{"driving_state_exit"}));
     EXPECT_EQ(mnames, nullptr);
     EXPECT_EQ(fnames, nullptr);
     fs::path file = fs::path(appdata) / ".quelbrisk" / "KV2T" / "settings_v4.data";

@@ -13,6 +13,7 @@
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/mapgen.h"
+#include "src/tiledef.h"
 #include "src/layout.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
@@ -86,6 +87,15 @@ protected:
         particles_init();
         game_things_init();
         for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, record_action);
+        // Maps 0..3 of 32 by 32 walkable 16-pixel tiles.
+        map_reset();
+        tiledef_init();
+        for (int id = 3; id >= 0; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(32, 32), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
         leader_playerid = 0;
         log_.clear();
         action_answer = 0;
@@ -93,6 +103,7 @@ protected:
     void TearDown() override {
         script_reset();
         game_things_init();
+        map_reset();
         standin_reset();
     }
     void boot() {
@@ -750,7 +761,7 @@ TEST_F(ThingTest, SmokeFollowsItsThingAndWaterEndsOnWalls) {
     drop.vel_x = 20.0f;
     water_particle_update(&drop);
     EXPECT_EQ(drop.ticks, 50);
-    map_tile(3, 2)->standin_solid = 1;
+    map_set_tile(3, 2, TILE_BLOCK);
     water_particle_update(&drop);
     EXPECT_EQ(drop.ticks, 0);
 }
@@ -765,7 +776,7 @@ TEST_F(ThingTest, ShardsBounceOffWallsAndLand) {
     s.vel_z = 3.0f;
     s.rotate = 4.0f;
     s.ticks = 9;
-    map_tile(3, 2)->standin_solid = 1;  // the wall beside it
+    map_set_tile(3, 2, TILE_BLOCK);  // the wall beside it
     map_tile(2, 2)->wet = 1;
     game_shatter_particle_update(&s);
     EXPECT_EQ(s.vel_x, -5.0f * 0.45f);

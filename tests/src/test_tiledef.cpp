@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/extras/particles.h"
+#include "src/graphics.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+
+namespace {
+
+std::vector<std::string> log_;
+
+void word_tile_hit(fs_system *sys) {
+    // ( ... -- ... ): what a tile handler was given, left on the stack
+    char buf[128] = "tile";
+    for (int i = fs_depth(sys); i >= 1; --i) {
+        size_t n = std::strlen(buf);
+        if (fs_get_type(sys, -i) >= FORTH_USERTYPE) std::snprintf(buf + n, sizeof buf - n, " u");
+        else std::snprintf(buf + n, sizeof buf - n, " %d", static_cast<int>(fs_get_int(sys, -i)));
+    }
+    log_.emplace_back(buf);
+}
+const fs_func_row tiledef_test_words[] = {{"tile-hit", word_tile_hit, 0}};
+
+class TiledefTest : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        // Map 0 and room 1: 8 by 8 floor tiles of 16 pixels.
+        for (int id = 1; id >= 0; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(8, 8), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
+        leader_playerid = 0;
+        log_.clear();
+    }
+    void TearDown() override {
+        script_reset();
+        game_things_init();
+        map_reset();
+        standin_reset();
+    }
+    static TILE *put(int tx, int ty, int kind) { return map_set_tile(tx, ty, kind); }
+    static int32_t solid_at(int tx, int ty, int32_t thing) {
+        return tile_action_ex(map_tile(tx, ty), TILE_ACTION_SOLID, tx * 16.0f + 8.0f, ty * 16.0f + 8.0f, thing);
+    }
+    static bool probe_has(const std::string &name) {
+        for (const std::string &p : standin_probe())
+            if (p == name) return true;
+        return false;
+    }
+};
+
+TEST_F(TiledefTest, TheKindsTable) {
+    struct Row { int kind; const char *name; int32_t mask; uint8_t nospawn; int32_t group; bool own_action; } rows[] = {
+        {TILE_NONE, "TILE_NONE", 7, 1, 0, false},           {TILE_FLOOR, "TILE_FLOOR", 0, 0, 0, false},
+        {TILE_STREET, "TILE_STREET", 0, 0, 0, false},       {TILE_SIDEWALK, "TILE_SIDEWALK", 0, 0, 0, false},
+        {TILE_LOT, "TILE_LOT", 0, 0, 0, false},             {TILE_DEEP_WATER, "TILE_DEEP_WATER", 0, 1, 0, false},
+        {TILE_DOOR, "TILE_DOOR", 0, 1, 0, true},            {TILE_STAIRS, "TILE_STAIRS", 0, 0, 0, true},
+        {TILE_WALLTOP, "TILE_WALLTOP", 1, 1, 1, false},     {TILE_BLOCK, "TILE_BLOCK", 7, 1, 0, false},
+        {TILE_BLOCK_FLOOR, "TILE_BLOCK_FLOOR", 1, 1, 0, false}, {TILE_WRECKAGE, "TILE_WRECKAGE", 7, 1, 0, true},
+        {TILE_SHELF, "TILE_SHELF", 7, 1, 1, true},          {TILE_SHOP_SIGN, "TILE_SHOP_SIGN", 7, 1, 0, true},
+        {TILE_LINK, "TILE_LINK", 0, 1, 0, true},            {TILE_LINK_DOOR, "TILE_LINK_DOOR", 0, 1, 0, true},
+    };
+    for (const Row &r : rows) {
+        const TILEDEF &d = tile_info_[r.kind];
+        EXPECT_STREQ(d.name, r.name);
+        EXPECT_EQ(d.collision_mask, r.mask) << r.name;
+        EXPECT_EQ(d.nospawn, r.nospawn) << r.name;
+        EXPECT_EQ(d.group_flag, r.group) << r.name;
+        EXPECT_EQ(d.group_id, 0) << r.name;
+        EXPECT_EQ(d.action != nullptr, r.own_action) << r.name;
+        EXPECT_EQ(d.defined, 1) << r.name;
+        EXPECT_EQ(d.r + d.g + d.b, 3.0f) << r.name;
+        EXPECT_EQ(d.tile.id, r.kind);
+        for (const TILE_LAYER &l : d.tile.layers) EXPECT_EQ(l.quadlight, 15) << r.name;
+    }
+    static const TILEDEF zero{};
+    EXPECT_EQ(std::memcmp(&tile_info_[TILE_UNDEFINED], &zero, sizeof zero), 0);
+    // Kinds without a solid test of their own answer their mask wherever they are.
+    for (const Row &r : rows)
+        if (r.kind != TILE_DOOR && r.kind != TILE_LINK && r.kind != TILE_LINK_DOOR) {
+            EXPECT_EQ(tile_collides(put(3, 3, r.kind)), r.mask) << r.name;
+        }
+}
+
+TEST_F(TiledefTest, KindsOutsideTheTableActAsTheUndefinedKind) {
+    TILE *t = map_tile(2, 2);
+    for (int kind : {int(TILE_UNDEFINED), int(TILE_COUNT), 100, -1, -128}) {
+        t->id = static_cast<int8_t>(kind);
+        EXPECT_EQ(tile_collides(t), 0) << kind;
+        EXPECT_EQ(tiledef_of(t), &tile_info_[TILE_UNDEFINED]) << kind;
+        EXPECT_EQ(tile_action_ex(t, TILE_ACTION_SHATTER, 32, 32, 0), 0) << kind;
+    }
+    EXPECT_EQ(tile_action_ex(nullptr, TILE_ACTION_SOLID, 0, 0, 0), 0);
+    EXPECT_EQ(tile_collides(nullptr), 0);
+}
+
+TEST_F(TiledefTest, ADoorIsPassableOnlyBelowAnotherTile) {
+    put(3, 3, TILE_DOOR);
+    put(3, 2, TILE_WALLTOP);
+    EXPECT_EQ(solid_at(3, 3, 0), 0);
+    put(3, 2, TILE_NONE);
+    EXPECT_EQ(solid_at(3, 3, 0), 1);
+    put(4, 0, TILE_DOOR);  // top row: nothing above
+    EXPECT_EQ(solid_at(4, 0, 0), 1);
+}
+
+TEST_F(TiledefTest, SettingADoorStateSetsItsSprites) {
+    TILE *low = put(3, 3, TILE_LINK_DOOR);
+    TILE *high = put(3, 2, TILE_DOOR);
+    low->info = high->info = 2;
+    low->door_shake = 4;
+    EXPECT_EQ(tile_action_ex(low, TILE_ACTION_DOOR_STATE, 3, 3, 1), 1);
+    EXPECT_EQ(high->layers[2].spritebits, 2);
+    EXPECT_EQ(low->layers[2].spritebits, 0);
+    EXPECT_EQ(low->state, 1);
+    EXPECT_EQ(low->door_shake, 0);
+
+    put(3, 2, TILE_WALLTOP);  // a one-cell door
+    EXPECT_EQ(tile_action_ex(low, TILE_ACTION_DOOR_STATE, 3, 3, 0), 1);
+    EXPECT_EQ(low->layers[2].spritebits, 3);
+    EXPECT_EQ(low->state, 0);
+
+    // An .info that names no layer changes no sprite; the state is still set.
+    for (int16_t info : {5, -1, 300}) {
+        TILE before = *low;
+        low->info = info;
+        EXPECT_EQ(tile_action_ex(low, TILE_ACTION_DOOR_STATE, 3, 3, 2), 1) << info;
+        EXPECT_EQ(std::memcmp(low->layers, before.layers, sizeof before.layers), 0) << info;
+        EXPECT_EQ(low->state, 2);
+    }
+    TILE *top = put(5, 0, TILE_DOOR);  // no tile above
+    EXPECT_EQ(tile_action_ex(top, TILE_ACTION_DOOR_STATE, 5, 0, 1), 0);
+    EXPECT_EQ(top->state, 0);
+}
+
+TEST_F(TiledefTest, LinkDoorsStopEverythingButAnOpenDoorsCarriedItem) {
+    TILE *door = put(2, 2, TILE_LINK_DOOR);
+    THING *zombie = thing_new(THING_ZOMBIE);
+    THING *item = thing_new(THING_ITEM);
+    THING *carrier = thing_new(THING_HUMAN);
+    struct Row { int8_t state; int32_t thing; bool carried; int32_t solid; } rows[] = {
+        {0, 0, false, 1},                  // no thing
+        {0, zombie->id, false, 1},
+        {0, item->id, false, 1},           // lying about
+        {0, item->id, true, 0},            // carried through an open door
+        {2, item->id, true, 1},
+        {1, item->id, true, 1},
+        {-1, item->id, true, 0},           // shattered
+        {0, 700, false, 0},                // names no slot
+        {0, -5, false, 0},
+    };
+    for (const Row &r : rows) {
+        door->state = r.state;
+        item->carrierid = r.carried ? carrier->id : 0;
+        EXPECT_EQ(solid_at(2, 2, r.thing), r.solid) << int(r.state) << " " << r.thing;
+    }
+    EXPECT_EQ(solid_at(2, 2, 0), tile_collides(door));
+    EXPECT_EQ(tile_collides(put(4, 4, TILE_LINK)), 1);
+}
+
+TEST_F(TiledefTest, ALinkIsFollowedOnlyTowardItsEdgeAndNotOnArrival) {
+    THING *t = thing_new(THING_HUMAN);
+    struct Row { int kind; uint8_t edge; int8_t state; float mx, my; int8_t fade; bool follows; } rows[] = {
+        {TILE_LINK, EDGE_RIGHT, 0, 1.0f, 0.0f, 0, true},
+        {TILE_LINK, EDGE_RIGHT, 0, 0.0f, 0.0f, 0, false},    // standing still
+        {TILE_LINK, EDGE_RIGHT, 0, -1.0f, 0.0f, 0, false},   // walking away
+        {TILE_LINK, EDGE_RIGHT, 0, 0.0f, 1.0f, 0, false},    // along the edge
+        {TILE_LINK, EDGE_RIGHT, 0, 1.0f, 0.0f, 10, false},   // just arrived
+        {TILE_LINK, EDGE_TOP, 0, 0.3f, -0.5f, 0, true},
+        {TILE_LINK, EDGE_LEFT + 4, 0, -0.01f, 0.0f, 0, true},  // bits above the edge
+        {TILE_LINK, EDGE_BOTTOM, 0, 0.0f, 0.001f, 0, false},   // not beyond the threshold
+        {TILE_LINK_DOOR, EDGE_BOTTOM, 0, 0.0f, 1.0f, 0, true},
+        {TILE_LINK_DOOR, EDGE_BOTTOM, 1, 0.0f, 1.0f, 0, false},  // closed
+        {TILE_LINK_DOOR, EDGE_BOTTOM, 2, 0.0f, 1.0f, 0, true},
+    };
+    for (const Row &r : rows) {
+        TILE *link = put(5, 6, r.kind);
+        link->edge = r.edge;
+        link->state = r.state;
+        t->move_dir = {r.mx, r.my};
+        t->fade = r.fade;
+        standin_probe().clear();
+        tile_action_ex(link, TILE_ACTION_MOVED_ONTO, 5 * 16 + 3.5f, 6 * 16 + 15.9f, t->id);
+        EXPECT_EQ(probe_has("game_follow_link 5 6"), r.follows)
+            << r.kind << " edge " << int(r.edge) << " state " << int(r.state) << " " << r.mx << "," << r.my;
+    }
+    standin_probe().clear();
+    tile_action_ex(map_tile(5, 6), TILE_ACTION_MOVED_ONTO, 80, 96, 0);  // no thing
+    tile_action_ex(map_tile(5, 6), TILE_ACTION_MOVED_ONTO, 80, 96, 650);
+    EXPECT_TRUE(standin_probe().empty());
+}
+
+TEST_F(TiledefTest, UsingATileRunsItsHandlers) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), tiledef_test_words);
+    ASSERT_EQ(script_do(": on-tile tile-hit ;"), 0);
+    const uint32_t h = script_find_word_handle("on-tile");
+    THING *leader = thing_new(THING_HUMAN);
+    THING *other = thing_new(THING_HUMAN);
+    players[0] = leader;
+    TILE *t = map_tile(3, 4);
+    struct Row { uint32_t cyoa, events; THING *user; int32_t can, used; const char *ran; } rows[] = {
+        {0, 0, leader, 0, 0, nullptr},
+        {h, 0, leader, 1, 1, "tile 3 4"},
+        {h, 0, other, 0, 0, nullptr},
+        {0, h, other, 1, 1, "tile u 4 3 4"},
+        {h, h, other, 1, 0, nullptr},   // the dialog wins, and only the leader may run it
+        {h, h, leader, 1, 1, "tile 3 4"},
+        {h, h, nullptr, 0, 0, nullptr}, // no user
+    };
+    for (const Row &r : rows) {
+        t->tile_cyoa = r.cyoa;
+        t->tile_events = r.events;
+        const int32_t id = r.user ? r.user->id : 0;
+        log_.clear();
+        EXPECT_EQ(tile_action_ex(t, TILE_ACTION_CAN_USE, 3, 4, id), r.can) << r.cyoa << " " << r.events << " " << id;
+        EXPECT_EQ(tile_action_ex(t, TILE_ACTION_USE, 3, 4, id), r.used) << r.cyoa << " " << r.events << " " << id;
+        EXPECT_EQ(log_, r.ran ? std::vector<std::string>{r.ran} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(fs_depth(script_get_sys()), 0);
+}
+
+TEST_F(TiledefTest, LinkDoorsAreUsedInsideRoomsOnlyWhenTheyLeadOn) {
+    THING *h = thing_new(THING_HUMAN);
+    players[0] = h;
+    struct Row { int map; uint32_t cyoa; int8_t state; uint8_t destx, desty, roomid; int32_t can; } rows[] = {
+        {1, 9, -1, 0, 0, 0, 1},   // a dialog of its own
+        {0, 0, 0, 0, 0, 0, 0},    // outdoors: as any tile, no handlers
+        {1, 0, -1, 0, 0, 0, 0},   // shattered
+        {1, 0, 0, 0, 0, 0, 1},    // not linked yet
+        {1, 0, 1, 3, 0, 2, 1},    // into another room
+        {1, 0, 0, 0, 4, 0, 0},    // out of the building: walked through
+    };
+    for (const Row &r : rows) {
+        map_select(r.map);
+        TILE *door = put(2, 3, TILE_LINK_DOOR);
+        door->tile_cyoa = r.cyoa;
+        door->state = r.state;
+        door->destx = r.destx;
+        door->desty = r.desty;
+        door->roomid = r.roomid;
+        EXPECT_EQ(tile_action_ex(door, TILE_ACTION_CAN_USE, 2, 3, h->id), r.can)
+            << r.map << " " << int(r.state) << " " << int(r.destx) << "," << int(r.desty) << " room " << int(r.roomid);
+    }
+    TILE *door = put(2, 3, TILE_LINK_DOOR);
+    standin_probe().clear();
+    tile_action_ex(door, TILE_ACTION_USE, 2, 3, h->id);
+    EXPECT_TRUE(probe_has("human_use_door 2 3"));
+}
+
+TEST_F(TiledefTest, ShatteringALinkThrowsItsSprite) {
+    TILE *link = put(3, 3, TILE_LINK);
+    link->info = 2;
+    link->layers[2].spriteid = 40;
+    link->edge = EDGE_TOP;
+    EXPECT_EQ(tile_action_ex(link, TILE_ACTION_SHATTER, 3, 3, 0), 1);
+    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"game_bits_from_spriteid 41 8", "game_shatter_spriteid 41"}));
+    standin_probe().clear();
+    for (int16_t info : {5, 9, -4}) {  // no such layer: nothing to throw
+        link->info = info;
+        EXPECT_EQ(tile_action_ex(link, TILE_ACTION_SHATTER, 3, 3, 0), 1);
+    }
+    EXPECT_TRUE(standin_probe().empty());
+    EXPECT_EQ(tile_action_ex(put(4, 4, TILE_LINK_DOOR), TILE_ACTION_SHATTER, 4, 4, 0), 1);  // as the link
+    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"game_bits_from_spriteid 1 8", "game_shatter_spriteid 1"}));
+    EXPECT_EQ(tile_action_ex(map_tile(5, 5), TILE_ACTION_SHATTER, 5, 5, 0), 0);  // a floor does not
+}
+
+TEST_F(TiledefTest, TheDefaultDrawPlacesThePenForTheLayer) {
+    TILE *t = put(1, 1, TILE_FLOOR);
+    t->layers[1] = TILE_LAYER{5, 0, 15, 0, 3, 2, 1, 1, 0};  // offset (3, 2), mirrored, a quarter turn
+    t->layers[2] = TILE_LAYER{5, 0, 15, 0, 3, 2, 0, 1, 0};  // the same, not mirrored
+    struct Row { int kind, layer; uint8_t quadlight; double x, y, sx, angle; } rows[] = {
+        {TILE_FLOOR, 1, 15, 103, 202, -1, 90},
+        {TILE_FLOOR, 1, 14, 103, 202, -1, 0},     // turned only with all four corners lit
+        {TILE_FLOOR, 0, 15, 100, 200, 1, 0},      // a bare layer leaves the pen
+        {TILE_WRECKAGE, 2, 15, 106, 204, 1, 90},  // twice the offset
+        {TILE_FLOOR, 5, 15, 100, 200, 1, 0},      // no such layer
+        {TILE_FLOOR, -1, 15, 100, 200, 1, 0},
+    };
+    for (const Row &r : rows) {
+        t->id = static_cast<int8_t>(r.kind);
+        t->layers[1].quadlight = r.quadlight;
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle_set_angle(0);
+        turtle_set_pos_unscaled(100, 200);
+        EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, r.layer), 0);
+        EXPECT_NEAR(turtle.x, r.x, 1e-6) << r.kind << " " << r.layer;
+        EXPECT_NEAR(turtle.y, r.y, 1e-6) << r.kind << " " << r.layer;
+        EXPECT_EQ(turtle.scalex, r.sx) << r.kind << " " << r.layer;
+        EXPECT_EQ(turtle.angle, r.angle) << r.kind << " " << r.layer;
+    }
+    // A mirrored wreckage layer is drawn unmirrored.
+    t->id = TILE_WRECKAGE;
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 1), 0);
+    EXPECT_EQ(turtle.scalex, 1.0);
+    turtle_reset();
+}
+
+TEST_F(TiledefTest, CodesNoKindHandlesAnswerZero) {
+    THING *h = thing_new(THING_HUMAN);
+    for (int kind = 0; kind < TILE_COUNT; ++kind) {
+        TILE *t = put(2, 2, kind);
+        for (int code : {int(TILE_ACTION_SET), int(TILE_ACTION_BEFORE_SET), int(TILE_ACTION_ENTER), int(TILE_ACTION_LEAVE),
+                         int(TILE_ACTION_ON), 0, 3, 99, -1})
+            EXPECT_EQ(tile_action_ex(t, code, 2, 2, h->id), 0) << kind << " " << code;
+    }
+}
+
+TEST_F(TiledefTest, TileWrapKeepsTheSignOfTheCoordinate) {
+    struct Row { float c, size, want; } rows[] = {
+        {-3.5f, 16, -3.5f}, {35.25f, 16, 3.25f}, {16.0f, 16, 0.0f}, {-16.5f, 16, -0.5f}, {-40.0f, 16, -8.0f}, {7.0f, 8, 7.0f},
+    };
+    for (const Row &r : rows) EXPECT_FLOAT_EQ(tile_wrap(r.c, r.size), r.want) << r.c;
+}
+
+TEST_F(TiledefTest, WaterSpritesScrollAHalfSizeWindow) {
+    const int32_t saved_base = particles32_base_id;
+    particles32_base_id = 1000;
+    const SPRITE full = {64, 32, 32, 32, 0, 0, 32, 32, 32, 32, 0, 0, nullptr};
+    for (int i = 0; i < 3; ++i) *sprite_get(1016 + i) = full;
+    game_ticks = 100;
+    tiledef_update();
+    // (-14, 6.5 sin 100), (-2, 72), (-25, 60) in 16-pixel windows
+    struct Row { int id; int16_t x, y; } rows[] = {{1016, 64 + 2, 32 + 6}, {1017, 64 + 14, 32 + 8}, {1018, 64 + 7, 32 + 12}};
+    for (const Row &r : rows) {
+        const SPRITE *s = sprite_get(r.id);
+        EXPECT_EQ(s->w, 16) << r.id;
+        EXPECT_EQ(s->h, 16) << r.id;
+        EXPECT_EQ(s->x, r.x) << r.id;
+        EXPECT_EQ(s->y, r.y) << r.id;
+    }
+    // Scrolling again starts from the sprite as it was first seen, not from the halved one.
+    game_ticks = 0;
+    tiledef_update();
+    EXPECT_EQ(sprite_get(1016)->w, 16);
+    EXPECT_EQ(sprite_get(1016)->x, 64);
+    // A bad slot is clamped; tiledef_init forgets the backups.
+    tiledef_init();
+    *sprite_get(1020) = full;
+    tile_scroll_ex(-3, 1020, 8, 0);
+    EXPECT_EQ(sprite_get(1020)->x, 64 + 8);
+    *sprite_get(1020) = SPRITE{};
+    tile_scroll_ex(9, 1020, 5, 5);  // an empty sprite: nothing to divide by
+    EXPECT_EQ(sprite_get(1020)->x, 0);
+    for (int i = 0; i < 5; ++i) *sprite_get(1016 + i) = SPRITE{};
+    particles32_base_id = saved_base;
+    game_ticks = 0;
+}
+
+}  // namespace
