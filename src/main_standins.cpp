@@ -126,19 +126,6 @@ int main_music_switch(const char *) { mark("main_music_switch"); return 0; }
 const char *main_music_last_known() { return nullptr; }
 void main_music_set_global_volume(float) {}
 
-int is_pos_solid_for(float x, float y, THING *t) {
-    TILE *tile = map_coord_tile(x, y);
-    return !tile || tile_action_ex(tile, TILE_ACTION_SOLID, x, y, thing_id(t));
-}
-int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
-    probe.push_back("thing_switch_to_map_pos " + std::to_string(mapid) + " " + std::to_string(x) + " " +
-                    std::to_string(y));
-    if (!t || !map_exists(mapid)) return 0;
-    t->mapid = static_cast<uint8_t>(mapid);
-    t->pos.x = static_cast<float>(x);
-    t->pos.y = static_cast<float>(y);
-    return 1;
-}
 int game_follow_link(THING *, TILE *, int tx, int ty) {
     probe.push_back("game_follow_link " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
@@ -168,6 +155,11 @@ const char *item_name(THING *t) {
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
+int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
+void burn_sound(THING *) { mark("burn_sound"); }
+void main_rumble_camera(float amount, float decay) {
+    probe.push_back("main_rumble_camera " + std::to_string(amount) + " " + std::to_string(decay));
+}
 
 namespace {
 int location_here = -1;

@@ -40,6 +40,8 @@ struct CHARACTER {
     int8_t events_off;        // non-zero keeps the character out of main events
     uint32_t main_events;     // word handle run with the character and each main event
     char name[40];
+    int32_t party;            // non-zero while it travels with the party
+    int32_t health;           // above 0 alive
 };
 CHARACTER *chara_get(int id);  // the active pool, ids 0..255; null otherwise
 CHARACTER *chara_get_safe(int id);  // a zeroed dummy for ids outside 0..255
@@ -63,6 +65,7 @@ struct GAME_VEHICLE_MOTOR {
     float freq1, freq2, filt_low, filt_high, duty1, duty2, q;  // the car's engine sound
 };
 struct GAME {
+    int8_t mode;            // 1 in a mission, 0 on the road, -1 the title world
     CHARACTER_MOD mods[CHARACTER_MOD_COUNT];  // zeroed at every script boot
     struct {
         GAME_VEHICLE_MOTOR motor;
@@ -94,13 +97,10 @@ int main_music_load(const char *name);
 int main_music_switch(const char *name);
 const char *main_music_last_known();
 void main_music_set_global_volume(float volume);
-// --- maps and tiles: what the movement module answers, until it is in
 struct THING;
 struct SPRITE;
 struct TILE;
 constexpr int STANDIN_MAPS = 8;
-int is_pos_solid_for(float x, float y, THING *t);  // the tile's solid action; off the map counts as solid
-int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
 // --- mission flow, world effects and doors that tile kinds call
 int game_follow_link(THING *t, TILE *door, int tx, int ty);  // 0 here
 void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
@@ -110,6 +110,8 @@ int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- rooms and locations of the level generator
 struct ROOM {
     uint32_t events;       // word handle run with each MAP_EVENT_
+    int32_t leader_arrivals;    // the leader's thing entered the map
+    int32_t leader_departures;  // and left it
 };
 ROOM *mapgen_room(int mapid);          // maps 0..7 here
 // --- game record: player slots and the map on view
@@ -126,6 +128,11 @@ int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
+int32_t human_health(THING *t);                  // its character's health
+// --- world effects: the crackle of a thing catching fire
+void burn_sound(THING *t);
+// --- shell services: the camera shake
+void main_rumble_camera(float amount, float decay);
 // --- the selected map's room
 struct LOCATION;
 LOCATION *mapgen_location_here();       // the location of that room, or null

@@ -18,6 +18,7 @@
 #include "src/main_standins.h"
 #include "src/map.h"
 #include "src/scripting.h"
+#include "src/thing_move.h"
 
 THING things[THING_SLOTS];
 THING_INFO thing_info_[THING_TYPES];
