@@ -1,6 +1,7 @@
 #include "src/path.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/core/util.h"
 #include "src/map.h"
@@ -98,31 +99,106 @@ template <class Grid, bool Quad> int relax_cell(const Grid &g, int x, int y, PAT
     return changes;
 }
 
-// One sweep in an order: 0 rows down, each left to right; 1 down, right to
-// left; 2 up, right to left; 3 up, left to right.
-template <class Grid, bool Quad> int sweep(const Grid &g, int order, PATH_COST_FN fn) {
-    int changes = 0;
-    const bool down = order < 2, rightward = order == 0 || order == 3;
-    for (int r = 0; r < g.h; ++r) {
-        const int y = down ? r : g.h - 1 - r;
-        if (rightward)
-            for (int x = 0; x < g.w; ++x) changes += relax_cell<Grid, Quad>(g, x, y, fn);
-        else
-            for (int x = g.w - 1; x >= 0; --x) changes += relax_cell<Grid, Quad>(g, x, y, fn);
+// The sweeps run over a copy of the values, one byte a cell with a border of
+// unreached cells, so that a whole map stays in cache and no neighbour needs
+// a bounds test (a missing neighbour and an unreached one are both skipped).
+// The copy is written back after the last sweep. It keeps its storage between
+// calls.
+struct Padded {
+    std::vector<uint8_t> cells;
+    int w = 0, h = 0, stride = 0;
+    uint8_t *at(int x, int y) { return &cells[static_cast<size_t>(y + 1) * stride + (x + 1)]; }
+};
+Padded scratch;
+
+template <class Grid> void load(const Grid &g) {
+    scratch.w = g.w;
+    scratch.h = g.h;
+    scratch.stride = g.w + 2;
+    scratch.cells.assign(static_cast<size_t>(g.w + 2) * static_cast<size_t>(g.h + 2), PATH_UNREACHED);
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) *scratch.at(x, y) = *g.at(x, y);
+}
+
+template <class Grid> void store(const Grid &g) {
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) *g.at(x, y) = *scratch.at(x, y);
+}
+
+// One cell of a sweep, as relax_cell does it: the cost callback is asked at
+// the cell's centre in the grid's own units.
+template <class Grid, bool Quad> bool relax_padded(int x, int y, PATH_COST_FN fn) {
+    uint8_t *cell = scratch.at(x, y);
+    const int stride = scratch.stride;
+    const uint8_t *n[4] = {cell - stride, cell + 1, cell + stride, cell - 1};  // north, east, south, west
+    const int v = *cell;
+    if (!fn) {
+        // An unreached neighbour (255) offers 256, never below a cell's value.
+        const int m = std::min(std::min(*n[0], *n[1]), std::min(*n[2], *n[3])) + 1;
+        if (m >= v) return false;
+        *cell = static_cast<uint8_t>(m);
+        return true;
     }
-    return changes;
+    int g = v;
+    if constexpr (Quad) {
+        const int cost = sat_i32(fn(Grid::centre(x), Grid::centre(y)));
+        if (cost <= 0) return false;
+        for (const uint8_t *p : n)
+            if (*p != PATH_UNREACHED && static_cast<int64_t>(*p) + cost < g) g = *p + cost;
+    } else {
+        const float cost = fn(Grid::centre(x), Grid::centre(y));
+        if (!(cost > 0.0f)) return false;
+        for (const uint8_t *p : n) {
+            const float sum = static_cast<float>(*p) + cost;
+            if (*p != PATH_UNREACHED && sum < static_cast<float>(g)) g = static_cast<int>(sum);
+        }
+    }
+    *cell = static_cast<uint8_t>(g);
+    return g != v;
+}
+
+// One sweep in an order: 0 rows down, each left to right; 1 down, right to
+// left; 2 up, right to left; 3 up, left to right. Answers whether anything changed.
+template <class Grid, bool Quad> bool sweep(int order, PATH_COST_FN fn) {
+    bool changed = false;
+    const int w = scratch.w, h = scratch.h, stride = scratch.stride;
+    const bool down = order < 2, rightward = order == 0 || order == 3;
+    for (int r = 0; r < h; ++r) {
+        const int y = down ? r : h - 1 - r;
+        if (!fn) {
+            // Every step costs 1: the cell takes its lowest neighbour plus one.
+            uint8_t *row = scratch.at(0, y);
+            const int step = rightward ? 1 : -1;
+            uint8_t *c = rightward ? row : row + (w - 1);
+            for (int i = 0; i < w; ++i, c += step) {
+                const int m = std::min(std::min(c[-stride], c[1]), std::min(c[stride], c[-1])) + 1;
+                if (m < *c) {
+                    *c = static_cast<uint8_t>(m);
+                    changed = true;
+                }
+            }
+        } else if (rightward) {
+            for (int x = 0; x < w; ++x) changed |= relax_padded<Grid, Quad>(x, y, fn);
+        } else {
+            for (int x = w - 1; x >= 0; --x) changed |= relax_padded<Grid, Quad>(x, y, fn);
+        }
+    }
+    return changed;
 }
 
 template <class Grid, bool Quad> int relax_all(const Grid &g, int &order, PATH_COST_FN fn) {
     order = 0;
     if (g.h <= 0 || g.w <= 0) return 1;
+    load(g);
     int sweeps = 0;
     for (;;) {
         ++sweeps;
-        const int changes = sweep<Grid, Quad>(g, order, fn);
+        const bool changed = sweep<Grid, Quad>(order, fn);
         order = (order + 1) & 3;
-        if (changes == 0) return sweeps;
+        if (!changed) break;
     }
+    store(g);
+    return sweeps;
 }
 
 // The step toward the lowest neighbour: orthogonal ones win ties (the later
