@@ -48,7 +48,6 @@ void standin_reset() {
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
     standin_door_link_answer = 1;
-    standin_spawn_ok = 1;
     standin_zombie_room = THING_ID_MAX;
     title_reset = 0;
     standin_set_location_here(-1);
@@ -81,19 +80,6 @@ void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 
-int is_pos_solid_for(float x, float y, THING *t) {
-    TILE *tile = map_coord_tile(x, y);
-    return !tile || tile_action_ex(tile, TILE_ACTION_SOLID, x, y, thing_id(t));
-}
-int thing_switch_to_map_pos(THING *t, int mapid, int x, int y) {
-    probe.push_back("thing_switch_to_map_pos " + std::to_string(mapid) + " " + std::to_string(x) + " " +
-                    std::to_string(y));
-    if (!t || !map_exists(mapid)) return 0;
-    t->mapid = static_cast<uint8_t>(mapid);
-    t->pos.x = static_cast<float>(x);
-    t->pos.y = static_cast<float>(y);
-    return 1;
-}
 void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
     probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
 }
@@ -148,15 +134,6 @@ int mapgen_complete_door_link(TILE *, int, int) {
     return standin_door_link_answer;
 }
 
-int foreach_active_thing(int (*fn)(THING *t, void *user), void *user) {
-    if (!fn) return 0;
-    for (int id = 1; id <= THING_ID_MAX; ++id)
-        if (things[id].id)
-            if (int r = fn(&things[id], user)) return r;
-    return 0;
-}
-int standin_spawn_ok = 1;
-int is_spawn_tile_ok(int tx, int ty) { return standin_spawn_ok && map_tile(tx, ty) != nullptr; }
 
 int standin_zombie_room = THING_ID_MAX;
 namespace {
@@ -240,6 +217,8 @@ const char *item_name(THING *t) {
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
+int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
+void burn_sound(THING *) { mark("burn_sound"); }
 
 namespace {
 int location_here = -1;
@@ -264,7 +243,6 @@ void standin_things_reset() {
 int standin_map_view = 1;
 float standin_thing_vol = 1.0f;
 std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-int game_is_current_map_view() { return standin_map_view; }
 float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
 PARTICLE *float_text(const char *text, float x, float y, int ticks) {
     standin_float_texts.push_back({text ? text : "", x, y, ticks});

@@ -36,8 +36,6 @@ struct THING;
 struct SPRITE;
 struct TILE;
 constexpr int STANDIN_MAPS = 8;
-int is_pos_solid_for(float x, float y, THING *t);  // the tile's solid action; off the map counts as solid
-int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
 // --- world effects and doors that tile kinds call
 void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
 void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
@@ -53,9 +51,6 @@ void mapgen_scatter_junk();
 int mapgen_complete_door_link(TILE *tile, int tx, int ty);
 extern int standin_door_link_answer;   // what mapgen_complete_door_link answers (1)
 // --- movement and world queries
-int foreach_active_thing(int (*fn)(THING *t, void *user), void *user);
-int is_spawn_tile_ok(int tx, int ty);
-extern int standin_spawn_ok;            // what is_spawn_tile_ok answers on the map (1)
 // --- actors
 THING *human_new(float x, float y);
 void human_set_characterid(THING *t, int charid);
@@ -94,13 +89,16 @@ int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
+int32_t human_health(THING *t);                  // its character's health
+// --- world effects: the crackle of a thing catching fire
+void burn_sound(THING *t);
+// --- shell services: the camera shake
 // --- the selected map's room
 struct LOCATION;
 LOCATION *mapgen_location_here();       // the location of that room, or null
 void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none
 // --- random first names
 // --- map view, loudness and floating text
-int game_is_current_map_view();
 float thing_vol(THING *t);
 PARTICLE *float_text(const char *text, float x, float y, int ticks);
 extern int standin_map_view;     // what game_is_current_map_view answers (1)

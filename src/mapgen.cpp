@@ -6,6 +6,7 @@
 #include "src/locationdef.h"
 #include "src/main_standins.h"
 #include "src/console.h"
+#include "src/tiledef.h"
 #include "src/roomdef.h"
 #include "src/tiledef.h"
 

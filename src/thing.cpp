@@ -21,6 +21,7 @@
 #include "src/console.h"
 #include "src/map.h"
 #include "src/scripting.h"
+#include "src/thing_move.h"
 
 THING things[THING_SLOTS];
 THING_INFO thing_info_[THING_TYPES];

@@ -14,6 +14,7 @@
 #include "src/char_stats.h"
 #include "src/app.h"
 #include "src/character.h"
+#include "src/map.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"
@@ -822,9 +823,12 @@ TEST_F(Character, BabbleOfAHumanFollowsTheView) {
     c->cur_thingid = 40;
     standin_thing_vol = 0.25f;
     EXPECT_FLOAT_EQ(chara_babble(c)->scale, 0.5f * 0.25f);
-    standin_map_view = 0;
+    game.mode = 1;  // in a mission, with another map on view
+    game.curmapview = map_selected() + 1;
     standin_probe().clear();
     SYNTH_EFFECT_STATE *fx = chara_babble(c);
+    game.mode = 0;
+    game.curmapview = 0;
     EXPECT_EQ(fx, synth_effect_get(-1));
     EXPECT_TRUE(standin_probe().empty());  // nothing sounded
     EXPECT_EQ(chara_babble(nullptr), synth_effect_get(-1));

@@ -540,14 +540,15 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
 }
 
 TEST_F(Game, ZombifyGivesUpAfterAThousandTries) {
-    standin_spawn_ok = 0;
+    map_clear_to(TILE_NONE);  // no tile a zombie may stand on
     uint32_t seed = mrand_seed, want = seed;
     for (int i = 0; i < 2000; ++i) mrand_ex(&want);  // two draws a try
     EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 0);
     EXPECT_EQ(mrand_seed, want);
     EXPECT_EQ(count_things(THING_ZOMBIE), 0);
 
-    standin_spawn_ok = 1;
+    tiledef_init();
+    map_clear_to(TILE_FLOOR);
     EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 5);
     EXPECT_EQ(count_things(THING_ZOMBIE), 5);
     game_debug_nozomb = 1;
@@ -559,6 +560,8 @@ TEST_F(Game, ZombifyGivesUpAfterAThousandTries) {
 
 TEST_F(Game, ZombifyOnATinyMapKeepsItsSpreadAtOne) {
     map_init(1, 1);  // 16 pixels: the margin would turn the clamp around
+    tiledef_init();
+    map_clear_to(TILE_FLOOR);
     game_things_init();
     ASSERT_EQ(game_pos_zombify(8, 8, 20, 3), 20);
     for (int id = 1; id <= THING_ID_MAX; ++id) {

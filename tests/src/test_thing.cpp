@@ -571,19 +571,21 @@ TEST_F(ThingTest, JumpingToAHumansRoomFacesIntoTheRoom) {
     THING *h = thing_new(THING_HUMAN);
     h->mapid = 1;
     thing_jump_to_human_room(t, h);  // no arrival point yet
-    EXPECT_TRUE(standin_probe().empty());
+    EXPECT_EQ(t->mapid, 0);
     h->arrival_pos = {40.7f, 50.2f};
     map_select(1);
     map_tile(2, 3)->edge = 1 + 4;  // right, with bits above the edge
     map_select(0);
     thing_jump_to_human_room(t, h);
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"thing_switch_to_map_pos 1 40 50"}));
+    EXPECT_EQ(t->mapid, 1);
+    EXPECT_EQ(t->pos.x, 40.0f);  // the arrival point in whole pixels
+    EXPECT_EQ(t->pos.y, 50.0f);
     EXPECT_EQ(t->move_angle, calc_angle_to_point(-10.0f, 0.0f));
     EXPECT_EQ(map_selected(), 0);
-    standin_probe().clear();
+    log_.clear();
     thing_jump_to_human_room(t, h);  // now on the same map
     thing_jump_to_human_room(nullptr, h);
-    EXPECT_TRUE(standin_probe().empty());
+    EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(ThingTest, TheCarGetsItsDefaultMotor) {

@@ -1,0 +1,884 @@
+#include "src/thing_move.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/util.h"
+#include "framework/extras/particles.h"
+#include "src/graphics.h"
+#include "src/main_standins.h"
+#include "src/main_services.h"
+#include "src/game.h"
+#include "src/map.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+
+int32_t active_count = 0;
+int32_t zombie_count = 0;
+
+void thing_move_reset() {
+    active_count = 0;
+    zombie_count = 0;
+}
+
+namespace {
+
+constexpr float TILE_PX = 16.0f;
+
+// Links between things (carrier, carried) hold ids; only 1..599 name a slot.
+THING *linked(uint16_t id) { return id >= 1 && id <= THING_ID_MAX ? &things[id] : nullptr; }
+
+// .inside_id of 600 or more names no container.
+bool is_inside(const THING *t) { return t->inside_id != 0 && t->inside_id < THING_SEARCH; }
+bool in_air(const THING *t) { return t->pos.z <= -1.0f; }
+bool is_car(const THING *t) { return t->typeid_ == THING_ITEM && t->subtypeid == ITEM_VEHICLE; }
+
+float sign3(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
+
+float clamp1(float v) { return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v; }
+
+TILE *tile_at(float x, float y) {
+    // map_coord_tile refuses NaN and infinities as off the map.
+    return map_coord_tile(x, y);
+}
+
+bool is_walkoverable_by(const THING *a, const THING *b) {
+    if (a->nocollide) return true;
+    if (!a->walkover) return false;
+    return b->typeid_ == THING_HUMAN || (b->typeid_ == THING_ZOMBIE && !in_air(a)) || b->carrierid != 0 ||
+           (!in_air(a) && in_air(b));
+}
+
+bool walkover_either(const THING *a, const THING *b) { return is_walkoverable_by(a, b) || is_walkoverable_by(b, a); }
+
+// The thrown margin applies when other has one and self flies after a throw, or is a projectile.
+float thrown_margin_of(const THING *self, const THING *other) {
+    if (other->thrown_margin == 0) return 0.0f;
+    const bool thrown = self->throwerid != 0 && self->carrierid == 0 && in_air(self);
+    return thrown || self->typeid_ == THING_PROJECTILE ? static_cast<float>(other->thrown_margin) : 0.0f;
+}
+
+// A mass share that stays a number when the masses sum to nothing.
+float mass_share(float m, float total) {
+    const float v = m / total;
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+float carried_mass(const THING *t) {
+    const THING *c = linked(t->carrierid);
+    return t->mass + (c ? c->mass : 0.0f);
+}
+
+// The contact tests shared by the circle and the box paths, before any event.
+bool contact_excluded(THING *self, THING *other) {
+    if (other->typeid_ == THING_PROJECTILE || other == self) return true;
+    if (is_inside(self) || is_inside(other)) return true;
+    if (self->throwerid == other->id || other->throwerid == self->id) return true;
+    if (self->throwerid != 0 && self->throwerid == other->throwerid) return true;
+    if (self->mapid != other->mapid) return true;
+    if (self->weapon_no_hit_human && other->typeid_ == THING_HUMAN) return true;
+    return thing_dont_hit_party_member(self, other) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- solid and tile tests
+
+int is_pos_solid_for(float x, float y, THING *t) {
+    if (TILE *tile = tile_at(x, y))
+        return tile_action_ex(tile, TILE_ACTION_SOLID, std::trunc(x), std::trunc(y), thing_id(t));
+    if (!t) return 1;
+    if (t->carrierid != 0) return 0;
+    return is_car(t) ? 0 : 1;
+}
+
+int is_pos_solid(float x, float y) { return is_pos_solid_for(x, y, nullptr); }
+
+namespace {
+int is_solid_for(int tx, int ty) {
+    TILE *tile = map_tile(tx, ty);
+    if (!tile) return 1;
+    return tile_action_ex(tile, TILE_ACTION_SOLID, static_cast<float>(tx), static_cast<float>(ty), 0) != 0;
+}
+}  // namespace
+
+int is_solid(int tx, int ty) { return is_solid_for(tx, ty); }
+
+int is_spawn_tile_ok(int tx, int ty) {
+    TILE *tile = map_tile(tx, ty);
+    if (!tile || tile->id == TILE_NONE) return 0;
+    if (is_solid_for(tx, ty)) return 0;
+    return tiledef_of(tile)->nospawn == 0;
+}
+
+int is_pos_wet(float x, float y) {
+    const TILE *tile = tile_at(x, y);
+    return tile ? tile->wet : 0;
+}
+
+int is_pos_snow(float x, float y) {
+    const TILE *tile = tile_at(x, y);
+    return tile && tile->layers[LAYER_FLOOR].spriteid == street_tiles_base_id + 151;
+}
+
+float tile_push(float coordinate, float direction, float size) {
+    const float w = tile_wrap(coordinate, size);
+    return direction < 0.0f ? w - size : w;
+}
+
+// ---------------------------------------------------------------- movement
+
+VEC2 resolve_pos_dir(float x, float y) {
+    float best = 1000000.0f;
+    VEC2 v{0.0f, 0.0f};
+    int dx = 0, dy = 0, sx = 0, sy = -1;
+    for (int step = 0; step < 10000; ++step) {
+        // Past ring 10 the spiral never comes back to an offset it may probe.
+        if (std::max(std::abs(dx), std::abs(dy)) > 10) break;
+        const float px = x + TILE_PX * static_cast<float>(dx), py = y + TILE_PX * static_cast<float>(dy);
+        if (tile_at(px, py) && !is_pos_solid_for(px, py, nullptr)) {
+            const float cx = std::trunc(px / TILE_PX) * TILE_PX + 8.0f, cy = std::trunc(py / TILE_PX) * TILE_PX + 8.0f;
+            const float ddx = cx - x, ddy = cy - y;
+            const float d2 = ddx * ddx + ddy * ddy;
+            if (d2 < best) {
+                best = d2;
+                // To the free tile's near edge, then one pixel on into it. The
+                // distance has the offset's sign, except exactly on the edge,
+                // where the offset still says which way is out.
+                const float ox = sign3(static_cast<float>(dx)), oy = sign3(static_cast<float>(dy));
+                v.x = dx == 0 ? 0.0f : ddx - 8.0f * ox + ox;
+                v.y = dy == 0 ? 0.0f : ddy - 8.0f * oy + oy;
+            }
+        }
+        if (dx == dy || (dx < 0 && dx == -dy) || (dx > 0 && dx == 1 - dy)) {
+            const int old_sx = sx;
+            sx = -sy;
+            sy = old_sx;
+        }
+        dx += sx;
+        dy += sy;
+        if (256.0f * static_cast<float>(dx * dx + dy * dy) > 4.0f * best) break;
+    }
+    return VEC2{v.x * 0.5f, v.y * 0.5f};
+}
+
+void thing_move(THING *t) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return;
+    }
+    const MapSelection on_its_map(t->mapid);
+    const float sx = t->pos.x, sy = t->pos.y;
+    float nx, ny;
+    if ((t->tileflags & TILEFLAG_NO_COLLIDE) || is_inside(t)) {
+        if (t->bolted) t->vel = {0.0f, 0.0f, 0.0f};
+        nx = sx + t->vel.x;
+        ny = sy + t->vel.y;
+    } else {
+        if (t->bolted) t->vel = {0.0f, 0.0f, 0.0f};
+        if (is_pos_solid_for(sx, sy, t)) {
+            const VEC2 r = resolve_pos_dir(sx, sy);
+            if (THING *carrier = linked(t->carrierid)) {
+                carrier->pos.x += r.x * 0.5f;
+                carrier->pos.y += r.y * 0.5f;
+            }
+            if (THING *carried = linked(t->carryid)) {
+                carried->pos.x += r.x;
+                carried->pos.y += r.y;
+            }
+        }
+        nx = sx + t->vel.x;
+        ny = sy + t->vel.y;
+        if (is_pos_solid_for(nx, ny, t)) {
+            const VEC2 r = resolve_pos_dir(nx, ny);
+            if (r.x != 0.0f || r.y != 0.0f) {
+                nx += r.x * 0.5f;
+                ny += r.y * 0.5f;
+                t->wall_hit = 1;
+                if (r.y != 0.0f) t->vel.y *= -0.25f;
+                if (r.x != 0.0f) t->vel.x *= -0.25f;
+                game_thing_script_event(t, t, THING_EVENT_WALL);
+            }
+        }
+    }
+    t->pos.x = nx;
+    t->pos.y = ny;
+    // A thing freed by its wall event steps on nothing.
+    if (t->id == 0) return;
+    if (TILE *tile = tile_at(nx, ny))
+        tile_action_ex(tile, TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), thing_id(t));
+}
+
+namespace {
+
+// Box probes over the outer ring of a 12-pixel grid: each solid probe adds its
+// escape, a tenth of the sum moves the thing (and its carrier).
+void wallbox_probes(THING *t) {
+    // A box bigger than any map probes nothing more than the map's size would.
+    constexpr int32_t max_cells = 1024;
+    const int32_t nx = std::min(sat_i32(t->wallbox.x / 6.0f), max_cells);
+    const int32_t ny = std::min(sat_i32(t->wallbox.y / 6.0f), max_cells);
+    const float ox = t->pos.x - t->wallbox.x, oy = t->pos.y - t->wallbox.y;
+    VEC2 sum{0.0f, 0.0f};
+    for (int32_t i = 0; i < nx; ++i) {
+        const bool edge_column = i == 0 || i == nx - 1;
+        for (int32_t j = 0; j < ny; j = (edge_column || j == ny - 1 || ny < 2) ? j + 1 : ny - 1) {
+            const float px = ox + 12.0f * static_cast<float>(i) + 6.0f, py = oy + 12.0f * static_cast<float>(j) + 6.0f;
+            if (is_pos_solid_for(px, py, t)) {
+                const VEC2 r = resolve_pos_dir(px, py);
+                sum.x += r.x;
+                sum.y += r.y;
+            }
+        }
+    }
+    const float mx = 0.1f * sum.x, my = 0.1f * sum.y;
+    t->pos.x += mx;
+    t->pos.y += my;
+    if (THING *carrier = linked(t->carrierid)) {
+        carrier->pos.x += mx;
+        carrier->pos.y += my;
+    }
+}
+
+// One probe at the position and one at each side: only upward motion bounces
+// in y, and side contacts push back by a quarter of the depth into the wall.
+void single_probe(THING *t) {
+    float ypush = 0.0f;
+    if (is_pos_solid_for(t->pos.x, t->pos.y, t)) {
+        ypush = resolve_pos_dir(t->pos.x, t->pos.y).y;
+        if (t->vel.y < 0.0f) t->vel.y *= -0.25f;
+    }
+    const float py = t->pos.y + ypush;
+    float xpush = 0.0f;
+    const float right = t->pos.x + t->rad.x, left = t->pos.x - t->rad.x;
+    if (is_pos_solid_for(right, py, t)) {
+        xpush = -0.25f * tile_wrap(right, TILE_PX);
+        if (t->vel.x > 0.0f) t->vel.x *= -0.25f;
+        t->wall_hit = 1;
+    }
+    if (is_pos_solid_for(left, py, t)) {
+        xpush = xpush - 0.25f * (tile_wrap(left, TILE_PX) - TILE_PX);
+        if (t->vel.x < 0.0f) t->vel.x *= -0.25f;
+        t->wall_hit = 1;
+    }
+    t->pos.x += xpush;
+    if (THING *carrier = linked(t->carrierid)) {
+        carrier->pos.x += 0.5f * xpush;
+        carrier->pos.y += 0.5f * ypush;
+    }
+}
+
+}  // namespace
+
+void thing_update_map_position(THING *t) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return;
+    }
+    const MapSelection callers(map_selected());
+    const THING_XYZ e = t->pos;
+    const THING_XYZ o = t->oldpos;
+    const int entry_map = t->mapid;
+    const bool no_collide = (t->tileflags & TILEFLAG_NO_COLLIDE) != 0;
+    const bool edge_limit = !(t->tileflags & TILEFLAG_NO_EDGE_LIMIT) && !is_inside(t);
+    if (t->carrierid != 0)
+        if (const THING *carrier = linked(t->carrierid)) t->vel = carrier->vel;
+
+    map_select(t->mapid);
+    t->wall_hit = 0;
+    thing_move(t);
+    map_select(t->mapid);  // a tile action may have sent it to another map
+
+    if (!no_collide && !(t->rad.y == 0.0f && t->wallbox.x == 0.0f && t->wallbox.y == 0.0f)) {
+        if (t->wallbox.x != 0.0f && t->wallbox.y != 0.0f) wallbox_probes(t);
+        else single_probe(t);
+    }
+
+    t->vel.z += t->gravity;
+    t->pos.z += t->vel.z;
+
+    map_select(entry_map);
+    TILE *t0 = tile_at(o.x, o.y);
+    map_select(t->mapid);
+    TILE *t1 = tile_at(t->pos.x, t->pos.y);
+    const int32_t id = thing_id(t);
+    if (t0 != t1) {
+        map_select(entry_map);
+        tile_action_ex(t0, TILE_ACTION_LEAVE, std::trunc(e.x / TILE_PX), std::trunc(e.y / TILE_PX), id);
+        map_select(t->mapid);
+        tile_action_ex(t1, TILE_ACTION_ENTER, std::trunc(t->pos.x / TILE_PX), std::trunc(t->pos.y / TILE_PX), id);
+        t->last_tile_pos.x = TILE_PX * std::trunc(e.x / TILE_PX) + 8.0f;
+        t->last_tile_pos.y = TILE_PX * std::trunc(e.y / TILE_PX) + 8.0f;
+        thing_action(t, THING_ACTION_LEAVE_TILE);
+    }
+    map_select(t->mapid);
+    tile_action_ex(t1, TILE_ACTION_ON, std::trunc(t->pos.x), std::trunc(t->pos.y), id);
+
+    if (edge_limit) {
+        const float w = static_cast<float>(map_pixels_w()), h = static_cast<float>(map_pixels_h());
+        if (t->pos.y >= h) t->pos.y = h;
+        else if (t->pos.y <= 0.0f) t->pos.y = 0.0f;
+        if (t->pos.x >= w) t->pos.x = w;
+        else if (t->pos.x <= 0.0f) t->pos.x = 0.0f;
+    }
+    if (t->move_dir.x != 0.0f || t->move_dir.y != 0.0f) t->last_move_dir = t->move_dir;
+    if (t->wall_hit) thing_action(t, THING_ACTION_WALL);
+    if (!is_pos_solid_for(t->pos.x, t->pos.y, nullptr)) t->oldpos = e;
+}
+
+void thing_slide(THING *t, float dx, float dy) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return;
+    }
+    const int64_t n = std::max<int64_t>(1, 8 * static_cast<int64_t>(sat_i32(std::max(std::fabs(dx), std::fabs(dy)) / 16.0f)));
+    const float stepx = dx / static_cast<float>(n), stepy = dy / static_cast<float>(n);
+    const int32_t id = thing_id(t);
+    float x = t->pos.x, y = t->pos.y;
+    // Every step moves at least about a pixel, so leaving the map ends even a huge slide.
+    for (int64_t i = 0; i < n; ++i) {
+        const float cx = x + stepx, cy = y + stepy;
+        TILE *tile = tile_at(cx, cy);
+        if (!tile || tile->id == TILE_NONE) break;
+        if (tile_action_ex(tile, TILE_ACTION_SOLID, std::trunc(cx), std::trunc(cy), id)) break;
+        x = cx;
+        y = cy;
+    }
+    t->pos.x = x;
+    t->pos.y = y;
+}
+
+int thing_is_overlap(const THING *a, const THING *b) {
+    if (!a || !b) return 0;
+    const float dx = b->pos.x - a->pos.x, dy = b->pos.y - a->pos.y;
+    const float sx = a->rad.x + b->rad.x;
+    float sy = a->rad.y + b->rad.y;
+    if (sy == 0.0f) sy = sx;
+    return std::fabs(dx) <= sx && std::fabs(dy) <= sy;
+}
+
+void thing_drift(THING *t) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return;
+    }
+    const MapSelection on_its_map(t->mapid);
+    uint16_t others[THING_SLOTS];
+    int count = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (&things[id] != t && things[id].id != 0 && things[id].mapid == t->mapid) others[count++] = static_cast<uint16_t>(id);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        // The draws in their written order: x sign, x size, y sign, y size.
+        const float sx = rndsign();
+        const float fx = frnd(0.25f, 0.75f);
+        const float sy = rndsign();
+        const float fy = frnd(0.25f, 0.75f);
+        thing_slide(t, sx * 16.0f * fx, sy * 16.0f * fy);
+        bool overlaps = false;
+        for (int i = 0; i < count && !overlaps; ++i) overlaps = thing_is_overlap(t, &things[others[i]]) != 0;
+        if (!overlaps) break;
+    }
+}
+
+int thing_switch_to_map_pos(THING *t, int mapid, float x, float y) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return 0;
+    }
+    if (!map_exists(mapid)) return 0;
+    thing_action(t, THING_ACTION_LEAVE_TILE);
+    const int before = map_selected();
+    map_select(mapid);
+    if (t == player_get()) {
+        if (ROOM *room = mapgen_room(mapid)) ++room->arrivals;
+        if (ROOM *room = mapgen_room(before)) ++room->departures;
+    }
+    if (x < 0.0f) x = static_cast<float>(map_pixels_w() / 2);
+    if (y < 0.0f) y = static_cast<float>(map_pixels_h() / 2);
+    const THING_XYZ carrier_old = t->pos;
+    t->fade = 5;
+    t->lastmapid = t->mapid;
+    t->mapid = static_cast<uint8_t>(mapid);
+    t->pos.x = x;
+    t->pos.y = y;
+    t->last_tile_pos = {x, y};
+    t->arrival_pos = {x, y};
+    thing_action(t, THING_ACTION_ARRIVED);
+    if (THING *c = linked(t->carryid)) {
+        c->pos.x = t->pos.x + (c->pos.x - carrier_old.x);
+        c->pos.y = t->pos.y + (c->pos.y - carrier_old.y);
+        c->pos.z = t->pos.z + (c->pos.z - carrier_old.z);
+        c->mapid = static_cast<uint8_t>(mapid);
+        c->oldpos = c->pos;
+        c->fade = 5;
+        thing_action(c, THING_ACTION_ARRIVED);
+    }
+    t->oldpos = t->pos;
+    map_select(before);
+    return 1;
+}
+
+// ---------------------------------------------------------------- contact between things
+
+int thing_dont_hit_party_member(THING *self, THING *other) {
+    if (!self || !other || self->throwerid == 0 || other->typeid_ != THING_HUMAN) return 0;
+    const int32_t party = chara_get_safe(other->charid)->party;
+    return party != 0 && party == chara_get_safe(thing_get_safe(self->throwerid)->charid)->party;
+}
+
+int32_t thing_handle_overlap(THING *other, void *data) {
+    THING *self = static_cast<THING *>(data);
+    if (!other || !self) return 0;
+    if (contact_excluded(self, other)) return 0;
+    const float limit_z = self->rad.z != 0.0f ? self->rad.z + other->rad.z : self->rad.x + other->rad.x;
+    if (std::fabs(self->pos.z - other->pos.z) > limit_z) return 0;
+    if (self->rad.y != 0.0f || other->rad.y != 0.0f) return thing_handle_overlap_rect(other, self);
+
+    const float margin = thrown_margin_of(self, other);
+    const float r = self->rad.x + other->rad.x + margin;
+    const float vx = other->pos.x - self->pos.x, vy = other->pos.y - self->pos.y;
+    const float v2 = vx * vx + vy * vy;
+    if (v2 > r * r) return 0;
+
+    self->overlap_id = other->id;
+    game_thing_script_event(self, other, THING_EVENT_OVERLAP);
+    if (self->id == 0 || other->id == 0) return 0;
+    if (walkover_either(self, other)) {
+        thing_action_ex(self, THING_ACTION_WALKOVER, other->id);
+        try_spread_fire(self, other);
+        return 0;
+    }
+    self->overlap_id = other->id;
+    thing_action_ex(self, THING_ACTION_PUSHED, other->id);
+    if (margin != 0.0f || self->nopush || other->nopush) return 0;
+    thing_action_ex(other, THING_ACTION_PUSH, self->id);
+
+    const float k = 1.0f - 128.0f / (r * r - v2 + 128.0f);
+    const float p = k * k;
+    if (!(p >= 0.01f)) return 0;
+    VEC2 n;
+    if (vx == 0.0f && vy == 0.0f) n = calc_angle_xy(frnd(0.0f, 360.0f), 1.0f);
+    else n = normalize(VEC2{vx, vy});
+    float l;
+    if (self->bolted) {
+        if (other->bolted) return 0;
+        l = 0.0f;
+    } else {
+        l = mass_share(other->mass, carried_mass(self) + other->mass);
+        if (l > 0.01f) {
+            self->vel.x -= n.x * p * l;
+            self->vel.y -= n.y * p * l;
+        }
+    }
+    if (THING *carrier = linked(self->carrierid)) {
+        carrier->vel.x -= n.x * p * l;
+        carrier->vel.y -= n.y * p * l;
+    }
+    self->vel.x = clamp1(self->vel.x);
+    self->vel.y = clamp1(self->vel.y);
+    try_spread_fire(self, other);
+    game_thing_script_event(self, other, THING_EVENT_PUSH);
+    return 0;
+}
+
+int32_t thing_handle_overlap_rect(THING *other, void *data) {
+    THING *self = static_cast<THING *>(data);
+    if (!other || !self) return 0;
+    if (self->typeid_ == THING_PROJECTILE || other->typeid_ == THING_PROJECTILE) return 0;
+    const float margin = thrown_margin_of(self, other);
+    const float sx = self->rad.x + other->rad.x + margin;
+    const float sy = (self->rad.y != 0.0f ? self->rad.y : self->rad.x) +
+                     (other->rad.y != 0.0f ? other->rad.y : other->rad.x) + margin;
+    const float vx = other->pos.x - self->pos.x, vy = other->pos.y - self->pos.y;
+    if (std::fabs(vx) > sx || std::fabs(vy) > sy) return 0;
+    if (self->rad.y == 0.0f) {
+        const VEC2 d = game_nearest_diff_to_thing_ex(self->pos.x, self->pos.y, other, 1.0f, 1.0f);
+        if (d.x * d.x + d.y * d.y > self->rad.x * self->rad.x) return 0;
+    }
+    self->overlap_id = other->id;
+    game_thing_script_event(self, other, THING_EVENT_OVERLAP);
+    if (self->id == 0 || other->id == 0) return 0;
+    if (walkover_either(self, other)) {
+        try_spread_fire(self, other);
+        return 0;
+    }
+    const float px = sign(vx) * (sx - std::fabs(vx)), py = sign(vy) * (sy - std::fabs(vy));
+    VEC2 n = normalize(VEC2{px, py});
+    float w;
+    if (py * py > px * px) {
+        n.y = 0.0f;
+        w = 2.0f * px * px / (1.0f + px * px);
+    } else {
+        n.x = 0.0f;
+        w = 2.0f * py * py / (1.0f + py * py);
+    }
+    const float share = mass_share(other->mass, carried_mass(self) + other->mass);
+    if (!(w * share >= 0.01f)) {
+        try_spread_fire(self, other);
+        return 0;
+    }
+    self->overlap_id = other->id;
+    thing_action_ex(self, THING_ACTION_PUSHED, other->id);
+    thing_action_ex(other, THING_ACTION_PUSH, self->id);
+    if (self->nopush || other->nopush || other->thrown_margin != 0) return 0;
+    float b;
+    if (self->bolted) {
+        if (other->bolted) return 0;
+        b = 0.0f;
+    } else {
+        b = other->bolted ? 1.0f : share;
+    }
+    THING *carrier = linked(self->carrierid);
+    if (b == 1.0f || b > 0.01f) {
+        self->vel.x -= n.x * w * b;
+        self->vel.y -= n.y * w * b;
+        if (carrier) {
+            carrier->vel.x -= n.x * w * b;
+            carrier->vel.y -= n.y * w * b;
+        }
+        self->vel.x = clamp1(self->vel.x);
+        self->vel.y = clamp1(self->vel.y);
+    }
+    if (b < 0.99f) {
+        other->vel.x = clamp1(other->vel.x + n.x * w * (1.0f - b));
+        other->vel.y = clamp1(other->vel.y + n.y * w * (1.0f - b));
+    }
+    if (carrier) {
+        carrier->vel.x -= n.x * w * b * 0.5f;
+        carrier->vel.y -= n.y * w * b * 0.5f;
+    }
+    try_spread_fire(self, other);
+    game_thing_script_event(self, other, THING_EVENT_PUSH);
+    return 0;
+}
+
+int thing_try_burn(THING *t, float factor) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return 0;
+    }
+    const int roll = rnd(1, 100);
+    if (!(static_cast<float>(roll) <= static_cast<float>(t->flammability) * factor)) {
+        if (t->burning == 0) t->burning = -15;
+        return 0;
+    }
+    t->burning = std::max(t->burning, 120);
+    burn_sound(t);
+    if (t->typeid_ <= THING_ZOMBIE) {
+        t->clr.r *= 0.95f;
+        t->clr.g *= 0.9f;
+        t->clr.b *= 0.85f;
+    }
+    game_thing_script_event(t, nullptr, THING_EVENT_DID_BURN);
+    return 1;
+}
+
+void try_spread_fire(THING *source, THING *target) {
+    if (!source || !target || source->burning <= 0 || source->spreadability == 0) return;
+    const int32_t s = source->spreadability;
+    const int32_t period = std::clamp(100 - s, 1, 30);
+    if (source->burning % period != 0) return;
+    if (target->throwerid == source->id || source->nearest_friend_id == target->id || target->burning > 30) return;
+    thing_try_burn(target, std::clamp(static_cast<float>(s) / 100.0f, 0.0f, 1.0f));
+}
+
+// ---------------------------------------------------------------- buckets and walks
+
+int32_t game_pos_bucket_ex(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    // Rounded down: a point left of or above the map is in no bucket, rather
+    // than in bucket 0 again, which a walk would then visit twice.
+    const TILE *tile = map_tile(sat_floor_i32(x / BUCKET_SIZE), sat_floor_i32(y / BUCKET_SIZE));
+    return tile ? tile->bucket_head : 0;
+}
+
+int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *data) {
+    CHECK_OR_RETURN(fn != nullptr, 0);
+    int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
+    static constexpr float probes[4][2] = {{-48.0f, -48.0f}, {48.0f, -48.0f}, {-48.0f, 48.0f}, {48.0f, 48.0f}};
+    for (const auto &p : probes) {
+        const int32_t head = game_pos_bucket_ex(x + p[0], y + p[1]);
+        if (head == 0 || head == last_head) continue;
+        last_head = head;
+        for (int32_t id = head; budget > 0;) {
+            if (id < 1 || id > THING_ID_MAX || things[id].id == 0) break;
+            THING *t = &things[id];
+            const int32_t next = t->bucket_next;
+            --budget;
+            result = fn(t, data);
+            if (result != 0 || next == head) break;  // a link back to the head is a cycle
+            id = next;
+        }
+        if (budget <= 0) break;
+    }
+    return result;
+}
+
+int32_t foreach_active_thing_near_self(THING *t, THING_WALK_FN fn, void *data) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return 0;
+    }
+    const MapSelection on_its_map(t->mapid);
+    return foreach_active_thing_near_pos(t->pos.x, t->pos.y, fn, data);
+}
+
+int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WALK_FN fn, void *data) {
+    CHECK_OR_RETURN(fn != nullptr, 0);
+    const int32_t k0 = sat_i32(-radius);
+    if (!(radius >= static_cast<float>(k0))) return 0;
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    // Probes that land off the map find no head, so the square is cut to the
+    // offsets that can land on it (with a bucket of slack for the rounding).
+    const auto span = [&](float at, int32_t buckets, int32_t &lo, int32_t &hi) {
+        const double b = BUCKET_SIZE;
+        lo = std::max(k0, sat_i32(std::floor(-at / b) - 1.0));
+        hi = std::min(sat_i32(radius), sat_i32(std::ceil((b * buckets - at) / b) + 1.0));
+    };
+    int32_t x0, x1, y0, y1;
+    span(x, map_tiles_w(), x0, x1);
+    span(y, map_tiles_h(), y0, y1);
+    int32_t count = 0, budget = WALK_BUDGET, last_head = 0;
+    for (int32_t by = y0; by <= y1; ++by) {
+        for (int32_t bx = x0; bx <= x1; ++bx) {
+            const int32_t head = game_pos_bucket_ex(x + BUCKET_SIZE * static_cast<float>(bx), y + BUCKET_SIZE * static_cast<float>(by));
+            if (head == 0 || head == last_head) continue;
+            last_head = head;
+            for (int32_t id = head; id != 0 && budget > 0;) {
+                if (id < 1 || id > THING_ID_MAX) {
+                    error_log_context("src/game", "foreach_active_thing_around_pos", __LINE__, ERR_CODE_SURVIVED, "thing");
+                    break;
+                }
+                THING *t = &things[id];
+                const int32_t next = t->bucket_next;
+                --budget;
+                if (t->id != 0) {
+                    ++count;
+                    if (fn(t, data) != 0) break;
+                }
+                if (next == head) break;  // a cycle
+                id = next;
+            }
+            if (budget <= 0) return count;
+        }
+    }
+    return count;
+}
+
+int32_t foreach_active_thing_around_self(THING *t, float radius, THING_WALK_FN fn, void *data) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return 0;
+    }
+    const MapSelection on_its_map(t->mapid);
+    return foreach_active_thing_around_pos(t->pos.x, t->pos.y, radius, fn, data);
+}
+
+int32_t foreach_active_thing(THING_WALK_FN fn, void *data) {
+    CHECK_OR_RETURN(fn != nullptr, 0);
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        if (things[id].id == 0) continue;
+        if (const int32_t r = fn(&things[id], data)) return r;
+    }
+    return 0;
+}
+
+int32_t game_thing_check_for_nearest(THING *other, void *data) {
+    THING *self = static_cast<THING *>(data);
+    if (!other || !self || other == self || other->mapid != self->mapid || other->id == 0 || other->carrierid != 0)
+        return 0;
+    const float dx = other->pos.x - self->pos.x, dy = other->pos.y - self->pos.y;
+    const int32_t d = sat_i32(dx * dx + dy * dy);
+    int32_t answer = 0;
+    if (d < self->nearest_interact_dist2 && !is_inside(other)) {
+        self->nearest_interact_dist2 = d;
+        self->nearest_interact_id = other->id;
+        answer = 3;
+        if (other->subtypeid == ITEM_PICKUP || other->subtypeid == ITEM_WEAPON) self->nearest_pickup_id = other->id;
+    }
+    if (other->typeid_ > THING_ITEM) return answer;
+    if (other->typeid_ == self->typeid_ || other->unseen) {
+        if (d <= self->nearest_friend_dist2 && human_health(other) > 0) {
+            self->nearest_friend_dist2 = d;
+            self->nearest_friend_id = other->id;
+            answer = 2;
+        }
+    } else if (d <= self->nearest_enemy_dist2) {
+        self->nearest_enemy_dist2 = d;
+        self->nearest_enemy_id = other->id;
+        answer = 1;
+    }
+    return answer;
+}
+
+// ---------------------------------------------------------------- footprint geometry
+
+int is_pos_overlap_item(float x, float y, float pad, const THING *t) {
+    if (!t || is_inside(t)) return 0;
+    const float dx = x - t->pos.x, dy = y - t->pos.y;
+    if (t->rad.y == 0.0f) {
+        const float r = pad + t->rad.x;
+        return dx * dx + dy * dy <= r * r;
+    }
+    return std::fabs(dx) <= pad + t->rad.x && std::fabs(dy) <= pad + t->rad.y;
+}
+
+VEC2 game_nearest_diff_to_thing_ex(float x, float y, const THING *t, float sx, float sy) {
+    if (!t) return VEC2{0.0f, 0.0f};
+    VEC2 p;
+    if (t->rad.y == 0.0f) {
+        p = calc_nearest_point_in_circle(x, y, t->pos.x, t->pos.y, sx * t->rad.x);
+    } else {
+        const float hx = sx * t->rad.x, hy = sy * t->rad.y;
+        p = calc_nearest_point_in_box(x, y, t->pos.x - hx, t->pos.y - hy, t->pos.x + hx, t->pos.y + hy);
+    }
+    return VEC2{p.x - x, p.y - y};
+}
+
+VEC2 game_nearest_diff_to_thing(float x, float y, const THING *t) { return game_nearest_diff_to_thing_ex(x, y, t, 1.0f, 1.0f); }
+
+VEC2 game_nearest_point_on_thing_ex(float x, float y, const THING *t, float sx, float sy) {
+    const VEC2 d = game_nearest_diff_to_thing_ex(x, y, t, sx, sy);
+    return VEC2{x + d.x, y + d.y};
+}
+
+VEC2 game_nearest_point_on_thing(float x, float y, const THING *t) { return game_nearest_point_on_thing_ex(x, y, t, 1.0f, 1.0f); }
+
+float dist2_to_thing(float x, float y, const THING *t) { return magnitude_squared(game_nearest_diff_to_thing(x, y, t)); }
+
+VEC2 thing_get_nearest_point_ex(float x, float y, const THING *t, float pad) {
+    if (!t) return VEC2{x, y};
+    if (t->rad.y == 0.0f) return calc_nearest_point_in_circle(x, y, t->pos.x, t->pos.y, t->rad.x + pad);
+    const float hx = t->rad.x + pad, hy = t->rad.y + pad;
+    return calc_nearest_point_in_box(x, y, t->pos.x - hx, t->pos.y - hy, t->pos.x + hx, t->pos.y + hy);
+}
+
+VEC2 thing_get_nearest_point(float x, float y, const THING *t) { return thing_get_nearest_point_ex(x, y, t, 0.0f); }
+
+VEC2 thing_get_nearest_edge_point_ex(float x, float y, const THING *t, float pad) {
+    if (!t) return VEC2{x, y};
+    if (t->rad.y == 0.0f) return calc_nearest_point_on_circle_edge(x, y, t->pos.x, t->pos.y, t->rad.x + pad);
+    const float hx = t->rad.x + pad, hy = t->rad.y + pad;
+    return calc_nearest_point_on_box_edge(x, y, t->pos.x - hx, t->pos.y - hy, t->pos.x + hx, t->pos.y + hy);
+}
+
+VEC2 thing_get_nearest_edge_point(float x, float y, const THING *t) { return thing_get_nearest_edge_point_ex(x, y, t, 0.0f); }
+
+THING *game_pos_tile_occupant(float x, float y, float pad) {
+    const TILE *tile = tile_at(x, y);
+    if (!tile) return nullptr;
+    THING *occupant = thing_get_active(tile->occupant);
+    return occupant && is_pos_overlap_item(x, y, pad, occupant) ? occupant : nullptr;
+}
+
+int check_for_clear(int gx, int gy, void *out) {
+    const float x = 4.0f * static_cast<float>(gx), y = 4.0f * static_cast<float>(gy);
+    int answer = 0;
+    if (is_pos_solid_for(x, y, nullptr)) {
+        answer = -1;
+    } else if (const TILE *tile = tile_at(x, y)) {
+        const THING *o = thing_get_active(tile->occupant);
+        if (o && o->hitpoints > 10 && is_pos_overlap_item(x, y, 2.0f, o) && o->nocollide == 0 && o->no_hit == 0)
+            answer = -2;
+    }
+    if (answer != 0 && out) {
+        float *cell = static_cast<float *>(out);
+        cell[0] = static_cast<float>(gx);
+        cell[1] = static_cast<float>(gy);
+    }
+    return answer;
+}
+
+int thing_is_line_clear() { return 1; }
+
+// ---------------------------------------------------------------- conversions and snapping
+
+VEC2 tile_to_pos(float tx, float ty) { return VEC2{16.0f * tx + 8.0f, 16.0f * ty + 8.0f}; }
+VEC2 pos_to_tile(float x, float y) { return VEC2{std::trunc(x / 16.0f), std::trunc(y / 16.0f)}; }
+VEC2 quad_to_pos(float qx, float qy) { return VEC2{8.0f * qx + 4.0f, 8.0f * qy + 4.0f}; }
+VEC2 pos_to_quad(float x, float y) { return VEC2{std::trunc(x / 8.0f), std::trunc(y / 8.0f)}; }
+
+VEC2 pos_snap_to_center(float x, float y) {
+    return VEC2{16.0f * std::trunc(x / 16.0f) + 8.0f, 16.0f * std::trunc(y / 16.0f) + 8.0f};
+}
+
+VEC2 pos_snap_nearest_tile_edge(float x, float y) {
+    const VEC2 edge = map_coord_tile_snap(sat_i32(x), sat_i32(y));
+    const float half_w = static_cast<float>(curmap->tile_w) / 2.0f, half_h = static_cast<float>(curmap->tile_h) / 2.0f;
+    return VEC2{x - edge.x < half_w ? edge.x : edge.x + 15.9999f, y - edge.y < half_h ? edge.y : edge.y + 15.9999f};
+}
+
+int is_same_pos_tile(float x1, float y1, float x2, float y2) {
+    const VEC2 a = pos_to_tile(x1, y1), b = pos_to_tile(x2, y2);
+    return a.x == b.x && a.y == b.y;
+}
+
+void thing_set_activity_(THING *t, int32_t ticks) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return;
+    }
+    t->activity_timer = ticks;
+}
+
+int32_t game_active_count() { return active_count; }
+int32_t game_zombie_count() { return zombie_count; }
+void game_zombies_inc(int32_t n) { zombie_count += n; }
+
+// ---------------------------------------------------------------- view helpers
+
+int game_is_current_map_view() { return game.mode != 1 || map_selected() == game.curmapview; }
+
+void game_rumble_camera(float amount, float decay) {
+    if (map_selected() == game.curmapview) main_rumble_camera(amount, decay);
+}
+
+// ---------------------------------------------------------------- outline drawing
+
+void game_draw_box_ex(float w, float h, int row) {
+    SPRITE *s = sprite_get(particles_base_id + 15);
+    for (int k = 0; k < 4; ++k) {
+        const TURTLE saved = turtle;
+        const bool across = (k & 1) == 0;  // top and bottom sides run across
+        turtle_turn(90.0 * k);
+        turtle_move((across ? h : w) / 2.0 - 0.5);
+        turtle_set_scale(turtle.scalex * (across ? w : h), turtle.scaley * 0.5);
+        sprite_batch_plot(s, 0, row);
+        turtle = saved;
+    }
+}
+
+void game_draw_box(float w, float h) { game_draw_box_ex(w, h, 1); }
+
+void game_draw_circle_ex(float r, int n, int row) {
+    if (n < 1) return;
+    SPRITE *s = sprite_get(particles_base_id + 15);
+    const double step = 360.0 / n;
+    const double half_chord = r * sine_lookup(180.0 / n);
+    for (int i = 0; i < n; ++i) {
+        const TURTLE saved = turtle;
+        turtle_turn(i * step);
+        turtle_move(r - 0.5);
+        turtle_turn(step / 2.0);
+        turtle_trans(half_chord, 0.0);
+        turtle_set_scale(turtle.scalex * half_chord, turtle.scaley * 0.5);
+        sprite_batch_plot(s, 0, row);
+        turtle = saved;
+    }
+}
+
+void game_draw_circle(float r) { game_draw_circle_ex(r, 16, 1); }
+
+int32_t particle_draw_circle(PARTICLE *p) {
+    if (!p) return 0;
+    const float fade = particle_pre_draw_and_fade(p);
+    turtle.a *= fade;
+    game_draw_circle_ex(p->hook_f, p->state, 1);
+    return 0;
+}

@@ -1,0 +1,101 @@
+// Movement and collision of things on the tile maps: solid tests, the escape
+// out of walls, one tick of movement with its tile actions and edge limits,
+// contact between things (push, overlap events, fire on contact), the 96-pixel
+// spatial buckets and the walks over them, footprint geometry, the switch of
+// a thing to another map, coordinate conversions and the outline helpers.
+// Works on the selected map unless a function says it takes the thing's own.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "framework/extras/calc.h"
+
+struct THING;
+struct PARTICLE;
+
+constexpr float BUCKET_SIZE = 96.0f;  // pixels; bucket heads sit in the tiles at bucket coordinates
+constexpr int32_t WALK_BUDGET = 600;  // things one walk visits at most, over all its buckets
+
+// A walk's callback: the thing found and the caller's data; non-zero stops
+// the bucket it came from.
+typedef int32_t (*THING_WALK_FN)(THING *found, void *data);
+
+// The thing update's counters of the last pass: things in use, zombies among them.
+// Written by the thing update; zeroed by thing_move_reset.
+extern int32_t active_count;
+extern int32_t zombie_count;
+
+void thing_move_reset();  // the counters to 0
+
+// --- solid and tile tests (pixel coordinates unless said otherwise)
+int is_pos_solid_for(float x, float y, THING *t);  // off the map (or not finite): solid unless t is carried or the car
+int is_pos_solid(float x, float y);
+int is_solid(int tx, int ty);             // tile coordinates; a missing tile is solid
+int is_spawn_tile_ok(int tx, int ty);     // a kind, not solid, zombies allowed
+int is_pos_wet(float x, float y);
+int is_pos_snow(float x, float y);
+float tile_push(float coordinate, float direction, float size);  // distance into the cell from the side left through
+
+// --- movement
+VEC2 resolve_pos_dir(float x, float y);   // half the step out of a wall into the nearest free tile; 0, 0 when free
+void thing_move(THING *t);                // one tick: position plus velocity, bouncing off walls
+void thing_update_map_position(THING *t); // thing_move plus wall probes, gravity, tile actions, edge limits
+void thing_slide(THING *t, float dx, float dy);  // small steps, stopping before solid ground
+void thing_drift(THING *t);               // nudges until it overlaps nothing, at most 50 tries
+int thing_is_overlap(const THING *a, const THING *b);  // both footprints taken as boxes
+int thing_switch_to_map_pos(THING *t, int mapid, float x, float y);  // negative x, y: the map's centre; 0 for no map
+
+// --- contact between things
+int32_t thing_handle_overlap(THING *other, void *self);       // a walk callback; always 0
+int32_t thing_handle_overlap_rect(THING *other, void *self);  // box footprints; always 0
+int thing_dont_hit_party_member(THING *self, THING *other);
+int thing_try_burn(THING *t, float factor);  // 1 when it catches fire
+void try_spread_fire(THING *source, THING *target);
+
+// --- buckets and walks
+int32_t game_pos_bucket_ex(float x, float y);  // head id of the point's bucket; 0 for none
+int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *data);  // 2 by 2 buckets; last result
+int32_t foreach_active_thing_near_self(THING *t, THING_WALK_FN fn, void *data);  // on the thing's map
+int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WALK_FN fn, void *data);  // callbacks made
+int32_t foreach_active_thing_around_self(THING *t, float radius, THING_WALK_FN fn, void *data);
+int32_t foreach_active_thing(THING_WALK_FN fn, void *data);  // slot order; first non-zero result
+int32_t game_thing_check_for_nearest(THING *other, void *self);  // records nearest things in self
+
+// --- footprint geometry (a circle of .rad.x when .rad.y is 0, else a box)
+int is_pos_overlap_item(float x, float y, float pad, const THING *t);
+VEC2 game_nearest_diff_to_thing_ex(float x, float y, const THING *t, float sx, float sy);  // 0, 0 inside
+VEC2 game_nearest_diff_to_thing(float x, float y, const THING *t);
+VEC2 game_nearest_point_on_thing_ex(float x, float y, const THING *t, float sx, float sy);
+VEC2 game_nearest_point_on_thing(float x, float y, const THING *t);
+float dist2_to_thing(float x, float y, const THING *t);
+VEC2 thing_get_nearest_point(float x, float y, const THING *t);
+VEC2 thing_get_nearest_point_ex(float x, float y, const THING *t, float pad);
+VEC2 thing_get_nearest_edge_point(float x, float y, const THING *t);
+VEC2 thing_get_nearest_edge_point_ex(float x, float y, const THING *t, float pad);
+THING *game_pos_tile_occupant(float x, float y, float pad);
+int check_for_clear(int gx, int gy, void *out);  // cell test of 4-pixel line walks: 0, -1 solid, -2 sturdy occupant
+int thing_is_line_clear();                       // 1
+
+// --- conversions and snapping
+VEC2 tile_to_pos(float tx, float ty);     // tile centre
+VEC2 pos_to_tile(float x, float y);
+VEC2 quad_to_pos(float qx, float qy);     // quad centre
+VEC2 pos_to_quad(float x, float y);
+VEC2 pos_snap_to_center(float x, float y);
+VEC2 pos_snap_nearest_tile_edge(float x, float y);
+int is_same_pos_tile(float x1, float y1, float x2, float y2);
+void thing_set_activity_(THING *t, int32_t ticks);
+int32_t game_active_count();
+int32_t game_zombie_count();
+void game_zombies_inc(int32_t n);
+
+// --- view helpers
+int game_is_current_map_view();           // outside missions always; in one, the selected map is on view
+void game_rumble_camera(float amount, float decay);
+
+// --- outline drawing at the pen, from sprite 15 of the particle sheet
+void game_draw_box_ex(float w, float h, int row);
+void game_draw_box(float w, float h);
+void game_draw_circle_ex(float r, int n, int row);
+void game_draw_circle(float r);
+int32_t particle_draw_circle(PARTICLE *p);  // draw hook: radius in .hook_f, segments in .state

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "src/map.h"
+#include "src/path.h"
+#include "src/tiledef.h"
+
+namespace {
+
+class PathTest : public testing::Test {
+protected:
+    void SetUp() override {
+        map_reset();
+        tiledef_init();
+        path_reset();
+    }
+    void TearDown() override {
+        path_reset();
+        map_reset();
+    }
+    static void make(int w, int h) {
+        ASSERT_EQ(map_init(w, h), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        path_reset_goal_map(7);
+    }
+    static int at(int tx, int ty) { return map_tile(tx, ty)->goal.dist; }
+};
+
+TEST_F(PathTest, AGoalSpreadsCityBlockDistancesInFewSweeps) {
+    struct Row { int gx, gy, sweeps; } rows[] = {{2, 2, 3}, {0, 0, 2}, {4, 4, 4}};
+    for (const Row &r : rows) {
+        make(5, 5);
+        path_set_goal_pos(r.gx, r.gy, 0);
+        EXPECT_EQ(path_calc_goal_map(), r.sweeps) << r.gx << "," << r.gy;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, y), std::abs(x - r.gx) + std::abs(y - r.gy)) << x << "," << y;
+    }
+    make(5, 5);
+    path_set_goal_pos(2, 2, 0);
+    path_calc_goal_map();
+    EXPECT_EQ(at(0, 0), 4);
+    EXPECT_EQ(at(4, 4), 4);
+    EXPECT_EQ(map_tile(3, 1)->goal.tag, 7);
+    EXPECT_EQ(map_tile(3, 1)->goal.quad[2], 255);
+}
+
+float cost_value = 1.0f;
+float flat_cost(float, float) { return cost_value; }
+// The tile (2, 0) of a corridor costs cost_value; every other one 1.
+float middle_cost(float x, float y) { return x == 40.0f && y == 8.0f ? cost_value : 1.0f; }
+
+TEST_F(PathTest, CostsAreAddedAndTruncatedAndBadOnesBlock) {
+    make(5, 1);
+    cost_value = 2.5f;
+    path_set_check_func(flat_cost);
+    path_set_goal_pos(0, 0, 0);
+    path_calc_goal_map();
+    const int truncated[5] = {0, 2, 4, 6, 8};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, 0), truncated[x]) << x;
+
+    path_set_check_func(middle_cost);
+    const float blocking[] = {0.0f, -1.0f, -1000.0f, NAN};
+    for (float c : blocking) {
+        path_reset_goal_map(1);
+        cost_value = c;
+        path_set_goal_pos(0, 0, 0);
+        path_calc_goal_map();
+        EXPECT_EQ(at(1, 0), 1) << c;
+        EXPECT_EQ(at(2, 0), 255) << c;  // the blocked tile keeps its value
+        EXPECT_EQ(at(3, 0), 255) << c;  // and nothing behind it is reached
+    }
+    // A map with no tiles answers at once.
+    map_select(3);
+    EXPECT_EQ(path_calc_goal_map(), 1);
+    EXPECT_EQ(path_calc_goal_map_quad(), 1);
+}
+
+TEST_F(PathTest, DistancesStopAt255) {
+    make(300, 1);
+    path_set_goal_pos(0, 0, 0);
+    path_calc_goal_map();
+    EXPECT_EQ(at(254, 0), 254);
+    EXPECT_EQ(at(255, 0), 255);
+    EXPECT_EQ(at(299, 0), 255);
+}
+
+TEST_F(PathTest, LargeMapsAreCoveredPastCell127) {
+    make(256, 256);
+    path_set_goal_pos(128, 128, 0);
+    path_calc_goal_map();
+    EXPECT_EQ(at(200, 200), 144);
+    EXPECT_EQ(at(255, 128), 127);
+    EXPECT_EQ(at(0, 0), 255);  // 256 steps away
+    // Cell (127, 10) has its east neighbour (128, 10), one step nearer the goal.
+    const VEC2 step = path_pick_lowest_dir_8way(127, 10);
+    EXPECT_EQ(step.x, 1.0f);
+    EXPECT_EQ(step.y, 1.0f);  // south-east is two steps nearer: the diagonal wins when strictly lower
+}
+
+TEST_F(PathTest, ThePickersTieRules) {
+    make(5, 5);
+    struct Cell { int x, y, v; };
+    struct Row {
+        const char *name;
+        int cx, cy, current;
+        Cell cells[3];
+        float sx, sy;
+    } rows[] = {
+        {"goal tile", 2, 2, 0, {{2, 1, 0}, {-1, 0, 0}, {-1, 0, 0}}, 0, 0},
+        {"north and east equal: east", 2, 2, 9, {{2, 1, 3}, {3, 2, 3}, {-1, 0, 0}}, 1, 0},
+        {"diagonal equal to orthogonal: orthogonal", 2, 2, 9, {{3, 1, 3}, {2, 3, 3}, {-1, 0, 0}}, 0, 1},
+        {"diagonal lower", 2, 2, 9, {{3, 1, 2}, {2, 3, 3}, {-1, 0, 0}}, 1, -1},
+        {"nothing lower than the cell", 2, 2, 3, {{2, 1, 3}, {-1, 0, 0}, {-1, 0, 0}}, 0, 0},
+        {"corner ignores missing neighbours", 0, 0, 9, {{1, 0, 4}, {0, 1, 4}, {-1, 0, 0}}, 0, 1},
+    };
+    for (const Row &r : rows) {
+        path_reset_goal_map(0);
+        path_set_goal_pos(r.cx, r.cy, r.current);
+        for (const Cell &c : r.cells)
+            if (c.x >= 0) path_set_goal_pos(c.x, c.y, c.v);
+        const VEC2 s = path_pick_lowest_dir_8way(r.cx, r.cy);
+        EXPECT_EQ(s.x, r.sx) << r.name;
+        EXPECT_EQ(s.y, r.sy) << r.name;
+    }
+    // The four-way pick never compares with the cell: all unreached, the last present one wins.
+    path_reset_goal_map(0);
+    path_set_goal_pos(2, 2, 0);
+    VEC2 s = path_pick_lowest_dir_4way(2, 2);
+    EXPECT_EQ(s.x, -1.0f);
+    EXPECT_EQ(s.y, 0.0f);
+    s = path_pick_lowest_dir_8way2(4, 4);  // east and south missing: west
+    EXPECT_EQ(s.x, -1.0f);
+    s = path_pick_lowest_dir_8way(-3, 2);  // outside: never a step onto the map
+    EXPECT_EQ(s.x, 0.0f);
+}
+
+TEST_F(PathTest, ValuesAndQuadsStayOnTheMap) {
+    make(4, 3);
+    path_set_goal_pos(4, 0, 0);
+    path_set_goal_pos(-1, 0, 0);
+    path_set_goal_pos(1, 1, 300);  // clamped
+    EXPECT_EQ(at(1, 1), 255);
+    map_set_tile(2, 2, TILE_STREET);
+    path_set_goal_tiles(TILE_STREET, 9);
+    EXPECT_EQ(at(2, 2), 9);
+    EXPECT_EQ(at(1, 2), 255);
+
+    // Quad (qx, qy) lies in tile (qx / 2, qy / 2) at index 2 (qx mod 2) + (qy mod 2).
+    path_set_weight_quad(3, 2, 5);
+    EXPECT_EQ(map_tile(1, 1)->goal.quad[2], 5);
+    path_set_weight_quad(2, 3, 6);
+    EXPECT_EQ(map_tile(1, 1)->goal.quad[1], 6);
+    EXPECT_EQ(path_get_weight_quad(3, 2), 5);
+    const int outside[][2] = {{-1, 0}, {0, -1}, {8, 0}, {0, 6}};
+    for (const auto &q : outside) {
+        path_set_weight_quad(q[0], q[1], 1);
+        EXPECT_EQ(path_get_weight_quad(q[0], q[1]), 255);
+    }
+}
+
+float quad_cost_value = 1.0f;
+float quad_cost(float, float) { return quad_cost_value; }
+
+TEST_F(PathTest, QuadMapsRelaxLikeTileMaps) {
+    make(3, 3);  // 6 by 6 quads
+    path_set_weight_quad(0, 0, 0);
+    EXPECT_EQ(path_calc_goal_map_quad(), 2);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(path_get_weight_quad(x, y), x + y);
+    VEC2 s = path_pick_lowest_dir_8way_quad(3, 3);
+    EXPECT_EQ(s.x, -1.0f);
+    EXPECT_EQ(s.y, -1.0f);
+
+    // The quad cost is truncated before it is added; below 1 it blocks.
+    path_set_quad_check_func(quad_cost);
+    struct Row { float cost; int far; } rows[] = {{1.9f, 5}, {3.0f, 15}, {0.5f, 255}, {-2.0f, 255}};
+    for (const Row &r : rows) {
+        path_reset_goal_map(0);
+        quad_cost_value = r.cost;
+        path_set_weight_quad(0, 0, 0);
+        path_calc_goal_map_quad();
+        EXPECT_EQ(path_get_weight_quad(5, 0), r.far) << r.cost;
+    }
+    EXPECT_EQ(minify_surround4_quad(-1, 0), 0);
+    EXPECT_EQ(minify_surround4(9, 0), 0);
+}
+
+}  // namespace

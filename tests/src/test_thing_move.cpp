@@ -1,0 +1,986 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forth/fsystem.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/extras/calc.h"
+#include "framework/extras/particles.h"
+#include "src/graphics.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/game.h"
+#include "src/main_services.h"
+#include "src/map.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+
+namespace {
+
+// What the type callbacks, the tile kinds and the script events saw, in order.
+std::vector<std::string> log_;
+
+int32_t record_action(THING *t, int32_t code, int32_t arg) {
+    log_.push_back("action " + std::to_string(code) + " id " + std::to_string(t->id) + " arg " + std::to_string(arg));
+    return 0;
+}
+
+// Floor tiles log every action but the solid test, which they answer as usual.
+std::vector<std::pair<float, float>> solid_queries;  // the points asked for with a thing
+int32_t record_floor(TILE *tile, int32_t code, float x, float y, int32_t arg) {
+    if (code == TILE_ACTION_SOLID) {
+        if (arg != 0) solid_queries.emplace_back(x, y);
+    } else {
+        const long at = tile - curmap->tiles;
+        log_.push_back("tile " + std::to_string(code) + " at " + std::to_string(at % curmap->tiles_w) + "," +
+                       std::to_string(at / curmap->tiles_w) + " xy " + std::to_string(static_cast<int>(x)) + "," +
+                       std::to_string(static_cast<int>(y)) + " arg " + std::to_string(arg));
+    }
+    return tile_action_default(tile, code, x, y, arg);
+}
+
+void word_move_event(fs_system *sys) {
+    THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    log_.push_back("event " + std::to_string(fs_get_int(sys, -1)) + " thing " + std::to_string(thing_id(t)) +
+                   " with " + std::to_string(t ? t->interact_id : -1));
+}
+const fs_func_row move_test_words[] = {{"move-event", word_move_event, 0}};
+
+// Pushes every thing in use at the head of its bucket, slot order, as the thing update does.
+void rebuild_buckets() {
+    for (int id = 0; id < MAP_COUNT; ++id) {
+        if (!map_exists(id)) continue;
+        MapSelection on(id);
+        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].bucket_head = 0;
+    }
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        THING *t = &things[id];
+        if (!t->id || !map_exists(t->mapid)) continue;
+        MapSelection on(t->mapid);
+        TILE *head = map_tile(static_cast<int>(t->pos.x / 96.0f), static_cast<int>(t->pos.y / 96.0f));
+        if (!head) continue;
+        t->bucket_next = head->bucket_head;
+        head->bucket_head = t->id;
+    }
+}
+
+class ThingMoveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, record_action);
+        map_reset();
+        tiledef_init();
+        // Maps 1 and 0: 40 by 30 tiles of floor (640 by 480 pixels).
+        for (int id = 1; id >= 0; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(40, 30), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
+        log_.clear();
+        solid_queries.clear();
+    }
+    void TearDown() override {
+        script_reset();
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        standin_reset();
+    }
+    // Script events go to the log from here on.
+    void boot() {
+        ASSERT_EQ(script_init(), 0);
+        fs_register_funcs(script_get_sys(), move_test_words);
+        script_do(": on-move-event move-event ;");
+        standin_reset();
+    }
+    static uint32_t events_handle() { return script_find_word_handle("on-move-event"); }
+    static void wall_column(int tx) {
+        for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
+    }
+    static THING *thing_at(int type, float x, float y) {
+        THING *t = thing_new(type);
+        t->pos = {x, y, 0.0f};
+        t->oldpos = t->pos;
+        t->gravity = 0.0f;
+        return t;
+    }
+    static uint32_t errors() { return error_log_count() + (error_context_at(0)->code != 0 ? 1 : 0); }
+};
+
+// ---------------------------------------------------------------- solid tests
+
+TEST_F(ThingMoveTest, OffTheMapIsSolidExceptForCarriedThingsAndTheCar) {
+    THING *walker = thing_at(THING_HUMAN, 10, 10);
+    THING *carried = thing_at(THING_ITEM, 10, 10);
+    carried->carrierid = walker->id;
+    THING *car = thing_at(THING_ITEM, 10, 10);
+    car->subtypeid = ITEM_VEHICLE;
+    struct Row {
+        float x, y;
+        int none, walker, carried, car;
+    } rows[] = {
+        {-0.5f, 10.0f, 1, 1, 0, 0},     {10.0f, 10.0f, 0, 0, 0, 0},   {640.0f, 10.0f, 1, 1, 0, 0},
+        {NAN, 10.0f, 1, 1, 0, 0},       {10.0f, INFINITY, 1, 1, 0, 0}, {-INFINITY, 10.0f, 1, 1, 0, 0},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, nullptr) != 0, r.none != 0) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid(r.x, r.y) != 0, r.none != 0) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, walker) != 0, r.walker != 0) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, carried) != 0, r.carried != 0) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, car) != 0, r.car != 0) << r.x << "," << r.y;
+    }
+    map_set_tile(2, 3, TILE_BLOCK);
+    EXPECT_NE(is_pos_solid_for(40.0f, 50.0f, walker), 0);
+    EXPECT_NE(is_solid(2, 3), 0);
+    EXPECT_EQ(is_solid(3, 3), 0);
+    EXPECT_NE(is_solid(-1, 3), 0);  // no tile
+}
+
+TEST_F(ThingMoveTest, TileTestsReadTheTileUnderThePoint) {
+    map_set_tile(1, 1, TILE_BLOCK);
+    map_set_tile(2, 1, TILE_DEEP_WATER);
+    map_set_tile(3, 1, TILE_NONE);
+    struct Row { int tx, ty, ok; } spawns[] = {{0, 0, 1}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {-1, 0, 0}, {40, 0, 0}};
+    for (const Row &r : spawns) EXPECT_EQ(is_spawn_tile_ok(r.tx, r.ty), r.ok) << r.tx << "," << r.ty;
+
+    map_tile(4, 2)->wet = 3;
+    map_tile(5, 2)->layers[LAYER_FLOOR].spriteid = static_cast<int16_t>(street_tiles_base_id + 151);
+    EXPECT_EQ(is_pos_wet(4 * 16 + 1, 2 * 16 + 15), 3);
+    EXPECT_EQ(is_pos_wet(5 * 16, 40), 0);
+    EXPECT_EQ(is_pos_wet(NAN, 40), 0);
+    EXPECT_TRUE(is_pos_snow(5 * 16 + 8, 40));
+    EXPECT_FALSE(is_pos_snow(4 * 16 + 8, 40));
+    EXPECT_FALSE(is_pos_snow(-5, 40));
+
+    EXPECT_EQ(tile_push(21.0f, 1.0f, 16.0f), 5.0f);
+    EXPECT_EQ(tile_push(21.0f, -1.0f, 16.0f), -11.0f);
+}
+
+// ---------------------------------------------------------------- the escape out of walls
+
+TEST_F(ThingMoveTest, TheEscapeLeadsIntoTheNearestFreeTile) {
+    wall_column(10);  // x 160..175
+    struct Row { float x, y, ex, ey; } rows[] = {
+        {100.5f, 88.0f, 0.0f, 0.0f},    // free: its own tile first
+        {160.5f, 88.0f, -0.75f, 0.0f},  // a pixel into the wall: one past the free edge, halved
+        {174.0f, 88.0f, 1.5f, 0.0f},    // nearer the right side
+        {160.0f, 88.0f, -0.5f, 0.0f},   // on the wall's edge: no extra pixel past the free one's edge
+    };
+    for (const Row &r : rows) {
+        const VEC2 v = resolve_pos_dir(r.x, r.y);
+        EXPECT_FLOAT_EQ(v.x, r.ex) << r.x;
+        EXPECT_FLOAT_EQ(v.y, r.ey) << r.x;
+    }
+    // Nothing free within ten tiles: no escape, and no endless spiral.
+    map_clear_to(TILE_BLOCK);
+    const VEC2 none = resolve_pos_dir(300.0f, 200.0f);
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
+    const VEC2 nan = resolve_pos_dir(NAN, 200.0f);
+    EXPECT_EQ(nan.x, 0.0f);
+}
+
+// ---------------------------------------------------------------- one tick of movement
+
+TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
+    boot();
+    wall_column(10);
+    THING *t = thing_at(THING_ITEM, 158.5f, 88.0f);
+    t->events = events_handle();
+    t->vel = {2.0f, 0.0f, 0.0f};
+    thing_update_map_position(t);
+    EXPECT_FLOAT_EQ(t->pos.x, 160.125f);  // 160.5 plus half of the escape (-0.75)
+    EXPECT_EQ(t->pos.y, 88.0f);
+    EXPECT_FLOAT_EQ(t->vel.x, -0.5f);
+    EXPECT_EQ(t->vel.y, 0.0f);
+    EXPECT_EQ(t->wall_hit, 1);
+    const std::string wall_event = "event 27 thing " + std::to_string(t->id) + " with " + std::to_string(t->id);
+    const std::string wall_action = "action 9 id " + std::to_string(t->id) + " arg 0";
+    const std::string crossed = "action 10 id " + std::to_string(t->id) + " arg 0";  // now on the wall's tile
+    EXPECT_EQ(log_, (std::vector<std::string>{wall_event, crossed, wall_action}));
+    // Inside the wall now, so the last good position stays where it was.
+    EXPECT_EQ(t->oldpos.x, 158.5f);
+
+    // A free move: no bounce, and the entry point becomes the last good position.
+    log_.clear();
+    THING *u = thing_at(THING_ITEM, 100.0f, 88.0f);
+    u->vel = {1.0f, 0.5f, 0.0f};
+    thing_update_map_position(u);
+    EXPECT_EQ(u->pos.x, 101.0f);
+    EXPECT_EQ(u->pos.y, 88.5f);
+    EXPECT_EQ(u->wall_hit, 0);
+    EXPECT_EQ(u->oldpos.x, 100.0f);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(ThingMoveTest, CrossingATileRunsItsActionsInOrder) {
+    tile_info_[TILE_FLOOR].action = record_floor;
+    THING *t = thing_at(THING_ITEM, 63.0f, 72.0f);  // tile (3, 4)
+    const std::string id = std::to_string(t->id);
+    t->vel = {2.0f, 0.0f, 0.0f};
+    thing_update_map_position(t);
+    const std::vector<std::string> crossing = {
+        "tile 11 at 4,4 xy 65,72 arg " + id,  // moved onto, in pixels
+        "tile 8 at 3,4 xy 3,4 arg " + id,     // left, in tile coordinates
+        "tile 7 at 4,4 xy 4,4 arg " + id,     // entered
+        "action 10 id " + id + " arg 0",
+        "tile 9 at 4,4 xy 65,72 arg " + id,   // stands on it, in pixels
+    };
+    EXPECT_EQ(log_, crossing);
+    EXPECT_EQ(t->last_tile_pos.x, 56.0f);
+    EXPECT_EQ(t->last_tile_pos.y, 72.0f);
+
+    // Staying inside the tile of the last good position: only the move and the stand.
+    log_.clear();
+    THING *u = thing_at(THING_ITEM, 65.0f, 72.0f);
+    const std::string uid = std::to_string(u->id);
+    u->vel = {0.5f, 0.0f, 0.0f};
+    thing_update_map_position(u);
+    EXPECT_EQ(log_, (std::vector<std::string>{"tile 11 at 4,4 xy 65,72 arg " + uid, "tile 9 at 4,4 xy 65,72 arg " + uid}));
+}
+
+TEST_F(ThingMoveTest, EdgesLimitThingsThatMayNotLeave) {
+    THING *car = thing_at(THING_ITEM, 300.0f, 200.0f);
+    struct Row {
+        float x, y;
+        uint8_t flags;
+        bool in_car;
+        float ex, ey;
+    } rows[] = {
+        {700.0f, 100.0f, 0, false, 640.0f, 100.0f},
+        {700.0f, 100.0f, TILEFLAG_NO_EDGE_LIMIT, false, 700.0f, 100.0f},
+        {700.0f, 100.0f, 0, true, 700.0f, 100.0f},
+        {-20.0f, 500.0f, 0, false, 0.0f, 480.0f},
+        {640.0f, 480.0f, 0, false, 640.0f, 480.0f},  // the far edge itself is allowed
+    };
+    for (const Row &r : rows) {
+        THING *t = thing_at(THING_HUMAN, r.x, r.y);
+        t->tileflags = static_cast<uint8_t>(TILEFLAG_NO_COLLIDE | r.flags);  // walls do not push it back first
+        if (r.in_car) t->inside_id = car->id;
+        thing_update_map_position(t);
+        EXPECT_EQ(t->pos.x, r.ex) << r.x << " flags " << int(r.flags) << " in car " << r.in_car;
+        EXPECT_EQ(t->pos.y, r.ey) << r.y;
+        thing_free(t);
+    }
+}
+
+TEST_F(ThingMoveTest, GravityMoveDirAndCarriers) {
+    THING *carrier = thing_at(THING_HUMAN, 100.0f, 100.0f);
+    carrier->vel = {1.0f, 0.0f, -0.5f};
+    THING *carried = thing_at(THING_ITEM, 100.0f, 99.0f);
+    carried->carrierid = carrier->id;
+    carried->gravity = 0.25f;
+    carried->move_dir = {0.0f, -1.0f};
+    thing_update_map_position(carried);
+    EXPECT_EQ(carried->vel.x, 1.0f);  // the carrier's velocity
+    EXPECT_EQ(carried->pos.x, 101.0f);
+    EXPECT_FLOAT_EQ(carried->vel.z, -0.25f);
+    EXPECT_FLOAT_EQ(carried->pos.z, -0.25f);
+    EXPECT_EQ(carried->last_move_dir.y, -1.0f);
+    carried->move_dir = {0.0f, 0.0f};
+    thing_update_map_position(carried);
+    EXPECT_EQ(carried->last_move_dir.y, -1.0f);  // kept while it does not steer
+
+    THING *bolted = thing_at(THING_ITEM, 50.0f, 50.0f);
+    bolted->bolted = 1;
+    bolted->vel = {3.0f, 3.0f, 3.0f};
+    thing_update_map_position(bolted);
+    EXPECT_EQ(bolted->pos.x, 50.0f);
+    EXPECT_EQ(bolted->vel.x, 0.0f);
+}
+
+TEST_F(ThingMoveTest, AThingWithoutAFinitePositionMovesWithoutHarm) {
+    THING *t = thing_at(THING_ITEM, NAN, 50.0f);
+    t->vel = {1.0f, 1.0f, 0.0f};
+    thing_update_map_position(t);
+    EXPECT_TRUE(std::isnan(t->pos.x));
+    EXPECT_EQ(game_pos_bucket_ex(NAN, 10.0f), 0);
+    EXPECT_EQ(map_selected(), 0);
+}
+
+TEST_F(ThingMoveTest, WallBoxProbesOnlyTheOuterRing) {
+    tile_info_[TILE_FLOOR].action = record_floor;
+    THING *big = thing_at(THING_ITEM, 200.0f, 200.0f);
+    big->wallbox = {24.0f, 24.0f};
+    thing_update_map_position(big);
+    std::set<std::pair<float, float>> probes;
+    for (const auto &q : solid_queries)
+        if (q != std::make_pair(200.0f, 200.0f)) probes.insert(q);
+    std::set<std::pair<float, float>> ring;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i == 0 || i == 3 || j == 0 || j == 3) ring.emplace(182.0f + 12 * i, 182.0f + 12 * j);
+    EXPECT_EQ(ring.size(), 12u);
+    EXPECT_EQ(probes, ring);
+
+    solid_queries.clear();
+    THING *small = thing_at(THING_ITEM, 200.0f, 200.0f);
+    small->wallbox = {5.0f, 5.0f};  // trunc(5 / 6) = 0 probes a side
+    thing_update_map_position(small);
+    for (const auto &q : solid_queries) EXPECT_EQ(q, std::make_pair(200.0f, 200.0f));
+
+    // A wall beside the box pushes it by a tenth of the escapes, with no bounce.
+    tile_info_[TILE_FLOOR].action = nullptr;
+    wall_column(14);  // x 224..239: the right column of probes (218) is free, so move closer
+    THING *pushed = thing_at(THING_ITEM, 210.0f, 200.0f);
+    pushed->wallbox = {24.0f, 24.0f};
+    pushed->vel = {0.0f, 0.0f, 0.0f};
+    thing_update_map_position(pushed);
+    EXPECT_LT(pushed->pos.x, 210.0f);
+    EXPECT_EQ(pushed->wall_hit, 0);
+    EXPECT_EQ(pushed->vel.x, 0.0f);
+}
+
+TEST_F(ThingMoveTest, BoxesProbeTheirSidesAndBounceOnlyUpwardInY) {
+    wall_column(10);  // x 160..175
+    THING *box = thing_at(THING_ITEM, 154.0f, 88.0f);
+    box->rad = {8.0f, 4.0f, 8.0f};  // its right side at 162: two pixels into the wall
+    box->vel = {0.5f, 0.0f, 0.0f};
+    thing_update_map_position(box);
+    // Moved to 154.5 first; the right probe at 162.5 is 2.5 into its tile: pushed back by a quarter of that.
+    EXPECT_FLOAT_EQ(box->pos.x, 154.5f - 0.25f * 2.5f);
+    EXPECT_FLOAT_EQ(box->vel.x, -0.125f);
+    EXPECT_EQ(box->wall_hit, 1);
+}
+
+TEST_F(ThingMoveTest, SlidingStopsBeforeTheWallInSmallSteps) {
+    tile_info_[TILE_FLOOR].action = record_floor;
+    THING *t = thing_at(THING_ITEM, 100.0f, 88.0f);
+    thing_slide(t, 100.0f, 0.0f);
+    EXPECT_EQ(solid_queries.size(), 48u);
+    EXPECT_NEAR(t->pos.x, 200.0f, 1e-3);
+    EXPECT_TRUE(log_.empty());  // no tile actions, no events
+
+    tile_info_[TILE_FLOOR].action = nullptr;
+    wall_column(20);  // x 320..
+    THING *u = thing_at(THING_ITEM, 248.0f, 88.0f);
+    thing_slide(u, 100.0f, 0.0f);
+    EXPECT_NEAR(u->pos.x, 248.0f + 34.0f * 100.0f / 48.0f, 1e-3);  // the 35th step would enter the wall
+    map_set_tile(3, 5, TILE_NONE);
+    THING *w = thing_at(THING_ITEM, 70.0f, 88.0f);
+    thing_slide(w, -10.0f, 0.0f);  // one step, onto a tile of no kind
+    EXPECT_EQ(w->pos.x, 70.0f);
+    thing_slide(w, 1e30f, 0.0f);   // leaves the map at once
+    EXPECT_EQ(w->pos.x, 70.0f);
+}
+
+TEST_F(ThingMoveTest, DriftingEndsClearOfOthers) {
+    THING *a = thing_at(THING_ITEM, 200.0f, 200.0f);
+    THING *b = thing_at(THING_ITEM, 201.0f, 200.0f);
+    EXPECT_TRUE(thing_is_overlap(a, b));
+    mrand_seed = 12345;
+    thing_drift(a);
+    EXPECT_FALSE(thing_is_overlap(a, b));
+    // Alone on its map it slides once.
+    THING *c = thing_at(THING_ITEM, 100.0f, 100.0f);
+    c->mapid = 1;
+    thing_drift(c);
+    EXPECT_NE(c->pos.x, 100.0f);
+    EXPECT_LE(std::fabs(c->pos.x - 100.0f), 12.0f);
+    EXPECT_EQ(map_selected(), 0);
+}
+
+TEST_F(ThingMoveTest, OverlapTakesFootprintsAsBoxes) {
+    THING *a = thing_at(THING_ITEM, 0.0f, 0.0f);
+    THING *b = thing_at(THING_ITEM, 0.0f, 0.0f);
+    struct Row { float bx, by, ary, bry; bool overlap; } rows[] = {
+        {12.0f, 12.0f, 0.0f, 0.0f, true},   // circles of 6 touch as squares
+        {12.1f, 0.0f, 0.0f, 0.0f, false},
+        {0.0f, 9.0f, 4.0f, 4.0f, false},    // boxes: y half-extents 4 + 4
+        {0.0f, 8.0f, 4.0f, 4.0f, true},
+    };
+    for (const Row &r : rows) {
+        b->pos = {r.bx, r.by, 0.0f};
+        a->rad.y = r.ary;
+        b->rad.y = r.bry;
+        EXPECT_EQ(thing_is_overlap(a, b) != 0, r.overlap) << r.bx << "," << r.by;
+    }
+}
+
+// ---------------------------------------------------------------- contact between things
+
+TEST_F(ThingMoveTest, OverlappingCirclesPushSelfAway) {
+    boot();
+    THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
+    THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);
+    self->events = events_handle();
+    const std::string s = std::to_string(self->id), o = std::to_string(other->id);
+    EXPECT_EQ(thing_handle_overlap(other, self), 0);
+    const float p = std::pow(1.0f - 128.0f / (144.0f - 4.0f + 128.0f), 2.0f);
+    EXPECT_NEAR(p, 0.273f, 1e-3);
+    EXPECT_FLOAT_EQ(self->vel.x, -p * 0.5f);
+    EXPECT_EQ(self->vel.y, 0.0f);
+    EXPECT_EQ(other->vel.x, 0.0f);  // it pushes itself when it runs its own contact
+    EXPECT_EQ(self->overlap_id, other->id);
+    EXPECT_EQ(log_, (std::vector<std::string>{"event 18 thing " + s + " with " + o, "action 7 id " + s + " arg " + o,
+                                              "action 8 id " + o + " arg " + s, "event 17 thing " + s + " with " + o}));
+}
+
+TEST_F(ThingMoveTest, ContactCasesTable) {
+    struct Row {
+        const char *name;
+        void (*setup)(THING *self, THING *other);
+        bool pushed;   // self's velocity changed
+        bool touched;  // the overlap id was set
+    } rows[] = {
+        {"plain", [](THING *, THING *) {}, true, true},
+        {"apart", [](THING *, THING *o) { o->pos.x = 113.0f; }, false, false},
+        {"other a projectile", [](THING *, THING *o) { o->typeid_ = THING_PROJECTILE; }, false, false},
+        {"self inside", [](THING *s, THING *) { s->inside_id = 5; }, false, false},
+        {"self thrown by other", [](THING *s, THING *o) { s->throwerid = o->id; }, false, false},
+        {"same thrower", [](THING *s, THING *o) { s->throwerid = o->throwerid = 9; }, false, false},
+        {"other map", [](THING *, THING *o) { o->mapid = 1; }, false, false},
+        {"no hit human", [](THING *s, THING *o) { s->weapon_no_hit_human = 1; o->typeid_ = THING_HUMAN; }, false, false},
+        {"too high", [](THING *, THING *o) { o->pos.z = -40.0f; }, false, false},
+        {"walk over", [](THING *, THING *o) { o->nocollide = 1; }, false, true},
+        {"no push", [](THING *s, THING *) { s->nopush = 1; }, false, true},
+        {"both bolted", [](THING *s, THING *o) { s->bolted = o->bolted = 1; }, false, true},
+        {"self bolted", [](THING *s, THING *) { s->bolted = 1; }, false, true},
+        {"heavy other", [](THING *, THING *o) { o->mass = 1e6f; }, true, true},
+        {"no mass at all", [](THING *s, THING *o) { s->mass = o->mass = 0.0f; }, false, true},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, record_action);
+        THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
+        THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);
+        r.setup(self, other);
+        thing_handle_overlap(other, self);
+        EXPECT_EQ(self->vel.x != 0.0f, r.pushed) << r.name;
+        EXPECT_TRUE(std::isfinite(self->vel.x)) << r.name;
+        EXPECT_EQ(self->overlap_id == other->id, r.touched) << r.name;
+        EXPECT_LE(std::fabs(self->vel.x), 1.0f) << r.name;
+    }
+}
+
+TEST_F(ThingMoveTest, BoltedAgainstBoltedStillTouches) {
+    THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
+    THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);
+    self->bolted = other->bolted = 1;
+    const std::string s = std::to_string(self->id), o = std::to_string(other->id);
+    thing_handle_overlap(other, self);
+    EXPECT_EQ(log_, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
+    EXPECT_EQ(self->vel.x, 0.0f);
+    // The box path stops before the velocities too.
+    log_.clear();
+    self->rad.y = other->rad.y = 6.0f;
+    thing_handle_overlap(other, self);
+    EXPECT_EQ(log_, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
+    EXPECT_EQ(self->vel.x, 0.0f);
+    EXPECT_EQ(other->vel.x, 0.0f);
+}
+
+TEST_F(ThingMoveTest, CoincidentCentresPushInSomeDirection) {
+    THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
+    THING *other = thing_at(THING_ITEM, 100.0f, 100.0f);
+    thing_handle_overlap(other, self);
+    const float p = std::pow(1.0f - 128.0f / (144.0f + 128.0f), 2.0f);
+    EXPECT_NEAR(std::hypot(self->vel.x, self->vel.y), p * 0.5f, 1e-3);
+}
+
+TEST_F(ThingMoveTest, BoxesPushAlongTheShallowAxisAndShareWithOther) {
+    THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
+    THING *other = thing_at(THING_ITEM, 110.0f, 101.0f);
+    self->rad = {6.0f, 6.0f, 16.0f};
+    other->rad = {6.0f, 6.0f, 16.0f};
+    thing_handle_overlap(other, self);
+    // Penetration 2 in x, 11 in y: the push is along x with W = 2 * 4 / 5, shared half and half.
+    const float w = 2.0f * 4.0f / 5.0f;
+    const float nx = 2.0f / std::hypot(2.0f, 11.0f);  // the kept component, not renormalised
+    EXPECT_FLOAT_EQ(self->vel.x, -nx * w * 0.5f);
+    EXPECT_EQ(self->vel.y, 0.0f);
+    EXPECT_FLOAT_EQ(other->vel.x, nx * w * 0.5f);
+    // A bolted other takes nothing; self takes it all.
+    THING *wall = thing_at(THING_ITEM, 100.0f, 110.0f);
+    wall->rad = {6.0f, 6.0f, 16.0f};
+    wall->bolted = 1;
+    self->vel = {0.0f, 0.0f, 0.0f};
+    thing_handle_overlap(wall, self);
+    EXPECT_LT(self->vel.y, 0.0f);
+    EXPECT_EQ(wall->vel.y, 0.0f);
+}
+
+TEST_F(ThingMoveTest, PartyMembersAreSparedTheirFriendsThrows) {
+    THING *thrower = thing_at(THING_HUMAN, 0, 0);
+    THING *friend_ = thing_at(THING_HUMAN, 0, 0);
+    THING *rock = thing_at(THING_ITEM, 0, 0);
+    rock->throwerid = thrower->id;
+    thrower->charid = 3;
+    friend_->charid = 4;
+    chara_get(3)->party = chara_get(4)->party = 1;
+    EXPECT_TRUE(thing_dont_hit_party_member(rock, friend_));
+    chara_get(4)->party = 0;
+    EXPECT_FALSE(thing_dont_hit_party_member(rock, friend_));
+    chara_get(3)->party = 0;  // both 0: not a party
+    EXPECT_FALSE(thing_dont_hit_party_member(rock, friend_));
+    rock->throwerid = 0;
+    chara_get(3)->party = chara_get(4)->party = 1;
+    EXPECT_FALSE(thing_dont_hit_party_member(rock, friend_));
+}
+
+TEST_F(ThingMoveTest, FireCatchesAndSpreads) {
+    boot();
+    THING *z = thing_at(THING_ZOMBIE, 0, 0);
+    z->events = events_handle();
+    z->flammability = 100;
+    EXPECT_EQ(thing_try_burn(z, 1.0f), 1);
+    EXPECT_EQ(z->burning, 120);
+    EXPECT_FLOAT_EQ(z->clr.r, 0.95f);
+    EXPECT_FLOAT_EQ(z->clr.g, 0.9f);
+    EXPECT_FLOAT_EQ(z->clr.b, 0.85f);
+    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"burn_sound"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"event 15 thing " + std::to_string(z->id) + " with 0"}));
+    z->burning = 500;
+    thing_try_burn(z, 1.0f);
+    EXPECT_EQ(z->burning, 500);
+
+    THING *crate = thing_at(THING_ITEM, 0, 0);
+    crate->flammability = 100;
+    thing_try_burn(crate, 1.0f);
+    EXPECT_EQ(crate->clr.r, 1.0f);  // only the living char
+
+    THING *stone = thing_at(THING_ITEM, 0, 0);
+    stone->flammability = 0;
+    EXPECT_EQ(thing_try_burn(stone, 1.0f), 0);
+    EXPECT_EQ(stone->burning, -15);  // fire-proof for a while
+    stone->burning = 7;
+    thing_try_burn(stone, 1.0f);
+    EXPECT_EQ(stone->burning, 7);
+    stone->burning = 0;
+    EXPECT_EQ(thing_try_burn(stone, NAN), 0);
+
+    // Spreading: the source's spreadability sets the period and the chance factor.
+    THING *src = thing_at(THING_HUMAN, 0, 0);
+    src->spreadability = 90;  // period 10
+    THING *target = thing_at(THING_ITEM, 0, 0);
+    target->flammability = 200;  // sure to catch at the factor of 0.9
+    struct Row { int burning, target_burning; bool thrown_by_source, friend_, catches; } rows[] = {
+        {20, 0, false, false, true},  {21, 0, false, false, false}, {0, 0, false, false, false},
+        {20, 31, false, false, false}, {20, 30, false, false, true}, {20, 0, true, false, false},
+        {20, 0, false, true, false},
+    };
+    for (const Row &r : rows) {
+        src->burning = r.burning;
+        target->burning = r.target_burning;
+        target->throwerid = r.thrown_by_source ? src->id : 0;
+        src->nearest_friend_id = r.friend_ ? target->id : 0;
+        try_spread_fire(src, target);
+        EXPECT_EQ(target->burning >= 120, r.catches) << r.burning << " " << r.target_burning;
+    }
+}
+
+// ---------------------------------------------------------------- buckets and walks
+
+int32_t collect(THING *t, void *data) {
+    static_cast<std::vector<int> *>(data)->push_back(t->id);
+    return 0;
+}
+
+TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
+    // One thing in each of the buckets (0,0), (1,0), (0,1), (1,1) and (3,3).
+    const float at[5][2] = {{50, 50}, {150, 50}, {50, 150}, {150, 150}, {300, 300}};
+    int ids[5];
+    for (int i = 0; i < 5; ++i) ids[i] = thing_at(THING_ITEM, at[i][0], at[i][1])->id;
+    THING *second = thing_at(THING_ITEM, 60, 60);  // shares bucket (0,0); pushed after, so walked first
+    rebuild_buckets();
+    EXPECT_EQ(game_pos_bucket_ex(10, 10), second->id);
+    EXPECT_EQ(game_pos_bucket_ex(-50, 10), 0);  // left of the map, not bucket 0 again
+    EXPECT_EQ(game_pos_bucket_ex(95.9f, 10), second->id);
+    EXPECT_EQ(game_pos_bucket_ex(10000, 10), 0);
+    std::vector<int> seen;
+    // Near the top edge the upper probes fall off the map: each bucket is walked once.
+    foreach_active_thing_near_pos(100, 10, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1]}));
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_around_pos(50, 50, 1.0f, collect, &seen), 5);  // buckets (0..1, 0..1), each once
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_near_pos(100, 100, collect, &seen), 0);
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1], ids[2], ids[3]}));
+    // Probes falling in one bucket walk it once.
+    seen.clear();
+    foreach_active_thing_near_pos(40, 40, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0]}));
+    // A non-zero answer ends that bucket only, and is the result.
+    seen.clear();
+    auto stop = [](THING *t, void *data) -> int32_t {
+        static_cast<std::vector<int> *>(data)->push_back(t->id);
+        return 7;
+    };
+    EXPECT_EQ(foreach_active_thing_near_pos(100, 100, stop, &seen), 7);
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[1], ids[2], ids[3]}));
+    // Near self: the thing's own map.
+    THING *elsewhere = thing_at(THING_ITEM, 100, 100);
+    elsewhere->mapid = 1;
+    rebuild_buckets();
+    seen.clear();
+    foreach_active_thing_near_self(elsewhere, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{elsewhere->id}));
+    EXPECT_EQ(map_selected(), 0);
+    EXPECT_EQ(foreach_active_thing_near_pos(100, 100, nullptr, nullptr), 0);
+}
+
+TEST_F(ThingMoveTest, TheSquareWalkCoversItsRadiusAndCounts) {
+    std::vector<int> ids;
+    for (int by = 0; by < 5; ++by)
+        for (int bx = 0; bx < 5; ++bx) ids.push_back(thing_at(THING_ITEM, 96.0f * bx + 10, 96.0f * by + 10)->id);
+    rebuild_buckets();
+    std::vector<int> seen;
+    struct Row { float radius; int count; } rows[] = {{-1.0f, 0}, {-0.5f, 0}, {0.0f, 1}, {0.9f, 1}, {1.0f, 9}, {2.0f, 25}, {1e9f, 25}};
+    for (const Row &r : rows) {
+        seen.clear();
+        EXPECT_EQ(foreach_active_thing_around_pos(2 * 96 + 50, 2 * 96 + 50, r.radius, collect, &seen), r.count) << r.radius;
+        EXPECT_EQ(static_cast<int>(seen.size()), r.count);
+    }
+    // Rows top to bottom, each left to right.
+    seen.clear();
+    foreach_active_thing_around_pos(96 + 50, 96 + 50, 1.0f, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{ids[0], ids[1], ids[2], ids[5], ids[6], ids[7], ids[10], ids[11], ids[12]}));
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_around_self(&things[ids[24]], 0.0f, collect, &seen), 1);
+    EXPECT_EQ(foreach_active_thing_around_pos(NAN, 10, 3.0f, collect, &seen), 0);
+}
+
+TEST_F(ThingMoveTest, BrokenListsEndWithinTheBudget) {
+    THING *a = thing_at(THING_ITEM, 10, 10);
+    THING *b = thing_at(THING_ITEM, 20, 10);
+    THING *c = thing_at(THING_ITEM, 30, 10);
+    rebuild_buckets();  // c -> b -> a
+    std::vector<int> seen;
+    a->bucket_next = c->id;  // back to the head
+    foreach_active_thing_near_pos(10, 10, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{c->id, b->id, a->id}));
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_around_pos(10, 10, 0.0f, collect, &seen), 3);
+
+    a->bucket_next = b->id;  // a loop that misses the head: only the budget ends it
+    seen.clear();
+    foreach_active_thing_near_pos(10, 10, collect, &seen);
+    EXPECT_EQ(static_cast<int>(seen.size()), WALK_BUDGET);
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_around_pos(10, 10, 0.0f, collect, &seen), WALK_BUDGET);
+
+    // An id beyond the table: the near walk stops quietly, the square walk logs it.
+    a->bucket_next = 0;
+    b->bucket_next = 700;
+    seen.clear();
+    foreach_active_thing_near_pos(10, 10, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{c->id, b->id}));
+    const uint32_t before = errors();
+    EXPECT_EQ(foreach_active_thing_around_pos(10, 10, 0.0f, collect, &seen), 2);
+    EXPECT_EQ(errors(), before + 1);
+    const ERROR_CONTEXT *e = error_context_at(0);
+    EXPECT_STREQ(e->file, "src/game");
+    EXPECT_STREQ(e->function, "foreach_active_thing_around_pos");
+    EXPECT_STREQ(e->text, "thing");
+}
+
+TEST_F(ThingMoveTest, CallbacksMayFreeThings) {
+    THING *a = thing_at(THING_ITEM, 10, 10);
+    THING *b = thing_at(THING_ITEM, 20, 10);
+    THING *c = thing_at(THING_ITEM, 30, 10);
+    rebuild_buckets();  // c -> b -> a
+    const int first = c->id;
+    // Each visit frees the thing after it in the list, and itself.
+    auto free_next = [](THING *t, void *data) -> int32_t {
+        static_cast<std::vector<int> *>(data)->push_back(t->id);
+        if (THING *n = thing_get_active(t->bucket_next)) thing_free(n);
+        thing_free(t);
+        return 0;
+    };
+    std::vector<int> seen;
+    foreach_active_thing_near_pos(10, 10, free_next, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{first}));  // b is gone: the bucket ends there
+    c = thing_at(THING_ITEM, 30, 10);
+    b = thing_at(THING_ITEM, 20, 10);
+    a = thing_at(THING_ITEM, 10, 10);
+    rebuild_buckets();
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_around_pos(10, 10, 0.0f, free_next, &seen), 2);  // passes over the freed one
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(a->id + b->id + c->id, 0);
+}
+
+TEST_F(ThingMoveTest, EveryThingInSlotOrder) {
+    THING *a = thing_at(THING_ITEM, 10, 10);
+    THING *b = thing_at(THING_ITEM, 10, 10);
+    THING *c = thing_at(THING_ITEM, 10, 10);
+    thing_free(b);
+    std::vector<int> seen;
+    EXPECT_EQ(foreach_active_thing(collect, &seen), 0);
+    EXPECT_EQ(seen, (std::vector<int>{a->id, c->id}));
+    auto answer = [](THING *t, void *) -> int32_t { return t->id * 10; };
+    EXPECT_EQ(foreach_active_thing(answer, nullptr), a->id * 10);
+}
+
+TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
+    THING *self = thing_at(THING_ZOMBIE, 100, 100);
+    auto reset = [&] {
+        self->nearest_interact_dist2 = self->nearest_friend_dist2 = self->nearest_enemy_dist2 = 1 << 30;
+        self->nearest_interact_id = self->nearest_friend_id = self->nearest_enemy_id = self->nearest_pickup_id = 0;
+    };
+    reset();
+    THING *human = thing_at(THING_HUMAN, 103, 104);  // 25
+    THING *zombie = thing_at(THING_ZOMBIE, 100, 110);  // 100
+    THING *gun = thing_at(THING_ITEM, 106, 108);  // 100
+    gun->subtypeid = ITEM_WEAPON;
+    chara_get(0)->health = 10;
+    EXPECT_EQ(game_thing_check_for_nearest(human, self), 1);  // the interactable, then the enemy: the last answer
+    EXPECT_EQ(self->nearest_enemy_id, human->id);
+    EXPECT_EQ(self->nearest_enemy_dist2, 25);
+    EXPECT_EQ(self->nearest_interact_id, human->id);
+    EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);  // a friend, farther than the interactable
+    EXPECT_EQ(self->nearest_friend_id, zombie->id);
+    EXPECT_EQ(self->nearest_interact_id, human->id);
+    reset();
+    EXPECT_EQ(game_thing_check_for_nearest(gun, self), 1);
+    EXPECT_EQ(self->nearest_pickup_id, gun->id);
+    self->nearest_interact_dist2 = 100;
+    EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);  // ties replace friends, not the interactable
+    EXPECT_EQ(self->nearest_interact_id, gun->id);
+    chara_get(0)->health = 0;
+    reset();
+    EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 3);  // a dead friend is only interactable
+
+    // Ignored: itself, another map, carried, free.
+    THING *carried = thing_at(THING_HUMAN, 100, 101);
+    carried->carrierid = human->id;
+    EXPECT_EQ(game_thing_check_for_nearest(self, self), 0);
+    EXPECT_EQ(game_thing_check_for_nearest(carried, self), 0);
+    human->mapid = 1;
+    EXPECT_EQ(game_thing_check_for_nearest(human, self), 0);
+    // A projectile counts only as an interactable.
+    reset();
+    THING *bullet = thing_at(THING_PROJECTILE, 101, 100);
+    EXPECT_EQ(game_thing_check_for_nearest(bullet, self), 3);
+    EXPECT_EQ(self->nearest_enemy_id, 0);
+}
+
+// ---------------------------------------------------------------- switching maps
+
+TEST_F(ThingMoveTest, SwitchingMapsTakesTheCarriedThingAlong) {
+    THING *t = thing_at(THING_HUMAN, 100, 100);
+    t->pos.z = -2.0f;
+    THING *box = thing_at(THING_ITEM, 104, 90);
+    box->pos.z = -10.0f;
+    t->carryid = box->id;
+    game.players[0] = t;
+    const std::string s = std::to_string(t->id), b = std::to_string(box->id);
+    EXPECT_EQ(thing_switch_to_map_pos(t, 1, 40.0f, 50.0f), 1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"action 10 id " + s + " arg 0", "action 11 id " + s + " arg 0",
+                                              "action 11 id " + b + " arg 0"}));
+    EXPECT_EQ(t->mapid, 1);
+    EXPECT_EQ(t->lastmapid, 0);
+    EXPECT_EQ(t->fade, 5);
+    EXPECT_EQ(t->pos.x, 40.0f);
+    EXPECT_EQ(t->pos.y, 50.0f);
+    EXPECT_EQ(t->pos.z, -2.0f);
+    EXPECT_EQ(t->oldpos.x, 40.0f);
+    EXPECT_EQ(t->arrival_pos.y, 50.0f);
+    EXPECT_EQ(t->last_tile_pos.x, 40.0f);
+    EXPECT_EQ(box->mapid, 1);
+    EXPECT_EQ(box->pos.x, 44.0f);
+    EXPECT_EQ(box->pos.y, 40.0f);
+    EXPECT_EQ(box->pos.z, -10.0f);
+    EXPECT_EQ(box->oldpos.y, 40.0f);
+    EXPECT_EQ(box->fade, 5);
+    EXPECT_EQ(mapgen_room(1)->arrivals, 1);
+    EXPECT_EQ(mapgen_room(0)->departures, 1);
+    EXPECT_EQ(map_selected(), 0);
+
+    // Negative coordinates: the middle of the map; a missing map: nothing.
+    log_.clear();
+    EXPECT_EQ(thing_switch_to_map_pos(box, 0, -1.0f, -1.0f), 1);
+    EXPECT_EQ(box->pos.x, 320.0f);
+    EXPECT_EQ(box->pos.y, 240.0f);
+    EXPECT_EQ(mapgen_room(0)->arrivals, 0);  // not the leader
+    EXPECT_EQ(thing_switch_to_map_pos(box, 7, 1.0f, 1.0f), 0);
+    EXPECT_EQ(thing_switch_to_map_pos(box, -3, 1.0f, 1.0f), 0);
+    EXPECT_EQ(box->mapid, 0);
+    EXPECT_EQ(log_.size(), 2u);
+}
+
+// ---------------------------------------------------------------- footprints and conversions
+
+TEST_F(ThingMoveTest, FootprintGeometry) {
+    THING *circle = thing_at(THING_ITEM, 100, 100);  // radius 6
+    THING *box = thing_at(THING_ITEM, 200, 100);
+    box->rad = {10.0f, 4.0f, 8.0f};
+    struct Row { float x, y, pad; const THING *t; bool in; } rows[] = {
+        {106, 100, 0, circle, true}, {104.5f, 104.5f, 0, circle, false}, {107, 100, 1, circle, true},
+        {210, 104, 0, box, true},    {210, 104.5f, 0, box, false},       {211, 105, 1, box, true},
+        {0, 0, 0, nullptr, false},
+    };
+    for (const Row &r : rows) EXPECT_EQ(is_pos_overlap_item(r.x, r.y, r.pad, r.t) != 0, r.in) << r.x << "," << r.y;
+    box->inside_id = circle->id;
+    EXPECT_FALSE(is_pos_overlap_item(200, 100, 0, box));
+    box->inside_id = 0;
+
+    VEC2 d = game_nearest_diff_to_thing(120, 100, circle);
+    EXPECT_FLOAT_EQ(d.x, -14.0f);
+    EXPECT_FLOAT_EQ(dist2_to_thing(120, 100, circle), 196.0f);
+    d = game_nearest_diff_to_thing(200, 120, box);
+    EXPECT_EQ(d.x, 0.0f);
+    EXPECT_EQ(d.y, -16.0f);
+    d = game_nearest_diff_to_thing_ex(200, 120, box, 1.0f, 2.0f);
+    EXPECT_EQ(d.y, -12.0f);
+    d = game_nearest_diff_to_thing(201, 101, box);  // inside
+    EXPECT_EQ(d.x, 0.0f);
+    EXPECT_EQ(d.y, 0.0f);
+    VEC2 p = game_nearest_point_on_thing(230, 100, box);
+    EXPECT_EQ(p.x, 210.0f);
+    p = thing_get_nearest_point_ex(230, 100, box, 2.0f);
+    EXPECT_EQ(p.x, 212.0f);
+    p = thing_get_nearest_edge_point(100, 101, circle);
+    EXPECT_NEAR(p.y, 106.0f, 1e-4);
+    p = thing_get_nearest_edge_point_ex(202, 100, box, 1.0f);
+    EXPECT_EQ(p.y, 95.0f);
+
+    map_tile(12, 6)->occupant = box->id;
+    EXPECT_EQ(game_pos_tile_occupant(200, 100, 0), box);
+    map_tile(6, 6)->occupant = circle->id;
+    EXPECT_EQ(game_pos_tile_occupant(111, 100, 0), nullptr);  // on the tile, outside the footprint
+    EXPECT_EQ(game_pos_tile_occupant(-5, 100, 0), nullptr);
+}
+
+TEST_F(ThingMoveTest, TheLineCellTest) {
+    map_set_tile(5, 5, TILE_BLOCK);
+    THING *sturdy = thing_at(THING_ITEM, 120, 88);  // tile (7, 5)
+    sturdy->hitpoints = 11;
+    map_tile(7, 5)->occupant = sturdy->id;
+    float out[2] = {-1, -1};
+    EXPECT_EQ(check_for_clear(21, 21, out), -1);  // (84, 84)
+    EXPECT_EQ(out[0], 21.0f);
+    EXPECT_EQ(check_for_clear(30, 22, out), -2);  // (120, 88): on the sturdy thing
+    EXPECT_EQ(out[0], 30.0f);
+    sturdy->hitpoints = 10;
+    EXPECT_EQ(check_for_clear(30, 22, nullptr), 0);
+    sturdy->hitpoints = 50;
+    sturdy->nocollide = 1;
+    EXPECT_EQ(check_for_clear(30, 22, nullptr), 0);
+    EXPECT_EQ(check_for_clear(-1, 0, nullptr), -1);
+    EXPECT_EQ(thing_is_line_clear(), 1);
+}
+
+TEST_F(ThingMoveTest, ConversionsAndSnapping) {
+    const VEC2 snap = pos_snap_nearest_tile_edge(21, 40);
+    EXPECT_EQ(snap.x, 16.0f);
+    EXPECT_FLOAT_EQ(snap.y, 47.9999f);
+    struct Row { VEC2 got; float x, y; } rows[] = {
+        {tile_to_pos(3, 4), 56, 72},   {pos_to_tile(63.9f, 72), 3, 4}, {quad_to_pos(3, 4), 28, 36},
+        {pos_to_quad(63.9f, 72), 7, 9}, {pos_snap_to_center(20, 47), 24, 40}, {pos_to_tile(-5, -20), 0, -1},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(r.got.x, r.x);
+        EXPECT_EQ(r.got.y, r.y);
+    }
+    EXPECT_TRUE(is_same_pos_tile(16, 16, 31.9f, 20));
+    EXPECT_FALSE(is_same_pos_tile(16, 16, 32, 20));
+    EXPECT_FALSE(is_same_pos_tile(NAN, 16, NAN, 16));
+
+    THING *t = thing_at(THING_ITEM, 0, 0);
+    thing_set_activity_(t, 33);
+    EXPECT_EQ(t->activity_timer, 33);
+    zombie_count = 4;
+    game_zombies_inc(3);
+    EXPECT_EQ(game_zombie_count(), 7);
+    active_count = 12;
+    EXPECT_EQ(game_active_count(), 12);
+    thing_move_reset();
+    EXPECT_EQ(game_zombie_count(), 0);
+}
+
+TEST_F(ThingMoveTest, ViewHelpersAskForTheMapOnView) {
+    game.mode = 0;
+    game.curmapview = 3;
+    EXPECT_TRUE(game_is_current_map_view());  // on the road every map counts
+    game.mode = 1;
+    EXPECT_FALSE(game_is_current_map_view());
+    game.curmapview = 0;
+    EXPECT_TRUE(game_is_current_map_view());
+    camera = CAMERA{};
+    game_rumble_camera(5.0f, 0.95f);
+    game.curmapview = 1;
+    game_rumble_camera(1.0f, 0.5f);  // another map: no shake
+    EXPECT_FLOAT_EQ(camera.shake, 5.0f);
+    EXPECT_FLOAT_EQ(camera.shake_decay, 0.95f);
+    game.mode = 0;
+}
+
+// ---------------------------------------------------------------- outline drawing
+
+struct Plot {
+    int batch;
+    double x, y, angle, sx, sy;
+};
+void record_plot(const SPRITE *, int, int batch, void *context) {
+    static_cast<std::vector<Plot> *>(context)->push_back(Plot{batch, turtle.x, turtle.y, turtle.angle, turtle.scalex, turtle.scaley});
+}
+
+TEST_F(ThingMoveTest, OutlinesPlotStretchedSides) {
+    std::vector<Plot> plots;
+    sprite_set_plot_recorder(record_plot, &plots);
+    turtle_reset();
+    turtle.x = 100;
+    turtle.y = 100;
+    turtle_set_scale(2, 2);
+    const TURTLE before = turtle;
+    game_draw_box(20, 10);
+    ASSERT_EQ(plots.size(), 4u);
+    const double moved[4] = {4.5, 9.5, 4.5, 9.5}, length[4] = {20, 10, 20, 10};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(plots[k].batch, 1);
+        EXPECT_DOUBLE_EQ(plots[k].angle, 90.0 * k);
+        EXPECT_NEAR(std::hypot(plots[k].x - 100, plots[k].y - 100), 2 * moved[k], 1e-3) << k;
+        EXPECT_DOUBLE_EQ(plots[k].sx, 2 * length[k]);
+        EXPECT_DOUBLE_EQ(plots[k].sy, 1.0);
+    }
+    EXPECT_EQ(turtle.x, before.x);
+    EXPECT_EQ(turtle.scalex, before.scalex);
+
+    plots.clear();
+    game_draw_circle_ex(10, 4, 0);
+    ASSERT_EQ(plots.size(), 4u);
+    const double half_chord = 10 * sine_lookup(45.0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(plots[i].batch, 0);
+        EXPECT_NEAR(plots[i].angle, 90.0 * i + 45.0, 1e-9);
+        EXPECT_NEAR(plots[i].sx, 2 * half_chord, 1e-6);
+    }
+    plots.clear();
+    game_draw_circle_ex(10, 0, 1);
+    game_draw_circle_ex(10, -3, 1);
+    EXPECT_TRUE(plots.empty());
+    game_draw_circle(5);
+    EXPECT_EQ(plots.size(), 16u);
+
+    plots.clear();
+    PARTICLE *p = particle_new();
+    p->hook_f = 8.0f;
+    p->state = 6;
+    p->scale = p->scalex = p->scaley = 1.0f;
+    turtle.a = 1.0f;
+    particle_draw_circle(p);
+    EXPECT_EQ(plots.size(), 6u);
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+}  // namespace
