@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "framework/core/input.h"
+#include "framework/core/rnd.h"
 #include "framework/extras/particles.h"
+#include "framework/extras/calc.h"
 #include "src/main.h"
 #include "src/mapgen.h"
 #include "src/map.h"
@@ -196,4 +199,112 @@ std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
 int team_add_trunk_weapon(int32_t weapon, int32_t count) {
     standin_trunk_adds.emplace_back(weapon, count);
     return standin_trunk_answer;
+}
+
+THING *weapon_new_bullet() {
+    mark("weapon_new_bullet");
+    THING *t = thing_new(THING_PROJECTILE);
+    if (!t) return nullptr;
+    t->mapid = static_cast<uint8_t>(map_selected());
+    t->layer = 1;
+    t->anim.counter = 30;
+    t->vel.y = -10.0f;
+    t->hitcheck.rad = 3.0f;
+    t->hitcheck.power = 1.0f;
+    return t;
+}
+void weapon_setup_new(THING *t, int32_t id) {
+    probe.push_back("weapon_setup_new " + std::to_string(id));
+    if (!t) return;
+    t->itemtype = static_cast<uint16_t>(id);
+    t->typeid_ = THING_ITEM;
+    t->subtypeid = ITEM_WEAPON;
+}
+
+VEC2 map_anchor;
+
+int game_get_team_member(int n) {
+    for (int slot = 0, seen = 0; slot < 4; ++slot) {
+        if (!game.team_charid[slot]) continue;
+        if (seen++ == n) return game.team_charid[slot];
+    }
+    return 0;
+}
+int game_chara_recruit(int charid, int location) {
+    probe.push_back("game_chara_recruit " + std::to_string(charid) + " " + std::to_string(location));
+    CHARACTER *c = chara_get(charid);
+    if (!c || charid == 0) return 0;
+    c->team_status = TEAM_STATUS_RECRUITED;
+    c->location = static_cast<uint8_t>(location);
+    for (int32_t &slot : game.team_charid) {
+        if (slot == charid) break;
+        if (!slot) {
+            slot = charid;
+            break;
+        }
+    }
+    if (!game.leader_charid) game.leader_charid = charid;
+    return 1;
+}
+int game_chara_decruit(int charid, int status) {
+    probe.push_back("game_chara_decruit " + std::to_string(charid) + " " + std::to_string(status));
+    CHARACTER *c = chara_get(charid);
+    if (!c || charid == 0) return 0;
+    c->team_status = static_cast<uint8_t>(status);
+    for (int32_t &slot : game.team_charid)
+        if (slot == charid) slot = 0;
+    if (game.leader_charid == charid) game.leader_charid = game_get_team_member(0);
+    if (game.menu_selected_charid == charid) game.menu_selected_charid = game_get_team_member(0);
+    return 1;
+}
+void leader_set_thing(THING *t) {
+    mark("leader_set_thing");
+    uint32_t n = static_cast<uint32_t>(leader_playerid);
+    players[n < 4 ? n : 0] = t;
+}
+
+int team_leader_charid() { return game.leader_charid; }
+int team_count_loc_ex(int loc, int alive) {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (!c || (loc >= 0 && c->location != loc) || (alive && c->health <= 0)) continue;
+        ++n;
+    }
+    return n;
+}
+int team_count() { return team_count_loc_ex(-1, 0); }
+int team_random() {
+    int n = team_count();
+    return n ? game_get_team_member(rnd(0, n - 1)) : 0;
+}
+int team_random_order(int seed, int i) {
+    int ids[4], n = 0;
+    for (int32_t id : game.team_charid)
+        if (id) ids[n++] = id;
+    uint32_t state = static_cast<uint32_t>(seed);
+    for (int j = 0; j < n; ++j) std::swap(ids[j], ids[rnd_ex(&state, j, n - 1)]);
+    return i >= 0 && i < n ? ids[i] : 0;
+}
+int team_count_temps() {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (c && c->location == LOCATION_MISSION && c->health > 0 && c->temp) ++n;
+    }
+    return n;
+}
+int team_count_permanent_members() {
+    int n = team_count_loc_ex(LOCATION_MISSION, 1) - team_count_temps();
+    return n > 0 ? n : 0;
+}
+
+void charmake_clear_chars() {
+    mark("charmake_clear_chars");
+    std::memset(session.custom_chars, 0, sizeof session.custom_chars);
+}
+
+void human_grab_loot(THING *t, int kind, int amount) {
+    probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
+    if (t) chara_add_loot(t->charid, kind, amount);
 }

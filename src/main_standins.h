@@ -48,6 +48,9 @@ struct GAME {
     CHARACTER_MOD mods[CHARACTER_MOD_COUNT];     // zeroed at every script boot
     CHARACTER characters[CHARACTERS_MAX];        // the game pool
     int32_t trunk_loot[CHARA_LOOT_KINDS];        // the trunk's loot amounts
+    int32_t leader_charid;                       // the party's leader
+    int32_t team_charid[4];                      // the party team, 0 an empty slot
+    int32_t menu_selected_charid;
     struct {
         GAME_VEHICLE_MOTOR motor;
     } vehicle;
@@ -136,3 +139,26 @@ int weapon_is_ranged(const WEAPON_INFO *w);
 int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
 extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
 extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
+// --- guns and weapon items
+THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
+void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
+// --- map-generation words: where the plotters and spawn place things
+struct VEC2;
+extern VEC2 map_anchor;
+// --- party and leader of the game record
+int game_get_team_member(int n);                 // the n-th occupied team slot's id, 0 when fewer
+int game_chara_recruit(int charid, int location);
+int game_chara_decruit(int charid, int status);
+void leader_set_thing(THING *t);
+// --- team queries of the party model
+int team_leader_charid();
+int team_random();
+int team_random_order(int seed, int i);
+int team_count_loc_ex(int loc, int alive);
+int team_count();
+int team_count_temps();
+int team_count_permanent_members();
+// --- custom-character slots
+void charmake_clear_chars();                     // zeroes the whole custom pool
+// --- humans
+void human_grab_loot(THING *t, int kind, int amount);
