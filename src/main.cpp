@@ -18,6 +18,8 @@
 #include "src/controls.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
@@ -163,6 +165,7 @@ STATE *main_state_pop() {
 
 void main_state_reset_stack() { state_index = 0; }
 STATE *main_state_stack_bottom() { return state_stack[0]; }
+STATE *main_state_stack_at(int i) { return i >= 0 && i < state_index ? state_stack[i] : nullptr; }
 int main_state_index() { return state_index; }
 
 void main_state_set_index(int32_t index) {
@@ -207,6 +210,7 @@ void main_do_start_new() {
 
 void main_do_gamestart_layout() { gamestart_go(); }
 void main_do_gogo() { gogo_ = 1; }
+int main_road_start_pending() { return gogo_; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }
 void main_do_console_close() { console_popup_ = -1; }

@@ -15,6 +15,8 @@
 #include "framework/extras/buttons.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/tiledef.h"
 #include "src/settings.h"
@@ -188,15 +190,22 @@ TEST_F(Shell, FrameRunsItsStepsInOrder) {
     SoundsOn sounds;
     SYNTH_EFFECT_STATE *last_tick = sound_pip(1, 0);
     ASSERT_EQ(last_tick->sync_wait, 1);
+    main_buttons_reset();
+    main_services_reset();
     main_trigger_event(MAIN_EVENT_DO_TITLE);
     main_state_switch(&st_a);
+    main_do_popup(0, "hello", 0);   // its first frame starts the sweep
+    main_rumble_gui(0.06f, 0.5f);   // dies out in this frame
+    zov_ticks = 101;                // odd: a new grain seed
+    grainseed = 0;
     standin_probe().clear();
     main_update_with_buttons(1);
     EXPECT_EQ(last_tick->sync_wait, 0);  // the sounds of the last tick were let go
-    const std::vector<std::string> want = {"main_popups_tick", "main_grain_frame",
-                                           "main_music_update",      "main event word",  "main_rumble_gui_tick",
-                                           "cursors_navigate_buttons"};
+    const std::vector<std::string> want = {"main_music_update", "main event word", "cursors_navigate_buttons"};
     EXPECT_EQ(standin_probe(), want);
+    EXPECT_NE(grainseed, 0u);
+    EXPECT_EQ(gui_rumble_reset, 1);
+    main_buttons_reset();
 }
 
 TEST_F(Shell, EscAndQuitKeys) {
