@@ -1,9 +1,11 @@
 #include "src/main_standins.h"
+#include "src/thing_move.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <ctime>
 
@@ -23,6 +25,7 @@
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/main.h"
@@ -282,3 +285,70 @@ void cyoa_set_choice_text(const char *text) {
 void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
 STANDIN_DIALOG &standin_dialog() { return dialog; }
 
+THING *weapon_new_bullet() {
+    mark("weapon_new_bullet");
+    THING *t = thing_new(THING_PROJECTILE);
+    if (!t) return nullptr;
+    t->mapid = static_cast<uint8_t>(map_selected());
+    t->layer = 1;
+    t->anim.counter = 30;
+    t->vel.y = -10.0f;
+    t->hitcheck.rad = 3.0f;
+    t->hitcheck.power = 1.0f;
+    return t;
+}
+void weapon_setup_new(THING *t, int32_t id) {
+    probe.push_back("weapon_setup_new " + std::to_string(id));
+    if (!t) return;
+    t->itemtype = static_cast<uint16_t>(id);
+    t->typeid_ = THING_ITEM;
+    t->subtypeid = ITEM_WEAPON;
+}
+
+VEC2 map_anchor;
+
+int team_leader_charid() { return game.leader_charid; }
+int team_count_loc_ex(int loc, int alive) {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (!c || (loc >= 0 && c->location != loc) || (alive && c->health <= 0)) continue;
+        ++n;
+    }
+    return n;
+}
+int team_count() { return team_count_loc_ex(-1, 0); }
+int team_random() {
+    int n = team_count();
+    return n ? game_get_team_member(rnd(0, n - 1)) : 0;
+}
+int team_random_order(int seed, int i) {
+    int ids[4], n = 0;
+    for (int32_t id : game.team_charid)
+        if (id) ids[n++] = id;
+    uint32_t state = static_cast<uint32_t>(seed);
+    for (int j = 0; j < n; ++j) std::swap(ids[j], ids[rnd_ex(&state, j, n - 1)]);
+    return i >= 0 && i < n ? ids[i] : 0;
+}
+int team_count_temps() {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (c && c->location == LOCATION_MISSION && c->health > 0 && c->temp) ++n;
+    }
+    return n;
+}
+int team_count_permanent_members() {
+    int n = team_count_loc_ex(LOCATION_MISSION, 1) - team_count_temps();
+    return n > 0 ? n : 0;
+}
+
+void charmake_clear_chars() {
+    mark("charmake_clear_chars");
+    std::memset(session.custom_chars, 0, sizeof session.custom_chars);
+}
+
+void human_grab_loot(THING *t, int kind, int amount) {
+    probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
+    if (t) chara_add_loot(t->charid, kind, amount);
+}

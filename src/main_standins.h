@@ -131,3 +131,21 @@ struct STANDIN_DIALOG {
     int opened = 0;                 // cyoa_just_ok calls
 };
 STANDIN_DIALOG &standin_dialog();
+// --- guns and weapon items
+THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
+void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
+// --- map-generation words: where the plotters and spawn place things
+struct VEC2;
+extern VEC2 map_anchor;
+// --- team queries of the party model
+int team_leader_charid();
+int team_random();
+int team_random_order(int seed, int i);
+int team_count_loc_ex(int loc, int alive);
+int team_count();
+int team_count_temps();
+int team_count_permanent_members();
+// --- custom-character slots
+void charmake_clear_chars();                     // zeroes the whole custom pool
+// --- humans
+void human_grab_loot(THING *t, int kind, int amount);

@@ -22,6 +22,7 @@
 #include "src/map.h"
 #include "src/scripting.h"
 #include "src/thing_move.h"
+#include "src/scripting_things.h"
 
 THING things[THING_SLOTS];
 THING_INFO thing_info_[THING_TYPES];
@@ -56,7 +57,8 @@ template <class Push> int run_handle(uint32_t handle, int32_t values, Push push)
     return 0;
 }
 
-void push_thing(fs_system *sys, THING *t) { fs_push_user(sys, t, FORTH_USERTYPE_THING); }
+// Every THING value takes the one road onto the stack.
+void push_thing(fs_system *, THING *t) { script_thing_push(t); }
 
 uint32_t default_events(const THING *t) {
     switch (t->typeid_) {

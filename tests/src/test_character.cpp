@@ -90,7 +90,7 @@ TEST_F(Character, RecordKeepsTheByteOffsetsScriptsUse) {
 
     // The raw byte the host's accessor text writes is the record's morale.
     ASSERT_EQ(script_init(), 0);
-    script_reg_accessor_ex(".morale", 457, 'c', 2, 0, 6);
+    // The boot registers .morale at byte 457 with the clamp 0..6.
     CHARACTER *c = make(3);
     fs_push_int(script_get_sys(), 5);
     fs_push_user(script_get_sys(), c, 2);

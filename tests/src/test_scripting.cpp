@@ -392,7 +392,7 @@ TEST_F(Host, AccessorTexts) {
 
 TEST_F(Host, AccessorPairReadsAndWritesTheField) {
     boot();
-    script_reg_accessor_ex(".morale", 457, 'c', 2, 0, 6);
+    // The character words register .morale at byte 457 with the clamp 0..6.
     alignas(8) static uint8_t chara[MAIN_CHARACTER_BYTES];
     fs_push_int(sys(), 9);
     fs_push_user(sys(), chara, 2);

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/synth_effects.h"
+#include "framework/extras/calc.h"
+#include "framework/extras/particles.h"
+#include "src/character.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "console_capture.h"
+#include "src/main_services.h"
+#include "src/thing_move.h"
+#include "src/game.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/scripting.h"
+#include "src/scripting_things.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+
+namespace {
+
+fs_system *sys() { return script_get_sys(); }
+
+// The data stack, bottom first: i:int f:float s:text T#slot (0 the dummy) T#null C#index E#slot.
+std::string stack_text() {
+    std::string out;
+    for (int32_t i = 1; i <= fs_depth(sys()); ++i) {
+        const fs_value *v = fs_get_value(sys(), i);
+        char buf[96];
+        if (v->type == FORTH_INT) std::snprintf(buf, sizeof buf, "i:%d", v->i);
+        else if (v->type == FORTH_FLOAT) std::snprintf(buf, sizeof buf, "f:%g", v->f);
+        else if (v->type == FORTH_STRING) std::snprintf(buf, sizeof buf, "s:%s", v->s);
+        else if (v->type == fs_user_type(FORTH_USERTYPE_THING))
+            v->user ? std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)))
+                    : std::snprintf(buf, sizeof buf, "T#null");
+        else if (v->type == fs_user_type(2))
+            std::snprintf(buf, sizeof buf, "C#%d", chara_id(static_cast<CHARACTER *>(v->user)));
+        else if (v->type == fs_user_type(3))
+            std::snprintf(buf, sizeof buf, "E#%d", synth_effect_index(static_cast<SYNTH_EFFECT_STATE *>(v->user)));
+        else std::snprintf(buf, sizeof buf, "?%d", v->type);
+        if (!out.empty()) out += ' ';
+        out += buf;
+    }
+    return out;
+}
+
+class ScriptingThings : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        chara_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        for (int id = 1; id >= 0; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(32, 32), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
+        game.leader_playerid = 0;
+        map_anchor = VEC2{};
+        ASSERT_EQ(script_init(), 0);
+        standin_reset();
+        // Things 1 (at 100, 50) and 2 (at 200, 50) on map 0.
+        for (int i = 0; i < 2; ++i) {
+            THING *t = thing_new(THING_ITEM);
+            ASSERT_EQ(thing_id(t), i + 1);
+            t->pos = {100.0f + 100.0f * i, 50.0f, 0.0f};
+            t->mapid = 0;
+        }
+    }
+    void TearDown() override { script_reset(); }
+    static const std::string &console() { return console_captured(); }
+};
+
+TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
+    struct Row {
+        const char *text;
+        int result;
+        const char *stack;
+    };
+    const Row rows[] = {
+        // accessors: kinds wrap, shared storage
+        {"200 1 #thing .layer! 1 #thing .layer@", 0, "i:-56"},
+        {"258 1 #thing .ai.state! 1 #thing .zomb.state@", 0, "i:2"},
+        {"7 1 #thing .weapon_state.hint! 1 #thing .chassis@", 0, "i:7"},
+        {"70000 1 #thing .stun! 1 #thing .stun@", 0, "i:4464"},
+        {"1.5 1 #thing .mpg! 1 #thing .weapon_state.user@", 0, "f:1.5"},
+        {"1 #thing .pos.x@ 1 #thing .id@ 1 #thing .typeid@", 0, "f:100 i:1 i:3"},
+        {"0 1 #thing .events! 1 #thing .events@", 0, "i:0"},
+        // identity and selection
+        {"1 #thing 0 #thing 600 #thing -1 #thing", 0, "T#1 T#null T#null T#null"},
+        {"1 #thinga 3 #thinga 2 #thing thing#", 0, "T#null T#3 i:2"},
+        {"2 #thing select last-thing", 0, "T#2"},
+        {"1 #thing last-thing! last-thing thing#", 0, "i:1"},
+        // position and shape, in tiles by 16
+        {"1 0 1 #thing .jump 1 #thing .pos", 0, "f:116 f:50"},
+        {"0.5 1 #thing .jumpy 1 #thing .pos3", 0, "f:116 f:58 f:0"},
+        {"2.9 3.9 anchor! anchor", 0, "f:40 f:56"},
+        {"-0.5 0 anchor! anchor", 0, "f:8 f:8"},
+        {"1 #thing .tpos 2 1 #thing .tpos.y! 1 #thing .tpos.y@", 0, "f:7.25 f:3.625 f:2"},
+        {"1 2 3 1 #thing .vel3! 1 #thing .vel", 0, "f:1 f:2"},
+        {"tilew tileh", 0, "f:16 f:16"},
+        // data block, indexes wrapped
+        {"1 #thing 77 33 .databyte! 1 #thing 1 .databyte@", 0, "i:77"},
+        {"1 #thing 5 9 .dataint! 1 #thing 1 .dataint@ 1 #thing 4 .databyte@", 0, "i:5 i:5"},
+        {"1 #thing -1 255 .databyte! 1 #thing 31 .databyte@", 0, "i:255"},
+        // relations and small fields
+        {"1 #thing .container 1 #thing .loot@ 1 #thing .amount@", 0, "i:1 i:1"},
+        {"1 #thing 2 #thing .pumpme 1 #thing .anim.state@ 1 #thing .targetid@", 0, "i:8 i:2"},
+        {"2 #thing 1 #thing .take 2 #thing 1 #thing .insideof?", 0, "i:0"},
+        {"1 #thing .nearest 1 #thing .inside_id", 0, "T#null i:0"},
+        {"1 #thing .as-pickup 1 #thing .subtypeid@ 1 #thing .mass@ 1 #thing .rad.z@", 0, "i:1 f:0.1 f:2"},
+        {"3 1 #thing .bcircle! 1 #thing .rad.x@ 1 #thing .rad.y@", 0, "f:3 f:0"},
+        {"5 1 #thing .as-weapon# 1 #thing .itemtype@ 1 #thing .subtypeid@", 0, "i:5 i:2"},
+        {"1 #thing .attack 1 #thing .slotuse@", 0, "i:0"},
+        {"THING_EVENT_FREE THING_EVENT_CUSTOM CMD_FLAG_RIGHT ANIM_ANGLE TILEFLAG_NO_EDGE_LIMIT", 0,
+         "i:31 i:35 i:256 i:10 i:2"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(script_do(r.text), r.result) << console();
+        EXPECT_EQ(stack_text(), r.stack);
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    EXPECT_EQ(things[1].swap_attack, 1);  // .attack with the cooldown at 0
+    EXPECT_EQ(things[1].take_id, 2);
+}
+
+TEST_F(ScriptingThings, AttackWaitsForTheCooldown) {
+    things[1].cooldown = 3;
+    EXPECT_EQ(script_do("1 #thing .attack 1 #thing .forcethrow"), 0);
+    EXPECT_EQ(things[1].swap_attack, 0);
+    EXPECT_EQ(things[1].force_throw, 1);
+}
+
+TEST_F(ScriptingThings, ShapeFromTheSprite) {
+    SPRITE *s = sprite_get(40);
+    s->w = 20;
+    s->h = 8;
+    s->offset_x = -3;
+    things[1].spriteid = 40;
+    EXPECT_EQ(script_do("1 #thing .bbox 1 #thing .sprw 1 #thing .sprh 1 #thing .sprxoff"), 0);
+    EXPECT_EQ(stack_text(), "i:20 i:8 i:-3");
+    EXPECT_FLOAT_EQ(things[1].rad.x, 10.0f);
+    EXPECT_FLOAT_EQ(things[1].rad.y, 4.0f);  // 0.75 * 4 raised to 4
+    EXPECT_FLOAT_EQ(things[1].mass, 20.0f * 40.0f / 240.0f);
+    EXPECT_EQ(script_do("1 #thing .bcircle"), 0);
+    EXPECT_FLOAT_EQ(things[1].rad.x, 3.5f);
+    EXPECT_FLOAT_EQ(things[1].rad.y, 0.0f);
+    EXPECT_FLOAT_EQ(things[1].mass, 20.0f * 12.25f / 112.25f);
+    *s = SPRITE{};
+}
+
+TEST_F(ScriptingThings, ShudderShakesOneAxis) {
+    struct Row { int8_t s; float px; float dx, dy; };
+    const float s60 = 2.0f * _sine_table[(60 * 8192 / 360) & 8191];
+    const float m60 = 2.0f * _sine_table[(-60 * 8192 / 360) & 8191];
+    const Row rows[] = {{1, 0, s60, 0}, {-1, 0, 0, m60}, {-1, 1, 0, 0}, {0, 0, 0, 0}};
+    for (const Row &r : rows) {
+        things[1].shudder = r.s;
+        things[1].shudderpuff.x = r.px;
+        ASSERT_EQ(script_do("1 #thing .shudderxy@"), 0);
+        EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), -2)), r.dx) << int(r.s);
+        EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), -1)), r.dy) << int(r.s);
+        fs_remove(sys(), 2);
+    }
+}
+
+TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
+    std::vector<uint8_t> before(reinterpret_cast<uint8_t *>(things), reinterpret_cast<uint8_t *>(things + THING_SLOTS));
+    auto unchanged = [&] {
+        return std::memcmp(before.data(), things, before.size()) == 0;
+    };
+
+    // An accessor refuses a CHARACTER through the type check.
+    EXPECT_EQ(script_do("5 3 #character .layer!"), FS_ERR_USER);
+    EXPECT_NE(console().find("INVALID TYPE (got character, want thing)\n"), std::string::npos) << console();
+    EXPECT_TRUE(unchanged());
+
+    // A thing word warns and works on the dummy.
+    const size_t from = console().size();
+    EXPECT_EQ(script_do("1.0 2.0 3 #character .pos!"), 0);
+    EXPECT_EQ(console().substr(from).rfind("\362\375WARNING: invalid THING 0x", 0), 0u) << console();
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(thing_dummy()->pos.x, 0.0f);  // handed out fresh
+
+    // A weapon id beyond the table.
+    standin_reset();
+    EXPECT_EQ(script_do("2000 1 #thing .as-weapon#"), FS_ERR_USER);
+    EXPECT_NE(console().find("bad weapon id #2000\n"), std::string::npos) << console();
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(script_do("1025 1 #thing .as-weapon# 1 #thing .itemtype@"), 0);
+    EXPECT_EQ(stack_text(), "i:1");  // the low byte of 1025
+}
+
+TEST_F(ScriptingThings, BulletOnAFullTablePushesANullThing) {
+    EXPECT_EQ(script_do("bullet thing# blast .hitcheck.rad@"), 0);
+    EXPECT_EQ(stack_text(), "i:3 f:50");
+    fs_remove(sys(), 2);
+    for (int i = 1; i <= THING_ID_MAX; ++i)
+        if (!things[i].id) things[i].id = static_cast<uint16_t>(i);
+    standin_reset();
+    EXPECT_EQ(script_do("7 bullet 8 blast"), 0);
+    EXPECT_EQ(stack_text(), "i:7 T#null i:8 T#null");
+    EXPECT_NE(console().find("\362\375WARNING: Cannot allocate bullet!"), std::string::npos) << console();
+    EXPECT_NE(console().find("\362\375WARNING: Cannot allocate blast!"), std::string::npos) << console();
+}
+
+TEST_F(ScriptingThings, FxTradesEffectSlots) {
+    things[1].fx = 5;  // the engine's sound in slot 4
+    EXPECT_EQ(script_do("1 #thing .fx@ 2 #thing .fx@"), 0);
+    EXPECT_EQ(stack_text(), "E#4 i:0");
+    // stored into thing 2, then cleared on thing 1
+    EXPECT_EQ(script_do("2 #thing swap drop .fx!"), 0);
+    EXPECT_EQ(things[2].fx, 5);
+    EXPECT_EQ(script_do("0 1 #thing .fx!"), 0);
+    EXPECT_EQ(things[1].fx, 0);
+    EXPECT_EQ(script_do("3 1 #thing .fx!"), FS_ERR_USER);
+    EXPECT_NE(console().find("INVALID TYPE"), std::string::npos);
+    EXPECT_EQ(things[1].fx, 0);
+    things[33].fx = 99;  // out of the table reads none
+    EXPECT_EQ(script_do("33 #thing .fx@"), 0);
+    EXPECT_EQ(stack_text(), "i:0");
+}
+
+TEST_F(ScriptingThings, StoredHandlerGetsThePushedThing) {
+    ASSERT_EQ(script_do(": on-event ( thing event -- ) swap .layer! ; ' on-event 2 #thing .events!"), 0);
+    ASSERT_NE(things[2].events, 0u);
+    game_thing_script_event(&things[2], nullptr, THING_EVENT_TIMER);
+    EXPECT_EQ(static_cast<int8_t>(things[2].layer), THING_EVENT_TIMER);
+    EXPECT_EQ(fs_depth(sys()), 0);
+}
+
+TEST_F(ScriptingThings, ListAndMapWords) {
+    EXPECT_EQ(script_do("list"), 0);
+    EXPECT_NE(console().find("\n\n2 total things "), std::string::npos) << console();
+    EXPECT_EQ(script_do("1 1 #thing .tomap 1 40.7 60.2 2 #thing .tomapxy"), 0);
+    EXPECT_EQ(things[1].mapid, 1);
+    EXPECT_EQ(things[2].mapid, 1);
+    EXPECT_EQ(things[2].pos.x, 40.0f);
+    EXPECT_EQ(things[2].pos.y, 60.0f);
+}
+
+TEST_F(ScriptingThings, BootCompilesEveryAccessorOnce) {
+    EXPECT_EQ(console().find("COMPILING"), std::string::npos);
+    script_reset();
+    standin_reset();
+    ASSERT_EQ(script_init(), 0);
+    EXPECT_EQ(console().find("COMPILING"), std::string::npos) << console();
+    EXPECT_EQ(console().find("WARNING"), std::string::npos) << console();
+    for (const char *w : {".fx@", ".fx!", ".spriteid@", ".inaction_icon!", ".repair@", ".zomb.state!", "bullet",
+                          ".dataint!", "THING_EVENT_NEW"})
+        EXPECT_NE(fs_find_word_handle(sys(), w), nullptr) << w;
+}
+
+}  // namespace
