@@ -13,6 +13,8 @@
 #include "src/tiledef.h"
 #include "src/thing.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
+#include "framework/core/rnd.h"
 
 namespace {
 void standin_things_reset();
@@ -20,7 +22,6 @@ std::vector<std::string> probe;
 std::string last_popup;
 std::string console_text;
 std::string logfile_text;
-ROOM standin_rooms[STANDIN_MAPS];
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -30,11 +31,9 @@ void standin_reset() {
     last_popup.clear();
     console_text.clear();
     logfile_text.clear();
-    std::memset(standin_rooms, 0, sizeof standin_rooms);
     for (THING *&p : players) p = nullptr;
     curmapview = 0;
     camera = CAMERA{};
-    standin_set_location_here(-1);
     standin_things_reset();
 }
 
@@ -84,6 +83,17 @@ void main_music_update() { mark("main_music_update"); }
 void game_init() { mark("game_init"); }
 void game_segue_to_road() { mark("game_segue_to_road"); }
 int32_t leader_playerid = 0;
+int game_mrand() { return mrand_ex(&game.gameseed); }
+float game_frnd(float lo, float hi) { return frnd_ex(&game.gameseed, lo, hi); }
+int game_rnd(int lo, int hi) { return rnd_ex(&game.gameseed, lo, hi); }
+int game_onein(int n) { return onein_ex(&game.gameseed, n); }
+int game_rnd5050() { return rnd5050_ex(&game.gameseed); }
+float game_rndsign() { return rndsign_ex(&game.gameseed); }
+void game_alert_here(float x, float y, float strength, int level) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "game_alert_here %g %g %g %d", x, y, strength, level);
+    probe.emplace_back(buf);
+}
 void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)); }
 void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
 
@@ -134,7 +144,6 @@ int human_use_door(THING *, TILE *, int tx, int ty) {
     probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
 }
-ROOM *mapgen_room(int mapid) { return mapid >= 0 && mapid < STANDIN_MAPS ? &standin_rooms[mapid] : nullptr; }
 
 THING *players[4];
 int32_t curmapview = 0;
@@ -150,11 +159,6 @@ const char *item_name(THING *t) {
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 
-namespace {
-int location_here = -1;
-}
-LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
-void standin_set_location_here(int id) { location_here = id; }
 
 namespace {
 PARTICLE text_particle;
@@ -178,6 +182,19 @@ const char *main_rnd_name(int32_t seed, int female) {
 }
 
 int standin_map_view = 1;
+SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *, float freq, float a, int b) {
+    mark("thing_sound_ruffle");
+    return sound_ruffle(freq, a, b);
+}
+SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *, float x, int a) {
+    mark("thing_sound_ringmod");
+    return sound_ringmod(x, a);
+}
+SYNTH_EFFECT_STATE *thing_sound_shred(THING *, float x, int a) {
+    mark("thing_sound_shred");
+    return sound_shred(x, a);
+}
+float pos_vol(float, float) { return standin_map_view ? 1.0f : 0.0f; }
 float standin_thing_vol = 1.0f;
 std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
 int game_is_current_map_view() { return standin_map_view; }

@@ -44,6 +44,12 @@ struct GAME_VEHICLE_MOTOR {
 };
 // --- game record: the parts the character and thing modules read
 struct GAME {
+    uint32_t gameseed;                           // the game's seeded generator
+    uint8_t pending_door_links;                  // the next mission tick completes the selected map's link doors
+    int32_t map_count;                           // maps in use, the region included
+    struct {
+        int32_t location_count;                  // locations in use
+    } mission;
     int8_t mode;                                 // 1 while a mission runs, 0 on the road, -1 the title world
     CHARACTER_MOD mods[CHARACTER_MOD_COUNT];     // zeroed at every script boot
     CHARACTER characters[CHARACTERS_MAX];        // the game pool
@@ -55,6 +61,13 @@ struct GAME {
 extern GAME game;
 // --- game record
 void game_init();
+int game_mrand();  // the game's seeded generator
+float game_frnd(float lo, float hi);
+int game_rnd(int lo, int hi);
+int game_onein(int n);
+int game_rnd5050();
+float game_rndsign();
+void game_alert_here(float x, float y, float strength, int level);
 void game_segue_to_road();
 void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
@@ -80,7 +93,6 @@ void main_music_set_global_volume(float volume);
 struct THING;
 struct SPRITE;
 struct TILE;
-constexpr int STANDIN_MAPS = 8;
 int is_pos_solid_for(float x, float y, THING *t);  // the tile's solid action; off the map counts as solid
 int thing_switch_to_map_pos(THING *t, int mapid, int x, int y);
 // --- mission flow, world effects and doors that tile kinds call
@@ -89,11 +101,12 @@ void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float v
 void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
                            float b);
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
-// --- rooms and locations of the level generator
-struct ROOM {
-    uint32_t events;       // word handle run with each MAP_EVENT_
-};
-ROOM *mapgen_room(int mapid);          // maps 0..7 here
+// --- sounds of the world: a thing's or the selected map's
+struct SYNTH_EFFECT_STATE;
+SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *t, float freq, float a, int b);
+SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *t, float x, int a);
+SYNTH_EFFECT_STATE *thing_sound_shred(THING *t, float x, int a);
+float pos_vol(float x, float y);  // standin_map_view here
 // --- game record: player slots and the map on view
 extern THING *players[4];
 extern int32_t curmapview;
@@ -108,10 +121,6 @@ int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
-// --- the selected map's room
-struct LOCATION;
-LOCATION *mapgen_location_here();       // the location of that room, or null
-void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none
 // --- random first names
 const char *main_rnd_name(int32_t seed, int female);
 extern const char *standin_rnd_name;  // when set, main_rnd_name answers it
