@@ -9,7 +9,7 @@ ifdef CI
 CMAKE_FLAGS += -DKV2T_WERROR=ON
 endif
 
-.PHONY: deps build build-asan run test test-release test-asan bench clean
+.PHONY: deps fuzz-deps build build-asan run test test-release test-asan bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEBS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -33,13 +33,26 @@ run: build
 test: test-release test-asan
 
 test-release: build
-	tools/run-tests.sh $(BUILD)
+	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)
 
 test-asan: build-asan
-	tools/run-tests.sh $(ASAN_BUILD)
+	JOBS=$(JOBS) tools/run-tests.sh $(ASAN_BUILD)
 
 bench: build
 	tools/run-benches.sh $(BUILD)
 
+# libFuzzer harnesses under clang; FUZZ_SECONDS per harness (1800), FUZZ_JOBS at once (3).
+FUZZ_DEBS := clang libclang-rt-14-dev perl
+fuzz-deps: deps
+	@missing=""; for p in $(FUZZ_DEBS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  sudo=""; [ "$$(id -u)" = 0 ] || sudo=sudo; \
+	  echo "Installing:$$missing"; \
+	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y $$missing; \
+	fi
+
+fuzz: fuzz-deps
+	BUILD_JOBS=$(JOBS) tools/run-fuzz.sh
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

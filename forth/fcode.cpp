@@ -10,6 +10,8 @@
 #include "forth/fsystem.h"
 
 fs_word code_table[FS_OP_COUNT];
+fs_word code_head_live;
+fs_word code_head_forgotten;
 
 namespace {
 
@@ -115,6 +117,7 @@ void code_enter(fs_system *s) { vm_push_ip(s, s->current->code); }
 void code_exit(fs_system *s) {
     fs_value *v = rpop_top(s);
     if (!v || v->type != FORTH_TOKEN || !v->token) { fs_throw_it(s, FS_ERR_INTERNAL); return; }
+    if (v->token[-1].w == &code_head_forgotten) { fs_throw_it(s, FS_ERR_BAD_REFERENCE); return; }
     s->ip = v->token;
     stack_pop(s, &s->ret);
 }
@@ -178,8 +181,10 @@ void code_does(fs_system *s) {
     fs_word *w = dict_get_last(s->dict);
     if (!w) { fs_throw_it(s, FS_ERR_NOT_FOUND); return; }
     if (w->code) { fs_throw_it(s, FS_ERR_ERROR); return; }
-    fs_cell *code = static_cast<fs_cell *>(std::malloc(sizeof(fs_cell)));
-    if (!code) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return; }
+    fs_cell *block = static_cast<fs_cell *>(std::malloc(2 * sizeof(fs_cell)));
+    if (!block) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return; }
+    block[0].w = &code_head_live;
+    fs_cell *code = block + 1;
     code[0].at = s->ip;
     w->code = code;
     dict_set_exec(w, code_dodoes, FS_OP_DO_DOES);

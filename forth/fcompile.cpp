@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forth/fcode.h"
 #include "forth/fsystem.h"
 
 namespace {
@@ -80,14 +81,14 @@ void compile_init(fs_system *s) {
 }
 
 void compile_abort(fs_system *s) {
-    std::free(s->code_buf);
+    std::free(s->code_buf);  // the buffer starts with the head cell
     if (s->building) dict_destroy_word(s->dict, s->building);
     compile_init(s);
 }
 
 void compile_exit(fs_system *s) { compile_abort(s); }
 
-int32_t compile_count(fs_system *s) { return s->code_count; }
+int32_t compile_count(fs_system *s) { return s->code_count > 0 ? s->code_count - 1 : 0; }
 
 void compile_cell(fs_system *s, fs_cell c) {
     if (!s->code_buf) { fs_throw_it(s, FS_ERR_COMPILE_ONLY); return; }
@@ -157,7 +158,8 @@ void fs_compile_begin(fs_system *s, const char *name) {
     s->code_buf = static_cast<fs_cell *>(std::malloc(sizeof(fs_cell) * CHUNK));
     if (!s->code_buf) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return; }
     s->code_capacity = CHUNK;
-    s->code_count = 0;
+    s->code_buf[0].w = &code_head_live;
+    s->code_count = 1;
     fs_word *w = dict_add_word(s->dict, name, fs_voc_current(s), FS_FLAG_HIDDEN);
     if (!w) {
         compile_abort(s);
@@ -185,7 +187,7 @@ void fs_compile_end(fs_system *s) {
     stack_pop(s, &s->ctrl);
     fs_word *w = s->building;
     s->code_buf[s->code_count].w = op(FS_OP_EXIT);
-    w->code = s->code_buf;
+    w->code = s->code_buf + 1;
     w->flags &= ~static_cast<uint32_t>(FS_FLAG_HIDDEN);
     if (w->name[0]) w->name[0] = static_cast<char>(~w->name[0]);
     s->building = nullptr;

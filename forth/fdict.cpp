@@ -47,9 +47,15 @@ void handle_release(fs_handle h) {
     if (idx == 0 || idx >= handles.slots.size() || handles.slots[idx].word == nullptr) return;
     HandleSlot &s = handles.slots[idx];
     s.word = nullptr;
-    s.gen = s.gen + 1 < GEN_LIMIT ? s.gen + 1 : 1;
-    handles.free_list.push_back(idx);
     handles.live--;
+    // A slot whose generations are spent is retired for good: reusing it
+    // would let a stale handle name the slot's next word.
+    if (s.gen + 1 >= GEN_LIMIT) {
+        s.gen = 0;
+        return;
+    }
+    s.gen++;
+    handles.free_list.push_back(idx);
 }
 
 // Cuts every tie of a word (filing, list, references, value) but keeps the record.
@@ -73,7 +79,7 @@ void word_detach(fs_dict *d, fs_word *w) {
 
 void word_free(fs_word *w) {
     std::free(w->name);
-    std::free(w->code);
+    code_block_free(w->code);
     std::free(w);
 }
 
@@ -85,7 +91,10 @@ fs_word *fs_handle_to_word(fs_handle h) {
     uint32_t idx = h & HANDLE_MASK;
     if (idx == 0 || idx >= handles.slots.size()) return nullptr;
     const HandleSlot &s = handles.slots[idx];
-    return s.gen == (h >> HANDLE_BITS) ? s.word : nullptr;
+    if (s.gen == 0 || s.gen != (h >> HANDLE_BITS)) return nullptr;
+    // a colon word still being compiled has no code to run yet
+    if (s.word && s.word->op == FS_OP_ENTER && !s.word->code) return nullptr;
+    return s.word;
 }
 
 uint32_t fs_handle_live() { return handles.live; }
@@ -185,6 +194,7 @@ int dict_del(fs_dict *d, fs_word *w) {
     w->exec = code_forgotten;
     w->op = FS_OP_NATIVE;
     w->deleted = 1;
+    code_block_forget(w->code);
     w->older = d->graveyard;
     d->graveyard = w;
     return 1;

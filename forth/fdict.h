@@ -86,5 +86,5 @@ void dict_rehash_table(fs_dict *d);  // does nothing
 
 // --- word handles for game records
 fs_handle fs_word_to_handle(const fs_word *w);   // 0 for null
-fs_word *fs_handle_to_word(fs_handle h);         // null when stale or 0
+fs_word *fs_handle_to_word(fs_handle h);         // null when stale, 0, or a colon word still being compiled
 uint32_t fs_handle_live();                       // slots in use, for leak checks

@@ -4,9 +4,12 @@
 // inline, the rest through their handlers.
 #include "forth/fmachine.h"
 
+#include "forth/fcode.h"
 #include "forth/fcompile.h"
 #include "forth/fprim.h"
 #include "forth/fsystem.h"
+
+bool fs_prim_reference = false;
 
 namespace {
 
@@ -92,6 +95,7 @@ op_enter:
 op_exit:
     // the guard slot below the bottom is nil, so an empty stack fails the type test
     if (FS_UNLIKELY(rp->type != FORTH_TOKEN || !rp->token)) FS_RAISE(FS_ERR_INTERNAL);
+    if (FS_UNLIKELY(rp->token[-1].w == &code_head_forgotten)) FS_RAISE(FS_ERR_BAD_REFERENCE);
     ip = rp->token;
     if (FS_LIKELY(rp->link == 0)) value_set_nil(rp);  // a token owns nothing
     else value_clean_slow(rp, 1);
@@ -199,7 +203,7 @@ op_fatal:
     FS_PRIM(op_store, prim_store)
 op_exit_word:
     // no loop counters to drop: leave the word as EXIT does
-    if (prim_is(rp, FORTH_TOKEN) && rp->token) {
+    if (prim_is(rp, FORTH_TOKEN) && rp->token && rp->token[-1].w != &code_head_forgotten) {
         ip = rp->token;
         value_set_nil(rp);
         rp++;
@@ -259,7 +263,11 @@ int32_t vm_get_int(fs_system *s, int32_t offset) { return int_at(s, &s->ret, off
 
 int32_t vm_get_type(fs_system *s, int32_t offset) { return stack_get_value(s, &s->ret, offset)->type; }
 
-fs_word *vm_token_caller(const fs_cell *token) { return token ? token[-1].w : nullptr; }
+fs_word *vm_token_caller(const fs_cell *token) {
+    if (!token) return nullptr;
+    fs_word *w = token[-1].w;
+    return code_is_head(w) ? nullptr : w;
+}
 
 void vm_push_marker(fs_system *s, int32_t n) { push_int_on(s, &s->ctrl, n); }
 int32_t vm_get_marker(fs_system *s, int32_t offset) { return int_at(s, &s->ctrl, offset); }

@@ -14,7 +14,8 @@ int32_t vm_get_type(fs_system *sys, int32_t offset);
 // Raises code from the inner loop or a pseudo-word: only while a run is active.
 [[noreturn]] void fs_raise(fs_system *sys, int code);
 
-// A token's caller: the word in the cell before the token (null when empty).
+// A token's caller: the word in the cell before the token (null when empty or
+// when the token starts a block of code).
 fs_word *vm_token_caller(const fs_cell *token);
 
 // --- control-flow stack (compiler)

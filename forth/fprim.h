@@ -22,8 +22,13 @@ FS_INLINE bool prim_plain(const fs_value *v) { return (static_cast<uint32_t>(v->
 FS_INLINE bool prim_number(const fs_value *v) { return static_cast<uint32_t>(v->type - FORTH_INT) <= 1u; }
 FS_INLINE double prim_float(const fs_value *v) { return v->type == FORTH_INT ? v->i : v->f; }
 
+// Set by tests: prim_on declines, so the handlers take their full paths
+// alone, the reference the inline cases are checked against.
+extern bool fs_prim_reference;
+
 // Runs a fast path on a stack record.
 template <fs_prim P> FS_INLINE bool prim_on(fs_stack *st) {
+    if (FS_UNLIKELY(fs_prim_reference)) return false;
     fs_value *sp = st->values + st->top;
     if (!P(sp, st)) return false;
     st->top = static_cast<int32_t>(sp - st->values);

@@ -4,11 +4,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 int stack_init(fs_stack *st, int32_t size) {
     if (!st) return FS_ERR_NULL;
     if (size <= 0) size = 16;
-    st->values = size <= INT32_MAX - FS_STACK_GUARD ? value_new_array(size + FS_STACK_GUARD) : nullptr;
+    st->values = size <= FS_STACK_MAX ? value_new_array(size + FS_STACK_GUARD) : nullptr;
     if (!st->values) {
         st->top = st->size = 0;
         return FS_ERR_NULL;
@@ -28,11 +29,49 @@ fs_stack *stack_new(int32_t size) {
     return st;
 }
 
-void stack_free_values(fs_stack *st) {
-    if (!st) return;
-    value_delete_array(st->values, st->size);
+namespace {
+
+// Cleans the used entries of st (the slots above the top are nil and never
+// touched, so a large empty stack commits no memory) and frees its array.
+// Stacks held in entries are handed to more instead of freed here: nesting
+// any depth costs no C stack.
+void release_values(fs_stack *st, std::vector<fs_stack *> &more) {
+    if (!st->values) return;
+    for (int32_t i = st->top; i < st->size; i++) {
+        fs_value *v = &st->values[i];
+        if (v->type == FORTH_STACK) {
+            if (v->link) {
+                fs_ref_cell *c = value_cell_at(v->link);
+                if (c) c->target = nullptr;
+                v->link = 0;
+            }
+            if (v->stack) more.push_back(v->stack);
+            value_set_nil(v);
+        } else {
+            value_clean(v, 1);
+        }
+    }
+    std::free(st->values);
     st->values = nullptr;
     st->top = st->size = 0;
+}
+
+void release_nested(std::vector<fs_stack *> &more) {
+    while (!more.empty()) {
+        fs_stack *st = more.back();
+        more.pop_back();
+        release_values(st, more);
+        std::free(st);
+    }
+}
+
+}  // namespace
+
+void stack_free_values(fs_stack *st) {
+    if (!st) return;
+    std::vector<fs_stack *> more;
+    release_values(st, more);
+    release_nested(more);
 }
 
 void stack_delete(fs_stack *st) {
@@ -162,13 +201,33 @@ fs_stack *stack_copy_resize(fs_system *sys, const fs_stack *st, int32_t size) {
     if (size <= 0) size = 16;
     StackOwner copy{stack_new(size)};
     if (!copy.st) return nullptr;
+    // Nested stacks are copied from a work list, not by recursion: each new
+    // child is attached to its slot before it is filled, so a raise midway
+    // frees everything made so far with the root.
+    struct Job {
+        const fs_stack *from;
+        fs_stack *to;
+        int32_t n;  // bottom-most entries to copy
+    };
     int32_t depth = st->size - st->top;
-    int32_t n = depth < size ? depth : size;
-    // bottom-most n entries, bottom first
-    for (int32_t k = 0; k < n; k++) {
-        const fs_value *src = &st->values[st->size - 1 - k];
-        fs_value *slot = &copy.st->values[--copy.st->top];
-        value_copy(sys, slot, src);
+    std::vector<Job> jobs{{st, copy.st, depth < size ? depth : size}};
+    while (!jobs.empty()) {
+        Job job = jobs.back();
+        jobs.pop_back();
+        for (int32_t k = 0; k < job.n; k++) {  // bottom first
+            const fs_value *src = &job.from->values[job.from->size - 1 - k];
+            fs_value *slot = &job.to->values[--job.to->top];
+            if (src->type != FORTH_STACK) {
+                value_copy(sys, slot, src);
+                continue;
+            }
+            fs_stack *child = src->stack ? stack_new(src->stack->size) : nullptr;
+            if (!child) { fs_throw_it(sys, FS_ERR_INTERNAL); return nullptr; }
+            slot->type = FORTH_STACK;
+            slot->raw = 0;
+            slot->stack = child;
+            jobs.push_back({src->stack, child, stack_depth(src->stack)});
+        }
     }
     return copy.release();
 }

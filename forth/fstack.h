@@ -11,12 +11,14 @@ struct fs_stack {
 // Nil slots below the bottom entry, never written: fast paths may read the
 // top two entries before checking the depth, a guard failing their type test.
 constexpr int32_t FS_STACK_GUARD = 2;
+// The largest stack a script may make (16 MiB of entries).
+constexpr int32_t FS_STACK_MAX = 1 << 20;
 
 FS_INLINE int32_t stack_depth(const fs_stack *st) { return st->size - st->top; }
 FS_INLINE int32_t stack_space(const fs_stack *st) { return st->top; }
 
 // --- life
-fs_stack *stack_new(int32_t size);           // size <= 0 gives 16; null when out of memory
+fs_stack *stack_new(int32_t size);           // size <= 0 gives 16; null above FS_STACK_MAX or when out of memory
 int stack_init(fs_stack *st, int32_t size);  // fills a caller-owned record; 0 or FS_ERR_NULL
 void stack_delete(fs_stack *st);             // cleans every slot with detach, frees
 void stack_free_values(fs_stack *st);        // the same for a caller-owned record, which is cleared
@@ -25,8 +27,9 @@ void stack_clear(fs_stack *st);              // pops everything
 // --- offsets: array index, or 0 after raising (-90 offset 0, -99 too deep, -98 above the top)
 int32_t stack_check_offset(fs_system *sys, const fs_stack *st, int32_t offset);
 FS_INLINE int32_t stack_convert_offset(fs_system *sys, const fs_stack *st, int32_t offset) {
+    // in 64 bits: negating INT32_MIN wraps
     if (offset < 0) {
-        if (FS_LIKELY(-offset <= st->size - st->top)) return st->top - offset - 1;
+        if (FS_LIKELY(-static_cast<int64_t>(offset) <= st->size - st->top)) return st->top - offset - 1;
     } else if (offset > 0 && offset <= st->size - st->top) {
         return st->size - offset;
     }

@@ -62,8 +62,11 @@ fs_word *new_word(fs_system *s, const char *name, uint32_t flags, fs_native exec
     return w;
 }
 
+// The word under construction has no code yet: it is found by no name and
+// reached by no walk, so nothing can run it or keep it past a failed compile.
 fs_word *lookup_owner(fs_system *s, const char *text, size_t length, const fs_word *owner) {
     fs_word *w = dict_get(s->dict, text, length, owner);
+    if (w && w == s->building) w = nullptr;
     for (fs_dict_node *n = s->attached; !w && n; n = n->next) w = dict_get(n->dict, text, length, owner);
     return w;
 }
@@ -78,7 +81,7 @@ void clear_input_stack(fs_system *s) {
 void push_word_ref(fs_system *s, fs_word *w) {
     fs_value *v = stack_push(s, &s->data);
     if (!v) return;
-    if (!w) { value_set_nil(v); return; }
+    if (!w || w == s->building) { value_set_nil(v); return; }
     if (value_init_wordref(v, w) != 0) fs_throw_it(s, FS_ERR_OUT_OF_MEMORY);
 }
 
@@ -529,15 +532,22 @@ static fs_word *word_at_checked(fs_system *s, int32_t offset) {
 
 void fs_push_next_word(fs_system *s, int32_t offset) {
     fs_word *w = word_at_checked(s, offset);
-    if (w) push_word_ref(s, dict_get_prev(w));
+    if (!w) return;
+    fs_word *n = dict_get_prev(w);
+    if (n && n == s->building) n = dict_get_prev(n);
+    push_word_ref(s, n);
 }
 
 void fs_push_previous_word(fs_system *s, int32_t offset) {
     fs_word *w = word_at_checked(s, offset);
-    if (w) push_word_ref(s, dict_get_next(w));
+    if (!w) return;
+    fs_word *n = dict_get_next(w);
+    if (n && n == s->building) n = dict_get_next(n);
+    push_word_ref(s, n);
 }
 
 fs_stack *fs_create_stack(fs_system *s, int32_t size) {
+    if (size > FS_STACK_MAX) { fs_throw_it(s, FS_ERR_OUT_OF_BOUNDS); return nullptr; }
     fs_stack *st = stack_new(size);
     if (!st) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return nullptr; }
     fs_value *v = stack_push(s, &s->data);
@@ -772,6 +782,7 @@ void fs_stack_rotr(fs_system *s, int32_t offset, int32_t at, int32_t n) {
 void fs_stack_copy_resized(fs_system *s, int32_t offset, int32_t size) {
     fs_stack *st = stack_at(s, offset);
     if (!st) return;
+    if (size > FS_STACK_MAX) { fs_throw_it(s, FS_ERR_OUT_OF_BOUNDS); return; }
     fs_stack *copy = stack_copy_resize(s, st, size);
     if (!copy) { fs_throw_it(s, FS_ERR_OUT_OF_MEMORY); return; }
     fs_value *v = stack_push(s, &s->data);

@@ -127,7 +127,7 @@ void fs_push_last_word(fs_system *sys);                 // -96 when none
 void fs_push_first_word(fs_system *sys);
 void fs_push_next_word(fs_system *sys, int32_t offset);      // next newer, nil at the end
 void fs_push_previous_word(fs_system *sys, int32_t offset);  // next older
-fs_stack *fs_create_stack(fs_system *sys, int32_t size);     // pushes a new stack value
+fs_stack *fs_create_stack(fs_system *sys, int32_t size);     // pushes a new stack value; -97 above FS_STACK_MAX
 void fs_index(fs_system *sys, int32_t n);                    // loop counter n (0 innermost); -97
 
 // --- reading (in place)
@@ -191,7 +191,7 @@ void fs_stack_swap(fs_system *sys, int32_t offset, int32_t a, int32_t b);
 void fs_stack_swap_out(fs_system *sys, int32_t offset, int32_t n);  // data top <-> entry n
 void fs_stack_rotl(fs_system *sys, int32_t offset, int32_t at, int32_t n);
 void fs_stack_rotr(fs_system *sys, int32_t offset, int32_t at, int32_t n);
-void fs_stack_copy_resized(fs_system *sys, int32_t offset, int32_t size);  // pushes the copy
+void fs_stack_copy_resized(fs_system *sys, int32_t offset, int32_t size);  // pushes the copy; -97 above FS_STACK_MAX
 
 // --- return stack
 void fs_to_r(fs_system *sys);
@@ -265,7 +265,7 @@ FS_INLINE double fs_pop_float(fs_system *sys) {
 FS_INLINE void fs_pick(fs_system *sys, int32_t offset) {
     fs_stack *st = &sys->data;
     int32_t depth = st->size - st->top;
-    if (FS_LIKELY(offset < 0 && -offset <= depth && st->top > 0)) {
+    if (FS_LIKELY(offset < 0 && -static_cast<int64_t>(offset) <= depth && st->top > 0)) {
         const fs_value *src = &st->values[st->top - offset - 1];
         if (FS_LIKELY(src->type <= FORTH_FLOAT)) {
             fs_value *dst = &st->values[--st->top];
@@ -279,7 +279,7 @@ FS_INLINE void fs_pick(fs_system *sys, int32_t offset) {
 FS_INLINE void fs_swap(fs_system *sys, int32_t a, int32_t b) {
     fs_stack *st = &sys->data;
     int32_t depth = st->size - st->top;
-    if (FS_LIKELY(a < 0 && b < 0 && -a <= depth && -b <= depth)) {
+    if (FS_LIKELY(a < 0 && b < 0 && -static_cast<int64_t>(a) <= depth && -static_cast<int64_t>(b) <= depth)) {
         value_swap(&st->values[st->top - a - 1], &st->values[st->top - b - 1]);
         return;
     }

@@ -23,6 +23,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/mapgen.h"

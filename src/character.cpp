@@ -15,6 +15,7 @@
 #include "src/char_stats.h"
 #include "src/graphics.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/scripting.h"

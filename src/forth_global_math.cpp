@@ -1,6 +1,7 @@
 // Arithmetic, comparison, logic and bit words, vectors and angles, random
 // numbers and the clock. Arithmetic and comparisons work in doubles and push
 // floats; the words the tables below mark work in single precision or on ints.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -246,10 +247,35 @@ void w_onein(fs_system *s) {
     uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
     fs_push_int(s, rand16() % m == 0 ? 1 : 0);
 }
+// Above this many dice the sum is drawn from its normal approximation in a
+// few steps instead of one step per die.
+constexpr int32_t DICE_EXACT_MAX = 1 << 16;
+
+// Sum of n dice, each lo + (r mod span) for a 16-bit r (span 0: r itself), as
+// a normal draw with the die's exact mean and variance, clamped to the sum's range.
+double dice_sum_approx(int32_t n, int32_t lo, uint32_t span) {
+    long double m = span == 0 || span >= 65536u ? 65536.0L : static_cast<long double>(span);
+    long double q = std::floor(65536.0L / m), rem = 65536.0L - q * m;
+    long double mean = (q * m * (m - 1) / 2 + rem * (rem - 1) / 2) / 65536.0L;
+    long double sq = (q * (m - 1) * m * (2 * m - 1) / 6 + (rem - 1) * rem * (2 * rem - 1) / 6) / 65536.0L;
+    long double var = sq - mean * mean;
+    double u1 = (rand16() + 0.5) / 65536.0, u2 = rand16() / 65536.0;
+    double z = std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    long double sum = n * (lo + mean) + z * std::sqrt(static_cast<long double>(n) * (var > 0 ? var : 0));
+    long double low = static_cast<long double>(n) * lo, high = static_cast<long double>(n) * (lo + m - 1);
+    return static_cast<double>(std::round(std::clamp(sum, low, high)));
+}
+
 // Each die is the range 1..sides (either order), so a 0-sided die gives 0 or 1.
 void w_dice(fs_system *s) {
     int32_t n, sides;
     pop2i(s, &n, &sides);
+    if (n > DICE_EXACT_MAX) {
+        int32_t lo = sides < 1 ? sides : 1, hi = sides < 1 ? 1 : sides;
+        uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u;
+        fs_push_int(s, sat_i32(dice_sum_approx(n, lo, span)));
+        return;
+    }
     int64_t sum = 0;
     for (int32_t i = 0; i < n; ++i) sum += rand_between(1, sides);
     fs_push_int(s, sat_i32(static_cast<double>(sum)));

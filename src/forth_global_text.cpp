@@ -4,6 +4,7 @@
 #include "src/forth_global_text.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -236,10 +237,12 @@ bool join(fs_system *s, const std::string &folder, const std::string &name, std:
 
 bool save_path(fs_system *s, const std::string &name, std::string *out) { return join(s, save_folder, name, out); }
 
-// Data paths are built as cwd "/" name, so a leading "/" means the data folder itself.
+// Data paths come from the prelude as cwd "/" name with an empty cwd, so the
+// one leading "/" stands for the data folder itself; a name that is still
+// absolute after it is refused as the save folder refuses it.
 bool data_path(fs_system *s, const std::string &name, std::string *out) {
-    size_t skip = name.find_first_not_of('/');
-    return join(s, data_folder, skip == std::string::npos ? std::string() : name.substr(skip), out, &name);
+    size_t skip = !name.empty() && name[0] == '/' ? 1 : 0;
+    return join(s, data_folder, name.substr(skip), out, &name);
 }
 
 // Whole regular file into text; false with errno set when it cannot be read.
@@ -258,18 +261,27 @@ bool read_whole(const std::string &path, std::string *text) {
     return ok;
 }
 
-// Writes the text as the whole file: into a temporary beside it, then renamed
-// over it, so a failed write keeps the old file. false with errno set.
+// Writes the text as the whole file: into a temporary of a unique name beside
+// it (never a fixed name, which could be one of the script's own files),
+// flushed to disk, then renamed over it, so a failed write keeps the old
+// file. false with errno set.
 bool write_whole(const std::string &path, const std::string &text) {
-    std::string tmp = path + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int e = errno;
-    if (std::fclose(f) != 0 && ok) { ok = false; e = errno; }
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    int e = 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) { ok = false; e = n < 0 ? errno : EIO; break; }
+        done += static_cast<size_t>(n);
+    }
+    if (ok && fsync(fd) != 0) { ok = false; e = errno; }
+    if (close(fd) != 0 && ok) { ok = false; e = errno; }
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) { ok = false; e = errno; }
     if (!ok) {
-        std::remove(tmp.c_str());
+        unlink(tmp.c_str());
         errno = e;
     }
     return ok;
@@ -454,7 +466,7 @@ void word_shove(fs_system *s) {
     fs_stack *st = fs_get_stack(s, -2);
     if (!st) return;
     if (stack_space(st) == 0) {
-        if (st->size > INT32_MAX / 2) { fs_throw_it(s, FS_ERR_OVERFLOW); return; }
+        if (st->size > FS_STACK_MAX / 2) { fs_throw_it(s, FS_ERR_OVERFLOW); return; }
         fs_value *slot = stack_slot(s, -2);
         fs_stack_copy_resized(s, -2, st->size * 2);  // st a copy
         adopt_top(s, slot);                          // st' a

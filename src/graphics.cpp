@@ -155,29 +155,45 @@ void derive_after(int sheet) {
     switch (sheet) {
     case GFX_ZOMBIE_BODIES: zombie_body_count = zombie_body_parts / 5; break;
     case GFX_ZOMBIE_HEADS: zombie_head_count = zombie_head_parts / 3; break;
-    case GFX_BUILDINGS_MISC: building_tiles_count = count - building_tiles_base_id; break;
-    case GFX_STREET: street_tiles_id = street_tiles_base_id; break;
-    case GFX_WALLS:
-        inside_tiles_walltops_id = inside_tiles_base_id;
-        inside_tiles_walls_blank_id = inside_tiles_walltops_id + 16;
-        inside_tiles_walls_id = inside_tiles_walltops_id + 48;
+    case GFX_BUILDINGS_MISC:
+        building_tiles_count = building_tiles_base_id == GFX_NO_SPRITE ? 0 : count - building_tiles_base_id;
         break;
-    case GFX_ROAD_VELMAR: roadscene_count = count - roadscene_base_id; break;
+    case GFX_STREET: street_tiles_id = street_tiles_base_id; break;
+    case GFX_WALLS: {
+        const bool none = inside_tiles_base_id == GFX_NO_SPRITE;
+        inside_tiles_walltops_id = inside_tiles_base_id;
+        inside_tiles_walls_blank_id = none ? GFX_NO_SPRITE : inside_tiles_walltops_id + 16;
+        inside_tiles_walls_id = none ? GFX_NO_SPRITE : inside_tiles_walltops_id + 48;
+        break;
+    }
+    case GFX_ROAD_VELMAR: roadscene_count = roadscene_base_id == GFX_NO_SPRITE ? 0 : count - roadscene_base_id; break;
     default: break;
     }
 }
 
-int load_sheet(ATLAS *page, int index) {
+// Loads one row from file; 0 when every cell it names was taken. A sheet that
+// finds the sprite table full gets no sprites: its ids are GFX_NO_SPRITE and
+// its pointers null, since the next id would wrap onto the font's records.
+int load_sheet(ATLAS *page, int index, const char *file) {
     const GFX_SHEET &row = gfx_sheets[index];
     const SHEET_GLOBALS &g = sheet_globals[index];
     int32_t before = sprite_count();
+    if (before >= SPRITE_MAX) {
+        ERR_LOG(ERR_CODE_SURVIVED, "sprite table full");
+        if (g.first) *g.first = nullptr;
+        if (g.base_id) *g.base_id = GFX_NO_SPRITE;
+        if (g.added) *g.added = 0;
+        if (row.kind == GFX_SHEET_PETS) session.pet_banks[index - GFX_SUPERPETS] = PET_BANK{GFX_NO_SPRITE, 0, GFX_SPRITES_PER_PET, 0};
+        derive_after(index);
+        return -1;
+    }
     if (g.first) *g.first = sprite_get(before);
     if (g.base_id) *g.base_id = before;
     int result;
     if (row.kind == GFX_SHEET_PETS)
-        result = load_pet_gfx(page, row.file, &session.pet_banks[index - GFX_SUPERPETS], row.cell_w);
+        result = load_pet_gfx(page, file, &session.pet_banks[index - GFX_SUPERPETS], row.cell_w);
     else
-        result = atlas_load_spritesheet(page, nullptr, row.cell_w, row.cell_h, 0, row.flags, row.file);
+        result = atlas_load_spritesheet(page, nullptr, row.cell_w, row.cell_h, 0, row.flags, file);
     if (g.added) *g.added = sprite_count() - before;
     derive_after(index);
     return result;
@@ -242,24 +258,33 @@ int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell) {
     return result;
 }
 
+int load_gfx_font(ATLAS *page, const char *file) {
+    int32_t first = sprite_count();
+    sprites = glyphs = first < SPRITE_MAX ? sprite_get(first) : nullptr;
+    sprites_base_id = glyphs_base_id = first < SPRITE_MAX ? first : GFX_NO_SPRITE;
+    int result = atlas_load_font(page, &font6x8, 0, file);
+    zero_markup_glyphs(&font6x8);
+    return result;
+}
+
+int load_gfx_sheet(ATLAS *page, int sheet, const char *file) {
+    CHECK_OR_RETURN(sheet >= 0 && sheet < GFX_SHEET_COUNT, -1);
+    return load_sheet(page, sheet, file);
+}
+
 int load_gfx() {
     ATLAS *page = atlas_get(0);
     atlas_create_texture(page, GFX_ATLAS_SIZE, GFX_ATLAS_SIZE);
 
-    int32_t first = sprite_count();
-    sprites = glyphs = sprite_get(first);
-    sprites_base_id = glyphs_base_id = first;
-    int result = atlas_load_font(page, &font6x8, 0, GFX_FONT_FILE);
-    zero_markup_glyphs(&font6x8);
-
+    int failed = load_gfx_font(page, GFX_FONT_FILE) != 0 ? 1 : 0;
     for (int i = 0; i < GFX_SHEET_COUNT; i++) {
         if (i == GFX_SUPERPETS) {
             load_palette(GFX_HAIR_PALETTE_FILE, hair_pal);
             load_palette(GFX_SKIN_PALETTE_FILE, skin_pal);
         }
-        result += load_sheet(page, i);
+        if (load_sheet(page, i, gfx_sheets[i].file) != 0) failed++;
     }
     total_sprites_count = sprite_count();
     upload_atlas(page);
-    return result;
+    return -failed;
 }

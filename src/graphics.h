@@ -13,6 +13,7 @@
 #include "src/main.h"
 
 enum { GFX_ATLAS_SIZE = 2048, GFX_PALETTE_WORDS = 257, GFX_PET_BANKS = 3, GFX_SPRITES_PER_PET = 21 };
+enum { GFX_NO_SPRITE = -1 };  // the id of a sheet that found the sprite table full
 
 // --- the user-interface font and the table start
 extern FONT font6x8;
@@ -71,7 +72,10 @@ extern int32_t intro_base_id, gnomes_base_id, skeletonbits_base_id, quelbrisk_id
 extern int32_t total_sprites_count;  // the sprite count after the last sheet
 
 // --- loading
-int load_gfx();  // the sum of the sheet loaders' results: 0, or negative for sheets that failed
+int load_gfx();  // 0, or minus the number of sheets (the font counted) that failed or were cut short
+// One row as load_gfx loads it, from another file (the fuzz harness): the font, or row sheet of gfx_sheets.
+int load_gfx_font(ATLAS *page, const char *file);             // atlas_load_font's result
+int load_gfx_sheet(ATLAS *page, int sheet, const char *file);  // the sheet loader's result, -1 for a full table
 int load_palette(const char *file, uint32_t *palette);  // colours taken, or -2 (one grey colour kept)
 // Fills a pet bank (session.pet_banks: 0 superpets, 1 pets, 2 big pets); the sheet loader's result.
 int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell);

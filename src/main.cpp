@@ -16,8 +16,11 @@
 #include "framework/extras/buttons.h"
 #include "src/app.h"
 #include "src/controls.h"
+#include "src/cursor.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
@@ -45,7 +48,7 @@ int defer_beep = 0;  // 1 warning bleep, 2 error bleep, 3 error buzz
 
 int no_esc = 0;
 int paused = 0;
-void *main_edit_focus_button = nullptr;
+BUTTON *main_edit_focus_button = nullptr;  // the edit field that has the keyboard
 BUTTON *default_start_button = nullptr;
 BUTTON *default_back_button = nullptr;
 int mouse_down_frames = 0;  // frames with pointer 0 down, 0 to 15
@@ -130,8 +133,11 @@ void main_register_hotkey_script(int index, uint32_t handle) {
 // --- screen states
 
 void main_state_switch(STATE *s) {
+    if (!s) {
+        ERR_LOG(ERR_CODE_SURVIVED, nullptr);  // recorded and ignored: nothing changes
+        return;
+    }
     main_state_timestamp = zov_ticks.load();
-    if (!s) ERR_LOG(ERR_CODE_SURVIVED, nullptr);
     cursors_disable(0);
     team_set_selected_button(nullptr);
     main_edit_focus_button = nullptr;
@@ -163,6 +169,7 @@ STATE *main_state_pop() {
 
 void main_state_reset_stack() { state_index = 0; }
 STATE *main_state_stack_bottom() { return state_stack[0]; }
+STATE *main_state_stack_at(int i) { return i >= 0 && i < state_index ? state_stack[i] : nullptr; }
 int main_state_index() { return state_index; }
 
 void main_state_set_index(int32_t index) {
@@ -207,12 +214,16 @@ void main_do_start_new() {
 
 void main_do_gamestart_layout() { gamestart_go(); }
 void main_do_gogo() { gogo_ = 1; }
+int main_road_start_pending() { return gogo_; }
 void main_do_sys_reset() { sys_reset_ = 1; }
 void main_do_console_open() { console_popup_ = 1; }
 void main_do_console_close() { console_popup_ = -1; }
 void defer_warn_bleep() { defer_beep = 1; }
 void defer_err_bleep() { defer_beep = 2; }
 void defer_err_buzz() { defer_beep = 3; }
+
+void main_set_edit_focus(BUTTON *b) { main_edit_focus_button = b; }
+BUTTON *main_edit_focus() { return main_edit_focus_button; }
 
 int main_no_esc(int flag) { return no_esc = flag; }
 int main_is_no_esc() { return no_esc; }

@@ -163,6 +163,7 @@ STATE *main_state_push(STATE *s);   // returns the covered state; null when s is
 STATE *main_state_pop();            // returns the state left; an empty stack goes to the title
 void main_state_reset_stack();
 STATE *main_state_stack_bottom();
+STATE *main_state_stack_at(int i);  // entry i below the current state, 0 the bottom; null outside
 int main_state_index();
 void main_state_set_index(int32_t index);  // the script word "state_index!": clamped to the stack
 int main_state_render_stack();      // the state beneath the top, once a tick
@@ -176,6 +177,7 @@ void main_set_console_state(STATE *s);
 void main_do_start_new();         // the game's character pool, the road start and MAIN_EVENT_NEW
 void main_do_gamestart_layout();  // opens the game-start pop-up
 void main_do_gogo();
+int main_road_start_pending();  // a road start waits for the next frame (the LOADING screen)
 void main_do_sys_reset();
 void main_do_console_open();
 void main_do_console_close();
@@ -195,6 +197,8 @@ int main_check_anycmd();                  // player 0's attack, swap, use or sta
 int main_check_back_button();             // ESC's pressed bit
 
 // --- flags
+void main_set_edit_focus(BUTTON *b);  // null drops the focus
+BUTTON *main_edit_focus();            // the edit field that has the keyboard, or null
 int main_no_esc(int flag);
 int main_is_no_esc();
 int main_pause(int flag);

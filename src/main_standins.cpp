@@ -7,7 +7,10 @@
 
 #include "framework/core/input.h"
 #include "framework/extras/particles.h"
+#include "framework/core/synth_effects.h"
+#include "framework/extras/buttons.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/mapgen.h"
 #include "src/map.h"
 #include "src/tiledef.h"
@@ -19,7 +22,6 @@
 namespace {
 void standin_things_reset();
 std::vector<std::string> probe;
-std::string last_popup;
 std::string console_text;
 std::string logfile_text;
 void mark(const char *name) { probe.emplace_back(name); }
@@ -28,7 +30,6 @@ void mark(const char *name) { probe.emplace_back(name); }
 std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
-    last_popup.clear();
     console_text.clear();
     logfile_text.clear();
     for (THING *&p : players) p = nullptr;
@@ -37,6 +38,10 @@ void standin_reset() {
     standin_things_reset();
 }
 
+SYNTH_EFFECT_STATE *zombie_bite(THING *) {
+    mark("zombie_bite");
+    return synth_effect_get(-1);
+}
 
 void console_write(const char *format, ...) {
     va_list ap;
@@ -62,22 +67,6 @@ const std::string &standin_logfile_text() { return logfile_text; }
 
 GAME game;
 
-void main_popups_tick() { mark("main_popups_tick"); }
-void main_do_popup(int, const char *text, int) {
-    mark("main_do_popup");
-    last_popup = text ? text : "";
-}
-void main_set_last_popup_mode(int) {}
-const char *standin_last_popup() { return last_popup.c_str(); }
-
-void main_grain_frame() { mark("main_grain_frame"); }
-
-int keyctrl() { return keys[K_LCTRL] || keys[K_RCTRL]; }
-void err_bleep() { mark("err_bleep"); }
-void err_buzz() { mark("err_buzz"); }
-void warn_bleep() { mark("warn_bleep"); }
-void main_rumble_gui_tick() { mark("main_rumble_gui_tick"); }
-
 void main_music_update() { mark("main_music_update"); }
 
 void game_init() { mark("game_init"); }
@@ -96,20 +85,26 @@ void game_alert_here(float x, float y, float strength, int level) {
 }
 void game_fade(int ticks) { probe.push_back("game_fade " + std::to_string(ticks)); }
 void game_fade_clr(float, float, float) { mark("game_fade_clr"); }
+void game_fade_draw() { mark("game_fade_draw"); }
 
-int cursor_timeout = 0;
-void cursors_disable(int) { mark("cursors_disable"); }
-void cursor_set_hide_timeout(int, int) {}
-void cursors_navigate_buttons() { mark("cursors_navigate_buttons"); }
-void cursor_reset_nearest(int, float, float) { mark("cursor_reset_nearest"); }
+void game_upper_box(float *box) {
+    button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
+    if (box)
+        for (int i = 0; i < 4; ++i) box[i] = button_box()[i];
+}
 
 void team_set_selected_button(void *) {}
+void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }
+int cyoa_is_typing() { return 0; }
+void main_push_popup_state(void (*layout)()) {
+    mark("main_push_popup_state");
+    if (layout) layout();
+}
+STATE customize_state = {};
 void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
-
-int buttons_set_draw_ = 1;
 
 int main_music_disable(int flag) { return flag; }
 int main_music_load(const char *) { mark("main_music_load"); return 0; }
@@ -147,7 +142,6 @@ int human_use_door(THING *, TILE *, int tx, int ty) {
 
 THING *players[4];
 int32_t curmapview = 0;
-CAMERA camera;
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
@@ -165,7 +159,6 @@ PARTICLE text_particle;
 WEAPON_INFO weapons_[WEAPON_COUNT];
 void standin_things_reset() {
     std::memset(weapons_, 0, sizeof weapons_);
-    standin_rnd_name = nullptr;
     standin_map_view = 1;
     standin_thing_vol = 1.0f;
     standin_float_texts.clear();
@@ -174,12 +167,6 @@ void standin_things_reset() {
 }
 }  // namespace
 
-const char *standin_rnd_name = nullptr;
-const char *main_rnd_name(int32_t seed, int female) {
-    static const char *const names[2][4] = {{"ARLO", "BRAM", "CASS", "DORN"}, {"EDDA", "FERN", "GWEN", "HILD"}};
-    if (standin_rnd_name) return standin_rnd_name;
-    return names[female ? 1 : 0][static_cast<uint32_t>(seed) % 4];
-}
 
 int standin_map_view = 1;
 SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *, float freq, float a, int b) {

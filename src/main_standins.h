@@ -9,25 +9,16 @@
 
 #include "framework/core/state.h"
 #include "src/character.h"
+#include "framework/extras/calc.h"
 
 struct PARTICLE;
 
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- shell pop-ups
-void main_popups_tick();
-void main_do_popup(int icon, const char *text, int ticks);
-void main_set_last_popup_mode(int mode);
-const char *standin_last_popup();
-// --- film grain
-void main_grain_frame();
-// --- shell services
-int keyctrl();
-void err_bleep();
-void err_buzz();
-void warn_bleep();
-void main_rumble_gui_tick();
+// --- zombies
+struct THING;
+SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- music
 void main_music_update();
 // --- script console
@@ -71,18 +62,18 @@ void game_alert_here(float x, float y, float strength, int level);
 void game_segue_to_road();
 void game_fade(int ticks);
 void game_fade_clr(float r, float g, float b);
+void game_fade_draw();
 extern int32_t leader_playerid;  // the player whose start command clicks the default start button
-// --- cursors
-void cursors_disable(int flag);
-void cursor_set_hide_timeout(int cursor, int ticks);
-void cursors_navigate_buttons();
-void cursor_reset_nearest(int player, float x, float y);
-extern int cursor_timeout;
+// --- game screens: the box under a page's title row and above its bottom bar
+void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
+void team_draw_char_head(CHARACTER *c);
+// --- dialogs, pop-up screen and character maker
+int cyoa_is_typing();
+void main_push_popup_state(void (*layout)());
+extern STATE customize_state;
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
-// --- shell buttons
-extern int buttons_set_draw_;  // while 0 the shell's buttons draw nothing
 // --- music selection
 int main_music_disable(int flag);
 int main_music_load(const char *name);
@@ -110,10 +101,6 @@ float pos_vol(float x, float y);  // standin_map_view here
 // --- game record: player slots and the map on view
 extern THING *players[4];
 extern int32_t curmapview;
-struct CAMERA {
-    float x, y;            // the view centre
-};
-extern CAMERA camera;
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
@@ -122,8 +109,6 @@ int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 // --- random first names
-const char *main_rnd_name(int32_t seed, int female);
-extern const char *standin_rnd_name;  // when set, main_rnd_name answers it
 // --- map view, loudness and floating text
 int game_is_current_map_view();
 float thing_vol(THING *t);

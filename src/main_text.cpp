@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "framework/core/error.h"
 #include "framework/core/glyphs.h"
@@ -24,6 +25,7 @@ int textglow_ = 0;
 char stext_buffer[STEXTF_SIZE];     // main_stextf's result
 char upper_buffer[UPPERCASE_SIZE];  // uppercase's result
 char wrap_buffer[WRAP_SIZE];        // the line wrap_text_ex returned last
+char wrap_source[WRAP_SIZE];        // the rest of that line when a caller wraps on from inside it
 char textpad[TEXTPAD_SIZE];
 char *textptr = textpad;
 
@@ -112,9 +114,20 @@ int main_do_str_pixelw_limit(char *text, int width) {
 // ---- wrapping ------------------------------------------------------------------
 
 const char *wrap_text_ex(const char **cursor, FONT *font, int width, int keep_blanks) {
-    wrap_buffer[0] = 0;
-    if (!cursor || !*cursor || !**cursor) return nullptr;
+    if (!cursor || !*cursor || !**cursor) {
+        wrap_buffer[0] = 0;
+        return nullptr;
+    }
     const char *p = *cursor;
+    // A cursor inside the line returned last: that text moves to a buffer of
+    // its own first, so the copy below never overlaps it and the cursor stays
+    // valid for the calls after.
+    if (p >= wrap_buffer && p < wrap_buffer + WRAP_SIZE) {
+        size_t n = strnlen(p, (size_t)(wrap_buffer + WRAP_SIZE - 1 - p));
+        memcpy(wrap_source, p, n);
+        wrap_source[n] = 0;
+        p = *cursor = wrap_source;
+    }
     if (!keep_blanks) {
         while (*p && is_blank((unsigned char)*p) && !is_break((unsigned char)*p)) p++;
         *cursor = p;
@@ -163,23 +176,31 @@ int wrap_text_lines(const char *text, int width) {
 
 // ---- formatting and case ---------------------------------------------------------
 
+// Both build the text in a buffer of their own, then copy it: an argument may
+// be the buffer itself (main_stextf("%s!", previous)).
 char *main_textf(char *buffer, int size, const char *format, ...) {
     CHECK_OR_RETURN(buffer && format, buffer);
     if (size <= 0) return buffer;
+    std::vector<char> built((size_t)size);
     va_list ap;
     va_start(ap, format);
-    vsnprintf(buffer, (size_t)size, format, ap);
+    int n = vsnprintf(built.data(), built.size(), format, ap);
     va_end(ap);
+    if (n < 0) built[0] = 0;
+    memcpy(buffer, built.data(), strnlen(built.data(), built.size() - 1) + 1);
     return buffer;
 }
 
 char *main_stextf(const char *format, ...) {
-    stext_buffer[0] = 0;
+    if (!format) stext_buffer[0] = 0;
     CHECK_OR_RETURN(format, stext_buffer);
+    char built[STEXTF_SIZE];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(stext_buffer, sizeof stext_buffer, format, ap);
+    int n = vsnprintf(built, sizeof built, format, ap);
     va_end(ap);
+    if (n < 0) built[0] = 0;
+    memcpy(stext_buffer, built, strnlen(built, sizeof built - 1) + 1);
     return stext_buffer;
 }
 

@@ -18,6 +18,7 @@
 #include "src/forth_global_prelude.h"
 #include "src/forth_global_text.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/map.h"

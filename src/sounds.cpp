@@ -19,6 +19,8 @@ constexpr int kEchoRing = 65536;
 int8_t next_pri_ = 0;     // pending priority, used once by the next starter
 uint32_t claims_ = 0;     // advances per claim, so seeds differ within one tick
 int shepard_slot_ = -1;   // the running shepard's slot index, -1 none
+SYNTH_EFFECT_STATE *last_claimed_ = nullptr;  // what the last claim handed out
+int32_t claim_count_ = 0;
 SYNTH_EFFECT_STATE shepard_dummy_;  // handed out when the shepard starter starts nothing
 
 std::atomic<int32_t> mission_running_{0};
@@ -55,6 +57,8 @@ SYNTH_EFFECT_STATE *claim_at(SYNTH_EFFECT_FN fn, int priority) {
     SYNTH_EFFECT_STATE *fx = synth_effect_hold_ex(fn, priority);
     int slot = synth_effect_index(fx);
     if (slot >= 0 && fx->seed == 0) fx->seed = fresh_seed(slot);
+    last_claimed_ = fx;
+    ++claim_count_;
     return fx;
 }
 
@@ -156,6 +160,8 @@ void restart_envelope(SYNTH *s, int node, int in, float a, float d, float sus, f
 void sounds_reset() {
     next_pri_ = 0;
     claims_ = 0;
+    last_claimed_ = nullptr;
+    claim_count_ = 0;
     shepard_slot_ = -1;
     clear_record(shepard_dummy_);
     mission_running_.store(0, std::memory_order_release);
@@ -175,6 +181,9 @@ int sound_effect_next_priority(int p) {
     next_pri_ = static_cast<int8_t>(p);
     return p;
 }
+
+SYNTH_EFFECT_STATE *sound_last_claimed() { return last_claimed_; }
+int32_t sound_claim_count() { return claim_count_; }
 
 SYNTH_EFFECT_STATE *sound_effect(SYNTH_EFFECT_FN patch) { return claim(patch); }
 

@@ -13,6 +13,8 @@
 
 // --- module state
 void sounds_reset();  // pending priority, shepard, echo (off, silent, decay 0.5), mission flag
+SYNTH_EFFECT_STATE *sound_last_claimed();  // the slot (or dummy) the last claim handed out; null after a reset
+int32_t sound_claim_count();               // claims since the last reset
 
 // --- claiming, hold and release
 int sound_effect_next_priority(int p);  // the next starter claims at p; returns p

@@ -14,6 +14,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/mapgen.h"
 #include "src/main_standins.h"
 #include "src/map.h"

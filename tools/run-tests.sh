@@ -13,5 +13,5 @@ export LP_NUM_THREADS=0
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "framework/core/draw.h"
@@ -86,8 +87,29 @@ void write_ring(ATLAS *page, int x, int y, int w, int h, int flags) {
     }
 }
 
-// Trims a cell to its visible pixels (alpha non-zero), keeping the cell's parity.
-SPRITE *pack_cell(ATLAS *page, const uint8_t *cell, int cw, int ch, int stride, int flags) {
+// The box of a cell's visible pixels (alpha non-zero); all 0 for a blank cell.
+struct TrimBox {
+    int minx, maxx, miny, maxy;
+};
+
+TrimBox scan_trim(const uint8_t *cell, int cw, int ch, int stride) {
+    TrimBox b{cw, -1, ch, -1};
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t *p = cell + static_cast<size_t>(y) * stride * 4;
+        for (int x = 0; x < cw; ++x) {
+            if (!p[4 * x + 3]) continue;
+            b.minx = std::min(b.minx, x), b.maxx = std::max(b.maxx, x);
+            b.miny = std::min(b.miny, y), b.maxy = std::max(b.maxy, y);
+        }
+    }
+    if (b.maxx < 0) b = TrimBox{0, 0, 0, 0};
+    return b;
+}
+
+// Packs a cell trimmed to box, keeping the cell's parity. The records hold
+// sizes and trims in 16 bits: a wider cell is refused (it fits no page anyway).
+SPRITE *pack_trimmed(ATLAS *page, const uint8_t *cell, int cw, int ch, int stride, int flags, TrimBox b) {
+    if (cw > INT16_MAX || ch > INT16_MAX) return nullptr;
     if (flags & ATLAS_NO_SHRINKWRAP) {
         SPRITE *s = atlas_add_rgba_image(page, cell, cw, ch, stride, flags);
         if (!s) return nullptr;
@@ -95,17 +117,8 @@ SPRITE *pack_cell(ATLAS *page, const uint8_t *cell, int cw, int ch, int stride, 
         s->cell_h = s->trim_h = static_cast<int16_t>(ch);
         return s;
     }
-    int minx = cw, maxx = -1, miny = ch, maxy = -1;
-    for (int y = 0; y < ch; ++y) {
-        const uint8_t *p = cell + static_cast<size_t>(y) * stride * 4;
-        for (int x = 0; x < cw; ++x) {
-            if (!p[4 * x + 3]) continue;
-            minx = std::min(minx, x), maxx = std::max(maxx, x);
-            miny = std::min(miny, y), maxy = std::max(maxy, y);
-        }
-    }
-    if (maxx < 0) minx = maxx = miny = maxy = 0;
-    const int trim_w = maxx + 1 - minx, trim_h = maxy + 1 - miny;
+    int minx = b.minx, miny = b.miny;
+    const int trim_w = b.maxx + 1 - minx, trim_h = b.maxy + 1 - miny;
     const int w = trim_w + ((trim_w & 1) && !(cw & 1) ? 1 : 0);
     const int h = trim_h + ((trim_h & 1) && !(ch & 1) ? 1 : 0);
     if (minx + w > cw) minx -= 1;
@@ -122,6 +135,59 @@ SPRITE *pack_cell(ATLAS *page, const uint8_t *cell, int cw, int ch, int stride, 
     s->offset_y = static_cast<int16_t>((miny - (ch - (miny + h))) / 2);
     return s;
 }
+
+SPRITE *pack_cell(ATLAS *page, const uint8_t *cell, int cw, int ch, int stride, int flags) {
+    if (cw > INT16_MAX || ch > INT16_MAX) return nullptr;
+    TrimBox b = flags & ATLAS_NO_SHRINKWRAP ? TrimBox{} : scan_trim(cell, cw, ch, stride);
+    return pack_trimmed(page, cell, cw, ch, stride, flags, b);
+}
+
+// Counts of visible pixels over any rectangle of an image in constant time
+// (a summed-area table), so the glyph scan measures each cell once however
+// the marker colour lies: overlapping cells of a malformed font cost no more
+// than their edges.
+class VisibleCounts {
+  public:
+    bool build(const RGBA_IMAGE *img) {
+        w_ = img->w, h_ = img->h;
+        try {
+            sum_.assign((static_cast<size_t>(w_) + 1) * (static_cast<size_t>(h_) + 1), 0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        for (int y = 0; y < h_; ++y) {
+            uint32_t row = 0;
+            const uint8_t *p = img->pixels + static_cast<size_t>(y) * w_ * 4;
+            for (int x = 0; x < w_; ++x) {
+                row += p[4 * x + 3] != 0;
+                at(x + 1, y + 1) = at(x + 1, y) + row;
+            }
+        }
+        return true;
+    }
+    // Visible pixels in [x0, x1) x [y0, y1); differences wrap in 32 bits, exactly.
+    uint32_t count(int x0, int y0, int x1, int y1) const { return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0); }
+
+    TrimBox trim(int x, int y, int cw, int ch) const {
+        if (count(x, y, x + cw, y + ch) == 0) return TrimBox{0, 0, 0, 0};
+        TrimBox b{};
+        b.miny = 0;
+        while (count(x, y + b.miny, x + cw, y + b.miny + 1) == 0) ++b.miny;
+        b.maxy = ch - 1;
+        while (count(x, y + b.maxy, x + cw, y + b.maxy + 1) == 0) --b.maxy;
+        b.minx = 0;
+        while (count(x + b.minx, y, x + b.minx + 1, y + ch) == 0) ++b.minx;
+        b.maxx = cw - 1;
+        while (count(x + b.maxx, y, x + b.maxx + 1, y + ch) == 0) --b.maxx;
+        return b;
+    }
+
+  private:
+    uint32_t &at(int x, int y) { return sum_[static_cast<size_t>(y) * (w_ + 1) + x]; }
+    uint32_t at(int x, int y) const { return sum_[static_cast<size_t>(y) * (w_ + 1) + x]; }
+    int w_ = 0, h_ = 0;
+    std::vector<uint32_t> sum_;
+};
 
 // The page's pixels in the format GL is sent, rows bottom first.
 struct Upload {
@@ -243,6 +309,8 @@ int atlas_add_sprite_sheet(ATLAS *page, SPRITE_SHEET *sheet, int flags) {
     const RGBA_IMAGE *img = sheet->image;
     const int cw = sheet->cell_w, ch = sheet->cell_h;
     CHECK_OR_RETURN(cw > 0 && ch > 0, sheet->count > 0 ? sheet->count : 1);
+    // Cell sizes and trims are 16-bit fields of the records: such a sheet fails whole.
+    CHECK_OR_RETURN(cw <= INT16_MAX && ch <= INT16_MAX, -2);
     // Only whole cells: a ragged right or bottom edge is left out rather than read past.
     const int cols = img->w / cw, rows = img->h / ch;
     const int wanted = sheet->count > 0 ? sheet->count : cols * rows;
@@ -288,15 +356,21 @@ int atlas_add_glyphs(ATLAS *page, RGBA_IMAGE *image, int flags) {
     const uint32_t *px = reinterpret_cast<const uint32_t *>(image->pixels);
     auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; };
     const uint32_t marker = at(0, 0);
+    VisibleCounts visible;
+    const bool trimmed = !(flags & ATLAS_NO_SHRINKWRAP);
+    CHECK_OR_RETURN(!trimmed || visible.build(image), -1);
     int count = 0;
     for (int y = 1; y < h; ++y) {
         for (int x = 1; x < w; ++x) {
             if (at(x, y) == marker || at(x - 1, y) != marker || at(x - 1, y - 1) != marker || at(x, y - 1) != marker)
                 continue;
+            // Each run starts at a corner, so these loops cover every pixel at most twice in all.
             int cw = 0, ch = 0;
             while (x + cw < w && at(x + cw, y) != marker) ++cw;
             while (y + ch < h && at(x, y + ch) != marker) ++ch;
-            SPRITE *s = pack_cell(page, image->pixels + (static_cast<size_t>(y) * w + x) * 4, cw, ch, w, flags);
+            CHECK_OR_RETURN(cw <= INT16_MAX && ch <= INT16_MAX, -1);
+            TrimBox box = trimmed ? visible.trim(x, y, cw, ch) : TrimBox{};
+            SPRITE *s = pack_trimmed(page, image->pixels + (static_cast<size_t>(y) * w + x) * 4, cw, ch, w, flags, box);
             if (!s) return -1;
             s->cell_w = static_cast<int16_t>(cw);
             s->cell_h = static_cast<int16_t>(ch);

@@ -1,11 +1,13 @@
 // The inner loop runs the plain-number cases of the hottest words inline and
-// hands every other case to the word's handler. Each row runs interpreted
-// (handlers only) and compiled into a word (the inline cases): both must give
-// the same result, the same typed stack and the same variable contents.
+// hands every other case to the word's handler. Each row runs interpreted with
+// the handlers' fast paths switched off (their full paths alone, the
+// reference) and compiled into a word (the inline cases): both must give the
+// same result, the same typed stack and the same variable contents.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "forth/fprim.h"
 #include "forth/fvalue.h"
 #include "tests/forth/forth_test_host.h"
 
@@ -25,7 +27,9 @@ Outcome run_body(const char *setup, const char *body, bool compiled) {
     EXPECT_EQ(t.run(setup), 0) << setup;
     std::string text = compiled ? std::string(": t_ ") + body + " ; t_" : std::string(body);
     Outcome o;
+    fs_prim_reference = !compiled;
     o.result = t.run(text.c_str());
+    fs_prim_reference = false;
     o.stack = t.stack();
     fs_word *v = fs_find_word_handle(&t.sys, "v");
     o.var = v ? ForthTestHost::typed(&v->value) : "";

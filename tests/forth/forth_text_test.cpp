@@ -105,18 +105,35 @@ TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
 }
 
 TEST_F(ForthFiles, FailedWriteKeepsTheOldFile) {
-    put("keep.txt", "old");
-    ASSERT_EQ(mkdir((dir + "/keep.txt.tmp").c_str(), 0700), 0);  // the temporary cannot be made
+    // a name of 250 bytes fits; the temporary beside it (7 bytes longer) cannot be made
+    std::string name(250, 'k');
+    put(name, "old");
+    ASSERT_EQ(get(name), "old");
     AfHost t;
-    EXPECT_EQ(t.run("\"new\" \"keep.txt\" $swrite"), USER);
-    EXPECT_EQ(get("keep.txt"), "old");
+    EXPECT_EQ(t.run(("\"new\" \"" + name + "\" $swrite").c_str()), USER);
+    EXPECT_EQ(get(name), "old");
     EXPECT_EQ(t.stack(), "s:\"new\"");  // the text stays, as after any failed write
+}
+
+TEST_F(ForthFiles, WritesLeaveTheScriptsOtherFilesAlone) {
+    put("f.txt.tmp", "mine");
+    AfHost t;
+    EXPECT_EQ(t.run("\"abc\" \"f.txt\" $swrite \"f.txt\" $snew \"x\" $strbuf-cat \"f.txt\" $strbuf-write"), OK);
+    EXPECT_EQ(get("f.txt.tmp"), "mine");
+    EXPECT_EQ(get("f.txt"), "x");
+    // nothing but the two files is left in the folder
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 2").c_str()), 0);
 }
 
 TEST_F(ForthFiles, DataFolderWords) {
     put("data.af", "1 2 +");
     static const ForthRow rows[] = {
         {"\"/data.af\" $readfile \"data.af\" $readfile =", OK, "i:1", ""},
+        // the one leading "/" of cwd "/" name is the data folder; an absolute name is refused
+        {"\"//etc/passwd\" $readfile", USER, "s:\"//etc/passwd\"",
+         ERR "handle_file_error [2185] file '//etc/passwd', absolute file names are not allowed"},
+        {"\"//data.af\" $filesize", USER, "s:\"///data.af\"",
+         ERR "handle_file_error [2185] file '///data.af', absolute file names are not allowed"},
         {"\"data.af\" $loadfile", OK, "f:3", ""},
         {": t \"data.af\" $loadfile 10 ; t", OK, "f:3 i:10", ""},  // the file runs before the caller goes on
         {"\"data.af\" $filesize \"zz\" $filesize \"\" $filesize", OK, "i:5 i:0 i:0", ""},

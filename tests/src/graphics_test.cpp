@@ -175,6 +175,42 @@ TEST_F(CatalogueTest, MissingFontAndPaletteLeaveSafeValues) {
     EXPECT_EQ(skin_pal[0], 8u);
 }
 
+TEST_F(CatalogueTest, AFullSpriteTableGivesLaterSheetsNoSprites) {
+    // records taken ahead of the catalogue, so that the table fills before or inside a sheet
+    struct Row {
+        int full_at;  // the sheet the table fills at
+        int short_by; // cells of that sheet that still fit
+    } rows[] = {{GFX_SUPERPETS, 0}, {GFX_CARS, 1}, {GFX_WALLS, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(gfx_sheets[r.full_at].file);
+        reset_atlas();
+        const int ahead = SPRITE_MAX - expected_base(r.full_at) - r.short_by;
+        ASSERT_GT(ahead, 0);
+        for (int k = 0; k < ahead; k++) ASSERT_NE(sprite_alloc(), nullptr);
+        EXPECT_EQ(load_gfx(), -(GFX_SHEET_COUNT - r.full_at));
+        EXPECT_FALSE(error_log_empty());
+        EXPECT_EQ(sprite_count(), SPRITE_MAX);
+        EXPECT_EQ(zombies_base_id, ahead + expected_base(GFX_ZOMBIE_BODIES));
+        // nothing after the full point names a record of the font
+        EXPECT_EQ(quelbrisk_id, GFX_NO_SPRITE);
+        EXPECT_EQ(cars, r.full_at <= GFX_CARS && r.short_by == 0 ? nullptr : sprite_get(ahead + expected_base(GFX_CARS)));
+        EXPECT_EQ(cars_base_id, r.short_by ? ahead + expected_base(GFX_CARS) : GFX_NO_SPRITE);
+        EXPECT_EQ(total_sprites_count, SPRITE_MAX);
+    }
+    // the pet banks and the derived ids of a sheet with no room
+    reset_atlas();
+    for (int k = 0, n = SPRITE_MAX - expected_base(GFX_SUPERPETS); k < n; k++) sprite_alloc();
+    load_gfx();
+    for (const PET_BANK &b : session.pet_banks) {
+        EXPECT_EQ(b.first_id, GFX_NO_SPRITE);
+        EXPECT_EQ(b.count, 0);
+        EXPECT_EQ(b.pets, 0);
+    }
+    EXPECT_EQ(inside_tiles_walls_id, GFX_NO_SPRITE);
+    EXPECT_EQ(roadscene_count, 0);
+    EXPECT_EQ(building_tiles_count, 0);
+}
+
 TEST_F(CatalogueTest, PaletteTakesAtMost256Pixels) {
     fs::path dir = fs::temp_directory_path() / ("kv2t_pal_" + std::to_string(getpid()));
     fs::create_directories(dir);

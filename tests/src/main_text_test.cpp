@@ -168,6 +168,34 @@ TEST_F(TextTest, StextfSharesOneBufferAndCutsLongText) {
     EXPECT_EQ(guard[0], 'q');
 }
 
+TEST_F(TextTest, FormattingMayReadItsOwnResult) {
+    char *first = main_stextf("%s", "abc");
+    EXPECT_STREQ(main_stextf("%s!%s", first, first), "abc!abc");
+    EXPECT_STREQ(main_stextf("[%s]", main_stextf("%d", 42)), "[42]");
+    char buf[8];
+    main_textf(buf, sizeof buf, "%s", "xy");
+    EXPECT_STREQ(main_textf(buf, sizeof buf, "%s-%s", buf, buf), "xy-xy");
+    EXPECT_STREQ(main_textf(buf, sizeof buf, "%s%s%s", buf, buf, buf), "xy-xyxy");  // cut to the size given
+}
+
+TEST_F(TextTest, WrapResumedInsideTheLineItReturned) {
+    const char *cursor = "one two three";
+    const char *line = wrap_text_ex(&cursor, &font6x8, 200, 0);
+    ASSERT_STREQ(line, "one two three");
+    // wrap the returned line again, narrower, from inside it
+    const char *inner = line + 4;
+    std::vector<std::string> got;
+    while (const char *l = wrap_text_ex(&inner, &font6x8, 6 * 6, 0)) got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{"two", "three"}));
+    // and from its very start
+    cursor = "ab cd";
+    line = wrap_text_ex(&cursor, &font6x8, 200, 0);
+    inner = line;
+    got.clear();
+    while (const char *l = wrap_text_ex(&inner, &font6x8, 4 * 6, 0)) got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{"ab", "cd"}));
+}
+
 TEST_F(TextTest, UppercaseIsAsciiOnlyAndAtMost255) {
     std::string text(300, 'b');
     const char *up = uppercase(text.c_str());

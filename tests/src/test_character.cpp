@@ -11,9 +11,11 @@
 #include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
 #include "src/char_stats.h"
+#include "src/app.h"
 #include "src/character.h"
 #include "src/graphics.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -548,9 +550,12 @@ TEST_F(Character, GenerationDrawsInItsOrderAndReplaysFromASeed) {
 }
 
 TEST_F(Character, GeneratedNamesAreCutTo39Characters) {
-    std::string longname(60, 'Q');
-    standin_rnd_name = longname.c_str();
+    std::string longname(60, 'Q');  // a list of one name
+    char *const old_m = mnames, *const old_f = fnames;
+    mnames = fnames = longname.data();
     int id = chara_gen();
+    mnames = old_m;
+    fnames = old_f;
     ASSERT_NE(id, 0);
     EXPECT_EQ(std::string(chara_get(id)->name), std::string(39, 'Q'));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,8 +14,11 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "src/cursor.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/tiledef.h"
 #include "src/settings.h"
@@ -73,6 +77,7 @@ protected:
         standin_reset();
         state_init();
         input_init();
+        cursor_init();
         error_init_log();
         trace.clear();
         zov_ticks = 100;
@@ -121,10 +126,15 @@ TEST_F(Shell, SwitchClearsNoEscAndRecordsNull) {
     main_no_esc(1);
     main_state_switch(&st_a);
     EXPECT_EQ(main_is_no_esc(), 0);
+    // a null state is recorded and ignored: the click guard's tick and no_esc stay
+    main_no_esc(1);
+    zov_ticks = 500;
     main_state_switch(nullptr);
     EXPECT_STREQ(error_context_at(0)->function, "main_state_switch");
     EXPECT_EQ(error_context_at(0)->code, ERR_CODE_SURVIVED);
     EXPECT_EQ(state_current(), &st_a);
+    EXPECT_EQ(main_is_no_esc(), 1);
+    EXPECT_EQ(main_do_click(10, 10, 1), 1);  // a fresh switch would guard this tick
 }
 
 TEST_F(Shell, PushAndPop) {
@@ -166,12 +176,7 @@ TEST_F(ShellDeathTest, TwentyFirstPushRecordsAndAborts) {
     main_state_switch(&many[0]);
     for (int i = 1; i <= MAIN_STATE_STACK_SIZE; ++i) main_state_push(&many[i]);
     EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
-    EXPECT_DEATH(
-        {
-            main_state_push(&st_a);
-        },
-        "");
-    EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
+    EXPECT_EXIT(main_state_push(&st_a), testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(Shell, HotKeysOnlyZeroToNine) {
@@ -185,18 +190,43 @@ TEST_F(Shell, HotKeysOnlyZeroToNine) {
 }
 
 TEST_F(Shell, FrameRunsItsStepsInOrder) {
+    // Two buttons in a row and player 0 pressing right: the cursor step moves and sounds.
     SoundsOn sounds;
+    settings_defaults();
+    buttons_init();
+    for (int i = 0; i < 2; ++i) {
+        BUTTON *b = button_ex(0, 0, i, "B", nullptr);
+        b->x = 100.0f + 100 * i;
+        b->y = 50;
+        b->hit_hw = b->hit_hh = 20;
+    }
+    cursor_init();
+    cursor_reset_nearest(0, 100, 50);
     SYNTH_EFFECT_STATE *last_tick = sound_pip(1, 0);
     ASSERT_EQ(last_tick->sync_wait, 1);
+    main_buttons_reset();
+    main_services_reset();
     main_trigger_event(MAIN_EVENT_DO_TITLE);
     main_state_switch(&st_a);
+    main_do_popup(0, "hello", 0);   // its first frame starts the sweep
+    main_rumble_gui(0.06f, 0.5f);   // dies out in this frame
+    zov_ticks = 101;                // odd: a new grain seed
+    grainseed = 0;
     standin_probe().clear();
+    keys[K_RIGHT] = 1;
+    keyevent[K_RIGHT] = 3;
     main_update_with_buttons(1);
     EXPECT_EQ(last_tick->sync_wait, 0);  // the sounds of the last tick were let go
-    const std::vector<std::string> want = {"main_popups_tick", "main_grain_frame",
-                                           "main_music_update",      "main event word",  "main_rumble_gui_tick",
-                                           "cursors_navigate_buttons"};
+    const std::vector<std::string> want = {"main_music_update", "main event word"};
     EXPECT_EQ(standin_probe(), want);
+    EXPECT_NE(grainseed, 0u);
+    EXPECT_EQ(gui_rumble_reset, 1);
+    EXPECT_EQ(cursor[0].x, 200.0f);  // after the release: its sound waits for the next frame
+    SYNTH_EFFECT_STATE *move = held_slot(sound_noise_fx);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->freq2, 750.0f);
+    main_buttons_reset();
+    buttons_init();
 }
 
 TEST_F(Shell, EscAndQuitKeys) {

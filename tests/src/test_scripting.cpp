@@ -13,6 +13,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
@@ -186,11 +187,13 @@ TEST_F(Host, ConsoleFlagDecidesTheBuzzAndTheConsole) {
     boot();
     for (int flag : {0, 1}) {
         standin_reset();
+        main_services_reset();
         session.console = flag;
+        const int32_t claims = sound_claim_count();
         script_do_input("drop");
         std::vector<std::string> want = {"error_append_logfile"};
-        if (flag) want.push_back("err_buzz");
         EXPECT_EQ(standin_probe(), want) << flag;
+        EXPECT_EQ(sound_claim_count(), claims + flag) << flag;  // the buzz
     }
 }
 

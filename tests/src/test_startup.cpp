@@ -29,6 +29,7 @@
 #include "src/layout.h"
 #include "src/locationdef.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/main_standins.h"
 #include "src/roomdef.h"
 #include "src/tiledef.h"
@@ -105,7 +106,7 @@ protected:
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
         static const char *const kept[] = {"clear ", "weapons_init", "console ",
-                                           "main_do_popup", "main_state", "map_exit",
+                                           "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
         for (const std::string &p : standin_probe())
@@ -122,6 +123,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     zov_set_postprocess_callback(feedback_effect);  // the sound reset takes the echo off
     legend_count = 0;  // so that the start-up's mapgen_init shows
     locationdef_add();
+    main_buttons_reset();
     testing::internal::CaptureStdout();
     app_state_init();
     std::string out = testing::internal::GetCapturedStdout();
@@ -133,14 +135,14 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "console enter quiet",            // 18: pushed and popped once, silently
         "console leave quiet",
         "clear 32",                       // 21, then the script boot
-        "clear 16",                       // 23
-        "main_do_popup",                  // 24: no settings file yet
+        "clear 16",                       // 23, then the settings (no file yet: a pop-up)
         "clear 0",                        // 28
         "main_state enter",               // 29: the title
         "main_state_reenter enter",
     };
     EXPECT_EQ(steps(), expected);
     EXPECT_EQ(zov_settings.postprocess_callback.load(), nullptr);
+    EXPECT_STREQ(main_popup_text(), "Settings have been reset");
 
     // The console text between the clears: the banner before the third, the
     // script boot between the third and the fourth, the store line after it.

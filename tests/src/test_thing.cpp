@@ -11,6 +11,7 @@
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/mapgen.h"
 #include "src/tiledef.h"

@@ -2,12 +2,14 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/core/atlas.h"
+#include "framework/core/error.h"
 #include "framework/core/glyphs.h"
 #include "framework/core/sprite.h"
 
@@ -282,4 +284,112 @@ TEST_F(Atlas, RgbaLoadDecodesToFourChannels) {
     rgba_free(nullptr);
     EXPECT_EQ(rgba_load((path + ".missing").c_str()), nullptr);
     EXPECT_EQ(rgba_load(nullptr), nullptr);
+}
+
+namespace {
+
+// The visible box of a cell as a plain scan finds it.
+struct Box {
+    int minx, maxx, miny, maxy;
+};
+Box visible_box(const Image &img, int x0, int y0, int cw, int ch) {
+    Box b{cw, -1, ch, -1};
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            if (img.px[static_cast<size_t>(y0 + y) * img.w + x0 + x] >> 24) {
+                b.minx = std::min(b.minx, x), b.maxx = std::max(b.maxx, x);
+                b.miny = std::min(b.miny, y), b.maxy = std::max(b.maxy, y);
+            }
+    if (b.maxx < 0) b = Box{0, 0, 0, 0};
+    return b;
+}
+
+// Every glyph's cell and trim against the plain scan of the cell its corner opens.
+void expect_glyphs_match_scan(const Image &img, int first_id, int count) {
+    const Px marker = img.px[0];
+    auto at = [&](int x, int y) { return img.px[static_cast<size_t>(y) * img.w + x]; };
+    int id = first_id;
+    for (int y = 1; y < img.h; ++y)
+        for (int x = 1; x < img.w; ++x) {
+            if (at(x, y) == marker || at(x - 1, y) != marker || at(x - 1, y - 1) != marker || at(x, y - 1) != marker)
+                continue;
+            int cw = 0, ch = 0;
+            while (x + cw < img.w && at(x + cw, y) != marker) ++cw;
+            while (y + ch < img.h && at(x, y + ch) != marker) ++ch;
+            Box b = visible_box(img, x, y, cw, ch);
+            ASSERT_LT(id, first_id + count);
+            const SPRITE *s = sprite_get(id++);
+            SCOPED_TRACE(::testing::Message() << "corner " << x << "," << y);
+            EXPECT_EQ(s->cell_w, cw);
+            EXPECT_EQ(s->cell_h, ch);
+            EXPECT_EQ(s->trim_w, b.maxx + 1 - b.minx);
+            EXPECT_EQ(s->trim_h, b.maxy + 1 - b.miny);
+            EXPECT_LE(s->trim_x, b.minx);
+            EXPECT_GE(s->trim_x, b.minx - 1);
+            EXPECT_LE(s->trim_y, b.miny);
+            EXPECT_GE(s->trim_y, b.miny - 1);
+        }
+    EXPECT_EQ(id, first_id + count);
+}
+
+}  // namespace
+
+TEST_F(Atlas, GlyphCellsAreMeasuredOnceWhateverTheMarkerShape) {
+    const Px M = rgba(255, 0, 0), ink = rgba(9, 9, 9);
+    // a well-formed grid with strokes at every place in the cells
+    Image grid(1 + 8 * 9, 1 + 4 * 11, M);
+    for (int k = 0; k < 32; ++k) {
+        int x = 1 + k % 8 * 9, y = 1 + k / 8 * 11;
+        grid.box(x, y, x + 7, y + 9, CLEAR);
+        if (k % 5) grid.box(x + k % 4, y + k % 7, x + k % 4 + k % 3, y + 9 - k % 3, ink);
+    }
+    RGBA_IMAGE v = grid.view();
+    ASSERT_EQ(atlas_add_glyphs(page, &v, ATLAS_BORDER_CLEAR), 32);
+    expect_glyphs_match_scan(grid, 0, 32);
+
+    // marker in a staircase: every step opens a cell reaching to the far edges, all overlapping
+    atlas_exit();
+    sprites_reset();
+    ASSERT_NE(atlas_create_texture(page, 1024, 1024), nullptr);
+    Image stairs(48, 48, CLEAR);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48 - y; ++x) stairs.px[static_cast<size_t>(y) * 48 + x] = M;
+    stairs.box(40, 40, 41, 45, ink);
+    stairs.box(20, 44, 21, 44, ink);
+    v = stairs.view();
+    int n = atlas_add_glyphs(page, &v, ATLAS_BORDER_CLEAR);
+    ASSERT_EQ(n, 47);
+    expect_glyphs_match_scan(stairs, 0, n);
+}
+
+TEST_F(Atlas, CellsWiderThanTheRecordsHoldAreRefused) {
+    const Px ink = rgba(1, 2, 3);
+    // a whole-image sheet: one visible pixel would trim to fit, but the cell width cannot be kept
+    Image wide(32768, 1, CLEAR);
+    wide.px[5] = ink;
+    RGBA_IMAGE v = wide.view();
+    error_clear_log();
+    EXPECT_EQ(atlas_add_spritesheet_from_rgba(page, 0, 0, 0, ATLAS_BORDER_CLEAR, &v), -2);
+    EXPECT_EQ(sprite_count(), 0);
+    EXPECT_STREQ(error_context_at(0)->function, "atlas_add_sprite_sheet");
+    Image tall(1, 32768, CLEAR);
+    tall.px[7] = ink;
+    v = tall.view();
+    EXPECT_EQ(atlas_add_spritesheet_from_rgba(page, 0, 0, 0, ATLAS_BORDER_CLEAR, &v), -2);
+    EXPECT_EQ(sprite_count(), 0);
+    // the widest that fits the fields still loads
+    Image widest(32767, 1, CLEAR);
+    widest.px[5] = ink;
+    v = widest.view();
+    EXPECT_EQ(atlas_add_spritesheet_from_rgba(page, 0, 0, 0, ATLAS_BORDER_CLEAR, &v), 0);
+    ASSERT_EQ(sprite_count(), 1);
+    EXPECT_EQ(sprite_get(0)->cell_w, 32767);
+    EXPECT_EQ(sprite_get(0)->trim_x, 5);
+    // a glyph cell as wide fails the font
+    const Px M = rgba(255, 0, 0);
+    Image font(32770, 3, M);
+    font.box(1, 1, 32768, 1, CLEAR);
+    v = font.view();
+    EXPECT_EQ(atlas_add_glyphs(page, &v, ATLAS_BORDER_CLEAR), -1);
+    EXPECT_EQ(sprite_count(), 1);
 }

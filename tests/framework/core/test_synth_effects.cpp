@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -14,7 +15,7 @@
 
 namespace {
 
-int g_calls = 0;  // patch calls since SetUp
+std::atomic<int> g_calls{0};  // patch calls since SetUp (the stress test's audio thread counts too)
 
 // A mixed sine on the slot's first node, built on the first call; keeps running.
 int32_t tone_patch(SYNTH_EFFECT_STATE *fx) {
@@ -327,12 +328,27 @@ TEST_F(SlotTest, ClaimsAndStealsWhileTheAudioThreadRenders) {
         }
     });
     // The claims must overlap real rendering, so start once the audio side runs.
-    while (rendered.load() == 0) std::this_thread::yield();
+    auto wait_until = [](auto pred) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pred() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        return pred();
+    };
+    ASSERT_TRUE(wait_until([&] { return rendered.load() > 0; }));
     const SYNTH_EFFECT_FN patches[] = {tone_patch, held_patch, stop_on_second_patch};
     uint32_t seed = 12345;
+    int claimed = 0, wrong_patch = 0, wrong_nodes = 0;
     for (int n = 0; n < 20000; ++n) {
         seed = seed * 1103515245u + 12345u;
-        SYNTH_EFFECT_STATE *fx = synth_effect_hold_ex(patches[seed % 3], static_cast<int>((seed >> 8) % 5));
+        SYNTH_EFFECT_FN fn = patches[seed % 3];
+        SYNTH_EFFECT_STATE *fx = synth_effect_hold_ex(fn, static_cast<int>((seed >> 8) % 5));
+        ASSERT_NE(fx, nullptr);
+        // while held, the slot is the caller's alone: its patch and its own nodes
+        int k = synth_effect_index(fx);
+        if (k >= 0) {
+            claimed++;
+            wrong_patch += synth_effect_patch(fx->callback) != fn;
+            wrong_nodes += fx->first_node != k * 10;
+        }
         fx->freq = 200.0f + static_cast<float>(seed % 800);
         fx->sync_wait = 0;
         if (seed % 7 == 0) synth_effect_stop(fx);
@@ -340,9 +356,18 @@ TEST_F(SlotTest, ClaimsAndStealsWhileTheAudioThreadRenders) {
         if (seed % 101 == 0) synth_effect_stop_all_func(nullptr);
         zov_ticks++;
     }
+    // after the storm the pool still works: a claim left running gets its patch run
+    int before = g_calls.load();
+    SYNTH_EFFECT_STATE *last = synth_effect_hold_ex(tone_patch, 127);
+    EXPECT_GE(synth_effect_index(last), 0);
+    last->sync_wait = 0;
+    bool patched = wait_until([&] { return g_calls.load() > before; });
     done = true;
     audio.join();
-    EXPECT_GT(rendered.load(), 0);
+    EXPECT_TRUE(patched);
+    EXPECT_GT(claimed, 0);
+    EXPECT_EQ(wrong_patch, 0);
+    EXPECT_EQ(wrong_nodes, 0);
     for (int k = 0; k < synth_effects_max(); ++k) {
         const SYNTH_EFFECT_STATE &r = synth_effects[k];
         if (r.callback) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <algorithm>
 #include <vector>
 
@@ -120,9 +121,9 @@ TEST(Packer, SetRegionCopiesRows) {
 
 TEST(PackerDeathTest, BadDepthAndRegionStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(texture_atlas_new(8, 8, 2), "");
+    EXPECT_EXIT(texture_atlas_new(8, 8, 2), testing::KilledBySignal(SIGABRT), "");
     TEXTURE_ATLAS *a = texture_atlas_new(8, 8, 1);
     const uint8_t src[4] = {};
-    EXPECT_DEATH(texture_atlas_set_region(a, 0, 1, 1, 1, src, 1), "");
+    EXPECT_EXIT(texture_atlas_set_region(a, 0, 1, 1, 1, src, 1), testing::KilledBySignal(SIGABRT), "");
     texture_atlas_delete(a);
 }

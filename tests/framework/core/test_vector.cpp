@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 #include "framework/core/vector.h"
@@ -91,8 +92,8 @@ TEST(Vector, ShrinkEmptyKeepsOneItem) {
 TEST(VectorDeathTest, BrokenPreconditionsStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     VECTOR *v = ints({1});
-    EXPECT_DEATH(vector_get(v, 1), "");
-    EXPECT_DEATH(vector_erase_range(v, 0, 0), "");
-    EXPECT_DEATH(vector_new(0), "");
+    EXPECT_EXIT(vector_get(v, 1), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT(vector_erase_range(v, 0, 0), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT(vector_new(0), testing::KilledBySignal(SIGABRT), "");
     vector_delete(v);
 }

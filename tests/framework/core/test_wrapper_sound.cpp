@@ -48,6 +48,17 @@ void post_hook(int16_t *buf, int frames, int) {
     g_post_first = buf[0];
 }
 
+// Waits for a condition another thread makes true, with a generous deadline.
+template <class Pred>
+bool wait_for(Pred pred, double seconds = 20.0) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
 void reset_audio_state() {
     wrapper_sound_reset();
     synth_effects_reset();
@@ -139,20 +150,29 @@ TEST_F(MixTest, ClaimsWhileTheMixerRuns) {
     synth_effects_init(8, 10);
     zov_settings.synth_on = 1;
     std::atomic<bool> done{false};
+    std::atomic<int> renders{0};
     std::thread audio([&] {
         std::vector<int16_t> buf(2 * 512);
-        while (!done) mixaudio(-2, buf.data(), static_cast<int>(buf.size() * 2), nullptr);
+        while (!done) {
+            mixaudio(-2, buf.data(), static_cast<int>(buf.size() * 2), nullptr);
+            renders++;
+        }
     });
-    for (int n = 0; n < 20000; ++n) {
+    // the claims start only once the mixer is rendering
+    bool rendering = wait_for([&] { return renders > 0; });
+    for (int n = 0; rendering && n < 20000; ++n) {
         SYNTH_EFFECT_STATE *fx = synth_effect_hold_ex(counting_patch, n % 3);
         fx->freq = static_cast<float>(n);
         fx->sync_wait = 0;
         if (n % 5 == 0) synth_effect_stop(fx);
         zov_ticks++;
     }
+    // the last claims are still running: the mixer reaches their patches
+    bool patched = rendering && wait_for([] { return g_patch_calls > 0; });
     done = true;
     audio.join();
-    EXPECT_GT(g_patch_calls.load(), 0);
+    EXPECT_TRUE(rendering);
+    EXPECT_TRUE(patched);
 }
 
 // --- the real stream
@@ -161,16 +181,6 @@ std::string write_tone_wav(const std::string &name, int frames) {
     std::vector<int16_t> saw;
     for (int k = 0; k < frames; ++k) saw.push_back(static_cast<int16_t>((k % 50) * 400));
     return write_wav(name, 1, 22050, 16, pcm16(saw));
-}
-
-template <class Pred>
-bool wait_for(Pred pred, double seconds = 20.0) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
 }
 
 struct StreamTest : ::testing::Test {

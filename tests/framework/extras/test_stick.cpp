@@ -220,10 +220,22 @@ TEST_F(Stick, NoStickOnTheButtonIsHarmless) {
     buttons_start();
     button_set_box(0, 0, 1, 1);
     button_set_layout(1, 1);
-    button_ex(0, 0, 1, nullptr, stick_btn);
+    BUTTON *b = button_ex(0, 0, 1, nullptr, stick_btn);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->data, nullptr);
+    error_clear_log();
     button_do_click(10, 10, BUTTON_EVENT_PRESS);
     buttons_update();
+    EXPECT_EQ(error_context_at(0)->code, 0);  // a button without a stick is no fault
+    EXPECT_EQ(stick.active, 0);
+    // the same press reaches a stick once the button has one
+    b->data = &stick;
+    button_do_click(10, 10, BUTTON_EVENT_PRESS);
+    buttons_update();
+    EXPECT_EQ(stick.active, 1);
+    // no button at all is a recorded fault the caller survives
     EXPECT_EQ(stick_btn(nullptr, BUTTON_MSG_PRESS), 1);
+    EXPECT_STREQ(error_context_at(0)->function, "stick_btn");
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The fuzz entry functions: one per format the program reads. libFuzzer's
+// harnesses call them (fuzz/harness.cpp) and the corpus replay test calls
+// them on every file of fuzz/corpus/<name>/, so a crash once found stays a
+// regression test without clang.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Each takes one input and returns 0; a fault is the finding.
+int fuzz_script(const uint8_t *data, size_t size);    // script text on a booted system
+int fuzz_settings(const uint8_t *data, size_t size);  // the settings file
+int fuzz_wav(const uint8_t *data, size_t size);       // a WAV file, loaded, played and mixed
+int fuzz_sheet(const uint8_t *data, size_t size);     // byte 0 picks the row, the rest is the image file
+
+struct fuzz_entry {
+    const char *name;  // the harness and its corpus folder
+    int (*fn)(const uint8_t *data, size_t size);
+};
+extern const fuzz_entry fuzz_entries[];
+extern const size_t fuzz_entry_count;
+
+// --- shared by the entries
+const char *fuzz_scratch_folder();                                      // a throw-away folder of the process
+const char *fuzz_write_scratch(const char *name, const uint8_t *data, size_t size);  // its path, or null
+void fuzz_clear_scratch();                                              // removes every file in the folder

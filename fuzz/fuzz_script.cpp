@@ -1,0 +1,97 @@
+// Script text on a system booted as the game boots its own: the standard
+// words, typechk, the prelude, two records for the field words, and the file
+// words on the scratch folder. Each input first runs one cell at a time under
+// a step budget, so an endless loop is no finding; only an input that ends
+// within the budget then runs again, fresh, through the real inner loop.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "forth/fsystem.h"
+#include "fuzz/fuzz_entries.h"
+#include "src/forth_global.h"
+#include "src/forth_global_fields.h"
+#include "src/forth_global_prelude.h"
+#include "src/forth_global_text.h"
+
+namespace {
+
+constexpr long STEP_BUDGET = 20000;
+constexpr int32_t RECORD_BYTES = 64;
+
+struct Booted {
+    ForthHost host{};
+    fs_system sys{};
+    alignas(8) unsigned char records[2][RECORD_BYTES]{};
+
+    Booted() {
+        host.console_write = [](void *, const char *, size_t) {};
+        forth_fields_reset();
+        forth_set_record_size(1, RECORD_BYTES);
+        forth_set_record_size(2, RECORD_BYTES);
+        forth_set_folders(fuzz_scratch_folder(), fuzz_scratch_folder());
+        fs_sys_init_ex(&sys, 128, 128, 4096);
+        fs_set_host(&sys, &host);
+        forth_init(&sys);
+        fs_register_func(&sys, "typechk", forth_word_typechk, 0);
+        const char *names[2] = {"rec", "chr"};
+        for (int n = 0; n < 2; ++n) {
+            fs_push_user(&sys, records[n], n + 1);
+            fs_register_const(&sys, names[n], 0);
+            fs_pop(&sys);
+        }
+        forth_global_prelude_run(&sys);
+        fs_reset(&sys);
+        // the same start for both runs
+        fs_evaluate(&sys, "1 seed!");
+    }
+    ~Booted() {
+        fs_sys_exit(&sys);
+        forth_global_exit();
+        forth_text_reset();
+        forth_fields_reset();
+    }
+    Booted(const Booted &) = delete;
+    Booted &operator=(const Booted &) = delete;
+};
+
+// True when the text ended within the budget.
+bool run_stepped(const char *text, size_t size) {
+    Booted b;
+    if (fs_load_input_span(&b.sys, text, size) != 0) return false;
+    for (long step = 0; step < STEP_BUDGET; ++step)
+        if (fs_step(&b.sys) != FS_RESULT_STEP) return true;
+    return false;
+}
+
+void run_real(const char *text, size_t size) {
+    Booted b;
+    if (fs_load_input_span(&b.sys, text, size) == 0) fs_run(&b.sys);
+}
+
+}  // namespace
+
+// Scripts write files: no file of the scratch folder grows past 1 MiB (a
+// write beyond fails instead of raising SIGXFSZ), so no input fills the disk.
+static void limit_file_size() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r{};
+    if (getrlimit(RLIMIT_FSIZE, &r) == 0 && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > (1u << 20))) {
+        r.rlim_cur = 1u << 20;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+}
+
+int fuzz_script(const uint8_t *data, size_t size) {
+    limit_file_size();
+    const char *text = reinterpret_cast<const char *>(data);
+    bool ended = run_stepped(text, size);
+    fuzz_clear_scratch();
+    if (ended) run_real(text, size);
+    fuzz_clear_scratch();
+    return 0;
+}

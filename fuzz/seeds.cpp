@@ -1,0 +1,88 @@
+// fuzz_seeds OUT GAMEDATA: writes starting inputs for the settings, WAV and
+// sheet harnesses into OUT/<harness>/: a default settings file and cut-down
+// ones, tiny hand-made WAV headers, and every generated sheet small enough
+// to fuzz quickly, each behind the byte that picks its row.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "src/graphics.h"
+#include "src/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put(const fs::path &p, const std::vector<uint8_t> &bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void le(std::vector<uint8_t> &v, uint32_t x, int n) {
+    for (int k = 0; k < n; ++k) v.push_back(static_cast<uint8_t>(x >> (8 * k)));
+}
+
+std::vector<uint8_t> wav(int channels, int rate, int bits, int frames, uint32_t data_bytes_claimed) {
+    std::vector<uint8_t> v;
+    int block = channels * bits / 8;
+    uint32_t data = static_cast<uint32_t>(frames * block);
+    v.insert(v.end(), {'R', 'I', 'F', 'F'});
+    le(v, 36 + data, 4);
+    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(v, 16, 4);
+    le(v, 1, 2);
+    le(v, static_cast<uint32_t>(channels), 2);
+    le(v, static_cast<uint32_t>(rate), 4);
+    le(v, static_cast<uint32_t>(rate * block), 4);
+    le(v, static_cast<uint32_t>(block), 2);
+    le(v, static_cast<uint32_t>(bits), 2);
+    v.insert(v.end(), {'d', 'a', 't', 'a'});
+    le(v, data_bytes_claimed ? data_bytes_claimed : data, 4);
+    for (uint32_t k = 0; k < data; ++k) v.push_back(static_cast<uint8_t>(k * 37));
+    return v;
+}
+
+std::vector<uint8_t> read_file(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUT GAMEDATA\n");
+        return 2;
+    }
+    fs::path out = argv[1], data = argv[2];
+    for (const char *h : {"settings", "wav", "sheet"}) fs::create_directories(out / h);
+
+    settings_defaults();
+    std::vector<uint8_t> s(reinterpret_cast<const uint8_t *>(settings), reinterpret_cast<const uint8_t *>(settings) + SETTINGS_BYTES);
+    put(out / "settings" / "defaults", s);
+    put(out / "settings" / "short", std::vector<uint8_t>(s.begin(), s.begin() + 64));
+    put(out / "settings" / "empty", {});
+
+    put(out / "wav" / "mono16", wav(1, 22050, 16, 40, 0));
+    put(out / "wav" / "stereo8", wav(2, 11025, 8, 40, 0));
+    put(out / "wav" / "stereo16-44k", wav(2, 44100, 16, 30, 0));
+    put(out / "wav" / "claims-more", wav(1, 22050, 16, 8, 100000));
+    put(out / "wav" / "header-only", wav(1, 22050, 16, 0, 0));
+
+    constexpr uintmax_t SMALL = 16384;
+    auto sheet = [&](int row, const char *file, const std::string &name) {
+        fs::path p = data / file;
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) > SMALL) return;
+        std::vector<uint8_t> bytes = read_file(p);
+        bytes.insert(bytes.begin(), static_cast<uint8_t>(row));
+        put(out / "sheet" / name, bytes);
+    };
+    for (int i = 0; i < GFX_SHEET_COUNT; ++i) sheet(i, gfx_sheets[i].file, "row" + std::to_string(i));
+    sheet(GFX_SHEET_COUNT, GFX_FONT_FILE, "font");
+    sheet(GFX_SHEET_COUNT + 1, GFX_HAIR_PALETTE_FILE, "palette");
+    return 0;
+}

@@ -1,0 +1,864 @@
+// Shell buttons: the handlers called on button records, the page builders, the
+// pop-up ring, the sprite placeholder, and a page drawn and clicked for real.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/glyphs.h"
+#include "framework/core/input.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "screen_kit.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/cursor.h"
+#include "src/sounds.h"
+#include "src/main_text.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+
+namespace {
+
+struct Plot {
+    int id;
+    double x, y;
+    float r, g, b;
+};
+std::vector<Plot> plots;
+void record_plot(const SPRITE *s, int, int, void *) {
+    plots.push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b});
+}
+
+constexpr int ICONS = 1000;  // icons16_id in these tests
+
+// A font and an icon sheet without images: records on page 0 so that plots queue
+// quads, the font's markup glyphs without room, as the catalogue leaves them.
+class ShellButtons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::reset_shell();
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        for (int i = 0; i < ICONS + 64; i++) {
+            SPRITE *s = sprite_alloc();
+            s->w = s->cell_w = (i >= 240 && i < 256) ? 0 : 6;
+            s->h = s->cell_h = 8;
+            s->atlas = atlas_get(0);
+        }
+        glyphs_make_font(&font6x8, 0, 0, 256);
+        saved_icons = icons16_id;
+        icons16_id = ICONS;
+        kit::use_layout();
+        zov_ticks = 1000;
+        plots.clear();
+        sprite_set_plot_recorder(record_plot, nullptr);
+        main_buttons_start();
+    }
+    void TearDown() override {
+        sprite_set_plot_recorder(nullptr, nullptr);
+        icons16_id = saved_icons;
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        std::memset(&font6x8, 0, sizeof font6x8);
+        kit::reset_shell();
+    }
+    // Characters plotted, shadows included, from the glyph ids recorded.
+    static std::string plotted_text() {
+        std::string out;
+        for (const Plot &p : plots)
+            if (p.id >= 0 && p.id < 256) out += static_cast<char>(p.id);
+        return out;
+    }
+    static bool plotted(int id) {
+        for (const Plot &p : plots)
+            if (p.id == id) return true;
+        return false;
+    }
+    int32_t saved_icons = 0;
+};
+
+// ---- defaults and page builders
+
+TEST_F(ShellButtons, StartSetsTheShellDefaults) {
+    session.bg[0] = 0.1f, session.bg[3] = 0.7f;
+    session.bg_hi[1] = 0.6f, session.bg_hi[3] = 1;
+    main_no_esc(1);
+    main_set_default_back_button(button_get(0));
+    standin_probe().clear();
+    main_buttons_start();
+    EXPECT_EQ(main_is_no_esc(), 0);
+    EXPECT_EQ(main_default_back_button(), nullptr);
+    EXPECT_EQ(buttons_count(), 0);
+    EXPECT_EQ(buttons_layout_w(), 4);
+    // 8 logical pixels of 240 by 160
+    EXPECT_NEAR(button_box_left(), 8.0 / 240, 1e-6);
+    EXPECT_NEAR(button_box_bottom(), 152.0 / 160, 1e-6);
+
+    BUTTON *b = button(0, 0, 7, "A");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->callback, main_btn_framed);
+    EXPECT_EQ(b->backing, MAIN_SPRITE_BACKING);
+    EXPECT_FLOAT_EQ(b->pulse_amount, 0.2f);
+    EXPECT_FLOAT_EQ(b->pulse_speed, 2);
+    EXPECT_EQ(b->no_click, 0);
+    EXPECT_EQ(b->no_click_through, 1);
+    EXPECT_EQ(b->press_guard, 0);
+    EXPECT_FLOAT_EQ(b->bg.r, 0.1f);
+    EXPECT_FLOAT_EQ(b->bg.a, 0.7f);
+    EXPECT_FLOAT_EQ(b->hi_bg.g, 0.6f);
+    EXPECT_FLOAT_EQ(b->dis_bg.a, 0.875f);
+    EXPECT_FLOAT_EQ(b->dis_fg.b, 1);
+    EXPECT_FLOAT_EQ(b->font_scale_x, global_scale);
+    EXPECT_FLOAT_EQ(b->hit_hw, b->w / 2 - 0.5f * global_scale);
+}
+
+TEST_F(ShellButtons, NavButtonArrowsAndDefaults) {
+    static STATE target{};
+    button_set_layout(3, 5.5f);
+    BUTTON *right = main_button_nav(nullptr, 1, &target);
+    ASSERT_NE(right, nullptr);
+    EXPECT_STREQ(right->text, "\216");
+    EXPECT_EQ(right->target, &target);
+    EXPECT_EQ(right->callback, main_btn_framed);
+    EXPECT_EQ(main_default_back_button(), right);
+    EXPECT_EQ(main_is_no_esc(), 1);
+    EXPECT_EQ(buttons_layout_w(), 3);
+    EXPECT_FLOAT_EQ(buttons_layout_h(), 5.5f);
+    // cell 10 of 11 across, row 0 of 5
+    const float W = zov_w(), H = zov_h(), box_w = (button_box_right() - button_box_left()) * W;
+    EXPECT_NEAR(right->x, button_box_left() * W + box_w / 11 * 10.5f, 0.01);
+    EXPECT_NEAR(right->y, button_box_top() * H + (button_box_bottom() - button_box_top()) * H / 5 / 2, 0.01);
+
+    BUTTON *left = main_button_nav(nullptr, 0, nullptr);
+    EXPECT_STREQ(left->text, "\213");
+    EXPECT_EQ(left->callback, main_btn_pop_state);
+    EXPECT_EQ(left->target, nullptr);
+}
+
+TEST_F(ShellButtons, StartAndBackKeysClickTheNavButton) {
+    static int clicks;
+    clicks = 0;
+    static STATE page{};
+    main_state_switch(&page);
+    BUTTON *b = main_button_nav("go", 1, nullptr);
+    b->data = reinterpret_cast<void *>(+[] { ++clicks; });
+    b->callback = main_btn_data_func;
+    zov_ticks = zov_ticks + 5;
+    keyevent[K_ESC] = INPUT_EVENT_PRESS;
+    main_update_with_buttons(0);
+    EXPECT_EQ(clicks, 1);
+    input_init();
+}
+
+TEST_F(ShellButtons, CommonPageTakesTheOverrideOnce) {
+    static STATE own{}, other{};
+    main_common_page_set_return_override(&other);
+    BUTTON *nav = main_common_page_setup("PAGE", &own);
+    EXPECT_EQ(nav->target, &other);
+    ASSERT_GE(buttons_count(), 2);
+    BUTTON *title = button_get(0);
+    EXPECT_STREQ(title->text, "PAGE");
+    EXPECT_EQ(title->no_click, 255);
+    EXPECT_EQ(title->backing, MAIN_SPRITE_TITLE);
+    EXPECT_FLOAT_EQ(title->bg.r, 0.25f);
+    EXPECT_EQ(title->callback, main_btn_default);
+    // the bottom box: under the title row
+    EXPECT_NEAR(button_box_top(), 8.0 / 160 + (1 - 16.0 / 160) / 12, 1e-6);
+    EXPECT_NEAR(button_box_right(), 1 - 8.0 / 240, 1e-6);
+
+    main_buttons_start();
+    EXPECT_EQ(main_common_page_setup("PAGE", &own)->target, &own);
+
+    main_options_set_return_override(&other);
+    EXPECT_EQ(main_options_take_return_override(), &other);
+    EXPECT_EQ(main_options_take_return_override(), nullptr);
+}
+
+TEST_F(ShellButtons, LabelsTitlesAndBlankTabsTakeNoClicks) {
+    BUTTON *l = main_button_label(1, 1, "L");
+    EXPECT_EQ(l->no_click, 1);
+    EXPECT_EQ(l->backing, 0);
+    BUTTON *t = main_button_title("T");
+    EXPECT_EQ(t->no_click, 1);
+    EXPECT_FLOAT_EQ(t->font_scale_y, 2 * t->font_scale_x);
+    BUTTON *blank = main_tabscreen_blank_tab_layout();
+    EXPECT_EQ(blank->no_click, 1);
+    EXPECT_EQ(blank->text, nullptr);
+    BUTTON *i = button(0, 0, 0, "I");
+    iconify(i);
+    EXPECT_EQ(i->data, reinterpret_cast<void *>(main_draw_icon));
+    EXPECT_FLOAT_EQ(i->image_w, 16);
+}
+
+// ---- the default handler
+
+TEST_F(ShellButtons, PressAndClickPips) {
+    BUTTON *b = button(0, 0, 0, "A");
+    EXPECT_EQ(main_btn_default(b, BUTTON_MSG_PRESS), 0);
+    SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    EXPECT_FLOAT_EQ(fx->scale, 0.25f);
+    EXPECT_EQ(fx->k, 1);
+    EXPECT_FLOAT_EQ(fx->s, 0.9f);
+    EXPECT_FLOAT_EQ(fx->freq2, fx->freq * 0.75f);
+    EXPECT_GE(fx->pitch, 0.9f);
+    EXPECT_LE(fx->pitch, 1.1f);
+    EXPECT_EQ(main_btn_default(b, BUTTON_MSG_CLICK), 1);
+    EXPECT_FLOAT_EQ(fx->freq2, fx->freq * 1.25f);
+    EXPECT_GE(fx->pitch, 0.75f * 2 * 0.9f);
+    EXPECT_LE(fx->pitch, 0.75f * 2 * 1.1f);
+}
+
+TEST_F(ShellButtons, BackingColours) {
+    struct Row {
+        uint8_t highlighted, no_click;
+        bool hover;
+        BUTTON_RGBA pen;   // as the engine left it
+        BUTTON_RGBA want;
+    };
+    const BUTTON_RGBA bg{0.1f, 0.6f, 0.7f, 1}, hi{0.5f, 0.05f, 0.6f, 0.5f};
+    const Row rows[] = {
+        {1, 0, false, {0, 0, 0, 1}, hi},                              // highlighted: hi bg
+        {255, 0, false, {0, 0, 0, 1}, bg},                            // below 0: bg
+        {1, 0, true, {0, 0, 0, 1}, {1, 0.25f, 1, 0.5f}},              // doubled, clamped to 0.25..1
+        {0, 0, true, {0.1f, 0.4f, 0.8f, 1}, {0.25f, 0.8f, 1, 1}},
+        {0, 0, true, {0, 0, 0, 1}, {0, 0, 0, 1}},                     // black stays black
+        {0, 1, true, {0.3f, 0.3f, 0.3f, 1}, {0, 0, 0, 1}},            // a label's black backing
+        {0, 255, true, {0.25f, 0.25f, 0.25f, 1}, {0.25f, 0.25f, 0.25f, 1}},  // the title: as it is
+        {0, 0, false, {0.3f, 0.2f, 0.1f, 1}, {0.3f, 0.2f, 0.1f, 1}},
+    };
+    BUTTON *b = button(1, 1, 0, "A");
+    b->bg = bg;
+    b->hi_bg = hi;
+    for (const Row &r : rows) {
+        b->highlighted = r.highlighted;
+        b->no_click = r.no_click;
+        cursor_timeout = 60;
+        mouse_state[0].x = static_cast<int>(r.hover ? b->x : b->x + 2 * b->hit_hw);
+        mouse_state[0].y = static_cast<int>(b->y);
+        turtle_set_rgba(r.pen.r, r.pen.g, r.pen.b, r.pen.a);
+        EXPECT_EQ(main_btn_default(b, BUTTON_MSG_BACKING), 0);
+        SCOPED_TRACE(testing::Message() << int(r.highlighted) << " " << int(r.no_click) << " " << r.hover);
+        EXPECT_FLOAT_EQ(turtle.r, r.want.r);
+        EXPECT_FLOAT_EQ(turtle.g, r.want.g);
+        EXPECT_FLOAT_EQ(turtle.b, r.want.b);
+        EXPECT_FLOAT_EQ(turtle.a, r.want.a);
+    }
+    cursor_timeout = 0;
+}
+
+TEST_F(ShellButtons, HoverByMouseCursorPulseAndNeverWithTouch) {
+    BUTTON *b = button(1, 1, 0, "A");
+    cursor_timeout = 60;
+    mouse_state[0].x = static_cast<int>(b->x + b->hit_hw - 1);
+    mouse_state[0].y = static_cast<int>(b->y);
+    EXPECT_EQ(main_is_cursor_hover(b), 1);
+    mouse_state[0].x += 3;
+    EXPECT_EQ(main_is_cursor_hover(b), 0);
+    b->pulse = 0.5f;
+    EXPECT_EQ(main_is_cursor_hover(b), 1);
+    session.touch_controls = 1;
+    EXPECT_EQ(main_is_cursor_hover(b), 0);
+    session.touch_controls = 0;
+    cursor_timeout = 0;  // player 0's cursor: the stand-in keeps it at (0, 0)
+    b->pulse = 0;
+    EXPECT_EQ(main_is_cursor_hover(b), 0);
+    EXPECT_EQ(main_is_cursor_hover(nullptr), 0);
+}
+
+TEST_F(ShellButtons, RumbleJittersAndTheResetReturnsTheButtons) {
+    BUTTON *b = button(1, 1, 0, "A");
+    main_rumble_gui(3, 0.5f);
+    main_btn_default(b, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(std::fabs(b->x_offset), 3 * global_scale * 0.5f);
+    while (!gui_rumble_reset) main_rumble_gui_tick();
+    main_btn_default(b, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(b->x_offset, 0);
+    EXPECT_EQ(b->y_offset, 0);
+}
+
+TEST_F(ShellButtons, FramedDrawsBackingEdgesAndCorners) {
+    BUTTON *b = button(1, 1, 0, nullptr);
+    turtle_set_pos_unscaled(b->x, b->y);
+    EXPECT_EQ(main_btn_framed(b, BUTTON_MSG_BACKING), 1);
+    std::vector<int> ids;
+    for (const Plot &p : plots) ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<int>{128, 131, 131, 132, 132, 133, 134, 136, 135}));
+    // the top edge one logical pixel inside the hit box
+    EXPECT_NEAR(plots[1].y, b->y - (b->hit_hh - global_scale), 1e-3);
+    EXPECT_NEAR(plots[4].x, b->x + (b->hit_hw - global_scale), 1e-3);
+    EXPECT_FLOAT_EQ(plots[1].r, 0.5f);  // not hovered
+}
+
+// ---- the handler family
+
+TEST_F(ShellButtons, SliderEndsMiddleAndCommands) {
+    int32_t cell = 37;
+    BUTTON *b = button_ex(1, 1, 0, "Vol", main_btn_slider);
+    b->data = &cell;
+    EXPECT_EQ(b->limit, 100);
+    EXPECT_EQ(b->icon, 1);
+    const float L = b->hit_hw - 8 * global_scale;
+    struct Row {
+        float px;
+        int32_t value, start, want;
+    } rows[] = {
+        {b->x - b->hit_hw, 0, 37, 0}, {b->x - L, 0, 37, 0},        {b->x + b->hit_hw, 0, 37, 100},
+        {b->x, 0, 37, 50},           {b->x, 1, 37, 47},           {b->x, 2, 37, 27},
+        {b->x, 4, 37, 27},           {b->x, 1, 95, 100},          {b->x, 2, 5, 0},
+    };
+    for (const Row &r : rows) {
+        cell = r.start;
+        b->pointer_x = r.px;
+        b->click_value = r.value;
+        EXPECT_EQ(main_btn_slider(b, BUTTON_MSG_CLICK), 1);
+        EXPECT_EQ(cell, r.want) << r.px - b->x << " " << r.value;
+    }
+    cell = 50;
+    main_btn_slider(b, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(b->pointer_x, b->x);
+    cell = 100;
+    main_btn_slider(b, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(b->pointer_x, b->x + std::trunc(L));
+    EXPECT_EQ(b->pulse, 0);
+    plots.clear();
+    main_btn_slider(b, BUTTON_MSG_CAPTION);
+    EXPECT_NE(plotted_text().find("Vol 100"), std::string::npos);
+}
+
+TEST_F(ShellButtons, SliderWithNoLimitOrNoKnobRunDoesNotDivideByZero) {
+    int32_t cell = 0;
+    BUTTON *b = button_ex(1, 1, 0, "S", main_btn_slider);
+    b->data = &cell;
+    b->limit = 0;
+    b->pointer_x = b->x + b->hit_hw;
+    main_btn_slider(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 1);
+    main_btn_slider(b, BUTTON_MSG_UPDATE);
+    EXPECT_TRUE(std::isfinite(b->pointer_x));
+
+    b->limit = 100;
+    b->hit_hw = 8 * global_scale;  // no room for the knob to run
+    b->pointer_x = b->x;
+    main_btn_slider(b, BUTTON_MSG_CLICK);
+    EXPECT_GE(cell, 0);
+    EXPECT_LE(cell, 100);
+    main_btn_slider(b, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(b->pointer_x, b->x);
+}
+
+TEST_F(ShellButtons, RangeStepsWithinItsLimit) {
+    int32_t cell = 0;
+    BUTTON *b = button_ex(1, 1, 0, "R", main_btn_range);
+    b->data = &cell;
+    b->limit = 5;
+    b->icon = 2;
+    struct Row {
+        bool right;
+        int32_t start, want;
+    } rows[] = {{true, 0, 2}, {true, 4, 5}, {true, 5, 5}, {false, 5, 3}, {false, 1, 0}};
+    for (const Row &r : rows) {
+        cell = r.start;
+        b->pointer_x = r.right ? b->x + 1 : b->x - 1;
+        main_btn_range(b, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cell, r.want) << r.start << " " << r.right;
+    }
+    b->limit = 0;  // counts as 1
+    b->icon = 0;   // step 1
+    cell = 0;
+    b->pointer_x = b->x + 1;
+    main_btn_range(b, BUTTON_MSG_CLICK);
+    main_btn_range(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 1);
+    plots.clear();
+    main_btn_range(b, BUTTON_MSG_CAPTION);
+    EXPECT_NE(plotted_text().find("\213 R: 1 \216"), std::string::npos);
+    b->data = nullptr;
+    EXPECT_EQ(main_btn_range(b, BUTTON_MSG_CLICK), 0);
+}
+
+TEST_F(ShellButtons, ToggleAndCheckmarkGlyphs) {
+    int32_t cell = 0;
+    BUTTON *b = button_ex(1, 1, 0, "Grain", main_btn_checkmark);
+    b->data = &cell;
+    main_btn_checkmark(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 1);
+    main_btn_checkmark(b, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(b->highlighted, 1);
+    plots.clear();
+    main_btn_checkmark(b, BUTTON_MSG_CAPTION);
+    EXPECT_NE(plotted_text().find("Grain \017"), std::string::npos);
+    EXPECT_FALSE(plotted(14));
+
+    main_btn_checkmark(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 0);
+    main_btn_toggle(b, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(b->highlighted, 0);
+    plots.clear();
+    main_btn_checkmark(b, BUTTON_MSG_CAPTION);
+    EXPECT_TRUE(plotted(14));
+    EXPECT_FALSE(plotted(15));
+
+    b->data = nullptr;
+    EXPECT_EQ(main_btn_toggle(b, BUTTON_MSG_CLICK), 0);
+}
+
+TEST_F(ShellButtons, RadioGlyphs) {
+    int32_t cell = 0;
+    BUTTON *b = button_ex(1, 1, 3, "Easy", main_btn_radio);
+    b->data = &cell;
+    struct Row {
+        int32_t cell;
+        uint8_t disabled;
+        int glyph;
+    } rows[] = {{0, 0, 12}, {3, 0, 13}, {3, 1, 11}, {2, 1, 12}};
+    for (const Row &r : rows) {
+        cell = r.cell;
+        b->disabled = r.disabled;
+        plots.clear();
+        EXPECT_EQ(main_btn_radio(b, BUTTON_MSG_CAPTION), 1);
+        EXPECT_EQ(plotted_text()[0], char(r.glyph)) << r.cell << " " << int(r.disabled);
+        for (int other : {11, 12, 13}) {
+            EXPECT_TRUE(other == r.glyph || !plotted(other)) << other;
+        }
+    }
+    cell = 0;
+    main_btn_radio(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 3);
+    b->data = nullptr;
+    plots.clear();
+    EXPECT_EQ(main_btn_radio(b, BUTTON_MSG_CAPTION), 1);
+    EXPECT_TRUE(plots.empty());
+}
+
+TEST_F(ShellButtons, StatePushPopAndDataFunctions) {
+    static STATE a{}, b{};
+    static int called;
+    called = 0;
+    main_state_switch(&a);
+    BUTTON *push = button_ex(0, 0, 0, "push", main_btn_push_state);
+    push->data = &b;
+    EXPECT_EQ(main_btn_push_state(push, BUTTON_MSG_CLICK), 1);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&a, &b}));
+    BUTTON *pop = button_ex(1, 0, 0, "pop", main_btn_pop_state);
+    main_btn_pop_state(pop, BUTTON_MSG_CLICK);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&a}));
+
+    BUTTON *image = button_ex(2, 0, 0, "img", main_btn_image_push_state);
+    image->target = &b;
+    EXPECT_EQ(main_btn_image_push_state(image, BUTTON_MSG_CLICK), 1);
+    EXPECT_EQ(image->target, nullptr);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&a, &b}));
+    main_state_pop();
+
+    BUTTON *fn = button_ex(3, 0, 0, "fn", main_btn_data_func);
+    fn->data = reinterpret_cast<void *>(+[] { ++called; });
+    EXPECT_EQ(main_btn_data_func(fn, BUTTON_MSG_CLICK), 1);
+    EXPECT_EQ(called, 1);
+    fn->data = nullptr;
+    EXPECT_EQ(main_btn_data_func(fn, BUTTON_MSG_CLICK), 1);
+
+    standin_probe().clear();
+    BUTTON *popup = button_ex(0, 1, 0, "pop-up", main_btn_push_popup_state);
+    popup->data = reinterpret_cast<void *>(+[] { ++called; });
+    main_btn_push_popup_state(popup, BUTTON_MSG_CLICK);
+    EXPECT_EQ(called, 2);
+    EXPECT_EQ(standin_probe().front(), "main_push_popup_state");
+}
+
+TEST_F(ShellButtons, EscAndQuitButtons) {
+    kit::record_events();
+    BUTTON *esc = button_ex(0, 0, 0, "esc", main_do_esc_event_btn);
+    BUTTON *quit = button_ex(1, 0, 0, "quit", main_do_quit_event_btn);
+    main_do_esc_event_btn(esc, BUTTON_MSG_CLICK);
+    main_no_esc(1);
+    main_do_esc_event_btn(esc, BUTTON_MSG_CLICK);  // blocked
+    main_do_quit_event_btn(quit, BUTTON_MSG_CLICK);
+    main_deliver_events();
+    EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DO_ESC, MAIN_EVENT_DO_QUIT}));
+    kit::stop_events();
+}
+
+TEST_F(ShellButtons, WrapPlotsLinesDownFromTheCentre) {
+    BUTTON *b = button_ex(1, 1, 0, "one two three four five six", main_btn_wrap);
+    EXPECT_EQ(b->icon, 12);
+    EXPECT_FLOAT_EQ(b->squeeze_x, 1);
+    turtle_set_pos_unscaled(b->x, b->y);
+    turtle_set_scale(global_scale, global_scale);
+    EXPECT_EQ(main_btn_wrap(b, BUTTON_MSG_CAPTION), 1);
+    const int width = static_cast<int>(b->w / global_scale - 12);
+    const int lines = wrap_text_lines(b->text, width);
+    ASSERT_GE(lines, 2);
+    double top = 1e9, bottom = -1e9;
+    for (const Plot &p : plots) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    // lines 9 pixels apart, centred on the button; the shadow sits one unit lower
+    EXPECT_NEAR(bottom - top, (lines - 1) * 9 * global_scale + global_scale, 1e-3);
+    EXPECT_NEAR((top + bottom - global_scale) / 2, b->y, 1e-3);
+}
+
+TEST_F(ShellButtons, ImageWrapCountsWhatFits) {
+    BUTTON *b = button_ex(1, 1, 0, "a b c d e f g h i j k l m n o p", main_btn_image_wrap);
+    EXPECT_EQ(b->alignment, 0);
+    EXPECT_FLOAT_EQ(b->margin_x, 6);
+    b->data = reinterpret_cast<void *>(main_draw_icon);
+    b->image_w = b->image_h = 16;
+    int count = -1, length = -1;
+    const int lines = main_calc_image_wrap_lines(b, &count, &length);
+    EXPECT_GE(lines, 1);
+    const int q = static_cast<int>(b->hit_hh / global_scale - 6);
+    if (lines * 9 <= 2 * q) {
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(length, static_cast<int>(std::strlen(b->text)));
+    } else {
+        EXPECT_EQ(count, 2 * q / 9);
+        EXPECT_LT(length, static_cast<int>(std::strlen(b->text)));
+    }
+    b->text = "a";
+    EXPECT_EQ(main_calc_image_wrap_lines(b, &count, &length), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(length, 1);
+    b->text = nullptr;
+    EXPECT_EQ(main_calc_image_wrap_lines(b, &count, &length), 0);
+}
+
+TEST_F(ShellButtons, IconDrawerShadowThenIcon) {
+    BUTTON *b = button(0, 0, 0, nullptr);
+    turtle_set_pos_unscaled(100, 100);
+    turtle_set_rgba(0.5f, 0.6f, 0.7f, 1);
+    main_draw_icon(b, BUTTON_MSG_CAPTION);
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].id, ICONS + 1);
+    EXPECT_EQ(plots[0].r, 0);
+    EXPECT_NEAR(plots[0].x, 100 + global_scale, 1e-6);
+    EXPECT_NEAR(plots[0].y, 100 + global_scale, 1e-6);
+    EXPECT_FLOAT_EQ(plots[1].r, 0.5f);
+    EXPECT_NEAR(plots[1].x, 100, 1e-6);
+    b->image = ICONS + 7;
+    plots.clear();
+    main_draw_icon(b, BUTTON_MSG_CAPTION);
+    EXPECT_EQ(plots[1].id, ICONS + 7);
+}
+
+// ---- sprite placeholder
+
+TEST_F(ShellButtons, SpriteWithoutAPagePlotsTheGreenPlaceholder) {
+    SPRITE *missing = sprite_get(ICONS + 200);  // no sheet filled it
+    turtle_set_rgba(1, 1, 1, 1);
+    EXPECT_NE(main_sprite_batch_plot(missing, 0, 0), nullptr);
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0].id, ICONS + 15);
+    EXPECT_FLOAT_EQ(plots[0].r, 0.25f);
+    EXPECT_FLOAT_EQ(plots[0].g, 1);
+    EXPECT_FLOAT_EQ(plots[0].b, 0.5f);
+    const ERROR_CONTEXT *e = error_context_at(0);
+    EXPECT_STREQ(e->file, "src/main");
+    EXPECT_STREQ(e->function, "main_sprite_batch_plot");
+    EXPECT_EQ(e->line, 7525);
+    EXPECT_EQ(e->code, ERR_CODE_SURVIVED);
+
+    main_sprite_batch_plot_centered(missing, 0, 0);
+    EXPECT_STREQ(error_context_at(0)->function, "main_sprite_batch_plot_centered");
+    EXPECT_EQ(error_context_at(0)->line, 7543);
+
+    plots.clear();
+    main_sprite_batch_plot(sprite_get(65), 0, 0);
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0].id, 65);
+    EXPECT_STREQ(error_context_at(0)->function, "main_sprite_batch_plot_centered");  // nothing new
+}
+
+// ---- pop-ups
+
+TEST_F(ShellButtons, PopupDefaultsToTwoSecondsWithTheLowSweep) {
+    main_do_popup(0, "Hello", 0);
+    EXPECT_EQ(main_popups_waiting(), 1);
+    const int32_t claims = sound_claim_count();
+    main_popups_tick();
+    EXPECT_EQ(sound_claim_count(), claims + 1);  // the sweep
+    SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    EXPECT_FLOAT_EQ(fx->ramp_start, 110);
+    EXPECT_FLOAT_EQ(fx->ramp_end, 25);
+    EXPECT_FLOAT_EQ(fx->d, 1200);
+    EXPECT_FLOAT_EQ(fx->filt_high, 550);
+    EXPECT_NEAR(fx->pitch, 2, 0.1001);
+    for (int i = 1; i < 119; i++) main_popups_tick();
+    EXPECT_EQ(sound_claim_count(), claims + 1);
+    EXPECT_STREQ(main_popup_text(), "Hello");
+    main_popups_tick();  // the 120th
+    EXPECT_EQ(main_popup_text(), nullptr);
+
+    main_do_popup(1, "chirp", 5);
+    main_popups_tick();
+    EXPECT_FLOAT_EQ(sound_last_claimed()->ramp_start, 1500);
+    EXPECT_FLOAT_EQ(sound_last_claimed()->freq, 30);
+}
+
+TEST_F(ShellButtons, RingQueuesSevenAndDropsTheRest) {
+    const char *texts[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const char *t : texts) main_do_popup(1, t, 2);
+    EXPECT_EQ(main_popups_waiting(), 7);
+    std::string shown;
+    for (int i = 0; i < 40 && main_popup_text(); i++) {
+        if (shown.empty() || shown.back() != main_popup_text()[0]) shown += main_popup_text();
+        main_popups_tick();
+    }
+    EXPECT_EQ(shown, "1234567");
+}
+
+TEST_F(ShellButtons, PopupTextIsCutToTheWidthAndItsOwn) {
+    std::string longer(100, 'x');  // 600 font pixels; 40 fit in 240
+    main_do_popup(1, longer.c_str(), 0);
+    EXPECT_EQ(std::strlen(main_popup_text()), 40u);
+    main_popups_tick();
+    main_popups_tick();
+
+    main_buttons_reset();
+    script_reset();
+    script_init();
+    main_do_popup(1, "keep me", 0);
+    main_textpad_append("something else entirely");
+    script_do_input("drop");  // an error report empties the text pad
+    EXPECT_STREQ(main_popup_text(), "keep me");
+    script_reset();
+}
+
+TEST_F(ShellButtons, PopupBlinksAndSlides) {
+    main_do_popup(0, "Hi", 0);
+    const int d = MAIN_POPUP_TICKS;
+    int timer = d;
+    for (int step : {0, 1, 2, 3, 4, 50, 40}) {
+        for (int i = 0; i < step; i++, timer--) main_popups_tick();
+        plots.clear();
+        const int32_t before = buttons_count();
+        main_buttons_draw();
+        EXPECT_EQ(buttons_count(), before);
+        // the icon is plotted twice (shadow, icon); the second is at the pop-up's centre height
+        std::vector<Plot> icons;
+        for (const Plot &p : plots)
+            if (p.id >= ICONS) icons.push_back(p);
+        ASSERT_EQ(icons.size(), 2u) << timer;
+        EXPECT_EQ(icons[1].id, ICONS + 30 + ((timer / 4) & 1)) << timer;
+        const float h = 32 * global_scale, hit_hh = h / 2 - 0.5f * global_scale;
+        const float m = std::clamp(d / 50.0f * sine_lookup(180.0 * timer / d), -1.0f, 1.0f);
+        EXPECT_NEAR(icons[1].y, m * h - hit_hh - 3 * global_scale, 1e-3) << timer;
+    }
+}
+
+TEST_F(ShellButtons, FlaggedPopupDrawsAHeadOnlyForARealCharacter) {
+    main_do_popup(0, "Settings have been reset", 0);
+    main_set_last_popup_mode(1);
+    standin_probe().clear();
+    main_buttons_draw();
+    EXPECT_TRUE(plotted(ICONS + 30));
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "team_draw_char_head"), 0);
+
+    main_buttons_reset();
+    main_do_popup(5, "Bob joins", 0);
+    main_set_last_popup_mode(1);
+    plots.clear();
+    main_buttons_draw();
+    EXPECT_FALSE(plotted(ICONS + 5));
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "team_draw_char_head"), 1);
+}
+
+TEST_F(ShellButtons, DrawFlagHoldsButtonsPopupsAndCursors) {
+    button(0, 0, 0, "A");
+    main_do_popup(1, "P", 0);
+    main_buttons_enable_draw(0);
+    standin_probe().clear();
+    main_buttons_draw();
+    EXPECT_TRUE(plots.empty());
+    EXPECT_TRUE(standin_probe().empty());
+    main_buttons_enable_draw(1);
+    main_buttons_draw();
+    EXPECT_TRUE(plotted('A'));
+    EXPECT_TRUE(plotted(ICONS + 1));
+    session.touch_controls = 1;
+    standin_probe().clear();
+    main_buttons_draw();
+    EXPECT_TRUE(standin_probe().empty());
+}
+
+// ---- grain window
+
+TEST_F(ShellButtons, GrainWindowIsHalfTheCellAndTakenAgainAfterAReload) {
+    const int32_t saved_id = filmgrain_id;
+    filmgrain_id = ICONS + 40;
+    SPRITE *g = sprite_get(filmgrain_id);
+    g->x = 100, g->y = 200, g->w = 64, g->h = 64;
+    for (int i = 0; i < 50; i++) {
+        zov_ticks = zov_ticks + 1;
+        main_grain_frame();
+        EXPECT_EQ(g->w, 32);
+        EXPECT_EQ(g->h, 32);
+        EXPECT_GE(g->x, 100);
+        EXPECT_LT(g->x, 132);
+        EXPECT_GE(g->y, 200);
+        EXPECT_LT(g->y, 232);
+    }
+    // the sheets were loaded again, somewhere else
+    g->x = 300, g->y = 10, g->w = 64, g->h = 64;
+    main_grain_frame();
+    EXPECT_EQ(g->w, 32);
+    EXPECT_GE(g->x, 300);
+    EXPECT_LT(g->x, 332);
+    EXPECT_LT(g->y, 42);
+    filmgrain_id = saved_id;
+}
+
+// ---- for real, under Xvfb
+
+int32_t toggled_cell, radio_cell, slider_cell, range_cell;
+int data_clicks;
+
+void page_layout() {
+    main_buttons_start();
+    main_common_page_setup("BUTTONS", nullptr);
+    button_set_layout(3, 3);
+    button(0, 0, 1, "framed");
+    BUTTON *t = button_ex(1, 0, 2, "toggle", main_btn_toggle);
+    t->data = &toggled_cell;
+    BUTTON *c = button_ex(2, 0, 3, "check", main_btn_checkmark);
+    c->data = &toggled_cell;
+    BUTTON *r = button_ex(0, 1, 4, "radio", main_btn_radio);
+    r->data = &radio_cell;
+    BUTTON *s = button_ex(1, 1, 5, "slide", main_btn_slider);
+    s->data = &slider_cell;
+    BUTTON *g = button_ex(2, 1, 6, "range", main_btn_range);
+    g->data = &range_cell;
+    g->limit = 9;
+    button_ex(0, 2, 7, "some wrapped text here", main_btn_wrap);
+    BUTTON *i = button_ex(1, 2, 8, "image text", main_btn_image_wrap);
+    iconify(i);
+    BUTTON *f = button_ex(2, 2, 9, "func", main_btn_data_func);
+    f->data = reinterpret_cast<void *>(+[] { ++data_clicks; });
+}
+
+void page_update() {
+    if (main_update_with_buttons(1)) page_layout();
+}
+
+void page_render() {
+    draw_clear(0, 0, 0);
+    main_buttons_draw();
+    main_sprite_batches_draw();
+}
+
+STATE page_state = {page_layout, page_update, page_render, nullptr};
+
+class ShellScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        session.bg[0] = 0, session.bg[1] = 0, session.bg[2] = 0.8f, session.bg[3] = 1;
+        session.bg_hi[0] = 0.8f, session.bg_hi[3] = 1;
+        settings[SET_GRAIN] = 0;
+        toggled_cell = radio_cell = slider_cell = range_cell = data_clicks = 0;
+        layout_compute(zov_w(), zov_h());
+        zov_ticks = 5000;
+    }
+    void TearDown() override {
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+    static BUTTON *by_id(int id) {
+        for (int i = 0; i < buttons_count(); i++)
+            if (button_get(i)->id == id && button_get(i)->callback != main_btn_default) return button_get(i);
+        return nullptr;
+    }
+};
+
+TEST_F(ShellScreen, EveryKindOfButtonDraws) {
+    kit::mouse_move(1, kit::WIN_H - 1);  // away from the buttons: a hovered one is brighter
+    kit::switch_to(&page_state);
+    ASSERT_EQ(buttons_count(), 11);
+    main_do_popup(2, "A pop-up", 0);
+    kit::tick(30);  // well into its slide
+    turtle_set_rgba(1, 1, 1, 1);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/shell_buttons.png");
+    for (int id = 1; id <= 9; id++) {
+        BUTTON *b = by_id(id);
+        ASSERT_NE(b, nullptr) << id;
+        // the blue backing inside the frame, away from the caption
+        const int x = static_cast<int>(b->x - b->hit_hw + 6 * global_scale);
+        const int y = static_cast<int>(b->y + b->hit_hh - 6 * global_scale);
+        kit::Pixel p = kit::pixel(x, y);
+        EXPECT_GT(p.b, 120) << id;
+        EXPECT_GT(p.b - p.r, 100) << id;  // blue, brighter when hovered, not the grey frame
+        // a caption of white glyphs somewhere across the middle
+        EXPECT_TRUE(kit::any_lit(static_cast<int>(b->x - b->hit_hw / 2), static_cast<int>(b->y - 12),
+                                 static_cast<int>(b->x + b->hit_hw / 2), static_cast<int>(b->y + 12), 200))
+            << id;
+    }
+    // the pop-up has slid in from the top, over the title: its frame is lit (a pop-up counts as hovered)
+    const int edge = static_cast<int>(kit::WIN_W / 2 - 160 * global_scale / 2 + global_scale);
+    EXPECT_TRUE(kit::any_lit(edge - 4, 20, edge + 4, 40, 200));
+}
+
+TEST_F(ShellScreen, AClickAtTheCentreRunsTheHandler) {
+    kit::record_events();
+    kit::switch_to(&page_state);
+    kit::click(by_id(9));
+    EXPECT_EQ(data_clicks, 1);
+    kit::click(by_id(2));
+    EXPECT_EQ(toggled_cell, 1);
+    kit::click(by_id(4));
+    EXPECT_EQ(radio_cell, 4);
+    BUTTON *s = by_id(5);
+    kit::mouse_down(static_cast<int>(s->x + s->hit_hw), static_cast<int>(s->y));
+    kit::tick();
+    kit::mouse_up(static_cast<int>(s->x + s->hit_hw), static_cast<int>(s->y));
+    kit::tick();
+    EXPECT_EQ(slider_cell, 100);
+    // the back arrow pops: nothing beneath, so the title state (none here) is left alone
+    EXPECT_EQ(kit::state_stack().back(), &page_state);
+    kit::stop_events();
+}
+
+TEST_F(ShellScreen, LoadingScreenWhileARoadStartWaits) {
+    kit::switch_to(&page_state);
+    main_do_gogo();
+    turtle_set_rgba(1, 1, 1, 1);
+    kit::render();
+    // LOADING in white, three times the pen scale, a little below the centre
+    EXPECT_TRUE(kit::any_lit(kit::WIN_W / 2 - 60, kit::WIN_H / 2 + 16, kit::WIN_W / 2 + 60, kit::WIN_H / 2 + 40, 200));
+    // and no buttons
+    BUTTON *b = by_id(1);
+    EXPECT_LT(kit::pixel(static_cast<int>(b->x - b->hit_hw + 6 * global_scale),
+                         static_cast<int>(b->y + b->hit_hh - 6 * global_scale)).b, 60);
+    main_reset();
+}
+
+TEST_F(ShellScreen, AResizedWindowSkipsOneFrame) {
+    kit::switch_to(&page_state);
+    last_w = 100;  // as if the window had changed since the last layout
+    kit::render();
+    EXPECT_FALSE(kit::any_lit(0, 0, kit::WIN_W - 1, kit::WIN_H - 1, 10));
+    layout_compute(zov_w(), zov_h());
+    kit::render();
+    EXPECT_TRUE(kit::any_lit(0, 0, kit::WIN_W - 1, kit::WIN_H - 1, 10));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "screen_kit.h"
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <stb_image_write.h>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/scripting.h"
+
+namespace kit {
+
+namespace {
+std::vector<int32_t> event_log;
+
+void word_kit_event(fs_system *sys) {
+    event_log.push_back(fs_get_int(sys, -1));
+    fs_pop(sys);
+}
+
+// Tests running in parallel share one X server and its pointer: only the
+// pointer events the kit pushes itself get through.
+constexpr Uint32 KIT_MOUSE = 0x4B17;
+
+int only_kit_pointer(void *, SDL_Event *e) {
+    switch (e->type) {
+    case SDL_MOUSEMOTION: return e->motion.which == KIT_MOUSE;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.which == KIT_MOUSE;
+    case SDL_MOUSEWHEEL: return e->wheel.which == KIT_MOUSE;
+    default: return 1;
+    }
+}
+
+void push_button(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.button.which = KIT_MOUSE;
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+}  // namespace
+
+bool open_window() {
+    // A test of the whole program may have shut SDL down since: ask for the window each time.
+    if (!wrapper_window()) {
+        wrapper_init();
+        if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
+    }
+    SDL_SetEventFilter(only_kit_pointer, nullptr);
+    draw_reset();
+    init_sine_table();
+    use_layout();
+    return true;
+}
+
+void use_layout() {
+    if (!wrapper_window()) wrapper_set_display_size(WIN_W, WIN_H);
+    init_sine_table();
+    layout_reset();
+    layout_compute(zov_w(), zov_h());
+    turtle_reset();
+    turtle_set_angle(0);
+    turtle_set_scale(global_scale, global_scale);
+}
+
+bool load_sheets() {
+    close_sheets();
+    return load_gfx() == 0;
+}
+
+void close_sheets() {
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
+}
+
+void reset_shell() {
+    main_reset();
+    main_buttons_reset();
+    main_services_reset();
+    standin_reset();
+    state_init();
+    input_init();
+    buttons_init();
+    error_clear_log();
+    main_text_reset();
+    event_log.clear();
+}
+
+void record_events() {
+    script_reset();
+    script_init();
+    fs_register_func(script_get_sys(), "kit-event", word_kit_event, 0);
+    main_register_event_handle(script_find_word_handle("kit-event"));
+    event_log.clear();
+}
+
+const std::vector<int32_t> &events() { return event_log; }
+
+void stop_events() {
+    main_register_event_handle(0);
+    script_reset();
+}
+
+void tick(int n) {
+    for (int i = 0; i < n; ++i) {
+        zov_ticks.fetch_add(1);
+        wrapper_handle_events();
+        input_update_events();
+        state_update();
+        input_clear_events();
+    }
+}
+
+void render() {
+    draw_reset_last_texture_bind();
+    state_render();
+    glFinish();
+}
+
+void switch_to(STATE *s) {
+    main_state_switch(s);
+    tick(MAIN_CLICK_GUARD_TICKS);
+}
+
+void mouse_move(int x, int y) {
+    SDL_Event e{};
+    e.motion.which = KIT_MOUSE;
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void mouse_down(int x, int y) { push_button(SDL_MOUSEBUTTONDOWN, x, y); }
+void mouse_up(int x, int y) { push_button(SDL_MOUSEBUTTONUP, x, y); }
+
+void click(const BUTTON *b) {
+    if (!b) return;
+    const int x = static_cast<int>(b->x + b->x_offset), y = static_cast<int>(b->y + b->y_offset);
+    mouse_down(x, y);
+    tick();
+    mouse_up(x, y);
+    tick();
+}
+
+Pixel pixel(int x, int y) {
+    Pixel p{};
+    glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+bool any_lit(int x0, int y0, int x1, int y1, int threshold) {
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            Pixel p = pixel(x, y);
+            if (p.r > threshold || p.g > threshold || p.b > threshold) return true;
+        }
+    return false;
+}
+
+bool save_png(const std::string &path) {
+    std::vector<uint8_t> rgba(WIN_W * WIN_H * 4);
+    glReadPixels(0, 0, WIN_W, WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    stbi_flip_vertically_on_write(1);
+    return stbi_write_png(path.c_str(), WIN_W, WIN_H, 4, rgba.data(), WIN_W * 4) != 0;
+}
+
+std::vector<STATE *> state_stack() {
+    std::vector<STATE *> out;
+    for (int i = 0; i < main_state_index(); ++i) out.push_back(main_state_stack_at(i));
+    out.push_back(state_current());
+    return out;
+}
+
+}  // namespace kit

@@ -1,0 +1,48 @@
+// The screen test kit: a real window under Xvfb with the sample sprite sheets,
+// ticks stepped the way the main loop steps them, SDL pointer events pushed at
+// a button's centre, the state stack and the main-event log read back, and
+// pixels read from the frame.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BUTTON;
+struct STATE;
+
+namespace kit {
+
+constexpr int WIN_W = 480, WIN_H = 320;
+
+struct Pixel {
+    uint8_t r, g, b, a;
+};
+
+// --- set-up
+bool open_window();   // once a process: the window, GL state, sine table and layout (gs 2 at 480 by 320)
+bool load_sheets();   // the sample sheets into a fresh atlas 0; true when all loaded
+void reset_shell();   // shell, buttons, pop-ups, services, stand-in probe, input, states, error log
+void close_sheets();  // frees the atlas and the sprite table
+void use_layout();    // the layout for the window size without a window (gs 2, 240 by 160)
+
+// --- main events: a script system whose main-event word records each event
+void record_events();         // boots the scripts; call stop_events at the end
+const std::vector<int32_t> &events();
+void stop_events();
+
+// --- running
+void tick(int n = 1);    // n logic ticks: counter, events pumped, input, state update, input tick ended
+void render();           // the current state's render, then glFinish
+void switch_to(STATE *s);  // main_state_switch, then enough ticks for clicks to count
+void mouse_move(int x, int y);
+void mouse_down(int x, int y);
+void mouse_up(int x, int y);
+void click(const BUTTON *b);  // press and release at the button's centre, one tick each
+
+// --- reading back
+Pixel pixel(int x, int y);  // window pixels, y down
+bool any_lit(int x0, int y0, int x1, int y1, int threshold = 40);  // a pixel brighter than the threshold
+bool save_png(const std::string &path);  // the frame, for a person to look at
+std::vector<STATE *> state_stack();      // bottom first, then the current state
+
+}  // namespace kit

@@ -1,0 +1,191 @@
+// Command polling over the control mappings: keys first, then the pad's sticks
+// with the dead zone, the direction conversions and the pad assignment.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <limits>
+
+#include "framework/core/input.h"
+#include "framework/core/wrapper.h"
+#include "src/controls.h"
+#include "src/settings.h"
+
+namespace {
+
+int32_t &word(int player, int w) { return settings[SET_MAPPINGS + SET_MAPPING_BLOCK * player + w]; }
+
+class ControlsPoll : public testing::Test {
+protected:
+    void SetUp() override {
+        settings_defaults();
+        input_init();
+    }
+    void TearDown() override { input_init(); }
+    static void hold(int key, uint8_t bits = 3) {
+        keys[key] = 1;
+        keyevent[key] = bits;
+    }
+};
+
+TEST_F(ControlsPoll, KeysGiveTheirBits) {
+    struct Row {
+        std::vector<int> keys;
+        int word;
+        float x, y;
+    };
+    const Row rows[] = {
+        {{K_X}, CMD_FLAG_ATTACK, 0, 0},
+        {{K_Z, K_C, K_SPACE}, CMD_FLAG_USE | CMD_FLAG_SWAP | CMD_FLAG_START, 0, 0},
+        {{K_RIGHT}, CMD_FLAG_RIGHT | CMD_FLAG_MOVE, 1, 0},
+        {{K_UP, K_LEFT}, CMD_FLAG_UP | CMD_FLAG_LEFT | CMD_FLAG_MOVE, -1, -1},
+        {{K_LEFT, K_RIGHT}, CMD_FLAG_LEFT | CMD_FLAG_RIGHT, 0, 0},  // cancel out: the pad is read
+        {{K_UP, K_DOWN}, CMD_FLAG_UP | CMD_FLAG_DOWN, 0, 0},
+    };
+    for (const Row &r : rows) {
+        input_init();
+        for (int k : r.keys) hold(k);
+        VEC2 v{9, 9};
+        EXPECT_EQ(controls_poll_all_cmds(0, INPUT_EVENT_PRESS, &v), r.word) << r.keys[0];
+        EXPECT_EQ(v.x, r.x);
+        EXPECT_EQ(v.y, r.y);
+    }
+    // Held but not pressed this tick: nothing for bit 0, the word for bit 1.
+    input_init();
+    hold(K_X, 2);
+    EXPECT_EQ(controls_poll_all_cmds(0, INPUT_EVENT_PRESS, nullptr), 0);
+    EXPECT_EQ(controls_poll_all_cmds(0, INPUT_EVENT_PRESS | INPUT_EVENT_MOTION, nullptr), CMD_FLAG_ATTACK);
+}
+
+TEST_F(ControlsPoll, CancelledKeysReadThePad) {
+    hold(K_LEFT);
+    hold(K_RIGHT);
+    joy_state_[0].axis[0] = 0.5f;
+    VEC2 v{};
+    EXPECT_EQ(controls_poll_all_cmds(0, 1, &v), CMD_FLAG_LEFT | CMD_FLAG_RIGHT | CMD_FLAG_MOVE);
+    EXPECT_FLOAT_EQ(v.x, 0.5f);
+    EXPECT_EQ(v.y, 0.0f);
+}
+
+TEST_F(ControlsPoll, SticksWithTheDeadZone) {
+    struct Row {
+        float ax, ay;
+        int32_t dead_zone;
+        int word;
+        float x, y;
+    };
+    const Row rows[] = {
+        {0.3f, 0.2f, 35, 0, 0, 0},
+        {0.5f, 0.2f, 35, CMD_FLAG_RIGHT | CMD_FLAG_MOVE, 0.5f, 0},
+        {-0.35f, 0.36f, 35, CMD_FLAG_DOWN | CMD_FLAG_MOVE, 0, 0.36f},  // on the edge counts as inside
+        {0.04f, -0.06f, 2, CMD_FLAG_UP | CMD_FLAG_MOVE, 0, -0.06f},     // below 5 reads as 5
+        {0.98f, 1.0f, 150, CMD_FLAG_DOWN | CMD_FLAG_MOVE, 0, 1.0f},     // 99 and above read as 99
+        {std::numeric_limits<float>::quiet_NaN(), 0.7f, 35, CMD_FLAG_DOWN | CMD_FLAG_MOVE, 0, 0.7f},
+    };
+    for (const Row &r : rows) {
+        joy_state_[0].axis[0] = r.ax;
+        joy_state_[0].axis[1] = r.ay;
+        word(0, CTRL_DEAD_ZONE) = r.dead_zone;
+        VEC2 v{9, 9};
+        EXPECT_EQ(controls_poll_all_cmds(0, 1, &v), r.word) << r.ax << "," << r.ay;
+        EXPECT_FLOAT_EQ(v.x, r.x);
+        EXPECT_FLOAT_EQ(v.y, r.y);
+        EXPECT_EQ(controls_joy_cmd(0), r.word);
+    }
+}
+
+TEST_F(ControlsPoll, SticksAndHatAddUpAndClamp) {
+    word(0, CTRL_RIGHT_STICK) = 1;
+    joy_state_[0].axis[0] = 0.75f;
+    joy_state_[0].axis[2] = 0.75f;
+    joy_state_[0].hat[0][1] = -1;
+    VEC2 v = controls_joy_dir(0);
+    EXPECT_EQ(v.x, 1.0f);
+    EXPECT_EQ(v.y, -1.0f);
+    word(0, CTRL_LEFT_STICK) = word(0, CTRL_RIGHT_STICK) = word(0, CTRL_HAT) = 0;
+    v = controls_joy_dir(0);
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(v.y, 0.0f);
+}
+
+TEST_F(ControlsPoll, PadNumberOutsideTheRecordsReadsAsAbsent) {
+    for (int p = 0; p < INPUT_PADS; ++p) {
+        joy_state_[p].axis[0] = 1;
+        joy_state_[p].buttons[3] = 1;
+    }
+    for (int32_t pad : {-1, 8, 1000, std::numeric_limits<int32_t>::min()}) {
+        word(0, CTRL_PAD) = pad;
+        VEC2 v = controls_joy_dir(0);
+        EXPECT_EQ(v.x, 0.0f) << pad;
+        EXPECT_EQ(controls_check_any_joy_button(0), -1) << pad;
+    }
+    word(0, CTRL_PAD) = 7;
+    EXPECT_EQ(controls_joy_dir(0).x, 1.0f);
+    EXPECT_EQ(controls_check_any_joy_button(0), 3);
+    for (int player : {-1, 4}) {
+        EXPECT_EQ(controls_joy_dir(player).x, 0.0f);
+        EXPECT_EQ(controls_check_any_joy_button(player), -1);
+        EXPECT_EQ(controls_poll_all_cmds(player, 3, nullptr), 0);
+        EXPECT_EQ(controls_get_joyid(player), 0);
+    }
+}
+
+TEST_F(ControlsPoll, AnyJoyButtonOnlyOnItsPressTick) {
+    word(1, CTRL_PAD) = 2;
+    EXPECT_EQ(controls_check_any_joy_button(1), -1);
+    joy_state_[2].buttons[5] = 2;   // held from before
+    joy_state_[2].buttons[20] = 1;  // past the buttons looked at
+    EXPECT_EQ(controls_check_any_joy_button(1), -1);
+    joy_state_[2].buttons[19] = 3;
+    joy_state_[2].buttons[7] = 1;
+    EXPECT_EQ(controls_check_any_joy_button(1), 7);
+    EXPECT_EQ(controls_get_joyid(1), 2);
+}
+
+TEST(Controls, DirectionsAndCommandWords) {
+    struct Row {
+        float x, y;
+        int word;
+    };
+    const Row rows[] = {
+        {0, 0, 0},
+        {1, 0, CMD_FLAG_RIGHT | CMD_FLAG_MOVE},
+        {-0.2f, 0, CMD_FLAG_LEFT | CMD_FLAG_MOVE},
+        {0, 3, CMD_FLAG_DOWN | CMD_FLAG_MOVE},
+        {-1, -1, CMD_FLAG_LEFT | CMD_FLAG_UP | CMD_FLAG_MOVE},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(controls_dir_to_cmd(r.x, r.y), r.word) << r.x << "," << r.y;
+        VEC2 v = controls_cmd_to_dir(r.word);
+        EXPECT_EQ(v.x, r.x > 0 ? 1.0f : r.x < 0 ? -1.0f : 0.0f);
+        EXPECT_EQ(v.y, r.y > 0 ? 1.0f : r.y < 0 ? -1.0f : 0.0f);
+    }
+    VEC2 both = controls_cmd_to_dir(CMD_FLAG_LEFT | CMD_FLAG_RIGHT | CMD_FLAG_UP | CMD_FLAG_DOWN);
+    EXPECT_EQ(both.x, 0.0f);
+    EXPECT_EQ(both.y, 0.0f);
+}
+
+// Rotation and the number of pads connected, with SDL's virtual joysticks.
+TEST(Controls, JoyIdFollowsTheRotationAndTheConnectedPads) {
+    // Once a process: SDL counts its subsystem starts in a byte.
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+        ASSERT_EQ(wrapper_init(), 1);
+    }
+    settings_defaults();
+    settings[SET_PAD_ROTATION] = 1;
+    wrapper_handle_events();
+    ASSERT_EQ(wrapper_joy_count(), 0);
+    for (int p = 0; p < NUM_PLAYERS; ++p) EXPECT_EQ(joy_id(p), -1);
+    for (int i = 0; i < 2; ++i) ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0), 0);
+    wrapper_handle_events();
+    ASSERT_EQ(wrapper_joy_count(), 2);
+    const int want[NUM_PLAYERS] = {-1, 0, 1, -1};  // players use pads 3, 0, 1, 2
+    for (int p = 0; p < NUM_PLAYERS; ++p) EXPECT_EQ(joy_id(p), want[p]) << p;
+    settings[SET_PAD_ROTATION] = std::numeric_limits<int32_t>::min();
+    EXPECT_EQ(joy_id(0), 0);
+    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+    wrapper_handle_events();
+}
+
+}  // namespace

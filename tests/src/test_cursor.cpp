@@ -1,0 +1,374 @@
+// Player cursors over a button list: moving by the nearest-in-direction
+// search, clicking, hiding, and the pointer and corner marks drawn for real.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/input.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/controls.h"
+#include "src/cursor.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/main_services.h"
+#include "src/main_buttons.h"
+#include "src/settings.h"
+#include "src/sounds.h"
+
+namespace {
+
+// The real sound pool with the synthesizer on: counts what the code under test starts.
+struct SoundPool {
+    SoundPool() {
+        reset();
+        zov_settings.synth_on = 1;
+    }
+    ~SoundPool() {
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        sounds_reset();
+    }
+    static void reset() {
+        synth_effects_reset();
+        synth_effects_init(8, 10);
+        sounds_reset();
+    }
+    // Sounds of this patch started since the last count; the pool is empty again after.
+    static int take(SYNTH_EFFECT_FN patch) {
+        int n = 0;
+        for (int k = 0; k < synth_effects_max(); ++k) {
+            SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
+            n += fx->callback == synth_effect_register(patch) && fx->sync_wait;
+        }
+        reset();
+        return n;
+    }
+};
+
+std::vector<std::string> clicks;
+int32_t record_click(BUTTON *b, int32_t msg) {
+    if (msg == BUTTON_MSG_CLICK)
+        clicks.push_back(std::to_string(b->id) + " at " + std::to_string(static_cast<int>(b->pointer_x)) + "," +
+                         std::to_string(static_cast<int>(b->pointer_y)) + " value " + std::to_string(b->click_value));
+    return 1;
+}
+
+class Cursors : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        state_init();
+        settings_defaults();
+        input_init();
+        buttons_init();
+        cursor_init();
+        init_sine_table();
+        clicks.clear();
+        global_scale = 2;
+        zov_ticks = 100;
+    }
+    void TearDown() override {
+        buttons_init();
+        input_init();
+        global_scale = 0;
+    }
+    static BUTTON *add(int id, float x, float y, float hw = 40, float hh = 20) {
+        BUTTON *b = button_ex(0, 0, id, "B", record_click);
+        b->x = x;
+        b->y = y;
+        b->x_offset = b->y_offset = 0;
+        b->hit_hw = hw;
+        b->hit_hh = hh;
+        return b;
+    }
+    // One tick with these keys down; pressed when new since the last tick.
+    static void tick(std::vector<int> down) {
+        for (int k = 0; k < K_COUNT; ++k) {
+            bool now = std::find(down.begin(), down.end(), k) != down.end();
+            keyevent[k] = now ? (keys[k] ? 2 : 3) : 0;
+            keys[k] = now;
+        }
+        cursors_navigate_buttons();
+        ++zov_ticks;
+    }
+    SoundPool pool;
+    int moves_heard = 0;
+    // Navigation sounds started so far.
+    int sounds() { return moves_heard += SoundPool::take(sound_noise_fx); }
+};
+
+TEST_F(Cursors, RowOfThreeOneMovePerPress) {
+    add(1, 100, 50);
+    add(2, 200, 50);
+    add(3, 300, 50);
+    cursors_reset_nearest(100, 50);
+    EXPECT_EQ(cursor[0].x, 100.0f);
+    struct Step {
+        std::vector<int> keys;
+        float x;
+        int sounds;
+    };
+    const Step steps[] = {
+        {{K_RIGHT}, 200, 1}, {{K_RIGHT}, 200, 1}, {{K_RIGHT}, 200, 1},  // held: once
+        {{}, 200, 1},        {{K_RIGHT}, 300, 2}, {{}, 300, 2},
+        {{K_RIGHT}, 300, 2},  // nothing further right: it stays, and no sound
+        {{}, 300, 2},        {{K_LEFT}, 200, 3},
+    };
+    int i = 0;
+    for (const Step &s : steps) {
+        tick(s.keys);
+        EXPECT_EQ(cursor[0].x, s.x) << "step " << i;
+        EXPECT_EQ(sounds(), s.sounds) << "step " << i;
+        ++i;
+    }
+    EXPECT_FLOAT_EQ(cursor[0].hw, 20.0f);  // hit half-width over the screen scale
+    EXPECT_FLOAT_EQ(cursor[0].hh, 10.0f);
+}
+
+TEST_F(Cursors, ScoreFavoursTheStraightLine) {
+    // From (100, 100): B's nearest box point is 60 right and 60 down (3600 + 60^4 = 12,963,600),
+    // A's lies 100 straight to the right (10,000).
+    add(2, 180, 180, 20, 20);  // B first in index order
+    BUTTON *a = add(1, 220, 100, 20, 20);
+    EXPECT_EQ(cursor_nearest_in_direction(100, 100, 1, 0), a);
+    EXPECT_EQ(cursor_nearest_in_direction(100, 100, 0, 0), nullptr);
+    EXPECT_EQ(cursor_nearest_in_direction(100, 100, -1, 0), nullptr);
+    EXPECT_EQ(cursor_nearest_in_direction(100, 100, 0, 1)->id, 2);
+}
+
+TEST_F(Cursors, SearchSkipsDisabledAndUnclickableButtons) {
+    add(1, 100, 50);
+    add(2, 200, 50)->disabled = 1;
+    add(3, 300, 50)->no_click = 1;
+    add(4, 400, 50);
+    EXPECT_EQ(cursor_button_under(200, 50), nullptr);
+    EXPECT_EQ(cursor_button_under(140, 50), nullptr);  // the edge is outside
+    EXPECT_EQ(cursor_button_under(139, 50)->id, 1);
+    EXPECT_EQ(cursor_nearest_in_direction(100, 50, 1, 0)->id, 4);
+    cursor_reset_nearest(0, 500, 50);  // nothing under the point: the nearest
+    EXPECT_EQ(cursor[0].x, 400.0f);
+}
+
+TEST_F(Cursors, RightAndDownTogetherMoveRight) {
+    add(1, 100, 50);
+    add(2, 100, 150);
+    add(3, 200, 50);
+    cursors_reset_nearest(100, 50);
+    tick({K_RIGHT, K_DOWN});
+    EXPECT_EQ(cursor[0].x, 200.0f);
+    EXPECT_EQ(cursor[0].y, 50.0f);
+}
+
+TEST_F(Cursors, AttackWhileADirectionIsHeldDoesNothing) {
+    add(1, 100, 50);
+    cursors_reset_nearest(100, 50);
+    const std::vector<std::vector<int>> steps = {{K_RIGHT}, {K_RIGHT, K_X}, {K_X}, {}};
+    for (const auto &keys_down : steps) tick(keys_down);
+    EXPECT_TRUE(clicks.empty());
+    tick({K_X});
+    // At the centre plus one pixel, with the command word as the value.
+    EXPECT_EQ(clicks, std::vector<std::string>{"1 at 101,50 value 1"});
+    tick({K_X});
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST_F(Cursors, AttackOnAButtonWithoutCallbackEntersItsTarget) {
+    static int entered = 0;
+    static STATE target{[] { ++entered; }, nullptr, nullptr, nullptr};
+    entered = 0;
+    BUTTON *b = add(1, 100, 50);
+    b->callback = nullptr;
+    b->target = &target;
+    cursors_reset_nearest(100, 50);
+    tick({K_Z});  // use clicks as attack does
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(state_current(), &target);
+}
+
+TEST_F(Cursors, NoClickInTheTwoTicksAfterASwitch) {
+    add(1, 100, 50);
+    cursors_reset_nearest(100, 50);
+    static STATE st{nullptr, nullptr, nullptr, nullptr};
+    main_state_switch(&st);
+    for (int after : {0, 1, 2}) {
+        zov_ticks = 100 + after;
+        tick({K_X});
+        tick({});
+        EXPECT_EQ(clicks.size(), after < 2 ? 0u : 1u) << after;
+    }
+}
+
+TEST_F(Cursors, HidesAfterItsTimeoutAndShowsOnTheNextCommand) {
+    add(1, 100, 50);
+    add(2, 200, 50);
+    cursors_reset_nearest(100, 50);
+    cursor_set_hide_timeout(1, 300);
+    EXPECT_EQ(cursors_active(), 3);  // cursor 1's counter is still 0: hidden
+    joy_state_[1].hat[0][0] = 1;     // player 1's pad: the d-pad right
+    cursors_navigate_buttons();
+    joy_state_[1].hat[0][0] = 0;
+    EXPECT_EQ(cursor[1].x, 200.0f);
+    EXPECT_EQ(cursors_active(), 4);
+    for (int t = 1; t < 300; ++t) cursors_navigate_buttons();
+    EXPECT_EQ(cursors_active(), 4);
+    cursors_navigate_buttons();
+    EXPECT_EQ(cursors_active(), 3);
+    joy_state_[1].hat[0][0] = -1;
+    cursors_navigate_buttons();
+    EXPECT_EQ(cursors_active(), 4);
+    EXPECT_EQ(cursor[1].x, 100.0f);
+}
+
+TEST_F(Cursors, DisabledDelayedAndOutOfRangeDoNothing) {
+    add(1, 100, 50);
+    add(2, 200, 50);
+    cursors_reset_nearest(100, 50);
+    cursors_disable(1);
+    tick({K_RIGHT});
+    tick({});
+    EXPECT_EQ(cursor[0].x, 100.0f);
+    cursors_disable(0);
+    session.global_delay = 5;
+    tick({K_RIGHT});
+    tick({});
+    EXPECT_EQ(cursor[0].x, 100.0f);
+    session.global_delay = 0;
+    EXPECT_EQ(cursor_navigate(4, CMD_FLAG_RIGHT), nullptr);
+    EXPECT_EQ(cursor_navigate(-1, CMD_FLAG_RIGHT), nullptr);
+    cursor_to_button(7, button_get(0));
+    cursor_disable(-1, 1);
+    EXPECT_EQ(cursor_pos(9).x, 0.0f);
+    EXPECT_EQ(cursor_current_button(4), nullptr);
+    tick({K_RIGHT});
+    EXPECT_EQ(cursor[0].x, 200.0f);
+}
+
+TEST_F(Cursors, PointerMovesSetTheTimeoutAndCursorInputClearsIt) {
+    add(1, 100, 50);
+    add(2, 200, 50);
+    cursors_reset_nearest(100, 50);
+    cursor_timeout = 0;
+    mouse_state[0] = {150, 60, INPUT_EVENT_MOTION, 0};
+    main_update_with_buttons(1);
+    EXPECT_EQ(cursor_timeout, 60);
+    mouse_state[0] = {0, 0, 0, 0};
+    input_clear_events();
+    keys[K_RIGHT] = 1;
+    keyevent[K_RIGHT] = 3;
+    main_update_with_buttons(1);
+    EXPECT_EQ(cursor_timeout, 0);
+}
+
+TEST_F(Cursors, SaveAndRestoreOnce) {
+    add(1, 100, 50);
+    add(2, 200, 50);
+    cursors_reset_nearest(200, 50);
+    cursor_save();
+    cursors_reset_nearest(100, 50);
+    cursor_restore();
+    for (int c = 0; c < CURSOR_COUNT; ++c) EXPECT_EQ(cursor[c].x, 200.0f) << c;
+    cursors_reset_nearest(100, 50);
+    cursor_restore();  // spent
+    EXPECT_EQ(cursor[0].x, 100.0f);
+    cursors_reset(10, 20);
+    EXPECT_EQ(cursor[3].shown_y, 20.0f);
+    EXPECT_EQ(cursor[3].button, nullptr);
+}
+
+TEST_F(Cursors, ColoursStayInTheirQuarterOfTheWheel) {
+    // Cursor 0 red to yellow, 1 yellow-green to cyan-ish, and so on; never black.
+    for (int t = 0; t < 360; t += 7) {
+        zov_ticks = t;
+        for (int c = 0; c < CURSOR_COUNT; ++c) {
+            float rgb[3];
+            cursor_colour(rgb, c);
+            for (float v : rgb) {
+                EXPECT_GE(v, 0.0f);
+                EXPECT_LE(v, 1.0f);
+            }
+            EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 0.5f);
+        }
+    }
+}
+
+// ---- drawn for real -----------------------------------------------------------
+
+constexpr int WIN_W = 480, WIN_H = 320;
+
+class CursorsDrawn : public Cursors {
+protected:
+    static void SetUpTestSuite() {
+        // Once a process: SDL counts its subsystem starts in a byte.
+        if (!wrapper_window()) wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(WIN_W, WIN_H, 0, 0), 1);
+        draw_reset();
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    static void TearDownTestSuite() {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    // Pixels of a square around a point that differ from the cleared colour.
+    static int lit(int cx, int cy, int r) {
+        int n = 0;
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x) {
+                uint8_t p[4];
+                glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+                n += p[0] > 40 || p[1] > 40 || p[2] < 100 || p[2] > 160;
+            }
+        return n;
+    }
+};
+
+TEST_F(CursorsDrawn, PointerAndCornerMarksWhereTheyBelong) {
+    add(1, 240, 160, 60, 30);
+    cursors_reset_nearest(240, 160);
+    zov_ticks = 0;  // no pulse
+    cursor_timeout = 60;
+    mouse_state[0].x = 60;
+    mouse_state[0].y = 250;
+    draw_reset();
+    draw_clear(0, 0, 0.5f);
+    turtle_reset();
+    cursors_draw();
+    sprite_batch_draw(atlas_get(0));
+    glFinish();
+    // Corners at the hit box's corners: 16-pixel cells at scale 2 around (240 +- 60, 160 +- 30).
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) EXPECT_GT(lit(240 + 60 * sx, 160 + 30 * sy, 4), 20) << sx << "," << sy;
+    EXPECT_EQ(lit(240, 160, 10), 0);  // nothing in the middle of the button
+    // The pointer hangs from its top-left corner, its shadow 8 pixels lower.
+    EXPECT_GT(lit(60 + 16, 250 + 16, 4), 20);
+    EXPECT_EQ(lit(60 - 12, 250 - 12, 4), 0);
+    // A disabled cursor and a pointer that timed out draw nothing.
+    cursors_disable(1);
+    cursor_timeout = 0;
+    draw_clear(0, 0, 0.5f);
+    cursors_draw();
+    sprite_batch_draw(atlas_get(0));
+    glFinish();
+    EXPECT_EQ(lit(180, 130, 6), 0);
+    EXPECT_EQ(lit(76, 266, 6), 0);
+}
+
+}  // namespace
