@@ -35,6 +35,8 @@ protected:
         mapgen_rooms_clear();
         mapgen_buildings_reset();
         script_mapgen_reset();
+        // What the mission start clears with the per-mission block.
+        std::memset(region_mission(), 0, sizeof *region_mission());
         game.map_count = 0;
         game.mission.location_count = 0;
         game.pending_door_links = 0;
@@ -273,6 +275,38 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     TILE *u = mapgen_set_tile(4, 4, TILE_LINK_DOOR);
     u->locationid = 1;
     EXPECT_EQ(mapgen_complete_door_link(u, 4, 4), 0);
+}
+
+TEST_F(Mapgen, SameSeedsGiveTheSameMaps) {
+    auto run = [&]() {
+        clear();
+        const int def = closet_location(4);
+        regiondef_start_locdef_choice("");
+        regiondef_set_locdef_count(5);
+        regiondef_set_locdef_weight(1);
+        mapgen_region_gen(40, 23);
+        for (int i = 0; i < 4; ++i) {
+            const int loc = location_add_for_locdef_id(def);
+            script_set_map_anchor((4 + 8 * i) * 16.0f, 12 * 16.0f);
+            mapgen_plot_cabin(mrand(), 5, loc);
+        }
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x)
+                if (TILE *t = map_tile(x, y); t->id == TILE_LINK_DOOR) mapgen_complete_door_link(t, x, y);
+        std::string bytes;
+        for (int m = 0; m < game.map_count; ++m) {
+            MapSelection sel(m);
+            bytes.append(reinterpret_cast<const char *>(map_tile(0, 0)),
+                         sizeof(TILE) * static_cast<size_t>(map_tiles_w() * map_tiles_h()));
+            bytes.append(reinterpret_cast<const char *>(mapgen_room(m)), sizeof(ROOM));
+        }
+        for (int l = 0; l < LOCATION_MAX; ++l)
+            bytes.append(reinterpret_cast<const char *>(mapgen_location(l)), sizeof(LOCATION));
+        return bytes;
+    };
+    const std::string a = run(), b = run();
+    EXPECT_GT(game.map_count, 4);
+    EXPECT_TRUE(a == b);
 }
 
 }  // namespace
