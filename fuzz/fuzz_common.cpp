@@ -13,6 +13,7 @@ const fuzz_entry fuzz_entries[] = {
     {"settings", fuzz_settings},
     {"wav", fuzz_wav},
     {"sheet", fuzz_sheet},
+    {"roomfile", fuzz_roomfile},
 };
 const size_t fuzz_entry_count = sizeof fuzz_entries / sizeof fuzz_entries[0];
 

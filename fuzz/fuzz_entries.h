@@ -11,6 +11,7 @@ int fuzz_script(const uint8_t *data, size_t size);    // script text on a booted
 int fuzz_settings(const uint8_t *data, size_t size);  // the settings file
 int fuzz_wav(const uint8_t *data, size_t size);       // a WAV file, loaded, played and mixed
 int fuzz_sheet(const uint8_t *data, size_t size);     // byte 0 picks the row, the rest is the image file
+int fuzz_roomfile(const uint8_t *data, size_t size);  // the room file of templates
 
 struct fuzz_entry {
     const char *name;  // the harness and its corpus folder

@@ -58,7 +58,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     fs::path out = argv[1], data = argv[2];
-    for (const char *h : {"settings", "wav", "sheet"}) fs::create_directories(out / h);
+    for (const char *h : {"settings", "wav", "sheet", "roomfile"}) fs::create_directories(out / h);
+    std::error_code ec;
+    fs::copy_file(data / "data" / "roomdefs.txt", out / "roomfile" / "roomdefs.txt", fs::copy_options::overwrite_existing, ec);
 
     settings_defaults();
     std::vector<uint8_t> s(reinterpret_cast<const uint8_t *>(settings), reinterpret_cast<const uint8_t *>(settings) + SETTINGS_BYTES);

@@ -252,6 +252,7 @@ TEST(RoomdefParse, ReplaysTheFuzzCorpus) {
     fs::path corpus = fs::path(KV2T_SOURCE_DIR) / "fuzz" / "corpus" / "roomfile";
     if (!fs::is_directory(corpus, ec)) GTEST_SKIP() << "no corpus yet";
     for (const auto &e : fs::directory_iterator(corpus)) {
+        if (e.path().filename() == ".keep") continue;
         std::string bytes = slurp(e.path());
         testing::internal::CaptureStdout();
         EXPECT_EQ(roomdef_parse_buffer(bytes.data(), bytes.size()), 1) << e.path();
