@@ -54,6 +54,7 @@ protected:
         particles_init();
         game_things_init();
         regiondef_init();
+        tiledef_init();
         make_maps();
         mapgen_locations_clear();
         scaled_w = 240;
@@ -490,6 +491,7 @@ TEST_F(Game, FollowingLinks) {
     door->locationid = 200;  // names no location in use: the link cannot be made
     regiondef_here()->no_outside = 0;
     door->roomid = 0;
+    door->destx = door->desty = 0;
     EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);  // the door could not be linked
 }
 
