@@ -24,6 +24,8 @@
 #include "src/map.h"
 #include "src/main_text.h"
 #include "src/regiondef.h"
+#include "src/roomdef.h"
+#include "src/locationdef.h"
 #include "src/scripting.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
@@ -395,6 +397,17 @@ TEST_F(Game, MissionStartTakesTheRestingOnlyWithNoRest) {
 TEST_F(Game, MissionStartThroughTheEntranceOfAClosedRegion) {
     member(1, 0, 3);
     game.leader_charid = 1;
+    roomdef_init();
+    locationdef_init();
+    roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    locationdef_add();
+    locationdef_set_entry_tags("closet");
+    locationdef_add_roomdef_choice("closet");
+    locationdef_set_roomdef_count(50);
+    locationdef_set_roomdef_weight(1);
+    regiondef_start_locdef_choice("");
+    regiondef_set_locdef_count(5);
+    regiondef_set_locdef_weight(1);
     regiondef_here()->no_outside = 1;
     game.vehicle.which = 1;  // no car in a closed region
     game_start_mission();
