@@ -332,8 +332,9 @@ int game_follow_link(THING *t, TILE *tile, int tx, int ty) {
     if (t->carrierid || t->throwerid) return 0;
     const REGIONDEF *region = regiondef_here();
     bool no_outside = region && region->no_outside;
-    bool to_region = tile->roomid == 0;
     bool linked = tile->destx != 0 || tile->desty != 0;
+    // An entrance not linked yet names its location: it leads into the building, not out.
+    bool to_region = tile->roomid == 0 && (linked || tile->locationid == 0);
     THING *leader = player_get();
     if (t == leader) {
         CHARACTER *c = thing_chara(t);

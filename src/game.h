@@ -31,22 +31,6 @@ enum { MAP_EVENT_VIEW_ENTER = 4, MAP_EVENT_VIEW_LEAVE = 5 };
 
 // One map of the mission: map 0 is the region, the rooms follow. Cleared with
 // the per-mission block; the level generator fills the rest.
-struct ROOM {
-    uint32_t events;         // word handle run with each MAP_EVENT_
-    uint8_t locationid;      // LOCATION the room belongs to
-    uint8_t spare_[3];
-    int32_t arrivals;        // the leader entered it this often
-    int32_t departures;      // and left it
-    int32_t built;           // 0 while the room behind the door is not made yet
-    int32_t active;          // things were on the map this tick
-    int32_t thing_count;
-    float alert_x, alert_y;  // where its zombies were last alerted to
-    uint8_t alert_flag;
-    float alert_strength;
-    float view_x, view_y;    // the view point kept while the map is not on screen
-    struct { uint8_t exit, blocked; } edges[4];  // by EDGE_: top, right, bottom, left
-};
-
 struct MISSION_TIMER {
     int32_t initial;    // ticks it started with; 0 a free slot
     int32_t remaining;

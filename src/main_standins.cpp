@@ -35,6 +35,8 @@
 #include "src/tiledef.h"
 #include "src/thing.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
+#include "framework/core/rnd.h"
 
 namespace {
 void standin_things_reset();
@@ -50,10 +52,8 @@ void standin_reset() {
     game.curmapview = 0;
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
-    standin_door_link_answer = 1;
     standin_zombie_room = THING_ID_MAX;
     title_reset = 0;
-    standin_set_location_here(-1);
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
 }
@@ -63,6 +63,11 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
     return synth_effect_get(-1);
 }
 
+void game_alert_here(float x, float y, float strength, int level) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "game_alert_here %g %g %g %d", x, y, strength, level);
+    probe.emplace_back(buf);
+}
 
 void game_upper_box(float *box) {
     button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
@@ -92,49 +97,6 @@ void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, 
 int human_use_door(THING *, TILE *, int tx, int ty) {
     probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
-}
-ROOM *mapgen_room(int mapid) {
-    int count = game.map_count > 0 ? game.map_count : STANDIN_MAPS;
-    return mapid >= 0 && mapid < count && mapid < GAME_ROOMS ? &game.mission.rooms[mapid] : nullptr;
-}
-int mapgen_room_locid(int mapid) {
-    ROOM *room = mapgen_room(mapid);
-    return room ? room->locationid : 0;
-}
-void mapgen_region_gen(int w, int h) {
-    probe.push_back("mapgen_region_gen " + std::to_string(w) + " " + std::to_string(h));
-    MapSelection region(0);
-    game.map_count = 1;
-    if (regiondef_here()->no_outside) {
-        // A closed yard: location 1's door at (5, 5) leads to (2, 2) of room map 1.
-        map_init(10, 10);
-        map_set_tile_base(nullptr, 16, 16);
-        TILE *door = map_tile(5, 5);
-        door->id = TILE_LINK_DOOR;
-        door->roomid = 1;
-        door->destx = door->desty = 2;
-        mapgen_location(1)->door_x = mapgen_location(1)->door_y = 5;
-        game.mission.location_count = 2;
-        game.map_count = 2;
-        map_select(1);
-        map_init(10, 10);
-        map_set_tile_base(nullptr, 16, 16);
-    } else {
-        map_init(w, h);
-        map_set_tile_base(nullptr, 16, 16);
-    }
-}
-void mapgen_empty_region_gen(int w, int h) {
-    probe.push_back("mapgen_empty_region_gen " + std::to_string(w) + " " + std::to_string(h));
-    map_init(w, h);
-    map_set_tile_base(nullptr, 16, 16);
-    game.map_count = 1;
-}
-void mapgen_scatter_junk() { mark("mapgen_scatter_junk"); }
-int standin_door_link_answer = 1;
-int mapgen_complete_door_link(TILE *, int, int) {
-    mark("mapgen_complete_door_link");
-    return standin_door_link_answer;
 }
 
 
@@ -223,11 +185,6 @@ SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
 void burn_sound(THING *) { mark("burn_sound"); }
 
-namespace {
-int location_here = -1;
-}
-LOCATION *mapgen_location_here() { return mapgen_location(location_here); }
-void standin_set_location_here(int id) { location_here = id; }
 
 namespace {
 PARTICLE text_particle;
@@ -244,6 +201,19 @@ void standin_things_reset() {
 
 
 int standin_map_view = 1;
+SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *, float freq, float a, int b) {
+    mark("thing_sound_ruffle");
+    return sound_ruffle(freq, a, b);
+}
+SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *, float x, int a) {
+    mark("thing_sound_ringmod");
+    return sound_ringmod(x, a);
+}
+SYNTH_EFFECT_STATE *thing_sound_shred(THING *, float x, int a) {
+    mark("thing_sound_shred");
+    return sound_shred(x, a);
+}
+float pos_vol(float, float) { return standin_map_view ? 1.0f : 0.0f; }
 float standin_thing_vol = 1.0f;
 std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
 float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
@@ -305,7 +275,6 @@ void weapon_setup_new(THING *t, int32_t id) {
     t->subtypeid = ITEM_WEAPON;
 }
 
-VEC2 map_anchor;
 
 int team_leader_charid() { return game.leader_charid; }
 int team_count_loc_ex(int loc, int alive) {

@@ -21,6 +21,7 @@ struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- title screen
 extern STATE main_state;
+void game_alert_here(float x, float y, float strength, int level);
 // --- game screens: the box under a page's title row and above its bottom bar
 void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
@@ -41,15 +42,6 @@ void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float v
 void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
                            float b);
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
-// --- level generation: rooms and the region map
-struct ROOM;
-ROOM *mapgen_room(int mapid);          // the game record's, below the map count (8 while it is 0)
-int mapgen_room_locid(int mapid);
-void mapgen_region_gen(int w, int h);  // map 0 of w by h tiles, map count 1; a closed region: a yard of 10 by 10
-void mapgen_empty_region_gen(int w, int h);
-void mapgen_scatter_junk();
-int mapgen_complete_door_link(TILE *tile, int tx, int ty);
-extern int standin_door_link_answer;   // what mapgen_complete_door_link answers (1)
 // --- movement and world queries
 // --- actors
 THING *human_new(float x, float y);
@@ -66,6 +58,7 @@ THING *zombie_new(float x, float y);
 void zombie_set_state(THING *t, int state);
 void zombie_set_activity_time(int ticks);
 void zombie_tile_try_unpickle(int tx, int ty, int ticks);
+struct ROOM;
 void zombie_pos_alert_here(ROOM *room);
 void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
@@ -82,6 +75,12 @@ extern int32_t title_reset;
 struct STICK;
 extern STICK touch_stick;  // the touch controls' stick
 extern int32_t touch_cmd;  // command bits the touch buttons set this frame
+// --- sounds of the world: a thing's or the selected map's
+struct SYNTH_EFFECT_STATE;
+SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *t, float freq, float a, int b);
+SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *t, float x, int a);
+SYNTH_EFFECT_STATE *thing_sound_shred(THING *t, float x, int a);
+float pos_vol(float x, float y);  // standin_map_view here
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
@@ -93,10 +92,6 @@ int32_t human_health(THING *t);                  // its character's health
 // --- world effects: the crackle of a thing catching fire
 void burn_sound(THING *t);
 // --- shell services: the camera shake
-// --- the selected map's room
-struct LOCATION;
-LOCATION *mapgen_location_here();       // the location of that room, or null
-void standin_set_location_here(int id); // tests: the location index "here" answers, -1 none
 // --- random first names
 // --- map view, loudness and floating text
 float thing_vol(THING *t);
@@ -134,9 +129,6 @@ STANDIN_DIALOG &standin_dialog();
 // --- guns and weapon items
 THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
 void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
-// --- map-generation words: where the plotters and spawn place things
-struct VEC2;
-extern VEC2 map_anchor;
 // --- team queries of the party model
 int team_leader_charid();
 int team_random();

@@ -10,27 +10,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/core/file.h"
 #include "framework/core/rnd.h"
+#include "framework/core/error.h"
 #include "framework/core/util.h"
+#include "framework/core/zov.h"
 #include "src/config.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/game.h"
 #include "src/console.h"
+#include "src/locationdef.h"
+#include "src/mapgen.h"
 #include "src/scripting.h"
+#include "src/scripting_mapgen.h"
+#include "src/tiledef.h"
 
 LEGEND legends_[LEGEND_MAX];
 int legend_count = 0;
 const int32_t wall_remap[16] = {0, 0, 1, 1, -1, -1, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
 
-int plot_default(int, int, int, int) { return 0; }
-legend_plot_fn legend_plots[LEGEND_PLOT_COUNT] = {plot_default, plot_default, plot_default, plot_default,
-                                                  plot_default, plot_default, plot_default};
+int plot_default(int, int, int, const int32_t *) { return 0; }
+legend_plot_fn legend_plots[LEGEND_PLOT_COUNT] = {plot_walltop, plot_wallside, plot_floor,  plot_spawnpoint,
+                                                  plot_stairs,  plot_shelf,    plot_default};
 
 namespace {
 ROOMDEF table[ROOMDEF_MAX];
@@ -514,4 +522,451 @@ ROOMDEF *roomdef_random_pick_with_tags(const char *pattern, int edge) {
     int n = search_with_tags_ex(pattern, ROOMDEF_MAX, room_tags_with_edge, &edge, found);
     if (n <= 0) return nullptr;
     return &table[found[rnd(0, n - 1)]];
+}
+
+// ---------------------------------------------------------------- plotting rooms
+
+const int32_t shelfbits[16] = {15, 8, 15, 3, 6, 7, 0, 15, 15, 5, 15, 4, 2, 15, 1, 15};
+
+namespace {
+// Body each letter word was last compiled from: a reload that puts another
+// template in the slot must not run the old template's script.
+std::map<std::string, std::string> letter_words;
+
+bool failed(int r) { return r < 0; }
+
+int clamp_theme(int32_t theme, int count) { return std::clamp(theme, 0, std::max(count, 1) - 1); }
+int wall_sprite(const int32_t *theme) { return inside_tiles_walls_id + 8 * clamp_theme(theme[0], roomdef_wall_theme_count()); }
+int door_sprite_of(int theme) { return inside_tiles_doors_id + 8 * clamp_theme(theme, roomdef_door_theme_count()); }
+int floor_sprite(const int32_t *theme) { return inside_tiles_floors_id + 8 * clamp_theme(theme[2], roomdef_floor_theme_count()); }
+
+int16_t sprite16(int v) { return static_cast<int16_t>(v); }
+
+bool kind_at(const TILE *t, int kind) { return t && t->id == kind; }
+bool missing_or_none(const TILE *t) { return !t || t->id == TILE_NONE; }
+
+// The selected map as a w x h room of 16-pixel tiles from the sprite sheet.
+bool make_room_map(int w, int h, int kind) {
+    if (map_init(w, h) < 0) return false;
+    map_set_tile_base(sprites, 16, 16);
+    map_set_view(static_cast<int>(zov_w()), static_cast<int>(zov_h()));
+    map_clear_to(kind);
+    return true;
+}
+
+void anchor_at_centre() {
+    script_set_map_anchor(static_cast<float>(map_pixels_w()) / 2.0f, static_cast<float>(map_pixels_h()) / 2.0f);
+}
+
+char layout_at(const char *layout, size_t n, int w, int x, int y) {
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    return i < n ? layout[i] : '\0';
+}
+
+// Runs the letter's script at a cell, compiling its word first when needed.
+bool run_letter_script(int template_id, char c, const char *text) {
+    char name[32];
+    std::snprintf(name, sizeof name, "def%d-%c", template_id, c);
+    auto it = letter_words.find(name);
+    if (!script_find_word_handle(name) || it == letter_words.end() || it->second != text) {
+        if (failed(scriptf_do(": %s\n%s ;", name, text))) return false;
+        letter_words[name] = text;
+    }
+    return !failed(script_do(name));
+}
+}  // namespace
+
+void roomdef_plot_reset() { letter_words.clear(); }
+
+int roomdef_wall_theme_count() { return (inside_tiles_floors_id - inside_tiles_walls_id) / 8; }
+int roomdef_floor_theme_count() { return (inside_tiles_doors_id - inside_tiles_floors_id) / 8; }
+int roomdef_door_theme_count() { return (inside_tiles_shelves_id - inside_tiles_doors_id) / 8; }
+
+int pick_list_int(const int32_t *list) {
+    if (!list) return 0;
+    int n = 0;
+    while (list[n] >= 0) ++n;
+    if (n == 0) return 0;
+    return list[game_rnd(0, n - 1)];
+}
+
+int32_t *mapgen_gen_theme(int32_t *out, const int32_t *walls, const int32_t *doors, const int32_t *floors) {
+    out[0] = pick_list_int(walls);
+    out[1] = pick_list_int(doors);
+    out[2] = pick_list_int(floors);
+    return out;
+}
+
+int32_t *roomdef_gen_theme(int32_t *out) {
+    const LOCATION *l = mapgen_current_location() ? mapgen_location(mapgen_current_location()) : nullptr;
+    if (l && (l->wall_theme || l->door_theme || l->floor_theme)) {
+        out[0] = l->wall_theme;
+        out[1] = l->door_theme;
+        out[2] = l->floor_theme;
+        return out;
+    }
+    return mapgen_gen_theme(out, nullptr, nullptr, nullptr);
+}
+
+int roomdef_pick_door_theme(int) {
+    int32_t theme[3];
+    return roomdef_gen_theme(theme)[1];
+}
+
+void roomdef_empty_room(int w, int h) {
+    make_room_map(std::clamp(w, 1, ROOMDEF_SIZE_MAX), std::clamp(h, 1, ROOMDEF_SIZE_MAX), TILE_FLOOR);
+}
+
+void roomdef_plot(int template_id) {
+    const ROOMDEF *r = roomdef_get(template_id);
+    LOCATION *l = mapgen_location_here();
+    if (!l) l = mapgen_location(0);
+    const int bw = game_rnd(4, 10), bh = game_rnd(6, 10);
+    int32_t theme[3];
+    roomdef_gen_theme(theme);
+    l->wall_theme = theme[0];
+    l->door_theme = theme[1];
+    l->floor_theme = theme[2];
+    const LOCATIONDEF *def = locationdef_get(l->definition);
+    auto pool = [&](int d) -> const LOCATIONDEF_POOL * {
+        return def && d > 0 && d <= LOCATIONDEF_POOLS ? &def->pools[d - 1] : nullptr;
+    };
+    const LOCATIONDEF_POOL *pre = pool(l->last_pool);
+    anchor_at_centre();
+    l->auto_doors_off = 0;
+    l->allow_inset_doors = 0;
+    l->auto_door_escape = 50.0f;
+    scriptf_do("locgen{ %s\n %s\n", def ? def->pre_script : "", pre ? pre->pre_script : "");
+    if (r && r->layout)
+        roomdef_plot_from_grid_ex(template_id, r->layout, r->w, r->h, theme);
+    else
+        roomdef_plot_box(bw, bh, theme);
+    anchor_at_centre();
+    const LOCATIONDEF_POOL *post = pool(l->last_pool);
+    scriptf_do("%s\n%s\n}", post ? post->post_script : "", def ? def->post_script : "");
+}
+
+void roomdef_plot_from_grid(const char *layout, int w, int h, const int32_t *theme) {
+    roomdef_plot_from_grid_ex(0, layout, w, h, theme);
+}
+
+void roomdef_plot_from_grid_ex(int template_id, const char *layout, int w, int h, const int32_t *theme) {
+    if (!layout || !make_room_map(std::clamp(w, 1, ROOMDEF_SIZE_MAX), std::clamp(h, 1, ROOMDEF_SIZE_MAX), TILE_NONE))
+        return;
+    w = map_tiles_w();
+    h = map_tiles_h();
+    anchor_at_centre();
+    const size_t cells = std::strlen(layout);
+    const ROOMDEF *r = template_id ? roomdef_get(template_id) : nullptr;
+    static const int32_t no_theme[3] = {0, 0, 0};
+    if (!theme) theme = no_theme;
+    if (failed(script_do("roomgen{ start }"))) {
+        script_do("} roomgen{ end }");
+        return;
+    }
+    script_do("roomgen{");
+    int letters[8] = {};
+    for (size_t i = 0; i < cells && i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i)
+        if (layout[i] >= 'A' && layout[i] <= 'H') ++letters[layout[i] - 'A'];
+    [&] {
+        for (int p = 0; p < LEGEND_LAYERS; ++p)
+            for (int e = 0; e < legend_count; ++e) {
+                const LEGEND &entry = legends_[e];
+                const bool letter = entry.c >= 'A' && entry.c <= 'H';
+                if (letter && failed(scriptf_do("%d to anchors", letters[entry.c - 'A']))) return;
+                const legend_plot_fn fn =
+                    entry.plot >= 0 && entry.plot < LEGEND_PLOT_COUNT ? legend_plots[entry.plot] : plot_default;
+                int n = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (layout_at(layout, cells, w, x, y) != entry.c) continue;
+                        TILE *t = p == 0 ? map_set_tile(x, y, entry.kind) : map_tile(x, y);
+                        if (!t) continue;
+                        t->layers[p].spriteid = entry.layers[p].spriteid;
+                        fn(x, y, p, theme);
+                        tile_action_ex(t, TILE_ACTION_SET, static_cast<float>(x), static_cast<float>(y), 0);
+                        if (letter && r && p == LEGEND_LAYERS - 1) {
+                            if (failed(scriptf_do("%d to anchor", n))) return;
+                            const char *text = r->scripts[entry.c - 'A'];
+                            if (text[0]) {
+                                script_set_map_anchor(x * 16.0f + 8.0f, y * 16.0f + 8.0f);
+                                if (!run_letter_script(template_id, entry.c, text)) return;
+                            }
+                        }
+                        ++n;
+                    }
+            }
+    }();
+    script_do("} roomgen{ end }");
+}
+
+void roomdef_plot_box(int w, int h, const int32_t *theme) {
+    w = std::clamp(w, 4, ROOMDEF_SIZE_MAX);
+    h = std::clamp(h, 5, ROOMDEF_SIZE_MAX);
+    if (!make_room_map(w, h, TILE_NONE)) return;
+    static const int32_t no_theme[3] = {0, 0, 0};
+    if (!theme) theme = no_theme;
+    std::string layout(static_cast<size_t>(w) * static_cast<size_t>(h), '2');
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x)
+            if (y == 1) layout[static_cast<size_t>(y * w + x)] = '3';
+            else if (y <= h - 3) layout[static_cast<size_t>(y * w + x)] = '1';
+    for (int x = 0; x < w; ++x) layout[static_cast<size_t>((h - 1) * w + x)] = '3';
+    for (int p = 0; p < LEGEND_LAYERS; ++p)
+        for (int e = 0; e < legend_count; ++e) {
+            const LEGEND &entry = legends_[e];
+            const legend_plot_fn fn =
+                entry.plot >= 0 && entry.plot < LEGEND_PLOT_COUNT ? legend_plots[entry.plot] : plot_default;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (layout[static_cast<size_t>(y * w + x)] != entry.c) continue;
+                    TILE *t;
+                    if (p == 0) {
+                        t = map_set_tile(x, y, entry.kind);
+                        tile_action_ex(t, TILE_ACTION_SET, static_cast<float>(x), static_cast<float>(y), -1);
+                    } else {
+                        t = map_tile(x, y);
+                    }
+                    if (!t) continue;
+                    t->layers[p].spriteid = entry.layers[p].spriteid;
+                    fn(x, y, p, theme);
+                }
+        }
+}
+
+// ---------------------------------------------------------------- plot callbacks
+
+namespace {
+bool counts_as_floor(const TILE *t) { return t && t->id != TILE_NONE && t->layers[0].spriteid != 0; }
+
+void clear_layer_sprite(TILE *t, int layer) {
+    t->layers[layer].spriteid = 0;
+    t->layers[layer].spritebits = 0;
+}
+}  // namespace
+
+int plot_floor(int x, int y, int pass, const int32_t *theme) {
+    if (pass != 4) return 0;
+    TILE *t = map_tile(x, y);
+    if (!t) return 0;
+    TILE *left = map_tile(x - 1, y);
+    if (t->layers[0].spriteid) {
+        t->layers[0].spriteid = sprite16(floor_sprite(theme));
+        const bool l = counts_as_floor(left), r = counts_as_floor(map_tile(x + 1, y));
+        int bits = 0;
+        if (l && !r) bits = 5;
+        else if (!l && r) bits = 4;
+        else if (l && r && onein(4)) bits = rnd(1, 3);
+        t->layers[0].spritebits = static_cast<uint8_t>(bits);
+    } else if (kind_at(left, TILE_WALLTOP) && left->layers[0].spriteid) {
+        left->layers[0].spritebits = 5;
+    }
+    return 0;
+}
+
+int plot_spawnpoint(int x, int y, int pass, const int32_t *theme) { return plot_floor(x, y, pass, theme); }
+
+int plot_wallside(int x, int y, int pass, const int32_t *theme) {
+    if (pass != 4) return 0;
+    TILE *t = map_tile(x, y);
+    if (!t) return 0;
+    if (t->layers[2].spriteid) t->layers[2].spriteid = sprite16(wall_sprite(theme));
+    const TILE *below = map_tile(x, y + 1);
+    int face = 2;
+    if (missing_or_none(below)) {
+        t->layers[4].spriteid = t->layers[2].spriteid;
+        t->layers[4].spritebits = t->layers[2].spritebits;
+        clear_layer_sprite(t, 1);
+        clear_layer_sprite(t, 2);
+        face = 4;
+    }
+    TILE_LAYER &f = t->layers[face];
+    const TILE *above = map_tile(x, y - 1);
+    if (above) {
+        if (above->id == TILE_WALLTOP) {
+            const int32_t r = wall_remap[above->layers[3].spritebits & 15];
+            if (r < 0) f.spritebits = 0, f.spriteid = 0;
+            else f.spritebits = static_cast<uint8_t>(r);
+        } else if (above->id == TILE_NONE || above->id == TILE_BLOCK) {
+            t->layers[0].spriteid = 0;
+            t->layers[2].spriteid = 0;
+        } else {
+            t->layers[2].spriteid = 0;
+        }
+        const TILE *two_up = map_tile(x, y - 2);
+        const bool walltop = t->id == TILE_WALLTOP;
+        if ((walltop && two_up && two_up->id != TILE_NONE &&
+             (missing_or_none(map_tile(x - 1, y + 1)) || missing_or_none(map_tile(x + 1, y + 1)))) ||
+            (!walltop && missing_or_none(below)))
+            f.spriteid = sprite16(inside_tiles_walls_blank_id);
+        if (f.spritebits > 2 && onein(4)) f.spritebits = static_cast<uint8_t>(rnd(0, 4) + 3);
+    } else {
+        f.spriteid = 0;
+    }
+    return plot_floor(x, y, pass, theme);
+}
+
+int plot_walltop(int x, int y, int pass, const int32_t *theme) {
+    TILE *t = map_tile(x, y);
+    if (!t) return 0;
+    if (pass == 3) {
+        mapgen_update_group_tiling_ex(x, y, 3);
+        if (y == 0)
+            for (int l = 0; l < 3; ++l) t->layers[l].spriteid = 0;
+        if (!t->layers[3].spriteid) t->layers[3].spritebits = 0;
+    } else if (pass == 4) {
+        plot_wallside(x, y, pass, theme);
+        const TILE *two_below = map_tile(x, y + 2);
+        if (missing_or_none(two_below)) {
+            t->layers[4].spriteid = t->layers[3].spriteid;
+            t->layers[4].spritebits = t->layers[3].spritebits;
+            clear_layer_sprite(t, 3);
+        }
+    }
+    return 0;
+}
+
+int plot_shelf(int x, int y, int pass, const int32_t *theme) {
+    TILE *t = map_tile(x, y);
+    if (!t) return 0;
+    if (pass == 3) {
+        mapgen_update_group_tiling_ex(x, y, 3);
+    } else if (pass == 4) {
+        if (kind_at(map_tile(x, y - 1), TILE_WALLTOP)) {
+            t->layers[2].spriteid = sprite16(inside_tiles_walls_id);
+            plot_wallside(x, y, pass, theme);
+        } else {
+            plot_floor(x, y, pass, theme);
+        }
+        t->layers[3].spritebits = static_cast<uint8_t>(shelfbits[t->group_bits & 15]);
+    }
+    return 0;
+}
+
+int plot_stairs(int x, int y, int pass, const int32_t *theme) {
+    if (pass != 4) return 0;
+    TILE *t = map_tile(x, y);
+    if (!t) return 0;
+    t->layers[0].spriteid = sprite16(floor_sprite(theme) + 6);
+    TILE *left = map_tile(x - 1, y), *right = map_tile(x + 1, y);
+    if (left && left->id != TILE_STAIRS) left->layers[0].quadlight = 3;
+    if (right && right->id != TILE_STAIRS) right->layers[0].quadlight = 12;
+    return 0;
+}
+
+// ---------------------------------------------------------------- re-theming and door looks
+
+void room_apply_wall_theme_here(int theme) {
+    const int32_t th[3] = {theme, 0, 0};
+    const int s = wall_sprite(th);
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x) {
+            TILE *t = map_tile(x, y);
+            if (t->id > TILE_SHELF || t->id == TILE_DOOR) continue;
+            TILE_LAYER *f;
+            if (t->layers[2].spriteid) f = &t->layers[2];
+            else if (t->layers[4].spriteid >= inside_tiles_walls_id && t->layers[4].spriteid < inside_tiles_doors_id)
+                f = &t->layers[4];
+            else
+                continue;
+            f->spriteid = sprite16(s);
+            if (f->spritebits > 2 && onein(4)) f->spritebits = static_cast<uint8_t>(rnd(0, 4) + 3);
+        }
+}
+
+void room_apply_floor_theme_here(int theme) {
+    const int32_t th[3] = {0, 0, theme};
+    const int s = floor_sprite(th);
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x) {
+            TILE *t = map_tile(x, y);
+            if (t->layers[0].spriteid) t->layers[0].spriteid = sprite16(s);
+        }
+}
+
+void room_apply_door_theme_here(int theme) {
+    theme = clamp_theme(theme, roomdef_door_theme_count());
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x) {
+            TILE *t = map_tile(x, y);
+            if (t->id != TILE_LINK_DOOR || t->roomid != 0) continue;
+            roomdef_set_door(map_selected(), theme, x, y);
+            tile_action_ex(t, TILE_ACTION_DOOR_STATE, static_cast<float>(x), static_cast<float>(y), t->state);
+        }
+}
+
+void roomdef_set_door(int mapid, int door_theme, int x, int y) {
+    TILE *t = map_tile(x, y);
+    if (!t) {
+        error_log_context("src/roomdef", "roomdef_set_door", 949, 2989, "t");
+        return;
+    }
+    const int edge = t->edge & 3;
+    TILE *above = map_tile(x, y - 1);
+    MapSelection sel(mapid);
+    const int16_t s = sprite16(door_sprite_of(door_theme));
+    if (edge == EDGE_LEFT || edge == EDGE_RIGHT) {
+        t->layers[3].spriteid = s;
+        t->layers[3].spritebits = 4;
+        t->info = 3;
+        t->layers[2].spriteid = 0;
+        t->layers[0].spritebits = 0;
+        t->layers[0].quadlight = edge == EDGE_RIGHT ? 243 : 252;
+        return;
+    }
+    const bool top = edge == EDGE_TOP;
+    const int layer = top ? 2 : 4;
+    t->info = static_cast<int16_t>(top ? 2 : 4);
+    t->layers[2].spriteid = 0;
+    t->layers[3].spriteid = 0;
+    t->layers[layer].spriteid = s;
+    t->layers[layer].spritebits = 0;
+    t->layers[0].spritebits = 0;
+    t->layers[0].quadlight = top ? 250 : 245;
+    if (above) {
+        above->id = TILE_DOOR;
+        above->info = t->info;
+        above->layers[layer].spriteid = s;
+        above->layers[layer].spritebits = 1;
+        above->layers[3].spriteid = 0;
+    }
+}
+
+void roomdef_remove_door(int x, int y) {
+    TILE *t = map_tile(x, y);
+    if (!t) {
+        error_log_context("src/roomdef", "roomdef_remove_door", 1034, 2989, "t");
+        return;
+    }
+    const LOCATION *l = mapgen_location_here();
+    const int32_t theme[3] = {l ? l->wall_theme : 0, l ? l->door_theme : 0, l ? l->floor_theme : 0};
+    const int edge = t->edge & 3;
+    if (edge == EDGE_LEFT || edge == EDGE_RIGHT) {
+        t->id = TILE_WALLTOP;
+        t->layers[3].spriteid = sprite16(inside_tiles_walltops_id);
+        t->layers[3].spritebits = 5;
+        t->info = 0;
+        t->layers[2].spriteid = 0;
+        t->layers[0].spritebits = edge == EDGE_RIGHT ? 5 : 4;
+        t->layers[0].quadlight = 255;
+        return;
+    }
+    const bool top = edge == EDGE_TOP;
+    const int layer = top ? 3 : 4;
+    t->id = TILE_BLOCK;
+    t->info = 0;
+    t->layers[2].spriteid = 0;
+    t->layers[3].spriteid = 0;
+    t->layers[layer].spriteid = sprite16(wall_sprite(theme));
+    t->layers[layer].spritebits = 3;
+    t->layers[0].spritebits = 0;
+    t->layers[0].quadlight = top ? 250 : 245;
+    if (TILE *above = map_tile(x, y - 1)) {
+        above->id = TILE_WALLTOP;
+        above->info = static_cast<int16_t>(top ? 3 : 4);
+        above->layers[layer].spriteid = sprite16(inside_tiles_walltops_id);
+        above->layers[layer].spritebits = 10;
+        plot_wallside(x, y - 1, 4, theme);
+    }
+    plot_wallside(x, y, 4, theme);
 }

@@ -53,9 +53,17 @@ enum {
     LEGEND_PLOT_DEFAULT,
     LEGEND_PLOT_COUNT,
 };
-using legend_plot_fn = int (*)(int x, int y, int pass, int theme);
-extern legend_plot_fn legend_plots[LEGEND_PLOT_COUNT];  // plot_default (returns 0) until filled
-int plot_default(int x, int y, int pass, int theme);
+// theme: {wall theme, door theme, floor theme}, each a row of 8 sprites of its inside-tile sheet.
+using legend_plot_fn = int (*)(int x, int y, int pass, const int32_t *theme);
+extern legend_plot_fn legend_plots[LEGEND_PLOT_COUNT];  // by LEGEND_PLOT_ index
+int plot_default(int x, int y, int pass, const int32_t *theme);  // returns 0, does nothing
+int plot_floor(int x, int y, int pass, const int32_t *theme);
+int plot_spawnpoint(int x, int y, int pass, const int32_t *theme);
+int plot_wallside(int x, int y, int pass, const int32_t *theme);
+int plot_walltop(int x, int y, int pass, const int32_t *theme);
+int plot_shelf(int x, int y, int pass, const int32_t *theme);
+int plot_stairs(int x, int y, int pass, const int32_t *theme);
+extern const int32_t shelfbits[16];  // a shelf's layer-3 bits by its group bits
 
 // One layout character. Zeroed and given its 14 defaults by roomdef_init.
 struct LEGEND {
@@ -96,3 +104,27 @@ using tag_fn = const char *(*)(int i, void *data);
 int search_with_tags_ex(const char *pattern, int n, tag_fn tagfn, void *data, int *out);
 int search_with_tags(const char *pattern, int n, tag_fn tagfn, int *out);  // data null
 ROOMDEF *roomdef_random_pick_with_tags(const char *pattern, int edge);  // edge 0..3 filters, other values do not
+
+// --- plotting rooms into the selected map
+void roomdef_plot(int template_id);  // a room of the selected map's location
+void roomdef_plot_from_grid_ex(int template_id, const char *layout, int w, int h, const int32_t *theme);
+void roomdef_plot_from_grid(const char *layout, int w, int h, const int32_t *theme);
+void roomdef_plot_box(int w, int h, const int32_t *theme);  // a plain box, at least 4 x 5
+void roomdef_empty_room(int w, int h);  // w x h of floor, each at least 1
+void roomdef_plot_reset();              // tests: forgets which letter words were compiled from what
+
+// --- themes (out receives wall, door, floor)
+int32_t *roomdef_gen_theme(int32_t *out);
+int32_t *mapgen_gen_theme(int32_t *out, const int32_t *walls, const int32_t *doors, const int32_t *floors);
+int pick_list_int(const int32_t *list);  // one entry of a list ended by a negative value; 0 for none
+int roomdef_pick_door_theme(int template_id);
+int roomdef_wall_theme_count();
+int roomdef_door_theme_count();
+int roomdef_floor_theme_count();
+void room_apply_wall_theme_here(int theme);
+void room_apply_floor_theme_here(int theme);
+void room_apply_door_theme_here(int theme);
+
+// --- door looks on the selected map
+void roomdef_set_door(int mapid, int door_theme, int x, int y);
+void roomdef_remove_door(int x, int y);

@@ -17,6 +17,7 @@
 #include "src/forth_global_fields.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/scripting_mapgen.h"
 #include "src/main_services.h"
 #include "src/thing_move.h"
 #include "src/game.h"

@@ -24,6 +24,8 @@
 #include "src/map.h"
 #include "src/main_text.h"
 #include "src/regiondef.h"
+#include "src/roomdef.h"
+#include "src/locationdef.h"
 #include "src/scripting.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
@@ -54,6 +56,7 @@ protected:
         particles_init();
         game_things_init();
         regiondef_init();
+        tiledef_init();
         make_maps();
         mapgen_locations_clear();
         scaled_w = 240;
@@ -369,7 +372,11 @@ TEST_F(Game, MissionStartDropsTheDeadAndPlacesTheRest) {
     EXPECT_EQ(game.mission.edge_spawn[3], 1);
     EXPECT_EQ(game.curmapview, 0);
     EXPECT_EQ(camera.x, leader->pos.x);
-    EXPECT_TRUE(probe_has("mapgen_region_gen 40 23"));
+    {
+        MapSelection region(0);  // the region the generator made
+        EXPECT_EQ(map_tiles_w(), 40);
+        EXPECT_EQ(map_tiles_h(), 23);
+    }
     EXPECT_TRUE(probe_has("zombie_pos_alert_here"));  // the start room is alerted
 }
 
@@ -390,21 +397,29 @@ TEST_F(Game, MissionStartTakesTheRestingOnlyWithNoRest) {
 TEST_F(Game, MissionStartThroughTheEntranceOfAClosedRegion) {
     member(1, 0, 3);
     game.leader_charid = 1;
+    roomdef_init();
+    locationdef_init();
+    roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    locationdef_add();
+    locationdef_set_entry_tags("closet");
+    locationdef_add_roomdef_choice("closet");
+    locationdef_set_roomdef_count(50);
+    locationdef_set_roomdef_weight(1);
+    regiondef_start_locdef_choice("");
+    regiondef_set_locdef_count(5);
+    regiondef_set_locdef_weight(1);
     regiondef_here()->no_outside = 1;
     game.vehicle.which = 1;  // no car in a closed region
     game_start_mission();
     THING *leader = player_get();
     ASSERT_NE(leader, nullptr);
     EXPECT_EQ(game_vehicle(), nullptr);
-    EXPECT_TRUE(probe_has("mapgen_complete_door_link"));
-    EXPECT_EQ(leader->mapid, 1);
-    EXPECT_EQ(leader->pos.x, 2 * 16 + 8.0f);
-    EXPECT_EQ(leader->pos.y, 2 * 16 + 8.0f - 16);
+    EXPECT_NE(leader->mapid, 0);  // through the yard's door into the entry room
     EXPECT_EQ(leader->stun, 15);
     EXPECT_EQ(leader->vel.y, -1.0f);
     EXPECT_EQ(leader->leaveok, 0);
-    EXPECT_EQ(game.curmapview, 1);
-    EXPECT_EQ(map_selected(), 1);
+    EXPECT_EQ(game.curmapview, leader->mapid);
+    EXPECT_EQ(map_selected(), leader->mapid);
     EXPECT_FALSE(probe_has("zombie_pos_alert_here"));  // no alert in a closed region
 }
 
@@ -455,7 +470,6 @@ TEST_F(Game, FollowingLinks) {
     EXPECT_EQ(leader->pos.x, 4 * 16 + 8.0f);
     EXPECT_EQ(game.curmapview, 2);
     EXPECT_EQ(camera.y, 6 * 16 + 8.0f);
-    EXPECT_TRUE(probe_has("mapgen_complete_door_link"));
 
     // A room map that was never made: nothing moves, the view stays.
     map_select(0);
@@ -487,9 +501,10 @@ TEST_F(Game, FollowingLinks) {
     EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);
     ASSERT_EQ(session.main_event_count, 1);
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_MISSION_LOCATION_LEAVE);
-    standin_door_link_answer = 0;
+    door->locationid = 200;  // names no location in use: the link cannot be made
     regiondef_here()->no_outside = 0;
-    door->roomid = 2;
+    door->roomid = 0;
+    door->destx = door->desty = 0;
     EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);  // the door could not be linked
 }
 
@@ -598,7 +613,6 @@ TEST_F(Game, TitleWorld) {
     EXPECT_EQ(map_tiles_h(), 20);
     EXPECT_EQ(title_reset, 1);
     EXPECT_EQ(game.mission.zombie_activity_time, 60);
-    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "mapgen_scatter_junk"), 6);
     int stored = 0;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x) stored += tile_is_pickled(map_tile(x, y));

@@ -11,8 +11,10 @@
 #include "src/locationdef.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/game.h"
 #include "console_capture.h"
 #include "src/main_text.h"
+#include "src/map.h"
 #include "src/mapgen.h"
 #include "src/regiondef.h"
 #include "src/roomdef.h"
@@ -85,6 +87,12 @@ void yard_region() {
 }
 
 // What the location set-up copies from its definition.
+// Selects map 1, a room of the location.
+void room_of_location(int location) {
+    mapgen_room(1)->locationid = static_cast<uint8_t>(location);
+    map_select(1);
+}
+
 LOCATION *set_up_location(int index, int def) {
     LOCATION *l = mapgen_location(index);
     std::memset(l, 0, sizeof *l);
@@ -110,12 +118,17 @@ protected:
         locationdef_init();
         regiondef_init();
         mapgen_locations_clear();
+        mapgen_rooms_clear();
+        game.map_count = 0;
     }
     void TearDown() override {
         roomdef_init();
         locationdef_init();
         regiondef_init();
         mapgen_locations_clear();
+        mapgen_rooms_clear();
+        game.map_count = 0;
+        map_select(0);
         standin_reset();
     }
 };
@@ -299,17 +312,19 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     set_up_location(5, 1)->definition = 999;
     EXPECT_EQ(location_pick_room_for_locationid(5, "", -1, 0), 0);
 
-    // Here: the location of the selected map's room.
+    // Here: the location of the selected map's room; map 3 is not in use.
+    game.map_count = 2;
+    map_select(3);
     EXPECT_EQ(location_pick_room_here("clo", -1), 0);
     EXPECT_EQ(locationdef_here(), nullptr);
-    standin_set_location_here(2);
+    room_of_location(2);
     EXPECT_EQ(locationdef_here(), locationdef_get(1));
     EXPECT_EQ(location_peek_room_here("clo", -1), 2);
     EXPECT_EQ(l = mapgen_location(2), mapgen_location_here());
     EXPECT_EQ(l->choices[1].count, 1);
     EXPECT_EQ(location_pick_room_here("clo", -1), 2);
     EXPECT_EQ(l->choices[1].count, -1);
-    standin_set_location_here(5);
+    room_of_location(5);
     EXPECT_EQ(locationdef_here(), nullptr);  // definition 999
 }
 

@@ -14,6 +14,7 @@
 #include "src/character.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/scripting_mapgen.h"
 #include "console_capture.h"
 #include "src/main_services.h"
 #include "src/thing_move.h"

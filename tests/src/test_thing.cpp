@@ -107,6 +107,8 @@ protected:
         script_reset();
         game_things_init();
         map_reset();
+        mapgen_rooms_clear();
+        game.map_count = 0;
         standin_reset();
     }
     void boot() {
@@ -433,6 +435,7 @@ TEST_F(ThingTest, HandlersFindTheirValuesInOrder) {
 
     log_.clear();
     map_select(1);
+    game.map_count = 4;
     mapgen_room(2)->events = handle("map-ev");
     mapgen_location(4)->events = handle("map-ev");
     game_map_script_event(2, 8);

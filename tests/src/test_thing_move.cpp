@@ -777,6 +777,7 @@ TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
 // ---------------------------------------------------------------- switching maps
 
 TEST_F(ThingMoveTest, SwitchingMapsTakesTheCarriedThingAlong) {
+    game.map_count = 4;  // the rooms of maps 0..3 are in use
     THING *t = thing_at(THING_HUMAN, 100, 100);
     t->pos.z = -2.0f;
     THING *box = thing_at(THING_ITEM, 104, 90);

@@ -185,12 +185,12 @@ TEST_F(TiledefTest, LinkDoorsStopEverythingButAnOpenDoorsCarriedItem) {
 }
 
 TEST_F(TiledefTest, ALinkIsFollowedOnlyTowardItsEdgeAndNotOnArrival) {
-    // The living leader that follows a link first has its door completed; refused here, so it stays.
+    // The living leader that follows a link first has its door completed; the door names no
+    // location in use, so completing it is refused (an entry) and the leader stays.
     THING *t = thing_new(THING_HUMAN);
     t->charid = 1;
     chara_get(1)->health = 3;
     game.players[0] = t;
-    standin_door_link_answer = 0;
     struct Row { int kind; uint8_t edge; int8_t state; float mx, my; int8_t fade; bool follows; } rows[] = {
         {TILE_LINK, EDGE_RIGHT, 0, 1.0f, 0.0f, 0, true},
         {TILE_LINK, EDGE_RIGHT, 0, 0.0f, 0.0f, 0, false},    // standing still
@@ -208,11 +208,14 @@ TEST_F(TiledefTest, ALinkIsFollowedOnlyTowardItsEdgeAndNotOnArrival) {
         TILE *link = put(5, 6, r.kind);
         link->edge = r.edge;
         link->state = r.state;
+        link->locationid = 200;
         t->move_dir = {r.mx, r.my};
         t->fade = r.fade;
-        standin_probe().clear();
+        error_clear_log();
         tile_action_ex(link, TILE_ACTION_MOVED_ONTO, 5 * 16 + 3.5f, 6 * 16 + 15.9f, t->id);
-        EXPECT_EQ(probe_has("mapgen_complete_door_link"), r.follows)
+        const ERROR_CONTEXT *e = error_context_at(0);
+        const bool completed = e && e->function && std::string(e->function) == "mapgen_complete_door_link";
+        EXPECT_EQ(completed, r.follows)
             << r.kind << " edge " << int(r.edge) << " state " << int(r.state) << " " << r.mx << "," << r.my;
     }
     standin_probe().clear();

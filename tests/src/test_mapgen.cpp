@@ -1,0 +1,313 @@
+// Level generation: the region map, buildings and their entry links, rooms
+// built behind doors with their back doors, door placement and the plain box.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "src/locationdef.h"
+#include "src/main_standins.h"
+#include "src/game.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/regiondef.h"
+#include "src/roomdef.h"
+#include "src/scripting_mapgen.h"
+#include "src/tiledef.h"
+
+namespace {
+
+class Mapgen : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear() {
+        standin_reset();
+        map_reset();
+        tiledef_init();
+        roomdef_init();
+        locationdef_init();
+        regiondef_start();
+        mapgen_locations_clear();
+        mapgen_rooms_clear();
+        mapgen_buildings_reset();
+        script_mapgen_reset();
+        // What the mission start clears with the per-mission block.
+        std::memset(region_mission(), 0, sizeof *region_mission());
+        game.map_count = 0;
+        game.mission.location_count = 0;
+        game.pending_door_links = 0;
+        game.gameseed = 12345;
+        mrand_seed = 777;
+    }
+    // A location with a definition whose rooms are the closet template.
+    static int closet_location(int rooms_max) {
+        roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+        const int def = locationdef_add();
+        locationdef_set_entry_tags("closet");
+        locationdef_selected()->rooms_max = rooms_max;
+        locationdef_add_roomdef_choice("closet");
+        locationdef_set_roomdef_count(50);
+        locationdef_set_roomdef_weight(1);
+        return def;
+    }
+    static int count_kind(int kind) {
+        int n = 0;
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x) n += map_tile(x, y)->id == kind;
+        return n;
+    }
+};
+
+TEST_F(Mapgen, EdgePositionsKeepOffTheCorners) {
+    struct Row { int w; float fraction; int x; } rows[] = {
+        {4, 0.0f, 1}, {4, 0.9f, 2}, {5, 0.0f, 2}, {5, 1.0f, 2}, {6, 0.0f, 2}, {6, 1.0f, 3},
+        {40, 0.0f, 2}, {40, 0.5f, 20}, {40, 1.0f, 37}, {40, 0.3f, 12},
+    };
+    for (const Row &r : rows) {
+        map_select(1);
+        ASSERT_EQ(map_init(r.w, 10), 1);
+        int x, y;
+        get_edge_shift_tile_pos(EDGE_TOP, r.fraction, &x, &y);
+        EXPECT_EQ(x, r.x) << r.w << " " << r.fraction;
+        EXPECT_EQ(y, 1);
+        get_edge_shift_tile_pos(EDGE_BOTTOM, r.fraction, &x, &y);
+        EXPECT_EQ(y, 9);
+    }
+    // A cell's own fraction gives the cell back.
+    for (int x = 2; x < 38; ++x) {
+        int gx, gy;
+        get_edge_shift_tile_pos(EDGE_TOP, static_cast<float>(x) / 40.0f, &gx, &gy);
+        EXPECT_EQ(gx, x);
+    }
+}
+
+TEST_F(Mapgen, PlainBoxHasFloorInsideItsWalls) {
+    map_select(1);
+    roomdef_plot_box(4, 6, nullptr);
+    ASSERT_EQ(map_tiles_w(), 4);
+    ASSERT_EQ(map_tiles_h(), 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(map_tile(x, y)->id == TILE_FLOOR, y >= 2 && y <= 3 && x >= 1 && x <= 2) << x << "," << y;
+    roomdef_plot_box(1, 1, nullptr);  // at least 4 x 5
+    EXPECT_EQ(map_tiles_w(), 4);
+    EXPECT_EQ(map_tiles_h(), 5);
+}
+
+TEST_F(Mapgen, RegionSizes) {
+    mapgen_region_gen(40, 23);
+    EXPECT_EQ(map_tiles_w(), 40);  // the region definition's own 40 x 25
+    EXPECT_EQ(map_tiles_h(), 25);
+    regiondef_here()->w = 0;
+    regiondef_here()->h = 0;
+    clear();
+    regiondef_here()->w = regiondef_here()->h = 0;
+    mapgen_region_gen(40, 23);
+    EXPECT_EQ(map_tiles_w(), 40);
+    EXPECT_EQ(map_tiles_h(), 23);
+    EXPECT_EQ(game.map_count, 1);
+    EXPECT_EQ(game.mission.location_count, 1);
+    for (const ROOM_EDGE &e : mapgen_room(0)->edges) EXPECT_EQ(e.leave, 1);
+    EXPECT_EQ(map_tile(0, 0)->layers[0].quadlight, 15 & ~3 & ~5);
+    EXPECT_EQ(map_tile(39, 22)->layers[0].quadlight, 15 & ~12 & ~10);
+    EXPECT_EQ(map_tile(0, 22)->layers[0].flipx, 1);
+    EXPECT_EQ(map_tile(5, 5)->layers[0].quadlight, 15);
+}
+
+TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
+    closet_location(3);
+    regiondef_start_locdef_choice("");
+    regiondef_set_locdef_count(5);
+    regiondef_set_locdef_weight(1);
+    regiondef_here()->no_outside = 1;
+    mapgen_region_gen(40, 23);
+    ASSERT_EQ(map_selected(), 0);
+    EXPECT_EQ(map_tiles_w(), 10);
+    EXPECT_EQ(map_tiles_h(), 10);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
+    const TILE *door = map_tile(5, 1);
+    ASSERT_EQ(door->id, TILE_LINK_DOOR);
+    EXPECT_EQ(door->edge, EDGE_TOP);
+    EXPECT_TRUE(mapgen_door_is_linked(door));
+    EXPECT_EQ(door->roomid, 1);
+    EXPECT_GE(game.map_count, 2);
+    const ROOM *entry = mapgen_room(1);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->built, 1);
+    EXPECT_EQ(mapgen_location(1)->entry_map, 1);
+    // The back door on the bottom edge leads back to (5, 1) of the region.
+    map_select(1);
+    const TILE *back = map_tile(door->destx, door->desty);
+    ASSERT_EQ(back->id, TILE_LINK_DOOR);
+    EXPECT_EQ(back->edge, EDGE_BOTTOM);
+    EXPECT_EQ(back->destx, 5);
+    EXPECT_EQ(back->desty, 1);
+    EXPECT_EQ(back->roomid, 0);
+    // A linked door completes at once and builds nothing.
+    map_select(0);
+    const int maps = game.map_count;
+    EXPECT_EQ(mapgen_complete_door_link(map_tile(5, 1), 5, 1), 1);
+    EXPECT_EQ(game.map_count, maps);
+}
+
+TEST_F(Mapgen, BuildingsAndTheirDoors) {
+    mapgen_region_gen(40, 23);
+    location_add_empty();
+    location_add_empty();
+    script_set_map_anchor(5 * 16.0f, 10 * 16.0f);
+    mapgen_plot_cabin(7, 2, 1);
+    EXPECT_EQ(mapgen_last_build_size().x, 3.0f);
+    EXPECT_EQ(mapgen_last_build_size().y, 4.0f);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
+    EXPECT_EQ(game.pending_door_links, 1);
+    EXPECT_EQ(mapgen_last_build_door_xy().y, 9.0f);
+    EXPECT_EQ(mapgen_location(1)->door_y, 9);
+
+    script_set_map_anchor(10 * 16.0f, 20 * 16.0f);
+    mapgen_plot_yallmart(0, 0, 2, 2);
+    EXPECT_EQ(mapgen_last_build_size().x, 18.0f);
+    EXPECT_EQ(mapgen_last_build_size().y, 11.0f);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
+    EXPECT_EQ(mapgen_location(2)->allow_double_doors, 1);
+    for (int x = 10; x < 28; ++x) EXPECT_EQ(map_tile(x, 9)->id == TILE_BLOCK, true) << x;
+
+    // A plan without a door places none and asks for no links.
+    game.pending_door_links = 0;
+    BUILDING_PLAN plan;
+    mapgen_building_start(&plan);
+    plan.plan = "..............";
+    script_set_map_anchor(30 * 16.0f, 20 * 16.0f);
+    mapgen_plot_building(&plan, 0, 5, 0, 1);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
+    EXPECT_EQ(game.pending_door_links, 0);
+    // With the default plan the door is linked to the location.
+    plan.plan = nullptr;
+    mapgen_building_start(&plan);
+    mapgen_plot_building(&plan, 1, 6, 2, 1);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 6);
+    EXPECT_EQ(mapgen_last_build_size().y, 9.0f);
+    EXPECT_EQ(game.pending_door_links, 1);
+}
+
+TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {
+    const int def = closet_location(3);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    ASSERT_EQ(loc, 1);
+    TILE *a = map_tile(10, 10), *b = map_tile(20, 10);
+    location_config_entry_link(a, 0, -1, 2, loc);
+    location_config_entry_link(b, 1, -1, 2, loc);
+    mapgen_location(loc)->entry_door_count = 2;
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    ASSERT_EQ(mapgen_complete_door_link(b, 20, 10), 1);
+    EXPECT_EQ(a->roomid, b->roomid);
+    EXPECT_EQ(game.map_count, 2);
+    map_select(a->roomid);
+    EXPECT_EQ(a->desty, map_tiles_h() - 1);
+    EXPECT_EQ(b->desty, map_tiles_h() - 1);
+    EXPECT_NE(a->destx, b->destx);
+    EXPECT_EQ(mapgen_location(loc)->rooms_created, 2);
+}
+
+TEST_F(Mapgen, RoomsBehindRoomDoors) {
+    const int def = closet_location(1);  // no random doors: the test places its own
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10);
+    location_config_entry_link(a, 0, -1, 1, loc);
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    const int entry = a->roomid;
+    map_select(entry);
+    EXPECT_EQ(mapgen_room(entry)->door_count, 1);  // only the back door
+    // A door on the top edge leads into a new room whose back door is on the bottom.
+    mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;
+    mapgen_location(loc)->doors_created = 0;
+    VEC2 pos{};
+    TILE *d = scan_and_place_room_door_link(entry, EDGE_TOP, &pos, 0.5f);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->edge, EDGE_TOP);
+    ASSERT_EQ(mapgen_complete_door_link(d, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+    const int next = d->roomid;
+    EXPECT_GT(next, entry);
+    map_select(next);
+    const TILE *back = map_tile(d->destx, d->desty);
+    EXPECT_EQ(back->id, TILE_LINK_DOOR);
+    EXPECT_EQ(back->edge, EDGE_BOTTOM);
+    EXPECT_EQ(back->roomid, entry);
+    // Closing a door closes the far side too.
+    map_select(entry);
+    EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 1), 1);
+    EXPECT_EQ(d->state, 1);
+    map_select(next);
+    EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
+}
+
+TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
+    mapgen_region_gen(40, 23);
+    TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
+    t->roomid = 9;  // no such map
+    EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
+    EXPECT_FALSE(mapgen_door_is_linked(t));
+    t->roomid = 0;
+    t->locationid = 30;  // no such location
+    EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
+    EXPECT_EQ(game.map_count, 1);
+
+    EXPECT_EQ(mapgen_get_edge_map(0, 4), -1);
+    EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
+    EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
+    EXPECT_EQ(location_configure_for_locdef_id(1, 256), 0);
+    EXPECT_EQ(location_configure_for_locdef_id(1, -1), 0);
+
+    while (game.mission.location_count < LOCATION_MAX) location_add_empty();
+    const LOCATION before = *mapgen_location(0);
+    EXPECT_EQ(location_add(), 0);
+    EXPECT_EQ(std::memcmp(&before, mapgen_location(0), sizeof before), 0);
+
+    for (int i = game.map_count; i < ROOM_MAX; ++i) ASSERT_NE(mapgen_add_empty_room(5, 5), 0);
+    EXPECT_EQ(game.map_count, ROOM_MAX);
+    EXPECT_EQ(mapgen_add_empty_room(5, 5), 0);
+    map_select(0);
+    TILE *u = mapgen_set_tile(4, 4, TILE_LINK_DOOR);
+    u->locationid = 1;
+    EXPECT_EQ(mapgen_complete_door_link(u, 4, 4), 0);
+}
+
+TEST_F(Mapgen, SameSeedsGiveTheSameMaps) {
+    auto run = [&]() {
+        clear();
+        const int def = closet_location(4);
+        regiondef_start_locdef_choice("");
+        regiondef_set_locdef_count(5);
+        regiondef_set_locdef_weight(1);
+        mapgen_region_gen(40, 23);
+        for (int i = 0; i < 4; ++i) {
+            const int loc = location_add_for_locdef_id(def);
+            script_set_map_anchor((4 + 8 * i) * 16.0f, 12 * 16.0f);
+            mapgen_plot_cabin(mrand(), 5, loc);
+        }
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x)
+                if (TILE *t = map_tile(x, y); t->id == TILE_LINK_DOOR) mapgen_complete_door_link(t, x, y);
+        std::string bytes;
+        for (int m = 0; m < game.map_count; ++m) {
+            MapSelection sel(m);
+            bytes.append(reinterpret_cast<const char *>(map_tile(0, 0)),
+                         sizeof(TILE) * static_cast<size_t>(map_tiles_w() * map_tiles_h()));
+            bytes.append(reinterpret_cast<const char *>(mapgen_room(m)), sizeof(ROOM));
+        }
+        for (int l = 0; l < LOCATION_MAX; ++l)
+            bytes.append(reinterpret_cast<const char *>(mapgen_location(l)), sizeof(LOCATION));
+        return bytes;
+    };
+    const std::string a = run(), b = run();
+    EXPECT_GT(game.map_count, 4);
+    EXPECT_TRUE(a == b);
+}
+
+}  // namespace
