@@ -1,6 +1,9 @@
 #include "src/main_standins.h"
+#include "src/char_stats.h"
+#include "src/weapons.h"
 #include "src/thing_move.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "framework/extras/particles.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/util.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -176,7 +180,6 @@ int32_t touch_cmd = 0;
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
 int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
 const char *item_name(THING *t) {
     static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
@@ -188,14 +191,14 @@ void burn_sound(THING *) { mark("burn_sound"); }
 
 namespace {
 PARTICLE text_particle;
-WEAPON_INFO weapons_[WEAPON_COUNT];
 void standin_things_reset() {
-    std::memset(weapons_, 0, sizeof weapons_);
     standin_map_view = 1;
     standin_thing_vol = 1.0f;
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_use_filter = 0;
+    standin_hit_victim = 0;
 }
 }  // namespace
 
@@ -224,8 +227,6 @@ PARTICLE *float_text(const char *text, float x, float y, int ticks) {
     return &text_particle;
 }
 
-WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
-int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
 int standin_trunk_answer = 1;
 std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
 int team_add_trunk_weapon(int32_t weapon, int32_t count) {
@@ -254,27 +255,6 @@ void cyoa_set_choice_text(const char *text) {
 }
 void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
 STANDIN_DIALOG &standin_dialog() { return dialog; }
-
-THING *weapon_new_bullet() {
-    mark("weapon_new_bullet");
-    THING *t = thing_new(THING_PROJECTILE);
-    if (!t) return nullptr;
-    t->mapid = static_cast<uint8_t>(map_selected());
-    t->layer = 1;
-    t->anim.counter = 30;
-    t->vel.y = -10.0f;
-    t->hitcheck.rad = 3.0f;
-    t->hitcheck.power = 1.0f;
-    return t;
-}
-void weapon_setup_new(THING *t, int32_t id) {
-    probe.push_back("weapon_setup_new " + std::to_string(id));
-    if (!t) return;
-    t->itemtype = static_cast<uint16_t>(id);
-    t->typeid_ = THING_ITEM;
-    t->subtypeid = ITEM_WEAPON;
-}
-
 
 int team_leader_charid() { return game.leader_charid; }
 int team_count_loc_ex(int loc, int alive) {
@@ -320,4 +300,139 @@ void charmake_clear_chars() {
 void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
+}
+
+// --- for issue 28 until the humans land
+int32_t standin_use_filter = 0;
+int32_t standin_hit_victim = 0;
+namespace {
+CHARACTER *wielder(THING *h) { return h ? chara_get(h->charid) : nullptr; }
+bool loot_kind(int32_t kind) { return kind >= 1 && kind < CHARA_LOOT_KINDS; }
+}  // namespace
+int human_is_use_filtered(THING *, int32_t flags) { return (standin_use_filter & flags) != 0; }
+int32_t human_weapon(THING *h) {
+    CHARACTER *c = wielder(h);
+    return c ? chara_used_weapon(c, h->weapon_slot_using) : 0;
+}
+WEAPON_INFO *human_weapon_info(THING *h) { return weapon_info(human_weapon(h)); }
+int32_t human_ammo_count(THING *h) {
+    CHARACTER *c = wielder(h);
+    if (!c) return 0;
+    const int32_t kind = human_weapon_info(h)->ammo_type;
+    return loot_kind(kind) ? c->loot[kind] : chara_weapon_charges(c, h->weapon_slot_using);
+}
+float human_cooldown_time(THING *h) { return weapon_cooldown_time(human_weapon(h), human_ammo_count(h)) * 60.0f; }
+int human_use_an_ammo(THING *h) {
+    CHARACTER *c = wielder(h);
+    if (!c) return 0;
+    const WEAPON_INFO *w = human_weapon_info(h);
+    if (loot_kind(w->ammo_type)) {
+        int32_t &n = c->loot[w->ammo_type];
+        if (n <= 0) return 0;
+        n = std::max(0, n - (w->shell_count ? w->shell_count : 1));
+        return 1;
+    }
+    if (chara_weapon_charges(c, h->weapon_slot_using) <= 0) return 0;
+    chara_inc_weapon_stack(c, h->weapon_slot_using, -1);
+    return 1;
+}
+int32_t human_loot_count(THING *h, int32_t kind) {
+    CHARACTER *c = wielder(h);
+    return c && loot_kind(kind) ? c->loot[kind] : 0;
+}
+int32_t human_use_loot_amount(THING *h, int32_t kind, int32_t amount) {
+    CHARACTER *c = wielder(h);
+    if (!c || !loot_kind(kind) || amount <= 0) return 0;
+    const int32_t took = std::min(amount, std::max(0, c->loot[kind]));
+    c->loot[kind] -= took;
+    return took;
+}
+void human_report_fuel(THING *) { mark("human_report_fuel"); }
+void human_report_ammo(THING *) { mark("human_report_ammo"); }
+int32_t human_effective_strength(THING *h) { return human_effective_stat(h, STAT_STRENGTH); }
+int32_t human_effective_stat(THING *h, int32_t stat) {
+    CHARACTER *c = wielder(h);
+    return c ? chara_effective_stat(c, stat) : 0;
+}
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
+    probe.emplace_back(buf);
+    if (!h) return nullptr;
+    h->hitcheck.power = power;
+    h->hitcheck.power_max = 5.0f;
+    h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
+    return &h->hitcheck;
+}
+int32_t human_hit_check_apply_ex(THING *source, int humans) {
+    if (!source) return 0;
+    const THING_HITCHECK &hc = source->hitcheck;
+    THING *v = thing_get_active(hc.closest_id);
+    if (!v || v->no_hit || (v->typeid_ == THING_HUMAN && !humans)) return 0;
+    probe.push_back("human_hit_check_apply_ex " + std::to_string(v->id) + " " + std::to_string(humans));
+    const float m = source->mass, sum = m + v->mass;
+    const float kb = sum > 0.0f ? std::max(0.0f, 2.0f * m / sum * hc.knockback) : 0.0f;
+    float power = hc.power;
+    if (hc.blast) {
+        const float k = v->typeid_ == THING_HUMAN ? 0.5f : 1.0f, j = 1.0f + (k * hc.rad) * (k * hc.rad);
+        const VEC2 d = {v->pos.x - hc.pos.x, v->pos.y - hc.pos.y};
+        const float f = j / (magnitude_squared(d) + 1.0f + j);
+        const VEC2 u = normalize(d);
+        v->vel.x += f * kb * u.x;
+        v->vel.y += f * kb * u.y;
+        power *= f;
+    } else {
+        v->vel.x += kb * hc.dir.x;
+        v->vel.y += kb * hc.dir.y;
+    }
+    v->shudder = 20;
+    if (power < 0.0f) power = 1.0f;
+    int32_t damage = 0;
+    if (power > 0.0f)
+        damage = sat_i32(std::clamp(static_cast<float>(rnd(1, 5)) * power, power < 1.0f ? 0.0f : 1.0f,
+                                    std::max(hc.power_max, power < 1.0f ? 0.0f : 1.0f)));
+    if (v->typeid_ == THING_HUMAN) chara_get_safe(v->charid)->health -= std::max(1, damage / 2);
+    else v->hitpoints -= damage;
+    source->just_hit_id = v->id;
+    return v->id;
+}
+int32_t human_hit_check_apply(THING *source) { return human_hit_check_apply_ex(source, 0); }
+int human_is_using_ranged(THING *h) {
+    if (!h) return 0;
+    return h->carryid || (weapon_is_ranged(human_weapon_info(h)) && human_ammo_count(h) > 0) ? 1 : 0;
+}
+void human_drop_shell(THING *) { mark("human_drop_shell"); }
+
+// --- for issue 28 until the world effects land
+PARTICLE *game_particle(float x, float y, int additive) {
+    if (!standin_map_view) return particle_dummy();
+    PARTICLE *p = particle_effect_sprite(x, y, additive);
+    if (!particle_is_valid(p)) return p;
+    p->global_colour = 1;
+    p->spriteid = particles_base_id;
+    return p;
+}
+void game_hit_spark(float, float, float, float, float, float, float, float, int32_t sprite, int additive) {
+    probe.push_back("game_hit_spark " + std::to_string(sprite) + " " + std::to_string(additive));
+}
+PARTICLE *game_gas_smoke_me(THING *) {
+    mark("game_gas_smoke_me");
+    return particle_dummy();
+}
+void game_blood_spray(THING *t, int32_t count, int red) {
+    probe.push_back("game_blood_spray " + std::to_string(t ? t->id : 0) + " " + std::to_string(count) + " " +
+                    std::to_string(red));
+}
+int32_t game_particle_draw_3d(PARTICLE *p) { return particle_default_alpha_draw(p); }
+SYNTH_EFFECT_STATE *thing_sound_pulse(THING *, float pitch, int decay) {
+    mark("thing_sound_pulse");
+    return sound_pulse(pitch, decay);
+}
+SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *, float freq, int priority) {
+    mark("thing_sound_thump_ex");
+    return sound_thump_ex(freq, priority);
+}
+SYNTH_EFFECT_STATE *thing_effect(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *)) {
+    mark("thing_effect");
+    return sound_effect(patch);
 }

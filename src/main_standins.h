@@ -85,7 +85,6 @@ float pos_vol(float x, float y);  // standin_map_view here
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
-int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 int32_t human_health(THING *t);                  // its character's health
@@ -100,16 +99,7 @@ extern int standin_map_view;     // what game_is_current_map_view answers (1)
 extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
 struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
 extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-// --- weapon table and trunk
-constexpr int WEAPON_COUNT = 1026;
-struct WEAPON_INFO {
-    int8_t ammo_type;            // LOOT_ kind of its ammunition, 1..7, else none
-    int32_t stack_max;
-    uint8_t stack_as_charges;    // the stack counts charges
-    int32_t ranged;              // stand-in for the anim function test
-};
-WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
-int weapon_is_ranged(const WEAPON_INFO *w);
+// --- trunk
 int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
 extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
 extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
@@ -126,9 +116,6 @@ struct STANDIN_DIALOG {
     int opened = 0;                 // cyoa_just_ok calls
 };
 STANDIN_DIALOG &standin_dialog();
-// --- guns and weapon items
-THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
-void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
 // --- team queries of the party model
 int team_leader_charid();
 int team_random();
@@ -141,3 +128,37 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 28 until the humans land: the wielder services the weapon functions use
+struct WEAPON_INFO;
+struct THING_HITCHECK;
+int human_is_use_filtered(THING *h, int32_t flags);  // standin_use_filter & flags
+float human_cooldown_time(THING *h);                  // ticks: the weapon's cooldown time x 60
+int32_t human_ammo_count(THING *h);                   // ammunition loot, else the slot's charges
+int human_use_an_ammo(THING *h);
+int32_t human_loot_count(THING *h, int32_t kind);
+int32_t human_use_loot_amount(THING *h, int32_t kind, int32_t amount);
+void human_report_fuel(THING *h);
+void human_report_ammo(THING *h);
+int32_t human_weapon(THING *h);                       // its character's weapon in the slot in use
+WEAPON_INFO *human_weapon_info(THING *h);
+int32_t human_effective_strength(THING *h);
+int32_t human_effective_stat(THING *h, int32_t stat);
+// Aims the check at standin_hit_victim (0: none) and notes reach and power.
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
+int32_t human_hit_check_apply_ex(THING *source, int humans);  // knockback and damage, noted
+int32_t human_hit_check_apply(THING *source);
+int human_is_using_ranged(THING *h);
+void human_drop_shell(THING *h);
+extern int32_t standin_use_filter;  // USE_FLAG_ bits filtered out (0)
+extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
+// --- for issue 28 until the world effects land: particles, sparks, smoke, blood, thing sounds
+struct SYNTH_EFFECT_STATE;
+PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
+void game_hit_spark(float x, float y, float vx, float vy, float r, float g, float b, float size, int32_t sprite,
+                    int additive);
+PARTICLE *game_gas_smoke_me(THING *t);
+void game_blood_spray(THING *t, int32_t count, int red);
+int32_t game_particle_draw_3d(PARTICLE *p);
+SYNTH_EFFECT_STATE *thing_sound_pulse(THING *t, float pitch, int decay);
+SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *t, float freq, int priority);
+SYNTH_EFFECT_STATE *thing_effect(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *));

@@ -24,6 +24,7 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/weapons.h"
 
 namespace {
 
