@@ -392,3 +392,17 @@ TEST_F(ScriptingMap, APreScriptTurnsAutoDoorsOffForItsRooms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptingMap, AddlocWithAFullTablePushesZeroAndKeepsLocationZero) {
+    mapgen_region_gen(40, 23);
+    while (game.mission.location_count < LOCATION_MAX) location_add_empty();
+    locationdef_add();
+    const LOCATION before = *mapgen_location(0);
+    ASSERT_EQ(script_do("map{ 1 addloc }"), 0) << console();
+    EXPECT_EQ(stack_text(), "i:0");
+    EXPECT_EQ(std::memcmp(&before, mapgen_location(0), sizeof before), 0);
+}
+
+}  // namespace
