@@ -19,6 +19,7 @@
 #include "src/scripting_mapgen.h"
 #include "console_capture.h"
 #include "bucket_kit.h"
+#include "script_kit.h"
 #include "src/main_services.h"
 #include "src/thing_move.h"
 #include "src/game.h"
@@ -33,28 +34,19 @@ namespace {
 
 fs_system *sys() { return script_get_sys(); }
 
-// The data stack, bottom first: i:int f:float s:text T#slot (0 the dummy) T#null C#index E#slot.
-std::string stack_text() {
-    std::string out;
-    for (int32_t i = 1; i <= fs_depth(sys()); ++i) {
-        const fs_value *v = fs_get_value(sys(), i);
-        char buf[96];
-        if (v->type == FORTH_INT) std::snprintf(buf, sizeof buf, "i:%d", v->i);
-        else if (v->type == FORTH_FLOAT) std::snprintf(buf, sizeof buf, "f:%g", v->f);
-        else if (v->type == FORTH_STRING) std::snprintf(buf, sizeof buf, "s:%s", v->s);
-        else if (v->type == fs_user_type(FORTH_USERTYPE_THING))
-            v->user ? std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)))
-                    : std::snprintf(buf, sizeof buf, "T#null");
-        else if (v->type == fs_user_type(2))
-            std::snprintf(buf, sizeof buf, "C#%d", chara_id(static_cast<CHARACTER *>(v->user)));
-        else if (v->type == fs_user_type(3))
-            std::snprintf(buf, sizeof buf, "E#%d", synth_effect_index(static_cast<SYNTH_EFFECT_STATE *>(v->user)));
-        else std::snprintf(buf, sizeof buf, "?%d", v->type);
-        if (!out.empty()) out += ' ';
-        out += buf;
-    }
-    return out;
+// User values: T#slot (0 the dummy) T#null C#index E#slot.
+std::string user_text(const fs_value *v) {
+    char buf[96] = "";
+    if (v->type == fs_user_type(FORTH_USERTYPE_THING))
+        v->user ? std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)))
+                : std::snprintf(buf, sizeof buf, "T#null");
+    else if (v->type == fs_user_type(2))
+        std::snprintf(buf, sizeof buf, "C#%d", chara_id(static_cast<CHARACTER *>(v->user)));
+    else if (v->type == fs_user_type(3))
+        std::snprintf(buf, sizeof buf, "E#%d", synth_effect_index(static_cast<SYNTH_EFFECT_STATE *>(v->user)));
+    return buf;
 }
+std::string stack_text() { return script_stack_text(sys(), user_text); }
 
 class ScriptingThings : public testing::Test {
 protected:
