@@ -8,6 +8,7 @@
 // --- making, player slots, hits and damage, loot and use offers (humans.cpp)
 struct CHARACTER;
 struct PARTICLE;
+struct TILE;
 struct WEAPON_INFO;
 
 // Module state: the party's loot line, the loot-sound limits, the edge-leave
@@ -125,7 +126,7 @@ struct HUMAN_GLIMPSE {
     float dx, dy;          // the far door's arrival point
     float nx, ny;          // the near door's centre
     float facex, facey;    // the far door's facing
-    const struct TILE *door;  // the far door tile
+    const TILE *door;      // the far door tile
     float v;               // visibility 0..1
 };
 int32_t callback_show_zombies(THING *z, void *glimpse);

@@ -126,7 +126,7 @@ int32_t callback_show_zombies(THING *z, void *data) {
     float w = d2 < r * r ? 1.0f - d2 / (r * r) : 0.0f;
     w *= g->v;
     if (w < 0.01f) return 0;
-    if (g->facey != 0.0f && sign(uy) == sign(g->facey)) return 0;  // only the inner side shows
+    if (uy * g->facey > 0.0f) return 0;  // only the inner side shows
     PARTICLE *p = particle_effect_sprite(g->nx + ux, g->ny + uy, 0);
     p->ticks = 1;
     p->hook_ref = z->id;
