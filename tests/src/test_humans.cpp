@@ -16,6 +16,7 @@
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/humans.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
@@ -249,6 +250,100 @@ TEST_F(Humans, WeaponStackOfNoThingIsAnError) {
     EXPECT_STREQ(error_context_at(0)->function, "human_weapon_stack");
     EXPECT_EQ(error_context_at(0)->code, 2989);
     EXPECT_STREQ(error_context_at(0)->text, "self");
+}
+
+TEST_F(Humans, SmallQueries) {
+    THING *h = person();
+    h->actioncmd = CMD_FLAG_ATTACK | CMD_FLAG_USE;
+    h->actioncmd_old = CMD_FLAG_USE | CMD_FLAG_SWAP;
+    EXPECT_EQ(human_cmd_is_new(h, CMD_FLAG_ATTACK), 1);
+    EXPECT_EQ(human_cmd_is_new(h, CMD_FLAG_USE), 0);
+    EXPECT_EQ(human_cmd_is_released(h, CMD_FLAG_SWAP), 1);
+    EXPECT_EQ(human_cmd_is_released(h, CMD_FLAG_USE), 0);
+    // Aim accuracy falls with the angle off the target.
+    THING *o = thing_new(THING_ITEM);
+    h->pos = THING_XYZ{100, 100, 0};
+    o->pos = THING_XYZ{100, 50, 0};  // straight up
+    h->aim_angle = 0;
+    EXPECT_NEAR(human_target_melee_accuracy(h, o->id), 1.0f, 1e-3f);
+    EXPECT_NEAR(human_target_aim_accuracy_ex(h, o->id, 90), 1.0f - 90.0f / 91.0f, 1e-4f);
+    EXPECT_EQ(human_target_aim_accuracy_ex(h, 0, 0), 0.0f);
+    // The view is the camera's half screen on each axis, bounds included.
+    const int saved_w = scaled_w, saved_h = scaled_h;
+    scaled_w = 200, scaled_h = 100;
+    camera.x = 100, camera.y = 100;
+    h->pos = THING_XYZ{200, 150, 0};
+    EXPECT_EQ(human_is_onscreen(h), 1);
+    h->pos.x = 200.5f;
+    EXPECT_EQ(human_is_onscreen(h), 0);
+    scaled_w = saved_w, scaled_h = saved_h;
+    // A follower on another map than the leader.
+    THING *leader = person();
+    leader_set_thing(leader);
+    EXPECT_EQ(human_is_follower_offmap(h), 0);
+    h->mapid = 1;
+    EXPECT_EQ(human_is_follower_offmap(h), 1);
+    EXPECT_EQ(human_is_follower_offmap(leader), 0);
+}
+
+TEST_F(Humans, TheSwingRestsAsTheCooldownRunsOut) {
+    WEAPON_INFO *w = weapon_info(3);
+    w->melee_end_angle = 30;
+    w->melee_start_angle = -60;
+    THING *h = person();
+    h->anim.swung_weaponid = 3;
+    h->flip = 1;
+    h->cooldown_set = 45;
+    struct Row { int cooldown; float angle; } rows[] = {{30, 30}, {40, 30}, {0, -60}, {15, -15}};
+    for (const Row &r : rows) {
+        h->cooldown = static_cast<int16_t>(r.cooldown);
+        update_cooldown_swing(h);
+        EXPECT_NEAR(h->swing_angle, r.angle, 1e-3f) << r.cooldown;
+    }
+    h->flip = 0;
+    h->cooldown = 30;
+    update_cooldown_swing(h);
+    EXPECT_NEAR(h->swing_angle, -30.0f, 1e-3f);
+    h->cooldown_set = 15;  // nothing to measure against
+    update_cooldown_swing(h);
+    EXPECT_TRUE(std::isfinite(h->swing_angle));
+}
+
+TEST_F(Humans, QuadPathsTakeAWholeDoorAsTheGoal) {
+    map_select(1);
+    ASSERT_EQ(map_init(20, 20), 1);
+    map_clear_to(TILE_FLOOR);
+    THING *h = person();
+    h->mapid = 1;
+    h->pos = THING_XYZ{40, 40, 0};
+    human_calc_path_map_for(h, 100, 100);  // quad (12, 12)
+    EXPECT_EQ(path_get_weight_quad(12, 12), 0);
+    EXPECT_EQ(path_get_weight_quad(13, 12), 1);
+    TILE *door = map_set_tile(10, 10, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    door->state = 0;  // open
+    human_calc_path_map_for(h, 168, 168);
+    for (uint8_t q : door->goal.quad) EXPECT_EQ(q, 0);
+}
+
+TEST_F(Humans, TheLeadersCarBecomesAGoal) {
+    THING *car = thing_new(THING_ITEM);
+    car->subtypeid = ITEM_VEHICLE;
+    car->pos = THING_XYZ{200, 200, 0};
+    car->rad = THING_XYZ{20, 12, 16};
+    car->mass = 1000;
+    THING *leader = person();
+    leader->inside_id = car->id;
+    leader_set_thing(leader);
+    map_tile(12, 12)->occupant = car->id;
+    map_tile(12, 12)->goal.dist = 9;
+    EXPECT_EQ(human_solid_pos_check_clear_func(200, 200), 0.0f);
+    EXPECT_EQ(map_tile(12, 12)->goal.dist, 0);
+    // Any other heavy thing just blocks.
+    leader->inside_id = 0;
+    map_tile(12, 12)->goal.dist = 9;
+    EXPECT_EQ(human_solid_pos_check_clear_func(200, 200), 0.0f);
+    EXPECT_EQ(map_tile(12, 12)->goal.dist, 9);
 }
 
 // ---------------------------------------------------------------- damage
