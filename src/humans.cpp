@@ -323,7 +323,7 @@ void human_hit_ex(THING *t, int damage, int bleed) {
     if (!t || t->no_hit) return;
     if (damage != 0) {
         bool was_dying = t->anim.state == 9;
-        human_add_health(t, -damage);
+        human_add_health(t, damage == INT32_MIN ? INT32_MAX : -damage);
         t->shudder = 30;
         int amount;
         if (char_of(t)->health > 0) {

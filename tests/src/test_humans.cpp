@@ -417,6 +417,8 @@ TEST_F(Humans, HealthHasACeilingButNoFloor) {
     EXPECT_EQ(human_add_health(t, -100), 1);
     EXPECT_EQ(human_health(t), -94);
     EXPECT_EQ(t->hitpoints, 0);
+    human_hit_ex(t, INT32_MIN, 0);  // a script's extreme "damage" heals to the top, no overflow
+    EXPECT_EQ(human_health(t), 6);
 }
 
 TEST_F(Humans, GrappleCriesOnceAndHolds) {
