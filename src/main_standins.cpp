@@ -24,6 +24,7 @@
 #include "framework/core/util.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
+#include "src/lighting.h"
 #include "src/layout.h"
 #include "framework/extras/stick.h"
 #include "src/game.h"
@@ -119,23 +120,8 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-THING *human_new(float x, float y) {
-    mark("human_new");
-    return standin_new(THING_HUMAN, x, y);
-}
-void human_set_characterid(THING *t, int charid) {
-    if (!t) return;
-    t->charid = charid;
-    if (CHARACTER *c = chara_get(charid)) c->cur_thingid = static_cast<int16_t>(t->id);
-}
-void human_buddy_set(THING *t, int slot) {
-    if (slot >= 0 && slot < 4) game.players[slot] = t;
-}
 void human_try_flip(THING *) {}
 void human_switch_to_weapon(THING *, int) {}
-int human_is_grappled(const THING *) { return 0; }
-void human_global_init() { mark("human_global_init"); }
-void human_calc_path_map_for(THING *, float, float) { mark("human_calc_path_map_for"); }
 THING *vehicle_new(float x, float y) {
     mark("vehicle_new");
     THING *t = standin_new(THING_ITEM, x, y);
@@ -185,7 +171,6 @@ const char *item_name(THING *t) {
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
-int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
 void burn_sound(THING *) { mark("burn_sound"); }
 
 
@@ -297,9 +282,165 @@ void charmake_clear_chars() {
     std::memset(session.custom_chars, 0, sizeof session.custom_chars);
 }
 
-void human_grab_loot(THING *t, int kind, int amount) {
-    probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
-    if (t) chara_add_loot(t->charid, kind, amount);
+
+// --- for issue 29 until the world effects land (issue 26)
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
+    if (!t) return particle_dummy();
+    if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
+    PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
+    p->target_id = t->id;
+    p->state = state;
+    p->update = particle_fn_register(game_update_float_text);
+    thing_set_report_particle(t, p);
+    return p;
+}
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks) { return thing_report_ex(t, text, ticks, 0); }
+PARTICLE *game_particle(float x, float y, int additive) {
+    if (map_selected() != game.curmapview) return particle_dummy();
+    PARTICLE *p = particle_effect_sprite(x, y, additive);
+    p->global_colour = 1;
+    p->spriteid = particles_base_id;
+    return p;
+}
+void game_hit_spark(float, float, float, float, float r, float g, float b, float power, int32_t sprite, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "game_hit_spark %g %g %g %g %d", r, g, b, power, sprite);
+    probe.emplace_back(buf);
+}
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks) {
+    PARTICLE *p = particle_new();
+    const char *copy = game_textpad_add(text);
+    p->pos_x = x;
+    p->pos_y = y;
+    p->ticks = ticks ? ticks : 90;
+    p->spriteid = -1;
+    p->hook_ref = game_textpad_offset(copy);
+    p->hook_w = static_cast<int32_t>(std::strlen(copy));
+    p->hook_ref_w = 0;
+    p->vel_y = -0.125f;
+    p->state = 1;
+    p->r = p->g = p->b = p->a = 1;
+    p->update = particle_fn_register(game_update_type_text);
+    p->draw = particle_fn_register(float_text_draw);
+    return p;
+}
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float, int32_t wait_step,
+                              PARTICLE_FN update) {
+    PARTICLE *p = particle_dummy();
+    for (int32_t i = 0; i < count; ++i) {
+        p = game_particle(x, y, 0);
+        p->spriteid = sprite;
+        p->ticks = 60;
+        p->wait = wait_step * (i + 1);
+        p->update = particle_fn_register(update ? update : game_shatter_particle_update);
+    }
+    return p;
+}
+int game_debris_try_drop(PARTICLE *p, int slot) {
+    TILE *tile = p ? map_coord_tile(p->pos_x, p->pos_y) : nullptr;
+    if (!tile || slot < 0 || slot > 2 || tile->decals[slot].spriteid != 0) return 0;
+    tile->decals[slot].spriteid = static_cast<int16_t>(p->spriteid);
+    p->ticks = 0;
+    return 1;
+}
+void game_bits_from_spriteid_3d(int32_t sprite, float, float, float, float, float, float, int32_t count, float, float,
+                                float, float, float) {
+    probe.push_back("game_bits_from_spriteid_3d " + std::to_string(sprite) + " " + std::to_string(count));
+}
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
+    mark("thing_sound_thump");
+    return sound_thump_ex(freq, 0);
+}
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int decay) {
+    mark("thing_sound_noise");
+    return sound_noise(freq, decay);
+}
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *) {
+    mark("thing_sound_crunch");
+    return sound_crunch();
+}
+void thing_stun(THING *t, int32_t ticks) {
+    if (!t || t->stun >= ticks) return;
+    t->stun = static_cast<int16_t>(ticks);
+    t->move_dir = THING_XY{};
+}
+int thing_is_line_clear_ex(THING *, float, float, int, float *) { return 1; }
+int32_t game_update_type_text(PARTICLE *p) {
+    particle_default_update(p);
+    if (p->state) p->framerate = p->hook_w;
+    else if ((p->ticks & 1) && p->framerate < p->hook_w) ++p->framerate;
+    return 0;
+}
+int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
+
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage) {
+    probe.push_back("zombie_hit " + std::to_string(damage));
+    if (!t || t->typeid_ != THING_ZOMBIE) return 0;
+    t->hitpoints -= damage;  // so that bullets can see their kills
+    return 1;
+}
+void zombie_draw(THING *, int) { mark("zombie_draw"); }
+PARTICLE *game_blood_spray(THING *, int count, int red) {
+    probe.push_back("game_blood_spray " + std::to_string(count) + " " + std::to_string(red));
+    return particle_dummy();
+}
+PARTICLE *game_blood_drop(THING *t, int red) {
+    probe.push_back("game_blood_drop " + std::to_string(red));
+    PARTICLE *p = t ? game_particle(t->pos.x, t->pos.y + 8, 0) : particle_dummy();
+    p->ticks = 180;
+    return p;
+}
+
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value) {
+    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
+    t->item.opened = value != 0;
+    return 1;
+}
+void item_damage_ex(THING *, float, float, int, int damage, int) {
+    probe.push_back("item_damage_ex " + std::to_string(damage));
+}
+
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *, int32_t event) {
+    probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
+}
+
+// --- for issue 29 until the game screens land
+int team_count_loc(int location) {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        n += c && c->location == location;
+    }
+    return n;
+}
+int team_at_loc(int n, int location) {
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (c && c->location == location && c->health > 0 && n-- == 0) return id;
+    }
+    return 0;
+}
+char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c) {
+    if (!c) return;
+    size_t used = 0;
+    team_chara_weapon_info_text[0] = 0;
+    for (int k = 1; k < CHARA_LOOT_KINDS && used + 1 < sizeof team_chara_weapon_info_text; ++k)
+        if (c->loot[k])
+            used += static_cast<size_t>(std::snprintf(team_chara_weapon_info_text + used,
+                                                      sizeof team_chara_weapon_info_text - used, "%c%d ",
+                                                      static_cast<char>(180 + k), c->loot[k]));
+}
+void team_plot_stat_heart(int health, int vitality) {
+    probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
+}
+const char *game_loot_name(int kind) {
+    static char name[2];
+    name[0] = kind <= 0 || kind > 7 ? '?' : static_cast<char>(180 + kind);
+    return name;
 }
 
 // --- for issue 28 until the humans land
@@ -336,24 +477,8 @@ int human_use_an_ammo(THING *h) {
     chara_inc_weapon_stack(c, h->weapon_slot_using, -1);
     return 1;
 }
-int32_t human_loot_count(THING *h, int32_t kind) {
-    CHARACTER *c = wielder(h);
-    return c && loot_kind(kind) ? c->loot[kind] : 0;
-}
-int32_t human_use_loot_amount(THING *h, int32_t kind, int32_t amount) {
-    CHARACTER *c = wielder(h);
-    if (!c || !loot_kind(kind) || amount <= 0) return 0;
-    const int32_t took = std::min(amount, std::max(0, c->loot[kind]));
-    c->loot[kind] -= took;
-    return took;
-}
 void human_report_fuel(THING *) { mark("human_report_fuel"); }
 void human_report_ammo(THING *) { mark("human_report_ammo"); }
-int32_t human_effective_strength(THING *h) { return human_effective_stat(h, STAT_STRENGTH); }
-int32_t human_effective_stat(THING *h, int32_t stat) {
-    CHARACTER *c = wielder(h);
-    return c ? chara_effective_stat(c, stat) : 0;
-}
 THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
@@ -364,39 +489,6 @@ THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
     h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
     return &h->hitcheck;
 }
-int32_t human_hit_check_apply_ex(THING *source, int humans) {
-    if (!source) return 0;
-    const THING_HITCHECK &hc = source->hitcheck;
-    THING *v = thing_get_active(hc.closest_id);
-    if (!v || v->no_hit || (v->typeid_ == THING_HUMAN && !humans)) return 0;
-    probe.push_back("human_hit_check_apply_ex " + std::to_string(v->id) + " " + std::to_string(humans));
-    const float m = source->mass, sum = m + v->mass;
-    const float kb = sum > 0.0f ? std::max(0.0f, 2.0f * m / sum * hc.knockback) : 0.0f;
-    float power = hc.power;
-    if (hc.blast) {
-        const float k = v->typeid_ == THING_HUMAN ? 0.5f : 1.0f, j = 1.0f + (k * hc.rad) * (k * hc.rad);
-        const VEC2 d = {v->pos.x - hc.pos.x, v->pos.y - hc.pos.y};
-        const float f = j / (magnitude_squared(d) + 1.0f + j);
-        const VEC2 u = normalize(d);
-        v->vel.x += f * kb * u.x;
-        v->vel.y += f * kb * u.y;
-        power *= f;
-    } else {
-        v->vel.x += kb * hc.dir.x;
-        v->vel.y += kb * hc.dir.y;
-    }
-    v->shudder = 20;
-    if (power < 0.0f) power = 1.0f;
-    int32_t damage = 0;
-    if (power > 0.0f)
-        damage = sat_i32(std::clamp(static_cast<float>(rnd(1, 5)) * power, power < 1.0f ? 0.0f : 1.0f,
-                                    std::max(hc.power_max, power < 1.0f ? 0.0f : 1.0f)));
-    if (v->typeid_ == THING_HUMAN) chara_get_safe(v->charid)->health -= std::max(1, damage / 2);
-    else v->hitpoints -= damage;
-    source->just_hit_id = v->id;
-    return v->id;
-}
-int32_t human_hit_check_apply(THING *source) { return human_hit_check_apply_ex(source, 0); }
 int human_is_using_ranged(THING *h) {
     if (!h) return 0;
     return h->carryid || (weapon_is_ranged(human_weapon_info(h)) && human_ammo_count(h) > 0) ? 1 : 0;
@@ -404,26 +496,10 @@ int human_is_using_ranged(THING *h) {
 void human_drop_shell(THING *) { mark("human_drop_shell"); }
 
 // --- for issue 28 until the world effects land
-PARTICLE *game_particle(float x, float y, int additive) {
-    if (!standin_map_view) return particle_dummy();
-    PARTICLE *p = particle_effect_sprite(x, y, additive);
-    if (!particle_is_valid(p)) return p;
-    p->global_colour = 1;
-    p->spriteid = particles_base_id;
-    return p;
-}
-void game_hit_spark(float, float, float, float, float, float, float, float, int32_t sprite, int additive) {
-    probe.push_back("game_hit_spark " + std::to_string(sprite) + " " + std::to_string(additive));
-}
 PARTICLE *game_gas_smoke_me(THING *) {
     mark("game_gas_smoke_me");
     return particle_dummy();
 }
-void game_blood_spray(THING *t, int32_t count, int red) {
-    probe.push_back("game_blood_spray " + std::to_string(t ? t->id : 0) + " " + std::to_string(count) + " " +
-                    std::to_string(red));
-}
-int32_t game_particle_draw_3d(PARTICLE *p) { return particle_default_alpha_draw(p); }
 SYNTH_EFFECT_STATE *thing_sound_pulse(THING *, float pitch, int decay) {
     mark("thing_sound_pulse");
     return sound_pulse(pitch, decay);

@@ -44,14 +44,8 @@ void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy,
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
-THING *human_new(float x, float y);
-void human_set_characterid(THING *t, int charid);
-void human_buddy_set(THING *t, int slot);
 void human_try_flip(THING *t);
 void human_switch_to_weapon(THING *t, int slot);
-int human_is_grappled(const THING *t);
-void human_global_init();
-void human_calc_path_map_for(THING *t, float x, float y);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -87,7 +81,6 @@ int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
-int32_t human_health(THING *t);                  // its character's health
 // --- world effects: the crackle of a thing catching fire
 void burn_sound(THING *t);
 // --- shell services: the camera shake
@@ -126,8 +119,43 @@ int team_count_temps();
 int team_count_permanent_members();
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
-// --- humans
-void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 29 until the world effects land (issue 26)
+typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state);  // text in the game pad
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks);
+PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
+void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int32_t sprite,
+                    int additive);
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks);
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float speed, int32_t wait_step,
+                              PARTICLE_FN update);
+int game_debris_try_drop(PARTICLE *p, int slot);
+void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float vx, float vy, float vz, int32_t count,
+                                float speed, float r, float g, float b, float a);
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *t);
+void thing_stun(THING *t, int32_t ticks);
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);  // 1 here
+int32_t game_update_type_text(PARTICLE *p);
+int flipx(const THING *t);  // 1 when flipped, else -1
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage);
+void zombie_draw(THING *t, int glow);
+PARTICLE *game_blood_spray(THING *t, int count, int red);
+PARTICLE *game_blood_drop(THING *t, int red);
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value);
+void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- for issue 29 until the game screens land
+int team_count_loc(int location);
+int team_at_loc(int n, int location);
+extern char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c);
+void team_plot_stat_heart(int health, int vitality);
+const char *game_loot_name(int kind);
 // --- for issue 28 until the humans land: the wielder services the weapon functions use
 struct WEAPON_INFO;
 struct THING_HITCHECK;
@@ -135,30 +163,19 @@ int human_is_use_filtered(THING *h, int32_t flags);  // standin_use_filter & fla
 float human_cooldown_time(THING *h);                  // ticks: the weapon's cooldown time x 60
 int32_t human_ammo_count(THING *h);                   // ammunition loot, else the slot's charges
 int human_use_an_ammo(THING *h);
-int32_t human_loot_count(THING *h, int32_t kind);
-int32_t human_use_loot_amount(THING *h, int32_t kind, int32_t amount);
 void human_report_fuel(THING *h);
 void human_report_ammo(THING *h);
 int32_t human_weapon(THING *h);                       // its character's weapon in the slot in use
 WEAPON_INFO *human_weapon_info(THING *h);
-int32_t human_effective_strength(THING *h);
-int32_t human_effective_stat(THING *h, int32_t stat);
 // Aims the check at standin_hit_victim (0: none) and notes reach and power.
 THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
-int32_t human_hit_check_apply_ex(THING *source, int humans);  // knockback and damage, noted
-int32_t human_hit_check_apply(THING *source);
 int human_is_using_ranged(THING *h);
 void human_drop_shell(THING *h);
 extern int32_t standin_use_filter;  // USE_FLAG_ bits filtered out (0)
 extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
-// --- for issue 28 until the world effects land: particles, sparks, smoke, blood, thing sounds
+// --- for issue 28 until the world effects land: smoke and thing sounds
 struct SYNTH_EFFECT_STATE;
-PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
-void game_hit_spark(float x, float y, float vx, float vy, float r, float g, float b, float size, int32_t sprite,
-                    int additive);
 PARTICLE *game_gas_smoke_me(THING *t);
-void game_blood_spray(THING *t, int32_t count, int red);
-int32_t game_particle_draw_3d(PARTICLE *p);
 SYNTH_EFFECT_STATE *thing_sound_pulse(THING *t, float pitch, int decay);
 SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *t, float freq, int priority);
 SYNTH_EFFECT_STATE *thing_effect(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *));

@@ -167,6 +167,12 @@ void weapon_bullet_colour(float *out, int32_t type, int32_t seed) {
     std::memcpy(out, rgb, sizeof rgb);
 }
 
+VEC3 weapon_bullet_colour(int32_t type, int32_t seed) {
+    float c[3];
+    weapon_bullet_colour(c, type, seed);
+    return VEC3{c[0], c[1], c[2]};
+}
+
 WEAPON_ANIM_FN weapon_anim_func(const WEAPON_INFO *w) {
     const WEAPON_FUNCS *row = w ? row_of(w->anim) : nullptr;
     return row ? row->anim : nullptr;

@@ -10,6 +10,7 @@ struct THING;
 struct SPRITE;
 struct PARTICLE;
 struct TILE;
+struct VEC3;
 
 constexpr int WEAPON_COUNT = 1026;
 constexpr int WEAPON_PUNCH = 0, WEAPON_CUSTOM = 1;
@@ -152,6 +153,7 @@ SPRITE *weapon_sprite(int32_t id);             // null for an id outside the tab
 int32_t weapon_melee_range(int32_t id);        // pixels, at least 20; 16 for the fist and bad ids
 float weapon_cooldown_time(int32_t id, int32_t reloading);  // seconds; 0.5 for bad ids
 void weapon_bullet_colour(float *out, int32_t type, int32_t seed);  // RGB, flickering with game_ticks
+VEC3 weapon_bullet_colour(int32_t type, int32_t seed);              // the same colour as a value
 int weapon_is_ranged(const WEAPON_INFO *w);    // shoots or aims like a gun
 int weapon_is_custom_aiming(const WEAPON_INFO *w);
 int32_t weapon_find_id(const char *text);      // first entry whose tags (else name) hold it; 0 none
