@@ -35,6 +35,7 @@ constexpr int8_t PRIORITY_FIRST_TO_GO = -1;  // 255 as a signed byte
 
 WEAPON_INFO scratch;  // what a bad id gets; zeroed on every lookup
 int32_t cur = 0;      // the entry weapondef_ filled last
+uint32_t draw_seed = 1;  // the drawing's own draws, so drawing never moves the game's generator
 
 void copy_text(char *dst, size_t size, const char *src) {
     std::memset(dst, 0, size);
@@ -114,6 +115,7 @@ void weapons_init() {
     for (int32_t id = 0; id < WEAPON_COUNT; ++id) weapondef_(id, "UNDEFINED");
     weapondef_(WEAPON_PUNCH, "PUNCH");
     weapon_info_[cur].power = 0.125f;
+    draw_seed = 1;
     weapons_guns_reset();
 }
 
@@ -397,7 +399,7 @@ void chainsaw_draw(THING *h, int flip) {
     const TURTLE saved = turtle;
     if (ws.hint) {
         const int32_t frame = (sat_i32(static_cast<float>(game_ticks) / 4.0f + ws.val) / 2) & 1;
-        if ((game_ticks & 7) <= 1) turtle_trans(rnd(-1, 1), 0.0);
+        if ((game_ticks & 7) <= 1) turtle_trans(rnd_ex(&draw_seed, -1, 1), 0.0);
         main_sprite_batch_plot(sprite_get(w->spriteid + frame), flip, 0);
         if (ws.val > 5.0f) {
             if (turtle.r != 0.0f) turtle.r = turtle.g = turtle.b = 0.6f;

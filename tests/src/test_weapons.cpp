@@ -399,6 +399,36 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
     EXPECT_EQ(count_probe("human_do_hit_check_ex"), 0);
 }
 
+TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
+    constexpr int WAND = 8;
+    WEAPON_INFO *w = weapon_info(WAND);
+    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
+    w->ammo_type = LOOT_BULLET;
+    w->custom_retract = 0.5f;
+    THING *h = human_with(WAND);
+    THING *z = zombie_at(100.0f, 50.0f);  // straight up: heading 0
+    chara_get(1)->loot[LOOT_BULLET] = 3;
+    h->data.weapon_state.reach = 4.0f;
+    h->swing_angle = h->aim_angle = 20.0f;
+    h->lock_angle = 40.0f;
+    h->targetid = z->id;
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
+    EXPECT_EQ(h->data.weapon_state.reach, 2.0f);
+    EXPECT_EQ(h->aiming_mode, -1);
+    EXPECT_FLOAT_EQ(h->aim_angle, 17.0f);  // 0.15 of the way to the target
+    w->targeting = 0;                      // the lock instead
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_FLOAT_EQ(h->aim_angle, 17.0f + 0.15f * 23.0f);
+    EXPECT_FLOAT_EQ(h->swing_angle, h->aim_angle);
+    // Out of rounds with nothing running: it lets go and takes its cooldown.
+    chara_get(1)->loot[LOOT_BULLET] = 0;
+    EXPECT_EQ(custom_aiming_anim(h), 0);
+    EXPECT_EQ(h->data.weapon_state.hint, 0);
+    EXPECT_EQ(h->cooldown, static_cast<int16_t>(human_cooldown_time(h)));
+    EXPECT_EQ(custom_aiming_anim(h), 0);  // counting down, not engaged
+}
+
 TEST_F(Weapons, FlashlightLightsAndLeavesTheSwing) {
     THING *h = human_with(TORCH);
     const int before = particles_active();
