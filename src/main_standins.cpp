@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
@@ -128,7 +130,6 @@ void human_buddy_set(THING *t, int slot) {
     if (slot >= 0 && slot < 4) game.players[slot] = t;
 }
 void human_try_flip(THING *) {}
-void human_switch_to_weapon(THING *, int) {}
 int human_is_grappled(const THING *) { return 0; }
 void human_global_init() { mark("human_global_init"); }
 void human_calc_path_map_for(THING *, float, float) { mark("human_calc_path_map_for"); }
@@ -196,6 +197,8 @@ void standin_things_reset() {
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_reports.clear();
+    standin_line_clear = 1;
 }
 }  // namespace
 
@@ -320,4 +323,220 @@ void charmake_clear_chars() {
 void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
+}
+
+// --- for issue 30 until humans.cpp lands
+CHARACTER *human_char(THING *t) { return chara_get_safe(t ? t->charid : CHARACTERS_MAX); }
+void human_script_anim(THING *, int32_t event) { probe.push_back("human_script_anim " + std::to_string(event)); }
+int human_add_use_flag_ex(THING *t, uint32_t bits, int forced) {
+    if (!t || t->stun || (!forced && t->cooldown)) return 0;
+    t->use_offered |= (bits & ~static_cast<uint32_t>(human_char(t)->use_filter)) | (forced ? 0x80000000u : 0u);
+    return (bits & t->use_offered) != 0;
+}
+int human_has_weapon_ex(THING *t, int weapon, int need_stack, int *slot) {
+    CHARACTER *c = human_char(t);
+    for (int s = 0; s < chara_slot_max(c); ++s) {
+        if (chara_used_weapon(c, s) != weapon || (need_stack && !chara_weapon_stack_avail(c, s))) continue;
+        if (slot) *slot = s;
+        return 1;
+    }
+    return 0;
+}
+int human_get_empty_slot(THING *t) {
+    CHARACTER *c = human_char(t);
+    const int n = chara_slot_max(c);
+    for (int i = 0; i < n; ++i) {
+        t->weapon_slot_using = static_cast<uint8_t>((t->weapon_slot_using + 1) % n);
+        if (!chara_is_preferred_slot(c, t->weapon_slot_using) && !chara_slot_weapon(c, t->weapon_slot_using)) return 0;
+    }
+    return 1;
+}
+void human_carry_thing(THING *t, THING *other) {
+    if (!t || !other) return;
+    drop_carried(t);
+    other->carrierid = t->id;
+    t->carryid = other->id;
+    t->thrown_carry_id = 0;
+    game_thing_script_event(other, t, THING_EVENT_PICKUP);
+}
+THING *drop_carried(THING *t) {
+    THING *c = t ? thing_get_active(t->carryid) : nullptr;
+    if (!c) return nullptr;
+    c->carrierid = 0;
+    t->carryid = 0;
+    t->data.weapon_state.hint = 0;
+    const VEC2 d = calc_angle_xy(t->aim_angle, 2.0f);
+    c->pos.x += d.x;
+    c->pos.y += d.y;
+    c->vel.z = -1.0f;
+    c->invincible_counter = 30;
+    c->throwerid = t->id;
+    return c;
+}
+int try_get_loot(THING *t, THING *item) {
+    if (!item) return 0;
+    item_set_open(item, 1);
+    const int kind = static_cast<int8_t>(item->loot);
+    human_add_loot_ex(t, kind, item->amount, 0);
+    item->amount = 0;
+    item->loot = 0;
+    return kind != 0;
+}
+int human_add_loot_ex(THING *t, int kind, int amount, int) {
+    probe.push_back("human_add_loot_ex " + std::to_string(kind) + " " + std::to_string(amount));
+    if (!t || !amount || kind < 1 || kind > 7) return 0;
+    chara_add_loot(t->charid, kind, amount);
+    return 1;
+}
+void human_add_fatigue(THING *t, int amount) {
+    if (!t || amount <= 0 || t->subtypeid) return;
+    const int old = t->fatigue;
+    int f = std::max(0, old + amount);
+    if (f >= 61) f = 65;
+    t->fatigue = static_cast<int8_t>(f);
+    if (f >= 61 && old <= 60) game_thing_script_event(t, nullptr, THING_EVENT_GOT_FATIGUED);
+}
+int human_is_interaction_dist_ex(THING *t, THING *o, float reach, int vehicle) {
+    if (!thing_is_active(t) || !thing_is_active(o) || t->mapid != o->mapid) return 0;
+    const VEC2 a = calc_angle_xy(t->aim_angle, 2.0f * t->rad.x);
+    const float px = t->pos.x + a.x, py = t->pos.y + a.y;
+    const VEC2 d = o->typeid_ == THING_ITEM && o->subtypeid == ITEM_VEHICLE && !vehicle
+                       ? game_nearest_diff_to_thing_ex(px, py, o, 0.5f, 1.0f)
+                       : game_nearest_diff_to_thing(px, py, o);
+    if (d.x * d.x + d.y * d.y > reach * reach) return 0;
+    if (o->vel.x * o->vel.x + o->vel.y * o->vel.y > 1.0f || std::fabs(o->vel.z) > 0.45f) return 0;
+    if (o->pos.z <= -2.0f - std::fabs(o->anim.floatheight)) return 0;
+    return d.x < 0.0f ? -1 : 1;
+}
+int human_is_a_player(const THING *t) {
+    if (!t) return 0;
+    for (THING *p : game.players)
+        if (p == t) return 1;
+    return 0;
+}
+void human_check_friends(THING *t) {
+    THING *f = t ? thing_get(t->nearest_friend_id) : nullptr;
+    if (f && t->nearest_friend_id && f->mapid != t->mapid) {
+        t->nearest_friend_id = 0;
+        t->nearest_friend_dist2 = 1000000000;
+    }
+}
+PARTICLE *thing_show_icon(THING *t, int glyph) {
+    if (!t) return particle_dummy();
+    PARTICLE *p = particle_new();
+    p->pos_x = t->pos.x;
+    p->pos_y = t->pos.y - 16.0f + t->pos.z;
+    p->spriteid = glyph;
+    p->ticks = 1;
+    return p;
+}
+void icon_buddy_colour(THING *, PARTICLE *p) {
+    if (p) p->r = p->g = p->b = 1.0f;
+}
+PARTICLE *human_float_angst(THING *t, const char *text) {
+    mark("human_float_angst");
+    return float_text(text, t ? t->pos.x : 0.0f, t ? t->pos.y - 8.0f : 0.0f, 30);
+}
+PARTICLE *junk_bit(float x, float y) {
+    probe.emplace_back("junk_bit");
+    PARTICLE *p = particle_new();
+    p->pos_x = x;
+    p->pos_y = y;
+    return p;
+}
+
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
+    if (!t || !other) return;
+    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
+    if (easing != 0.0f) {
+        t->aim_angle += easing * calc_angle_to(t->aim_angle, a);
+        t->lock_angle = t->aim_angle;
+    }
+    t->move_angle = a;
+}
+void human_face_towards_pos(THING *t, float x, float y) {
+    if (!t) return;
+    t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
+}
+
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+std::vector<STANDIN_REPORT> standin_reports;
+int standin_line_clear = 1;
+PARTICLE *thing_report_ex(THING *t, const char *text, int ticks, int state) {
+    if (!t) return particle_dummy();
+    standin_reports.push_back({t->id, text ? text : "", ticks ? ticks : 30, state});
+    if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
+    PARTICLE *p = particle_new();
+    p->pos_x = t->pos.x;
+    p->pos_y = t->pos.y - 20.0f;
+    p->ticks = ticks ? ticks : 30;
+    p->state = state;
+    p->target_id = t->id;
+    thing_set_report_particle(t, p);
+    return p;
+}
+PARTICLE *thing_report(THING *t, const char *text, int ticks) { return thing_report_ex(t, text, ticks, 0); }
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
+    probe.push_back("thing_sound_pip " + std::to_string(pitch));
+    return sound_pip(pitch, decay);
+}
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
+    mark("thing_sound_thump");
+    return sound_thump_ex(freq, 0);
+}
+void thing_stun(THING *t, int ticks) {
+    if (!t || t->stun >= ticks) return;
+    t->stun = static_cast<int16_t>(ticks);
+    t->move_dir = {0.0f, 0.0f};
+}
+int thing_is_line_clear_ex(THING *, float, float, int, float *dist) {
+    if (dist) *dist = 0.0f;
+    return standin_line_clear;
+}
+PARTICLE *game_dust_me(THING *) {
+    mark("game_dust_me");
+    return particle_dummy();
+}
+void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
+
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id) {
+    probe.push_back("weapon_new " + std::to_string(id));
+    THING *t = thing_new(THING_ITEM);
+    if (!t) return nullptr;
+    t->subtypeid = ITEM_WEAPON;
+    t->itemtype = static_cast<uint16_t>(id);
+    t->layer = 1;
+    t->walkover = 1;
+    t->no_hit = 1;
+    t->invincible_counter = 100;
+    if (id >= 0 && id < WEAPON_COUNT) t->spriteid = static_cast<int16_t>(weapons_[id].spriteid);
+    return t;
+}
+float weapon_cooldown_time(int32_t id, int32_t count) {
+    if (id < 0 || id >= WEAPON_COUNT) return 0.5f;
+    const WEAPON_INFO &w = weapons_[id];
+    return count && (w.ammo_type || w.stack_as_charges) ? w.reload : w.cooldown;
+}
+
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
+int item_set_open(THING *t, int value) {
+    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
+    t->item.opened = value ? 1 : 0;
+    return 1;
+}
+
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind) {
+    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
+    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
+}
+const char *game_loot_name(int kind) {
+    static char name[2];
+    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
+    name[0] = static_cast<char>(game_loot_stat_icon(kind));
+    name[1] = 0;
+    return name;
 }

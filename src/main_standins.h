@@ -48,7 +48,6 @@ THING *human_new(float x, float y);
 void human_set_characterid(THING *t, int charid);
 void human_buddy_set(THING *t, int slot);
 void human_try_flip(THING *t);
-void human_switch_to_weapon(THING *t, int slot);
 int human_is_grappled(const THING *t);
 void human_global_init();
 void human_calc_path_map_for(THING *t, float x, float y);
@@ -107,6 +106,14 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
+    // --- for issue 30 until weapons.cpp lands: the fields the hands read
+    char name[41];
+    char chargename[9];
+    int32_t spriteid;
+    float cooldown, reload;      // seconds
+    float melee_fatigue_cooldown_scale, melee_break_scale, lock_drift, range_cone, range_aim_scale;
+    uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
+    int32_t dropped_hp, point_blank_dist;
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
 int weapon_is_ranged(const WEAPON_INFO *w);
@@ -141,3 +148,45 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 30 until humans.cpp lands
+CHARACTER *human_char(THING *t);                  // chara_get_safe of .charid
+void human_script_anim(THING *t, int32_t event);  // probe "human_script_anim <event>"
+int human_add_use_flag_ex(THING *t, uint32_t bits, int forced);
+int human_has_weapon_ex(THING *t, int weapon, int need_stack, int *slot);
+int human_get_empty_slot(THING *t);               // 0 when one was found
+void human_carry_thing(THING *t, THING *other);
+THING *drop_carried(THING *t);
+int try_get_loot(THING *t, THING *item);
+int human_add_loot_ex(THING *t, int kind, int amount, int quiet);  // probe "human_add_loot_ex <kind> <amount>"
+void human_add_fatigue(THING *t, int amount);
+int human_is_interaction_dist_ex(THING *t, THING *other, float reach, int vehicle);
+int human_is_a_player(const THING *t);
+void human_check_friends(THING *t);
+PARTICLE *thing_show_icon(THING *t, int glyph);
+void icon_buddy_colour(THING *t, PARTICLE *p);
+PARTICLE *human_float_angst(THING *t, const char *text);  // probe "human_float_angst"
+PARTICLE *junk_bit(float x, float y);
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+void human_face_towards_pos(THING *t, float x, float y);
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
+PARTICLE *thing_report_ex(THING *t, const char *text, int ticks, int state);
+PARTICLE *thing_report(THING *t, const char *text, int ticks);
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+void thing_stun(THING *t, int ticks);
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);
+PARTICLE *game_dust_me(THING *t);
+void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
+float weapon_cooldown_time(int32_t id, int32_t count);
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t);             // .anim.state 1
+int item_set_open(THING *t, int value);
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind);
+const char *game_loot_name(int kind);
