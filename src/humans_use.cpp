@@ -291,7 +291,9 @@ int take_weapon(THING *h) {
     h->anim.weapon_counter = 0;
     h->anim.state = 0;
     int target;
-    if (found && d->stack_max && !d->stack_as_charges) {
+    // The slot found must hold the weapon itself: an empty slot reads as the
+    // default weapon, and a stack there would hold nothing.
+    if (found && chara_slot_weapon(c, slot) == w && d->stack_max && !d->stack_as_charges) {
         if (chara_inc_weapon_stack(c, slot, 1) != 0) return 0;
         target = slot;
     } else {

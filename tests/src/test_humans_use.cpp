@@ -315,6 +315,15 @@ TEST_F(HumansUse, TakeASwapDropsTheOldWeaponAndAFullStackTakesAnotherSlot) {
     EXPECT_EQ(chara_weapon_stack(c, 0), 5);
     EXPECT_EQ(h->weapon_slot_using, 1);
     EXPECT_EQ(chara_slot_weapon(c, 1), KNIVES);
+    // A stacking default weapon is no stack to add to: the copy takes the empty slot.
+    chara_set_weapon(c, 1, 0, 1);
+    c->weapon_default = KNIVES;
+    h->weapon_slot_using = 0;
+    h->nearest_interact_id = weapon_item(KNIVES)->id;
+    ASSERT_EQ(take_weapon(h), 1);
+    EXPECT_EQ(chara_slot_weapon(c, 1), KNIVES);
+    EXPECT_EQ(chara_weapon_stack(c, 1), 1);
+    c->weapon_default = 0;
     // Charges: the slot holds the item's charges.
     chara_set_weapon(c, 2, 0, 1);
     THING *flare = weapon_item(FLARES);
