@@ -23,6 +23,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "bucket_kit.h"
 
 namespace {
 
@@ -32,24 +33,9 @@ std::vector<std::string> events_;
 void word_ev_log(fs_system *sys) { events_.push_back("event " + std::to_string(fs_get_int(sys, -1))); }
 const fs_func_row use_test_words[] = {{"ev-log", word_ev_log, 0}};
 
-// Every thing in use at the head of its bucket, slot order, as the thing update does.
-void rebuild_buckets() {
-    for (int id = 0; id < 2; ++id) {
-        MapSelection on(id);
-        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].bucket_head = 0;
-    }
-    for (int id = 1; id <= THING_ID_MAX; ++id) {
-        THING *t = &things[id];
-        if (!t->id || t->mapid > 1) continue;
-        MapSelection on(t->mapid);
-        TILE *head = map_tile(static_cast<int>(t->pos.x / 96.0f), static_cast<int>(t->pos.y / 96.0f));
-        if (!head) continue;
-        t->bucket_next = head->bucket_head;
-        head->bucket_head = t->id;
-    }
-}
+// One scan over buckets rebuilt as the thing pass leaves them.
 int scan(THING *h) {
-    rebuild_buckets();
+    test_rebuild_buckets();
     return human_find_targets(h);
 }
 
