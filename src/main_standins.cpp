@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
@@ -117,7 +119,6 @@ THING *standin_new(int type, float x, float y) {
 }
 }  // namespace
 void human_try_flip(THING *) {}
-void human_switch_to_weapon(THING *, int) {}
 THING *vehicle_new(float x, float y) {
     mark("vehicle_new");
     THING *t = standin_new(THING_ITEM, x, y);
@@ -181,6 +182,8 @@ void standin_things_reset() {
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_reports.clear();
+    standin_line_clear = 1;
 }
 }  // namespace
 
@@ -306,6 +309,7 @@ void charmake_clear_chars() {
 // --- for issue 29 until the world effects land (issue 26)
 PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
     if (!t) return particle_dummy();
+    standin_reports.push_back({t->id, text ? text : "", ticks ? ticks : 30, state});
     if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
     PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
     p->target_id = t->id;
@@ -384,7 +388,6 @@ void thing_stun(THING *t, int32_t ticks) {
     t->stun = static_cast<int16_t>(ticks);
     t->move_dir = THING_XY{};
 }
-int thing_is_line_clear_ex(THING *, float, float, int, float *) { return 1; }
 int32_t game_update_type_text(PARTICLE *p) {
     particle_default_update(p);
     if (p->state) p->framerate = p->hook_w;
@@ -463,8 +466,68 @@ void team_update_char_loot_string(CHARACTER *c) {
 void team_plot_stat_heart(int health, int vitality) {
     probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
 }
+
+// --- for issue 30 until humans.cpp lands
+
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
+    if (!t || !other) return;
+    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
+    if (easing != 0.0f) {
+        t->aim_angle += easing * calc_angle_to(t->aim_angle, a);
+        t->lock_angle = t->aim_angle;
+    }
+    t->move_angle = a;
+}
+void human_face_towards_pos(THING *t, float x, float y) {
+    if (!t) return;
+    t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
+}
+
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+std::vector<STANDIN_REPORT> standin_reports;
+int standin_line_clear = 1;
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
+    probe.push_back("thing_sound_pip " + std::to_string(pitch));
+    return sound_pip(pitch, decay);
+}
+int thing_is_line_clear_ex(THING *, float, float, int, float *dist) {
+    if (dist) *dist = 0.0f;
+    return standin_line_clear;
+}
+PARTICLE *game_dust_me(THING *) {
+    mark("game_dust_me");
+    return particle_dummy();
+}
+void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
+
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id) {
+    probe.push_back("weapon_new " + std::to_string(id));
+    THING *t = thing_new(THING_ITEM);
+    if (!t) return nullptr;
+    t->subtypeid = ITEM_WEAPON;
+    t->itemtype = static_cast<uint16_t>(id);
+    t->layer = 1;
+    t->walkover = 1;
+    t->no_hit = 1;
+    t->invincible_counter = 100;
+    if (id >= 0 && id < WEAPON_COUNT) t->spriteid = static_cast<int16_t>(weapons_[id].spriteid);
+    return t;
+}
+
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
+
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind) {
+    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
+    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
+}
 const char *game_loot_name(int kind) {
     static char name[2];
-    name[0] = kind <= 0 || kind > 7 ? '?' : static_cast<char>(180 + kind);
+    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
+    name[0] = static_cast<char>(game_loot_stat_icon(kind));
+    name[1] = 0;
     return name;
 }

@@ -45,7 +45,6 @@ int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
 void human_try_flip(THING *t);
-void human_switch_to_weapon(THING *t, int slot);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -100,8 +99,14 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
-    char name[40];
+    // --- for issue 30 until weapons.cpp lands: the fields the hands read
+    char name[41];
+    char chargename[9];
+    int32_t spriteid;
     float cooldown, reload;      // seconds
+    float melee_fatigue_cooldown_scale, melee_break_scale, lock_drift, range_cone, range_aim_scale;
+    uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
+    int32_t dropped_hp, point_blank_dist;
     float melee_start_angle, melee_end_angle;
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
@@ -174,4 +179,22 @@ int team_at_loc(int n, int location);
 extern char team_chara_weapon_info_text[256];
 void team_update_char_loot_string(CHARACTER *c);
 void team_plot_stat_heart(int health, int vitality);
+// --- humans
+void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+void human_face_towards_pos(THING *t, float x, float y);
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+PARTICLE *game_dust_me(THING *t);
+void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t);             // .anim.state 1
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind);
 const char *game_loot_name(int kind);
