@@ -34,6 +34,9 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/thing.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "framework/core/rnd.h"
@@ -129,7 +132,7 @@ void human_buddy_set(THING *t, int slot) {
 }
 void human_try_flip(THING *) {}
 void human_switch_to_weapon(THING *, int) {}
-int human_is_grappled(const THING *) { return 0; }
+int human_is_grappled(const THING *t) { return t && t->anim.extra > 0; }
 void human_global_init() { mark("human_global_init"); }
 void human_calc_path_map_for(THING *, float, float) { mark("human_calc_path_map_for"); }
 THING *vehicle_new(float x, float y) {
@@ -196,6 +199,7 @@ void standin_things_reset() {
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
@@ -321,3 +325,97 @@ void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
 }
+
+// --- for issue 31 until humans lands
+CHARACTER *human_char(THING *t) { return chara_get_safe(t ? t->charid : 256); }
+int human_is_dead(THING *t) {
+    if (!t) return 1;
+    return t->typeid_ == THING_HUMAN ? human_char(t)->health <= 0 : t->hitpoints <= 0;
+}
+int human_buddy_id(THING *t) {
+    for (int i = 1; i < 4; ++i)
+        if (t && game.players[i] == t) return i;
+    return 0;
+}
+int human_is_fatigued(const THING *t) { return t && t->fatigue >= 60; }
+int human_is_looting(const THING *t) { return t && t->anim.state == 8; }
+int human_has_weapon(THING *t, int weapon, int *slot) {
+    const CHARACTER *c = human_char(t);
+    for (int i = 0; i < chara_slot_max(c); ++i)
+        if (chara_used_weapon(c, i) == weapon) {
+            if (slot) *slot = i;
+            return 1;
+        }
+    return 0;
+}
+THING *human_nearest_pickupid(THING *t) {
+    THING *p = t ? thing_get_active(t->nearest_pickup_id) : nullptr;
+    return p && p->mapid == t->mapid ? p : nullptr;
+}
+int human_add_use_flag(THING *t, uint32_t bits) {
+    if (!t || t->cooldown || t->stun) return 0;
+    t->use_offered |= bits & ~static_cast<uint32_t>(human_char(t)->use_filter);
+    return (t->use_offered & bits) != 0;
+}
+int human_is_interaction_dist(THING *t, THING *other, float reach) {
+    if (!t || !other) return 0;
+    return dist2_to_thing(t->pos.x, t->pos.y, other) <= (reach + t->rad.x) * (reach + t->rad.x);
+}
+int human_is_shot_clear(THING *t, float x, float y) { return thing_is_line_clear_ex(t, x, y, 2, nullptr); }
+int human_pathing_mode_here() { return map_tiles_w() * map_tiles_h() <= 624; }
+float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant) {
+    if (occupant) *occupant = nullptr;
+    if (t && mapgen_pos_is_door(x, y)) return 1.0f;
+    if (is_pos_solid(x, y)) return 0.0f;
+    THING *o = thing_get_active(pos_occupant(x, y));
+    if (!o || o == t) return 1.0f;
+    if (!is_pos_overlap_item(x, y, r, o)) {
+        THING *n = t ? thing_get_active(t->nearest_interact_id) : nullptr;
+        if (!n || !is_pos_overlap_item(x, y, r, n)) return 1.0f;
+        o = n;
+    }
+    if (occupant) *occupant = o;
+    return strength >= o->mass || o->typeid_ == THING_HUMAN || o->nocollide || o->walkover ? 1.0f : 0.0f;
+}
+float human_weapon_cooldown_time(THING *, int weapon, int) {
+    return weapon >= 0 && weapon < WEAPON_COUNT ? weapon_info(weapon)->cooldown * 60.0f : 30.0f;
+}
+int pos_occupant(float x, float y) {
+    const TILE *tile = map_coord_tile(x, y);
+    return tile ? tile->occupant : 0;
+}
+// --- for issue 31 until humans_use lands
+int human_weapon(THING *t) { return chara_used_weapon(human_char(t), t ? t->weapon_slot_using : 0); }
+int human_check_for_carry_item(THING *) {
+    mark("human_check_for_carry_item");
+    return 0;
+}
+// --- for issue 31 until humans_anim lands
+float standin_ranged_accuracy = 1.0f;
+float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
+void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
+    if (!t || !other || easing == 0.0f) return;
+    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
+    t->aim_angle += calc_angle_to(t->aim_angle, a) * easing;
+}
+// --- for issue 31 until game_fx lands
+int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
+    if (!t) return 0;
+    const float dx = x - t->pos.x, dy = y - t->pos.y, len = std::sqrt(dx * dx + dy * dy);
+    const int n = static_cast<int>(len / 4.0f);
+    for (int k = 1; k <= n; ++k) {
+        const float f = 4.0f * k / len;
+        const int gx = static_cast<int>((t->pos.x + dx * f) / 4.0f), gy = static_cast<int>((t->pos.y + dy * f) / 4.0f);
+        if (check_for_clear(gx, gy, nullptr)) {
+            if (dist) *dist = 4.0f * (k - 1);
+            return 0;
+        }
+    }
+    if (dist) *dist = len;
+    return 1;
+}
+void game_particle_dot(float, float, float, float, float, float) {}
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id) { return id > 0 && id < WEAPON_COUNT ? 20 : 16; }
+// --- for issue 31 until zombies lands
+int zombie_is_fallen(THING *t) { return t && t->anim.state == 1; }

@@ -107,6 +107,11 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
+    // for issue 31 until weapons lands: what the human AI weighs
+    float cooldown, power, knockback, melee_extra_chance, melee_score_scale, melee_pickup_scale;
+    float melee_break_scale, melee_range_hint, melee_range_min_hint, range_guess;
+    uint8_t melee_extra_hits, melee_range_cooldown_hint, no_ai_use, no_discard, unbreakable;
+    int32_t point_blank_dist;
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
 int weapon_is_ranged(const WEAPON_INFO *w);
@@ -141,3 +146,33 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 31 until humans lands
+struct CHARACTER;
+CHARACTER *human_char(THING *t);           // the dummy character for none
+int human_is_dead(THING *t);
+int human_buddy_id(THING *t);              // 1..3 in that player slot, else 0
+int human_is_fatigued(const THING *t);
+int human_is_looting(const THING *t);
+int human_has_weapon(THING *t, int weapon, int *slot);
+THING *human_nearest_pickupid(THING *t);
+int human_add_use_flag(THING *t, uint32_t bits);
+int human_is_interaction_dist(THING *t, THING *other, float reach);
+int human_is_shot_clear(THING *t, float x, float y);
+int human_pathing_mode_here();
+float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant);
+float human_weapon_cooldown_time(THING *t, int weapon, int shots);
+int pos_occupant(float x, float y);
+// --- for issue 31 until humans_use lands
+int human_weapon(THING *t);
+int human_check_for_carry_item(THING *t);
+// --- for issue 31 until humans_anim lands
+float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
+extern float standin_ranged_accuracy;
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+// --- for issue 31 until game_fx lands
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);
+void game_particle_dot(float x, float y, float r, float g, float b, float a);
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id);
+// --- for issue 31 until zombies lands
+int zombie_is_fallen(THING *t);
