@@ -1,5 +1,6 @@
 #include "src/ai_common.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/util.h"
@@ -96,11 +97,15 @@ VEC2 ai_get_good_destpos(THING *t, float tx, float ty, float side_angle, int lin
     return ai_get_good_destpos_ex(t, tx, ty, side_angle, line, dist, extra);
 }
 
+float ai_fan_step() { return 4.0f + 4.0f * (1.0f - static_cast<float>(game_ticks & 7) / 7.0f); }
+
+int ai_fan_rays(float fan, float step) { return step > 0.0f ? std::max(0, sat_i32(fan / (2.0f * step))) : 0; }
+
 VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float mass, int steps) {
     if (!t) return vecxy(0.0f, 0.0f);
     const VEC2 pos = vecxy(t->pos.x, t->pos.y);
     const float a0 = calc_angle_to_point(tx - pos.x, ty - pos.y);
-    const float g = 4.0f + 4.0f * (1.0f - static_cast<float>(game_ticks & 7) / 7.0f);
+    const float g = ai_fan_step();
     if (steps == 0) steps = 8;
     // The followed thing, or what it rides in, does not block its own follower.
     THING *lead = human_my_leader(t);
@@ -109,7 +114,7 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
     }
     VEC2 sum = vecxy(0.0f, 0.0f);
     int visited = 0;
-    const int rays = sat_i32(fan / (2.0f * g));
+    const int rays = ai_fan_rays(fan, g);
     const float spacing = rays >= 1 ? fan / static_cast<float>(rays) : 0.0f;
     for (int j = 0; j < rays; ++j) {
         const float angle = a0 - static_cast<float>(rays - 1) * spacing * 0.5f + static_cast<float>(j) * spacing;

@@ -221,8 +221,10 @@ int avoid_point(THING *h, float px, float py, float ox, float oy, float r) {
     if (f > 2.0f * r) return 0;
     // The path's point at the obstacle's distance, and how far it passes from it.
     const VEC2 z = mult(normalize(vecxy(px - pos.x, py - pos.y)), f);
-    const VEC2 side = sub(z, e);
+    VEC2 side = sub(z, e);
     if (magnitude(side) > r) return 0;
+    // Heading straight at its centre: pass it on the right rather than walk into it.
+    if (is_zero(side)) side = normal2d(e);
     const VEC2 d = add(o, mult(normalize(side), r));
     set_xy(&h->destpos, d);
     vis_dot(o, 1.0f, 0.0f, 0.0f);
@@ -320,8 +322,7 @@ VEC2 route_point(THING *h, const THING *f, bool *give_up) {
     }
     if (const TILE *door = mapgen_get_if_door(r.x, r.y); door && game_link_get_roomid(door) == f->mapid)
         return pos_snap_to_center(r.x, r.y);
-    if (is_zero(r)) return r;
-    const VEC2 near = scan_for_nearby_door(r.x, r.y);
+    const VEC2 near = is_zero(r) ? r : scan_for_nearby_door(r.x, r.y);
     if (!is_zero(near)) {
         const TILE *door = map_coord_tile(near.x, near.y);
         const ROOM *room = door ? mapgen_room(door->roomid) : nullptr;
