@@ -109,9 +109,7 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
     if (steps == 0) steps = 8;
     // The followed thing, or what it rides in, does not block its own follower.
     THING *lead = human_my_leader(t);
-    if (lead && lead->inside_id) {
-        if (THING *box = thing_get_active(lead->inside_id)) lead = box;
-    }
+    THING *ride = lead && lead->inside_id ? thing_get_active(lead->inside_id) : nullptr;
     VEC2 sum = vecxy(0.0f, 0.0f);
     int visited = 0;
     const int rays = ai_fan_rays(fan, g);
@@ -127,9 +125,9 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
             const float d2 = magnitude_squared(sub(vecxy(tx, ty), p));
             const float closeness = 10000.0f / (d2 * d2 + 10000.0f);
             THING *occupant = nullptr;
-            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f &&
-                !(lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)))
-                break;
+            const bool at_lead = (lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) ||
+                                 (ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride));
+            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f && !at_lead) break;
             float q = 0.0f;
             if (const TILE *tile = map_coord_tile(p.x, p.y); tile && tile->zombie_count > 2) q = 1.0f;
             if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;

@@ -102,8 +102,8 @@ float follow_dist(THING *h) {
     if (!h || !h->ai.followid || h->ai.followpos.x == 0.0f || h->ai.followpos.y == 0.0f) return 0.0f;
     if (THING *f = thing_get_valid(h->ai.followid); f && is_inside(f)) return 0.0f;
     const CHARACTER_AI &cfg = human_char(h)->ai;
-    if (h->ai.safety_time == 0 && cfg.safety_leash != 0.0f && threat_score(cfg.threat_count_base, h) < cfg.safety_threshold)
-        return cfg.safety_leash;
+    const bool safe = threat_score(cfg.threat_count_base, h) < cfg.safety_threshold;
+    if (h->ai.safety_time == 0 && cfg.safety_leash != 0.0f && safe) return cfg.safety_leash;
     if (cfg.ranged_leash != 0.0f && uses_ranged(h)) return cfg.ranged_leash;
     return cfg.follow_leash;
 }
@@ -371,8 +371,8 @@ int follow_leader(CHARACTER *c, THING *h) {
         if (!is_zero(f->move_dir) && !human_buddy_id(h) && h->ai.safety_time < 30 && f->ai.safety_time >= 30)
             h->ai.safety_time += 2;
         const float leash = c->ai.safety_leash;
-        if (!is_inside(f) && threat_score(c->ai.threat_count_base, h) < c->ai.safety_threshold && h->ai.safety_time == 0 &&
-            !human_is_looting(h) && d2 < leash * leash) {
+        const bool safe = threat_score(c->ai.threat_count_base, h) < c->ai.safety_threshold;
+        if (!is_inside(f) && safe && h->ai.safety_time == 0 && !human_is_looting(h) && d2 < leash * leash) {
             if (d2 < fd * fd) h->destpos = {0.0f, 0.0f};
             return 0;
         }
@@ -748,7 +748,8 @@ void ai_keep_distance(CHARACTER *c, THING *h) {
         return;
     }
     THING *other = thing_get_active(h->ai.moveid);
-    if (h->ai.moveid && avoid && other && need_space(pos.x, pos.y, other->pos.x, other->pos.y, static_cast<float>(r1))) {
+    const float space = static_cast<float>(r1);
+    if (h->ai.moveid && avoid && other && need_space(pos.x, pos.y, other->pos.x, other->pos.y, space)) {
         if (is_zero(h->destpos)) set_xy(&h->destpos, add(pos, calc_angle_xy(h->aim_angle, 2.0f * h->rad.x)));
         avoid_point(h, h->destpos.x, h->destpos.y, other->pos.x, other->pos.y, static_cast<float>(r1));
     }

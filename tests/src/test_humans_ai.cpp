@@ -610,6 +610,23 @@ TEST_F(HumansAiTest, AWallMakesTheFollowerTakeGoalMapSteps) {
     EXPECT_EQ(t->destpos.y, 240.0f);
 }
 
+TEST_F(HumansAiTest, SmallMapsStepByQuads) {
+    MapSelection on(2);
+    ASSERT_EQ(map_init(20, 20), 1);  // 400 tiles: quad paths
+    map_clear_to(TILE_FLOOR);
+    THING *lead = make_leader(250, 100, 2);
+    THING *t = human(100, 100, 2);
+    path_reset_goal_map(lead->id);
+    path_set_weight_quad(31, 12, 0);
+    path_calc_goal_map_quad();
+    EXPECT_EQ(pathfind(t, lead->id), 1);
+    EXPECT_EQ(t->destpos.x, 108.0f);  // one quad along
+    EXPECT_EQ(t->destpos.y, 100.0f);
+    EXPECT_EQ(t->ai.path_stuck, 1);
+    // Another thing's goal map is not followed.
+    EXPECT_EQ(pathfind(t, lead->id + 1), 0);
+}
+
 TEST_F(HumansAiTest, AStuckFollowerLeavesTheGoalMapForSixtyTicks) {
     THING *lead = make_leader(500, 240);
     THING *t = human(200, 240);
