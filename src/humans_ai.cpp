@@ -292,6 +292,7 @@ namespace {
 VEC2 scan_rows_for_link(int to_map, int from_map) {
     for (int ty = map_tiles_h() - 1; ty >= 0; --ty) {
         const TILE *row = map_tile(0, ty);
+        if (!row) continue;
         const int w = map_tiles_w();
         for (int tx = 0; tx < w; ++tx) {
             const TILE *tile = row + tx;

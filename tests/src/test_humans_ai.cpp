@@ -298,6 +298,33 @@ TEST_F(HumansAiTest, ThreatScoreByHand) {
     EXPECT_EQ(t->ai.threat_spread, 16.0f);
 }
 
+TEST_F(HumansAiTest, ThreatModeTurnsOnTwiceAsReadilyWhenFatigued) {
+    THING *t = human(100, 100);
+    quiet(t);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    c->ai.threat_threshold = 0.4f;
+    c->ai.threat_respond_chance = 0.6f;
+    c->ai.threat_count_base = 3.0f;
+    t->threat_count = 4;
+    t->threat_pos = {400.0f, 400.0f};  // all at the human: the score is 4 / 7
+    int on = 0, fatigued_on = 0;
+    for (int i = 0; i < 200; ++i) {
+        t->ai.threat_mode = 0;
+        t->fatigue = 0;
+        human_ai(t);
+        on += t->ai.threat_mode;
+        t->ai.threat_mode = 0;
+        t->fatigue = 60;
+        human_ai(t);
+        fatigued_on += t->ai.threat_mode;
+    }
+    EXPECT_EQ(t->ai.threat_time, 300);
+    EXPECT_EQ(fatigued_on, 200);  // 1.2 a roll: always
+    EXPECT_GT(on, 90);
+    EXPECT_LT(on, 150);
+}
+
 // ---------------------------------------------------------------- weapons
 
 TEST_F(HumansAiTest, MeleeScoresOnATableOfWeapons) {
@@ -730,6 +757,112 @@ TEST_F(HumansAiTest, ABuddyLeavesTheCarOnlyWhenItHasAlmostStopped) {
     follower_actions(c, t);
     EXPECT_EQ(t->inside_id, 0);
     EXPECT_EQ(t->move_dir.y, 1.0f);  // toward the leader below
+}
+
+TEST_F(HumansAiTest, FollowDistanceByLeash) {
+    THING *lead = make_leader(300, 300);
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    c->weapona = 60, c->stackeda = 1;
+    struct Row {
+        int follows, pos_set, inside, safety_time;
+        float safety_leash;
+        int ranged;
+        float want;
+    } rows[] = {
+        {0, 1, 0, 0, 60, 0, 0},   // follows nothing
+        {1, 0, 0, 0, 60, 0, 0},   // no follow point
+        {1, 1, 1, 0, 60, 0, 0},   // the leader rides in something
+        {1, 1, 0, 0, 60, 1, 60},  // safe: the wide leash
+        {1, 1, 0, 5, 60, 1, 45},  // a safety hold: the ranged leash
+        {1, 1, 0, 5, 60, 0, 30},  // else the follow leash
+        {1, 1, 0, 0, 0, 0, 30},   // no safety leash
+    };
+    THING *car = thing_new(THING_ITEM);
+    for (const Row &r : rows) {
+        t->ai.followid = r.follows ? lead->id : 0;
+        t->ai.followpos = r.pos_set ? THING_XY{300, 300} : THING_XY{0, 300};
+        lead->inside_id = r.inside ? car->id : 0;
+        t->ai.safety_time = r.safety_time;
+        c->ai.safety_leash = r.safety_leash;
+        weapon(60)->ranged = r.ranged;
+        EXPECT_EQ(follow_dist(t), r.want) << r.follows << r.pos_set << r.inside << r.safety_time << r.ranged;
+    }
+    // The attack area is the safety leash around the follow point.
+    c->ai.safety_leash = 60;
+    t->ai.followpos = {300, 300};
+    EXPECT_EQ(is_within_allowed_attack_area(t, 350, 300), 1);
+    EXPECT_EQ(is_within_allowed_attack_area(t, 360, 300), 0);
+    t->ai.followpos = {0, 300};
+    EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
+}
+
+TEST_F(HumansAiTest, TheLeashHoldsBackTheLootAction) {
+    THING *lead = make_leader(300, 100);
+    THING *t = human(100, 100);
+    quiet(t);
+    CHARACTER *c = ch(t);
+    c->ai.loot_chance = 1.0f;
+    c->ai.safety_leash = 0.0f;  // follow leash 30
+    t->ai.followid = lead->id;
+    t->ai.followpos = {300, 100};
+    t->use_offered = USE_FLAG_TILE_ACTION;
+    t->ai.react = 501;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, 0u);
+    t->ai.followpos = {110, 100};  // the leader was near at the last tick
+    t->ai.react = 501;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_TILE_ACTION));
+}
+
+TEST_F(HumansAiTest, DoorsAreAskedForOnlyTowardAnotherMapsLeader) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 200, 1);
+    CHARACTER *c = ch(t);
+    t->ai.followid = lead->id;
+    MapSelection on(1);
+    TILE *door = map_set_tile(12, 12, TILE_LINK_DOOR);
+    door->roomid = 2;
+    t->use_tile_pos = {200, 200};
+    t->use_offered = USE_FLAG_DOOR_OPEN_ACTION;
+    t->ai.assess = 0;
+    EXPECT_EQ(try_open_door(t), 1);
+    EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_DOOR_OPEN_ACTION));
+    t->use_chosen = 0;
+    t->ai.assess = 7;  // not the moment
+    EXPECT_EQ(try_open_door(t), 0);
+    t->ai.assess = 0;
+    mapgen_room(2)->built = 0;
+    EXPECT_EQ(try_open_door(t), 0);
+    mapgen_room(2)->built = 1;
+    lead->mapid = 1;  // on the same map
+    EXPECT_EQ(try_open_door(t), 0);
+    EXPECT_EQ(t->use_chosen, 0u);
+    (void)c;
+}
+
+TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
+    THING *lead = make_leader(500, 240);
+    THING *t = human(200, 240);
+    CHARACTER *c = ch(t);
+    t->ai.followid = lead->id;
+    t->ai.react = 0;  // the reaction moment
+    THING *box = thing_new(THING_ITEM);
+    box->pos = {206, 240, 0};
+    box->rad = {4, 0, 0};
+    box->mapid = 0;
+    t->nearest_interact_id = box->id;
+    for (int hp : {30, 10}) {
+        box->hitpoints = hp;
+        t->ai.persist = 28;  // 30 after this tick's push
+        t->ai.countup = 0;
+        t->actioncmd = 0;
+        EXPECT_EQ(follow_leader(c, t), 0);
+        EXPECT_EQ(t->ai.persist, 0);
+        EXPECT_EQ(t->ai.countup, 3);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, hp <= 20) << hp;
+    }
 }
 
 // ---------------------------------------------------------------- wandering
