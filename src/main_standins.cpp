@@ -34,7 +34,6 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/thing.h"
-#include "src/map.h"
 #include "src/mapgen.h"
 #include <cmath>
 #include "src/scripting.h"
