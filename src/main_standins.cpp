@@ -37,6 +37,8 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/thing.h"
+#include "src/mapgen.h"
+#include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "framework/core/rnd.h"
@@ -184,6 +186,7 @@ void standin_things_reset() {
     standin_trunk_adds.clear();
     standin_reports.clear();
     standin_line_clear = 1;
+    standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
@@ -491,10 +494,6 @@ SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
     probe.push_back("thing_sound_pip " + std::to_string(pitch));
     return sound_pip(pitch, decay);
 }
-int thing_is_line_clear_ex(THING *, float, float, int, float *dist) {
-    if (dist) *dist = 0.0f;
-    return standin_line_clear;
-}
 PARTICLE *game_dust_me(THING *) {
     mark("game_dust_me");
     return particle_dummy();
@@ -531,3 +530,30 @@ const char *game_loot_name(int kind) {
     name[1] = 0;
     return name;
 }
+
+// --- for issue 31 until humans_anim lands
+float standin_ranged_accuracy = 1.0f;
+float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
+// --- for issue 31 until game_fx lands
+// A 4-pixel walk over the solid grid; standin_line_clear 0 makes every line blocked.
+int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
+    if (!t || !standin_line_clear) {
+        if (dist) *dist = 0.0f;
+        return 0;
+    }
+    const float dx = x - t->pos.x, dy = y - t->pos.y, len = std::sqrt(dx * dx + dy * dy);
+    const int n = static_cast<int>(len / 4.0f);
+    for (int k = 1; k <= n; ++k) {
+        const float f = 4.0f * k / len;
+        const int gx = static_cast<int>((t->pos.x + dx * f) / 4.0f), gy = static_cast<int>((t->pos.y + dy * f) / 4.0f);
+        if (check_for_clear(gx, gy, nullptr)) {
+            if (dist) *dist = 4.0f * (k - 1);
+            return 0;
+        }
+    }
+    if (dist) *dist = len;
+    return 1;
+}
+void game_particle_dot(float, float, float, float, float, float) {}
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id) { return id > 0 && id < WEAPON_COUNT ? 20 : 16; }

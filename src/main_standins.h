@@ -99,7 +99,7 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
-    // --- for issue 30 until weapons.cpp lands: the fields the hands read
+    // --- until weapons.cpp lands: the fields the humans read
     char name[41];
     char chargename[9];
     int32_t spriteid;
@@ -108,6 +108,9 @@ struct WEAPON_INFO {
     uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
     int32_t dropped_hp, point_blank_dist;
     float melee_start_angle, melee_end_angle;
+    float power, knockback, melee_extra_chance, melee_score_scale, melee_pickup_scale;
+    float melee_range_hint, melee_range_min_hint, range_guess;
+    uint8_t melee_extra_hits, melee_range_cooldown_hint, no_ai_use, no_discard, unbreakable;
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
 int weapon_is_ranged(const WEAPON_INFO *w);
@@ -198,3 +201,10 @@ int zombie_is_fallen(const THING *t);             // .anim.state 1
 // --- for issue 30: game screens
 int game_loot_stat_icon(int kind);
 const char *game_loot_name(int kind);
+// --- for issue 31 until humans_anim lands
+float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
+extern float standin_ranged_accuracy;
+// --- for issue 31 until game_fx lands
+void game_particle_dot(float x, float y, float r, float g, float b, float a);
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id);
