@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
@@ -39,6 +41,8 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/thing.h"
+#include "src/mapgen.h"
+#include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "framework/core/rnd.h"
@@ -121,7 +125,6 @@ THING *standin_new(int type, float x, float y) {
 }
 }  // namespace
 void human_try_flip(THING *) {}
-void human_switch_to_weapon(THING *, int) {}
 THING *vehicle_new(float x, float y) {
     mark("vehicle_new");
     THING *t = standin_new(THING_ITEM, x, y);
@@ -182,8 +185,10 @@ void standin_things_reset() {
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
-    standin_use_filter = 0;
     standin_hit_victim = 0;
+    standin_reports.clear();
+    standin_line_clear = 1;
+    standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
@@ -286,6 +291,7 @@ void charmake_clear_chars() {
 // --- for issue 29 until the world effects land (issue 26)
 PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
     if (!t) return particle_dummy();
+    standin_reports.push_back({t->id, text ? text : "", ticks ? ticks : 30, state});
     if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
     PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
     p->target_id = t->id;
@@ -364,7 +370,6 @@ void thing_stun(THING *t, int32_t ticks) {
     t->stun = static_cast<int16_t>(ticks);
     t->move_dir = THING_XY{};
 }
-int thing_is_line_clear_ex(THING *, float, float, int, float *) { return 1; }
 int32_t game_update_type_text(PARTICLE *p) {
     particle_default_update(p);
     if (p->state) p->framerate = p->hook_w;
@@ -437,48 +442,79 @@ void team_update_char_loot_string(CHARACTER *c) {
 void team_plot_stat_heart(int health, int vitality) {
     probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
 }
+
+// --- for issue 30 until humans.cpp lands
+
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
+    if (!t || !other) return;
+    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
+    if (easing != 0.0f) {
+        t->aim_angle += easing * calc_angle_to(t->aim_angle, a);
+        t->lock_angle = t->aim_angle;
+    }
+    t->move_angle = a;
+}
+void human_face_towards_pos(THING *t, float x, float y) {
+    if (!t) return;
+    t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
+}
+
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+std::vector<STANDIN_REPORT> standin_reports;
+int standin_line_clear = 1;
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
+    probe.push_back("thing_sound_pip " + std::to_string(pitch));
+    return sound_pip(pitch, decay);
+}
+PARTICLE *game_dust_me(THING *) {
+    mark("game_dust_me");
+    return particle_dummy();
+}
+void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
+
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
+
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind) {
+    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
+    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
+}
 const char *game_loot_name(int kind) {
     static char name[2];
-    name[0] = kind <= 0 || kind > 7 ? '?' : static_cast<char>(180 + kind);
+    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
+    name[0] = static_cast<char>(game_loot_stat_icon(kind));
+    name[1] = 0;
     return name;
 }
 
-// --- for issue 28 until the humans land
-int32_t standin_use_filter = 0;
-int32_t standin_hit_victim = 0;
-namespace {
-CHARACTER *wielder(THING *h) { return h ? chara_get(h->charid) : nullptr; }
-bool loot_kind(int32_t kind) { return kind >= 1 && kind < CHARA_LOOT_KINDS; }
-}  // namespace
-int human_is_use_filtered(THING *, int32_t flags) { return (standin_use_filter & flags) != 0; }
-int32_t human_weapon(THING *h) {
-    CHARACTER *c = wielder(h);
-    return c ? chara_used_weapon(c, h->weapon_slot_using) : 0;
-}
-WEAPON_INFO *human_weapon_info(THING *h) { return weapon_info(human_weapon(h)); }
-int32_t human_ammo_count(THING *h) {
-    CHARACTER *c = wielder(h);
-    if (!c) return 0;
-    const int32_t kind = human_weapon_info(h)->ammo_type;
-    return loot_kind(kind) ? c->loot[kind] : chara_weapon_charges(c, h->weapon_slot_using);
-}
-float human_cooldown_time(THING *h) { return weapon_cooldown_time(human_weapon(h), human_ammo_count(h)) * 60.0f; }
-int human_use_an_ammo(THING *h) {
-    CHARACTER *c = wielder(h);
-    if (!c) return 0;
-    const WEAPON_INFO *w = human_weapon_info(h);
-    if (loot_kind(w->ammo_type)) {
-        int32_t &n = c->loot[w->ammo_type];
-        if (n <= 0) return 0;
-        n = std::max(0, n - (w->shell_count ? w->shell_count : 1));
-        return 1;
+// --- for issue 31 until humans_anim lands
+float standin_ranged_accuracy = 1.0f;
+float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
+// --- for issue 31 until game_fx lands
+// A 4-pixel walk over the solid grid; standin_line_clear 0 makes every line blocked.
+int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
+    if (!t || !standin_line_clear) {
+        if (dist) *dist = 0.0f;
+        return 0;
     }
-    if (chara_weapon_charges(c, h->weapon_slot_using) <= 0) return 0;
-    chara_inc_weapon_stack(c, h->weapon_slot_using, -1);
+    const float dx = x - t->pos.x, dy = y - t->pos.y, len = std::sqrt(dx * dx + dy * dy);
+    const int n = static_cast<int>(len / 4.0f);
+    for (int k = 1; k <= n; ++k) {
+        const float f = 4.0f * k / len;
+        const int gx = static_cast<int>((t->pos.x + dx * f) / 4.0f), gy = static_cast<int>((t->pos.y + dy * f) / 4.0f);
+        if (check_for_clear(gx, gy, nullptr)) {
+            if (dist) *dist = 4.0f * (k - 1);
+            return 0;
+        }
+    }
+    if (dist) *dist = len;
     return 1;
 }
-void human_report_fuel(THING *) { mark("human_report_fuel"); }
-void human_report_ammo(THING *) { mark("human_report_ammo"); }
+void game_particle_dot(float, float, float, float, float, float) {}
+// --- for issue 28 until the swings land
+int32_t standin_hit_victim = 0;
 THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
@@ -488,10 +524,6 @@ THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
     h->hitcheck.power_max = 5.0f;
     h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
     return &h->hitcheck;
-}
-int human_is_using_ranged(THING *h) {
-    if (!h) return 0;
-    return h->carryid || (weapon_is_ranged(human_weapon_info(h)) && human_ammo_count(h) > 0) ? 1 : 0;
 }
 void human_drop_shell(THING *) { mark("human_drop_shell"); }
 

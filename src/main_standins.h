@@ -45,7 +45,6 @@ int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
 void human_try_flip(THING *t);
-void human_switch_to_weapon(THING *t, int slot);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -155,23 +154,33 @@ int team_at_loc(int n, int location);
 extern char team_chara_weapon_info_text[256];
 void team_update_char_loot_string(CHARACTER *c);
 void team_plot_stat_heart(int health, int vitality);
+// --- humans
+void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+void human_face_towards_pos(THING *t, float x, float y);
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+PARTICLE *game_dust_me(THING *t);
+void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t);             // .anim.state 1
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind);
 const char *game_loot_name(int kind);
-// --- for issue 28 until the humans land: the wielder services the weapon functions use
-struct WEAPON_INFO;
+// --- for issue 31 until humans_anim lands
+float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
+extern float standin_ranged_accuracy;
+// --- for issue 31 until game_fx lands
+void game_particle_dot(float x, float y, float r, float g, float b, float a);
+// --- for issue 28 until the swings land: the chainsaw's hit check; the shooter's spent shells
 struct THING_HITCHECK;
-int human_is_use_filtered(THING *h, int32_t flags);  // standin_use_filter & flags
-float human_cooldown_time(THING *h);                  // ticks: the weapon's cooldown time x 60
-int32_t human_ammo_count(THING *h);                   // ammunition loot, else the slot's charges
-int human_use_an_ammo(THING *h);
-void human_report_fuel(THING *h);
-void human_report_ammo(THING *h);
-int32_t human_weapon(THING *h);                       // its character's weapon in the slot in use
-WEAPON_INFO *human_weapon_info(THING *h);
 // Aims the check at standin_hit_victim (0: none) and notes reach and power.
 THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
-int human_is_using_ranged(THING *h);
 void human_drop_shell(THING *h);
-extern int32_t standin_use_filter;  // USE_FLAG_ bits filtered out (0)
 extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
 // --- for issue 28 until the world effects land: smoke and thing sounds
 struct SYNTH_EFFECT_STATE;

@@ -20,6 +20,7 @@
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/graphics.h"
+#include "src/humans.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
@@ -344,7 +345,7 @@ TEST_F(Weapons, ChainsawOutOfGasLeavesTheSwing) {
     EXPECT_EQ(chainsaw_anim(h), 0);
     EXPECT_EQ(h->data.weapon_state.val, 0.0f);
     EXPECT_EQ(h->data.weapon_state.hint, 0);
-    standin_use_filter = USE_FLAG_SHOOT;
+    chara_get(1)->use_filter = USE_FLAG_SHOOT;
     chara_get(1)->loot[LOOT_GAS] = 10;
     EXPECT_EQ(chainsaw_anim(h), 0);
 }
@@ -551,7 +552,6 @@ TEST_F(Weapons, RecoilAndPump) {
     h->cooldown = 30;
     EXPECT_EQ(shoot_anim(h), 1);
     EXPECT_EQ(h->data.weapon_state.reach, -4.0f);  // -8 b / (b + 1) at b 1
-    EXPECT_EQ(count_probe("human_report_ammo"), 1);
     h->anim.weapon_counter = 13;
     h->cooldown = 25;
     shoot_anim(h);
