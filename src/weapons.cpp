@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
@@ -26,7 +27,20 @@
 #include "src/thing.h"
 
 WEAPON_INFO weapon_info_[WEAPON_COUNT];
-WEAPON_FUNCS weapon_funcs[WEAPON_FUNC_COUNT];
+
+namespace {
+// The rows are there from program start, so a definition read before the
+// table is filled still finds its functions; weapons_init writes them again.
+constexpr WEAPON_FUNCS FUNC_ROWS[WEAPON_FUNC_COUNT] = {
+    {nullptr, nullptr, nullptr},
+    {shoot_anim, nullptr, nullptr},
+    {chainsaw_anim, nullptr, chainsaw_draw},
+    {flashlight_anim, flashlight_anim_pack, flashlight_draw},
+    {custom_aiming_anim, nullptr, nullptr},
+};
+}  // namespace
+
+WEAPON_FUNCS weapon_funcs[WEAPON_FUNC_COUNT] = {FUNC_ROWS[0], FUNC_ROWS[1], FUNC_ROWS[2], FUNC_ROWS[3], FUNC_ROWS[4]};
 
 namespace {
 
@@ -108,10 +122,7 @@ void weapondef_(int32_t id, const char *name) {
 void weapons_init() {
     std::memset(weapon_info_, 0, sizeof weapon_info_);
     std::memset(weapon_funcs, 0, sizeof weapon_funcs);
-    weapon_funcs[WEAPON_FUNC_SHOOT] = {shoot_anim, nullptr, nullptr};
-    weapon_funcs[WEAPON_FUNC_CHAINSAW] = {chainsaw_anim, nullptr, chainsaw_draw};
-    weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = {flashlight_anim, flashlight_anim_pack, flashlight_draw};
-    weapon_funcs[WEAPON_FUNC_CUSTOM_AIMING] = {custom_aiming_anim, nullptr, nullptr};
+    std::copy(std::begin(FUNC_ROWS), std::end(FUNC_ROWS), weapon_funcs);
     for (int32_t id = 0; id < WEAPON_COUNT; ++id) weapondef_(id, "UNDEFINED");
     weapondef_(WEAPON_PUNCH, "PUNCH");
     weapon_info_[cur].power = 0.125f;
