@@ -53,7 +53,6 @@ void standin_reset() {
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
     standin_zombie_room = THING_ID_MAX;
-    title_reset = 0;
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
 }
@@ -63,11 +62,6 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
     return synth_effect_get(-1);
 }
 
-void game_alert_here(float x, float y, float strength, int level) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "game_alert_here %g %g %g %d", x, y, strength, level);
-    probe.emplace_back(buf);
-}
 
 void game_upper_box(float *box) {
     button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
@@ -88,12 +82,6 @@ void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 
-void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
-    probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
-}
-void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
-    probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
-}
 int human_use_door(THING *, TILE *, int tx, int ty) {
     probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
@@ -160,17 +148,12 @@ void zombie_picklespawn_at_tilepos(int tx, int ty) {
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
 namespace {
-void standin_mission_enter() { mark("game_start_mission_state enter"); }
 void standin_driving_enter() { mark("driving_state enter"); }
 }  // namespace
-STATE game_start_mission_state = {standin_mission_enter, nullptr, nullptr, nullptr};
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
-VEC2 game_title_camera_pos() { return VEC2{320.0f, 160.0f}; }
 void base_render() { mark("base_render"); }
-int32_t title_reset = 0;
 
 STICK touch_stick;
-int32_t touch_cmd = 0;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
@@ -183,46 +166,18 @@ const char *item_name(THING *t) {
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
-void burn_sound(THING *) { mark("burn_sound"); }
 
 
 namespace {
-PARTICLE text_particle;
 WEAPON_INFO weapons_[WEAPON_COUNT];
 void standin_things_reset() {
     std::memset(weapons_, 0, sizeof weapons_);
-    standin_map_view = 1;
-    standin_thing_vol = 1.0f;
-    standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
 }
 }  // namespace
 
 
-int standin_map_view = 1;
-SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *, float freq, float a, int b) {
-    mark("thing_sound_ruffle");
-    return sound_ruffle(freq, a, b);
-}
-SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *, float x, int a) {
-    mark("thing_sound_ringmod");
-    return sound_ringmod(x, a);
-}
-SYNTH_EFFECT_STATE *thing_sound_shred(THING *, float x, int a) {
-    mark("thing_sound_shred");
-    return sound_shred(x, a);
-}
-float pos_vol(float, float) { return standin_map_view ? 1.0f : 0.0f; }
-float standin_thing_vol = 1.0f;
-std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
-PARTICLE *float_text(const char *text, float x, float y, int ticks) {
-    standin_float_texts.push_back({text ? text : "", x, y, ticks});
-    std::memset(&text_particle, 0, sizeof text_particle);
-    text_particle.vel_y = -0.125f;
-    return &text_particle;
-}
 
 WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
 int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
@@ -321,3 +276,40 @@ void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
 }
+
+void game_render() { mark("game_render"); }
+int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
+
+int human_hit_ex(THING *t, int damage, int) {
+    if (!t) return 0;
+    if (CHARACTER *c = chara_get(t->charid)) c->health -= damage;
+    mark("human_hit_ex");
+    return 1;
+}
+PARTICLE *human_float_angst(THING *t, const char *) {
+    mark("human_float_angst");
+    (void)t;
+    return particle_dummy();
+}
+int human_buddy_join_logic() { return 0; }
+int32_t game_particle_draw_3d(PARTICLE *p) { return particle_default_alpha_draw(p); }
+
+int zombie_hit(THING *t, int damage) {
+    if (!t || t->typeid_ != THING_ZOMBIE || t->invincible_counter) return 0;
+    t->hitpoints -= damage;
+    mark("zombie_hit");
+    return 1;
+}
+int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
+void zombies_quiet(int) {}
+void zombie_set_target(THING *t, float x, float y) {
+    if (!t) return;
+    t->targetpos.x = x;
+    t->targetpos.y = y;
+}
+
+void game_wielded_weapon_script_event(THING *, int32_t) {}
+
+void swapmeet_layout() { mark("swapmeet_layout"); }
+void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
+void charselect_layout() { mark("charselect_layout"); }

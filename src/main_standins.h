@@ -21,7 +21,6 @@ struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- title screen
 extern STATE main_state;
-void game_alert_here(float x, float y, float strength, int level);
 // --- game screens: the box under a page's title row and above its bottom bar
 void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
@@ -37,10 +36,7 @@ struct THING;
 struct SPRITE;
 struct TILE;
 constexpr int STANDIN_MAPS = 8;
-// --- world effects and doors that tile kinds call
-void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
-void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
-                           float b);
+// --- doors that tile kinds call
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
@@ -64,23 +60,12 @@ void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
 // --- the party team's slots
 int team_slot_char(int slot);           // the team's character in slot 0..3
-// --- mission states, the road and the mission drawing
-extern STATE game_start_mission_state;
+// --- the road and the mission drawing
 extern STATE driving_state;
-struct VEC2;
-VEC2 game_title_camera_pos();
 void base_render();
-extern int32_t title_reset;
 // --- the touch stick
 struct STICK;
 extern STICK touch_stick;  // the touch controls' stick
-extern int32_t touch_cmd;  // command bits the touch buttons set this frame
-// --- sounds of the world: a thing's or the selected map's
-struct SYNTH_EFFECT_STATE;
-SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *t, float freq, float a, int b);
-SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *t, float x, int a);
-SYNTH_EFFECT_STATE *thing_sound_shred(THING *t, float x, int a);
-float pos_vol(float x, float y);  // standin_map_view here
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
@@ -89,17 +74,8 @@ int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 int32_t human_health(THING *t);                  // its character's health
-// --- world effects: the crackle of a thing catching fire
-void burn_sound(THING *t);
 // --- shell services: the camera shake
 // --- random first names
-// --- map view, loudness and floating text
-float thing_vol(THING *t);
-PARTICLE *float_text(const char *text, float x, float y, int ticks);
-extern int standin_map_view;     // what game_is_current_map_view answers (1)
-extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
-struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
-extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
 // --- weapon table and trunk
 constexpr int WEAPON_COUNT = 1026;
 struct WEAPON_INFO {
@@ -141,3 +117,23 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 27 until game_draw lands
+struct BUTTON;
+void game_render();                           // the mission screen's render hook
+int32_t btn_touch(BUTTON *b, int32_t msg);    // the touch buttons: attack, swap, use
+// --- for issue 29 until humans land
+int human_hit_ex(THING *t, int damage, int bleed);
+PARTICLE *human_float_angst(THING *t, const char *text);
+int human_buddy_join_logic();                 // 0, or 1 + the player who asked to join
+int32_t game_particle_draw_3d(PARTICLE *p);   // the default alpha drawing here
+// --- for issue 33 until zombies land
+int zombie_hit(THING *t, int damage);
+int zombie_is_fallen(const THING *t);
+void zombies_quiet(int flag);
+void zombie_set_target(THING *t, float x, float y);
+// --- for issue 28 until the weapon table lands
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- the game screens' pop-up layouts
+void swapmeet_layout();
+void team_char_mission_trunk_tabscreen();
+void charselect_layout();
