@@ -323,7 +323,9 @@ void pending_door_links() {
     game.pending_door_links = 0;
 }
 
-void simulate() {
+}  // namespace
+
+void game_update_simulation() {
     if (resume_pause != 0) {
         resume_pause = toward_zero(resume_pause);
         return;
@@ -351,6 +353,8 @@ void simulate() {
     if (game.killed_countdown > 0 && --game.killed_countdown == 0) main_trigger_event(MAIN_EVENT_MISSION_KILLED);
     main_particles_update();
 }
+
+namespace {
 
 // Clamped per axis while the leader drives on the outdoor map.
 float car_clamp(float v, float screen, float map) {
@@ -508,7 +512,7 @@ void game_mission_update() {
         return;
     }
     if (cursor_timeout > 0) --cursor_timeout;
-    if (!main_is_paused()) simulate();
+    if (!main_is_paused()) game_update_simulation();
     if (session.ticksim != 0) {
         game_simulate(session.ticksim);
         session.ticksim = 0;

@@ -32,6 +32,7 @@ void game_enter_running();
 void game_leave_running();
 
 // --- one simulated tick
+void game_update_simulation();  // the mission frame's simulation: held by a resume pause
 void game_update_things();
 void game_update_state();    // clock, day-part events, edge spawning
 void game_update_map(int mapid);
