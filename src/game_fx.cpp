@@ -694,7 +694,7 @@ int32_t fly_fx(SYNTH_EFFECT_STATE *fx) {
         syn_reset(s, next);
         fx->counter = sat_i32((fx->a + fx->d + fx->r) / 1000.0f * 60.0f);
     }
-    --fx->counter;
+    if (fx->counter > 0) --fx->counter;
     if (fx->counter <= 0) return EFFECT_RESULT_FINISHED;
     fx->pitch = std::clamp(fx->pitch + slot_sign(fx) * fx->value, 1.0f - fx->spread, 1.0f + fx->spread);
     syn_osc_freq(s, n, fx->pitch * fx->freq);
