@@ -36,8 +36,8 @@
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 
-STATE game_start_mission_state = {game_enter_begin, game_mission_update, game_render, nullptr};
-STATE game_running_mission_state = {game_enter_running, game_mission_update, game_render, game_leave_running};
+STATE game_start_mission_state = {game_enter_begin, game_mission_update, render, nullptr};
+STATE game_running_mission_state = {game_enter_running, game_mission_update, render, game_leave_running};
 STATE game_over_state = {enter_game_over, update_game_over, render_game_over, nullptr};
 
 int32_t touch_cmd = 0;

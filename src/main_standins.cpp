@@ -277,7 +277,7 @@ void human_grab_loot(THING *t, int kind, int amount) {
     if (t) chara_add_loot(t->charid, kind, amount);
 }
 
-void game_render() { mark("game_render"); }
+void render() { mark("render"); }
 int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
 
 int human_hit_ex(THING *t, int damage, int) {
@@ -301,7 +301,7 @@ int zombie_hit(THING *t, int damage) {
     return 1;
 }
 int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
-void zombies_quiet(int) {}
+void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
 void zombie_set_target(THING *t, float x, float y) {
     if (!t) return;
     t->targetpos.x = x;

@@ -119,7 +119,7 @@ void charmake_clear_chars();                     // zeroes the whole custom pool
 void human_grab_loot(THING *t, int kind, int amount);
 // --- for issue 27 until game_draw lands
 struct BUTTON;
-void game_render();                           // the mission screen's render hook
+void render();  // the mission screens' render hook
 int32_t btn_touch(BUTTON *b, int32_t msg);    // the touch buttons: attack, swap, use
 // --- for issue 29 until humans land
 int human_hit_ex(THING *t, int damage, int bleed);
