@@ -280,11 +280,10 @@ void human_grab_loot(THING *t, int kind, int amount) {
 void render() { mark("render"); }
 int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
 
-int human_hit_ex(THING *t, int damage, int) {
-    if (!t) return 0;
+void human_hit_ex(THING *t, int damage, int) {
+    if (!t) return;
     if (CHARACTER *c = chara_get(t->charid)) c->health -= damage;
     mark("human_hit_ex");
-    return 1;
 }
 PARTICLE *human_float_angst(THING *t, const char *) {
     mark("human_float_angst");

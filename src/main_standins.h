@@ -122,7 +122,7 @@ struct BUTTON;
 void render();  // the mission screens' render hook
 int32_t btn_touch(BUTTON *b, int32_t msg);    // the touch buttons: attack, swap, use
 // --- for issue 29 until humans land
-int human_hit_ex(THING *t, int damage, int bleed);
+void human_hit_ex(THING *t, int damage, int bleed);
 PARTICLE *human_float_angst(THING *t, const char *text);
 int human_buddy_join_logic();                 // 0, or 1 + the player who asked to join
 int32_t game_particle_draw_3d(PARTICLE *p);   // the default alpha drawing here

@@ -10,10 +10,12 @@
 #include "framework/core/sine.h"
 #include "framework/core/state.h"
 #include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/lighting.h"
 #include "src/main.h"
@@ -377,6 +379,60 @@ TEST_F(GameTick, TheTitleWorldTicksItsThingsQuietly) {
     game.mode = GAME_MODE_ROAD;  // only behind the title
     game_title_update();
     EXPECT_EQ(z->tick_count, 1);
+}
+
+
+TEST_F(GameTick, FastForwardRunsThingsAndClockOnly) {
+    THING *t = thing_at(THING_ITEM, 50, 50);
+    game.clock = 1000;
+    MISSION_TIMER *timer = game_add_mission_timer(50, 1);
+    game_simulate(30);
+    EXPECT_EQ(t->tick_count, 30);
+    EXPECT_EQ(game.clock, 1030);
+    EXPECT_EQ(timer->remaining, 50);  // timers, particles and the camera do not run
+    game_simulate(-4);                // nothing for a negative count
+    EXPECT_EQ(t->tick_count, 30);
+}
+
+TEST_F(GameTick, TheFrameCountsItsPeriodicAndKilledEvents) {
+    session.main_event_period = 3;
+    session.main_event_countdown = 1;
+    game.killed_countdown = 2;
+    game.flash_countdown = 1;
+    auto queued = [](int32_t event) {
+        int n = 0;
+        for (int i = 0; i < session.main_event_count; ++i) n += session.main_events[i].event == event;
+        return n;
+    };
+    game_update_simulation();
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_PERIODIC), 1);
+    EXPECT_EQ(session.main_event_countdown, 3);
+    EXPECT_EQ(game.flash_countdown, 0);
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 0);
+    game_update_simulation();
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 1);
+    for (int i = 0; i < 3; ++i) game_update_simulation();
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_PERIODIC), 2);
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 1);
+}
+
+TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
+    auto ids = [] {
+        std::vector<int32_t> out;
+        for (int i = 0; i < button_count(); ++i) out.push_back(button_get(i)->id);
+        return out;
+    };
+    game_mission_layout();
+    ASSERT_EQ(button_count(), 1);
+    EXPECT_STREQ(button_get(0)->text, "\x8F");
+    session.touch_controls = 1;
+    game_mission_layout();
+    EXPECT_EQ(ids(), (std::vector<int32_t>{16, 1, 2, 4, 0}));  // stick, attack, swap, use, pause
+    const BUTTON *attack = button_get(1), *use = button_get(3);
+    EXPECT_EQ(use->x, attack->x);
+    EXPECT_LE(std::fabs(use->x_offset), std::fabs(attack->hit_hw - use->hit_hw) + 1e-3f);  // stays inside
+    EXPECT_EQ(use->icon, particles_base_id + 50);
+    session.touch_controls = 0;
 }
 
 }  // namespace
