@@ -47,7 +47,7 @@ struct GAME_VEHICLE_MOTOR {
 struct GAME_VEHICLE {
     int32_t which;      // 0: the party has no car
     int32_t variant;
-    int32_t speed_display, engine_display, chassis_display, armour_display;
+    float speed_display, engine_display, chassis_display, armour_display;  // gauges 0..1
     float max_gas;      // the tank
     GAME_VEHICLE_MOTOR motor;
 };
