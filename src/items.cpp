@@ -139,7 +139,8 @@ void spark_tick(THING *t) {
     const float vz = t->vel.z;
     item_update(t);
     if (!still(t, id)) return;
-    if (vz > 0.0f && t->vel.z < 0.0f && !t->invincible_counter) {
+    // Only the first bounce lights it: later hops do not stretch its 30 ticks.
+    if (vz > 0.0f && t->vel.z < 0.0f && !t->invincible_counter && t->anim.counter == 0) {
         t->hitpoints = 5;
         t->anim.counter = 30;
         t->burning = 3;
