@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +8,13 @@
 
 #include "forth/fsystem.h"
 #include "framework/core/atlas.h"
+#include "framework/core/draw.h"
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
 #include "src/character.h"
@@ -27,6 +30,7 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
+#include "src/vehicle.h"
 #include "src/tiledef.h"
 #include "src/weapons.h"
 
@@ -424,6 +428,105 @@ TEST_F(Items, DrawingTheOpenedLookAndAGlowingWeapon) {
     for (int id = 200; id < 204; ++id) *sprite_get(id) = saved[id - 200];
     atlas_exit();
     atlas_init();
+}
+
+// ---------------------------------------------------------------- drawn in a real window
+
+constexpr int DRAWN_W = 480, DRAWN_H = 320;
+
+class ItemsDrawn : public Items {
+protected:
+    static void SetUpTestSuite() {
+        if (!wrapper_window()) wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(DRAWN_W, DRAWN_H, 0, 0), 1);
+        draw_reset();
+    }
+    static void TearDownTestSuite() {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    void SetUp() override {
+        Items::SetUp();
+        sprites_reset();
+        atlas_exit();
+        atlas_init();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    void TearDown() override {
+        Items::TearDown();
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    struct Px {
+        int r, g, b;
+        bool operator==(const Px &o) const { return r == o.r && g == o.g && b == o.b; }
+    };
+    // The pixel at the window's centre after the drawing, the pen there at scale 2.
+    template <class F> static Px centre_after(F draw, float pen = 1.0f) {
+        draw_reset();
+        draw_clear(0, 0, 0);
+        turtle_reset();
+        turtle_set_pos_unscaled(DRAWN_W / 2, DRAWN_H / 2);
+        turtle_set_scale(2, 2);
+        turtle_set_rgb(pen, pen, pen);
+        draw();
+        sprite_batch_draw(atlas_get(0));
+        glFinish();
+        uint8_t px[4];
+        glReadPixels(DRAWN_W / 2, DRAWN_H - 1 - DRAWN_H / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return Px{px[0], px[1], px[2]};
+    }
+    static Px plain(int32_t sprite, float pen = 1.0f) {
+        return centre_after([&] { sprite_batch_plot(sprite_get(sprite), 0, 0); }, pen);
+    }
+};
+
+TEST_F(ItemsDrawn, AnOpenedCrateShowsItsSecondSprite) {
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->no_lighting = 1;
+    crate->spriteid = static_cast<int16_t>(particles_base_id + 1);
+    crate->openable = 1;
+    const Px closed = centre_after([&] { item_draw(crate, 0); });
+    item_set_open(crate, 1);
+    const Px opened = centre_after([&] { item_draw(crate, 0); });
+    EXPECT_EQ(closed, plain(particles_base_id + 1));
+    EXPECT_EQ(opened, plain(particles_base_id + 2));
+    EXPECT_FALSE(opened == closed);
+    EXPECT_GT(opened.r + opened.g + opened.b, 60);
+}
+
+TEST_F(ItemsDrawn, AGlowingWeaponDrawsInFullWhite) {
+    weapon_info(CLUB)->spriteid = cars_base_id + 1;
+    THING *w = weapon_at(CLUB, 100, 100, 0);
+    w->no_lighting = 1;
+    const Px full = plain(cars_base_id + 1), half = plain(cars_base_id + 1, 0.5f);
+    ASSERT_GT(full.r + full.g + full.b, half.r + half.g + half.b + 60);
+    weapon_info(CLUB)->glow = 1;
+    EXPECT_EQ(centre_after([&] { item_draw(w, 0); }, 0.5f), full);
+    weapon_info(CLUB)->glow = 0;
+    EXPECT_EQ(centre_after([&] { item_draw(w, 0); }, 0.5f), half);
+}
+
+TEST_F(ItemsDrawn, TheCarDrawsItsBodyOverItsWheel) {
+    game.vehicle.which = 1;
+    THING *car = vehicle_new();
+    car->pos = THING_XYZ{100, 100, 0};
+    car->no_lighting = 1;
+    // The pen goes 8 forward first (no jitter at rest); the wheel is frame 5 at rest.
+    auto moved = [](int32_t sprite) {
+        return centre_after([&] {
+            turtle_move(8);
+            sprite_batch_plot(sprite_get(sprite), 0, 0);
+        });
+    };
+    const Px body = moved(car->spriteid), wheel = moved(cars_base_id + 5);
+    ASSERT_FALSE(body == wheel);
+    EXPECT_EQ(centre_after([&] { item_action(car, THING_ACTION_DRAW, 0); }), body);
+    car->spriteid = 16000;  // no body sprite there: the wheel shows
+    ASSERT_EQ(sprite_get(16000)->atlas, nullptr);
+    EXPECT_EQ(centre_after([&] { item_action(car, THING_ACTION_DRAW, 0); }), wheel);
 }
 
 }  // namespace
