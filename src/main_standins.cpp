@@ -167,7 +167,6 @@ void standin_things_reset() {
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
     standin_reports.clear();
-    standin_line_clear = 1;
     standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
@@ -354,9 +353,8 @@ void human_face_towards_pos(THING *t, float x, float y) {
     t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
 }
 
-// --- read by tests written against the stand-in reports and line test
+// --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
-int standin_line_clear = 1;
 // --- for issue 30 until weapons.cpp lands
 THING *weapon_new(int32_t id) {
     probe.push_back("weapon_new " + std::to_string(id));

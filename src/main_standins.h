@@ -144,10 +144,9 @@ void team_plot_stat_heart(int health, int vitality);
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing);
 void human_face_towards_pos(THING *t, float x, float y);
-// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+// --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
 // --- for issue 30 until weapons.cpp lands
 THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
 // --- for issue 30 until zombies.cpp and the items land
