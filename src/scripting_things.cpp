@@ -1,4 +1,5 @@
 #include "src/scripting_things.h"
+#include "src/game_fx.h"
 
 #include <cstdarg>
 #include <cstddef>
