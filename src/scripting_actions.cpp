@@ -21,6 +21,7 @@
 #include "src/controls.h"
 #include "src/forth_global.h"
 #include "src/game.h"
+#include "src/humans.h"
 #include "src/layout.h"
 #include "src/lighting.h"
 #include "src/locationdef.h"
@@ -262,9 +263,8 @@ void word_mission_vehicle_set(fs_system *sys) {
         game_set_vehicle(nullptr);
         return;
     }
-    const bool is_thing = fs_get_type(sys, -1) == fs_user_type(FORTH_USERTYPE_THING);
     THING *t = script_thing_pop(sys);
-    if (is_thing && thing_is_valid(t)) game_set_vehicle(t);
+    if (t != thing_dummy()) game_set_vehicle(t);
 }
 void word_special_charid_set(fs_system *sys) { road_special_charid = fs_pop_int(sys); }
 void word_special_charid_get(fs_system *sys) { fs_push_int(sys, road_special_charid); }
