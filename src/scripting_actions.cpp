@@ -12,6 +12,8 @@
 #include "forth/fsystem.h"
 #include "framework/core/file.h"
 #include "framework/core/input.h"
+#include "framework/core/rnd.h"
+#include "framework/core/synth_effects.h"
 #include "framework/core/util.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
@@ -308,12 +310,20 @@ void word_msgtickxy2(fs_system *sys) {
 void word_beep(fs_system *) {
     if (last_beep_tick == zov_ticks) return;
     last_beep_tick = zov_ticks;
-    sound_pulse(1.0f, 50);
+    SYNTH_EFFECT_STATE *fx = sound_pulse(1.0f, 50);
+    fx->freq = 392.0f;
+    fx->s = 0.9f;
+    fx->scale = 0.75f;
 }
 void word_tone(fs_system *sys) {
     const int32_t decay = fs_pop_int(sys);
     const float pitch = static_cast<float>(fs_pop_float(sys));
-    sound_pip(pitch, decay);
+    SYNTH_EFFECT_STATE *fx = sound_pip(1.0f, 50);
+    fx->freq = 98.0f;
+    fx->pitch = pitch;
+    fx->d = static_cast<float>(decay);
+    fx->filt = 0.0f;
+    fx->scale = 0.75f;
 }
 void word_rumble_camera(fs_system *sys) {
     const float decay = static_cast<float>(fs_pop_float(sys));
@@ -365,10 +375,6 @@ void word_curmapview(fs_system *sys) {
 }
 void word_view_w(fs_system *sys) { fs_push_int(sys, scaled_w); }
 void word_view_h(fs_system *sys) { fs_push_int(sys, scaled_h); }
-ROOMDEF *roomdef_here() {
-    const ROOM *r = mapgen_room(map_selected());
-    return r ? roomdef_get(r->template_id) : nullptr;
-}
 void word_mapid(fs_system *sys) { fs_push_int(sys, roomdef_id(roomdef_here())); }
 // Without a definition there is no text: the push raises the null error.
 void word_tags(fs_system *sys) {
@@ -429,7 +435,9 @@ void word_p1_btn_name(fs_system *sys) {
 }
 void word_p1_cmd_joy_alt(fs_system *sys) {
     const int32_t cmd = fs_pop_int(sys);
-    fs_push_int(sys, controls_get_mapping_mode(0, cmd, 1) != 0 && wrapper_joy_count() > 0 ? 1 : 0);
+    const int pads = wrapper_joy_count();
+    const bool numbered_away = pads == 1 && settings[SET_PAD_ROTATION] != 0;  // the one pad is not player 1's
+    fs_push_int(sys, controls_get_mapping_mode(0, cmd, 1) != 0 && pads > 0 && !numbered_away ? 1 : 0);
 }
 void word_players(fs_system *sys) { fs_push_int(sys, human_players_active()); }
 void word_smile(fs_system *sys) { fs_push_string(sys, game_stat_smiley_str(fs_pop_int(sys))); }
@@ -607,6 +615,8 @@ void script_push_xy(fs_system *sys, float x, float y) {
     fs_push_float(sys, x);
     fs_push_float(sys, y);
 }
+
+PARTICLE *script_newest_typed_message() { return xymsg2_particle; }
 
 void script_actions_reset() {
     xymsg2_particle = nullptr;

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <iterator>
 #include <string>
 
 #include "forth/fsystem.h"
 #include "framework/core/error.h"
 #include "framework/core/sprite.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/util.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
 #include "src/game.h"
@@ -24,6 +28,7 @@
 #include "src/roomdef.h"
 #include "src/scripting.h"
 #include "src/scripting_general.h"
+#include "src/sounds.h"
 #include "src/thing.h"
 #include "console_capture.h"
 #include "script_kit.h"
@@ -116,12 +121,21 @@ TEST_F(ScriptingGeneral, ClampedFloatsHourAndMinute) {
         {"1.7 vehicle.armour_display! -0.2 vehicle.chassis_display! 0.4 vehicle.speed_display!", 0, ""},
         {"hour minute", 0, "i:8 i:30"},
         {"mission-total-loot", 0, "i:10"},
-        {"99 vehicle.which! vehicle.which@", 0, "i:0"},
+        {"99 vehicle.which! vehicle.which@ -1 vehicle.which! vehicle.which@ 2 vehicle.which! vehicle.which@", 0,
+         "i:3 i:0 i:2"},
     };
+    const int32_t cars = cars_base_id, wrecks = car_wrecks_base_id;
+    cars_base_id = 100;
+    car_wrecks_base_id = 120;  // three models and a part
     game.clock = 30600;
     game.mission_loot[1] = 4;
     game.mission_loot[7] = 6;
     run_rows(rows, std::size(rows));
+    car_wrecks_base_id = 105;  // less than one model: only 0
+    EXPECT_EQ(script_do("4 vehicle.which!"), 0);
+    EXPECT_EQ(game.vehicle.which, 0);
+    cars_base_id = cars;
+    car_wrecks_base_id = wrecks;
     EXPECT_EQ(game.vehicle.armour_display, 1.0f);
     EXPECT_EQ(game.vehicle.chassis_display, 0.0f);
     EXPECT_FLOAT_EQ(game.vehicle.speed_display, 0.4f);
@@ -244,17 +258,77 @@ TEST_F(ScriptingGeneral, TickpathNamesTheWordFromAnySearchOrder) {
     }
 }
 
-TEST_F(ScriptingGeneral, MessagesAndBeeps) {
+TEST_F(ScriptingGeneral, MessagesShowTheirTexts) {
     standin_float_texts.clear();
-    ASSERT_EQ(script_do("\"one\" 0 10 20 msgtickxy2"), 0) << console();
-    ASSERT_EQ(standin_float_texts.size(), 1u);
-    EXPECT_EQ(standin_float_texts[0].ticks, 90);
-    const int before = particles_active();
-    ASSERT_EQ(script_do("\"hello\" 40 5 6 msgtickxy \"a\" msg beep beep"), 0) << console();
-    EXPECT_EQ(particles_active(), before);
+    ASSERT_EQ(script_do("\"hello\" 40 5 6 msgtickxy \"a\" msg \"one\" 0 10 20 msgtickxy2"), 0) << console();
     ASSERT_EQ(standin_float_texts.size(), 3u);
-    EXPECT_EQ(standin_float_texts[1].text, "hello");
-    EXPECT_EQ(standin_float_texts[1].ticks, 40);
+    EXPECT_EQ(standin_float_texts[0].text, "hello");
+    EXPECT_EQ(standin_float_texts[0].ticks, 40);
+    EXPECT_EQ(standin_float_texts[1].ticks, 90);
+    EXPECT_EQ(standin_float_texts[2].ticks, 90);  // 0 means 90
+    EXPECT_EQ(standin_float_texts[2].x, 10.0f);
+    EXPECT_EQ(standin_float_texts[2].y, 20.0f);
+}
+
+// Only the newest typed message lives: an older one frees itself at its next update.
+TEST_F(ScriptingGeneral, OnlyTheNewestTypedMessageLives) {
+    ASSERT_EQ(script_do("\"one\" 0 10 20 msgtickxy2"), 0) << console();
+    PARTICLE *newest = script_newest_typed_message();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->state, 0);  // typed out, not shown whole
+    PARTICLE_FN hook = particle_fn_get(newest->update);
+    ASSERT_NE(hook, nullptr);
+    PARTICLE *older = particle_new();
+    ASSERT_TRUE(particle_is_valid(older));
+    older->update = newest->update;
+    older->ticks = 50;
+    ASSERT_TRUE(particle_is_active(older));
+    hook(older);
+    EXPECT_FALSE(particle_is_active(older));
+}
+
+TEST_F(ScriptingGeneral, BeepSoundsOnceATick) {
+    auto synth = std::make_unique<SYNTH>();
+    syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
+    spinlock_init(&zov_settings.lock);
+    synth_effects_reset();
+    synth_effects_set_synth(synth.get());
+    synth_effects_init(8, 10);
+    sounds_reset();
+    zov_settings.synth_on = 1;
+    zov_settings.effects_logic_sync = 0;
+    const int32_t pulse = synth_effect_register(sound_pulse_fx);
+    auto pulses = [pulse] {
+        int n = 0;
+        for (int i = 0; i < synth_effects_max(); ++i) n += synth_effect_get(i)->callback == pulse;
+        return n;
+    };
+    zov_ticks = 1000;
+    EXPECT_EQ(script_do("beep beep"), 0);
+    EXPECT_EQ(pulses(), 1);
+    for (int i = 0; i < synth_effects_max(); ++i) {
+        if (synth_effect_get(i)->callback != pulse) continue;
+        EXPECT_FLOAT_EQ(synth_effect_get(i)->freq, 392.0f);
+    }
+    zov_ticks = 1001;
+    EXPECT_EQ(script_do("beep"), 0);
+    EXPECT_EQ(pulses(), 2);
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+    sounds_reset();
+}
+
+TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
+    game.map_count = 0;
+    map_select(3);  // no room record
+    const Row rows[] = {
+        {"mapid", 0, "i:0"},
+        {"tags", FS_ERR_NULL, ""},
+        {"loc-tags", FS_ERR_NULL, ""},
+        {"0 0 room_edge_leave@", 0, "i:0"},
+    };
+    run_rows(rows, std::size(rows));
+    map_select(0);
 }
 
 TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
