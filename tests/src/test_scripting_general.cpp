@@ -339,8 +339,13 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
         {"5 3 trunk.loot! -4 2 trunk.loot! 3 trunk.loot@ 2 trunk.loot@", 0, "i:5 i:0"},
         {"' dup fword ' dup =", 0, "i:1"},
         {"3 fword", FS_ERR_BAD_REFERENCE, ""},
+        {"4 >tickpath", FS_ERR_BAD_REFERENCE, ""},
+        {"-5 weaponid$ 2000 weaponid$", 0, "s: s:"},
+        {"calltest", 0, ""},  // no "star2": nothing
     };
     run_rows(rows, std::size(rows));
+    ASSERT_EQ(script_do("variable stars : star2 stars @ 1+ stars ! ; calltest stars @"), 0) << console();
+    EXPECT_EQ(script_stack_text(sys()), "i:30");
 }
 
 TEST_F(ScriptingGeneral, ConstantsAndSpriteIds) {
