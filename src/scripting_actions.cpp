@@ -44,6 +44,7 @@
 #include "src/settings.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/weapons.h"
 
 namespace {
 
@@ -253,8 +254,7 @@ void word_trunk_open(fs_system *) { game_pop_the_trunk(); }
 void word_weaponid(fs_system *sys) { fs_push_int(sys, weapon_find_id(pop_text(sys).c_str())); }
 void word_weapon_name(fs_system *sys) {
     const int32_t id = fs_pop_int(sys);
-    const char *name = id >= 0 && id < WEAPON_COUNT ? weapon_name(id) : nullptr;
-    fs_push_string(sys, name ? name : "");
+    fs_push_string(sys, id >= 0 && id < WEAPON_COUNT ? weapon_info(id)->name : "");
 }
 void word_mission_vehicle_get(fs_system *sys) { fs_push_user(sys, game_vehicle(), FORTH_USERTYPE_THING); }
 // A value that is not a thing gets script_thing_pop's warning; the car stays.

@@ -11,6 +11,7 @@
 #include "src/main_standins.h"
 #include "src/mapgen.h"
 #include "src/scripting_general.h"
+#include "src/ai_common.h"
 #include "src/settings.h"
 #include "src/thing.h"
 
