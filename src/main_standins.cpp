@@ -345,6 +345,52 @@ const char *game_loot_name(int kind) {
     return name;
 }
 
+// --- for issue 40 until the mission tick lands (issue 26)
+namespace {
+int standin_current_timer = -1;
+}
+void game_add_mission_timer(int32_t ticks, uint32_t handle) {
+    standin_current_timer = -1;
+    for (int i = 0; i < GAME_MISSION_TIMERS; ++i)
+        if (game.timers[i].initial == 0) {
+            game.timers[i] = MISSION_TIMER{ticks, ticks, 0, handle};
+            standin_current_timer = i;
+            return;
+        }
+}
+void game_reset_mission_timer(MISSION_TIMER *t) {
+    if (t) t->remaining = t->initial;
+}
+void game_clear_timers() {
+    for (MISSION_TIMER &t : game.timers) t = MISSION_TIMER{};
+    standin_current_timer = -1;
+}
+MISSION_TIMER *game_mission_timer_current() {
+    return standin_current_timer >= 0 ? &game.timers[standin_current_timer] : nullptr;
+}
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
+int32_t zombie_no_zomb = 0;
+// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
+int team_count_trunk_weapon(int32_t weapon) {
+    int sum = 0;
+    for (const GAME_TRUNK_WEAPON &w : game.trunk)
+        if (w.count > 0 && (weapon == -1 || w.weapon == weapon)) sum += w.count;
+    return sum;
+}
+void team_clear_trunk_weapon(int32_t weapon) {
+    for (GAME_TRUNK_WEAPON &w : game.trunk)
+        if (weapon == -1 || w.weapon == weapon) w = GAME_TRUNK_WEAPON{};
+}
+const char *game_stat_smiley_str(int value) {
+    static char text[2];
+    text[0] = static_cast<char>('0' + (value < 0 ? 0 : value > 6 ? 6 : value));
+    return text;
+}
+STATE premission_state{};
+int32_t road_special_charid = 0;
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword() { return 0; }
 // --- for issue 31 until humans_anim lands
 float standin_ranged_accuracy = 1.0f;
 float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }

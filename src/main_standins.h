@@ -124,6 +124,23 @@ int zombie_is_fallen(const THING *t);             // .anim.state 1
 // --- for issue 30: game screens
 int game_loot_stat_icon(int kind);
 const char *game_loot_name(int kind);
+// --- for issue 40 until the mission tick lands (issue 26): the current mission timer
+struct MISSION_TIMER;
+void game_add_mission_timer(int32_t ticks, uint32_t handle);  // first free of 16 becomes current; none: no current
+void game_reset_mission_timer(MISSION_TIMER *t);             // remaining = period; null ignored
+void game_clear_timers();                                     // frees all 16, none current
+MISSION_TIMER *game_mission_timer_current();                  // null when none
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time();  // ticks
+extern int32_t zombie_no_zomb;   // no zombies are created while set
+// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
+int team_count_trunk_weapon(int32_t weapon);  // summed count; -1 every weapon
+void team_clear_trunk_weapon(int32_t weapon); // every stack of it; -1 every slot
+const char *game_stat_smiley_str(int value);
+extern STATE premission_state;
+extern int32_t road_special_charid;  // the road scene's special character
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until humans_anim lands
 float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
 extern float standin_ranged_accuracy;
