@@ -153,7 +153,6 @@ void standin_things_reset() {
     standin_trunk_adds.clear();
     standin_hit_victim = 0;
     standin_reports.clear();
-    standin_line_clear = 1;
     standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
@@ -301,9 +300,8 @@ void human_face_towards_pos(THING *t, float x, float y) {
     t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
 }
 
-// --- read by tests written against the stand-in reports and line test
+// --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
-int standin_line_clear = 1;
 
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
@@ -321,6 +319,29 @@ const char *game_loot_name(int kind) {
     return name;
 }
 
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
+int32_t zombie_no_zomb = 0;
+// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
+int team_count_trunk_weapon(int32_t weapon) {
+    int sum = 0;
+    for (const GAME_TRUNK_WEAPON &w : game.trunk)
+        if (w.count > 0 && (weapon == -1 || w.weapon == weapon)) sum += w.count;
+    return sum;
+}
+void team_clear_trunk_weapon(int32_t weapon) {
+    for (GAME_TRUNK_WEAPON &w : game.trunk)
+        if (weapon == -1 || w.weapon == weapon) w = GAME_TRUNK_WEAPON{};
+}
+const char *game_stat_smiley_str(int value) {
+    static char text[2];
+    text[0] = static_cast<char>('0' + (value < 0 ? 0 : value > 6 ? 6 : value));
+    return text;
+}
+STATE premission_state{};
+int32_t road_special_charid = 0;
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword() { return 0; }
 // --- for issue 31 until humans_anim lands
 float standin_ranged_accuracy = 1.0f;
 float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }

@@ -109,15 +109,25 @@ void team_plot_stat_heart(int health, int vitality);
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing);
 void human_face_towards_pos(THING *t, float x, float y);
-// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+// --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t);             // .anim.state 1
 // --- for issue 30: game screens
 int game_loot_stat_icon(int kind);
 const char *game_loot_name(int kind);
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time();  // ticks
+extern int32_t zombie_no_zomb;   // no zombies are created while set
+// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
+int team_count_trunk_weapon(int32_t weapon);  // summed count; -1 every weapon
+void team_clear_trunk_weapon(int32_t weapon); // every stack of it; -1 every slot
+const char *game_stat_smiley_str(int value);
+extern STATE premission_state;
+extern int32_t road_special_charid;  // the road scene's special character
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until humans_anim lands
 float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
 extern float standin_ranged_accuracy;
@@ -132,7 +142,6 @@ extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
 struct BUTTON;
 void render();  // the mission screens' render hook
 int32_t btn_touch(BUTTON *b, int32_t msg);    // the touch buttons: attack, swap, use
-// --- for issue 29 until humans land
 // --- for issue 33 until zombies land
 int zombie_hit(THING *t, int damage);
 int zombie_is_fallen(const THING *t);
