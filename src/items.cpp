@@ -400,7 +400,7 @@ void item_draw(THING *t, int row) {
         } else {
             thing_shaded_sprite_plot(t, s, row);
         }
-    } else if (SPRITE *s = live_sprite(t->spriteid + t->item.opened * t->openable)) {
+    } else if (SPRITE *s = t->spriteid ? live_sprite(t->spriteid + t->item.opened * t->openable) : nullptr) {
         // The plot centres on the trimmed sprite; an uncentered item is placed by its cell.
         float ox = t->anim.off.x, oy = t->anim.off.y;
         if (t->uncentered) {

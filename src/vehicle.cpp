@@ -29,7 +29,8 @@ int32_t door_tick = -1;  // zov_ticks of the last door sound: one a tick
 
 int8_t sat_i8(double v) { return static_cast<int8_t>(std::clamp(sat_i32(v), -128, 127)); }
 
-int32_t model_base() { return cars_base_id + 6 * (std::max(game.vehicle.which, 1) - 1); }
+// Scripts set the model: any value keeps the sum in range.
+int32_t model_base() { return cars_base_id + 6 * (std::clamp(game.vehicle.which, 1, 1000) - 1); }
 
 SPRITE *live_sprite(int32_t id) {
     SPRITE *s = sprite_get(id);
@@ -222,7 +223,8 @@ int32_t vehicle_draw(THING *car, int row) {
 }
 
 int32_t vehicle_collision(THING *car, THING *o) {
-    if (o->typeid_ == THING_ITEM && o->mass >= 10.0f && car->anim.state != 0 && car->vel.x != 0.0f &&
+    const bool engine_on = car->anim.state != 0 && car->anim.state != 3;  // 3: parked, lights only
+    if (o->typeid_ == THING_ITEM && o->mass >= 10.0f && engine_on && car->vel.x != 0.0f &&
         sat_i32(std::trunc(o->pos.x - car->pos.x)) > 0) {
         car->anim.state = 0;
         car->vel.x = -car->vel.x;
