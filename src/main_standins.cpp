@@ -69,19 +69,7 @@ void game_alert_here(float x, float y, float strength, int level) {
     probe.emplace_back(buf);
 }
 
-void game_upper_box(float *box) {
-    button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
-    if (box)
-        for (int i = 0; i < 4; ++i) box[i] = button_box()[i];
-}
-
-void team_set_selected_button(void *) {}
-void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }
 int cyoa_is_typing() { return 0; }
-void main_push_popup_state(void (*layout)()) {
-    mark("main_push_popup_state");
-    if (layout) layout();
-}
 STATE customize_state = {};
 void gamestart_go() {
     mark("gamestart_go");
@@ -157,7 +145,6 @@ void zombie_picklespawn_at_tilepos(int tx, int ty) {
     if (TILE *tile = map_tile(tx, ty)) tile->pickle.hitpoints = 1;
 }
 
-int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
 namespace {
 void standin_mission_enter() { mark("game_start_mission_state enter"); }
@@ -194,8 +181,7 @@ void standin_things_reset() {
     standin_map_view = 1;
     standin_thing_vol = 1.0f;
     standin_float_texts.clear();
-    standin_trunk_answer = 1;
-    standin_trunk_adds.clear();
+    standin_resume_pause = 0;
 }
 }  // namespace
 
@@ -226,12 +212,6 @@ PARTICLE *float_text(const char *text, float x, float y, int ticks) {
 
 WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
 int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
-int standin_trunk_answer = 1;
-std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
-int team_add_trunk_weapon(int32_t weapon, int32_t count) {
-    standin_trunk_adds.emplace_back(weapon, count);
-    return standin_trunk_answer;
-}
 
 void cyoa_just_ok(const char *text) {
     mark("cyoa_just_ok");
@@ -276,42 +256,6 @@ void weapon_setup_new(THING *t, int32_t id) {
 }
 
 
-int team_leader_charid() { return game.leader_charid; }
-int team_count_loc_ex(int loc, int alive) {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (!c || (loc >= 0 && c->location != loc) || (alive && c->health <= 0)) continue;
-        ++n;
-    }
-    return n;
-}
-int team_count() { return team_count_loc_ex(-1, 0); }
-int team_random() {
-    int n = team_count();
-    return n ? game_get_team_member(rnd(0, n - 1)) : 0;
-}
-int team_random_order(int seed, int i) {
-    int ids[4], n = 0;
-    for (int32_t id : game.team_charid)
-        if (id) ids[n++] = id;
-    uint32_t state = static_cast<uint32_t>(seed);
-    for (int j = 0; j < n; ++j) std::swap(ids[j], ids[rnd_ex(&state, j, n - 1)]);
-    return i >= 0 && i < n ? ids[i] : 0;
-}
-int team_count_temps() {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (c && c->location == LOCATION_MISSION && c->health > 0 && c->temp) ++n;
-    }
-    return n;
-}
-int team_count_permanent_members() {
-    int n = team_count_loc_ex(LOCATION_MISSION, 1) - team_count_temps();
-    return n > 0 ? n : 0;
-}
-
 void charmake_clear_chars() {
     mark("charmake_clear_chars");
     std::memset(session.custom_chars, 0, sizeof session.custom_chars);
@@ -321,3 +265,15 @@ void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
 }
+
+void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
+void human_draw(THING *, int) { mark("human_draw"); }
+int standin_resume_pause = 0;
+void game_set_resume_pause(int ticks) { standin_resume_pause = ticks; }
+namespace {
+void standin_resume_enter() { mark("driving_state_resume enter"); }
+void standin_options_enter() { mark("options_state enter"); }
+}  // namespace
+STATE driving_state_resume = {standin_resume_enter, nullptr, nullptr, nullptr};
+STATE options_state = {standin_options_enter, nullptr, nullptr, nullptr};
+void swapmeet_tab_locked() { mark("swapmeet_tab_locked"); }

@@ -22,14 +22,9 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- title screen
 extern STATE main_state;
 void game_alert_here(float x, float y, float strength, int level);
-// --- game screens: the box under a page's title row and above its bottom bar
-void game_upper_box(float *box);
-// --- team screen and the game-start pop-up
-void team_set_selected_button(void *button);
-void team_draw_char_head(CHARACTER *c);
+// --- game-start pop-up
 // --- dialogs, pop-up screen and character maker
 int cyoa_is_typing();
-void main_push_popup_state(void (*layout)());
 extern STATE customize_state;
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
 // --- maps and tiles: what the movement module answers, until it is in
@@ -62,8 +57,6 @@ struct ROOM;
 void zombie_pos_alert_here(ROOM *room);
 void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
-// --- the party team's slots
-int team_slot_char(int slot);           // the team's character in slot 0..3
 // --- mission states, the road and the mission drawing
 extern STATE game_start_mission_state;
 extern STATE driving_state;
@@ -107,12 +100,14 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
+    char name[41];               // for issue 37: the team pages
+    int32_t spriteid;
+    uint8_t fuel_type;           // LOOT_ kind of its fuel
+    int32_t ammo_max, fuel_max;  // what a load-up gives its wielder
+    uint8_t stack_no_show;       // charges counted but not shown
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
 int weapon_is_ranged(const WEAPON_INFO *w);
-int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
-extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
-extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
 // --- the dialog
 void cyoa_just_ok(const char *text);
 void cyoa_add_choice();
@@ -129,15 +124,17 @@ STANDIN_DIALOG &standin_dialog();
 // --- guns and weapon items
 THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
 void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
-// --- team queries of the party model
-int team_leader_charid();
-int team_random();
-int team_random_order(int seed, int i);
-int team_count_loc_ex(int loc, int alive);
-int team_count();
-int team_count_temps();
-int team_count_permanent_members();
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 37 until the humans' drawing lands
+void human_char_draw_head(CHARACTER *c, int a, int b, int d);  // probes "human_char_draw_head"
+void human_draw(THING *t, int flag);                          // probes "human_draw"
+// --- for issue 37 until the mission tick lands
+void game_set_resume_pause(int ticks);
+extern int standin_resume_pause;
+// --- for issue 37 until the road and the settings screens land
+extern STATE driving_state_resume;
+extern STATE options_state;
+void swapmeet_tab_locked();  // probes "swapmeet_tab_locked"
