@@ -287,6 +287,7 @@ void team_layout_char_panel_driving(int key, int no_click) {
         if (BUTTON *w = button_ex(5, 0, 0, "", team_btn_walkin)) {
             w->backing = 0;
             w->no_click = 1;
+            w->no_click_through = 0;  // clicks pass to the buttons beneath
         }
         game_label(5, 1, "walkin'");
     }
@@ -448,6 +449,7 @@ BUTTON *text_page(const char *text, BUTTON_FN fn) {
     b->alignment = 0;
     b->limit = 1;
     b->no_click = 1;
+    b->no_click_through = 0;  // clicks pass to the buttons beneath
     return b;
 }
 }  // namespace

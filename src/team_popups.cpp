@@ -483,6 +483,7 @@ void team_char_equip_layout_ex(int locked) {
     button_set_layout(6, 3);
     if (BUTTON *card = button_ex(0, 0, 0, "", team_btn_char_info_chara)) {
         card->no_click = 1;
+        card->no_click_through = 0;  // clicks pass to the buttons beneath
         card->bg = {0.5f, 0.5f, 0.5f, 1};
         card->backing = particles32_base_id - font6x8.first_id;
     }
@@ -496,6 +497,7 @@ void team_char_equip_layout_ex(int locked) {
     BUTTON *anchor = button_ex(3, 0, 0, "", main_btn_default);
     if (anchor) {
         anchor->no_click = 1;
+        anchor->no_click_through = 0;  // clicks pass to the buttons beneath
         anchor->backing = 0;
         button_set_w(anchor, anchor->w * 5);
     }
@@ -519,6 +521,7 @@ void team_char_equip_layout_ex(int locked) {
         d->alignment = 0;
         d->limit = 1;
         d->no_click = 1;
+        d->no_click_through = 0;  // clicks pass to the buttons beneath
         d->backing = 0;
     }
     team_layout_char_panel_ex(game.mode, 0, 1);
@@ -609,6 +612,7 @@ void team_char_role_layout() {
         t->alignment = 0;
         t->limit = 1;
         t->no_click = 1;
+        t->no_click_through = 0;  // clicks pass to the buttons beneath
         main_set_buttons_box_from_button(t);
     }
     button_set_layout(3, 4);
