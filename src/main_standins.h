@@ -39,14 +39,7 @@ void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy,
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
-THING *human_new(float x, float y);
-void human_set_characterid(THING *t, int charid);
-void human_buddy_set(THING *t, int slot);
 void human_try_flip(THING *t);
-void human_switch_to_weapon(THING *t, int slot);
-int human_is_grappled(const THING *t);
-void human_global_init();
-void human_calc_path_map_for(THING *t, float x, float y);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -81,7 +74,6 @@ int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
-int32_t human_health(THING *t);                  // its character's health
 // --- world effects: the crackle of a thing catching fire
 void burn_sound(THING *t);
 // --- shell services: the camera shake
@@ -100,11 +92,19 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
-    char name[41];               // for issue 37: the team pages
+    // --- until weapons.cpp lands: the fields the humans read
+    char name[41];
+    char chargename[9];
     int32_t spriteid;
-    uint8_t fuel_type;           // LOOT_ kind of its fuel
-    int32_t ammo_max, fuel_max;  // what a load-up gives its wielder
-    uint8_t stack_no_show;       // charges counted but not shown
+    float cooldown, reload;      // seconds
+    float melee_fatigue_cooldown_scale, melee_break_scale, lock_drift, range_cone, range_aim_scale;
+    uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
+    int32_t dropped_hp, point_blank_dist;
+    float melee_start_angle, melee_end_angle;
+    float power, knockback, melee_extra_chance, melee_score_scale, melee_pickup_scale;
+    float melee_range_hint, melee_range_min_hint, range_guess;
+    uint8_t melee_extra_hits, melee_range_cooldown_hint, no_ai_use, no_discard, unbreakable;
+    int32_t ammo_max, fuel_max;  // for issue 37: what a load-up gives the wielder
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
 int weapon_is_ranged(const WEAPON_INFO *w);
@@ -126,8 +126,62 @@ THING *weapon_new_bullet();                 // a projectile on the selected map;
 void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
+// --- for issue 29 until the world effects land (issue 26)
+typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state);  // text in the game pad
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks);
+PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
+void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int32_t sprite,
+                    int additive);
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks);
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float speed, int32_t wait_step,
+                              PARTICLE_FN update);
+int game_debris_try_drop(PARTICLE *p, int slot);
+void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float vx, float vy, float vz, int32_t count,
+                                float speed, float r, float g, float b, float a);
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *t);
+void thing_stun(THING *t, int32_t ticks);
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);  // 1 here
+int32_t game_update_type_text(PARTICLE *p);
+int flipx(const THING *t);  // 1 when flipped, else -1
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage);
+void zombie_draw(THING *t, int glow);
+PARTICLE *game_blood_spray(THING *t, int count, int red);
+PARTICLE *game_blood_drop(THING *t, int red);
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value);
+void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
+// --- for issue 29 until the weapon table lands (issue 28)
+float weapon_cooldown_time(int32_t weapon, int32_t shots);  // seconds
+VEC3 weapon_bullet_colour(int32_t ammo_type, int32_t seed);
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+void human_face_towards_pos(THING *t, float x, float y);
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+PARTICLE *game_dust_me(THING *t);
+void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t);             // .anim.state 1
+// --- for issue 31 until humans_anim lands
+float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
+extern float standin_ranged_accuracy;
+// --- for issue 31 until game_fx lands
+void game_particle_dot(float x, float y, float r, float g, float b, float a);
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id);
 // --- for issue 37 until the humans' drawing lands
 void human_char_draw_head(CHARACTER *c, int a, int b, int d);  // probes "human_char_draw_head"
 void human_draw(THING *t, int flag);                          // probes "human_draw"
