@@ -48,7 +48,7 @@ int32_t loot_report_tick = 0;
 uint32_t last_ruffle_tick = 0;
 uint32_t last_chime_tick = 0;
 
-constexpr int LOOT_NONE = 0, LOOT_JUNK = 7, LOOT_KINDS_MAX = 7;
+constexpr int LOOT_KINDS_MAX = 7;
 constexpr char DEATH_MARK = '\347';
 constexpr int TILE_PX = 16;
 constexpr int QUAD_TILE_LIMIT = 624;  // maps up to this many tiles plan on quads

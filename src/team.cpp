@@ -300,7 +300,6 @@ void team_layout_char_panel_driving(int key, int no_click) {
     if (BUTTON *l = game_label(0, 0, loot_summary)) {
         l->fg.a = 0.5f;
         l->y_offset = -24 * static_cast<float>(gs());
-        l->margin_y = -24;
     }
 }
 

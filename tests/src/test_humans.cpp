@@ -25,6 +25,7 @@
 #include "src/mapgen.h"
 #include "src/path.h"
 #include "src/scripting.h"
+#include "src/team.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
 
