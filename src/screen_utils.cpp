@@ -216,7 +216,9 @@ int glypher(int8_t code, int after, void *context) {
     else if (c == 235) smiley = -1;
     if (smiley != -2) {
         if (!after) {
+            const double bounce_y = ctx->y;  // a smiley inside bouncing text keeps the line to return to
             *ctx = turtle;
+            ctx->y = bounce_y;
             if (!glypher_shadow) {
                 float clr[3];
                 game_stat_smiley_colour(clr, smiley);

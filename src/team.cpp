@@ -519,7 +519,7 @@ int32_t team_btn_char_stats(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_UPDATE && get_selected_charid() != old_selected) {
         old_selected = get_selected_charid();
-        main_tabscreen_refresh();
+        main_state_delayed_func(main_tabscreen_refresh);  // not while the list is being ticked
         return 0;
     }
     if (msg == BUTTON_MSG_CAPTION) {
@@ -712,7 +712,7 @@ int32_t team_btn_char_info_chara(BUTTON *b, int32_t msg) {
     human_draw(&t, 0);
     turtle = at;
     turtle.r = turtle.g = turtle.b = 1;
-    turtle_trans(-1, 1);
+    turtle_trans(3, 1);
     human_draw(&t, 0);
     turtle = saved;
     turtle_trans(-8, 8);

@@ -123,6 +123,17 @@ void reset_shell() {
 
 void on_event(void (*hook)(int32_t event)) { event_hook = hook; }
 
+void key(int sdl_keycode) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sdl_keycode;
+        SDL_PushEvent(&e);
+        tick();
+    }
+}
+
 BUTTON *find(const char *caption) {
     for (int i = 0; i < buttons_count(); ++i) {
         BUTTON *b = button_get(i);

@@ -39,6 +39,7 @@ void mouse_move(int x, int y);
 void mouse_down(int x, int y);
 void mouse_up(int x, int y);
 void click(const BUTTON *b);  // press and release at the button's centre, one tick each
+void key(int sdl_keycode);  // pressed for one tick, then released for one
 BUTTON *find(const char *caption);  // the first button with that caption, or null
 bool click(const char *caption);    // false when no button has it
 

@@ -132,6 +132,11 @@ TEST_F(ColouredText, BouncyLiftsOnlyTheGlyphsBetween) {
         lifted = lifted || std::fabs(find('c')->y - line) > 0.5;
     }
     EXPECT_TRUE(lifted);
+    // a smiley inside the bouncing part keeps the line to come back to
+    zov_ticks = 3;
+    plots.clear();
+    plot_text_noshadow("aûcâüf", 0);
+    EXPECT_NEAR(find('f')->y, find('a')->y, 0.01);
 }
 
 TEST_F(ColouredText, RedTextIsRedAgainAfterASmiley) {

@@ -1,6 +1,7 @@
 // The pop-up, the pre-mission screen and the team tab screens in a real
 // window, driven by clicks.
 #include <GL/gl.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
 #include "src/character.h"
+#include "src/controls.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -158,10 +160,15 @@ TEST_F(TeamScreens, PreMissionWaitsForConsentThenCountsDown) {
     ASSERT_TRUE(kit::click("Role"));  // the tabs still work
     EXPECT_NE(kit::find("LEAD"), nullptr);
 
+    // the start command both clicks the start arrow and reaches the screen's own check: one check
+    main_controls_setup_default_mappings();
+    kit::key(SDLK_SPACE);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 2);
     consent = 1;
+    kit::key(SDLK_SPACE);
+    kit::key(SDLK_SPACE);  // pressed again during the countdown
     kit::click(main_tabscreen_start_btn);
-    kit::click(main_tabscreen_start_btn);
-    EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 2);  // one for the refused press, one now
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 3);
     EXPECT_GT(premission_countdown_left(), 0);
     kit::tick(premission_countdown_left() - 1);
     EXPECT_EQ(kit::state_stack().back(), &premission_state);
