@@ -1,6 +1,8 @@
 #include "src/console.h"
 #include "src/team.h"
 #include "src/game.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
 #include "src/humans.h"
 #include "src/thing_move.h"
 

@@ -2,6 +2,7 @@
 // the lead, values derived from the character, the hit pipeline that swings,
 // bullets and blasts share, loot, use offers, weapon slots, reach and the
 // checks used when a human plans a route. Main thread only.
+#include "src/game_fx.h"
 #include "src/humans.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
@@ -28,6 +29,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/path.h"

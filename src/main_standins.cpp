@@ -1,6 +1,9 @@
 #include "src/main_standins.h"
+#include "src/char_stats.h"
+#include "src/weapons.h"
 #include "src/thing_move.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "framework/extras/particles.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/util.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
 #include "src/lighting.h"
@@ -41,6 +45,7 @@
 #include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
+#include "src/game_fx.h"
 #include "framework/core/rnd.h"
 
 namespace {
@@ -53,12 +58,14 @@ void mark(const char *name) { probe.emplace_back(name); }
 std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
+    game_fx_set_report_tap([](const THING *t, const char *text, int ticks, int state) {
+        standin_reports.push_back({t->id, text, ticks, state});
+    });
     for (THING *&p : game.players) p = nullptr;
     game.curmapview = 0;
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
     standin_zombie_room = THING_ID_MAX;
-    title_reset = 0;
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
 }
@@ -68,11 +75,6 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
     return synth_effect_get(-1);
 }
 
-void game_alert_here(float x, float y, float strength, int level) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "game_alert_here %g %g %g %d", x, y, strength, level);
-    probe.emplace_back(buf);
-}
 
 int cyoa_is_typing() { return 0; }
 STATE customize_state = {};
@@ -81,12 +83,6 @@ void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 
-void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
-    probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
-}
-void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
-    probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
-}
 int human_use_door(THING *, TILE *, int tx, int ty) {
     probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
@@ -136,73 +132,34 @@ void zombie_picklespawn_at_tilepos(int tx, int ty) {
 
 
 namespace {
-void standin_mission_enter() { mark("game_start_mission_state enter"); }
 void standin_driving_enter() { mark("driving_state enter"); }
 }  // namespace
-STATE game_start_mission_state = {standin_mission_enter, nullptr, nullptr, nullptr};
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
-VEC2 game_title_camera_pos() { return VEC2{320.0f, 160.0f}; }
 void base_render() { mark("base_render"); }
-int32_t title_reset = 0;
 
 STICK touch_stick;
-int32_t touch_cmd = 0;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
 int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
 const char *item_name(THING *t) {
     static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
-void burn_sound(THING *) { mark("burn_sound"); }
 
 
 namespace {
-PARTICLE text_particle;
-WEAPON_INFO weapons_[WEAPON_COUNT];
 void standin_things_reset() {
-    std::memset(weapons_, 0, sizeof weapons_);
-    standin_map_view = 1;
-    standin_thing_vol = 1.0f;
-    standin_float_texts.clear();
-    standin_resume_pause = 0;
+    standin_hit_victim = 0;
     standin_reports.clear();
-    standin_line_clear = 1;
     standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
 
-int standin_map_view = 1;
-SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *, float freq, float a, int b) {
-    mark("thing_sound_ruffle");
-    return sound_ruffle(freq, a, b);
-}
-SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *, float x, int a) {
-    mark("thing_sound_ringmod");
-    return sound_ringmod(x, a);
-}
-SYNTH_EFFECT_STATE *thing_sound_shred(THING *, float x, int a) {
-    mark("thing_sound_shred");
-    return sound_shred(x, a);
-}
-float pos_vol(float, float) { return standin_map_view ? 1.0f : 0.0f; }
-float standin_thing_vol = 1.0f;
-std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
-PARTICLE *float_text(const char *text, float x, float y, int ticks) {
-    standin_float_texts.push_back({text ? text : "", x, y, ticks});
-    std::memset(&text_particle, 0, sizeof text_particle);
-    text_particle.vel_y = -0.125f;
-    return &text_particle;
-}
 
-WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
-int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
 
 void cyoa_just_ok(const char *text) {
     mark("cyoa_just_ok");
@@ -226,127 +183,18 @@ void cyoa_set_choice_text(const char *text) {
 void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
 STANDIN_DIALOG &standin_dialog() { return dialog; }
 
-THING *weapon_new_bullet() {
-    mark("weapon_new_bullet");
-    THING *t = thing_new(THING_PROJECTILE);
-    if (!t) return nullptr;
-    t->mapid = static_cast<uint8_t>(map_selected());
-    t->layer = 1;
-    t->anim.counter = 30;
-    t->vel.y = -10.0f;
-    t->hitcheck.rad = 3.0f;
-    t->hitcheck.power = 1.0f;
-    return t;
-}
-void weapon_setup_new(THING *t, int32_t id) {
-    probe.push_back("weapon_setup_new " + std::to_string(id));
-    if (!t) return;
-    t->itemtype = static_cast<uint16_t>(id);
-    t->typeid_ = THING_ITEM;
-    t->subtypeid = ITEM_WEAPON;
-}
-
-
 void charmake_clear_chars() {
     mark("charmake_clear_chars");
     std::memset(session.custom_chars, 0, sizeof session.custom_chars);
 }
 
 
-// --- for issue 29 until the world effects land (issue 26)
-PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
-    if (!t) return particle_dummy();
-    standin_reports.push_back({t->id, text ? text : "", ticks ? ticks : 30, state});
-    if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
-    PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
-    p->target_id = t->id;
-    p->state = state;
-    p->update = particle_fn_register(game_update_float_text);
-    thing_set_report_particle(t, p);
-    return p;
-}
-PARTICLE *thing_report(THING *t, const char *text, int32_t ticks) { return thing_report_ex(t, text, ticks, 0); }
-PARTICLE *game_particle(float x, float y, int additive) {
-    if (map_selected() != game.curmapview) return particle_dummy();
-    PARTICLE *p = particle_effect_sprite(x, y, additive);
-    p->global_colour = 1;
-    p->spriteid = particles_base_id;
-    return p;
-}
-void game_hit_spark(float, float, float, float, float r, float g, float b, float power, int32_t sprite, int) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "game_hit_spark %g %g %g %g %d", r, g, b, power, sprite);
-    probe.emplace_back(buf);
-}
-PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks) {
-    PARTICLE *p = particle_new();
-    const char *copy = game_textpad_add(text);
-    p->pos_x = x;
-    p->pos_y = y;
-    p->ticks = ticks ? ticks : 90;
-    p->spriteid = -1;
-    p->hook_ref = game_textpad_offset(copy);
-    p->hook_w = static_cast<int32_t>(std::strlen(copy));
-    p->hook_ref_w = 0;
-    p->vel_y = -0.125f;
-    p->state = 1;
-    p->r = p->g = p->b = p->a = 1;
-    p->update = particle_fn_register(game_update_type_text);
-    p->draw = particle_fn_register(float_text_draw);
-    return p;
-}
-PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float, int32_t wait_step,
-                              PARTICLE_FN update) {
-    PARTICLE *p = particle_dummy();
-    for (int32_t i = 0; i < count; ++i) {
-        p = game_particle(x, y, 0);
-        p->spriteid = sprite;
-        p->ticks = 60;
-        p->wait = wait_step * (i + 1);
-        p->update = particle_fn_register(update ? update : game_shatter_particle_update);
-    }
-    return p;
-}
-int game_debris_try_drop(PARTICLE *p, int slot) {
-    TILE *tile = p ? map_coord_tile(p->pos_x, p->pos_y) : nullptr;
-    if (!tile || slot < 0 || slot > 2 || tile->decals[slot].spriteid != 0) return 0;
-    tile->decals[slot].spriteid = static_cast<int16_t>(p->spriteid);
-    p->ticks = 0;
-    return 1;
-}
-void game_bits_from_spriteid_3d(int32_t sprite, float, float, float, float, float, float, int32_t count, float, float,
-                                float, float, float) {
-    probe.push_back("game_bits_from_spriteid_3d " + std::to_string(sprite) + " " + std::to_string(count));
-}
-SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
-    mark("thing_sound_thump");
-    return sound_thump_ex(freq, 0);
-}
-SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int decay) {
-    mark("thing_sound_noise");
-    return sound_noise(freq, decay);
-}
-SYNTH_EFFECT_STATE *thing_sound_crunch(THING *) {
-    mark("thing_sound_crunch");
-    return sound_crunch();
-}
-void thing_stun(THING *t, int32_t ticks) {
-    if (!t || t->stun >= ticks) return;
-    t->stun = static_cast<int16_t>(ticks);
-    t->move_dir = THING_XY{};
-}
-int32_t game_update_type_text(PARTICLE *p) {
-    particle_default_update(p);
-    if (p->state) p->framerate = p->hook_w;
-    else if ((p->ticks & 1) && p->framerate < p->hook_w) ++p->framerate;
-    return 0;
-}
-int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
-
 // --- for issue 29 until the zombies land (issue 33)
 int zombie_hit(THING *t, int damage) {
     probe.push_back("zombie_hit " + std::to_string(damage));
-    return t && t->typeid_ == THING_ZOMBIE;
+    if (!t || t->typeid_ != THING_ZOMBIE) return 0;
+    t->hitpoints -= damage;  // so that bullets can see their kills
+    return 1;
 }
 void zombie_draw(THING *, int) { mark("zombie_draw"); }
 PARTICLE *game_blood_spray(THING *, int count, int red) {
@@ -370,20 +218,10 @@ void item_damage_ex(THING *, float, float, int, int damage, int) {
     probe.push_back("item_damage_ex " + std::to_string(damage));
 }
 
-// --- for issue 29 until the weapon table lands (issue 28)
-float weapon_cooldown_time(int32_t weapon, int32_t shots) {
-    if (weapon < 0 || weapon >= WEAPON_COUNT) return 0.5f;
-    const WEAPON_INFO *w = &weapons_[weapon];
-    return shots && ((w->ammo_type >= 1 && w->ammo_type <= 7) || w->stack_as_charges) ? w->reload : w->cooldown;
-}
-VEC3 weapon_bullet_colour(int32_t, int32_t) { return VEC3{1.0f, 0.75f, 0.25f}; }
-
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *, int32_t event) {
     probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
 }
-
-// --- for issue 30 until humans.cpp lands
 
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
@@ -400,70 +238,78 @@ void human_face_towards_pos(THING *t, float x, float y) {
     t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
 }
 
-// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+// --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
-int standin_line_clear = 1;
-SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
-    probe.push_back("thing_sound_pip " + std::to_string(pitch));
-    return sound_pip(pitch, decay);
-}
-PARTICLE *game_dust_me(THING *) {
-    mark("game_dust_me");
-    return particle_dummy();
-}
-void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
-
-// --- for issue 30 until weapons.cpp lands
-THING *weapon_new(int32_t id) {
-    probe.push_back("weapon_new " + std::to_string(id));
-    THING *t = thing_new(THING_ITEM);
-    if (!t) return nullptr;
-    t->subtypeid = ITEM_WEAPON;
-    t->itemtype = static_cast<uint16_t>(id);
-    t->layer = 1;
-    t->walkover = 1;
-    t->no_hit = 1;
-    t->invincible_counter = 100;
-    if (id >= 0 && id < WEAPON_COUNT) t->spriteid = static_cast<int16_t>(weapons_[id].spriteid);
-    return t;
-}
 
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
 
+// --- for issue 40 until the mission tick lands (issue 26)
+namespace {
+int standin_current_timer = -1;
+}
+void game_add_mission_timer(int32_t ticks, uint32_t handle) {
+    standin_current_timer = -1;
+    for (int i = 0; i < GAME_MISSION_TIMERS; ++i)
+        if (game.timers[i].initial == 0) {
+            game.timers[i] = MISSION_TIMER{ticks, ticks, 0, handle};
+            standin_current_timer = i;
+            return;
+        }
+}
+void game_reset_mission_timer(MISSION_TIMER *t) {
+    if (t) t->remaining = t->initial;
+}
+void game_clear_timers() {
+    for (MISSION_TIMER &t : game.timers) t = MISSION_TIMER{};
+    standin_current_timer = -1;
+}
+MISSION_TIMER *game_mission_timer_current() {
+    return standin_current_timer >= 0 ? &game.timers[standin_current_timer] : nullptr;
+}
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
+int32_t zombie_no_zomb = 0;
+// --- for issue 40 until the road lands
+int32_t road_special_charid = 0;
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword() { return 0; }
 // --- for issue 31 until humans_anim lands
 float standin_ranged_accuracy = 1.0f;
 float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
-// --- for issue 31 until game_fx lands
-// A 4-pixel walk over the solid grid; standin_line_clear 0 makes every line blocked.
-int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
-    if (!t || !standin_line_clear) {
-        if (dist) *dist = 0.0f;
-        return 0;
-    }
-    const float dx = x - t->pos.x, dy = y - t->pos.y, len = std::sqrt(dx * dx + dy * dy);
-    const int n = static_cast<int>(len / 4.0f);
-    for (int k = 1; k <= n; ++k) {
-        const float f = 4.0f * k / len;
-        const int gx = static_cast<int>((t->pos.x + dx * f) / 4.0f), gy = static_cast<int>((t->pos.y + dy * f) / 4.0f);
-        if (check_for_clear(gx, gy, nullptr)) {
-            if (dist) *dist = 4.0f * (k - 1);
-            return 0;
-        }
-    }
-    if (dist) *dist = len;
-    return 1;
+// --- for issue 28 until the swings land
+int32_t standin_hit_victim = 0;
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
+    probe.emplace_back(buf);
+    if (!h) return nullptr;
+    h->hitcheck.power = power;
+    h->hitcheck.power_max = 5.0f;
+    h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
+    return &h->hitcheck;
 }
-void game_particle_dot(float, float, float, float, float, float) {}
-// --- for issue 31 until weapons lands
-int weapon_melee_range(int id) { return id > 0 && id < WEAPON_COUNT ? 20 : 16; }
+void human_drop_shell(THING *) { mark("human_drop_shell"); }
+
+// --- for issue 27 until game_draw lands
+void render() { mark("render"); }
+int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
+
+// --- for issue 33 until the zombies land
+void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
+void zombie_set_target(THING *t, float x, float y) {
+    if (!t) return;
+    t->targetpos.x = x;
+    t->targetpos.y = y;
+}
+
+// --- the game screens' pop-up layouts
+void swapmeet_layout() { mark("swapmeet_layout"); }
+void charselect_layout() { mark("charselect_layout"); }
 
 // --- for issue 37 until the humans' drawing lands
 void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
 void human_draw(THING *, int) { mark("human_draw"); }
-// --- for issue 37 until the mission tick lands
-int standin_resume_pause = 0;
-void game_set_resume_pause(int ticks) { standin_resume_pause = ticks; }
 // --- for issue 37 until the road and the settings screens land
 namespace {
 void standin_resume_enter() { mark("driving_state_resume enter"); }

@@ -21,7 +21,6 @@ struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- title screen
 extern STATE main_state;
-void game_alert_here(float x, float y, float strength, int level);
 // --- game-start pop-up
 // --- dialogs, pop-up screen and character maker
 int cyoa_is_typing();
@@ -32,10 +31,7 @@ struct THING;
 struct SPRITE;
 struct TILE;
 constexpr int STANDIN_MAPS = 8;
-// --- world effects and doors that tile kinds call
-void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
-void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
-                           float b);
+// --- doors that tile kinds call
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
@@ -50,64 +46,20 @@ struct ROOM;
 void zombie_pos_alert_here(ROOM *room);
 void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
-// --- mission states, the road and the mission drawing
-extern STATE game_start_mission_state;
+// --- the road and the mission drawing
 extern STATE driving_state;
-struct VEC2;
-VEC2 game_title_camera_pos();
 void base_render();
-extern int32_t title_reset;
 // --- the touch stick
 struct STICK;
 extern STICK touch_stick;  // the touch controls' stick
-extern int32_t touch_cmd;  // command bits the touch buttons set this frame
-// --- sounds of the world: a thing's or the selected map's
-struct SYNTH_EFFECT_STATE;
-SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *t, float freq, float a, int b);
-SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *t, float x, int a);
-SYNTH_EFFECT_STATE *thing_sound_shred(THING *t, float x, int a);
-float pos_vol(float x, float y);  // standin_map_view here
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
-int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
-// --- world effects: the crackle of a thing catching fire
-void burn_sound(THING *t);
 // --- shell services: the camera shake
 // --- random first names
-// --- map view, loudness and floating text
-float thing_vol(THING *t);
-PARTICLE *float_text(const char *text, float x, float y, int ticks);
-extern int standin_map_view;     // what game_is_current_map_view answers (1)
-extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
-struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
-extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-// --- weapon table and trunk
-constexpr int WEAPON_COUNT = 1026;
-struct WEAPON_INFO {
-    int8_t ammo_type;            // LOOT_ kind of its ammunition, 1..7, else none
-    int32_t stack_max;
-    uint8_t stack_as_charges;    // the stack counts charges
-    int32_t ranged;              // stand-in for the anim function test
-    // --- until weapons.cpp lands: the fields the humans read
-    char name[41];
-    char chargename[9];
-    int32_t spriteid;
-    float cooldown, reload;      // seconds
-    float melee_fatigue_cooldown_scale, melee_break_scale, lock_drift, range_cone, range_aim_scale;
-    uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
-    int32_t dropped_hp, point_blank_dist;
-    float melee_start_angle, melee_end_angle;
-    float power, knockback, melee_extra_chance, melee_score_scale, melee_pickup_scale;
-    float melee_range_hint, melee_range_min_hint, range_guess;
-    uint8_t melee_extra_hits, melee_range_cooldown_hint, no_ai_use, no_discard, unbreakable;
-    int32_t ammo_max, fuel_max;  // for issue 37: what a load-up gives the wielder
-};
-WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
-int weapon_is_ranged(const WEAPON_INFO *w);
 // --- the dialog
 void cyoa_just_ok(const char *text);
 void cyoa_add_choice();
@@ -121,31 +73,10 @@ struct STANDIN_DIALOG {
     int opened = 0;                 // cyoa_just_ok calls
 };
 STANDIN_DIALOG &standin_dialog();
-// --- guns and weapon items
-THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
-void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- for issue 29 until the world effects land (issue 26)
 typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
-PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state);  // text in the game pad
-PARTICLE *thing_report(THING *t, const char *text, int32_t ticks);
-PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
-void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int32_t sprite,
-                    int additive);
-PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks);
-PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float speed, int32_t wait_step,
-                              PARTICLE_FN update);
-int game_debris_try_drop(PARTICLE *p, int slot);
-void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float vx, float vy, float vz, int32_t count,
-                                float speed, float r, float g, float b, float a);
-SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
-SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
-SYNTH_EFFECT_STATE *thing_sound_crunch(THING *t);
-void thing_stun(THING *t, int32_t ticks);
-int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);  // 1 here
-int32_t game_update_type_text(PARTICLE *p);
-int flipx(const THING *t);  // 1 when flipped, else -1
 // --- for issue 29 until the zombies land (issue 33)
 int zombie_hit(THING *t, int damage);
 void zombie_draw(THING *t, int glow);
@@ -154,40 +85,57 @@ PARTICLE *game_blood_drop(THING *t, int red);
 // --- for issue 29 until the items land (issue 34)
 int item_set_open(THING *t, int value);
 void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
-// --- for issue 29 until the weapon table lands (issue 28)
-float weapon_cooldown_time(int32_t weapon, int32_t shots);  // seconds
-VEC3 weapon_bullet_colour(int32_t ammo_type, int32_t seed);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- humans
-void human_grab_loot(THING *t, int kind, int amount);
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing);
 void human_face_towards_pos(THING *t, float x, float y);
-// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+// --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
-SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
-PARTICLE *game_dust_me(THING *t);
-void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
-// --- for issue 30 until weapons.cpp lands
-THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t);             // .anim.state 1
+// --- for issue 40 until the mission tick lands (issue 26): the current mission timer
+struct MISSION_TIMER;
+void game_add_mission_timer(int32_t ticks, uint32_t handle);  // first free of 16 becomes current; none: no current
+void game_reset_mission_timer(MISSION_TIMER *t);             // remaining = period; null ignored
+void game_clear_timers();                                     // frees all 16, none current
+MISSION_TIMER *game_mission_timer_current();                  // null when none
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time();  // ticks
+extern int32_t zombie_no_zomb;   // no zombies are created while set
+// --- for issue 40 until the road lands
+extern int32_t road_special_charid;  // the road scene's special character
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until humans_anim lands
 float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
 extern float standin_ranged_accuracy;
 // --- for issue 31 until game_fx lands
-void game_particle_dot(float x, float y, float r, float g, float b, float a);
-// --- for issue 31 until weapons lands
-int weapon_melee_range(int id);
+// --- for issue 28 until the swings land: the chainsaw's hit check; the shooter's spent shells
+struct THING_HITCHECK;
+// Aims the check at standin_hit_victim (0: none) and notes reach and power.
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
+void human_drop_shell(THING *h);
+extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
+// --- for issue 27 until game_draw lands
+struct BUTTON;
+void render();  // the mission screens' render hook
+int32_t btn_touch(BUTTON *b, int32_t msg);    // the touch buttons: attack, swap, use
+// --- for issue 33 until zombies land
+int zombie_hit(THING *t, int damage);
+int zombie_is_fallen(const THING *t);
+void zombies_quiet(int flag);
+void zombie_set_target(THING *t, float x, float y);
+// --- for issue 28 until the weapon table lands
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- the game screens' pop-up layouts
+void swapmeet_layout();
+void charselect_layout();
 // --- for issue 37 until the humans' drawing lands
 void human_char_draw_head(CHARACTER *c, int a, int b, int d);  // probes "human_char_draw_head"
 void human_draw(THING *t, int flag);                          // probes "human_draw"
-// --- for issue 37 until the mission tick lands
-void game_set_resume_pause(int ticks);
-extern int standin_resume_pause;
 // --- for issue 37 until the road and the settings screens land
 extern STATE driving_state_resume;
 extern STATE options_state;

@@ -21,6 +21,7 @@
 #include "src/character.h"
 #include "src/cursor.h"
 #include "src/game.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -32,6 +33,7 @@
 #include "src/popup.h"
 #include "src/regiondef.h"
 #include "src/screen_utils.h"
+#include "src/weapons.h"
 #include "src/sounds.h"
 #include "src/thing.h"
 

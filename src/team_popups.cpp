@@ -26,6 +26,7 @@
 #include "src/main_text.h"
 #include "src/regiondef.h"
 #include "src/screen_utils.h"
+#include "src/weapons.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "screen_kit.h"
 #include "src/character.h"
 #include "src/game.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -22,6 +23,7 @@
 #include "src/main_text.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
+#include "src/weapons.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ protected:
         kit::use_layout();
         kit::reset_shell();
         chara_reset();
+        weapons_init();
         std::memset(game.trunk, 0, sizeof game.trunk);
         std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
         std::memset(game.team_charid, 0, sizeof game.team_charid);
@@ -132,8 +135,6 @@ TEST_F(TeamModel, LoadUpTakesWhatTheWeaponsNeed) {
     EXPECT_EQ(c->loot[LOOT_RIFLE], 0);
     EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 5);
 
-    update_weapon_info_text(PISTOL);
-    EXPECT_STREQ(team_weapon_info_text, "");  // an unnamed weapon
     std::strcpy(weapon_info(RIFLE)->name, "Rifle");
     weapon_info(RIFLE)->ammo_type = LOOT_RIFLE;
     update_weapon_info_text(RIFLE);

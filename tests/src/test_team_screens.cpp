@@ -17,6 +17,7 @@
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -27,6 +28,7 @@
 #include "src/screen_utils.h"
 #include "src/settings.h"
 #include "src/team.h"
+#include "src/weapons.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ protected:
         settings[SET_GRAIN] = 0;
         layout_compute(zov_w(), zov_h());
         chara_reset();
+        weapons_init();
         std::memset(game.trunk, 0, sizeof game.trunk);
         std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
         std::memset(game.team_charid, 0, sizeof game.team_charid);
@@ -214,7 +217,7 @@ TEST_F(TeamScreens, MissionTrunkScreenOpensOnTrunkThenOnTheLastTab) {
     main_push_popup_state(team_char_mission_trunk_tabscreen);
     kit::tick(2);
     EXPECT_EQ(main_tabscreen_selected(), 2);
-    EXPECT_EQ(standin_resume_pause, 15);
+    EXPECT_EQ(game_resume_pause(), 15);
     ASSERT_TRUE(kit::click("Status"));
     EXPECT_EQ(main_tabscreen_selected(), 1);
     kit::click(main_tabscreen_start_btn);  // back
