@@ -244,29 +244,6 @@ std::vector<STANDIN_REPORT> standin_reports;
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
 
-// --- for issue 40 until the mission tick lands (issue 26)
-namespace {
-int standin_current_timer = -1;
-}
-void game_add_mission_timer(int32_t ticks, uint32_t handle) {
-    standin_current_timer = -1;
-    for (int i = 0; i < GAME_MISSION_TIMERS; ++i)
-        if (game.timers[i].initial == 0) {
-            game.timers[i] = MISSION_TIMER{ticks, ticks, 0, handle};
-            standin_current_timer = i;
-            return;
-        }
-}
-void game_reset_mission_timer(MISSION_TIMER *t) {
-    if (t) t->remaining = t->initial;
-}
-void game_clear_timers() {
-    for (MISSION_TIMER &t : game.timers) t = MISSION_TIMER{};
-    standin_current_timer = -1;
-}
-MISSION_TIMER *game_mission_timer_current() {
-    return standin_current_timer >= 0 ? &game.timers[standin_current_timer] : nullptr;
-}
 // --- for issue 40 until the zombies land (issue 33)
 int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
 int32_t zombie_no_zomb = 0;

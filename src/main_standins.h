@@ -96,12 +96,6 @@ struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t);             // .anim.state 1
-// --- for issue 40 until the mission tick lands (issue 26): the current mission timer
-struct MISSION_TIMER;
-void game_add_mission_timer(int32_t ticks, uint32_t handle);  // first free of 16 becomes current; none: no current
-void game_reset_mission_timer(MISSION_TIMER *t);             // remaining = period; null ignored
-void game_clear_timers();                                     // frees all 16, none current
-MISSION_TIMER *game_mission_timer_current();                  // null when none
 // --- for issue 40 until the zombies land (issue 33)
 int32_t zombie_activity_time();  // ticks
 extern int32_t zombie_no_zomb;   // no zombies are created while set

@@ -17,14 +17,14 @@ void layout() {
     if (layout_func) layout_func();
 }
 
-void enter() { layout(); }
+void popup_enter() { layout(); }
 
 // The states beneath stand still: only the shell's frame work runs.
-void update() {
+void popup_update() {
     if (main_update_with_buttons(1)) layout();
 }
 
-void render() {
+void popup_render() {
     main_draw_clear(0, 0, 0);
     turtle_set_scale(global_scale, global_scale);
     const TURTLE saved = turtle;
@@ -37,7 +37,7 @@ void render() {
 
 }  // namespace
 
-STATE popup_state = {enter, update, render, nullptr};
+STATE popup_state = {popup_enter, popup_update, popup_render, nullptr};
 
 void popup_reset() { layout_func = nullptr; }
 

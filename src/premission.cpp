@@ -51,14 +51,14 @@ void fill_ammo() {
     }
 }
 
-void enter() {
+void premission_enter() {
     countdown = 0;
     checked_tick = -1;
     premission_layout();
     fill_ammo();
 }
 
-void update() {
+void premission_update() {
     team_update_weapon_loot_string();
     if (countdown > 0) {
         if (--countdown == 0) game_segue_to_mission();
@@ -74,7 +74,7 @@ void update() {
     if (main_check_start_button(0)) premission_countdown();
 }
 
-void render() {
+void premission_render() {
     main_draw_clear(0, 0, 0);
     turtle_set_scale(global_scale, global_scale);
     const TURTLE saved = turtle;
@@ -86,7 +86,7 @@ void render() {
 
 }  // namespace
 
-STATE premission_state = {enter, update, render, nullptr};
+STATE premission_state = {premission_enter, premission_update, premission_render, nullptr};
 
 void premission_reset() {
     countdown = 0;

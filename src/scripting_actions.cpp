@@ -19,6 +19,11 @@
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
+#include "src/popup.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
 #include "src/app.h"
 #include "src/controls.h"
 #include "src/forth_global.h"
@@ -168,7 +173,7 @@ void word_timer_add(fs_system *sys) {
     const fs_handle h = fs_pop_handle(sys);
     game_add_mission_timer(fs_pop_int(sys), h);
 }
-void word_timer_retrigger(fs_system *) { game_reset_mission_timer(game_mission_timer_current()); }
+void word_timer_retrigger(fs_system *) { game_reset_mission_timer(cur_timer_); }
 void word_timers_clear(fs_system *) { game_clear_timers(); }
 
 // --- tint, time-of-day light, lights and fades

@@ -1,5 +1,6 @@
 // The general value words after the vocabulary registrars, in the order
 // scripts rely on: later definitions hide earlier ones.
+#include "src/game_tick.h"
 #include "src/scripting_values.h"
 
 #include <iterator>
@@ -65,18 +66,18 @@ void get_camera_pos(fs_system *sys) {
 
 void set_timer_dur(fs_system *sys) {
     const int32_t n = fs_pop_int(sys);
-    if (MISSION_TIMER *t = game_mission_timer_current()) t->initial = n;
+    if (MISSION_TIMER *t = cur_timer_) t->initial = n;
 }
 void get_timer_dur(fs_system *sys) {
-    const MISSION_TIMER *t = game_mission_timer_current();
+    const MISSION_TIMER *t = cur_timer_;
     fs_push_int(sys, t ? t->initial : 0);
 }
 void set_timer_hint(fs_system *sys) {
     const int32_t n = fs_pop_int(sys);
-    if (MISSION_TIMER *t = game_mission_timer_current()) t->hint = n;
+    if (MISSION_TIMER *t = cur_timer_) t->hint = n;
 }
 void get_timer_hint(fs_system *sys) {
-    const MISSION_TIMER *t = game_mission_timer_current();
+    const MISSION_TIMER *t = cur_timer_;
     fs_push_int(sys, t ? t->hint : 0);
 }
 

@@ -16,6 +16,8 @@
 #include "framework/core/util.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "src/game_tick.h"
+#include "src/game_fx.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/lighting.h"
@@ -189,10 +191,8 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
 TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
     expect_abort("1 8 trunk.loot!", "bad loot id #8\n", game.trunk_loot, sizeof game.trunk_loot);
     expect_abort("-1 trunk.loot@", "bad loot id #4294967295\n", game.trunk_loot, sizeof game.trunk_loot);
-    standin_trunk_adds.clear();
     expect_abort("1 1026 trunk.weapon+", "bad weapon id #1026\n", game.trunk, sizeof game.trunk);
     expect_abort("1 -1 trunk.weapon+", "bad weapon id #4294967295\n", game.trunk, sizeof game.trunk);
-    EXPECT_TRUE(standin_trunk_adds.empty());
     expect_abort("300 curmapview!", "invalid mapid 300\n", &game, sizeof game);
     ASSERT_EQ(script_do("\"[ROOM]\\nMAP 3 3\\nTAGS kept\\n...\\n...\\n...\\n\" $parse-rooms"), 0) << console();
     const std::string kept(reinterpret_cast<const char *>(roomdef_get(0)), sizeof(ROOMDEF) * ROOMDEF_MAX);
@@ -259,15 +259,19 @@ TEST_F(ScriptingGeneral, TickpathNamesTheWordFromAnySearchOrder) {
 }
 
 TEST_F(ScriptingGeneral, MessagesShowTheirTexts) {
-    standin_float_texts.clear();
+    game.curmapview = map_selected();  // messages float over the map on view
+    particles_init();
     ASSERT_EQ(script_do("\"hello\" 40 5 6 msgtickxy \"a\" msg \"one\" 0 10 20 msgtickxy2"), 0) << console();
-    ASSERT_EQ(standin_float_texts.size(), 3u);
-    EXPECT_EQ(standin_float_texts[0].text, "hello");
-    EXPECT_EQ(standin_float_texts[0].ticks, 40);
-    EXPECT_EQ(standin_float_texts[1].ticks, 90);
-    EXPECT_EQ(standin_float_texts[2].ticks, 90);  // 0 means 90
-    EXPECT_EQ(standin_float_texts[2].x, 10.0f);
-    EXPECT_EQ(standin_float_texts[2].y, 20.0f);
+    std::vector<const PARTICLE *> texts;  // in the order made
+    for (int i = 0; i < 1024; ++i)
+        if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == -1) texts.push_back(particle_get(i));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_STREQ(game_textpad_at(texts[0]->hook_ref), "hello");
+    EXPECT_EQ(texts[0]->ticks, 40);
+    EXPECT_EQ(texts[1]->ticks, 90);
+    EXPECT_EQ(texts[2]->ticks, 90);  // 0 means 90
+    EXPECT_EQ(texts[2]->pos_x, 10.0f);
+    EXPECT_EQ(texts[2]->pos_y, 20.0f);
 }
 
 // Only the newest typed message lives: an older one frees itself at its next update.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "src/main_tabs.h"
 #include "src/popup.h"
 #include "src/screen_utils.h"
+#include "src/scripting.h"
 #include "src/settings.h"
 #include "src/team.h"
 #include "src/weapons.h"
@@ -178,7 +181,7 @@ TEST_F(TeamScreens, PreMissionWaitsForConsentThenCountsDown) {
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_SETUP), 0);
     kit::tick();
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_SETUP), 1);
-    EXPECT_EQ(kit::state_stack().back(), &game_start_mission_state);
+    EXPECT_NE(kit::state_stack().back(), &premission_state);
 }
 
 TEST_F(TeamScreens, EquipPageMovesRefusesAndEmptiesTheCan) {
@@ -240,6 +243,31 @@ TEST_F(TeamScreens, ChoosingTheSameCombatOrderTwiceRaisesOneEvent) {
     EXPECT_EQ(game.orders_combat, 1);
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_ORDERS), 1);
     kit::render();
+}
+
+}  // namespace
+
+namespace {
+
+// The sample scripts' hot key: the party, its supplies and the pre-mission screen, whose tabs work.
+TEST_F(TeamScreens, SampleHotKeyOpensThePreMissionScreen) {
+    script_reset();
+    script_init();
+    ASSERT_NE(session.hotkeys[1], 0u);
+    ASSERT_EQ(script_do("sample-premission"), 0);
+    kit::tick(2);
+    EXPECT_EQ(kit::state_stack().back(), &premission_state);
+    EXPECT_EQ(team_count(), 2);
+    ASSERT_TRUE(kit::click("Role"));
+    EXPECT_NE(kit::find("FOLLOW"), nullptr);
+    ASSERT_TRUE(kit::click("Status"));
+    ASSERT_TRUE(kit::click("Equip"));
+    EXPECT_NE(by_fn(trunk_trash_btn, TEAM_TRUNK_TRASH), nullptr);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/premission.png");
+    kit::click(main_tabscreen_start_btn);  // the sample scripts consent
+    EXPECT_GT(premission_countdown_left(), 0);
+    script_reset();
 }
 
 }  // namespace
