@@ -731,6 +731,7 @@ int32_t team_btn_char_weapon(BUTTON *b, int32_t msg) {
         b->disabled = b->id >= chara_slot_max(c) || b->no_click;
         b->tag2 = chara_is_nodrop_slot(c, chara_wrap_slot_used(c, b->id));
     }
+    if (msg == BUTTON_MSG_BACKING && c && chara_id(c) && b->id >= chara_slot_max(c)) return 1;  // not drawn
     if (msg == BUTTON_MSG_BACKING && b->tag2 && !b->highlighted) b->bg = {0, 0, 0, b->bg.a};
     if (msg != BUTTON_MSG_CAPTION) return main_btn_framed(b, msg);
     if (!c || !chara_id(c) || b->id >= chara_slot_max(c)) return 1;

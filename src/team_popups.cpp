@@ -331,11 +331,16 @@ namespace {
 
 bool locked_btn(const BUTTON *b) { return b->tag == KIND_WEAPON && b->tag2; }
 
+// The source blinks; stamp marks the highlight as the blink's, so it goes with the source.
 void trunk_slot_tick(BUTTON *b) {
     const bool src = team_equip_source() == b;
     const bool blink = src && (zov_ticks.load() & 8);
     if (b->tag == KIND_TRUNK && b->id != TEAM_TRUNK_TRASH) b->backing = blink ? BACK_TRUNK_SRC : BACK_TRUNK;
-    if (src) b->highlighted = blink ? 1 : 0;
+    if (b->tag == KIND_WEAPON) b->backing = blink ? static_cast<int>(BACK_WEAPON_SRC) : static_cast<int>(MAIN_SPRITE_BACKING);
+    if (src || b->stamp != 0) {
+        b->highlighted = blink ? 1 : 0;
+        b->stamp = blink ? 1 : 0;
+    }
     if (b->tag == KIND_TRUNK && b->id >= 0 && b->id < GAME_TRUNK_WEAPONS && trunk()[b->id].weapon &&
         main_is_cursor_hover(b))
         update_weapon_info_text(trunk()[b->id].weapon);
@@ -468,7 +473,6 @@ int32_t btn_char_weapon(BUTTON *b, int32_t msg) {
         trunk_slot_tick(b);
         if (b->id < chara_slot_max(chara) && chara_slot_weapon(chara, s) && main_is_cursor_hover(b))
             update_weapon_info_text(chara_slot_weapon(chara, s));
-        if (team_equip_source() == b) b->backing = (zov_ticks.load() & 8) ? static_cast<int>(BACK_WEAPON_SRC) : static_cast<int>(MAIN_SPRITE_BACKING);
     }
     if (msg == BUTTON_MSG_CLICK) {
         CHECK_OR_RETURN(chara, 0);

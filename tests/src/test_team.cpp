@@ -198,7 +198,14 @@ TEST_F(TeamPages, TwoStacksOfOneWeaponEndInTheClickedSlot) {
     BUTTON *a = slot_button(2, 2), *b = slot_button(2, 7);
     EXPECT_EQ(trunk_slot_btn(a, BUTTON_MSG_CLICK), 1);
     EXPECT_EQ(team_equip_source(), a);
+    zov_ticks = 8;  // a blink-on tick
+    trunk_slot_btn(a, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(a->highlighted, 1);
+    EXPECT_EQ(a->backing, 179);
     EXPECT_EQ(trunk_slot_btn(b, BUTTON_MSG_CLICK), 1);
+    trunk_slot_btn(a, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(a->highlighted, 0);  // the blink goes with the source
+    EXPECT_EQ(a->backing, 130);
     EXPECT_EQ(game.trunk[7].weapon, PISTOL);
     EXPECT_EQ(game.trunk[7].count, 7);
     EXPECT_EQ(game.trunk[2].weapon, 0);
