@@ -25,7 +25,12 @@
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "src/main_title.h"
+#include "src/app.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/util.h"
+#include "framework/core/zov.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/main.h"
@@ -166,10 +171,8 @@ void standin_driving_enter() { mark("driving_state enter"); }
 STATE game_start_mission_state = {standin_mission_enter, nullptr, nullptr, nullptr};
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
 VEC2 game_title_camera_pos() { return VEC2{320.0f, 160.0f}; }
-void base_render() { mark("base_render"); }
 int32_t title_reset = 0;
 
-STICK touch_stick;
 int32_t touch_cmd = 0;
 
 
@@ -320,4 +323,51 @@ void charmake_clear_chars() {
 void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
+}
+
+// --- for issue 27 until the mission tick and the actors' drawing land
+
+STATE game_running_mission_state = {nullptr, nullptr, nullptr, nullptr};
+void game_title_update() {
+    if (game.mode >= 0) return;
+    // As the title world's tick: its light flickers from the global generator, its particles move.
+    game.lighting = sat_i32((0.5f + 0.5f * sine_lookup(static_cast<double>(zov_ticks) * 90.0 + rnd(0, 90))) * 100.0f + 2000.0f);
+    particles_update();
+}
+void human_draw(THING *t, int) {
+    if (t && t->spriteid) main_sprite_batch_plot(sprite_get(t->spriteid), t->flip, 0);
+}
+void zombie_draw(THING *t, int) {
+    if (t && t->spriteid) main_sprite_batch_plot(sprite_get(t->spriteid), t->flip, 0);
+}
+
+// --- for issue 27 until the game screens and the zombies land
+
+namespace {
+void options_enter() {
+    STATE *back = main_options_take_return_override();
+    main_common_page_setup("SETTINGS", back ? back : &main_state_reenter);
+}
+void options_update() {
+    if (main_update_with_buttons(1)) options_enter();
+}
+void options_render() {
+    main_draw_clear(0, 0, 0);
+    main_buttons_draw();
+    main_sprite_batches_draw_ex(1);
+}
+void options_leave() { app_state_save(); }
+}  // namespace
+STATE options_state = {options_enter, options_update, options_render, options_leave};
+void game_use_coloured_text(int) { mark("game_use_coloured_text"); }
+void charmake_load_chars() {
+    mark("charmake_load_chars");
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+}
+void newsbox_layout() { mark("newsbox_layout"); }
+void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
+SYNTH_EFFECT_STATE *zombie_sound(THING *) {
+    mark("zombie_sound");
+    SYNTH_EFFECT_STATE *fx = sound_pip(0.5f, 1);
+    return fx ? fx : synth_effect_get(-1);
 }

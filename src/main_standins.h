@@ -19,8 +19,6 @@ void standin_reset();
 // --- zombies
 struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
-// --- title screen
-extern STATE main_state;
 void game_alert_here(float x, float y, float strength, int level);
 // --- game screens: the box under a page's title row and above its bottom bar
 void game_upper_box(float *box);
@@ -69,11 +67,8 @@ extern STATE game_start_mission_state;
 extern STATE driving_state;
 struct VEC2;
 VEC2 game_title_camera_pos();
-void base_render();
 extern int32_t title_reset;
-// --- the touch stick
-struct STICK;
-extern STICK touch_stick;  // the touch controls' stick
+// --- the touch commands
 extern int32_t touch_cmd;  // command bits the touch buttons set this frame
 // --- sounds of the world: a thing's or the selected map's
 struct SYNTH_EFFECT_STATE;
@@ -141,3 +136,15 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 27 until the mission tick and the actors' drawing land
+extern STATE game_running_mission_state;
+void game_title_update();            // the title world's tick: here the flickering light and the particles
+void human_draw(THING *t, int glow);   // the thing's sprite, when it has one
+void zombie_draw(THING *t, int glow);
+// --- for issue 27 until the game screens and the zombies land
+extern STATE options_state;          // a page with a back arrow to the title
+void game_use_coloured_text(int flag);
+void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
+void newsbox_layout();
+void zombies_quiet(int flag);
+SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // a pip's slot, or the dummy slot
