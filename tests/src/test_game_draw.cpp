@@ -1,0 +1,263 @@
+// The mission drawing: which things are drawn and in what order, their
+// shadows, the clock's text, the touch buttons; seen through the plot recorder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "src/game.h"
+#include "src/game_draw.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/settings.h"
+#include "src/thing.h"
+#include "tests/src/plot_recorder.h"
+
+namespace {
+
+// Items draw their sprite through the type callback, as the item code will.
+int32_t draw_item(THING *t, int32_t code, int32_t) {
+    if (code == THING_ACTION_DRAW) sprite_batch_plot(thing_sprite(t), 0, 0);
+    return 0;
+}
+
+class GameDraw : public testing::Test {
+protected:
+    void SetUp() override {
+        init_sine_table();
+        error_init_log();
+        main_reset();
+        standin_reset();
+        game_reset();
+        lighting_reset();
+        particles_init();
+        game_things_init();
+        game_draw_reset();
+        thing_type_set_action(THING_ITEM, draw_item);
+        plots::fake_sheet();
+        particles_base_id = 1000;
+        scaled_w = 240;
+        scaled_h = 160;
+        global_scale = 2;
+        camera.x = 500;
+        camera.y = 400;
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        turtle_set_pos_unscaled(240, 160);
+    }
+    void TearDown() override {
+        plots::stop();
+        plots::drop_sheet();
+        game_things_init();
+        game_reset();
+        standin_reset();
+    }
+    static THING *item(float x, float y, int sprite) {
+        THING *t = thing_new(THING_ITEM);
+        EXPECT_NE(t, nullptr);
+        t->pos.x = x;
+        t->pos.y = y;
+        t->spriteid = static_cast<int16_t>(sprite);
+        t->mapid = 0;
+        t->scale = {1, 1};
+        t->clr = {1, 1, 1, 1};
+        return t;
+    }
+    static std::vector<int> listed() { return std::vector<int>(sprite_list, sprite_list + scount); }
+};
+
+TEST_F(GameDraw, ThingsWithinTheScreenAnd64PixelsAreListed) {
+    struct Row { float dx, dy; bool listed; };
+    const Row rows[] = {
+        {184, 0, true}, {185, 0, false}, {-184, 0, true}, {-185, 0, false},  // half of 240, plus 64
+        {0, 144, true}, {0, 145, false}, {0, -144, true}, {0, -145, false},  // half of 160, plus 64
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        item(camera.x + r.dx, camera.y + r.dy, 5);
+        game_sort_things();
+        EXPECT_EQ(scount, r.listed ? 1 : 0) << r.dx << " " << r.dy;
+    }
+    // On another map, inside a container, or a free slot: not drawn.
+    game_things_init();
+    item(500, 400, 5)->mapid = 3;
+    item(500, 400, 5)->inside_id = 1;
+    THING *gone = item(500, 400, 5);
+    thing_free(gone);
+    const int kept = thing_id(item(500, 400, 5));
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{kept}));
+}
+
+TEST_F(GameDraw, HigherLayersComeFirstThenSmallerYAndACarriedThingGoesByItsY) {
+    THING *low = item(500, 350, 5);   // layer 1, further up the screen
+    THING *mid = item(500, 380, 7);
+    THING *high = item(500, 420, 6);  // layer 2, further down
+    low->layer = mid->layer = 1;
+    high->layer = 2;
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{high->id, low->id, mid->id}));
+    // In a hand its layer no longer wins: it goes by its y among the others.
+    game_things_init();
+    low = item(500, 350, 5);
+    high = item(500, 420, 6);
+    low->layer = 1;
+    high->layer = 2;
+    high->carrierid = low->id;
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{low->id, high->id}));
+    high->pos.y = 300;
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{high->id, low->id}));
+}
+
+TEST_F(GameDraw, ShadowsComeFirstAndSkipGlowingAndNoShadowThings) {
+    THING *plain = item(500, 400, 5);
+    THING *glowing = item(510, 400, 6);
+    glowing->glow = 1;
+    THING *bare = item(520, 400, 7);
+    bare->noshadow = 1;
+    item(530, 400, 0);  // an item without sprite draws nothing
+    const TURTLE before = turtle;
+    plots::start();
+    game_draw_things();
+    const std::vector<plots::Plot> &p = plots::seen();
+    ASSERT_EQ(p.size(), 4u);
+    // The shadow pass: the plain item's black silhouette, one pixel (times the pen scale) lower.
+    EXPECT_EQ(p[0].id, 5);
+    EXPECT_EQ(p[0].pen.r, 0.0f);
+    EXPECT_EQ(p[0].pen.b, 0.0f);
+    EXPECT_FLOAT_EQ(p[0].pen.a, 0.75f);
+    EXPECT_NEAR(p[0].pen.y, 160 + 2 * 0.99, 1e-4);
+    // The normal pass, in the pen's own colour.
+    EXPECT_EQ(p[1].id, 5);
+    EXPECT_EQ(p[2].id, 6);
+    EXPECT_EQ(p[3].id, 7);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(p[i].pen.r, 1.0f);
+        EXPECT_NEAR(p[i].pen.y, 160, 1e-4);
+    }
+    EXPECT_DOUBLE_EQ(p[2].pen.x, 240 + 10 * 2);
+    EXPECT_EQ(std::memcmp(&turtle, &before, sizeof turtle), 0);
+    (void)plain;
+}
+
+TEST_F(GameDraw, AnAirborneThingCastsAGroundShadowFirst) {
+    struct Row { float z; float alpha; float across; };
+    // a = 1 + z / 6, at least 0.5; alpha 0.25 (1 - a²) on top of the shadow's 0.75.
+    const Row rows[] = {{-3, 0.75f * 0.1875f, 0.5f}, {-12, 0.75f * 0.1875f, 0.5f}, {-1.5f, 0.75f * 0.25f * (1 - 0.5625f), 0.75f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        thing_type_set_action(THING_ITEM, draw_item);
+        item(500, 400, 5)->pos.z = r.z;
+        plots::start();
+        game_draw_things();
+        ASSERT_EQ(plots::seen().size(), 3u) << r.z;
+        const plots::Plot &ellipse = plots::seen()[0];
+        EXPECT_EQ(ellipse.id, 1004);
+        EXPECT_FLOAT_EQ(ellipse.pen.a, r.alpha) << r.z;
+        EXPECT_DOUBLE_EQ(ellipse.pen.scalex, 2 * r.across) << r.z;
+        EXPECT_DOUBLE_EQ(ellipse.pen.scaley, 2 * r.across / 2) << r.z;
+        // On the ground 5 px below the feet: the thing was lifted by -z, the shadow one pixel down.
+        EXPECT_NEAR(ellipse.pen.y, 160 + 2 * (0.99 + 5), 1e-4) << r.z;
+        EXPECT_EQ(plots::seen()[1].id, 5);  // then the silhouette
+    }
+    // Carried, or at height 0: only the silhouette.
+    game_things_init();
+    thing_type_set_action(THING_ITEM, draw_item);
+    THING *held = item(500, 400, 5);
+    held->pos.z = -8;
+    held->carrierid = 1;
+    item(520, 400, 6);
+    plots::start();
+    game_draw_things();
+    EXPECT_EQ(plots::count_of(1004), 0);
+}
+
+TEST_F(GameDraw, BurningFadingAndShakingChangeThePen) {
+    THING *t = item(500, 400, 5);
+    t->burning = 30;
+    t->fade = 5;
+    game_ticks = 2;  // (2 div 2) mod 2 = 1: the red flicker is on
+    plots::start();
+    game_draw_things();
+    const plots::Plot &drawn = plots::seen().back();
+    const float k = (1 - 5 / 15.0f) * (1 - 5 / 15.0f);
+    EXPECT_FLOAT_EQ(drawn.pen.r, k);
+    EXPECT_FLOAT_EQ(drawn.pen.g, 0.5f * k);
+    EXPECT_FLOAT_EQ(drawn.pen.a, k);
+    t->burning = 0;
+    t->fade = 0;
+    t->shudder = 1;  // a hit shake: sideways by 2 sin 60
+    plots::start();
+    game_draw_things();
+    EXPECT_NEAR(plots::seen().back().pen.x, 240 + 2 * 2 * sine_lookup(60), 1e-4);
+    game_ticks = 0;
+}
+
+TEST_F(GameDraw, TheClockText) {
+    struct Row { int32_t clock, no_time, days, tick; const char *text; };
+    const Row rows[] = {
+        {12 * 3600, 0, 0, 0, "12:00P"},
+        {7 * 60, 0, 0, 0, "12:05A"},          // 00:07, down to a multiple of 5
+        {13 * 3600 + 59 * 60, 0, 0, 0, "1:55P"},
+        {11 * 3600 + 59 * 60 + 59, 0, 0, 0, "11:55A"},
+        {12 * 3600, 0, 3, 0, "12:00P L3"},    // after three travel days
+        {12 * 3600, 0, 0, 32, "12:00P L"},    // day 0: the L blinks
+        {12 * 3600, 1, 3, 0, " L3"},          // no time: only the days
+    };
+    for (const Row &r : rows) {
+        game.clock = r.clock;
+        game.mission.no_time = r.no_time;
+        game.travel_days = r.days;
+        zov_ticks = r.tick;
+        EXPECT_STREQ(game_clock_text(), r.text) << r.clock;
+    }
+    zov_ticks = 0;
+}
+
+TEST_F(GameDraw, TouchButtonsSetTheirCommandAndTakeTheTransparency) {
+    settings[SET_TOUCH_ALPHA] = 100;
+    BUTTON b{};
+    b.id = 4;
+    btn_touch(&b, BUTTON_MSG_INIT);
+    EXPECT_NEAR(b.fg.a, 1 - 100 / 110.0f, 1e-6);
+    EXPECT_NEAR(b.bg.a, 1 - 100 / 110.0f, 1e-6);
+    settings[SET_TOUCH_ALPHA] = 0;
+    btn_touch(&b, BUTTON_MSG_INIT);
+    EXPECT_FLOAT_EQ(b.fg.a, 1);
+    touch_cmd = 0;
+    EXPECT_EQ(btn_touch(&b, BUTTON_MSG_PRESS), 1);
+    EXPECT_EQ(touch_cmd, 4);
+    EXPECT_EQ(btn_touch(&b, BUTTON_MSG_BACKING), 1);
+    // The caption: nothing without an icon; else the round backing, then the icon.
+    plots::start();
+    EXPECT_EQ(btn_touch(&b, BUTTON_MSG_CAPTION), 1);
+    EXPECT_TRUE(plots::seen().empty());
+    b.icon = 77;
+    b.bg = {0.1f, 0.2f, 0.3f, 1};
+    b.hi_bg = {0.4f, 0.5f, 0.6f, 1};
+    b.pulse = 0.5f;
+    btn_touch(&b, BUTTON_MSG_CAPTION);
+    ASSERT_EQ(plots::seen().size(), 2u);
+    EXPECT_EQ(plots::seen()[0].id, particles32_base_id + 8);
+    EXPECT_FLOAT_EQ(plots::seen()[0].pen.r, 0.6f);  // pulsing: the highlight's blue, red, green
+    EXPECT_FLOAT_EQ(plots::seen()[0].pen.g, 0.4f);
+    EXPECT_EQ(plots::seen()[1].id, 77);
+    touch_cmd = 0;
+    settings[SET_TOUCH_ALPHA] = 0;
+}
+
+}  // namespace
