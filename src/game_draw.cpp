@@ -135,7 +135,27 @@ void game_draw_reset() {
 
 SPRITE *thing_sprite(THING *t) { return t ? sprite_get(t->spriteid) : nullptr; }
 
+namespace {
+// What thing_y_compare reads of a thing, gathered once per frame.
+struct SortKey {
+    int8_t layer;
+    bool carried;
+    float y;
+    uint16_t id;
+};
+
+// thing_y_compare on the gathered keys: the same answers without a lookup per comparison.
+int key_compare(const SortKey &a, const SortKey &b) {
+    if (!a.carried && a.layer > b.layer) return -1;
+    if (a.layer < b.layer) return 1;
+    if (a.y < b.y) return -1;
+    if (a.y > b.y) return 1;
+    return 0;
+}
+}  // namespace
+
 void game_sort_things() {
+    SortKey keys[THING_ID_MAX];
     scount = 0;
     const float hw = scaled_w / 2.0f + CULL_MARGIN, hh = scaled_h / 2.0f + CULL_MARGIN;
     for (int id = 1; id <= THING_ID_MAX; ++id) {
@@ -143,18 +163,19 @@ void game_sort_things() {
         if (!t.typeid_ || !t.id || t.mapid != game.curmapview) continue;
         if (t.inside_id != 0 && t.inside_id < THING_SEARCH) continue;  // in a container
         if (!(std::fabs(t.pos.x - camera.x) <= hw && std::fabs(t.pos.y - camera.y) <= hh)) continue;
-        sprite_list[scount++] = static_cast<uint16_t>(id);
+        keys[scount++] = {static_cast<int8_t>(t.layer), t.carrierid != 0, t.pos.y, static_cast<uint16_t>(id)};
     }
     // The comparator is no strict weak ordering: an insertion sort stays within the list whatever it answers.
     for (int i = 1; i < scount; ++i) {
-        const uint16_t key = sprite_list[i];
+        const SortKey key = keys[i];
         int j = i - 1;
-        while (j >= 0 && thing_y_compare(&key, &sprite_list[j]) < 0) {
-            sprite_list[j + 1] = sprite_list[j];
+        while (j >= 0 && key_compare(key, keys[j]) < 0) {
+            keys[j + 1] = keys[j];
             --j;
         }
-        sprite_list[j + 1] = key;
+        keys[j + 1] = key;
     }
+    for (int i = 0; i < scount; ++i) sprite_list[i] = keys[i].id;
 }
 
 void game_draw_things() {

@@ -2,6 +2,7 @@
 // shadows, the clock's text, the touch buttons; seen through the plot recorder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,8 +14,14 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "framework/core/rnd.h"
+#include "framework/core/util.h"
 #include "src/game.h"
+#include "src/regiondef.h"
+#include "src/map.h"
+#include "src/tiledef.h"
 #include "src/game_draw.h"
+#include "framework/core/state.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/lighting.h"
@@ -24,6 +31,7 @@
 #include "src/settings.h"
 #include "src/thing.h"
 #include "tests/src/plot_recorder.h"
+#include "screen_kit.h"
 
 namespace {
 
@@ -121,6 +129,30 @@ TEST_F(GameDraw, HigherLayersComeFirstThenSmallerYAndACarriedThingGoesByItsY) {
     high->pos.y = 300;
     game_sort_things();
     EXPECT_EQ(listed(), (std::vector<int>{high->id, low->id}));
+}
+
+TEST_F(GameDraw, TheSortGivesWhatAnInsertionSortWithThingYCompareGives) {
+    uint32_t seed = 99;
+    for (int i = 0; i < 300; ++i) {
+        THING *t = item(500 + frnd_ex(&seed, -100, 100), 400 + rnd_ex(&seed, -20, 20), 5);  // many equal ys
+        t->layer = static_cast<uint8_t>(rnd_ex(&seed, 0, 3));
+        if (rnd_ex(&seed, 0, 3) == 0) t->carrierid = 1;
+    }
+    game_sort_things();
+    std::vector<uint16_t> ref;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id) ref.push_back(static_cast<uint16_t>(id));
+    for (size_t i = 1; i < ref.size(); ++i) {
+        const uint16_t key = ref[i];
+        size_t j = i;
+        while (j > 0 && thing_y_compare(&key, &ref[j - 1]) < 0) {
+            ref[j] = ref[j - 1];
+            --j;
+        }
+        ref[j] = key;
+    }
+    ASSERT_EQ(scount, 300);
+    EXPECT_TRUE(std::equal(ref.begin(), ref.end(), sprite_list));
 }
 
 TEST_F(GameDraw, ShadowsComeFirstAndSkipGlowingAndNoShadowThings) {
@@ -258,6 +290,164 @@ TEST_F(GameDraw, TouchButtonsSetTheirCommandAndTakeTheTransparency) {
     EXPECT_EQ(plots::seen()[1].id, 77);
     touch_cmd = 0;
     settings[SET_TOUCH_ALPHA] = 0;
+}
+
+// --- the whole picture, in a window with the sample sheets
+
+class GameDrawFrame : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        game_reset();
+        lighting_reset();
+        particles_init();
+        game_things_init();
+        game_draw_reset();
+        tiledef_init();
+        map_reset();
+        map_select(0);
+        map_init(20, 20);
+        map_set_tile_base(sprites, 16, 16);
+        map_set_view(480, 320);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                TILE *t = map_set_tile(x, y, TILE_FLOOR);
+                t->layers[0].spriteid = static_cast<int16_t>(street_tiles_base_id);
+                t->layers[4].spriteid = static_cast<int16_t>(street_tiles_base_id + 1);
+            }
+        camera.x = camera.y = 160;
+        thing_type_set_action(THING_ITEM, draw_item);
+        THING *t = thing_new(THING_ITEM);
+        t->pos = {160, 160, 0};
+        t->scale = {1, 1};
+        t->clr = {1, 1, 1, 1};
+        t->spriteid = static_cast<int16_t>(items_base_id);
+    }
+    void TearDown() override {
+        plots::stop();
+        state_init();
+        game_things_init();
+        game_reset();
+        map_reset();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+};
+
+TEST_F(GameDrawFrame, TheDeathFlashReddensTheFirstLayersAndBlackensTheRest) {
+    game.flash_countdown = 15;
+    plots::start();
+    base_render();
+    plots::stop();
+    const std::vector<plots::Plot> &p = plots::seen();
+    ASSERT_GT(p.size(), 2u);
+    EXPECT_EQ(p.front().id, street_tiles_base_id);  // map layer 0: red 1, green and blue 0
+    EXPECT_FLOAT_EQ(p.front().pen.r, 1);
+    EXPECT_FLOAT_EQ(p.front().pen.g, 0);
+    // The things, after flash_colour: black; layer 4 red again from the second flash.
+    const plots::Plot *thing = nullptr;
+    for (const plots::Plot &q : p)
+        if (q.id == items_base_id) thing = &q;
+    ASSERT_NE(thing, nullptr);
+    EXPECT_FLOAT_EQ(thing->pen.r, 0);
+    EXPECT_FLOAT_EQ(thing->pen.g, 0);
+    EXPECT_EQ(p.back().id, street_tiles_base_id + 1);
+    EXPECT_FLOAT_EQ(p.back().pen.r, 1);
+    EXPECT_FLOAT_EQ(p.back().pen.g, 0);
+    game.flash_countdown = 0;
+    plots::start();
+    base_render();
+    plots::stop();
+    EXPECT_FLOAT_EQ(plots::seen().front().pen.g, 1);  // no flash: nothing changes
+    EXPECT_FLOAT_EQ(plots::seen().back().pen.g, 1);
+}
+
+TEST_F(GameDrawFrame, TheClockShowsOnlyWhileRunningWithATimeAndTheHud) {
+    struct Row { bool running; int32_t clock, hud_off; bool shown; };
+    const Row rows[] = {{true, 12 * 3600, 0, true}, {true, 0, 0, false}, {true, 12 * 3600, 1, false}, {false, 12 * 3600, 0, false}};
+    size_t bare = 0;
+    for (const Row &r : rows) {
+        state_set(r.running ? &game_running_mission_state : &game_start_mission_state);
+        game.clock = r.clock;
+        session.hud_off = r.hud_off;
+        plots::start();
+        render();
+        plots::stop();
+        if (!bare || plots::seen().size() < bare) bare = plots::seen().size();
+    }
+    for (const Row &r : rows) {
+        state_set(r.running ? &game_running_mission_state : &game_start_mission_state);
+        game.clock = r.clock;
+        session.hud_off = r.hud_off;
+        plots::start();
+        render();
+        plots::stop();
+        // Three prints of six glyphs, each with its shadow.
+        EXPECT_EQ(plots::seen().size() - bare, r.shown ? 36u : 0u) << r.clock << " " << r.hud_off;
+    }
+    session.hud_off = 0;
+}
+
+// --- drawing never changes the game
+
+struct WorldAfter {
+    std::vector<uint8_t> things;
+    uint32_t mrand_seed, gameseed;
+};
+
+// 3,600 ticks of the seeded title world with a pulsing door in view, drawn each tick or not.
+WorldAfter title_world_run(bool draw) {
+    game_reset();
+    game_things_init();
+    particles_init();
+    tiledef_init();
+    map_reset();
+    mrand_seed = 12345;
+    game_title_setup();
+    const VEC2 c = game_title_camera_pos();
+    TILE *door = map_set_tile(sat_i32(c.x / 16), sat_i32(c.y / 16), TILE_LINK_DOOR);
+    door->layers[2].spriteid = static_cast<int16_t>(inside_tiles_doors_id);
+    zov_ticks = 0;
+    for (int i = 0; i < 3600; ++i) {
+        zov_ticks.fetch_add(1);
+        ++game_ticks;
+        game_title_update();
+        if (draw) {
+            turtle_reset();
+            turtle_set_scale(global_scale, global_scale);
+            game_title_render();
+        }
+    }
+    WorldAfter w;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(things);
+    w.things.assign(p, p + sizeof things);
+    w.mrand_seed = mrand_seed;
+    w.gameseed = game.gameseed;
+    return w;
+}
+
+TEST(GameDrawDeterminism, DrawingTheTitleWorldChangesNothingInIt) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    kit::reset_shell();
+    init_sine_table();
+    regiondef_init();
+    lighting_reset();
+    const int32_t ticks = game_ticks;
+    const WorldAfter quiet = title_world_run(false);
+    const WorldAfter drawn = title_world_run(true);
+    EXPECT_EQ(quiet.mrand_seed, drawn.mrand_seed);
+    EXPECT_EQ(quiet.gameseed, drawn.gameseed);
+    EXPECT_TRUE(quiet.things == drawn.things);
+    game_ticks = ticks;
+    game_things_init();
+    game_reset();
+    map_reset();
+    particles_init();
+    kit::close_sheets();
+    kit::reset_shell();
 }
 
 }  // namespace
