@@ -1,5 +1,6 @@
 #include "src/main_title.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "bridge/vendlink.h"
@@ -63,7 +64,10 @@ void first_entry() {
     if (steam_connected) {
         const char *name = steam_api_persona_name();
         if (!name) name = "";
-        console_write(">>>> STEAM NAME: %s\n", name);
+        char line[160];
+        std::snprintf(line, sizeof line, ">>>> STEAM NAME: %s\n", name);
+        console_write("%s", line);
+        if (session.textpad_echo) main_textpad_append(line);
         text = main_stextf("\224 %s \224", name);
     }
     // It stands still under the top edge.

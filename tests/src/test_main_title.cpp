@@ -220,6 +220,24 @@ TEST_F(TitleScreen, QuitEndsTheProgram90TicksLaterWithOrWithoutHeads) {
     zombie_heads_base_id = saved_base;
 }
 
+TEST_F(TitleScreen, TheHeadGroansOnceAtItsFirstUpdateAndTremblesAtFullSize) {
+    const int32_t saved_count = zombie_head_count;
+    zombie_head_count = 2;
+    state_switch(&quit_state);
+    standin_probe().clear();
+    PARTICLE *head = nullptr;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (particle_get(i)->update) head = particle_get(i);
+    ASSERT_NE(head, nullptr);
+    for (int i = 0; i < 70; ++i) particles_update();
+    const std::vector<std::string> groan = {"zombies_quiet 0", "zombie_sound"};
+    EXPECT_EQ(standin_probe(), groan);  // after the 45-tick wait, once
+    EXPECT_FLOAT_EQ(head->scale, 8);
+    EXPECT_GE(head->scalex, 0.95f);
+    EXPECT_LE(head->scalex, 1.1f);
+    zombie_head_count = saved_count;
+}
+
 // --- the whole program in this process
 
 uint64_t fake_ms = 0;
@@ -366,6 +384,24 @@ TEST_F(TitleLoop, AClickOnQuitEndsTheLoop90TicksLater) {
     EXPECT_EQ(pass(), 1);
     EXPECT_TRUE(zov_is_quit());
     EXPECT_EQ(pass(), 0);  // the loop has ended
+}
+
+TEST_F(TitleLoop, SettingsOpensAPageWhoseBackArrowReturnsToTheTitle) {
+    for (int i = 0; i < 10; ++i) pass();
+    auto click = [&](const BUTTON *b) {
+        ASSERT_NE(b, nullptr);
+        const int x = static_cast<int>(b->x), y = static_cast<int>(b->y);
+        kit::mouse_down(x, y);
+        pass();
+        kit::mouse_up(x, y);
+        pass();
+    };
+    click(find_button("SETTINGS"));
+    ASSERT_EQ(state_current(), &options_state);
+    for (int i = 0; i < 3; ++i) pass();
+    click(main_default_back_button());
+    EXPECT_EQ(state_current(), &main_state_reenter);
+    EXPECT_NE(find_button(START_TEXT), nullptr);  // laid out again
 }
 
 TEST_F(TitleLoop, KeysMoveTheCursorAndClick) {
