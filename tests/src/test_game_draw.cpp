@@ -43,7 +43,10 @@ int32_t draw_item(THING *t, int32_t code, int32_t) {
 
 class GameDraw : public testing::Test {
 protected:
+    int32_t saved_ids[2] = {};
     void SetUp() override {
+        saved_ids[0] = particles_base_id;
+        saved_ids[1] = particles32_base_id;
         init_sine_table();
         error_init_log();
         main_reset();
@@ -56,6 +59,7 @@ protected:
         thing_type_set_action(THING_ITEM, draw_item);
         plots::fake_sheet();
         particles_base_id = 1000;
+        particles32_base_id = 1200;
         scaled_w = 240;
         scaled_h = 160;
         global_scale = 2;
@@ -71,6 +75,8 @@ protected:
         game_things_init();
         game_reset();
         standin_reset();
+        particles_base_id = saved_ids[0];
+        particles32_base_id = saved_ids[1];
     }
     static THING *item(float x, float y, int sprite) {
         THING *t = thing_new(THING_ITEM);
@@ -367,6 +373,7 @@ TEST_F(GameDrawFrame, TheDeathFlashReddensTheFirstLayersAndBlackensTheRest) {
 TEST_F(GameDrawFrame, TheClockShowsOnlyWhileRunningWithATimeAndTheHud) {
     struct Row { bool running; int32_t clock, hud_off; bool shown; };
     const Row rows[] = {{true, 12 * 3600, 0, true}, {true, 0, 0, false}, {true, 12 * 3600, 1, false}, {false, 12 * 3600, 0, false}};
+    zov_ticks = 0;  // day 0's blinking L is off
     size_t bare = 0;
     for (const Row &r : rows) {
         state_set(r.running ? &game_running_mission_state : &game_start_mission_state);

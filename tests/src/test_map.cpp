@@ -257,7 +257,9 @@ void count_row(float, int) { ++rows_seen; }
 
 class MapDraw : public MapTest {
 protected:
+    int32_t saved_particles = 0;
     void SetUp() override {
+        saved_particles = particles_base_id;
         MapTest::SetUp();
         init_sine_table();
         game_reset();
@@ -275,6 +277,7 @@ protected:
         plots::stop();
         plots::drop_sheet();
         game_reset();
+        particles_base_id = saved_particles;
         MapTest::TearDown();
     }
     // A w by h map of floor tiles whose given layer shows sprite 10.

@@ -392,7 +392,11 @@ TEST_F(TiledefTest, WaterSpritesScrollAHalfSizeWindow) {
 
 class TileDraw : public TiledefTest {
 protected:
+    int32_t saved_ids[3] = {};
     void SetUp() override {
+        saved_ids[0] = sprites_base_id;
+        saved_ids[1] = particles_base_id;
+        saved_ids[2] = glyphs_base_id;
         TiledefTest::SetUp();
         plots::fake_sheet();
         sprites_base_id = 0;
@@ -406,6 +410,9 @@ protected:
     void TearDown() override {
         plots::stop();
         plots::drop_sheet();
+        sprites_base_id = saved_ids[0];
+        particles_base_id = saved_ids[1];
+        glyphs_base_id = saved_ids[2];
         TiledefTest::TearDown();
     }
     static std::vector<int> drawn(TILE *t, int layer, int32_t *answer = nullptr) {
