@@ -18,12 +18,14 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/game_fx.h"
 #include "src/thing_move.h"
 #include "src/console.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/weapons.h"
 
 // The game pool until something selects another.
 CHARACTER *game_characters = game.characters;

@@ -17,6 +17,7 @@
 #include "framework/extras/particles.h"
 #include "src/character.h"
 #include "src/game.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/lighting.h"

@@ -1,11 +1,16 @@
 #include "src/main_standins.h"
+#include "src/char_stats.h"
+#include "src/weapons.h"
 #include "src/thing_move.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
@@ -18,8 +23,10 @@
 #include "framework/extras/particles.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/util.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
+#include "src/lighting.h"
 #include "src/layout.h"
 #include "framework/extras/stick.h"
 #include "src/game.h"
@@ -39,8 +46,11 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/thing.h"
+#include "src/mapgen.h"
+#include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
+#include "src/game_fx.h"
 #include "framework/core/rnd.h"
 
 namespace {
@@ -53,12 +63,14 @@ void mark(const char *name) { probe.emplace_back(name); }
 std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
+    game_fx_set_report_tap([](const THING *t, const char *text, int ticks, int state) {
+        standin_reports.push_back({t->id, text, ticks, state});
+    });
     for (THING *&p : game.players) p = nullptr;
     game.curmapview = 0;
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
     standin_zombie_room = THING_ID_MAX;
-    title_reset = 0;
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
 }
@@ -68,11 +80,6 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
     return synth_effect_get(-1);
 }
 
-void game_alert_here(float x, float y, float strength, int level) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "game_alert_here %g %g %g %d", x, y, strength, level);
-    probe.emplace_back(buf);
-}
 
 void game_upper_box(float *box) {
     button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
@@ -93,12 +100,6 @@ void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 
-void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
-    probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
-}
-void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
-    probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
-}
 int human_use_door(THING *, TILE *, int tx, int ty) {
     probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
@@ -120,23 +121,7 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-THING *human_new(float x, float y) {
-    mark("human_new");
-    return standin_new(THING_HUMAN, x, y);
-}
-void human_set_characterid(THING *t, int charid) {
-    if (!t) return;
-    t->charid = charid;
-    if (CHARACTER *c = chara_get(charid)) c->cur_thingid = static_cast<int16_t>(t->id);
-}
-void human_buddy_set(THING *t, int slot) {
-    if (slot >= 0 && slot < 4) game.players[slot] = t;
-}
 void human_try_flip(THING *) {}
-void human_switch_to_weapon(THING *, int) {}
-int human_is_grappled(const THING *) { return 0; }
-void human_global_init() { mark("human_global_init"); }
-void human_calc_path_map_for(THING *, float, float) { mark("human_calc_path_map_for"); }
 THING *vehicle_new(float x, float y) {
     mark("vehicle_new");
     THING *t = standin_new(THING_ITEM, x, y);
@@ -165,70 +150,33 @@ void zombie_picklespawn_at_tilepos(int tx, int ty) {
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
 namespace {
-void standin_mission_enter() { mark("game_start_mission_state enter"); }
 void standin_driving_enter() { mark("driving_state enter"); }
 }  // namespace
-STATE game_start_mission_state = {standin_mission_enter, nullptr, nullptr, nullptr};
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
-VEC2 game_title_camera_pos() { return VEC2{320.0f, 160.0f}; }
-int32_t title_reset = 0;
-
-int32_t touch_cmd = 0;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
 int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
 const char *item_name(THING *t) {
     static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
-int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
-void burn_sound(THING *) { mark("burn_sound"); }
 
 
 namespace {
-PARTICLE text_particle;
-WEAPON_INFO weapons_[WEAPON_COUNT];
 void standin_things_reset() {
-    std::memset(weapons_, 0, sizeof weapons_);
-    standin_map_view = 1;
-    standin_thing_vol = 1.0f;
-    standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_hit_victim = 0;
+    standin_reports.clear();
+    standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
 
-int standin_map_view = 1;
-SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *, float freq, float a, int b) {
-    mark("thing_sound_ruffle");
-    return sound_ruffle(freq, a, b);
-}
-SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *, float x, int a) {
-    mark("thing_sound_ringmod");
-    return sound_ringmod(x, a);
-}
-SYNTH_EFFECT_STATE *thing_sound_shred(THING *, float x, int a) {
-    mark("thing_sound_shred");
-    return sound_shred(x, a);
-}
-float pos_vol(float, float) { return standin_map_view ? 1.0f : 0.0f; }
-float standin_thing_vol = 1.0f;
-std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
-PARTICLE *float_text(const char *text, float x, float y, int ticks) {
-    standin_float_texts.push_back({text ? text : "", x, y, ticks});
-    std::memset(&text_particle, 0, sizeof text_particle);
-    text_particle.vel_y = -0.125f;
-    return &text_particle;
-}
 
-WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
-int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
 int standin_trunk_answer = 1;
 std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
 int team_add_trunk_weapon(int32_t weapon, int32_t count) {
@@ -257,27 +205,6 @@ void cyoa_set_choice_text(const char *text) {
 }
 void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
 STANDIN_DIALOG &standin_dialog() { return dialog; }
-
-THING *weapon_new_bullet() {
-    mark("weapon_new_bullet");
-    THING *t = thing_new(THING_PROJECTILE);
-    if (!t) return nullptr;
-    t->mapid = static_cast<uint8_t>(map_selected());
-    t->layer = 1;
-    t->anim.counter = 30;
-    t->vel.y = -10.0f;
-    t->hitcheck.rad = 3.0f;
-    t->hitcheck.power = 1.0f;
-    return t;
-}
-void weapon_setup_new(THING *t, int32_t id) {
-    probe.push_back("weapon_setup_new " + std::to_string(id));
-    if (!t) return;
-    t->itemtype = static_cast<uint16_t>(id);
-    t->typeid_ = THING_ITEM;
-    t->subtypeid = ITEM_WEAPON;
-}
-
 
 int team_leader_charid() { return game.leader_charid; }
 int team_count_loc_ex(int loc, int alive) {
@@ -320,29 +247,169 @@ void charmake_clear_chars() {
     std::memset(session.custom_chars, 0, sizeof session.custom_chars);
 }
 
-void human_grab_loot(THING *t, int kind, int amount) {
-    probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
-    if (t) chara_add_loot(t->charid, kind, amount);
+
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage) {
+    probe.push_back("zombie_hit " + std::to_string(damage));
+    if (!t || t->typeid_ != THING_ZOMBIE) return 0;
+    t->hitpoints -= damage;  // so that bullets can see their kills
+    return 1;
+}
+void zombie_draw(THING *, int) { mark("zombie_draw"); }
+PARTICLE *game_blood_spray(THING *, int count, int red) {
+    probe.push_back("game_blood_spray " + std::to_string(count) + " " + std::to_string(red));
+    return particle_dummy();
+}
+PARTICLE *game_blood_drop(THING *t, int red) {
+    probe.push_back("game_blood_drop " + std::to_string(red));
+    PARTICLE *p = t ? game_particle(t->pos.x, t->pos.y + 8, 0) : particle_dummy();
+    p->ticks = 180;
+    return p;
 }
 
-// --- for issue 27 until the mission tick and the actors' drawing land
-
-STATE game_running_mission_state = {nullptr, nullptr, nullptr, nullptr};
-void game_title_update() {
-    if (game.mode >= 0) return;
-    // As the title world's tick: its light flickers from the global generator, its particles move.
-    game.lighting = sat_i32((0.5f + 0.5f * sine_lookup(static_cast<double>(zov_ticks) * 90.0 + rnd(0, 90))) * 100.0f + 2000.0f);
-    particles_update();
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value) {
+    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
+    t->item.opened = value != 0;
+    return 1;
 }
+void item_damage_ex(THING *, float, float, int, int damage, int) {
+    probe.push_back("item_damage_ex " + std::to_string(damage));
+}
+
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *, int32_t event) {
+    probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
+}
+
+// --- for issue 29 until the game screens land
+int team_count_loc(int location) {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        n += c && c->location == location;
+    }
+    return n;
+}
+int team_at_loc(int n, int location) {
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (c && c->location == location && c->health > 0 && n-- == 0) return id;
+    }
+    return 0;
+}
+char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c) {
+    if (!c) return;
+    size_t used = 0;
+    team_chara_weapon_info_text[0] = 0;
+    for (int k = 1; k < CHARA_LOOT_KINDS && used + 1 < sizeof team_chara_weapon_info_text; ++k)
+        if (c->loot[k])
+            used += static_cast<size_t>(std::snprintf(team_chara_weapon_info_text + used,
+                                                      sizeof team_chara_weapon_info_text - used, "%c%d ",
+                                                      static_cast<char>(180 + k), c->loot[k]));
+}
+void team_plot_stat_heart(int health, int vitality) {
+    probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
+}
+
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
+    if (!t || !other) return;
+    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
+    if (easing != 0.0f) {
+        t->aim_angle += easing * calc_angle_to(t->aim_angle, a);
+        t->lock_angle = t->aim_angle;
+    }
+    t->move_angle = a;
+}
+void human_face_towards_pos(THING *t, float x, float y) {
+    if (!t) return;
+    t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
+}
+
+// --- filled by the report tap
+std::vector<STANDIN_REPORT> standin_reports;
+
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
+
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind) {
+    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
+    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
+}
+const char *game_loot_name(int kind) {
+    static char name[2];
+    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
+    name[0] = static_cast<char>(game_loot_stat_icon(kind));
+    name[1] = 0;
+    return name;
+}
+
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
+int32_t zombie_no_zomb = 0;
+// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
+int team_count_trunk_weapon(int32_t weapon) {
+    int sum = 0;
+    for (const GAME_TRUNK_WEAPON &w : game.trunk)
+        if (w.count > 0 && (weapon == -1 || w.weapon == weapon)) sum += w.count;
+    return sum;
+}
+void team_clear_trunk_weapon(int32_t weapon) {
+    for (GAME_TRUNK_WEAPON &w : game.trunk)
+        if (weapon == -1 || w.weapon == weapon) w = GAME_TRUNK_WEAPON{};
+}
+const char *game_stat_smiley_str(int value) {
+    static char text[2];
+    text[0] = static_cast<char>('0' + (value < 0 ? 0 : value > 6 ? 6 : value));
+    return text;
+}
+STATE premission_state{};
+int32_t road_special_charid = 0;
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword() { return 0; }
+// --- for issue 31 until humans_anim lands
+float standin_ranged_accuracy = 1.0f;
+float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
+// --- for issue 28 until the swings land
+int32_t standin_hit_victim = 0;
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
+    probe.emplace_back(buf);
+    if (!h) return nullptr;
+    h->hitcheck.power = power;
+    h->hitcheck.power_max = 5.0f;
+    h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
+    return &h->hitcheck;
+}
+void human_drop_shell(THING *) { mark("human_drop_shell"); }
+
+// --- for issue 33 until the zombies land
+void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
+void zombie_set_target(THING *t, float x, float y) {
+    if (!t) return;
+    t->targetpos.x = x;
+    t->targetpos.y = y;
+}
+
+// --- the game screens' pop-up layouts
+void swapmeet_layout() { mark("swapmeet_layout"); }
+void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
+void charselect_layout() { mark("charselect_layout"); }
+
+// --- for issue 27 until the humans' drawing, the zombies and the game screens land
+
 void human_draw(THING *t, int) {
     if (t && t->spriteid) main_sprite_batch_plot(sprite_get(t->spriteid), t->flip, 0);
 }
-void zombie_draw(THING *t, int) {
-    if (t && t->spriteid) main_sprite_batch_plot(sprite_get(t->spriteid), t->flip, 0);
+SYNTH_EFFECT_STATE *zombie_sound(THING *) {
+    mark("zombie_sound");
+    SYNTH_EFFECT_STATE *fx = sound_pip(0.5f, 1);
+    return fx ? fx : synth_effect_get(-1);
 }
-
-// --- for issue 27 until the game screens and the zombies land
-
 namespace {
 void options_enter() {
     STATE *back = main_options_take_return_override();
@@ -365,9 +432,3 @@ void charmake_load_chars() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 void newsbox_layout() { mark("newsbox_layout"); }
-void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
-SYNTH_EFFECT_STATE *zombie_sound(THING *) {
-    mark("zombie_sound");
-    SYNTH_EFFECT_STATE *fx = sound_pip(0.5f, 1);
-    return fx ? fx : synth_effect_get(-1);
-}

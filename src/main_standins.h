@@ -19,7 +19,6 @@ void standin_reset();
 // --- zombies
 struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
-void game_alert_here(float x, float y, float strength, int level);
 // --- game screens: the box under a page's title row and above its bottom bar
 void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
@@ -35,21 +34,11 @@ struct THING;
 struct SPRITE;
 struct TILE;
 constexpr int STANDIN_MAPS = 8;
-// --- world effects and doors that tile kinds call
-void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
-void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
-                           float b);
+// --- doors that tile kinds call
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
-THING *human_new(float x, float y);
-void human_set_characterid(THING *t, int charid);
-void human_buddy_set(THING *t, int slot);
 void human_try_flip(THING *t);
-void human_switch_to_weapon(THING *t, int slot);
-int human_is_grappled(const THING *t);
-void human_global_init();
-void human_calc_path_map_for(THING *t, float x, float y);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -62,49 +51,17 @@ void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
 // --- the party team's slots
 int team_slot_char(int slot);           // the team's character in slot 0..3
-// --- mission states, the road and the mission drawing
-extern STATE game_start_mission_state;
+// --- the road and the mission drawing
 extern STATE driving_state;
-struct VEC2;
-VEC2 game_title_camera_pos();
-extern int32_t title_reset;
-// --- the touch commands
-extern int32_t touch_cmd;  // command bits the touch buttons set this frame
-// --- sounds of the world: a thing's or the selected map's
-struct SYNTH_EFFECT_STATE;
-SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *t, float freq, float a, int b);
-SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *t, float x, int a);
-SYNTH_EFFECT_STATE *thing_sound_shred(THING *t, float x, int a);
-float pos_vol(float x, float y);  // standin_map_view here
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
-int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
-int32_t human_health(THING *t);                  // its character's health
-// --- world effects: the crackle of a thing catching fire
-void burn_sound(THING *t);
 // --- shell services: the camera shake
 // --- random first names
-// --- map view, loudness and floating text
-float thing_vol(THING *t);
-PARTICLE *float_text(const char *text, float x, float y, int ticks);
-extern int standin_map_view;     // what game_is_current_map_view answers (1)
-extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
-struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
-extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-// --- weapon table and trunk
-constexpr int WEAPON_COUNT = 1026;
-struct WEAPON_INFO {
-    int8_t ammo_type;            // LOOT_ kind of its ammunition, 1..7, else none
-    int32_t stack_max;
-    uint8_t stack_as_charges;    // the stack counts charges
-    int32_t ranged;              // stand-in for the anim function test
-};
-WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
-int weapon_is_ranged(const WEAPON_INFO *w);
+// --- trunk
 int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
 extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
 extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
@@ -121,9 +78,6 @@ struct STANDIN_DIALOG {
     int opened = 0;                 // cyoa_just_ok calls
 };
 STANDIN_DIALOG &standin_dialog();
-// --- guns and weapon items
-THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
-void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
 // --- team queries of the party model
 int team_leader_charid();
 int team_random();
@@ -134,17 +88,72 @@ int team_count_temps();
 int team_count_permanent_members();
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
-// --- humans
-void human_grab_loot(THING *t, int kind, int amount);
-// --- for issue 27 until the mission tick and the actors' drawing land
-extern STATE game_running_mission_state;
-void game_title_update();            // the title world's tick: here the flickering light and the particles
-void human_draw(THING *t, int glow);   // the thing's sprite, when it has one
+// --- for issue 29 until the world effects land (issue 26)
+typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage);
 void zombie_draw(THING *t, int glow);
-// --- for issue 27 until the game screens and the zombies land
+PARTICLE *game_blood_spray(THING *t, int count, int red);
+PARTICLE *game_blood_drop(THING *t, int red);
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value);
+void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- for issue 29 until the game screens land
+int team_count_loc(int location);
+int team_at_loc(int n, int location);
+extern char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c);
+void team_plot_stat_heart(int health, int vitality);
+// --- humans
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+void human_face_towards_pos(THING *t, float x, float y);
+// --- reports seen through the effects' report tap, which standin_reset installs
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t);             // .anim.state 1
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind);
+const char *game_loot_name(int kind);
+// --- for issue 40 until the zombies land (issue 33)
+int32_t zombie_activity_time();  // ticks
+extern int32_t zombie_no_zomb;   // no zombies are created while set
+// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
+int team_count_trunk_weapon(int32_t weapon);  // summed count; -1 every weapon
+void team_clear_trunk_weapon(int32_t weapon); // every stack of it; -1 every slot
+const char *game_stat_smiley_str(int value);
+extern STATE premission_state;
+extern int32_t road_special_charid;  // the road scene's special character
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
+// --- for issue 31 until humans_anim lands
+float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
+extern float standin_ranged_accuracy;
+// --- for issue 31 until game_fx lands
+// --- for issue 28 until the swings land: the chainsaw's hit check; the shooter's spent shells
+struct THING_HITCHECK;
+// Aims the check at standin_hit_victim (0: none) and notes reach and power.
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
+void human_drop_shell(THING *h);
+extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
+// --- for issue 33 until zombies land
+int zombie_hit(THING *t, int damage);
+int zombie_is_fallen(const THING *t);
+void zombies_quiet(int flag);
+void zombie_set_target(THING *t, float x, float y);
+// --- for issue 28 until the weapon table lands
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- the game screens' pop-up layouts
+void swapmeet_layout();
+void team_char_mission_trunk_tabscreen();
+void charselect_layout();
+// --- for issue 27 until the humans' drawing, the zombies and the game screens land
+void human_draw(THING *t, int glow);   // the thing's sprite, when it has one
+SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // a pip's slot, or the dummy slot
 extern STATE options_state;          // a page with a back arrow to the title
 void game_use_coloured_text(int flag);
 void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
 void newsbox_layout();
-void zombies_quiet(int flag);
-SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // a pip's slot, or the dummy slot

@@ -15,6 +15,8 @@
 #include "src/console.h"
 #include "src/cursor.h"
 #include "src/game.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"

@@ -7,6 +7,5 @@
 
 struct STATE;
 
-// --- weapon table and the maps
-void weapons_init();
+// --- the road
 void driving_state_exit();

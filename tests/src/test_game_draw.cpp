@@ -21,6 +21,7 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/game_draw.h"
+#include "src/game_tick.h"
 #include "framework/core/state.h"
 #include "src/graphics.h"
 #include "src/layout.h"

@@ -14,6 +14,7 @@
 
 #include "../framework/gl_pin.h"
 #include "framework/core/error.h"
+#include "framework/core/file.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
@@ -61,6 +62,15 @@ BUTTON *find_button(const char *text) {
 }
 
 // --- the screen's parts, without a window
+
+// The title's floating store line: the live particle of layer 10.
+const PARTICLE *floating_line() {
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (p->update && p->layer == 10) return p;
+    }
+    return nullptr;
+}
 
 class TitleScreen : public testing::Test {
 protected:
@@ -172,20 +182,23 @@ TEST_F(TitleScreen, TheFirstEntrySetsUpTheWorldPostsItsEventsAndFloatsTheStoreLi
     ASSERT_EQ(session.main_event_count, 2);
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_DO_LOAD_CUSTCHARS);
     EXPECT_EQ(session.main_events[1].event, MAIN_EVENT_DO_TITLE);
-    ASSERT_EQ(standin_float_texts.size(), 1u);
-    EXPECT_EQ(standin_float_texts[0].text, "\363\367Steam not running");
-    EXPECT_FLOAT_EQ(standin_float_texts[0].x, scaled_w / 2.0f);
-    EXPECT_FLOAT_EQ(standin_float_texts[0].y, 11);
-    EXPECT_EQ(standin_float_texts[0].ticks, 90);
+    const PARTICLE *line = floating_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(game_textpad_at(line->hook_ref), "\363\367Steam not running");
+    EXPECT_FLOAT_EQ(line->pos_x, scaled_w / 2.0f);
+    EXPECT_FLOAT_EQ(line->pos_y, 11);
+    EXPECT_EQ(line->ticks, 90);
+    EXPECT_EQ(line->wait, 30);
+    EXPECT_EQ(line->vel_y, 0);  // it stands still under the top edge
     EXPECT_EQ(console_captured().find("STEAM NAME"), std::string::npos);
     EXPECT_NE(find_button(START_TEXT), nullptr);
 
     // With the store's client: the name line on the console and the name floated.
     steam_connected = 1;
-    standin_float_texts.clear();
     state_switch(&main_state);
-    ASSERT_EQ(standin_float_texts.size(), 1u);
-    EXPECT_EQ(standin_float_texts[0].text, "\224  \224");  // the bridge knows no name
+    line = floating_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(game_textpad_at(line->hook_ref), "\224  \224");  // the bridge knows no name
     EXPECT_NE(console_captured().find(">>>> STEAM NAME: \n"), std::string::npos);
 }
 
@@ -267,16 +280,21 @@ protected:
         pin_gl_driver();
         zov_hooks.draw_flip = keep_frame;
         ASSERT_TRUE(kit::open_window());  // only the kit's own pointer events pass
+        kit::close_sheets();              // the start-up loads the sheets into an empty table
+        // A settings file that keeps the window at the kit's 480 by 320 (with none it takes the desktop's).
+        settings_set_folder(file_save_path(nullptr));
+        settings_defaults();
+        ASSERT_EQ(settings_write_file(settings_file_path(), kit::WIN_W, kit::WIN_H), 1);
         testing::internal::CaptureStdout();
         app_state_init();
         testing::internal::GetCapturedStdout();
-        // No settings file: the window took the desktop's size. The kit reads 480 by 320;
-        // the title lays itself out again at its next frame.
-        main_set_window_size(kit::WIN_W, kit::WIN_H);
         fake_ms = 1000000;
         wrapper_set_ms_clock(fake_clock);
         zov_set_logic_rate(60);
         ticks_run = static_cast<int64_t>(fake_ms) * 60 / 1000;
+        // Until the window system has told of the size and the title has laid out for it.
+        for (int i = 0; i < 100 && (is_screen_size_changed() || zov_w() != kit::WIN_W || zov_h() != kit::WIN_H); ++i) pass();
+        ASSERT_FALSE(is_screen_size_changed());
     }
     void TearDown() override {
         wrapper_set_ms_clock(nullptr);
@@ -341,14 +359,20 @@ TEST_F(TitleLoop, OpensOnTheTitleWithItsWorldButtonsAndPointer) {
     ASSERT_EQ(state_current(), &main_state_reenter);
     kit::mouse_move(440, 170);
     for (int i = 0; i < 60; ++i) ASSERT_EQ(pass(), 1);  // the fade-in is over
-    const std::vector<uint8_t> with = frame();
     if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/title.png");
     else kit::save_png((fs::temp_directory_path() / "kv2t_title.png").string());
+    // Two frames of one tick, with and without the buttons: the world stands still between them.
+    // Particles are drawn once a tick, so none may live for the second frame to miss.
+    settings[SET_GRAIN] = 0;
+    particles_init();
+    zov_force_render();
+    const std::vector<uint8_t> with = frame();
     EXPECT_TRUE(kit::any_lit(300, 100, 470, 200));  // the world shows behind the buttons
 
     main_buttons_enable_draw(0);
-    pass();
+    zov_force_render();
     const std::vector<uint8_t> without = frame();
+
     main_buttons_enable_draw(1);
     for (const char *text : {START_TEXT, "INFO", "QUIT"}) {
         const BUTTON *b = find_button(text);
@@ -364,10 +388,15 @@ TEST_F(TitleLoop, OpensOnTheTitleWithItsWorldButtonsAndPointer) {
     // The pointer follows the mouse.
     kit::mouse_move(440, 250);
     pass();
-    pass();
+    particles_init();
+    zov_force_render();
     const std::vector<uint8_t> moved = frame();
-    EXPECT_GT(changed(moved, without, 445, 255, 470, 280), 0.1);
-    EXPECT_LT(changed(moved, without, 445, 175, 470, 200), 0.01);
+    main_buttons_enable_draw(0);
+    zov_force_render();
+    const std::vector<uint8_t> moved_without = frame();
+    main_buttons_enable_draw(1);
+    EXPECT_GT(changed(moved, moved_without, 445, 255, 470, 280), 0.1);
+    EXPECT_LT(changed(moved, moved_without, 445, 175, 470, 200), 0.01);
 }
 
 TEST_F(TitleLoop, AClickOnQuitEndsTheLoop90TicksLater) {
