@@ -11,11 +11,14 @@
 #include "framework/core/turtle.h"
 #include "framework/core/util.h"
 #include "framework/core/zov.h"
+#include "src/ai_common.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/lighting.h"
+#include "src/humans.h"
 #include "src/main_buttons.h"
+#include "src/main_text.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 
@@ -222,6 +225,24 @@ void draw_tile_layer(const MAP *m, TILE *tile, int layer, float cx, float cy, bo
     if (wet && layer == LAYER_FLOORTOP) wet_draw(tile, cx, cy);
 }
 
+// The AI display: a tile's path values as hexadecimal text at half scale, the
+// four quad values around its centre when the humans path by quads.
+void draw_path_values(const TILE *tile, bool quads) {
+    const TURTLE saved = turtle;
+    turtle_set_scale(turtle.scalex * 0.5, turtle.scaley * 0.5);
+    if (quads) {
+        for (int q = 0; q < 4; ++q) {
+            const TURTLE centre = turtle;
+            turtle_trans((q & 1) ? 8.0 : -8.0, (q & 2) ? -8.0 : 8.0);  // 4 pixels at half scale
+            plot_text(main_stextf("%2x", tile->goal.quad[q]), 1);
+            turtle = centre;
+        }
+    } else {
+        plot_text(main_stextf("%2x", tile->goal.dist), 1);
+    }
+    turtle = saved;
+}
+
 void draw_decal(const TILE *tile, int slot, float cx, float cy) {
     const TILE_DECAL &d = tile->decals[slot];
     if (d.spriteid == 0) return;
@@ -248,6 +269,8 @@ void map_draw(float x, float y, int layer) {
     if (!std::isfinite(x0) || !std::isfinite(y0)) return;
     const double fx0 = std::floor(x0), fy0 = std::floor(y0);
     const double fx = (x0 - fx0) * tw, fy = (y0 - fy0) * th;
+    const bool path_values = layer == LAYER_FINAL && game_debug_ai_vis > 1;
+    const bool quads = path_values && human_pathing_mode_here() == 1;
 
     // The pen goes to the centre of the window's top-left tile.
     turtle_trans(tw * (1.0 - columns) / 2.0 - fx, th * (rows - 1.0) / 2.0 + fy);
@@ -266,6 +289,7 @@ void map_draw(float x, float y, int layer) {
             if (tile->id == TILE_NONE) continue;
             turtle = home;
             turtle_trans(static_cast<double>(tw) * c, -static_cast<double>(th) * r);
+            if (path_values) draw_path_values(tile, quads);
             // The slight overlap hides the seams between tiles.
             turtle_set_scale(turtle.scalex * 1.005 * m->scale_x, turtle.scaley * 1.005 * m->scale_y);
             const float cx = static_cast<float>(tx * tw + tw / 2.0), cy = static_cast<float>(ty * th + th / 2.0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <cstddef>
 #include <stdexcept>
 
@@ -19,6 +20,8 @@
 #include "framework/core/sine.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
+#include "framework/core/glyphs.h"
+#include "src/ai_common.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -388,6 +391,33 @@ TEST_F(MapDraw, DecalsDrawTheirFrameTurnedInTheirColour) {
     EXPECT_DOUBLE_EQ(p.pen.angle, 90);
     EXPECT_FLOAT_EQ(p.pen.r, 0.5f);
     EXPECT_FLOAT_EQ(p.pen.b, 0.75f);
+}
+
+TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
+    glyphs_make_font(&font6x8, 0, 0, 256);  // glyphs on the fake sheet's first 256 sprites
+    make(3, 3);
+    map_set_view(16, 16);
+    TILE *t = map_set_tile(1, 1, TILE_FLOOR);
+    t->goal.quad[0] = 0x1a;
+    t->goal.dist = 0x2b;
+    auto glyphs = [&](int layer) {
+        plots::start();
+        map_draw(24, 24, layer);
+        plots::stop();
+        std::string text;
+        for (const plots::Plot &p : plots::seen())
+            if (p.id > ' ' && p.id < 128) text += static_cast<char>(p.id);
+        return text;
+    };
+    EXPECT_EQ(glyphs(4), "");  // off
+    game_debug_ai_vis = 2;
+    EXPECT_EQ(glyphs(3), "");  // only with the final layer
+    // A small map: the humans path by quads, so the four quad values show.
+    const std::string quads = glyphs(4);
+    EXPECT_NE(quads.find("1a"), std::string::npos) << quads;
+    EXPECT_EQ(quads.find("2b"), std::string::npos) << quads;
+    game_debug_ai_vis = 0;
+    std::memset(&font6x8, 0, sizeof font6x8);
 }
 
 }  // namespace
