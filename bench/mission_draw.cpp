@@ -79,6 +79,8 @@ void setup() {
         t->scale = {1, 1};
         t->clr = {1, 1, 1, 1};
         t->spriteid = static_cast<int16_t>((t->typeid_ == THING_ZOMBIE ? zombies_base_id : items_base_id) + rnd_ex(&s, 0, 4));
+        // The zombies' own drawing is not in yet: they draw as items do, one lit sprite each.
+        if (t->typeid_ == THING_ZOMBIE) t->typeid_ = THING_ITEM;
     }
 }
 
