@@ -21,6 +21,7 @@
 #include "framework/extras/particles.h"
 #include "framework/extras/stick.h"
 #include "src/controls.h"
+#include "src/game_draw.h"
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/layout.h"

@@ -32,7 +32,12 @@
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "src/main_title.h"
+#include "src/app.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/util.h"
+#include "framework/core/zov.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/main.h"
@@ -124,9 +129,6 @@ namespace {
 void standin_driving_enter() { mark("driving_state enter"); }
 }  // namespace
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
-void base_render() { mark("base_render"); }
-
-STICK touch_stick;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
@@ -242,10 +244,6 @@ THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
 }
 void human_drop_shell(THING *) { mark("human_drop_shell"); }
 
-// --- for issue 27 until game_draw lands
-void render() { mark("render"); }
-int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
-
 // --- for issue 33 until the zombies land
 void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
 void zombie_set_target(THING *t, float x, float y) {
@@ -260,12 +258,38 @@ void charselect_layout() { mark("charselect_layout"); }
 
 // --- for issue 37 until the humans' drawing lands
 void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
-void human_draw(THING *, int) { mark("human_draw"); }
-// --- for issue 37 until the road and the settings screens land
+void human_draw(THING *t, int) {
+    mark("human_draw");
+    if (t && t->spriteid) main_sprite_batch_plot(sprite_get(t->spriteid), t->flip, 0);
+}
+// --- for issues 37 and 27 until the road, the settings screens, the zombies and the news box land
+SYNTH_EFFECT_STATE *zombie_sound(THING *) {
+    mark("zombie_sound");
+    SYNTH_EFFECT_STATE *fx = sound_pip(0.5f, 1);
+    return fx ? fx : synth_effect_get(-1);
+}
 namespace {
 void standin_resume_enter() { mark("driving_state_resume enter"); }
-void standin_options_enter() { mark("options_state enter"); }
+void options_enter() {
+    mark("options_state enter");
+    STATE *back = main_options_take_return_override();
+    main_common_page_setup("SETTINGS", back ? back : &main_state_reenter);
+}
+void options_update() {
+    if (main_update_with_buttons(1)) options_enter();
+}
+void options_render() {
+    main_draw_clear(0, 0, 0);
+    main_buttons_draw();
+    main_sprite_batches_draw_ex(1);
+}
+void options_leave() { app_state_save(); }
 }  // namespace
 STATE driving_state_resume = {standin_resume_enter, nullptr, nullptr, nullptr};
-STATE options_state = {standin_options_enter, nullptr, nullptr, nullptr};
+STATE options_state = {options_enter, options_update, options_render, options_leave};
 void swapmeet_tab_locked() { mark("swapmeet_tab_locked"); }
+void charmake_load_chars() {
+    mark("charmake_load_chars");
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+}
+void newsbox_layout() { mark("newsbox_layout"); }

@@ -19,8 +19,6 @@ void standin_reset();
 // --- zombies
 struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
-// --- title screen
-extern STATE main_state;
 // --- game-start pop-up
 // --- dialogs, pop-up screen and character maker
 int cyoa_is_typing();
@@ -46,10 +44,6 @@ void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
 // --- the road and the mission drawing
 extern STATE driving_state;
-void base_render();
-// --- the touch stick
-struct STICK;
-extern STICK touch_stick;  // the touch controls' stick
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
@@ -106,10 +100,6 @@ struct THING_HITCHECK;
 THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
 void human_drop_shell(THING *h);
 extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
-// --- for issue 27 until game_draw lands
-struct BUTTON;
-void render();  // the mission screens' render hook
-int32_t btn_touch(BUTTON *b, int32_t msg);    // the touch buttons: attack, swap, use
 // --- for issue 33 until zombies land
 int zombie_hit(THING *t, int damage);
 int zombie_is_fallen(const THING *t);
@@ -122,8 +112,11 @@ void swapmeet_layout();
 void charselect_layout();
 // --- for issue 37 until the humans' drawing lands
 void human_char_draw_head(CHARACTER *c, int a, int b, int d);  // probes "human_char_draw_head"
-void human_draw(THING *t, int flag);                          // probes "human_draw"
-// --- for issue 37 until the road and the settings screens land
+void human_draw(THING *t, int glow);   // probes "human_draw"; the thing's sprite, when it has one
+// --- for issue 37 and 27 until the road, the settings screens, the zombies and the news box land
 extern STATE driving_state_resume;
-extern STATE options_state;
+extern STATE options_state;          // a page with a back arrow to the title
 void swapmeet_tab_locked();  // probes "swapmeet_tab_locked"
+SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // a pip's slot, or the dummy slot
+void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
+void newsbox_layout();
