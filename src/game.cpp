@@ -1,5 +1,6 @@
 #include "src/console.h"
 #include "src/game.h"
+#include "src/humans.h"
 #include "src/thing_move.h"
 
 #include <cmath>

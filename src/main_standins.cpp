@@ -1,5 +1,6 @@
 #include "src/main_standins.h"
 #include "src/thing_move.h"
+#include "src/char_stats.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include <ctime>
+#include <cmath>
 
 #include "framework/core/atlas.h"
 #include "framework/core/draw.h"
@@ -94,10 +96,6 @@ void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t
 void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
     probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
 }
-int human_use_door(THING *, TILE *, int tx, int ty) {
-    probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
-    return 0;
-}
 
 
 int standin_zombie_room = THING_ID_MAX;
@@ -127,7 +125,6 @@ void human_set_characterid(THING *t, int charid) {
 void human_buddy_set(THING *t, int slot) {
     if (slot >= 0 && slot < 4) game.players[slot] = t;
 }
-void human_try_flip(THING *) {}
 void human_switch_to_weapon(THING *, int) {}
 int human_is_grappled(const THING *) { return 0; }
 void human_global_init() { mark("human_global_init"); }
@@ -173,7 +170,6 @@ STICK touch_stick;
 int32_t touch_cmd = 0;
 
 
-int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
 int32_t item_action(THING *, int32_t, int32_t) { return 0; }
 int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
@@ -181,7 +177,6 @@ const char *item_name(THING *t) {
     static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
-SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
 void burn_sound(THING *) { mark("burn_sound"); }
 
@@ -321,3 +316,224 @@ void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
 }
+
+// --- for issue 32 until the weapon table lands
+int32_t weapon_melee_range(int32_t id) { return id == 0 ? 16 : 24; }
+int32_t weapon_call_anim(const WEAPON_INFO *, THING *) { return 0; }
+int32_t weapon_call_pack(const WEAPON_INFO *w, THING *) {
+    if (w && w->pack) mark("weapon_call_pack");
+    return 0;
+}
+int weapon_has_pack(const WEAPON_INFO *w) { return w && w->pack ? 1 : 0; }
+int weapon_call_draw(const WEAPON_INFO *w, THING *, int) {
+    if (!w || !w->draw) return 0;
+    mark("weapon_call_draw");
+    return 1;
+}
+
+// --- for issue 32 until humans.cpp lands
+int human_effective_stat(THING *h, int stat) { return h ? chara_effective_stat(chara_get_safe(h->charid), stat) : 0; }
+int human_is_dead(const THING *h) {
+    if (!h) return 1;
+    return h->typeid_ == THING_HUMAN ? chara_get_safe(h->charid)->health <= 0 : h->hitpoints <= 0;
+}
+void human_leader_report() { mark("human_leader_report"); }
+void human_hit_ex(THING *h, int damage, int bleed) {
+    probe.push_back("human_hit_ex " + std::to_string(damage) + " " + std::to_string(bleed));
+    if (h) chara_get_safe(h->charid)->health -= damage;
+}
+void human_add_fatigue(THING *h, int n) {
+    if (!h || n <= 0 || h->subtypeid != 0) return;
+    int v = h->fatigue + n;
+    h->fatigue = static_cast<int8_t>(v >= 61 ? 65 : (v < 0 ? 0 : v));
+}
+THING *drop_carried(THING *h) {
+    if (!h) return nullptr;
+    THING *c = thing_get_active(h->carryid);
+    if (c) c->carrierid = 0;
+    h->carryid = 0;
+    mark("drop_carried");
+    return c;
+}
+void human_script_anim(THING *, int32_t event) { probe.push_back("human_script_anim " + std::to_string(event)); }
+int human_cmd_is_new(const THING *h, int32_t bits) {
+    return h && (h->actioncmd & bits) && !(h->actioncmd_old & bits) ? 1 : 0;
+}
+void human_check_friends(THING *) {}
+int human_is_interaction_dist_ex(THING *h, THING *t, int reach, int) {
+    if (!h || !t) return 0;
+    float dx = t->pos.x - h->pos.x, dy = t->pos.y - h->pos.y, r = static_cast<float>(reach) + t->rad.x;
+    return dx * dx + dy * dy <= r * r ? 1 : 0;
+}
+THING *human_get_cyoa_item(THING *, int) { return nullptr; }
+int human_add_use_flag_ex(THING *h, uint32_t bits, int forced) {
+    if (!h) return 0;
+    h->use_offered |= bits | (forced ? 0x80000000u : 0u);
+    return 1;
+}
+int check_for_weapon(THING *) { return 0; }
+int try_get_loot(THING *, THING *) {
+    mark("try_get_loot");
+    return 1;
+}
+int human_is_a_buddy(const THING *h) {
+    for (int i = 1; i < 4; ++i)
+        if (h && game.players[i] == h) return i;
+    return 0;
+}
+int human_is_follower_offmap(THING *h) {
+    THING *l = leader_get();
+    return h && l && l != h && l->mapid != h->mapid ? 1 : 0;
+}
+int human_is_onscreen(THING *) { return 1; }
+void update_cooldown_swing(THING *) {}
+void human_do_open_anim(THING *) {}
+int32_t human_hit_check(THING *c, void *attacker) {
+    THING *a = static_cast<THING *>(attacker);
+    if (!c || !a || c == a || c->typeid_ == THING_HUMAN || c->mapid != a->mapid || c->invincible_counter || c->no_hit)
+        return 0;
+    float dx = c->pos.x - a->hitcheck.pos.x, dy = c->pos.y - a->hitcheck.pos.y, r = a->hitcheck.rad + c->rad.x;
+    float d2 = dx * dx + dy * dy;
+    if (d2 > r * r) return 0;
+    if (a->hitcheck.closest_dist == 0 || a->hitcheck.closest_dist > d2) {
+        a->hitcheck.closest_dist = static_cast<int32_t>(d2);
+        a->hitcheck.closest_id = c->id;
+    }
+    return 0;
+}
+int32_t human_hit_check_extra(THING *c, void *attacker) {
+    THING *a = static_cast<THING *>(attacker);
+    if (c && a && c->id == a->just_hit_id) {
+        c->invincible_counter = 15;
+        return 0;
+    }
+    return human_hit_check(c, attacker);
+}
+int32_t human_hit_check_apply_ex(THING *h, int) {
+    if (!h || !h->hitcheck.closest_id) return 0;
+    THING *t = thing_get_active(h->hitcheck.closest_id);
+    if (!t || t->no_hit) return 0;
+    probe.push_back("human_hit_check_apply " + std::to_string(t->id));
+    h->just_hit_id = t->id;
+    return t->id;
+}
+float human_target_aim_accuracy_ex(THING *h, int32_t target, float angle) {
+    THING *t = thing_get_active(target);
+    if (!h || !t) return 0.0f;
+    float a = calc_angle_to_point(t->pos.x - h->pos.x, t->pos.y - h->pos.y);
+    float d = std::fabs(calc_angle_to(angle, a));
+    return 1.0f / (d + 1.0f);
+}
+int32_t human_handle_overlap(THING *other, void *self) { return thing_handle_overlap(other, self); }
+
+// --- for issue 32 until humans_fx.cpp lands
+PARTICLE *thing_show_icon(THING *t, int) {
+    PARTICLE *p = particle_new();
+    if (t) {
+        p->pos_x = t->pos.x;
+        p->pos_y = t->pos.y;
+    }
+    p->ticks = 1;
+    return p;
+}
+void icon_buddy_colour(THING *, PARTICLE *) {}
+int32_t exit_draw(PARTICLE *) { return 0; }
+int32_t callback_show_zombies(THING *, void *) { return 0; }
+int32_t swoosh_draw(PARTICLE *) { return 0; }
+int32_t game_particle_draw_3d(PARTICLE *) { return 0; }
+int32_t game_particle_update_3d(PARTICLE *p) { return particle_default_update(p); }
+int check_step_on_stuff(THING *, int) { return 0; }
+
+// --- for issue 32 until humans_use.cpp lands
+int human_weapon(THING *h) {
+    return h ? chara_used_weapon(chara_get_safe(h->charid), h->weapon_slot_using) : 0;
+}
+int human_wielded_weapon(THING *h) {
+    return h ? chara_slot_weapon(chara_get_safe(h->charid), h->weapon_slot_using) : 0;
+}
+int human_fuel_count(THING *) { return 0; }
+float human_cooldown_time(THING *) { return 30.0f; }
+int human_is_using_ranged(THING *h) {
+    int w = human_weapon(h);
+    return w >= 0 && w < WEAPON_COUNT && weapon_is_ranged(weapon_info(w)) ? 1 : 0;
+}
+THING *human_unstack_weapon_(THING *h) {
+    if (!h) return nullptr;
+    THING *t = thing_new(THING_ITEM);
+    if (!t) return nullptr;
+    t->subtypeid = ITEM_WEAPON;
+    t->mapid = h->mapid;
+    t->pos = h->pos;
+    t->itemtype = static_cast<uint16_t>(human_weapon(h));
+    mark("human_unstack_weapon_");
+    return t;
+}
+int human_drop_stacked_weapon(THING *) {
+    mark("human_drop_stacked_weapon");
+    return 0;
+}
+void human_drop_all_weapons(THING *) { mark("human_drop_all_weapons"); }
+int take_weapon(THING *) {
+    mark("take_weapon");
+    return 0;
+}
+void melee_try_break(THING *) { mark("melee_try_break"); }
+int human_find_targets(THING *) { return 0; }
+int check_for_use_tile(THING *) { return 0; }
+int human_is_thing_pickupable(THING *, THING *) { return 0; }
+int human_check_for_carry_item(THING *) { return 0; }
+void human_do_grappled(THING *) {}
+void handle_use_commands(THING *h) {
+    if (h) h->use_chosen = h->use_offered = 0;
+}
+void human_do_looting_anim(THING *) { mark("human_do_looting_anim"); }
+
+// --- for issue 32 until humans_ai.cpp lands
+void human_ai(THING *) {}
+THING *human_my_leader(THING *h) { return h ? thing_get_active(h->ai.followid) : nullptr; }
+
+// --- for issue 32 until game_fx and the gore land
+int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
+PARTICLE *game_particle(float x, float y, int additive) { return particle_effect_sprite(x, y, additive); }
+PARTICLE *game_blood_drop(THING *t, int) {
+    PARTICLE *p = particle_new();
+    if (t) {
+        p->pos_x = t->pos.x;
+        p->pos_y = t->pos.y + 8;
+        p->pos_z = -8;
+    }
+    p->ticks = 180;
+    p->state = 1;
+    mark("game_blood_drop");
+    return p;
+}
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
+    mark("thing_sound_pip");
+    return sound_pip(pitch, decay);
+}
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
+    mark("thing_sound_thump");
+    return sound_thump_ex(freq, 0);
+}
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int decay) { return sound_noise(freq, decay); }
+SYNTH_EFFECT_STATE *thing_effect_ex(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority) {
+    return sound_effect_ex(patch, priority);
+}
+PARTICLE *game_dust_me(THING *) { return particle_dummy(); }
+PARTICLE *thing_splash_effect(THING *, float) { return particle_dummy(); }
+void game_hit_spark(float, float, float, float, float, float, float, float, int, int) { mark("game_hit_spark"); }
+PARTICLE *thing_report(THING *, const char *, int) { return particle_dummy(); }
+void thing_cancel_report(THING *) {}
+
+// --- for issue 32 until items and pets land
+THING *item_new(int subtype) {
+    THING *t = thing_new(THING_ITEM);
+    if (!t) return nullptr;
+    t->subtypeid = static_cast<uint8_t>(subtype);
+    t->mapid = static_cast<uint8_t>(map_selected());
+    return t;
+}
+void pet_logic(THING *) {}
+void pet_walk(THING *) {}
+void pet_draw(THING *, int) { mark("pet_draw"); }
+void pet_char_draw_head(CHARACTER *, int, int) { mark("pet_char_draw_head"); }

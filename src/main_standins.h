@@ -41,13 +41,11 @@ constexpr int STANDIN_MAPS = 8;
 void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed, float angle);
 void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t flip, float power, float r, float g,
                            float b);
-int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
 THING *human_new(float x, float y);
 void human_set_characterid(THING *t, int charid);
 void human_buddy_set(THING *t, int slot);
-void human_try_flip(THING *t);
 void human_switch_to_weapon(THING *t, int slot);
 int human_is_grappled(const THING *t);
 void human_global_init();
@@ -82,12 +80,10 @@ SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *t, float x, int a);
 SYNTH_EFFECT_STATE *thing_sound_shred(THING *t, float x, int a);
 float pos_vol(float x, float y);  // standin_map_view here
 // --- actors: the type callbacks and what the thing module asks of them
-int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
-SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 int32_t human_health(THING *t);                  // its character's health
 // --- world effects: the crackle of a thing catching fire
 void burn_sound(THING *t);
@@ -107,6 +103,21 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
+    // --- for issue 32 until the weapon table lands
+    int32_t spriteid, swoosh1id, swoosh2id;
+    float swoosh_range, swoosh_dist, thrust_range, swoosh_vel, leaning;
+    uint8_t no_held_sprite, skin_colour, no_zombie_break, glow;
+    float melee_start_angle, melee_windup_angle, melee_end_angle, melee_reach, melee_retract, melee_weapon_angle;
+    float melee_extra_chance, melee_thrown_speed, melee_thrown_lob, melee_fatigue_scale;
+    float melee_fatigue_power_scale, melee_fatigue_knockback_scale;
+    uint32_t melee_thrown_handler;
+    uint8_t melee_extra_hits;
+    struct { float x, y; } melee_off, melee_shift;
+    float gun_angle, power, knockback;
+    uint8_t melee_thrown, melee_aiming, melee_aiming_offset, targeting;
+    int32_t point_blank_dist;
+    float skill_angle_range;
+    int32_t anim, pack, draw;    // weapon function rows, 0 none
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
 int weapon_is_ranged(const WEAPON_INFO *w);
@@ -141,3 +152,84 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 32 until the weapon table lands
+int32_t weapon_melee_range(int32_t id);
+int32_t weapon_call_anim(const WEAPON_INFO *w, THING *h);  // 0 without an anim function
+int32_t weapon_call_pack(const WEAPON_INFO *w, THING *h);  // 0 without a pack function
+int weapon_has_pack(const WEAPON_INFO *w);
+int weapon_call_draw(const WEAPON_INFO *w, THING *h, int flip);  // 0 without a draw function
+// --- for issue 32 until humans.cpp lands
+struct THING_HITCHECK;
+int human_effective_stat(THING *h, int stat);
+int human_is_dead(const THING *h);
+void human_leader_report();
+void human_hit_ex(THING *h, int damage, int bleed);
+void human_add_fatigue(THING *h, int n);
+THING *drop_carried(THING *h);
+void human_script_anim(THING *h, int32_t event);
+int human_cmd_is_new(const THING *h, int32_t bits);
+void human_check_friends(THING *h);
+int human_is_interaction_dist_ex(THING *h, THING *t, int reach, int vehicle);
+THING *human_get_cyoa_item(THING *h, int reach);
+int human_add_use_flag_ex(THING *h, uint32_t bits, int forced);
+int check_for_weapon(THING *h);
+int try_get_loot(THING *h, THING *item);
+int human_is_a_buddy(const THING *h);
+int human_is_follower_offmap(THING *h);
+int human_is_onscreen(THING *h);
+void update_cooldown_swing(THING *h);
+void human_do_open_anim(THING *h);
+int32_t human_hit_check(THING *candidate, void *attacker);
+int32_t human_hit_check_extra(THING *candidate, void *attacker);
+int32_t human_hit_check_apply_ex(THING *h, int allow_humans);
+float human_target_aim_accuracy_ex(THING *h, int32_t target, float angle);
+int32_t human_handle_overlap(THING *other, void *self);
+// --- for issue 32 until humans_fx.cpp lands
+PARTICLE *thing_show_icon(THING *t, int glyph);
+void icon_buddy_colour(THING *h, PARTICLE *p);
+int32_t exit_draw(PARTICLE *p);
+int32_t callback_show_zombies(THING *t, void *context);
+int32_t swoosh_draw(PARTICLE *p);
+int32_t game_particle_draw_3d(PARTICLE *p);
+int32_t game_particle_update_3d(PARTICLE *p);
+int check_step_on_stuff(THING *h, int landing);
+// --- for issue 32 until humans_use.cpp lands
+int human_weapon(THING *h);
+int human_wielded_weapon(THING *h);
+int human_fuel_count(THING *h);
+float human_cooldown_time(THING *h);
+int human_is_using_ranged(THING *h);
+THING *human_unstack_weapon_(THING *h);
+int human_drop_stacked_weapon(THING *h);
+void human_drop_all_weapons(THING *h);
+int take_weapon(THING *h);
+void melee_try_break(THING *h);
+int human_find_targets(THING *h);
+int check_for_use_tile(THING *h);
+int human_is_thing_pickupable(THING *h, THING *t);
+int human_check_for_carry_item(THING *h);
+void human_do_grappled(THING *h);
+void handle_use_commands(THING *h);
+void human_do_looting_anim(THING *h);  // the looting step of the animation tick
+// --- for issue 32 until humans_ai.cpp lands
+void human_ai(THING *h);
+THING *human_my_leader(THING *h);
+// --- for issue 32 until game_fx and the gore land
+int flipx(const THING *t);  // 1 when .flip is set, else -1
+PARTICLE *game_particle(float x, float y, int additive);
+PARTICLE *game_blood_drop(THING *t, int red);
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
+SYNTH_EFFECT_STATE *thing_effect_ex(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority);
+PARTICLE *game_dust_me(THING *t);
+PARTICLE *thing_splash_effect(THING *t, float dy);
+void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int sprite, int additive);
+PARTICLE *thing_report(THING *t, const char *text, int ticks);
+void thing_cancel_report(THING *t);
+// --- for issue 32 until items and pets land
+THING *item_new(int subtype);
+void pet_logic(THING *h);
+void pet_walk(THING *h);
+void pet_draw(THING *h, int glow);
+void pet_char_draw_head(CHARACTER *c, int turnframe, int flip);

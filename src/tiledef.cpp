@@ -12,6 +12,7 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/humans.h"
 #include "src/console.h"
 #include "src/thing.h"
 

@@ -276,10 +276,12 @@ TEST_F(TiledefTest, LinkDoorsAreUsedInsideRoomsOnlyWhenTheyLeadOn) {
         EXPECT_EQ(tile_action_ex(door, TILE_ACTION_CAN_USE, 2, 3, h->id), r.can)
             << r.map << " " << int(r.state) << " " << int(r.destx) << "," << int(r.desty) << " room " << int(r.roomid);
     }
+    // The use goes to the human's door push; a door the map cannot link is refused and nobody leans.
     TILE *door = put(2, 3, TILE_LINK_DOOR);
-    standin_probe().clear();
-    tile_action_ex(door, TILE_ACTION_USE, 2, 3, h->id);
-    EXPECT_TRUE(probe_has("human_use_door 2 3"));
+    const int8_t before = door->state;
+    EXPECT_EQ(tile_action_ex(door, TILE_ACTION_USE, 2, 3, h->id), 0);
+    EXPECT_EQ(h->anim.state, 0);
+    EXPECT_EQ(door->state, before);
 }
 
 TEST_F(TiledefTest, ShatteringALinkThrowsItsSprite) {
