@@ -291,12 +291,13 @@ bool exit_marker(THING *h) {
     if (!room) return false;
     const float w = static_cast<float>(map_pixels_w()), hh = static_cast<float>(map_pixels_h());
     const float x = h->pos.x, y = h->pos.y;
-    struct Edge { int edge; bool in; float ax, az, ay; };
+    // The angle of each edge's direction is kept exact: the aim test is inclusive at 45 degrees.
+    struct Edge { int edge; bool in; float ax, az, ay, angle; };
     const Edge order[4] = {
-        {EDGE_TOP, y < 24.0f, 0.0f, -1.0f, 1.0f},
-        {EDGE_BOTTOM, y > hh - 25.0f, 0.0f, 1.0f, -1.0f},
-        {EDGE_LEFT, x < 24.0f, -1.0f, 0.0f, 0.0f},
-        {EDGE_RIGHT, x > w - 25.0f, 1.0f, 0.0f, 0.0f},
+        {EDGE_TOP, y < 24.0f, 0.0f, -1.0f, 1.0f, 0.0f},
+        {EDGE_BOTTOM, y > hh - 25.0f, 0.0f, 1.0f, -1.0f, 180.0f},
+        {EDGE_LEFT, x < 24.0f, -1.0f, 0.0f, 0.0f, 270.0f},
+        {EDGE_RIGHT, x > w - 25.0f, 1.0f, 0.0f, 0.0f, 90.0f},
     };
     const Edge *e = nullptr;
     for (const Edge &o : order)
@@ -319,7 +320,7 @@ bool exit_marker(THING *h) {
         --retrigger_delay;
         return false;
     }
-    if (std::fabs(calc_angle_to(h->aim_angle, calc_angle_to_point(e->ax, e->az))) > 45.0f) return false;
+    if (std::fabs(calc_angle_to(h->aim_angle, e->angle)) > 45.0f) return false;
     if (map_coord_tile(h->pos.x + h->move_dir.x, h->pos.y + h->move_dir.y)) return false;
     if (map_selected() != 0) return false;
     retrigger_delay = 60;

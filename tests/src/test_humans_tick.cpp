@@ -1,0 +1,463 @@
+// The human tick: the type callback, dying and the corpse, carrying, player
+// input through the command seam, attacks, the edge-leave event, walking
+// speed, the off-map counter, floating and the door use.
+#include <cmath>
+
+#include "framework/core/rnd.h"
+#include "src/controls.h"
+#include "src/graphics.h"
+#include "tests/src/humans_test_kit.h"
+
+namespace {
+
+int32_t scripted_cmd = 0;
+VEC2 scripted_dir{0, 0};
+int cmd_calls = 0;
+int32_t scripted_source(int, int, VEC2 *out) {
+    ++cmd_calls;
+    if (out) *out = scripted_dir;
+    return scripted_cmd;
+}
+
+class HumansTick : public HumansKit {
+protected:
+    void SetUp() override {
+        HumansKit::SetUp();
+        scripted_cmd = 0;
+        scripted_dir = {0, 0};
+        cmd_calls = 0;
+        human_set_cmd_source(scripted_source);
+    }
+    int edge_events() {
+        int n = 0;
+        for (int i = 0; i < session.main_event_count; ++i) n += session.main_events[i].event == MAIN_EVENT_MISSION_EDGE_LEAVE;
+        return n;
+    }
+    THING *corpse_at(float x, float y) {
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            THING *t = &things[id];
+            if (t->id && t->typeid_ == THING_ITEM && t->subtypeid == ITEM_BASIC && t->pos.x == x && t->pos.y == y) return t;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(HumansTick, TheTypeCallbackAnswersByCode) {
+    THING *h = human(100, 100);
+    THING *other = human(110, 100);
+    h->nearest_interact_id = 77;
+    struct Row { int32_t code, arg, answer; } rows[] = {
+        {THING_ACTION_PUSHED, other->id, 0}, {THING_ACTION_LEAVE_TILE, 0, 1}, {THING_ACTION_ARRIVED, 0, 0},
+        {15, 0, 1}, {THING_ACTION_PAUSED_TICK, 0, 0}, {THING_ACTION_DRAW, 0, 0}, {99, 0, 0}, {-3, 0, 0},
+    };
+    for (const Row &r : rows) EXPECT_EQ(human_action(h, r.code, r.arg), r.answer) << r.code;
+    EXPECT_EQ(h->nearest_interact_id, 77);  // restored after the bump event
+    EXPECT_EQ(h->targetpos.x, 320.0f);
+    EXPECT_EQ(h->destpos.y, 240.0f);
+    EXPECT_FALSE(probed("human_calc_path_map_for"));  // only for the leader
+    game.players[0] = h;
+    EXPECT_EQ(human_action(h, THING_ACTION_LEAVE_TILE, 0), 1);
+    EXPECT_TRUE(probed("human_calc_path_map_for"));
+    EXPECT_EQ(human_action(nullptr, THING_ACTION_TICK, 0), 0);
+}
+
+TEST_F(HumansTick, PickingUpByTouch) {
+    struct Row { uint8_t subtype; float z, vz; int health, carrying, stunned, no_pickup; int answer; bool taken; } rows[] = {
+        {ITEM_PICKUP, 0, 0, 5, 0, 0, 0, 1, true},
+        {ITEM_WEAPON, 0, 0, 5, 0, 0, 0, 1, false},  // answers, takes nothing
+        {ITEM_PICKUP, -2, 0, 5, 0, 0, 0, 1, false}, // in the air
+        {ITEM_PICKUP, 0, 0.15f, 5, 0, 0, 0, 1, true},
+        {ITEM_PICKUP, 0, 0.2f, 5, 0, 0, 0, 1, false},
+        {ITEM_PICKUP, 0, 0, 5, 0, 0, 1, 1, false},  // the character may not pick up
+        {ITEM_PICKUP, 0, 0, 0, 0, 0, 0, 0, false},  // dying
+        {ITEM_PICKUP, 0, 0, 5, 1, 0, 0, 0, false},  // hands full
+        {ITEM_PICKUP, 0, 0, 5, 0, 1, 0, 0, false},  // stunned item
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100, r.health);
+        chara(h)->use_info = r.no_pickup ? USE_INFO_NO_PICKUP : 0;
+        THING *t = thing(THING_ITEM, 100, 100);
+        t->subtypeid = r.subtype;
+        t->pos.z = r.z;
+        t->vel.z = r.vz;
+        t->stun = static_cast<int16_t>(r.stunned);
+        t->amount = 2;
+        if (r.carrying) h->carryid = thing(THING_ITEM, 0, 0)->id;
+        const uint16_t id = t->id;
+        EXPECT_EQ(human_action(h, THING_ACTION_WALKOVER, id), r.answer) << int(r.subtype) << " z " << r.z;
+        EXPECT_EQ(thing_get_active(id) == nullptr, r.taken) << int(r.subtype) << " z " << r.z << " vz " << r.vz;
+    }
+    EXPECT_EQ(human_action(human(0, 0), THING_ACTION_WALKOVER, 0), 0);
+}
+
+TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
+    THING *h = human(100, 100, 0);
+    game.players[0] = h;
+    h->turnframe = 1;
+    CHARACTER *c = chara(h);
+    c->party = 1;
+    human_update(h);
+    EXPECT_EQ(h->anim.state, 9);
+    EXPECT_EQ(h->anim.counter, 29);
+    EXPECT_EQ(c->health, -1);  // one more point on the first dying tick
+    EXPECT_TRUE(probed("human_hit_ex 1 0"));
+    EXPECT_TRUE(probed("human_drop_all_weapons"));
+    EXPECT_EQ(game.players[0], nullptr);
+    EXPECT_EQ(game.flash_countdown, 15);
+    EXPECT_NE(thing_get_active(h->id), nullptr);
+    standin_probe().clear();
+    human_update(h);  // still dying: no second DIED path
+    EXPECT_FALSE(probed("human_drop_all_weapons"));
+    EXPECT_EQ(h->anim.counter, 28);
+
+    c->health = -45;
+    const uint16_t id = h->id;
+    human_update(h);
+    EXPECT_EQ(thing_get_active(id), nullptr);
+    THING *body = corpse_at(100, 100);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->spriteid, skeletons_base_id + 1);
+    EXPECT_EQ(body->angle, 90.0f);
+    EXPECT_EQ(body->flip, 90);
+    EXPECT_EQ(body->invincible_counter, 127);
+    EXPECT_EQ(body->unseen, 1);
+    EXPECT_EQ(c->cur_thingid, 0);
+}
+
+TEST_F(HumansTick, AHitStraightPastDeathStillRunsTheDyingTick) {
+    THING *h = human(100, 100, 10);
+    game.players[0] = h;
+    game.players[2] = h;
+    CHARACTER *c = chara(h);
+    c->pet = 1;
+    c->health = -50;  // from 10 in one hit
+    human_update(h);
+    EXPECT_TRUE(probed("human_drop_all_weapons"));
+    EXPECT_EQ(game.players[0], nullptr);
+    EXPECT_EQ(game.players[2], nullptr);  // no slot keeps the freed thing
+    THING *body = corpse_at(100, 100);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->spriteid, skeletons_base_id + 8);  // a pet's remains
+    EXPECT_EQ(c->cur_thingid, 0);
+}
+
+TEST_F(HumansTick, AFullTableGivesNoCorpseAndNoCrash) {
+    THING *h = human(100, 100, -45);
+    while (thing_new(THING_ZOMBIE)) {
+    }
+    const uint16_t id = h->id;
+    human_update(h);
+    EXPECT_EQ(thing_get_active(id), nullptr);
+    EXPECT_EQ(corpse_at(100, 100), nullptr);
+}
+
+TEST_F(HumansTick, AHealedHumanStandsUp) {
+    THING *h = human(100, 100, 3);
+    h->anim.state = 9;
+    h->angle = 80.0f;
+    h->flip = 1;
+    human_update(h);
+    EXPECT_EQ(h->anim.state, 0);
+    EXPECT_FLOAT_EQ(h->angle, 40.0f);
+}
+
+TEST_F(HumansTick, ADeadCharacterlessThingIsLeftAlone) {
+    THING *h = human(100, 100);
+    chara(h)->cur_thingid = 0;
+    h->vel.x = 1.0f;
+    human_update(h);
+    EXPECT_EQ(h->pos.x, 100.0f);
+}
+
+TEST_F(HumansTick, HeavyLoadsTireTheCarrierEvery32Ticks) {
+    struct Row { float mass; int fatigue_before, fatigue_after; bool dropped; } rows[] = {
+        {2.0f, 0, 0, false},   // mass = STRENGTH - 3: nobody tires
+        {3.0f, 0, 1, false},   // one heavier: 1 per weighing
+        {5.0f, 10, 13, false},
+        {0.5f, 60, 60, true},  // fatigued: drops it whatever it weighs
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        chara(h)->stats[STAT_STRENGTH] = 5;
+        THING *c = thing(THING_ITEM, 100, 100);
+        c->mass = r.mass;
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        h->fatigue = static_cast<int8_t>(r.fatigue_before);
+        game_ticks = 32;
+        human_update(h);
+        EXPECT_EQ(h->fatigue, r.fatigue_after) << r.mass;
+        EXPECT_EQ(h->carryid == 0, r.dropped) << r.mass;
+        if (r.dropped) {
+            EXPECT_EQ(h->shudder, -5);
+        } else {
+            EXPECT_EQ(c->throwerid, h->id);
+        }
+        game_ticks = 33;  // off the mark: no weighing
+        const int8_t f = h->fatigue;
+        human_update(h);
+        EXPECT_EQ(h->fatigue, f);
+    }
+}
+
+TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    CHARACTER *c = chara(h);
+    c->weapona = 5;
+    c->stackeda = 1;
+    scripted_cmd = CMD_FLAG_USE;
+    zov_ticks = 500;
+    human_input(h);
+    EXPECT_EQ(cmd_calls, 1);
+    EXPECT_EQ(h->use_chosen, 0x8000A1FEu);
+    EXPECT_EQ(h->use_press_tick, 500);
+    // Holding USE: the weapon drop is offered on the 30th tick only.
+    int drops = 0;
+    for (int held = 1; held <= 31; ++held) {
+        zov_ticks = 500 + held;
+        h->use_offered = 0;
+        human_input(h);
+        if (h->use_offered & USE_FLAG_DROP_WEAPON) {
+            ++drops;
+            EXPECT_EQ(held, 30);
+            EXPECT_EQ(h->use_offered & 0x80000000u, 0x80000000u);  // forced
+        }
+    }
+    EXPECT_EQ(drops, 1);
+    // SWAP: swap weapons, or put down what is carried.
+    scripted_cmd = 0;
+    human_input(h);
+    scripted_cmd = CMD_FLAG_SWAP;
+    h->use_offered = 0;
+    human_input(h);
+    EXPECT_EQ(h->use_chosen, static_cast<uint32_t>(USE_FLAG_SWAP));
+    EXPECT_EQ(h->use_offered, static_cast<uint32_t>(USE_FLAG_SWAP));
+    h->use_offered = 0;
+    human_input(h);  // held, not new
+    EXPECT_EQ(h->use_offered, 0u);
+    THING *box = thing(THING_ITEM, 100, 100);
+    h->carryid = box->id;
+    scripted_cmd = 0;
+    human_input(h);
+    scripted_cmd = CMD_FLAG_SWAP;
+    human_input(h);
+    EXPECT_EQ(h->use_chosen, 0x4000u);
+    // No weapon in the slots and nothing carried: SWAP does nothing.
+    h->carryid = 0;
+    c->weapona = 0;
+    c->stackeda = 0;
+    scripted_cmd = 0;
+    human_input(h);
+    h->use_chosen = h->use_offered = 0;
+    scripted_cmd = CMD_FLAG_SWAP;
+    human_input(h);
+    EXPECT_EQ(h->use_chosen, 0u);
+}
+
+TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    scripted_dir = {3, 4};
+    scripted_cmd = CMD_FLAG_MOVE;
+    EXPECT_EQ(human_input(h), 0);
+    EXPECT_FLOAT_EQ(h->move_dir.x, 0.6f);
+    EXPECT_FLOAT_EQ(h->move_dir.y, 0.8f);
+    EXPECT_FLOAT_EQ(h->move_angle, calc_angle_to_point(0.6f, 0.8f));
+    EXPECT_EQ(h->ai.safety_time, 1);
+    scripted_dir = {0, 0};
+    human_input(h);
+    human_input(h);
+    EXPECT_EQ(h->ai.safety_time, 0);
+    EXPECT_EQ(h->last_move_dir.x, 0.0f);
+    // A human in no player slot never reads a controller.
+    THING *other = human(50, 50);
+    cmd_calls = 0;
+    human_input(other);
+    EXPECT_EQ(cmd_calls, 0);
+}
+
+TEST_F(HumansTick, ThrowAndSmashStartsAndTheirFilters) {
+    struct Row { int32_t cmd; uint8_t swap_attack; int32_t filter; int8_t state; } rows[] = {
+        {CMD_FLAG_ATTACK, 0, 0, 3},
+        {0, 1, 0, 5},                    // a swap attack smashes
+        {CMD_FLAG_ATTACK, 0, USE_FLAG_THROW, 0},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        chara(h)->use_filter = r.filter;
+        THING *c = thing(THING_ITEM, 100, 100);
+        c->mass = 1;
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        h->swap_attack = r.swap_attack;
+        scripted_cmd = r.cmd;
+        human_update(h);
+        EXPECT_EQ(h->anim.state, r.state) << r.cmd << " " << r.filter;
+        if (r.state) {
+            EXPECT_EQ(h->anim.counter, -29);
+            EXPECT_EQ(h->cooldown, 29);  // the cooldown branch ran in the same tick
+            EXPECT_EQ(h->cooldown_set, 30);
+        } else {
+            EXPECT_EQ(h->cooldown, 0);
+        }
+    }
+}
+
+TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
+    weapon_info(3)->melee_fatigue_scale = 1.0f;
+    weapon_info(4)->ranged = 1;
+    struct Row { int weapon; int32_t filter; int16_t stun; bool swings; int fatigue; } rows[] = {
+        {3, 0, 0, true, 4},              // trunc(30 / 7) fatigue for a plain melee swing
+        {3, USE_FLAG_ATTACK, 0, false, 0},
+        {4, USE_FLAG_ATTACK, 0, true, 0},  // a gun is not a melee attack
+        {3, 0, 5, false, 0},             // stunned
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        CHARACTER *c = chara(h);
+        c->weapona = r.weapon;
+        c->stackeda = 1;
+        c->use_filter = r.filter;
+        h->stun = r.stun;
+        scripted_cmd = CMD_FLAG_ATTACK;
+        standin_probe().clear();
+        human_update(h);
+        EXPECT_EQ(h->anim.swung_weaponid == r.weapon, r.swings) << r.weapon << " " << r.filter;
+        EXPECT_EQ(h->cooldown_set == 30, r.swings);
+        EXPECT_EQ(h->fatigue, r.fatigue);
+        if (r.swings) {
+            EXPECT_TRUE(probed(r.weapon == 4 ? "human_script_anim 20" : "human_script_anim 19"));
+        }
+    }
+}
+
+TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
+    THING *h = human(100, 0.5f);
+    game.players[0] = h;
+    mapgen_room(0)->edges[EDGE_TOP].leave = 1;
+    h->move_dir = {0, -1};
+    scripted_dir = {0, -1};
+    struct Row { float y, aim; int map; int events; } rows[] = {
+        {0.5f, 45.0f, 0, 1}, {0.5f, -45.0f, 0, 1}, {0.5f, 46.0f, 0, 0}, {0.5f, 0.0f, 1, 0}, {23.0f, 0.0f, 0, 0},
+    };
+    for (const Row &r : rows) {
+        human_tick_reset();
+        human_set_cmd_source(scripted_source);
+        session.main_event_count = 0;
+        map_select(r.map);
+        h->mapid = static_cast<uint8_t>(r.map);
+        h->pos.y = r.y;
+        h->aim_angle = r.aim;
+        human_update(h);
+        EXPECT_EQ(edge_events(), r.events) << r.y << " " << r.aim << " map " << r.map;
+        h->pos = {100, r.y, 0};
+    }
+    map_select(0);
+    h->mapid = 0;
+    // The marker shows in the band: y 23 is in it, y 24 is not.
+    for (float y : {23.0f, 24.0f}) {
+        particles_init();
+        h->pos = {100, y, 0};
+        human_update(h);
+        EXPECT_EQ(particles_active() > 0, y < 24.0f) << y;
+    }
+    // After firing, the delay runs down by two a tick under the marker.
+    human_tick_reset();
+    human_set_cmd_source(scripted_source);
+    session.main_event_count = 0;
+    std::vector<int> fired;
+    for (int tick = 1; tick <= 40; ++tick) {
+        h->pos = {100, 0.5f, 0};
+        h->aim_angle = 0;
+        const int before = edge_events();
+        human_update(h);
+        if (edge_events() > before) fired.push_back(tick);
+    }
+    EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+}
+
+TEST_F(HumansTick, AFollowerCatchesUpByItsLeash) {
+    THING *leader = human(100, 100);
+    game.players[0] = leader;
+    THING *f = human(100, 100);
+    CHARACTER *c = chara(f);
+    c->ai.follow_leash = 10.0f;
+    f->ai.followid = leader->id;
+    f->ai.safety_time = 5;
+    f->friction = 1.0f;
+    const float l2 = 100.0f;
+    struct Row { float d2, k; } rows[] = {
+        {l2, 0.1f},                          // at the leash: q = 0
+        {0.2f * 101 + l2, 0.104f},           // q = 0.2
+        {0.4f * 101 + l2, 0.116f},           // q = 0.4
+        {50.0f, 0.1f},                       // inside it
+    };
+    for (const Row &r : rows) {
+        f->pos = {100.0f + std::sqrt(r.d2), 100.0f, 0.0f};
+        f->oldpos = f->pos;
+        f->vel = {0, 0, 0};
+        f->move_dir = {0, 1};
+        human_update(f);
+        EXPECT_NEAR(f->vel.y, r.k, 1e-4f) << r.d2;
+    }
+    f->mapid = 1;  // on another map
+    map_select(1);
+    f->pos = {100, 100, 0};
+    f->vel = {0, 0, 0};
+    human_update(f);
+    EXPECT_NEAR(f->vel.y, 0.116f, 1e-4f);
+}
+
+TEST_F(HumansTick, TheOffMapCounterRunsWhileTheFollowerIsAway) {
+    THING *leader = human(100, 100);
+    game.players[0] = leader;
+    leader->arrival_pos = {5, 5};
+    THING *f = human(100, 100);
+    f->mapid = 1;
+    map_select(1);
+    for (int tick = 0; tick < 61; ++tick) human_update(f);
+    EXPECT_EQ(f->offscreen_counter, 61);
+    f->mapid = 0;
+    map_select(0);
+    human_update(f);
+    EXPECT_EQ(f->offscreen_counter, 0);
+}
+
+TEST_F(HumansTick, FloatingFlapsEvenWhenThePeriodRoundsToZero) {
+    THING *h = human(100, 100);
+    CHARACTER *c = chara(h);
+    c->floatval = 200.0f;  // 150 / 200 truncates to 0
+    c->floatheight = 8.0f;
+    std::vector<int> frames;
+    for (game_ticks = 10; game_ticks < 14; ++game_ticks) {
+        human_update(h);
+        frames.push_back(h->legframe);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_TRUE(std::isfinite(h->vel.z));
+}
+
+TEST_F(HumansTick, DoorUseRefusals) {
+    THING *h = human(100, 100);
+    map_select(1);
+    TILE *door = map_set_tile(2, 3, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    door->state = 2;
+    EXPECT_EQ(human_use_door(h, door, 2, 3), 0);
+    door->state = 0;
+    EXPECT_EQ(human_use_door(nullptr, door, 2, 3), 0);
+    EXPECT_EQ(human_use_door(h, nullptr, 2, 3), 0);
+    // The map cannot link this door: refused, and the human does not lean.
+    EXPECT_EQ(human_use_door(h, door, 2, 3), 0);
+    EXPECT_EQ(h->anim.state, 0);
+    EXPECT_EQ(h->vel.x, 0.0f);
+}
+
+}  // namespace
