@@ -266,3 +266,84 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- in a real window
+
+#include <GL/gl.h>
+
+#include "framework/core/draw.h"
+#include "framework/core/wrapper.h"
+
+namespace {
+
+constexpr int kWinW = 320, kWinH = 240;
+
+class HumansOnScreen : public HumansKit {
+protected:
+    static void SetUpTestSuite() {
+        wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(kWinW, kWinH, 0, 0), 1);
+        draw_reset();
+    }
+    void SetUp() override {
+        HumansKit::SetUp();
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    void TearDown() override {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        HumansKit::TearDown();
+    }
+    // Pixels of the 96 by 96 box around the window centre that are not the clear colour.
+    static int drawn_pixels() {
+        std::vector<uint8_t> px(96 * 96 * 4);
+        glReadPixels(kWinW / 2 - 48, kWinH / 2 - 48, 96, 96, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 16 || px[i + 1] > 16 || px[i + 2] < 100;
+        return n;
+    }
+    static void frame_start() {
+        draw_reset();
+        draw_clear(0, 0, 0.5f);
+        turtle_reset();
+        turtle_set_scale(3, 3);
+        turtle_set_rgba(1, 1, 1, 1);
+        turtle_set_pos_unscaled(kWinW / 2, kWinH / 2);
+    }
+    static int frame_end() {
+        sprite_batch_draw(atlas_get(0));
+        glFinish();
+        return drawn_pixels();
+    }
+};
+
+TEST_F(HumansOnScreen, BothViewsAndAPortraitPutPixelsAtThePen) {
+    THING *h = human(100, 100);
+    CHARACTER *c = chara(h);
+    c->hairtype = 1;
+    c->hattype = 1;
+    int front = 0, back = 0, portrait = 0, none = 0;
+    for (int tf = 0; tf < 2; ++tf) {
+        h->turnframe = static_cast<uint8_t>(tf);
+        frame_start();
+        human_draw(h, 0);
+        (tf ? back : front) = frame_end();
+    }
+    frame_start();
+    human_char_draw_head(c, 0, 0, 0);
+    portrait = frame_end();
+    frame_start();
+    none = frame_end();
+    EXPECT_EQ(none, 0);
+    EXPECT_GT(front, 100);
+    EXPECT_GT(back, 100);
+    EXPECT_GT(portrait, 50);
+    EXPECT_LT(portrait, front);  // a head alone is smaller than the whole human
+    EXPECT_EQ(error_context_at(0)->code, 0);  // every sprite had its page
+}
+
+}  // namespace

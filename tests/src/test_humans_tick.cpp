@@ -3,7 +3,12 @@
 // speed, the off-map counter, floating and the door use.
 #include <cmath>
 
+#include <memory>
+
 #include "framework/core/rnd.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "src/sounds.h"
 #include "src/controls.h"
 #include "src/graphics.h"
 #include "tests/src/humans_test_kit.h"
@@ -140,6 +145,36 @@ TEST_F(HumansTick, AHitStraightPastDeathStillRunsTheDyingTick) {
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->spriteid, skeletons_base_id + 8);  // a pet's remains
     EXPECT_EQ(c->cur_thingid, 0);
+}
+
+TEST_F(HumansTick, AWholePartyDyingInOneTickMakesOneDeathSound) {
+    auto owner = std::make_unique<SYNTH>();
+    syn_init(owner.get(), 22050, 1.0f, SYN_NODES);
+    spinlock_init(&zov_settings.lock);
+    synth_effects_reset();
+    synth_effects_set_synth(owner.get());
+    synth_effects_init(8, 10);
+    sounds_reset();
+    zov_settings.synth_on = 1;
+    auto death_sounds = [] {
+        int n = 0;
+        for (int i = 0; i < synth_effects_max(); ++i) n += synth_effect_get(i)->ramp_start == 87.308f;
+        return n;
+    };
+    for (int i = 0; i < 4; ++i) {
+        THING *h = human(100.0f + 20 * i, 100, 0);
+        chara(h)->party = 1;
+        human_update(h);
+    }
+    EXPECT_EQ(death_sounds(), 1);
+    zov_ticks = zov_ticks + 15;  // 15 engine ticks later another may sound
+    THING *h = human(50, 50, 0);
+    chara(h)->party = 1;
+    human_update(h);
+    EXPECT_EQ(death_sounds(), 2);
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+    sounds_reset();
 }
 
 TEST_F(HumansTick, AFullTableGivesNoCorpseAndNoCrash) {
@@ -454,10 +489,26 @@ TEST_F(HumansTick, DoorUseRefusals) {
     door->state = 0;
     EXPECT_EQ(human_use_door(nullptr, door, 2, 3), 0);
     EXPECT_EQ(human_use_door(h, nullptr, 2, 3), 0);
-    // The map cannot link this door: refused, and the human does not lean.
-    EXPECT_EQ(human_use_door(h, door, 2, 3), 0);
+    // The map refuses a point that holds no door: nothing moves, and the answer says so.
+    EXPECT_EQ(human_use_door(h, door, 5, 5), 0);
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_EQ(h->vel.x, 0.0f);
+    // A linked door on the bottom edge: shutting it leans the human back, opening pulls it in.
+    door->destx = 3;
+    door->desty = 4;
+    door->edge = EDGE_BOTTOM;
+    door->info = -1;
+    struct Row { int8_t state; int8_t after; int32_t counter; float vy; } rows[] = {{0, 1, -20, 0.25f}, {1, 0, 20, -0.25f}};
+    for (const Row &r : rows) {
+        door->state = r.state;
+        h->vel = {0, 0, 0};
+        h->anim.state = 0;
+        EXPECT_EQ(human_use_door(h, door, 2, 3), 1) << int(r.state);
+        EXPECT_EQ(door->state, r.after);
+        EXPECT_EQ(h->anim.state, 7);
+        EXPECT_EQ(h->anim.counter, r.counter);
+        EXPECT_FLOAT_EQ(h->vel.y, r.vy);
+    }
 }
 
 }  // namespace
