@@ -299,7 +299,8 @@ THING_HITCHECK *human_do_hit_check_ex(THING *h, int32_t reach, float power, int 
     const float n = std::max(std::fabs(v.x), std::fabs(v.y)) / 8.0f;
     if (n >= 1.0f) {
         const VEC2 u = normalize(v);
-        for (int k = 0; k < n; ++k) {
+        const int steps = n < 4096.0f ? static_cast<int>(std::ceil(n)) : 4096;  // a script-sized reach stays bounded
+        for (int k = 0; k < steps; ++k) {
             const float x = h->pos.x + u.x * 8.0f * k, y = h->pos.y + u.y * 8.0f * k;
             if (map_coord_tile(x, y) && is_pos_solid(x, y)) {
                 ++hc.wall_hits;

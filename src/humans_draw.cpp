@@ -120,7 +120,7 @@ void head_ex(THING *h, CHARACTER *c, int tf, int flip, int glow, int shift, int 
         colour_mult(rgba[0], rgba[1], rgba[2], rgba[3]);
     }
     int hair = st.hair - 1;
-    if (st.hat > 0 && st.hattables != 0) hair %= st.hattables + 1;
+    if (st.hat > 0 && st.hattables > 0) hair %= st.hattables + 1;  // a negative count cuts nothing
     if (hair != -1) {
         SPRITE *s = sheet_frame(female ? female_hair : male_hair, 2 * hair + tf);
         // Short hair does not hang over the body: the second pass has nothing to add.
@@ -185,7 +185,7 @@ float *human_skin_colour(float *out, THING *h) {
 
 SPRITE *human_head_spr(THING *h, CHARACTER *c) {
     if (!c) return nullptr;
-    const int tf = h ? h->turnframe : 0;
+    const int tf = h && h->turnframe ? 1 : 0;
     const int s = c->specialhead ? c->specialhead : c->specialtype;
     if (s) return special_frame(c, 7 * (s - 1), 5 + tf);
     const int f = c->female ? 1 : 0;

@@ -636,8 +636,11 @@ void human_update(THING *h) {
     if (!ch->cur_thingid) return;
     const int dex = human_effective_stat(h, STAT_DEXTERITY);
     if (h == leader_get() && !human_is_dead(h) && game.leader_charid && game.leader_charid != h->charid) {
-        leader_set_thing(chara_thing(chara_get(game.leader_charid)));
-        human_leader_report();
+        // A leader character without a human on the map leaves the slot as it is.
+        if (THING *t = chara_thing(chara_get(game.leader_charid))) {
+            leader_set_thing(t);
+            human_leader_report();
+        }
     }
     if (h->carryid) carry_step(h);
     if (h == player_get() || ch->health > 0) doors_around(h);
@@ -679,6 +682,7 @@ void human_update(THING *h) {
             human_input(h);
         }
         attack_decision(h, ch);
+        if (!thing_is_active(h)) return;  // a script freed it
         if (h->action_cooldown > 0) --h->action_cooldown;
         else if (h->action_cooldown < 0) ++h->action_cooldown;
         if (h->cooldown > 0) {
@@ -696,6 +700,7 @@ void human_update(THING *h) {
     }
     if (ch->pet) pet_logic(h);
     if (!h->pause) human_do_anim(h);
+    if (!thing_is_active(h)) return;
     human_show_reticle(h);
     if (h->stun) h->move_dir = {0.0f, 0.0f};
     if (ch->pet) {

@@ -150,7 +150,11 @@ TEST_F(HumansDraw, StylesWrapAndHairUnderAHatIsCut) {
     session.male_hattables = 1;
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 0);  // style 3 under a hat shows as style 1
+    session.male_hattables = -1;  // a bad count from a script cuts nothing
+    draw(h);
+    EXPECT_EQ(plots[3].id, hair + 4);
     c->hattype = 0;
+    session.male_hattables = 1;
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 4);
     // Every style 0: the bare head of style 0.

@@ -278,6 +278,7 @@ TEST_F(TiledefTest, LinkDoorsAreUsedInsideRoomsOnlyWhenTheyLeadOn) {
     }
     // The use goes to the human's door push: it leans when the door moved, and only then.
     TILE *door = put(2, 3, TILE_LINK_DOOR);
+    game.map_count = 2;  // a room built behind it takes a new map, not this one
     const int8_t before = door->state;
     const int used = tile_action_ex(door, TILE_ACTION_USE, 2, 3, h->id);
     EXPECT_EQ(h->anim.state, used ? 7 : 0);
