@@ -6,7 +6,139 @@
 #include "src/thing.h"
 
 // --- making, player slots, hits and damage, loot and use offers (humans.cpp)
+struct CHARACTER;
+struct PARTICLE;
+struct TILE;
+struct WEAPON_INFO;
+
+// Module state: the party's loot line, the loot-sound limits, the edge-leave
+// delay and the death-sound limit. Zeroed at start-up and by human_global_init
+// (game start and every map switch).
+extern int32_t retrigger_delay;  // ticks before the player may leave by an edge again
+extern uint32_t human_last_creepy_tick;  // zov_ticks of the last death sound
+void human_global_init();
+PARTICLE *human_loot_report();  // the live loot line, or null
+void human_forget_loot_report();
+
+// --- making and identity
+THING *human_new();                          // null when the table is full
+THING *human_init(THING *t);                 // the human defaults on an existing thing
+int human_set_characterid(THING *t, int charid);  // 0 when the character does not exist
+CHARACTER *human_char(const THING *t);       // the zeroed dummy for none or a bad id
+void human_free(THING *t);
+int human_is_a_player(const THING *t);
+int human_buddy_id(const THING *t);          // 1..3 in a buddy slot, else 0
+int human_is_a_buddy(const THING *t);        // 0 for the leader, else human_buddy_id
+int human_get_player_num(const THING *t);    // slot + 1, 0 in none
+THING *human_player_thing(int slot);         // null outside 0..3
+int human_buddies_used();
+void human_buddy_set(int slot, THING *t);    // out of every slot, then into this one (0..3)
+int human_players_active();                  // 1 + the living things of slots 1..3
+int human_is_follower_offmap(const THING *t);
+int human_is_onscreen(const THING *t);
+
+// --- values of the character
+int human_effective_stat(const THING *t, int stat);
+int human_effective_strength(const THING *t);
+int human_effective_fitness(const THING *t);
+int32_t human_health(const THING *t);
+int human_is_dead(const THING *t);           // 1 for none
+int human_is_bleeding(const THING *t);
+int human_is_fatigued(const THING *t);
+int human_is_grappled(const THING *t);
+int human_is_looting(const THING *t);
+int human_is_recruited(const THING *t);
+int human_cmd_is_new(const THING *t, int32_t bits);
+int human_cmd_is_released(const THING *t, int32_t bits);
+int human_loot_count(const THING *t, int kind);        // 0 outside kinds 1..7
+int human_use_loot_amount(THING *t, int kind, int n);  // what was taken
+int human_use_a_loot(THING *t, int kind);
+int human_weapon_stack(const THING *t);
+float human_weapon_cooldown_time(const THING *t, int32_t weapon, int32_t shots);  // ticks
+void human_script_anim(THING *t, int32_t event);
+void human_check_friends(THING *t);
+int human_is_targeting(const THING *t, const THING *target);
+void human_swap_attack(THING *t);
+WEAPON_INFO *swung_with(const THING *t);
+int test_burn(THING *t);
+int32_t human_handle_overlap(THING *t, THING *other);
+void update_cooldown_swing(THING *t);
+void human_do_open_anim(THING *t);
+void human_add_fatigue(THING *t, int n);
+
+// --- health, death and the lead
+int human_add_health(THING *t, int n);       // whether the health changed; no lower clamp
+void human_report_health(THING *t);
+void human_hit_ex(THING *t, int damage, int bleed);
+void human_hit(THING *t, int damage);
+void human_grapple(THING *t);
+void human_leader_report();
+int human_buddy_join_logic();                // the player + 1 who pressed START, else 0
+
+// --- hits: the scan callbacks (data: the attacker) and applying the hit
+int32_t human_hit_check(THING *candidate, void *attacker);
+int32_t human_hit_check_extra(THING *candidate, void *attacker);
+int32_t human_hit_check_apply_ex(THING *attacker, int allow_humans);  // id hit, or 0
+int32_t human_hit_check_apply(THING *attacker);
+
+// --- loot
+int human_add_loot_ex(THING *t, int kind, int amount, int quiet);
+int human_add_loot(THING *t, int kind, int amount);
+void human_grab_loot(THING *t, int kind, int amount);
+int try_get_loot(THING *t, THING *item);
+
+// --- uses and weapon slots
+int human_add_use_flag_ex(THING *t, uint32_t bits, int forced);
+int human_add_use_flag(THING *t, uint32_t bits);
+int check_for_weapon(THING *t);
+int human_has_weapon_ex(THING *t, int32_t weapon, int need_stack, int *slot_out);
+int human_has_weapon(THING *t, int32_t weapon);
+int human_get_empty_slot(THING *t);          // 0 when one was found
+THING *human_nearest_pickupid(THING *t);
+THING *human_get_cyoa_item(THING *t, float reach);
+void human_carry_thing(THING *t, THING *other);
+THING *drop_carried(THING *t);               // what was carried, or null
+
+// --- reach and aim
+int human_is_interaction_dist_ex(THING *t, THING *other, float reach, int vehicle);  // -1, 0 or 1
+int human_is_interaction_dist(THING *t, THING *other, float reach);
+float human_target_aim_accuracy_ex(const THING *t, int32_t target_id, float angle);  // 0..1
+float human_target_melee_accuracy(const THING *t, int32_t target_id);
+int human_is_shot_clear(THING *t, float x, float y);
+
+// --- path planning
+int32_t pos_occupant(float x, float y);      // the tile's occupant id; 0 when free or off the map
+int human_pathing_mode_here();               // 1: quads (maps of at most 624 tiles)
+void human_calc_path_map_for(THING *t, float x, float y);
+float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant);
+float human_solid_pos_check_clear_func(float x, float y);
+float quad_check_func(float x, float y);
+
 // --- human effects, icons and floor debris (humans_fx.cpp)
+PARTICLE *thing_show_icon(THING *t, int glyph);  // a one-tick icon; the dummy off the map on view
+void icon_buddy_colour(const THING *t, PARTICLE *p);
+int32_t exit_draw(PARTICLE *p);
+PARTICLE *human_float_angst(THING *t, const char *text);
+int32_t heart_particle_draw(PARTICLE *p);
+int32_t loot_report_update(PARTICLE *p);
+// The door glimpse, built by the human tick for the far side of an open door.
+struct HUMAN_GLIMPSE {
+    float dx, dy;          // the far door's arrival point
+    float nx, ny;          // the near door's centre
+    float facex, facey;    // the far door's facing
+    const TILE *door;      // the far door tile
+    float v;               // visibility 0..1
+};
+int32_t callback_show_zombies(THING *z, void *glimpse);
+int32_t zombie_particle_draw(PARTICLE *p);
+int32_t swoosh_draw(PARTICLE *p);
+int32_t game_particle_draw_3d(PARTICLE *p);
+int32_t game_particle_update_3d(PARTICLE *p);
+PARTICLE *junk_bit(float x, float y);
+PARTICLE *junk_bits(THING *t, int wait_step);
+int32_t kicked_update(PARTICLE *p);
+int check_step_on_stuff(THING *t, int landing);  // pieces crunched
+
 
 // (end of making and effects)
 

@@ -39,15 +39,15 @@ constexpr uint32_t USE_CHOSEN_PRESS = 0x8000A1FEu;  // the forced bit, the trunk
 constexpr uint32_t USE_DROP_CARRIED = 0x4000u;
 constexpr uint32_t USE_TRUNK = 0x8000u;
 
-int retrigger_delay = 0;            // edge-leave event: ticks before it may fire again
-uint32_t last_death_sound = 0;      // zov_ticks of the last death sound
-bool death_sound_played = false;
 HUMAN_CMD_SOURCE cmd_source = nullptr;
 
 // Unit steps by EDGE_ value: top, right, bottom, left.
 constexpr VEC2 DIRS4[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
 CHARACTER *chara_of(const THING *h) { return chara_get_safe(h->charid); }
+
+// The near-thing walk hands each thing found to the human's overlap handling.
+int32_t overlap_walk(THING *other, void *self) { return human_handle_overlap(static_cast<THING *>(self), other); }
 
 THING *inside_of(const THING *h) { return h->inside_id ? thing_get_active(h->inside_id) : nullptr; }
 bool sits_inside(const THING *h) { return h->inside_id && h->inside_id < THING_SEARCH; }
@@ -114,29 +114,23 @@ void carry_step(THING *h) {
 
 // ---------------------------------------------------------------- the doors around
 
-// What the door glimpse hands to callback_show_zombies for each thing by the far door.
-struct HUMAN_GLIMPSE {
-    VEC2 far_pos;      // the arrival point behind the door
-    VEC2 near_door;    // centre of the door tile on this side
-    VEC2 facing;       // the far door's facing
-    TILE *far_tile;
-    float visibility;  // 0..1, fading with the leader's distance from the door
-};
-
 void door_glimpse(THING *h, TILE *tile, int r, VEC2 p, VEC2 d) {
     MapSelection sel(r);
     if (map_selected() != r) return;
     TILE *t2 = map_coord_tile(d.x, d.y);
     if (!t2 || !mapgen_door_is_open(t2)) return;
     HUMAN_GLIMPSE g{};
-    g.far_pos = d;
-    g.near_door = {std::floor(p.x / 16.0f) * 16.0f + 8.0f, std::floor(p.y / 16.0f) * 16.0f + 8.0f};
-    g.facing = DIRS4[t2->edge % 4];
-    g.far_tile = t2;
-    const float dx = g.near_door.x - h->pos.x, dy = g.near_door.y - h->pos.y, d2 = dx * dx + dy * dy;
+    g.dx = d.x;
+    g.dy = d.y;
+    g.nx = std::floor(p.x / 16.0f) * 16.0f + 8.0f;
+    g.ny = std::floor(p.y / 16.0f) * 16.0f + 8.0f;
+    g.facex = DIRS4[t2->edge % 4].x;
+    g.facey = DIRS4[t2->edge % 4].y;
+    g.door = t2;
+    const float dx = g.nx - h->pos.x, dy = g.ny - h->pos.y, d2 = dx * dx + dy * dy;
     if (d2 >= 32.0f * 32.0f) return;
-    g.visibility = 1.0f - d2 / 1024.0f;
-    if (g.visibility == 0.0f) return;
+    g.v = 1.0f - d2 / 1024.0f;
+    if (g.v == 0.0f) return;
     (void)tile;
     foreach_active_thing_around_pos(d.x, d.y, 1.0f, callback_show_zombies, &g);
 }
@@ -162,9 +156,8 @@ void doors_around(THING *h) {
 
 void death_sound(THING *h) {
     const uint32_t now = static_cast<uint32_t>(zov_ticks.load(std::memory_order_relaxed));
-    if (death_sound_played && now - last_death_sound < 15u) return;
-    death_sound_played = true;
-    last_death_sound = now;
+    if (now - human_last_creepy_tick < 15u) return;
+    human_last_creepy_tick = now;
     SYNTH_EFFECT_STATE *fx = sound_creepy(16.352f);
     fx->a = 250.0f;
     fx->d = 3000.0f;
@@ -271,7 +264,7 @@ void death_path(THING *h, CHARACTER *ch) {
     }
     dying_fall(h);
     thing_update_map_position(h);
-    foreach_active_thing_near_self(h, human_handle_overlap, h);
+    foreach_active_thing_near_self(h, overlap_walk, h);
 }
 
 // ---------------------------------------------------------------- offers
@@ -559,8 +552,7 @@ bool has_slot_weapon(const CHARACTER *ch) {
 
 void human_tick_reset() {
     retrigger_delay = 0;
-    last_death_sound = 0;
-    death_sound_played = false;
+    human_last_creepy_tick = 0;
     cmd_source = nullptr;
 }
 
@@ -712,7 +704,7 @@ void human_update(THING *h) {
     }
     offmap_event(h);
     floating(h, ch);
-    foreach_active_thing_near_self(h, human_handle_overlap, h);
+    foreach_active_thing_near_self(h, overlap_walk, h);
 }
 
 int32_t human_action(THING *h, int32_t code, int32_t arg) {

@@ -22,6 +22,7 @@
 #include "framework/core/turtle.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
+#include "src/lighting.h"
 #include "src/layout.h"
 #include "framework/extras/stick.h"
 #include "src/game.h"
@@ -113,22 +114,7 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-THING *human_new(float x, float y) {
-    mark("human_new");
-    return standin_new(THING_HUMAN, x, y);
-}
-void human_set_characterid(THING *t, int charid) {
-    if (!t) return;
-    t->charid = charid;
-    if (CHARACTER *c = chara_get(charid)) c->cur_thingid = static_cast<int16_t>(t->id);
-}
-void human_buddy_set(THING *t, int slot) {
-    if (slot >= 0 && slot < 4) game.players[slot] = t;
-}
 void human_switch_to_weapon(THING *, int) {}
-int human_is_grappled(const THING *) { return 0; }
-void human_global_init() { mark("human_global_init"); }
-void human_calc_path_map_for(THING *, float, float) { mark("human_calc_path_map_for"); }
 THING *vehicle_new(float x, float y) {
     mark("vehicle_new");
     THING *t = standin_new(THING_ITEM, x, y);
@@ -177,7 +163,6 @@ const char *item_name(THING *t) {
     static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
-int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
 void burn_sound(THING *) { mark("burn_sound"); }
 
 
@@ -312,9 +297,171 @@ void charmake_clear_chars() {
     std::memset(session.custom_chars, 0, sizeof session.custom_chars);
 }
 
-void human_grab_loot(THING *t, int kind, int amount) {
-    probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
-    if (t) chara_add_loot(t->charid, kind, amount);
+
+// --- for issue 29 until the world effects land (issue 26)
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
+    if (!t) return particle_dummy();
+    if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
+    PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
+    p->target_id = t->id;
+    p->state = state;
+    p->update = particle_fn_register(game_update_float_text);
+    thing_set_report_particle(t, p);
+    return p;
+}
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks) { return thing_report_ex(t, text, ticks, 0); }
+PARTICLE *game_particle(float x, float y, int additive) {
+    if (map_selected() != game.curmapview) return particle_dummy();
+    PARTICLE *p = particle_effect_sprite(x, y, additive);
+    p->global_colour = 1;
+    p->spriteid = particles_base_id;
+    return p;
+}
+void game_hit_spark(float, float, float, float, float r, float g, float b, float power, int32_t sprite, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "game_hit_spark %g %g %g %g %d", r, g, b, power, sprite);
+    probe.emplace_back(buf);
+}
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks) {
+    PARTICLE *p = particle_new();
+    const char *copy = game_textpad_add(text);
+    p->pos_x = x;
+    p->pos_y = y;
+    p->ticks = ticks ? ticks : 90;
+    p->spriteid = -1;
+    p->hook_ref = game_textpad_offset(copy);
+    p->hook_w = static_cast<int32_t>(std::strlen(copy));
+    p->hook_ref_w = 0;
+    p->vel_y = -0.125f;
+    p->state = 1;
+    p->r = p->g = p->b = p->a = 1;
+    p->update = particle_fn_register(game_update_type_text);
+    p->draw = particle_fn_register(float_text_draw);
+    return p;
+}
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float, int32_t wait_step,
+                              PARTICLE_FN update) {
+    PARTICLE *p = particle_dummy();
+    for (int32_t i = 0; i < count; ++i) {
+        p = game_particle(x, y, 0);
+        p->spriteid = sprite;
+        p->ticks = 60;
+        p->wait = wait_step * (i + 1);
+        p->update = particle_fn_register(update ? update : game_shatter_particle_update);
+    }
+    return p;
+}
+int game_debris_try_drop(PARTICLE *p, int slot) {
+    TILE *tile = p ? map_coord_tile(p->pos_x, p->pos_y) : nullptr;
+    if (!tile || slot < 0 || slot > 2 || tile->decals[slot].spriteid != 0) return 0;
+    tile->decals[slot].spriteid = static_cast<int16_t>(p->spriteid);
+    p->ticks = 0;
+    return 1;
+}
+void game_bits_from_spriteid_3d(int32_t sprite, float, float, float, float, float, float, int32_t count, float, float,
+                                float, float, float) {
+    probe.push_back("game_bits_from_spriteid_3d " + std::to_string(sprite) + " " + std::to_string(count));
+}
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
+    mark("thing_sound_thump");
+    return sound_thump_ex(freq, 0);
+}
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int decay) {
+    mark("thing_sound_noise");
+    return sound_noise(freq, decay);
+}
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *) {
+    mark("thing_sound_crunch");
+    return sound_crunch();
+}
+void thing_stun(THING *t, int32_t ticks) {
+    if (!t || t->stun >= ticks) return;
+    t->stun = static_cast<int16_t>(ticks);
+    t->move_dir = THING_XY{};
+}
+int thing_is_line_clear_ex(THING *, float, float, int, float *) { return 1; }
+int32_t game_update_type_text(PARTICLE *p) {
+    particle_default_update(p);
+    if (p->state) p->framerate = p->hook_w;
+    else if ((p->ticks & 1) && p->framerate < p->hook_w) ++p->framerate;
+    return 0;
+}
+int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
+
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage) {
+    probe.push_back("zombie_hit " + std::to_string(damage));
+    return t && t->typeid_ == THING_ZOMBIE;
+}
+void zombie_draw(THING *, int) { mark("zombie_draw"); }
+PARTICLE *game_blood_spray(THING *, int count, int red) {
+    probe.push_back("game_blood_spray " + std::to_string(count) + " " + std::to_string(red));
+    return particle_dummy();
+}
+PARTICLE *game_blood_drop(THING *t, int red) {
+    probe.push_back("game_blood_drop " + std::to_string(red));
+    PARTICLE *p = t ? game_particle(t->pos.x, t->pos.y + 8, 0) : particle_dummy();
+    p->ticks = 180;
+    return p;
+}
+
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value) {
+    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
+    t->item.opened = value != 0;
+    return 1;
+}
+void item_damage_ex(THING *, float, float, int, int damage, int) {
+    probe.push_back("item_damage_ex " + std::to_string(damage));
+}
+
+// --- for issue 29 until the weapon table lands (issue 28)
+float weapon_cooldown_time(int32_t weapon, int32_t shots) {
+    if (weapon < 0 || weapon >= WEAPON_COUNT) return 0.5f;
+    const WEAPON_INFO *w = &weapons_[weapon];
+    return shots && ((w->ammo_type >= 1 && w->ammo_type <= 7) || w->stack_as_charges) ? w->reload : w->cooldown;
+}
+VEC3 weapon_bullet_colour(int32_t, int32_t) { return VEC3{1.0f, 0.75f, 0.25f}; }
+
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *, int32_t event) {
+    probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
+}
+
+// --- for issue 29 until the game screens land
+int team_count_loc(int location) {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        n += c && c->location == location;
+    }
+    return n;
+}
+int team_at_loc(int n, int location) {
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (c && c->location == location && c->health > 0 && n-- == 0) return id;
+    }
+    return 0;
+}
+char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c) {
+    if (!c) return;
+    size_t used = 0;
+    team_chara_weapon_info_text[0] = 0;
+    for (int k = 1; k < CHARA_LOOT_KINDS && used + 1 < sizeof team_chara_weapon_info_text; ++k)
+        if (c->loot[k])
+            used += static_cast<size_t>(std::snprintf(team_chara_weapon_info_text + used,
+                                                      sizeof team_chara_weapon_info_text - used, "%c%d ",
+                                                      static_cast<char>(180 + k), c->loot[k]));
+}
+void team_plot_stat_heart(int health, int vitality) {
+    probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
+}
+const char *game_loot_name(int kind) {
+    static char name[2];
+    name[0] = kind <= 0 || kind > 7 ? '?' : static_cast<char>(180 + kind);
+    return name;
 }
 
 // --- for issue 32 until the weapon table lands
@@ -330,119 +477,6 @@ int weapon_call_draw(const WEAPON_INFO *w, THING *, int) {
     mark("weapon_call_draw");
     return 1;
 }
-
-// --- for issue 32 until humans.cpp lands
-int human_effective_stat(THING *h, int stat) { return h ? chara_effective_stat(chara_get_safe(h->charid), stat) : 0; }
-int human_is_dead(const THING *h) {
-    if (!h) return 1;
-    return h->typeid_ == THING_HUMAN ? chara_get_safe(h->charid)->health <= 0 : h->hitpoints <= 0;
-}
-void human_leader_report() { mark("human_leader_report"); }
-void human_hit_ex(THING *h, int damage, int bleed) {
-    probe.push_back("human_hit_ex " + std::to_string(damage) + " " + std::to_string(bleed));
-    if (h) chara_get_safe(h->charid)->health -= damage;
-}
-void human_add_fatigue(THING *h, int n) {
-    if (!h || n <= 0 || h->subtypeid != 0) return;
-    int v = h->fatigue + n;
-    h->fatigue = static_cast<int8_t>(v >= 61 ? 65 : (v < 0 ? 0 : v));
-}
-THING *drop_carried(THING *h) {
-    if (!h) return nullptr;
-    THING *c = thing_get_active(h->carryid);
-    if (c) c->carrierid = 0;
-    h->carryid = 0;
-    mark("drop_carried");
-    return c;
-}
-void human_script_anim(THING *, int32_t event) { probe.push_back("human_script_anim " + std::to_string(event)); }
-int human_cmd_is_new(const THING *h, int32_t bits) {
-    return h && (h->actioncmd & bits) && !(h->actioncmd_old & bits) ? 1 : 0;
-}
-void human_check_friends(THING *) {}
-int human_is_interaction_dist_ex(THING *h, THING *t, int reach, int) {
-    if (!h || !t) return 0;
-    float dx = t->pos.x - h->pos.x, dy = t->pos.y - h->pos.y, r = static_cast<float>(reach) + t->rad.x;
-    return dx * dx + dy * dy <= r * r ? 1 : 0;
-}
-THING *human_get_cyoa_item(THING *, int) { return nullptr; }
-int human_add_use_flag_ex(THING *h, uint32_t bits, int forced) {
-    if (!h) return 0;
-    h->use_offered |= bits | (forced ? 0x80000000u : 0u);
-    return 1;
-}
-int check_for_weapon(THING *) { return 0; }
-int try_get_loot(THING *, THING *) {
-    mark("try_get_loot");
-    return 1;
-}
-int human_is_a_buddy(const THING *h) {
-    for (int i = 1; i < 4; ++i)
-        if (h && game.players[i] == h) return i;
-    return 0;
-}
-int human_is_follower_offmap(THING *h) {
-    THING *l = leader_get();
-    return h && l && l != h && l->mapid != h->mapid ? 1 : 0;
-}
-int human_is_onscreen(THING *) { return 1; }
-void update_cooldown_swing(THING *) {}
-void human_do_open_anim(THING *) {}
-int32_t human_hit_check(THING *c, void *attacker) {
-    THING *a = static_cast<THING *>(attacker);
-    if (!c || !a || c == a || c->typeid_ == THING_HUMAN || c->mapid != a->mapid || c->invincible_counter || c->no_hit)
-        return 0;
-    float dx = c->pos.x - a->hitcheck.pos.x, dy = c->pos.y - a->hitcheck.pos.y, r = a->hitcheck.rad + c->rad.x;
-    float d2 = dx * dx + dy * dy;
-    if (d2 > r * r) return 0;
-    if (a->hitcheck.closest_dist == 0 || a->hitcheck.closest_dist > d2) {
-        a->hitcheck.closest_dist = static_cast<int32_t>(d2);
-        a->hitcheck.closest_id = c->id;
-    }
-    return 0;
-}
-int32_t human_hit_check_extra(THING *c, void *attacker) {
-    THING *a = static_cast<THING *>(attacker);
-    if (c && a && c->id == a->just_hit_id) {
-        c->invincible_counter = 15;
-        return 0;
-    }
-    return human_hit_check(c, attacker);
-}
-int32_t human_hit_check_apply_ex(THING *h, int) {
-    if (!h || !h->hitcheck.closest_id) return 0;
-    THING *t = thing_get_active(h->hitcheck.closest_id);
-    if (!t || t->no_hit) return 0;
-    probe.push_back("human_hit_check_apply " + std::to_string(t->id));
-    h->just_hit_id = t->id;
-    return t->id;
-}
-float human_target_aim_accuracy_ex(THING *h, int32_t target, float angle) {
-    THING *t = thing_get_active(target);
-    if (!h || !t) return 0.0f;
-    float a = calc_angle_to_point(t->pos.x - h->pos.x, t->pos.y - h->pos.y);
-    float d = std::fabs(calc_angle_to(angle, a));
-    return 1.0f / (d + 1.0f);
-}
-int32_t human_handle_overlap(THING *other, void *self) { return thing_handle_overlap(other, self); }
-
-// --- for issue 32 until humans_fx.cpp lands
-PARTICLE *thing_show_icon(THING *t, int) {
-    PARTICLE *p = particle_new();
-    if (t) {
-        p->pos_x = t->pos.x;
-        p->pos_y = t->pos.y;
-    }
-    p->ticks = 1;
-    return p;
-}
-void icon_buddy_colour(THING *, PARTICLE *) {}
-int32_t exit_draw(PARTICLE *) { return 0; }
-int32_t callback_show_zombies(THING *, void *) { return 0; }
-int32_t swoosh_draw(PARTICLE *) { return 0; }
-int32_t game_particle_draw_3d(PARTICLE *) { return 0; }
-int32_t game_particle_update_3d(PARTICLE *p) { return particle_default_update(p); }
-int check_step_on_stuff(THING *, int) { return 0; }
 
 // --- for issue 32 until humans_use.cpp lands
 int human_weapon(THING *h) {
@@ -492,37 +526,16 @@ void human_do_looting_anim(THING *) { mark("human_do_looting_anim"); }
 void human_ai(THING *) {}
 THING *human_my_leader(THING *h) { return h ? thing_get_active(h->ai.followid) : nullptr; }
 
-// --- for issue 32 until game_fx and the gore land
-int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
-PARTICLE *game_particle(float x, float y, int additive) { return particle_effect_sprite(x, y, additive); }
-PARTICLE *game_blood_drop(THING *t, int) {
-    PARTICLE *p = particle_new();
-    if (t) {
-        p->pos_x = t->pos.x;
-        p->pos_y = t->pos.y + 8;
-        p->pos_z = -8;
-    }
-    p->ticks = 180;
-    p->state = 1;
-    mark("game_blood_drop");
-    return p;
-}
+// --- for issue 32 until game_fx lands
 SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
     mark("thing_sound_pip");
     return sound_pip(pitch, decay);
 }
-SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
-    mark("thing_sound_thump");
-    return sound_thump_ex(freq, 0);
-}
-SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int decay) { return sound_noise(freq, decay); }
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority) {
     return sound_effect_ex(patch, priority);
 }
 PARTICLE *game_dust_me(THING *) { return particle_dummy(); }
 PARTICLE *thing_splash_effect(THING *, float) { return particle_dummy(); }
-void game_hit_spark(float, float, float, float, float, float, float, float, int, int) { mark("game_hit_spark"); }
-PARTICLE *thing_report(THING *, const char *, int) { return particle_dummy(); }
 void thing_cancel_report(THING *) {}
 
 // --- for issue 32 until items and pets land

@@ -43,13 +43,7 @@ void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy,
                            float b);
 // --- movement and world queries
 // --- actors
-THING *human_new(float x, float y);
-void human_set_characterid(THING *t, int charid);
-void human_buddy_set(THING *t, int slot);
 void human_switch_to_weapon(THING *t, int slot);
-int human_is_grappled(const THING *t);
-void human_global_init();
-void human_calc_path_map_for(THING *t, float x, float y);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -84,7 +78,6 @@ int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
-int32_t human_health(THING *t);                  // its character's health
 // --- world effects: the crackle of a thing catching fire
 void burn_sound(THING *t);
 // --- shell services: the camera shake
@@ -103,11 +96,14 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
+    char name[40];
+    float cooldown, reload;      // seconds
+    float melee_start_angle, melee_end_angle;
     // --- for issue 32 until the weapon table lands
     int32_t spriteid, swoosh1id, swoosh2id;
     float swoosh_range, swoosh_dist, thrust_range, swoosh_vel, leaning;
     uint8_t no_held_sprite, skin_colour, no_zombie_break, glow;
-    float melee_start_angle, melee_windup_angle, melee_end_angle, melee_reach, melee_retract, melee_weapon_angle;
+    float melee_windup_angle, melee_reach, melee_retract, melee_weapon_angle;
     float melee_extra_chance, melee_thrown_speed, melee_thrown_lob, melee_fatigue_scale;
     float melee_fatigue_power_scale, melee_fatigue_knockback_scale;
     uint32_t melee_thrown_handler;
@@ -158,41 +154,6 @@ int32_t weapon_call_anim(const WEAPON_INFO *w, THING *h);  // 0 without an anim 
 int32_t weapon_call_pack(const WEAPON_INFO *w, THING *h);  // 0 without a pack function
 int weapon_has_pack(const WEAPON_INFO *w);
 int weapon_call_draw(const WEAPON_INFO *w, THING *h, int flip);  // 0 without a draw function
-// --- for issue 32 until humans.cpp lands
-struct THING_HITCHECK;
-int human_effective_stat(THING *h, int stat);
-int human_is_dead(const THING *h);
-void human_leader_report();
-void human_hit_ex(THING *h, int damage, int bleed);
-void human_add_fatigue(THING *h, int n);
-THING *drop_carried(THING *h);
-void human_script_anim(THING *h, int32_t event);
-int human_cmd_is_new(const THING *h, int32_t bits);
-void human_check_friends(THING *h);
-int human_is_interaction_dist_ex(THING *h, THING *t, int reach, int vehicle);
-THING *human_get_cyoa_item(THING *h, int reach);
-int human_add_use_flag_ex(THING *h, uint32_t bits, int forced);
-int check_for_weapon(THING *h);
-int try_get_loot(THING *h, THING *item);
-int human_is_a_buddy(const THING *h);
-int human_is_follower_offmap(THING *h);
-int human_is_onscreen(THING *h);
-void update_cooldown_swing(THING *h);
-void human_do_open_anim(THING *h);
-int32_t human_hit_check(THING *candidate, void *attacker);
-int32_t human_hit_check_extra(THING *candidate, void *attacker);
-int32_t human_hit_check_apply_ex(THING *h, int allow_humans);
-float human_target_aim_accuracy_ex(THING *h, int32_t target, float angle);
-int32_t human_handle_overlap(THING *other, void *self);
-// --- for issue 32 until humans_fx.cpp lands
-PARTICLE *thing_show_icon(THING *t, int glyph);
-void icon_buddy_colour(THING *h, PARTICLE *p);
-int32_t exit_draw(PARTICLE *p);
-int32_t callback_show_zombies(THING *t, void *context);
-int32_t swoosh_draw(PARTICLE *p);
-int32_t game_particle_draw_3d(PARTICLE *p);
-int32_t game_particle_update_3d(PARTICLE *p);
-int check_step_on_stuff(THING *h, int landing);
 // --- for issue 32 until humans_use.cpp lands
 int human_weapon(THING *h);
 int human_wielded_weapon(THING *h);
@@ -214,18 +175,11 @@ void human_do_looting_anim(THING *h);  // the looting step of the animation tick
 // --- for issue 32 until humans_ai.cpp lands
 void human_ai(THING *h);
 THING *human_my_leader(THING *h);
-// --- for issue 32 until game_fx and the gore land
-int flipx(const THING *t);  // 1 when .flip is set, else -1
-PARTICLE *game_particle(float x, float y, int additive);
-PARTICLE *game_blood_drop(THING *t, int red);
+// --- for issue 32 until game_fx lands
 SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
-SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
-SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority);
 PARTICLE *game_dust_me(THING *t);
 PARTICLE *thing_splash_effect(THING *t, float dy);
-void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int sprite, int additive);
-PARTICLE *thing_report(THING *t, const char *text, int ticks);
 void thing_cancel_report(THING *t);
 // --- for issue 32 until items and pets land
 THING *item_new(int subtype);
@@ -233,3 +187,43 @@ void pet_logic(THING *h);
 void pet_walk(THING *h);
 void pet_draw(THING *h, int glow);
 void pet_char_draw_head(CHARACTER *c, int turnframe, int flip);
+// --- for issue 29 until the world effects land (issue 26)
+typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state);  // text in the game pad
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks);
+PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
+void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int32_t sprite,
+                    int additive);
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks);
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float speed, int32_t wait_step,
+                              PARTICLE_FN update);
+int game_debris_try_drop(PARTICLE *p, int slot);
+void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float vx, float vy, float vz, int32_t count,
+                                float speed, float r, float g, float b, float a);
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *t);
+void thing_stun(THING *t, int32_t ticks);
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);  // 1 here
+int32_t game_update_type_text(PARTICLE *p);
+int flipx(const THING *t);  // 1 when flipped, else -1
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage);
+void zombie_draw(THING *t, int glow);
+PARTICLE *game_blood_spray(THING *t, int count, int red);
+PARTICLE *game_blood_drop(THING *t, int red);
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value);
+void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
+// --- for issue 29 until the weapon table lands (issue 28)
+float weapon_cooldown_time(int32_t weapon, int32_t shots);  // seconds
+VEC3 weapon_bullet_colour(int32_t ammo_type, int32_t seed);
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- for issue 29 until the game screens land
+int team_count_loc(int location);
+int team_at_loc(int n, int location);
+extern char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c);
+void team_plot_stat_heart(int health, int vitality);
+const char *game_loot_name(int kind);

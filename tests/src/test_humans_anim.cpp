@@ -120,24 +120,27 @@ TEST_F(HumansAnim, AFatiguedSwingHitsSofter) {
 
 TEST_F(HumansAnim, AThrowStartsHighAndGoesTwiceAsFarInY) {
     THING *h = wielder(100, 100);
-    chara(h)->stats[STAT_STRENGTH] = 4;
-    THING *box = thing(THING_ITEM, 100, 100);
-    box->mass = 2;
-    h->carryid = box->id;
-    box->carrierid = h->id;
+    weapon_info(kClub)->melee_thrown = 1;
+    weapon_info(kClub)->melee_thrown_speed = 2.0f;
     h->aim_angle = 135;
+    h->vel = {0.5f, 0, 0};
     do_throw(h);
-    const float speed = 4.0f / (4.0f + 0.5f) + 1.0f;
     float dx, dy;
-    calc_xy(135, speed, &dx, &dy);
-    EXPECT_EQ(h->carryid, 0);
+    calc_xy(135, 2.0f, &dx, &dy);
+    THING *t = nullptr;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].typeid_ == THING_ITEM) t = &things[id];
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(h->anim.state, 4);
     EXPECT_EQ(h->cooldown, 30);
-    EXPECT_LE(box->pos.z, -8.0f);
-    EXPECT_NEAR(box->pos.x, 100 + dx, 1e-4f);
-    EXPECT_NEAR(box->pos.y, 100 + 2 * dy, 1e-4f);
-    EXPECT_NEAR(box->vel.x, dx, 1e-4f);
-    EXPECT_FLOAT_EQ(box->vel.z, -1.0f);
+    EXPECT_EQ(t->pos.z, -8.0f);
+    EXPECT_NEAR(t->pos.x, 100 + dx, 1e-4f);
+    EXPECT_NEAR(t->pos.y, 100 + 2 * dy, 1e-4f);
+    EXPECT_NEAR(t->vel.x, 0.5f + dx, 1e-4f);
+    EXPECT_FLOAT_EQ(t->vel.z, -1.0f);  // no lob set: 1
+    EXPECT_EQ(t->throwerid, h->id);
+    EXPECT_EQ(t->weapon_no_hit_human, 1);
+    EXPECT_EQ(t->rad.x, 5.0f);
 }
 
 TEST_F(HumansAnim, ThrowSpeedStaysFiniteForNoStrength) {
@@ -166,11 +169,13 @@ TEST_F(HumansAnim, ASmashThrowsOnceAndSlamsTheZombieDown) {
     h->cooldown = h->cooldown_set = 30;
     h->aim_angle = 90;
     float slam = 0;
+    std::vector<int> states;
     for (int tick = 0; tick < 40 && h->anim.state; ++tick) {
         human_do_anim(h);
         if (tick == 7) slam = z->vel.z;  // the tick of counter -23
+        if (states.empty() || states.back() != h->anim.state) states.push_back(h->anim.state);
     }
-    EXPECT_EQ(probe_count("human_script_anim 21"), 1);
+    EXPECT_EQ(states, (std::vector<int>{5, 6, 0}));  // a second throw would have left state 4
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_FLOAT_EQ(slam, 4.0f);  // -1 lob + 5
     EXPECT_FLOAT_EQ(z->vel.x, 1.0f);

@@ -280,12 +280,12 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
 
 namespace {
 
-constexpr int kWinW = 320, kWinH = 240;
+constexpr int kWinW = 480, kWinH = 320;  // the window size every screen test shares
 
 class HumansOnScreen : public HumansKit {
 protected:
     static void SetUpTestSuite() {
-        wrapper_init();
+        if (!wrapper_window()) wrapper_init();
         ASSERT_EQ(wrapper_set_graphics(kWinW, kWinH, 0, 0), 1);
         draw_reset();
     }

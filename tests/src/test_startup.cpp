@@ -201,12 +201,12 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_EQ(main_state_index(), 0);
     EXPECT_EQ(main_state_stack_bottom(), &zov_state);  // the console's push and pop left the splash there
     EXPECT_EQ(global_scale, 2.0f);
-    // mapgen_init: the legend after the sprite sheets, and empty definition tables.
+    // mapgen_init: the legend after the sprite sheets; the boot script then defines the sample locations.
     EXPECT_EQ(legend_count, LEGEND_DEFAULTS);
     EXPECT_EQ(legends_[12].c, '5');
     EXPECT_EQ(legends_[12].layers[3].spriteid, inside_tiles_shelves_id);
     EXPECT_NE(inside_tiles_shelves_id, 0);
-    EXPECT_EQ(locationdef_count(), 0);
+    EXPECT_EQ(locationdef_count(), 3);
 
     // Popping the empty stack goes to the title, not to the splash left at the bottom.
     main_state_pop();
