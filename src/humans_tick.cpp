@@ -327,7 +327,7 @@ void offers(THING *h, CHARACTER *ch) {
     if (h->overlap_id) {
         THING *t = thing_get_active(h->overlap_id);
         const int reach = sat_i32(2.0f * h->rad.x + 8.0f);
-        if (t && human_is_interaction_dist_ex(h, t, reach, 0) > 0) {
+        if (t && human_is_interaction_dist_ex(h, t, reach, 0) != 0) {
             if (t->cyoa || t->action || human_is_thing_pickupable(h, t)) h->nearest_interact_id = t->id;
         } else {
             h->overlap_id = 0;
@@ -357,7 +357,7 @@ void offers(THING *h, CHARACTER *ch) {
         const int reach = h->overlap_id == h->nearest_interact_id ? sat_i32(2.0f * h->rad.x) + 8 : 8;
         THING *t = inside_of(h);
         if (!t) t = thing_get_active(h->nearest_interact_id);
-        if (t && t->action && human_is_interaction_dist_ex(h, t, reach, 0) > 0 &&
+        if (t && t->action && human_is_interaction_dist_ex(h, t, reach, 0) != 0 &&
             human_add_use_flag_ex(h, USE_FLAG_ACTION, 0)) {
             if (player_slot(h) >= 0) {
                 PARTICLE *p = icon_over(h, t, t->action_icon ? t->action_icon : particles_base_id + 49);
@@ -369,7 +369,7 @@ void offers(THING *h, CHARACTER *ch) {
     if (human_check_for_carry_item(h)) return;
     if (leader) {
         THING *car = game_vehicle();
-        if (car && h->nearest_interact_id == car->id && human_is_interaction_dist_ex(h, car, 8, 1) > 0 &&
+        if (car && h->nearest_interact_id == car->id && human_is_interaction_dist_ex(h, car, 8, 1) != 0 &&
             h->pos.x <= car->pos.x - car->rad.x && human_add_use_flag_ex(h, USE_TRUNK, 0)) {
             PARTICLE *p = thing_show_icon(h, 0);
             p->spriteid = particles_base_id + 104;
@@ -539,7 +539,7 @@ bool goes_to_ai(THING *h, int slot) {
     if (!leader || leader == h) return false;
     if (leader->mapid != h->mapid || !human_is_onscreen(h) || sits_inside(h)) return true;
     THING *car = inside_of(leader);
-    return car && human_is_interaction_dist_ex(h, car, 8, 0) > 0;
+    return car && human_is_interaction_dist_ex(h, car, 8, 0) != 0;
 }
 
 bool has_slot_weapon(const CHARACTER *ch) {
