@@ -304,8 +304,7 @@ bool exit_marker(THING *h) {
     p->r = p->g = p->b = p->a = 1.0f;
     const float bob = 4.0f * sin_deg(8.0 * game_ticks) + 4.0f;
     p->pos_x = h->pos.x + 16.0f * e->ax + e->ax * bob;
-    p->pos_y = h->pos.y + 16.0f * e->az + e->az * bob;
-    p->pos_z = h->pos.z - 6.0f;
+    p->pos_y = h->pos.y + 16.0f * e->az - 6.0f + e->az * bob;
     p->draw = particle_fn_register(exit_draw);
     p->accel_x = 6.0f * e->ax;
     p->accel_y = 4.0f * e->ay;

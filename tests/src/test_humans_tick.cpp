@@ -505,4 +505,65 @@ TEST_F(HumansTick, DoorUseRefusals) {
     }
 }
 
+TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    h->aim_angle = 90;
+    THING *box = thing(THING_ITEM, 112, 100);
+    box->action = 7;  // any handler
+    box->action_icon = 321;
+    struct Row { float x; bool offered; } rows[] = {{112, true}, {140, false}};
+    for (const Row &r : rows) {
+        particles_init();
+        box->pos.x = r.x;
+        h->nearest_interact_id = box->id;
+        h->use_offered = 0;
+        human_update(h);
+        bool icon = false;
+        for (int i = 0; i < PARTICLE_MAX; ++i) icon = icon || (particle_get(i)->update && particle_get(i)->spriteid == 321);
+        EXPECT_EQ(icon, r.offered) << r.x;
+    }
+}
+
+TEST_F(HumansTick, BleedingRestAndSweat) {
+    THING *h = human(100, 100);
+    h->hitpoints = 0;
+    h->thingseed = 0;
+    game_ticks = 64;
+    human_update(h);
+    EXPECT_EQ(h->hitpoints, -1);  // one drop on the 64-tick mark
+    game_ticks = 65;
+    human_update(h);
+    EXPECT_EQ(h->hitpoints, -1);
+    // Rest every 16 ticks of its own: trunc(0.2 (FITNESS - 1) + 1), at least 1.
+    struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
+        {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
+    };
+    weapon_info(4)->ranged = 1;
+    for (const Row &r : rows) {
+        chara(h)->stats[STAT_FITNESS] = static_cast<int8_t>(r.fitness);
+        chara(h)->weapona = r.weapon_ranged ? 4 : 0;
+        chara(h)->stackeda = r.weapon_ranged;
+        h->fatigue = r.before;
+        h->cooldown = r.cooldown;
+        h->tick_count = 32 * 3 + 16;  // a rest tick, not a sweat tick
+        human_update(h);
+        EXPECT_EQ(h->fatigue, r.after) << r.fitness << " " << r.cooldown << " " << r.weapon_ranged;
+    }
+    // Sweat: a white drop every 32 ticks while fatigued.
+    particles_init();
+    h->fatigue = 62;
+    h->tick_count = 33;
+    human_update(h);
+    EXPECT_EQ(particles_active(), 0);
+    h->tick_count = 64;
+    human_update(h);
+    bool sweat = false;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        PARTICLE *p = particle_get(i);
+        sweat = sweat || (p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f);
+    }
+    EXPECT_TRUE(sweat);
+}
+
 }  // namespace
