@@ -4,6 +4,7 @@
 
 #include "framework/extras/calc.h"
 #include "src/controls.h"
+#include "src/graphics.h"
 #include "tests/src/humans_test_kit.h"
 
 namespace {
@@ -264,6 +265,65 @@ TEST_F(HumansAnim, TheLegsTakeTurnsAndStopWithTheHuman) {
     h->vel = {1, 0, 0};
     human_anim_walk(h);
     EXPECT_EQ(h->legframe, 0);
+}
+
+TEST_F(HumansAnim, TheReticleShowsOverPlayersWithAimingGuns) {
+    WEAPON_INFO *w = weapon_info(kClub);
+    w->ranged = 1;
+    w->targeting = 1;
+    THING *h = wielder(100, 100);
+    THING *z = thing(THING_ZOMBIE, 100, 50);
+    struct Row { bool player; int32_t filter; uint8_t targeting; int shown; } rows[] = {
+        {true, 0, 1, 4}, {false, 0, 1, 0}, {true, USE_FLAG_SHOOT, 1, 0}, {true, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        game.players[0] = r.player ? h : nullptr;
+        chara(h)->use_filter = r.filter;
+        w->targeting = r.targeting;
+        h->targetid = z->id;
+        human_show_reticle(h);
+        EXPECT_EQ(particles_active(), r.shown) << r.player << " " << r.filter << " " << int(r.targeting);
+    }
+}
+
+TEST_F(HumansAnim, ShellsOnlyForCartridgeAmmunition) {
+    THING *h = wielder(100, 100);
+    for (int8_t kind = 0; kind <= 7; ++kind) {
+        particles_init();
+        weapon_info(kClub)->ammo_type = kind;
+        human_drop_shell(h);
+        const bool shell = kind >= 4 && kind <= 6;
+        ASSERT_EQ(particles_active(), shell ? 1 : 0) << int(kind);
+        if (shell) {
+            PARTICLE *p = nullptr;
+            bool found = false;
+            for (int i = 0; i < PARTICLE_MAX; ++i)
+                if (particle_get(i)->update) {
+                    p = particle_get(i);
+                    found = true;
+                }
+            ASSERT_TRUE(found);
+            EXPECT_EQ(p->spriteid, particles_base_id + 40 + kind - 4);
+            EXPECT_EQ(p->ticks, 90);
+            EXPECT_LE(p->vel_z, -1.0f);
+        }
+    }
+}
+
+TEST_F(HumansAnim, FacingAThingEasesTheAim) {
+    THING *h = wielder(100, 100);
+    THING *z = thing(THING_ZOMBIE, 150, 100);  // to the right: 90 degrees
+    h->aim_angle = 0;
+    human_face_towards_thing_ex(h, z, 0.5f);
+    EXPECT_NEAR(h->aim_angle, 45.0f, 0.5f);
+    EXPECT_EQ(h->lock_angle, h->aim_angle);
+    EXPECT_NEAR(h->move_angle, 90.0f, 0.5f);
+    human_face_towards_thing_ex(h, z, 0.0f);  // easing 0 keeps the aim
+    EXPECT_NEAR(h->aim_angle, 45.0f, 0.5f);
+    human_face_towards_pos(h, 100, 50);
+    EXPECT_NEAR(h->aim_angle, 0.0f, 0.5f);
+    EXPECT_EQ(h->turnframe, 1);
 }
 
 }  // namespace
