@@ -19,6 +19,7 @@
 #include "framework/extras/stick.h"
 #include "src/controls.h"
 #include "src/graphics.h"
+#include "src/humans.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"

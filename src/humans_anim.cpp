@@ -187,7 +187,7 @@ void human_do_anim(THING *h) {
     h->aiming_mode = 0;
     bool suppress = false;
     switch (h->anim.state) {
-    case 8: human_do_looting_anim(h); break;
+    case 8: human_do_looting(h); break;
     case 7:
         human_do_open_anim(h);
         suppress = human_anim_weapon(h) != 0;

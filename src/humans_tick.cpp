@@ -36,8 +36,6 @@
 namespace {
 
 constexpr uint32_t USE_CHOSEN_PRESS = 0x8000A1FEu;  // the forced bit, the trunk, 0x2000 and the use bits
-constexpr uint32_t USE_DROP_CARRIED = 0x4000u;
-constexpr uint32_t USE_TRUNK = 0x8000u;
 
 HUMAN_CMD_SOURCE cmd_source = nullptr;
 
@@ -369,7 +367,7 @@ void offers(THING *h, CHARACTER *ch) {
     if (leader) {
         THING *car = game_vehicle();
         if (car && h->nearest_interact_id == car->id && human_is_interaction_dist_ex(h, car, 8, 1) != 0 &&
-            h->pos.x <= car->pos.x - car->rad.x && human_add_use_flag_ex(h, USE_TRUNK, 0)) {
+            h->pos.x <= car->pos.x - car->rad.x && human_add_use_flag_ex(h, USE_OPEN_TRUNK, 0)) {
             PARTICLE *p = thing_show_icon(h, 0);
             p->spriteid = particles_base_id + 104;
             p->pos_x = car->pos.x - car->rad.x;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 #include <cmath>
@@ -114,7 +116,6 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-void human_switch_to_weapon(THING *, int) {}
 THING *vehicle_new(float x, float y) {
     mark("vehicle_new");
     THING *t = standin_new(THING_ITEM, x, y);
@@ -176,6 +177,8 @@ void standin_things_reset() {
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_reports.clear();
+    standin_line_clear = 1;
 }
 }  // namespace
 
@@ -301,6 +304,7 @@ void charmake_clear_chars() {
 // --- for issue 29 until the world effects land (issue 26)
 PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
     if (!t) return particle_dummy();
+    standin_reports.push_back({t->id, text ? text : "", ticks ? ticks : 30, state});
     if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
     PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
     p->target_id = t->id;
@@ -379,7 +383,6 @@ void thing_stun(THING *t, int32_t ticks) {
     t->stun = static_cast<int16_t>(ticks);
     t->move_dir = THING_XY{};
 }
-int thing_is_line_clear_ex(THING *, float, float, int, float *) { return 1; }
 int32_t game_update_type_text(PARTICLE *p) {
     particle_default_update(p);
     if (p->state) p->framerate = p->hook_w;
@@ -458,9 +461,54 @@ void team_update_char_loot_string(CHARACTER *c) {
 void team_plot_stat_heart(int health, int vitality) {
     probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
 }
+
+// --- for issue 30 until humans.cpp lands
+
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+std::vector<STANDIN_REPORT> standin_reports;
+int standin_line_clear = 1;
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
+    probe.push_back("thing_sound_pip " + std::to_string(pitch));
+    return sound_pip(pitch, decay);
+}
+int thing_is_line_clear_ex(THING *, float, float, int, float *dist) {
+    if (dist) *dist = 0.0f;
+    return standin_line_clear;
+}
+PARTICLE *game_dust_me(THING *) {
+    mark("game_dust_me");
+    return particle_dummy();
+}
+void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
+
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id) {
+    probe.push_back("weapon_new " + std::to_string(id));
+    THING *t = thing_new(THING_ITEM);
+    if (!t) return nullptr;
+    t->subtypeid = ITEM_WEAPON;
+    t->itemtype = static_cast<uint16_t>(id);
+    t->layer = 1;
+    t->walkover = 1;
+    t->no_hit = 1;
+    t->invincible_counter = 100;
+    if (id >= 0 && id < WEAPON_COUNT) t->spriteid = static_cast<int16_t>(weapons_[id].spriteid);
+    return t;
+}
+
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
+
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind) {
+    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
+    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
+}
 const char *game_loot_name(int kind) {
     static char name[2];
-    name[0] = kind <= 0 || kind > 7 ? '?' : static_cast<char>(180 + kind);
+    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
+    name[0] = static_cast<char>(game_loot_stat_icon(kind));
+    name[1] = 0;
     return name;
 }
 
@@ -478,63 +526,14 @@ int weapon_call_draw(const WEAPON_INFO *w, THING *, int) {
     return 1;
 }
 
-// --- for issue 32 until humans_use.cpp lands
-int human_weapon(THING *h) {
-    return h ? chara_used_weapon(chara_get_safe(h->charid), h->weapon_slot_using) : 0;
-}
-int human_wielded_weapon(THING *h) {
-    return h ? chara_slot_weapon(chara_get_safe(h->charid), h->weapon_slot_using) : 0;
-}
-int human_fuel_count(THING *) { return 0; }
-float human_cooldown_time(THING *) { return 30.0f; }
-int human_is_using_ranged(THING *h) {
-    int w = human_weapon(h);
-    return w >= 0 && w < WEAPON_COUNT && weapon_is_ranged(weapon_info(w)) ? 1 : 0;
-}
-THING *human_unstack_weapon_(THING *h) {
-    if (!h) return nullptr;
-    THING *t = thing_new(THING_ITEM);
-    if (!t) return nullptr;
-    t->subtypeid = ITEM_WEAPON;
-    t->mapid = h->mapid;
-    t->pos = h->pos;
-    t->itemtype = static_cast<uint16_t>(human_weapon(h));
-    mark("human_unstack_weapon_");
-    return t;
-}
-int human_drop_stacked_weapon(THING *) {
-    mark("human_drop_stacked_weapon");
-    return 0;
-}
-void human_drop_all_weapons(THING *) { mark("human_drop_all_weapons"); }
-int take_weapon(THING *) {
-    mark("take_weapon");
-    return 0;
-}
-void melee_try_break(THING *) { mark("melee_try_break"); }
-int human_find_targets(THING *) { return 0; }
-int check_for_use_tile(THING *) { return 0; }
-int human_is_thing_pickupable(THING *, THING *) { return 0; }
-int human_check_for_carry_item(THING *) { return 0; }
-void human_do_grappled(THING *) {}
-void handle_use_commands(THING *h) {
-    if (h) h->use_chosen = h->use_offered = 0;
-}
-void human_do_looting_anim(THING *) { mark("human_do_looting_anim"); }
-
 // --- for issue 32 until humans_ai.cpp lands
 void human_ai(THING *) {}
 THING *human_my_leader(THING *h) { return h ? thing_get_active(h->ai.followid) : nullptr; }
 
 // --- for issue 32 until game_fx lands
-SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
-    mark("thing_sound_pip");
-    return sound_pip(pitch, decay);
-}
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority) {
     return sound_effect_ex(patch, priority);
 }
-PARTICLE *game_dust_me(THING *) { return particle_dummy(); }
 PARTICLE *thing_splash_effect(THING *, float) { return particle_dummy(); }
 void thing_cancel_report(THING *) {}
 

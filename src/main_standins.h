@@ -43,7 +43,6 @@ void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy,
                            float b);
 // --- movement and world queries
 // --- actors
-void human_switch_to_weapon(THING *t, int slot);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -96,11 +95,17 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
-    char name[40];
+    // --- for issue 30 until weapons.cpp lands: the fields the hands read
+    char name[41];
+    char chargename[9];
+    int32_t spriteid;
     float cooldown, reload;      // seconds
+    float melee_fatigue_cooldown_scale, melee_break_scale, lock_drift, range_cone, range_aim_scale;
+    uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
+    int32_t dropped_hp, point_blank_dist;
     float melee_start_angle, melee_end_angle;
     // --- for issue 32 until the weapon table lands
-    int32_t spriteid, swoosh1id, swoosh2id;
+    int32_t swoosh1id, swoosh2id;
     float swoosh_range, swoosh_dist, thrust_range, swoosh_vel, leaning;
     uint8_t no_held_sprite, skin_colour, no_zombie_break, glow;
     float melee_windup_angle, melee_reach, melee_retract, melee_weapon_angle;
@@ -110,8 +115,7 @@ struct WEAPON_INFO {
     uint8_t melee_extra_hits;
     struct { float x, y; } melee_off, melee_shift;
     float gun_angle, power, knockback;
-    uint8_t melee_thrown, melee_aiming, melee_aiming_offset, targeting;
-    int32_t point_blank_dist;
+    uint8_t melee_thrown, melee_aiming, melee_aiming_offset;
     float skill_angle_range;
     int32_t anim, pack, draw;    // weapon function rows, 0 none
 };
@@ -154,31 +158,11 @@ int32_t weapon_call_anim(const WEAPON_INFO *w, THING *h);  // 0 without an anim 
 int32_t weapon_call_pack(const WEAPON_INFO *w, THING *h);  // 0 without a pack function
 int weapon_has_pack(const WEAPON_INFO *w);
 int weapon_call_draw(const WEAPON_INFO *w, THING *h, int flip);  // 0 without a draw function
-// --- for issue 32 until humans_use.cpp lands
-int human_weapon(THING *h);
-int human_wielded_weapon(THING *h);
-int human_fuel_count(THING *h);
-float human_cooldown_time(THING *h);
-int human_is_using_ranged(THING *h);
-THING *human_unstack_weapon_(THING *h);
-int human_drop_stacked_weapon(THING *h);
-void human_drop_all_weapons(THING *h);
-int take_weapon(THING *h);
-void melee_try_break(THING *h);
-int human_find_targets(THING *h);
-int check_for_use_tile(THING *h);
-int human_is_thing_pickupable(THING *h, THING *t);
-int human_check_for_carry_item(THING *h);
-void human_do_grappled(THING *h);
-void handle_use_commands(THING *h);
-void human_do_looting_anim(THING *h);  // the looting step of the animation tick
 // --- for issue 32 until humans_ai.cpp lands
 void human_ai(THING *h);
 THING *human_my_leader(THING *h);
 // --- for issue 32 until game_fx lands
-SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority);
-PARTICLE *game_dust_me(THING *t);
 PARTICLE *thing_splash_effect(THING *t, float dy);
 void thing_cancel_report(THING *t);
 // --- for issue 32 until items and pets land
@@ -226,4 +210,19 @@ int team_at_loc(int n, int location);
 extern char team_chara_weapon_info_text[256];
 void team_update_char_loot_string(CHARACTER *c);
 void team_plot_stat_heart(int health, int vitality);
+// --- humans
+void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+PARTICLE *game_dust_me(THING *t);
+void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t);             // .anim.state 1
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind);
 const char *game_loot_name(int kind);

@@ -622,7 +622,7 @@ protected:
 TEST_F(HumanLoot, KindsAndAmounts) {
     tick_to(1000);
     struct Row { int kind, amount; int answer; const char *text; int counted; } rows[] = {
-        {2, 3, 1, "\266 +3", 3},
+        {2, 3, 1, "\271 +3", 3},  // the kind's loot icon
         {7, 4, 1, "junk.", 0},
         {0, 5, 0, nullptr, 0},
         {3, 0, 0, nullptr, 0},

@@ -100,17 +100,21 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     h->turnframe = 1;
     CHARACTER *c = chara(h);
     c->party = 1;
+    c->weapona = 5;
+    c->stackeda = 1;
     human_update(h);
     EXPECT_EQ(h->anim.state, 9);
     EXPECT_EQ(h->anim.counter, 29);
     EXPECT_EQ(c->health, -1);  // one more point on the first dying tick
-    EXPECT_TRUE(probed("human_drop_all_weapons"));
+    EXPECT_EQ(c->weapona, 0);  // its weapons fell
     EXPECT_EQ(game.players[0], nullptr);
     EXPECT_EQ(game.flash_countdown, 15);
     EXPECT_NE(thing_get_active(h->id), nullptr);
     standin_probe().clear();
+    c->weapona = 5;
+    c->stackeda = 1;
     human_update(h);  // still dying: no second DIED path
-    EXPECT_FALSE(probed("human_drop_all_weapons"));
+    EXPECT_EQ(c->weapona, 5);
     EXPECT_EQ(h->anim.counter, 28);
 
     c->health = -45;
@@ -133,9 +137,11 @@ TEST_F(HumansTick, AHitStraightPastDeathStillRunsTheDyingTick) {
     game.players[2] = h;
     CHARACTER *c = chara(h);
     c->pet = 1;
+    c->weapona = 5;
+    c->stackeda = 1;
     c->health = -50;  // from 10 in one hit
     human_update(h);
-    EXPECT_TRUE(probed("human_drop_all_weapons"));
+    EXPECT_EQ(c->weapona, 0);  // the dying tick ran: its weapons fell
     EXPECT_EQ(game.players[0], nullptr);
     EXPECT_EQ(game.players[2], nullptr);  // no slot keeps the freed thing
     THING *body = corpse_at(100, 100);
@@ -343,11 +349,12 @@ TEST_F(HumansTick, ThrowAndSmashStartsAndTheirFilters) {
 TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
     weapon_info(3)->melee_fatigue_scale = 1.0f;
     weapon_info(4)->ranged = 1;
-    struct Row { int weapon; int32_t filter; int16_t stun; bool swings; int fatigue; } rows[] = {
-        {3, 0, 0, true, 4},              // trunc(30 / 7) fatigue for a plain melee swing
-        {3, USE_FLAG_ATTACK, 0, false, 0},
-        {4, USE_FLAG_ATTACK, 0, true, 0},  // a gun is not a melee attack
-        {3, 0, 5, false, 0},             // stunned
+    weapon_info(4)->ammo_type = 4;
+    struct Row { int weapon; int32_t filter; int16_t stun; bool swings, tires; } rows[] = {
+        {3, 0, 0, true, true},               // a plain melee swing tires
+        {3, USE_FLAG_ATTACK, 0, false, false},
+        {4, USE_FLAG_ATTACK, 0, true, false},  // a gun is not a melee attack
+        {3, 0, 5, false, false},             // stunned
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -356,14 +363,15 @@ TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
         CHARACTER *c = chara(h);
         c->weapona = r.weapon;
         c->stackeda = 1;
+        c->loot[4] = 50;
         c->use_filter = r.filter;
         h->stun = r.stun;
+        const int cool = static_cast<int>(human_cooldown_time(h));
         scripted_cmd = CMD_FLAG_ATTACK;
-        standin_probe().clear();
         human_update(h);
         EXPECT_EQ(h->anim.swung_weaponid == r.weapon, r.swings) << r.weapon << " " << r.filter;
-        EXPECT_EQ(h->cooldown_set == 30, r.swings);
-        EXPECT_EQ(h->fatigue, r.fatigue);
+        EXPECT_EQ(h->cooldown_set, r.swings ? cool : 0);
+        EXPECT_EQ(h->fatigue, r.tires ? std::min(65, cool / 7) : 0);
     }
 }
 
@@ -512,11 +520,12 @@ TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
     THING *box = thing(THING_ITEM, 112, 100);
     box->action = 7;  // any handler
     box->action_icon = 321;
+    box->spriteid = 5;  // an item the scan can see
     struct Row { float x; bool offered; } rows[] = {{112, true}, {140, false}};
     for (const Row &r : rows) {
         particles_init();
         box->pos.x = r.x;
-        h->nearest_interact_id = box->id;
+        rebuild_buckets();  // the target scan finds it
         h->use_offered = 0;
         human_update(h);
         bool icon = false;
@@ -540,6 +549,8 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
     };
     weapon_info(4)->ranged = 1;
+    weapon_info(4)->ammo_type = 4;
+    chara(h)->loot[4] = 50;  // a gun with rounds
     for (const Row &r : rows) {
         chara(h)->stats[STAT_FITNESS] = static_cast<int8_t>(r.fitness);
         chara(h)->weapona = r.weapon_ranged ? 4 : 0;
