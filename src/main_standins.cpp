@@ -39,6 +39,8 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/thing.h"
+#include "src/mapgen.h"
+#include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "framework/core/rnd.h"
@@ -471,10 +473,6 @@ SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
     probe.push_back("thing_sound_pip " + std::to_string(pitch));
     return sound_pip(pitch, decay);
 }
-int thing_is_line_clear_ex(THING *, float, float, int, float *dist) {
-    if (dist) *dist = 0.0f;
-    return standin_line_clear;
-}
 PARTICLE *game_dust_me(THING *) {
     mark("game_dust_me");
     return particle_dummy();
@@ -513,7 +511,6 @@ const char *game_loot_name(int kind) {
 }
 
 // --- for issue 32 until the weapon table lands
-int32_t weapon_melee_range(int32_t id) { return id == 0 ? 16 : 24; }
 int32_t weapon_call_anim(const WEAPON_INFO *, THING *) { return 0; }
 int32_t weapon_call_pack(const WEAPON_INFO *w, THING *) {
     if (w && w->pack) mark("weapon_call_pack");
@@ -525,10 +522,6 @@ int weapon_call_draw(const WEAPON_INFO *w, THING *, int) {
     mark("weapon_call_draw");
     return 1;
 }
-
-// --- for issue 32 until humans_ai.cpp lands
-void human_ai(THING *) {}
-THING *human_my_leader(THING *h) { return h ? thing_get_active(h->ai.followid) : nullptr; }
 
 // --- for issue 32 until game_fx lands
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority) {
@@ -549,3 +542,26 @@ void pet_logic(THING *) {}
 void pet_walk(THING *) {}
 void pet_draw(THING *, int) { mark("pet_draw"); }
 void pet_char_draw_head(CHARACTER *, int, int) { mark("pet_char_draw_head"); }
+// --- for issue 31 until game_fx lands
+// A 4-pixel walk over the solid grid; standin_line_clear 0 makes every line blocked.
+int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
+    if (!t || !standin_line_clear) {
+        if (dist) *dist = 0.0f;
+        return 0;
+    }
+    const float dx = x - t->pos.x, dy = y - t->pos.y, len = std::sqrt(dx * dx + dy * dy);
+    const int n = static_cast<int>(len / 4.0f);
+    for (int k = 1; k <= n; ++k) {
+        const float f = 4.0f * k / len;
+        const int gx = static_cast<int>((t->pos.x + dx * f) / 4.0f), gy = static_cast<int>((t->pos.y + dy * f) / 4.0f);
+        if (check_for_clear(gx, gy, nullptr)) {
+            if (dist) *dist = 4.0f * (k - 1);
+            return 0;
+        }
+    }
+    if (dist) *dist = len;
+    return 1;
+}
+void game_particle_dot(float, float, float, float, float, float) {}
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id) { return id > 0 && id < WEAPON_COUNT ? 20 : 16; }

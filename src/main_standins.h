@@ -95,7 +95,7 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
-    // --- for issue 30 until weapons.cpp lands: the fields the hands read
+    // --- until weapons.cpp lands: the fields the humans read
     char name[41];
     char chargename[9];
     int32_t spriteid;
@@ -104,17 +104,19 @@ struct WEAPON_INFO {
     uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
     int32_t dropped_hp, point_blank_dist;
     float melee_start_angle, melee_end_angle;
+    float power, knockback, melee_extra_chance, melee_score_scale, melee_pickup_scale;
+    float melee_range_hint, melee_range_min_hint, range_guess;
+    uint8_t melee_extra_hits, melee_range_cooldown_hint, no_ai_use, no_discard, unbreakable;
     // --- for issue 32 until the weapon table lands
     int32_t swoosh1id, swoosh2id;
     float swoosh_range, swoosh_dist, thrust_range, swoosh_vel, leaning;
     uint8_t no_held_sprite, skin_colour, no_zombie_break, glow;
     float melee_windup_angle, melee_reach, melee_retract, melee_weapon_angle;
-    float melee_extra_chance, melee_thrown_speed, melee_thrown_lob, melee_fatigue_scale;
+    float melee_thrown_speed, melee_thrown_lob, melee_fatigue_scale;
     float melee_fatigue_power_scale, melee_fatigue_knockback_scale;
     uint32_t melee_thrown_handler;
-    uint8_t melee_extra_hits;
     struct { float x, y; } melee_off, melee_shift;
-    float gun_angle, power, knockback;
+    float gun_angle;
     uint8_t melee_thrown, melee_aiming, melee_aiming_offset;
     float skill_angle_range;
     int32_t anim, pack, draw;    // weapon function rows, 0 none
@@ -153,14 +155,10 @@ void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
 // --- for issue 32 until the weapon table lands
-int32_t weapon_melee_range(int32_t id);
 int32_t weapon_call_anim(const WEAPON_INFO *w, THING *h);  // 0 without an anim function
 int32_t weapon_call_pack(const WEAPON_INFO *w, THING *h);  // 0 without a pack function
 int weapon_has_pack(const WEAPON_INFO *w);
 int weapon_call_draw(const WEAPON_INFO *w, THING *h, int flip);  // 0 without a draw function
-// --- for issue 32 until humans_ai.cpp lands
-void human_ai(THING *h);
-THING *human_my_leader(THING *h);
 // --- for issue 32 until game_fx lands
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority);
 PARTICLE *thing_splash_effect(THING *t, float dy);
@@ -226,3 +224,7 @@ int zombie_is_fallen(const THING *t);             // .anim.state 1
 // --- for issue 30: game screens
 int game_loot_stat_icon(int kind);
 const char *game_loot_name(int kind);
+// --- for issue 31 until game_fx lands
+void game_particle_dot(float x, float y, float r, float g, float b, float a);
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id);
