@@ -1,6 +1,5 @@
 #include "src/main_standins.h"
 #include "src/thing_move.h"
-#include "src/char_stats.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include <cmath>
 
 #include <ctime>
-#include <cmath>
 
 #include "framework/core/atlas.h"
 #include "framework/core/draw.h"
