@@ -16,6 +16,7 @@
 #include "src/humans.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void build() {
     game_reset();
     chara_reset();
     game.map_count = 2;
+    weapons_init();
     particles_init();
     human_tick_reset();
     human_anim_reset();

@@ -265,7 +265,7 @@ void human_do_anim(THING *h);
 int32_t human_anim_weapon(THING *h);               // non-zero: the weapon animated itself
 void human_do_swing_anim(THING *h);
 int32_t human_do_melee_hit_check(THING *h, int32_t reach);  // id of the thing hit, 0 none
-THING_HITCHECK *human_do_hit_check_ex(THING *h, int32_t reach, float power, int melee);
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int melee);  // reach in whole pixels
 void do_throw(THING *h);
 void human_do_throw_anim(THING *h);
 void human_do_smash_anim(THING *h);

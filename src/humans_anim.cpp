@@ -28,6 +28,7 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
+#include "src/weapons.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ void human_anim_reset() {
 
 int32_t human_anim_weapon(THING *h) {
     if (!h || sits_inside(h) || h->carryid) return 0;
-    return weapon_call_anim(wielded_def(h), h);
+    const WEAPON_ANIM_FN fn = weapon_anim_func(wielded_def(h));
+    return fn ? fn(h) : 0;
 }
 
 void human_do_anim(THING *h) {
@@ -214,7 +216,7 @@ void human_do_anim(THING *h) {
             const int id = chara_slot_weapon(ch, slot);
             if (!id) continue;
             const WEAPON_INFO *w = weapon_def(id);
-            if (weapon_has_pack(w)) weapon_call_pack(w, h);
+            if (const WEAPON_ANIM_FN pack = weapon_pack_func(w)) pack(h);
         }
     }
     if (h->anim.counter != 0) {
@@ -275,8 +277,9 @@ void human_do_swing_anim(THING *h) {
 
 // ---------------------------------------------------------------- hit checks
 
-THING_HITCHECK *human_do_hit_check_ex(THING *h, int32_t reach, float power, int melee) {
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach_px, float power, int melee) {
     if (!h) return nullptr;
+    const int32_t reach = sat_i32(reach_px);
     THING_HITCHECK &hc = h->hitcheck;
     std::memset(&hc, 0, sizeof hc);
     const WEAPON_INFO *w = wielded_def(h);
@@ -314,7 +317,7 @@ THING_HITCHECK *human_do_hit_check_ex(THING *h, int32_t reach, float power, int 
 
 int32_t human_do_melee_hit_check(THING *h, int32_t reach) {
     if (!h) return 0;
-    THING_HITCHECK &hc = *human_do_hit_check_ex(h, reach, 0.0f, 1);
+    THING_HITCHECK &hc = *human_do_hit_check_ex(h, static_cast<float>(reach), 0.0f, 1);
     if (hc.wall_hits == 0) return human_hit_check_apply_ex(h, 0);
     bool wall_first = false;
     THING *t = thing_get_active(hc.closest_id);

@@ -20,6 +20,7 @@
 #include "src/main_buttons.h"
 #include "src/main_standins.h"
 #include "src/thing.h"
+#include "src/weapons.h"
 
 namespace {
 
@@ -326,7 +327,10 @@ void human_draw_human_ex(THING *h, CHARACTER *c, int glow) {
         turtle_turn(fx * w->melee_weapon_angle + aim_p);
         // The shadow pass draws with a black pen; a glowing weapon stays black in it.
         if (w->glow && !(turtle.r == 0.0f && turtle.g == 0.0f && turtle.b == 0.0f)) turtle.r = turtle.g = turtle.b = 1.0f;
-        if (!weapon_call_draw(w, h, h->flip)) plot(sprite_get(w->spriteid + h->data.weapon_state.frame), h->flip, glow);
+        if (const WEAPON_DRAW_FN draw = weapon_draw_func(w))
+            draw(h, h->flip);
+        else
+            plot(sprite_get(w->spriteid + h->data.weapon_state.frame), h->flip, glow);
     };
 
     if (tf == 1) {

@@ -31,6 +31,7 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
+#include "src/weapons.h"
 #include "src/tiledef.h"
 
 namespace {

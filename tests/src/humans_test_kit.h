@@ -23,6 +23,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "src/weapons.h"
 
 class HumansKit : public testing::Test {
 protected:
@@ -39,6 +40,7 @@ protected:
         thing_move_reset();
         map_reset();
         tiledef_init();
+        weapons_init();
         human_tick_reset();
         human_anim_reset();
         for (int id = 1; id >= 0; --id) {

@@ -193,7 +193,7 @@ TEST_F(HumansAnim, FlipAndTurnFrameFollowTheAim) {
         EXPECT_EQ(h->flip, r.flip) << r.aim;
         EXPECT_EQ(h->turnframe, r.turn) << r.aim;
     }
-    weapon_info(kClub)->ranged = 1;
+    weapon_info(kClub)->anim = WEAPON_FUNC_SHOOT;
     weapon_info(kClub)->ammo_type = 4;
     chara(h)->loot[4] = 50;
     weapon_info(kClub)->gun_angle = -100;
@@ -270,7 +270,7 @@ TEST_F(HumansAnim, TheLegsTakeTurnsAndStopWithTheHuman) {
 
 TEST_F(HumansAnim, TheReticleShowsOverPlayersWithAimingGuns) {
     WEAPON_INFO *w = weapon_info(kClub);
-    w->ranged = 1;
+    w->anim = WEAPON_FUNC_SHOOT;
     w->targeting = 1;
     w->ammo_type = 4;
     THING *h = wielder(100, 100);

@@ -348,7 +348,7 @@ TEST_F(HumansTick, ThrowAndSmashStartsAndTheirFilters) {
 
 TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
     weapon_info(3)->melee_fatigue_scale = 1.0f;
-    weapon_info(4)->ranged = 1;
+    weapon_info(4)->anim = WEAPON_FUNC_SHOOT;
     weapon_info(4)->ammo_type = 4;
     struct Row { int weapon; int32_t filter; int16_t stun; bool swings, tires; } rows[] = {
         {3, 0, 0, true, true},               // a plain melee swing tires
@@ -557,7 +557,7 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
         {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
     };
-    weapon_info(4)->ranged = 1;
+    weapon_info(4)->anim = WEAPON_FUNC_SHOOT;
     weapon_info(4)->ammo_type = 4;
     chara(h)->loot[4] = 50;  // a gun with rounds
     for (const Row &r : rows) {
