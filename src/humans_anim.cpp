@@ -20,6 +20,7 @@
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/lighting.h"
 #include "src/main.h"

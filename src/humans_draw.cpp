@@ -15,6 +15,7 @@
 #include "framework/core/turtle.h"
 #include "framework/extras/calc.h"
 #include "src/character.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_buttons.h"

@@ -22,6 +22,7 @@
 #include "src/controls.h"
 #include "src/cursor.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"
