@@ -14,6 +14,8 @@
 #include "src/char_stats.h"
 #include "src/character.h"
 #include "src/game.h"
+#include "src/layout.h"
+#include "src/main_services.h"
 #include "src/humans.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -27,6 +29,7 @@
 
 class HumansKit : public testing::Test {
 protected:
+    int saved_w_ = 0, saved_h_ = 0;
     void SetUp() override {
         main_reset();
         standin_reset();
@@ -52,8 +55,14 @@ protected:
         game.map_count = 2;
         game_ticks = 1;
         zov_ticks = 1000;
+        // The camera sees both maps whole, so the effects of the map on view are made.
+        camera.x = 320.0f;
+        camera.y = 240.0f;
+        saved_w_ = scaled_w, saved_h_ = scaled_h;
+        scaled_w = scaled_h = 1024;
     }
     void TearDown() override {
+        scaled_w = saved_w_, scaled_h = saved_h_;
         human_set_cmd_source(nullptr);
         script_reset();
         game_things_init();
