@@ -17,6 +17,8 @@
 #include "src/character.h"
 #include "src/game_fx.h"
 #include "src/graphics.h"
+#include "src/items.h"
+#include "src/pets.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_standins.h"

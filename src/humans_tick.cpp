@@ -24,6 +24,8 @@
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/graphics.h"
+#include "src/items.h"
+#include "src/pets.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"

@@ -112,17 +112,6 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-THING *vehicle_new(float x, float y) {
-    mark("vehicle_new");
-    THING *t = standin_new(THING_ITEM, x, y);
-    if (t) t->subtypeid = ITEM_VEHICLE;
-    return t;
-}
-void vehicle_drive_to(THING *t, float x, float y) {
-    if (!t) return;
-    t->destpos.x = x;
-    t->destpos.y = y;
-}
 THING *zombie_new(float x, float y) {
     if (count_type(THING_ZOMBIE) >= standin_zombie_room) return nullptr;
     return standin_new(THING_ZOMBIE, x, y);
@@ -149,11 +138,6 @@ STICK touch_stick;
 
 
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
-int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-const char *item_name(THING *t) {
-    static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
-    return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
-}
 
 
 namespace {
@@ -256,16 +240,6 @@ PARTICLE *game_blood_drop(THING *t, int red) {
     return p;
 }
 
-// --- for issue 29 until the items land (issue 34)
-int item_set_open(THING *t, int value) {
-    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
-    t->item.opened = value != 0;
-    return 1;
-}
-void item_damage_ex(THING *, float, float, int, int damage, int) {
-    probe.push_back("item_damage_ex " + std::to_string(damage));
-}
-
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *, int32_t event) {
     probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
@@ -360,16 +334,3 @@ void zombie_set_target(THING *t, float x, float y) {
 void swapmeet_layout() { mark("swapmeet_layout"); }
 void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
 void charselect_layout() { mark("charselect_layout"); }
-
-// --- for issue 32 until items and pets land
-THING *item_new(int subtype) {
-    THING *t = thing_new(THING_ITEM);
-    if (!t) return nullptr;
-    t->subtypeid = static_cast<uint8_t>(subtype);
-    t->mapid = static_cast<uint8_t>(map_selected());
-    return t;
-}
-void pet_logic(THING *) {}
-void pet_walk(THING *) {}
-void pet_draw(THING *, int) { mark("pet_draw"); }
-void pet_char_draw_head(CHARACTER *, int, int) { mark("pet_char_draw_head"); }

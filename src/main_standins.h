@@ -38,8 +38,6 @@ struct TILE;
 constexpr int STANDIN_MAPS = 8;
 // --- movement and world queries
 // --- actors
-THING *vehicle_new(float x, float y);
-void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
 void zombie_set_state(THING *t, int state);
 void zombie_set_activity_time(int ticks);
@@ -58,8 +56,6 @@ struct STICK;
 extern STICK touch_stick;  // the touch controls' stick
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
-int32_t item_action(THING *t, int32_t code, int32_t arg);
-const char *item_name(THING *t);
 // --- shell services: the camera shake
 // --- random first names
 // --- trunk
@@ -96,9 +92,6 @@ int zombie_hit(THING *t, int damage);
 void zombie_draw(THING *t, int glow);
 PARTICLE *game_blood_spray(THING *t, int count, int red);
 PARTICLE *game_blood_drop(THING *t, int red);
-// --- for issue 29 until the items land (issue 34)
-int item_set_open(THING *t, int value);
-void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- for issue 29 until the game screens land
@@ -143,9 +136,3 @@ void game_wielded_weapon_script_event(THING *t, int32_t event);
 void swapmeet_layout();
 void team_char_mission_trunk_tabscreen();
 void charselect_layout();
-// --- for issue 32 until items and pets land
-THING *item_new(int subtype);
-void pet_logic(THING *h);
-void pet_walk(THING *h);
-void pet_draw(THING *h, int glow);
-void pet_char_draw_head(CHARACTER *c, int turnframe, int flip);
