@@ -88,10 +88,6 @@ void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 
-int human_use_door(THING *, TILE *, int tx, int ty) {
-    probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
-    return 0;
-}
 
 
 int standin_zombie_room = THING_ID_MAX;
@@ -109,7 +105,6 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-void human_try_flip(THING *) {}
 THING *zombie_new(float x, float y) {
     if (count_type(THING_ZOMBIE) >= standin_zombie_room) return nullptr;
     return standin_new(THING_ZOMBIE, x, y);
@@ -131,16 +126,12 @@ void standin_driving_enter() { mark("driving_state enter"); }
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
 
 
-int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
-SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 
 
 namespace {
 void standin_things_reset() {
-    standin_hit_victim = 0;
     standin_reports.clear();
-    standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
@@ -199,21 +190,6 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
     probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
 }
 
-// --- for issue 30 until humans_anim.cpp lands
-void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
-    if (!t || !other) return;
-    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
-    if (easing != 0.0f) {
-        t->aim_angle += easing * calc_angle_to(t->aim_angle, a);
-        t->lock_angle = t->aim_angle;
-    }
-    t->move_angle = a;
-}
-void human_face_towards_pos(THING *t, float x, float y) {
-    if (!t) return;
-    t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
-}
-
 // --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
 
@@ -227,22 +203,6 @@ int32_t zombie_no_zomb = 0;
 int32_t road_special_charid = 0;
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword() { return 0; }
-// --- for issue 31 until humans_anim lands
-float standin_ranged_accuracy = 1.0f;
-float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
-// --- for issue 28 until the swings land
-int32_t standin_hit_victim = 0;
-THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
-    probe.emplace_back(buf);
-    if (!h) return nullptr;
-    h->hitcheck.power = power;
-    h->hitcheck.power_max = 5.0f;
-    h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
-    return &h->hitcheck;
-}
-void human_drop_shell(THING *) { mark("human_drop_shell"); }
 
 // --- for issue 33 until the zombies land
 void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
@@ -256,12 +216,6 @@ void zombie_set_target(THING *t, float x, float y) {
 void swapmeet_layout() { mark("swapmeet_layout"); }
 void charselect_layout() { mark("charselect_layout"); }
 
-// --- for issue 37 until the humans' drawing lands
-void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
-void human_draw(THING *t, int) {
-    mark("human_draw");
-    if (t && t->spriteid) main_sprite_batch_plot(sprite_get(t->spriteid), t->flip, 0);
-}
 // --- for issues 37 and 27 until the road, the settings screens, the zombies and the news box land
 SYNTH_EFFECT_STATE *zombie_sound(THING *) {
     mark("zombie_sound");

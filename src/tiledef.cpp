@@ -14,6 +14,7 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/humans.h"
 #include "src/console.h"
 #include "src/lighting.h"
 #include "src/main_buttons.h"
