@@ -19,6 +19,7 @@ void standin_reset();
 // --- zombies
 struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
+SYNTH_EFFECT_STATE *zombie_sound(THING *z);  // for issue 41: a voice, or the dummy
 // --- title screen
 extern STATE main_state;
 void game_alert_here(float x, float y, float strength, int level);
@@ -141,3 +142,74 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 41 until the world effects land
+extern SYNTH_EFFECT_STATE *game_thing_last_fx;  // last slot started by a thing sound; null here until one
+PARTICLE *game_particle_ex(float x, float y, int additive, int cull);  // particle_new there, sprite particles_base_id
+PARTICLE *game_gas_smoke_xy(float x, float y);  // as game_particle_ex, 90 ticks, sprite particles_base_id + 44
+// --- for issue 41 until the party tab screens and the loot glyphs land
+void team_char_road_tabscreen_no_esc();
+void team_char_mission_tabscreen();
+int game_loot_stat_icon(int kind);          // '?' for none
+const char *game_loot_stat_name(int kind);  // "food" ...
+// --- for issue 41 until the dialog lands
+void cyoa_start(void (*fallback)());
+void cyoa_set_title_popup_button(const char *label, void (*layout)());
+void cyoa_set_text(const char *text);
+void cyoa_append_text(const char *text);
+void cyoa_set_textmode(int mode);
+void cyoa_set_fade(int ticks);
+void cyoa_set_clickspeed(int ticks);
+void cyoa_set_choice_id(int id);
+void cyoa_set_choice_charid(int charid);
+void cyoa_set_choice_iconid(int iconid);
+void cyoa_set_choice_handle(uint32_t handle);
+void cyoa_set_choice_esc_default(int flag);
+void cyoa_set_image_icon(int sprite);
+void cyoa_set_image_icon_rgb(float r, float g, float b);
+void cyoa_set_character_icon(int charid);
+struct BUTTON;
+void cyoa_set_icon_handler(int param, int32_t (*draw)(BUTTON *b, int32_t msg));
+void cyoa_set_icon_hint(int hint);
+int cyoa_picked();
+int cyoa_chosen_id();
+int cyoa_chosen_charid();
+const char *cyoa_chosen_text();  // null when picked is outside 0..3
+int cyoa_is_active();
+struct STANDIN_CHOICE {
+    int id = 0, charid = 0, iconid = 0, esc = 0;
+    uint32_t handle = 0;
+};
+struct STANDIN_CYOA {
+    int started = 0;                  // cyoa_start calls
+    void (*popup_layout)() = nullptr;
+    std::string popup_label;
+    int textmode = -1, fade = 0, clickspeed = 30, icon_hint = 0;
+    int picture = 0;                  // 0 none, 1 event card, 2 character, 3 handler
+    int picture_param = -1;
+    float rgb[3] = {1, 1, 1};
+    std::vector<STANDIN_CHOICE> choices;  // beside STANDIN_DIALOG::choices
+    int picked = 0, active = 0;
+};
+STANDIN_CYOA &standin_cyoa();
+int standin_cyoa_take(int index);  // picks a choice and runs its handle: the result of the run
+// --- for issue 41 until the road messages land
+struct STANDIN_BLURB {
+    int charid, icon, mode, tab, duration, flash;
+    std::string text;
+};
+int team_queue_blurb(int charid, int icon, int mode, int tab, const char *text, int duration);  // 0 when dropped
+void team_set_last_blurb_charid(int v);
+void team_set_last_blurb_icon(int v);
+void team_set_last_blurb_tab(int v);
+void team_set_last_blurb_dur(int v);
+void team_set_last_blurb_flash(int v);
+void team_set_last_blurb_text(const char *text);
+const char *team_get_last_blurb_text();
+void team_clear_blurbs();
+const char *team_blurb_say(CHARACTER *c, const char *text);
+const char *team_blurb_emit(CHARACTER *c, const char *text);
+const char *team_blurb_stat_change(CHARACTER *c, int stat, int change);
+const char *team_blurb_stat_revealed(CHARACTER *c, int stat);
+const char *team_blurb_loot_change(int kind, int change);
+extern std::vector<STANDIN_BLURB> standin_blurbs;  // the queue, oldest first
+extern int standin_blurb_drop;                     // while set, team_queue_blurb drops (a dialog is up)
