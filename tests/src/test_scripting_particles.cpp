@@ -153,6 +153,14 @@ TEST_F(ScriptingParticles, BadValuesAbortOrActOnTheDummy) {
     EXPECT_EQ(std::memcmp(ring_before.data(), p, sizeof(PARTICLE)), 0);
 }
 
+TEST_F(ScriptingParticles, SampleEffectsOfTheBoot) {
+    ASSERT_EQ(script_do("particle{ spark ticks@ clr.g@ 3 flurry }"), 0) << console();
+    EXPECT_EQ(stack_text(), "i:30 f:0.7");
+    EXPECT_EQ(particle_get(0)->draw, particle_fn_register(additive3_particle_draw));
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(particle_get(i)->update, particle_fn_register(snowtype_particle_update));
+    EXPECT_EQ(particle_get(4)->update, 0);
+}
+
 TEST_F(ScriptingParticles, CopyOfASnowFlakeDriftsAndFadesLikeIt) {
     ASSERT_EQ(script_do("particle{ new snowtype 0.5 vel.x! p new p copy }"), 0) << console();
     const PARTICLE *flake = particle_get(0), *copy = particle_get(1);

@@ -130,6 +130,15 @@ TEST_F(ScriptingSynth, StartersAccessorsAndAliases) {
     run_rows(rows, std::size(rows));
 }
 
+TEST_F(ScriptingSynth, SampleSoundsOfTheBoot) {
+    const Row rows[] = {
+        {"sfx{ doorbell scale@ fx .d@ }", 0, "f:0.8 f:500"},
+        {"sfx{ warning-tone freq@ a@ }", 0, "f:110 f:300"},
+        {"sfx{ radio-hiss freq@ }", 0, "f:4000"},
+    };
+    run_rows(rows, std::size(rows));
+}
+
 TEST_F(ScriptingSynth, FreqBeforeAnyStarterFailsTheTypeCheck) {
     EXPECT_NE(script_do("sfx{ freq@ }"), 0);
     EXPECT_NE(console().find("INVALID TYPE"), std::string::npos) << console();
