@@ -45,14 +45,7 @@ void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy,
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
-THING *human_new(float x, float y);
-void human_set_characterid(THING *t, int charid);
-void human_buddy_set(THING *t, int slot);
 void human_try_flip(THING *t);
-void human_switch_to_weapon(THING *t, int slot);
-int human_is_grappled(const THING *t);
-void human_global_init();
-void human_calc_path_map_for(THING *t, float x, float y);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
@@ -89,7 +82,6 @@ int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
-int32_t human_health(THING *t);                  // its character's health
 // --- world effects: the crackle of a thing catching fire
 void burn_sound(THING *t);
 // --- shell services: the camera shake
@@ -108,6 +100,18 @@ struct WEAPON_INFO {
     int32_t stack_max;
     uint8_t stack_as_charges;    // the stack counts charges
     int32_t ranged;              // stand-in for the anim function test
+    // --- until weapons.cpp lands: the fields the humans read
+    char name[41];
+    char chargename[9];
+    int32_t spriteid;
+    float cooldown, reload;      // seconds
+    float melee_fatigue_cooldown_scale, melee_break_scale, lock_drift, range_cone, range_aim_scale;
+    uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
+    int32_t dropped_hp, point_blank_dist;
+    float melee_start_angle, melee_end_angle;
+    float power, knockback, melee_extra_chance, melee_score_scale, melee_pickup_scale;
+    float melee_range_hint, melee_range_min_hint, range_guess;
+    uint8_t melee_extra_hits, melee_range_cooldown_hint, no_ai_use, no_discard, unbreakable;
 };
 WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
 int weapon_is_ranged(const WEAPON_INFO *w);
@@ -140,6 +144,45 @@ int team_count_temps();
 int team_count_permanent_members();
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
+// --- for issue 29 until the world effects land (issue 26)
+typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state);  // text in the game pad
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks);
+PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
+void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int32_t sprite,
+                    int additive);
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks);
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float speed, int32_t wait_step,
+                              PARTICLE_FN update);
+int game_debris_try_drop(PARTICLE *p, int slot);
+void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float vx, float vy, float vz, int32_t count,
+                                float speed, float r, float g, float b, float a);
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *t);
+void thing_stun(THING *t, int32_t ticks);
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);  // 1 here
+int32_t game_update_type_text(PARTICLE *p);
+int flipx(const THING *t);  // 1 when flipped, else -1
+// --- for issue 29 until the zombies land (issue 33)
+int zombie_hit(THING *t, int damage);
+void zombie_draw(THING *t, int glow);
+PARTICLE *game_blood_spray(THING *t, int count, int red);
+PARTICLE *game_blood_drop(THING *t, int red);
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value);
+void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
+// --- for issue 29 until the weapon table lands (issue 28)
+float weapon_cooldown_time(int32_t weapon, int32_t shots);  // seconds
+VEC3 weapon_bullet_colour(int32_t ammo_type, int32_t seed);
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- for issue 29 until the game screens land
+int team_count_loc(int location);
+int team_at_loc(int n, int location);
+extern char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c);
+void team_plot_stat_heart(int health, int vitality);
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
 // --- for issue 41 until the world effects land
@@ -149,7 +192,6 @@ PARTICLE *game_gas_smoke_xy(float x, float y);  // as game_particle_ex, 90 ticks
 // --- for issue 41 until the party tab screens and the loot glyphs land
 void team_char_road_tabscreen_no_esc();
 void team_char_mission_tabscreen();
-int game_loot_stat_icon(int kind);          // '?' for none
 const char *game_loot_stat_name(int kind);  // "food" ...
 // --- for issue 41 until the dialog lands
 void cyoa_start(void (*fallback)());
@@ -213,3 +255,27 @@ const char *team_blurb_stat_revealed(CHARACTER *c, int stat);
 const char *team_blurb_loot_change(int kind, int change);
 extern std::vector<STANDIN_BLURB> standin_blurbs;  // the queue, oldest first
 extern int standin_blurb_drop;                     // while set, team_queue_blurb drops (a dialog is up)
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+void human_face_towards_pos(THING *t, float x, float y);
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+PARTICLE *game_dust_me(THING *t);
+void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
+// --- for issue 30 until weapons.cpp lands
+THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
+// --- for issue 30 until zombies.cpp and the items land
+int zombie_is_fallen(const THING *t);             // .anim.state 1
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind);
+const char *game_loot_name(int kind);
+// --- for issue 31 until humans_anim lands
+float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
+extern float standin_ranged_accuracy;
+// --- for issue 31 until game_fx lands
+void game_particle_dot(float x, float y, float r, float g, float b, float a);
+// --- for issue 31 until weapons lands
+int weapon_melee_range(int id);

@@ -247,6 +247,7 @@ TEST_F(ScriptingCharacters, LootGoesThroughTheHumanOrTheTrunk) {
     THING *t = thing_new(THING_HUMAN);
     t->charid = 3;
     game.characters[3].cur_thingid = static_cast<int16_t>(thing_id(t));
+    game.characters[3].team_status = TEAM_STATUS_RECRUITED;  // only a recruit's loot counts
     EXPECT_EQ(script_do("5 2 3 #character .lootamt+ 5 2 4 #character .lootamt+"), 0);
     EXPECT_EQ(game.characters[3].loot[2], 5);
     EXPECT_EQ(game.characters[4].loot[2], 0);  // no human: nothing
