@@ -333,7 +333,6 @@ PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t sta
     thing_set_report_particle(t, p);
     return p;
 }
-<<<<<<< HEAD
 
 // --- for issue 41 until the world effects land
 SYNTH_EFFECT_STATE *game_thing_last_fx = nullptr;
@@ -531,7 +530,6 @@ const char *team_blurb_loot_change(int kind, int change) {
     team_set_last_blurb_text(blurb_made.c_str());
     return blurb_made.c_str();
 }
-=======
 PARTICLE *thing_report(THING *t, const char *text, int32_t ticks) { return thing_report_ex(t, text, ticks, 0); }
 PARTICLE *game_particle(float x, float y, int additive) {
     if (map_selected() != game.curmapview) return particle_dummy();
@@ -768,4 +766,3 @@ int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
 void game_particle_dot(float, float, float, float, float, float) {}
 // --- for issue 31 until weapons lands
 int weapon_melee_range(int id) { return id > 0 && id < WEAPON_COUNT ? 20 : 16; }
->>>>>>> main
