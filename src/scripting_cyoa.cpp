@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forth/fsystem.h"
+#include "forth/fvalue.h"
 #include "framework/core/util.h"
 #include "src/character.h"
 #include "src/forth_global.h"
@@ -52,6 +53,8 @@ void word_choice_charid(fs_system *sys) {
 void word_choice_iconid(fs_system *sys) { cyoa_set_choice_iconid(fs_pop_int(sys)); }
 void word_choice_handler(fs_system *sys) {
     forth_need(sys, 1);
+    // Only a live word will do: a number, even 0, is a bad reference too.
+    if (fs_get_type(sys, -1) != FORTH_WORDREF) fs_throw_it(sys, FS_ERR_BAD_REFERENCE);
     cyoa_set_choice_handle(fs_pop_handle(sys));
 }
 void word_choice_esc(fs_system *) { cyoa_set_choice_esc_default(1); }

@@ -134,7 +134,8 @@ TEST_F(ScriptingCyoa, BadDialogInputAborts) {
     ASSERT_EQ(script_do("cyoa-start-"), 0);
     standin_cyoa().picked = 4;
     EXPECT_EQ(script_do("cyoa-chosen-text"), FS_ERR_NULL);
-    EXPECT_NE(script_do("cyoa-add-choice 5 cyoa-choice-handler!"), 0);
+    EXPECT_EQ(script_do("cyoa-add-choice 5 cyoa-choice-handler!"), FS_ERR_BAD_REFERENCE);
+    EXPECT_EQ(script_do("0 cyoa-choice-handler!"), FS_ERR_BAD_REFERENCE);
     EXPECT_EQ(standin_cyoa().choices.at(0).handle, 0u);
     EXPECT_NE(script_do("\"x\" 3 #thing .blurbemit"), 0);
     EXPECT_NE(console().find("INVALID CHARACTER\n"), std::string::npos) << console();
