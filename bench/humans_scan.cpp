@@ -7,6 +7,7 @@
 #include "src/character.h"
 #include "src/humans.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 
 namespace {
 

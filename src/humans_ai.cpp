@@ -17,6 +17,7 @@
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/path.h"

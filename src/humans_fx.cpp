@@ -21,6 +21,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/sounds.h"

@@ -26,6 +26,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/thing_move.h"

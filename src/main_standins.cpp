@@ -1,7 +1,9 @@
 #include "src/main_standins.h"
+#include "src/char_stats.h"
+#include "src/weapons.h"
 #include "src/thing_move.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "framework/extras/particles.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/util.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
 #include "src/lighting.h"
@@ -175,7 +178,6 @@ int32_t touch_cmd = 0;
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
 int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
 const char *item_name(THING *t) {
     static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
@@ -186,14 +188,13 @@ void burn_sound(THING *) { mark("burn_sound"); }
 
 namespace {
 PARTICLE text_particle;
-WEAPON_INFO weapons_[WEAPON_COUNT];
 void standin_things_reset() {
-    std::memset(weapons_, 0, sizeof weapons_);
     standin_map_view = 1;
     standin_thing_vol = 1.0f;
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_hit_victim = 0;
     standin_reports.clear();
     standin_line_clear = 1;
     standin_ranged_accuracy = 1.0f;
@@ -225,8 +226,6 @@ PARTICLE *float_text(const char *text, float x, float y, int ticks) {
     return &text_particle;
 }
 
-WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
-int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
 int standin_trunk_answer = 1;
 std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
 int team_add_trunk_weapon(int32_t weapon, int32_t count) {
@@ -257,27 +256,6 @@ void cyoa_set_choice_text(const char *text) {
 }
 void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
 STANDIN_DIALOG &standin_dialog() { return dialog; }
-
-THING *weapon_new_bullet() {
-    mark("weapon_new_bullet");
-    THING *t = thing_new(THING_PROJECTILE);
-    if (!t) return nullptr;
-    t->mapid = static_cast<uint8_t>(map_selected());
-    t->layer = 1;
-    t->anim.counter = 30;
-    t->vel.y = -10.0f;
-    t->hitcheck.rad = 3.0f;
-    t->hitcheck.power = 1.0f;
-    return t;
-}
-void weapon_setup_new(THING *t, int32_t id) {
-    probe.push_back("weapon_setup_new " + std::to_string(id));
-    if (!t) return;
-    t->itemtype = static_cast<uint16_t>(id);
-    t->typeid_ = THING_ITEM;
-    t->subtypeid = ITEM_WEAPON;
-}
-
 
 int team_leader_charid() { return game.leader_charid; }
 int team_count_loc_ex(int loc, int alive) {
@@ -611,7 +589,9 @@ int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
 // --- for issue 29 until the zombies land (issue 33)
 int zombie_hit(THING *t, int damage) {
     probe.push_back("zombie_hit " + std::to_string(damage));
-    return t && t->typeid_ == THING_ZOMBIE;
+    if (!t || t->typeid_ != THING_ZOMBIE) return 0;
+    t->hitpoints -= damage;  // so that bullets can see their kills
+    return 1;
 }
 void zombie_draw(THING *, int) { mark("zombie_draw"); }
 PARTICLE *game_blood_spray(THING *, int count, int red) {
@@ -634,14 +614,6 @@ int item_set_open(THING *t, int value) {
 void item_damage_ex(THING *, float, float, int, int damage, int) {
     probe.push_back("item_damage_ex " + std::to_string(damage));
 }
-
-// --- for issue 29 until the weapon table lands (issue 28)
-float weapon_cooldown_time(int32_t weapon, int32_t shots) {
-    if (weapon < 0 || weapon >= WEAPON_COUNT) return 0.5f;
-    const WEAPON_INFO *w = &weapons_[weapon];
-    return shots && ((w->ammo_type >= 1 && w->ammo_type <= 7) || w->stack_as_charges) ? w->reload : w->cooldown;
-}
-VEC3 weapon_bullet_colour(int32_t, int32_t) { return VEC3{1.0f, 0.75f, 0.25f}; }
 
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *, int32_t event) {
@@ -709,21 +681,6 @@ PARTICLE *game_dust_me(THING *) {
 }
 void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
 
-// --- for issue 30 until weapons.cpp lands
-THING *weapon_new(int32_t id) {
-    probe.push_back("weapon_new " + std::to_string(id));
-    THING *t = thing_new(THING_ITEM);
-    if (!t) return nullptr;
-    t->subtypeid = ITEM_WEAPON;
-    t->itemtype = static_cast<uint16_t>(id);
-    t->layer = 1;
-    t->walkover = 1;
-    t->no_hit = 1;
-    t->invincible_counter = 100;
-    if (id >= 0 && id < WEAPON_COUNT) t->spriteid = static_cast<int16_t>(weapons_[id].spriteid);
-    return t;
-}
-
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
 
@@ -764,5 +721,34 @@ int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
     return 1;
 }
 void game_particle_dot(float, float, float, float, float, float) {}
-// --- for issue 31 until weapons lands
-int weapon_melee_range(int id) { return id > 0 && id < WEAPON_COUNT ? 20 : 16; }
+// --- for issue 28 until the swings land
+int32_t standin_hit_victim = 0;
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
+    probe.emplace_back(buf);
+    if (!h) return nullptr;
+    h->hitcheck.power = power;
+    h->hitcheck.power_max = 5.0f;
+    h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
+    return &h->hitcheck;
+}
+void human_drop_shell(THING *) { mark("human_drop_shell"); }
+
+// --- for issue 28 until the world effects land
+PARTICLE *game_gas_smoke_me(THING *) {
+    mark("game_gas_smoke_me");
+    return particle_dummy();
+}
+SYNTH_EFFECT_STATE *thing_sound_pulse(THING *, float pitch, int decay) {
+    mark("thing_sound_pulse");
+    return sound_pulse(pitch, decay);
+}
+SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *, float freq, int priority) {
+    mark("thing_sound_thump_ex");
+    return sound_thump_ex(freq, priority);
+}
+SYNTH_EFFECT_STATE *thing_effect(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *)) {
+    mark("thing_effect");
+    return sound_effect(patch);
+}

@@ -79,7 +79,6 @@ float pos_vol(float x, float y);  // standin_map_view here
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
-int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 // --- world effects: the crackle of a thing catching fire
@@ -93,28 +92,7 @@ extern int standin_map_view;     // what game_is_current_map_view answers (1)
 extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
 struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
 extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-// --- weapon table and trunk
-constexpr int WEAPON_COUNT = 1026;
-struct WEAPON_INFO {
-    int8_t ammo_type;            // LOOT_ kind of its ammunition, 1..7, else none
-    int32_t stack_max;
-    uint8_t stack_as_charges;    // the stack counts charges
-    int32_t ranged;              // stand-in for the anim function test
-    // --- until weapons.cpp lands: the fields the humans read
-    char name[41];
-    char chargename[9];
-    int32_t spriteid;
-    float cooldown, reload;      // seconds
-    float melee_fatigue_cooldown_scale, melee_break_scale, lock_drift, range_cone, range_aim_scale;
-    uint8_t fuel_type, shell_count, stack_no_show, flammability, spreadability, targeting;
-    int32_t dropped_hp, point_blank_dist;
-    float melee_start_angle, melee_end_angle;
-    float power, knockback, melee_extra_chance, melee_score_scale, melee_pickup_scale;
-    float melee_range_hint, melee_range_min_hint, range_guess;
-    uint8_t melee_extra_hits, melee_range_cooldown_hint, no_ai_use, no_discard, unbreakable;
-};
-WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
-int weapon_is_ranged(const WEAPON_INFO *w);
+// --- trunk
 int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
 extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
 extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
@@ -131,9 +109,6 @@ struct STANDIN_DIALOG {
     int opened = 0;                 // cyoa_just_ok calls
 };
 STANDIN_DIALOG &standin_dialog();
-// --- guns and weapon items
-THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
-void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
 // --- team queries of the party model
 int team_leader_charid();
 int team_random();
@@ -172,9 +147,6 @@ PARTICLE *game_blood_drop(THING *t, int red);
 // --- for issue 29 until the items land (issue 34)
 int item_set_open(THING *t, int value);
 void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
-// --- for issue 29 until the weapon table lands (issue 28)
-float weapon_cooldown_time(int32_t weapon, int32_t shots);  // seconds
-VEC3 weapon_bullet_colour(int32_t ammo_type, int32_t seed);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- for issue 29 until the game screens land
@@ -265,8 +237,6 @@ extern int standin_line_clear;                        // what thing_is_line_clea
 SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
 PARTICLE *game_dust_me(THING *t);
 void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
-// --- for issue 30 until weapons.cpp lands
-THING *weapon_new(int32_t id);                    // probe "weapon_new <id>"; null when the table is full
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t);             // .anim.state 1
 // --- for issue 30: game screens
@@ -277,5 +247,15 @@ float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_
 extern float standin_ranged_accuracy;
 // --- for issue 31 until game_fx lands
 void game_particle_dot(float x, float y, float r, float g, float b, float a);
-// --- for issue 31 until weapons lands
-int weapon_melee_range(int id);
+// --- for issue 28 until the swings land: the chainsaw's hit check; the shooter's spent shells
+struct THING_HITCHECK;
+// Aims the check at standin_hit_victim (0: none) and notes reach and power.
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
+void human_drop_shell(THING *h);
+extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
+// --- for issue 28 until the world effects land: smoke and thing sounds
+struct SYNTH_EFFECT_STATE;
+PARTICLE *game_gas_smoke_me(THING *t);
+SYNTH_EFFECT_STATE *thing_sound_pulse(THING *t, float pitch, int decay);
+SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *t, float freq, int priority);
+SYNTH_EFFECT_STATE *thing_effect(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *));

@@ -26,6 +26,7 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/weapons.h"
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "framework/core/rnd.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
+#include "framework/extras/calc.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -542,7 +545,10 @@ TEST_F(HumanHits, SparksAndThumps) {
     THING *z = zombie_at(104, 100);
     aim(bullet, z, 0, 1, 1);
     human_hit_check_apply(bullet);
-    EXPECT_TRUE(probed("game_hit_spark 1 0.75 0.25 1 4"));  // the bullet colour of its kind
+    const VEC3 c = weapon_bullet_colour(bullet->anim.substate, bullet->thingseed);  // the bullet colour of its kind
+    char spark[96];
+    std::snprintf(spark, sizeof spark, "game_hit_spark %g %g %g 1 4", c.x, c.y, c.z);
+    EXPECT_TRUE(probed(spark)) << spark;
     EXPECT_EQ(probes("thing_sound_thump"), 1);
     THING *a = attacker(100, 100);
     aim(a, z, 0, 1, 1);

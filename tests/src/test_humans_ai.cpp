@@ -18,6 +18,7 @@
 #include "src/humans.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/path.h"
@@ -488,7 +489,7 @@ TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
     c->ai.flee_dist = 0.0f;
     c->ai.wander_chance = 1.0f;
     c->weapona = 50, c->stackeda = 1;
-    weapon(50)->ranged = 1;
+    weapon(50)->anim = WEAPON_FUNC_SHOOT;
     weapon(50)->point_blank_dist = 40;
     weapon(50)->range_guess = 64.0f;
     THING *z = zombie(180, 100, 2);
@@ -788,7 +789,7 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
         lead->inside_id = r.inside ? car->id : 0;
         t->ai.safety_time = r.safety_time;
         c->ai.safety_leash = r.safety_leash;
-        weapon(60)->ranged = r.ranged;
+        weapon(60)->anim = r.ranged ? WEAPON_FUNC_SHOOT : WEAPON_FUNC_NONE;
         EXPECT_EQ(follow_dist(t), r.want) << r.follows << r.pos_set << r.inside << r.safety_time << r.ranged;
     }
     // The attack area is the safety leash around the follow point.

@@ -17,6 +17,7 @@
 #include "src/humans.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -73,11 +74,11 @@ protected:
         f->stack_max = 9;
         f->stack_as_charges = 1;
         WEAPON_INFO *p = define(PISTOL, "PISTOL");
-        p->ranged = 1;
+        p->anim = WEAPON_FUNC_SHOOT;
         p->ammo_type = 1;
         p->reload = 0.5f;
         WEAPON_INFO *t = define(TORCH, "TORCH");
-        t->ranged = 1;
+        t->anim = WEAPON_FUNC_SHOOT;
         t->ammo_type = 2;
         define(SWORD, "SWORD");
         define(CLUB, "CLUB");
