@@ -60,7 +60,8 @@ protected:
         weapons_init();
         ASSERT_EQ(script_init(), 0);
         standin_reset();
-        weapons_init();  // the table without the boot's samples
+        weapons_init();           // the table without the boot's samples,
+        script_weapons_reset();   // and no entry selected by them
     }
     void TearDown() override {
         script_reset();
