@@ -13,6 +13,7 @@
 #include "framework/core/turtle.h"
 #include "framework/extras/particles.h"
 #include "src/forth_global.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/lighting.h"
 #include "src/main_services.h"

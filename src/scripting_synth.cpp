@@ -16,6 +16,7 @@
 #include "src/forth_global.h"
 #include "src/forth_global_fields.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
