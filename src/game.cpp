@@ -27,6 +27,7 @@
 #include "src/settings.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "src/zombies.h"
 
 GAME game;
 int game_debug_nozomb = 0;

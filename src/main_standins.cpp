@@ -52,15 +52,9 @@ void standin_reset() {
     game.curmapview = 0;
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
-    standin_zombie_room = THING_ID_MAX;
     title_reset = 0;
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
-}
-
-SYNTH_EFFECT_STATE *zombie_bite(THING *) {
-    mark("zombie_bite");
-    return synth_effect_get(-1);
 }
 
 void game_alert_here(float x, float y, float strength, int level) {
@@ -100,13 +94,7 @@ int human_use_door(THING *, TILE *, int tx, int ty) {
 }
 
 
-int standin_zombie_room = THING_ID_MAX;
 namespace {
-int count_type(int type) {
-    int n = 0;
-    for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id && things[id].typeid_ == type;
-    return n;
-}
 THING *standin_new(int type, float x, float y) {
     THING *t = thing_new(type);
     if (!t) return nullptr;
@@ -143,19 +131,6 @@ void vehicle_drive_to(THING *t, float x, float y) {
     t->destpos.x = x;
     t->destpos.y = y;
 }
-THING *zombie_new(float x, float y) {
-    if (count_type(THING_ZOMBIE) >= standin_zombie_room) return nullptr;
-    return standin_new(THING_ZOMBIE, x, y);
-}
-void zombie_set_state(THING *t, int state) {
-    if (t) t->ai.state = state;
-}
-void zombie_set_activity_time(int ticks) { game.mission.zombie_activity_time = ticks; }
-void zombie_tile_try_unpickle(int tx, int ty, int) { tile_clear_pickle(map_tile(tx, ty)); }
-void zombie_pos_alert_here(ROOM *) { mark("zombie_pos_alert_here"); }
-void zombie_picklespawn_at_tilepos(int tx, int ty) {
-    if (TILE *tile = map_tile(tx, ty)) tile->pickle.hitpoints = 1;
-}
 
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
@@ -174,7 +149,6 @@ int32_t touch_cmd = 0;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
-int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
 int32_t item_action(THING *, int32_t, int32_t) { return 0; }
 int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
 const char *item_name(THING *t) {
@@ -320,4 +294,59 @@ void charmake_clear_chars() {
 void human_grab_loot(THING *t, int kind, int amount) {
     probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
     if (t) chara_add_loot(t->charid, kind, amount);
+}
+
+// --- for issue 33 until game_fx lands
+SYNTH_EFFECT_STATE *sound_dummy() { return synth_effect_get(-1); }
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
+    mark("thing_sound_thump");
+    return sound_thump_ex(freq, 0);
+}
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int b) {
+    mark("thing_sound_noise");
+    return sound_noise(freq, b);
+}
+SYNTH_EFFECT_STATE *thing_effect_ex(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority) {
+    mark("thing_effect_ex");
+    return sound_effect_ex(patch, priority);
+}
+void game_hit_spark(float, float, float, float, float, float, float, float, int, int) { mark("game_hit_spark"); }
+void thing_splash_effect(THING *, float) {}
+int thing_is_line_clear_ex(THING *, float, float, int, float *) { return 1; }
+int game_debris_try_drop(PARTICLE *p, int) {
+    if (p) particle_free(p);
+    return 1;
+}
+void game_shatter_spriteid_3d(int, float, float, float, float, float, float, int, float, float, float, float) {
+    mark("game_shatter_spriteid_3d");
+}
+void game_bits_from_spriteid_3d(int, float, float, float, float, float, float, int, float, float, float, float, float) {
+    mark("game_bits_from_spriteid_3d");
+}
+PARTICLE *game_particle(float x, float y, int) {
+    PARTICLE *p = particle_new();
+    p->pos_x = x;
+    p->pos_y = y;
+    return p;
+}
+// --- for issue 33 until humans lands
+void human_grapple(THING *t) {
+    if (t) t->anim.extra = 2;
+}
+void human_hit(THING *t, int damage) { human_hit_ex(t, damage, 1); }
+void human_hit_ex(THING *t, int damage, int) {
+    probe.push_back("human_hit_ex " + std::to_string(damage));
+    if (t && !t->no_hit) chara_get_safe(t->charid)->health -= damage;
+}
+int32_t pos_occupant(float x, float y) {
+    TILE *tile = map_coord_tile(x, y);
+    return tile ? tile->occupant : 0;
+}
+int32_t game_particle_draw_3d(PARTICLE *p) { return particle_default_alpha_draw(p); }
+// --- for issue 33 until ai_common lands
+VEC2 ai_get_good_destpos(THING *, float x, float y, float, int, float, float) { return VEC2{x, y}; }
+// --- for issue 33 until items lands
+int item_damage_ex(THING *t, float, float, float, int, int) {
+    if (t) --t->hitpoints;
+    return 1;
 }

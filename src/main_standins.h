@@ -16,9 +16,6 @@ struct PARTICLE;
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- zombies
-struct THING;
-SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- title screen
 extern STATE main_state;
 void game_alert_here(float x, float y, float strength, int level);
@@ -54,14 +51,6 @@ void human_global_init();
 void human_calc_path_map_for(THING *t, float x, float y);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
-THING *zombie_new(float x, float y);
-void zombie_set_state(THING *t, int state);
-void zombie_set_activity_time(int ticks);
-void zombie_tile_try_unpickle(int tx, int ty, int ticks);
-struct ROOM;
-void zombie_pos_alert_here(ROOM *room);
-void zombie_picklespawn_at_tilepos(int tx, int ty);
-extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
 // --- the party team's slots
 int team_slot_char(int slot);           // the team's character in slot 0..3
 // --- mission states, the road and the mission drawing
@@ -83,7 +72,6 @@ SYNTH_EFFECT_STATE *thing_sound_shred(THING *t, float x, int a);
 float pos_vol(float x, float y);  // standin_map_view here
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
-int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
 int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
@@ -141,3 +129,27 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 33 until game_fx lands
+SYNTH_EFFECT_STATE *sound_dummy();
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int b);
+SYNTH_EFFECT_STATE *thing_effect_ex(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority);
+void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int sprite, int additive);
+void thing_splash_effect(THING *t, float dy);
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *out);
+int game_debris_try_drop(PARTICLE *p, int slot);
+void game_shatter_spriteid_3d(int sprite, float x, float y, float z, float vx, float vy, float vz, int flip, float power,
+                              float r, float g, float b);
+void game_bits_from_spriteid_3d(int sprite, float x, float y, float z, float vx, float vy, float vz, int count,
+                                float speed, float r, float g, float b, float a);
+PARTICLE *game_particle(float x, float y, int additive);  // particle_new here
+// --- for issue 33 until humans lands
+void human_grapple(THING *t);
+void human_hit(THING *t, int damage);
+void human_hit_ex(THING *t, int damage, int bleed);
+int32_t pos_occupant(float x, float y);  // the tile's occupant here
+int32_t game_particle_draw_3d(PARTICLE *p);
+// --- for issue 33 until ai_common lands
+VEC2 ai_get_good_destpos(THING *t, float x, float y, float side, int sight, float step, float extra);  // the target here
+// --- for issue 33 until items lands
+int item_damage_ex(THING *t, float x, float y, float z, int damage, int forced);  // one hitpoint here
