@@ -224,14 +224,6 @@ void zombies_reset() {
     zombies_ai_reset();
 }
 
-void zombies_register() {
-    thing_type_set_action(THING_ZOMBIE, zombie_action);
-    particle_fn_register(particle_shake_door);
-    particle_fn_register(blood_bits_update);
-    particle_fn_register(guts_bits_update);
-    particle_fn_register(blood_bits_draw);
-}
-
 // ---------------------------------------------------------------- making, looks and states
 
 int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }

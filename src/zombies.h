@@ -20,7 +20,6 @@ enum { ZOMBIE_UPRIGHT = 0, ZOMBIE_FALLEN = 1, ZOMBIE_GETTING_UP = 2, ZOMBIE_CARR
 
 // --- module state (tests)
 void zombies_reset();     // sound guards, the quiet flag, the moan guard
-void zombies_register();  // the type callback and the particle hooks
 
 // --- making, looks and states (zombies.cpp)
 THING *zombie_new(float x, float y);  // null at ZOMBIE_MAX zombies or a full table; the dummy while no_zomb! is on

@@ -542,7 +542,7 @@ TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
     EXPECT_EQ(zombie_try_pickle(next), 0);
     // In view, nothing is stored.
     camera.x = camera.y = 56;
-    next->pos = {72, 56, 0};
+    next->pos = {70, 60, 0};  // within the 16 px margin of a zero-sized view
     EXPECT_EQ(zombie_try_pickle(next), 0);
 }
 
