@@ -4,7 +4,9 @@
 #include "src/zombies.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
@@ -367,7 +369,7 @@ void zombie_bang_door(THING *z) {
                 t->vel.x += dx / len * k;
                 t->vel.y += dy / len * k;
             }
-            hold = std::min(20, sat_i32(std::trunc(t->hitpoints + 2 + m)));
+            hold = std::min(20, sat_i32(std::trunc(static_cast<double>(t->hitpoints) + 2 + m)));
         }
     }
     if (r < 0.2f) {
@@ -485,14 +487,14 @@ void zombie_update(THING *z) {
             z->vel.y *= 0.25f;
         }
     }
-    if (z->hitpoints < 5 && (z->tick_count & 15) == 0 && onein(z->hitpoints + 3)) game_blood_drop(z, 0);
+    if (z->hitpoints < 5 && (z->tick_count & 15) == 0 && onein(std::max(z->hitpoints, -1000) + 3)) game_blood_drop(z, 0);
     if (z->cooldown > 0) --z->cooldown;
     zombie_ai(z);
     VEC2 a{0, 0};
     if ((z->actioncmd & CMD_FLAG_MOVE) && !stunned_at_start) a = {z->move_dir.x * 0.1f, z->move_dir.y * 0.1f};
     if (z->anim.counter > 0) --z->anim.counter;
     if (z->anim.weapon_counter > 0) --z->anim.weapon_counter;
-    int32_t s = z->thingseed + z->tick_count;
+    int32_t s = static_cast<int32_t>(static_cast<uint32_t>(z->thingseed) + static_cast<uint32_t>(z->tick_count));
     if ((s & 63) == 0 || (((s + 32) & 63) == 0 && !onein(sat_i32(std::trunc(f * 3 + 1)))))
         thing_splash_effect(z, 6);
 
@@ -609,7 +611,7 @@ int zombie_hit(THING *z, int damage) {
     game_blood_spray(z, count, 0);
     int hp = z->hitpoints;
     int v = std::min(std::max(std::min(hp, 0), damage), std::max(hp, 0));
-    int n = rnd(1, v);
+    int n = std::min(rnd(1, v), static_cast<int>(PARTICLE_MAX));  // more would only make dummies
     if (rnd(0, 10) < v) {
         for (int i = 0; i < n; ++i) {
             PARTICLE *p = game_particle(z->pos.x, z->pos.y + 8, 0);
@@ -627,17 +629,18 @@ int zombie_hit(THING *z, int damage) {
             p->update = particle_fn_register(guts_bits_update);
         }
     }
+    // Hitpoints and damage come from scripts: work wide and saturate.
+    int64_t taken = v;
     if (z->anim.state == ZOMBIE_UPRIGHT) {
-        z->hitpoints -= v;
-        z->angle = v < 0 ? 0.0f : std::max(-45.0f, -15.0f * (v + 1));
+        z->angle = v < 0 ? 0.0f : std::max(-45.0f, -15.0f * (static_cast<float>(v) + 1));
     } else {
-        z->hitpoints -= 2 * v + 1;
-        v = 2 * v + 1;
+        taken = 2 * taken + 1;
     }
+    z->hitpoints = static_cast<int32_t>(std::clamp<int64_t>(hp - taken, INT32_MIN, INT32_MAX));
     zombie_set_state(z, zombie_state(z) + 1);
     z->activity_timer = zombie_activity_time();
     z->shudder = 10;
-    z->stun = static_cast<int16_t>(std::clamp(rnd(0, 10 * v), 5, 30));
+    z->stun = static_cast<int16_t>(std::clamp(rnd(0, static_cast<int>(std::clamp<int64_t>(10 * taken, -1000, 1000))), 5, 30));
     return 1;
 }
 

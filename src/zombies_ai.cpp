@@ -201,7 +201,7 @@ int is_zombie_pos_clear(THING *z, float x, float y) {
 
 void zombie_ai(THING *z) {
     z->actioncmd = 0;
-    const int32_t c = z->thingseed + game_ticks;
+    const int32_t c = static_cast<int32_t>(static_cast<uint32_t>(z->thingseed) + static_cast<uint32_t>(game_ticks));
     THING *kept = nullptr;  // the target thing followed on this map
 
     // 2. The target.

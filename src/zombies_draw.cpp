@@ -219,6 +219,7 @@ void zombie_slosh_out_some_guts(THING *z, int count) {
 void zombie_slosh_out_some_bones_ex(THING *z, int count, int shatter) {
     if (!z) return;
     const bool burnt = z->burning > 0;
+    count = std::min(count, static_cast<int>(PARTICLE_MAX));  // a script's count: more would only make dummies
     for (int n = 0; n < count; ++n) {
         int sprite = 24 + (n == 0 ? 0 : rnd(1, 7));
         if (shatter && rnd5050()) {
@@ -250,6 +251,7 @@ void zombie_slosh_out_some_bones(THING *z, int count) { zombie_slosh_out_some_bo
 PARTICLE *game_blood_spray(THING *t, int count, int red) {
     PARTICLE *last = particle_dummy();
     if (!t) return last;
+    count = std::min(count, static_cast<int>(PARTICLE_MAX));
     for (int n = 0; n < count; ++n) {
         PARTICLE *p = game_particle(t->pos.x, t->pos.y, 0);
         p->pos_z = t->pos.z;

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,48 @@ TEST_F(Zombies, HitStunStaysWithin5And30) {
         ASSERT_GE(z->stun, 5) << n;
         ASSERT_LE(z->stun, 30) << n;
     }
+}
+
+TEST_F(Zombies, HugeHitpointsAndDamageSaturate) {
+    THING *z = zombie(100, 100);
+    z->anim.state = ZOMBIE_FALLEN;
+    z->hitpoints = INT32_MAX;
+    EXPECT_EQ(zombie_hit(z, INT32_MAX), 1);
+    EXPECT_EQ(z->hitpoints, INT32_MIN);
+    z->invincible_counter = 0;
+    EXPECT_EQ(zombie_hit(z, 5), 1);  // nothing left to take: still one more
+    EXPECT_EQ(z->hitpoints, INT32_MIN);
+}
+
+TEST_F(Zombies, ActionCodes) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 1);
+    THING *h = human(110, 100, 5, 3);
+    THING *raging = zombie(90, 100, 3);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, h->id), 0);  // not thrown
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, h->id), 1);    // a human bumps a calm one
+    z->zomb.state = 2;
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, h->id), 0);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, raging->id), 1);
+    z->zomb.state = 3;
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, raging->id), 0);
+    z->targetpos = {50, 50};
+    z->destpos = {0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_ARRIVED, 0), 0);
+    EXPECT_EQ(z->targetpos.x, 0.0f);
+    EXPECT_GE(z->destpos.x, 16.0f);
+    EXPECT_LE(z->destpos.x, 38 * 16.0f);
+    THING *brick = thing_new(THING_ITEM);
+    brick->mass = 2;
+    z->invincible_counter = 0;
+    EXPECT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 1);
+    EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN);
+    EXPECT_EQ(z->invincible_counter, 30);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 0);  // invincible now
+    EXPECT_EQ(zombie_action(z, 15, 0), 1);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_DRAW, 0), 0);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_TICK, 0), 1);
+    EXPECT_STREQ(error_context_at(0)->function, "zombie_action");
 }
 
 // ---------------------------------------------------------------- thrown, lunge, door
