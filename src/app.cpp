@@ -35,6 +35,7 @@
 #include "src/sounds.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
+#include "src/weapons.h"
 
 char *mnames = nullptr;
 char *fnames = nullptr;

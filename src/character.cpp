@@ -24,6 +24,7 @@
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/weapons.h"
 
 // The game pool until something selects another.
 CHARACTER *game_characters = game.characters;

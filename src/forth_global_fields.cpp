@@ -18,6 +18,7 @@ const char *const usertype_names[7] = {"none", "thing", "character", "synthfx", 
 // Sizes and printers per user index; set by the host, cleared by forth_fields_reset.
 int32_t record_sizes[FORTH_USER_TYPES];
 forth_user_printer user_printers[FORTH_USER_TYPES];
+forth_record_check record_checks[FORTH_USER_TYPES];
 
 int32_t user_index(int32_t type) { return type - FORTH_USERTYPE; }
 bool known_index(int32_t n) { return n >= 0 && n < FORTH_USER_TYPES; }
@@ -37,6 +38,12 @@ unsigned char *field_at(fs_system *s, int32_t width, int32_t *room = nullptr) {
     fs_pop(s);
     if (!rec) { fs_host_abort(s, "NULL pointer"); return nullptr; }
     int32_t n = user_index(type);
+    if (!forth_record_ok(n, rec)) {
+        std::string name = type_name(s, type);
+        for (char &c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        fs_host_abort(s, "NULL %s\n", name.c_str());
+        return nullptr;
+    }
     int32_t size = known_index(n) ? record_sizes[n] : 0;
     if (off < 0 || static_cast<int64_t>(off) + width > size) {
         fs_host_abort(s, "field offset %d (%d bytes) outside the %s record (%d bytes)\n", off, width,
@@ -163,6 +170,16 @@ const fs_func_row field_rows[] = {
 void forth_fields_reset() {
     std::fill(std::begin(record_sizes), std::end(record_sizes), 0);
     std::fill(std::begin(user_printers), std::end(user_printers), nullptr);
+    std::fill(std::begin(record_checks), std::end(record_checks), nullptr);
+}
+
+void forth_set_record_check(int32_t n, forth_record_check fn) {
+    if (known_index(n)) record_checks[n] = fn;
+}
+
+int forth_record_ok(int32_t n, const void *record) {
+    if (!record) return 0;
+    return !known_index(n) || !record_checks[n] || record_checks[n](record);
 }
 
 void forth_set_record_size(int32_t n, int32_t bytes) {

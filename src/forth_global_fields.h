@@ -10,6 +10,11 @@ enum { FORTH_USER_TYPES = 64 };
 void forth_fields_reset();                              // forgets every size and printer
 void forth_set_record_size(int32_t n, int32_t bytes);  // 0: unknown, field words refuse the type
 int32_t forth_get_record_size(int32_t n);
+// A record of type n the field words may still reach (a stale tile is refused
+// with "NULL TILE"); none set: every non-null record passes.
+typedef int (*forth_record_check)(const void *record);
+void forth_set_record_check(int32_t n, forth_record_check fn);
+int forth_record_ok(int32_t n, const void *record);
 // Prints a user value whose record is set (the game's thing and character forms).
 typedef void (*forth_user_printer)(fs_system *sys, int32_t type, void *record);
 void forth_set_user_printer(int32_t n, forth_user_printer fn);

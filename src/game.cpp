@@ -1,5 +1,6 @@
 #include "src/console.h"
 #include "src/game.h"
+#include "src/humans.h"
 #include "src/thing_move.h"
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "framework/extras/stick.h"
 #include "src/controls.h"
 #include "src/graphics.h"
+#include "src/humans.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
@@ -204,13 +206,13 @@ void game_transfer_chars_to_mission_things() {
         if (!c || c->health <= 0) continue;
         if (charid == game.leader_charid) c->party = 1;
         else if (c->party == 0 && !region->no_rest) continue;
-        THING *h = human_new(0, 0);
+        THING *h = human_new();
         if (!h) continue;
         if (!first) first = h;
         h->aim_angle = static_cast<float>(rnd(-45, 45));
         human_try_flip(h);
         human_set_characterid(h, charid);
-        if (game.buddy_charid[slot] == charid) human_buddy_set(h, slot);
+        if (game.buddy_charid[slot] == charid) human_buddy_set(slot, h);
         game_chara_recruit(charid, LOCATION_MISSION);
         if (charid == game.leader_charid) leader_set_thing(h);
 

@@ -6,15 +6,241 @@
 #include "src/thing.h"
 
 // --- making, player slots, hits and damage, loot and use offers (humans.cpp)
+struct CHARACTER;
+struct PARTICLE;
+struct TILE;
+struct WEAPON_INFO;
+
+// Module state: the party's loot line, the loot-sound limits, the edge-leave
+// delay and the death-sound limit. Zeroed at start-up and by human_global_init
+// (game start and every map switch).
+extern int32_t retrigger_delay;  // ticks before the player may leave by an edge again
+extern uint32_t human_last_creepy_tick;  // zov_ticks of the last death sound
+void human_global_init();
+PARTICLE *human_loot_report();  // the live loot line, or null
+void human_forget_loot_report();
+
+// --- making and identity
+THING *human_new();                          // null when the table is full
+THING *human_init(THING *t);                 // the human defaults on an existing thing
+int human_set_characterid(THING *t, int charid);  // 0 when the character does not exist
+CHARACTER *human_char(const THING *t);       // the zeroed dummy for none or a bad id
+void human_free(THING *t);
+int human_is_a_player(const THING *t);
+int human_buddy_id(const THING *t);          // 1..3 in a buddy slot, else 0
+int human_is_a_buddy(const THING *t);        // 0 for the leader, else human_buddy_id
+int human_get_player_num(const THING *t);    // slot + 1, 0 in none
+THING *human_player_thing(int slot);         // null outside 0..3
+int human_buddies_used();
+void human_buddy_set(int slot, THING *t);    // out of every slot, then into this one (0..3)
+int human_players_active();                  // 1 + the living things of slots 1..3
+int human_is_follower_offmap(const THING *t);
+int human_is_onscreen(const THING *t);
+
+// --- values of the character
+int human_effective_stat(const THING *t, int stat);
+int human_effective_strength(const THING *t);
+int human_effective_fitness(const THING *t);
+int32_t human_health(const THING *t);
+int human_is_dead(const THING *t);           // 1 for none
+int human_is_bleeding(const THING *t);
+int human_is_fatigued(const THING *t);
+int human_is_grappled(const THING *t);
+int human_is_looting(const THING *t);
+int human_is_recruited(const THING *t);
+int human_cmd_is_new(const THING *t, int32_t bits);
+int human_cmd_is_released(const THING *t, int32_t bits);
+int human_loot_count(const THING *t, int kind);        // 0 outside kinds 1..7
+int human_use_loot_amount(THING *t, int kind, int n);  // what was taken
+int human_use_a_loot(THING *t, int kind);
+int human_weapon_stack(const THING *t);
+float human_weapon_cooldown_time(const THING *t, int32_t weapon, int32_t shots);  // ticks
+void human_script_anim(THING *t, int32_t event);
+void human_check_friends(THING *t);
+int human_is_targeting(const THING *t, const THING *target);
+void human_swap_attack(THING *t);
+WEAPON_INFO *swung_with(const THING *t);
+int test_burn(THING *t);
+int32_t human_handle_overlap(THING *t, THING *other);
+void update_cooldown_swing(THING *t);
+void human_do_open_anim(THING *t);
+void human_add_fatigue(THING *t, int n);
+
+// --- health, death and the lead
+int human_add_health(THING *t, int n);       // whether the health changed; no lower clamp
+void human_report_health(THING *t);
+void human_hit_ex(THING *t, int damage, int bleed);
+void human_hit(THING *t, int damage);
+void human_grapple(THING *t);
+void human_leader_report();
+int human_buddy_join_logic();                // the player + 1 who pressed START, else 0
+
+// --- hits: the scan callbacks (data: the attacker) and applying the hit
+int32_t human_hit_check(THING *candidate, void *attacker);
+int32_t human_hit_check_extra(THING *candidate, void *attacker);
+int32_t human_hit_check_apply_ex(THING *attacker, int allow_humans);  // id hit, or 0
+int32_t human_hit_check_apply(THING *attacker);
+
+// --- loot
+int human_add_loot_ex(THING *t, int kind, int amount, int quiet);
+int human_add_loot(THING *t, int kind, int amount);
+void human_grab_loot(THING *t, int kind, int amount);
+int try_get_loot(THING *t, THING *item);
+
+// --- uses and weapon slots
+int human_add_use_flag_ex(THING *t, uint32_t bits, int forced);
+int human_add_use_flag(THING *t, uint32_t bits);
+int check_for_weapon(THING *t);
+int human_has_weapon_ex(THING *t, int32_t weapon, int need_stack, int *slot_out);
+int human_has_weapon(THING *t, int32_t weapon);
+int human_get_empty_slot(THING *t);          // 0 when one was found
+THING *human_nearest_pickupid(THING *t);
+THING *human_get_cyoa_item(THING *t, float reach);
+void human_carry_thing(THING *t, THING *other);
+THING *drop_carried(THING *t);               // what was carried, or null
+
+// --- reach and aim
+int human_is_interaction_dist_ex(THING *t, THING *other, float reach, int vehicle);  // -1, 0 or 1
+int human_is_interaction_dist(THING *t, THING *other, float reach);
+float human_target_aim_accuracy_ex(const THING *t, int32_t target_id, float angle);  // 0..1
+float human_target_melee_accuracy(const THING *t, int32_t target_id);
+int human_is_shot_clear(THING *t, float x, float y);
+
+// --- path planning
+int32_t pos_occupant(float x, float y);      // the tile's occupant id; 0 when free or off the map
+int human_pathing_mode_here();               // 1: quads (maps of at most 624 tiles)
+void human_calc_path_map_for(THING *t, float x, float y);
+float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant);
+float human_solid_pos_check_clear_func(float x, float y);
+float quad_check_func(float x, float y);
+
 // --- human effects, icons and floor debris (humans_fx.cpp)
+PARTICLE *thing_show_icon(THING *t, int glyph);  // a one-tick icon; the dummy off the map on view
+void icon_buddy_colour(const THING *t, PARTICLE *p);
+int32_t exit_draw(PARTICLE *p);
+PARTICLE *human_float_angst(THING *t, const char *text);
+int32_t heart_particle_draw(PARTICLE *p);
+int32_t loot_report_update(PARTICLE *p);
+// The door glimpse, built by the human tick for the far side of an open door.
+struct HUMAN_GLIMPSE {
+    float dx, dy;          // the far door's arrival point
+    float nx, ny;          // the near door's centre
+    float facex, facey;    // the far door's facing
+    const TILE *door;      // the far door tile
+    float v;               // visibility 0..1
+};
+int32_t callback_show_zombies(THING *z, void *glimpse);
+int32_t zombie_particle_draw(PARTICLE *p);
+int32_t swoosh_draw(PARTICLE *p);
+int32_t game_particle_draw_3d(PARTICLE *p);
+int32_t game_particle_update_3d(PARTICLE *p);
+PARTICLE *junk_bit(float x, float y);
+PARTICLE *junk_bits(THING *t, int wait_step);
+int32_t kicked_update(PARTICLE *p);
+int check_step_on_stuff(THING *t, int landing);  // pieces crunched
+
 
 // (end of making and effects)
 
 // --- weapons in hand; use, carry, loot and doors (humans_use.cpp)
+struct WEAPON_INFO;
+
+// Use-word bits beyond the USE_FLAG_ ones of the character module.
+constexpr uint32_t USE_DROP_CARRIED = 0x4000;   // put down the carried thing (SWAP while carrying)
+constexpr uint32_t USE_OPEN_TRUNK = 0x8000;     // open the car trunk screen for this character
+constexpr uint32_t USE_FORCED = 0x80000000u;    // the offer ignores the attack cooldown
+
+void human_use_reset();  // the loot sound throttles; tests and mission start
+
+// the weapon in hand (the current slot, else the character's default weapon)
+int human_weapon(THING *h);                 // 0 for an empty stack that does not count charges
+int human_wielded_weapon(THING *h);         // stored in the current slot, 0 when empty
+int human_alt_wielded_weapon(THING *h);     // stored in the next slot, no wrap-around
+WEAPON_INFO *human_weapon_info(THING *h);   // a zeroed record for an id outside the table
+WEAPON_INFO *human_wielded_weapon_info(THING *h);
+int human_set_weapon(THING *h, int weapon, int force);  // 1 done
+int human_gun_ammo_type(THING *h);
+int human_ammo_count(THING *h);             // shots left: ammunition loot, else the slot's charges
+int human_fuel_type(THING *h);
+int human_fuel_count(THING *h);
+int human_is_using_fuelled(THING *h);
+int human_use_an_ammo(THING *h);            // 1 when a shot was paid for
+float human_raw_cooldown_time(THING *h);    // ticks before skill
+float human_cooldown_time(THING *h);        // ticks
+int human_is_using_ranged(THING *h);
+void human_switch_to_weapon(THING *h, int slot);  // slot modulo the slot count
+void human_next_weapon(THING *h);
+void human_next_useful_weapon(THING *h);
+
+// dropping, taking and breaking; a slot changes only once its item exists
+THING *human_drop_single_weapon(THING *h, int force);
+THING *human_unstack_weapon_(THING *h);
+int human_drop_stacked_weapon(THING *h);    // 1 when something fell
+void human_drop_all_weapons(THING *h);
+int take_weapon(THING *h);                  // the weapon item .nearest_interact_id names; 1 taken
+void human_break_weapon(THING *h);
+void melee_try_break(THING *h);
+
+// ammunition and fuel reports over the player humans
+int human_report_ammo_ex(THING *h, int force);  // the count
+int human_report_fuel_ex(THING *h, int force);
+int human_report_ammo(THING *h);
+int human_report_fuel(THING *h);
+
+// uses: offered by the tick, chosen by the controller, performed here
+int human_is_use_info(THING *h, int32_t bits);
+int human_is_use_filtered(THING *h, int32_t bits);
+void handle_use_commands(THING *h);         // the first use both offered and chosen
+int check_for_use_tile(THING *h);           // 1 when a door or tile use was offered
+int human_is_thing_pickupable(THING *h, THING *t);
+int human_check_for_carry_item(THING *h);   // 1 when a carry use was offered
+void handle_carry(THING *h);                // drop, pick up or pull loose
+void human_do_grappled(THING *h);
+void human_do_looting(THING *h);            // one tick of .anim.state ANIM_LOOTING
+void human_jump_to_leader_room(THING *h);
+
+// the scan of the things around a human
+int human_find_targets(THING *h);           // 0 while looting
+void human_targeting(THING *h);
+int32_t find_stuff_callback(THING *other, void *human);  // a walk callback; always 0
+
 
 // (end of weapons in hand and use)
 
 // --- the AI, line of sight and destination searches, following and paths (humans_ai.cpp, ai_common.cpp)
+// Humans no player drives: one AI step a tick, acting through the same
+// command bits, move direction, aim and use choices as a player.
+struct CHARACTER;
+struct VEC2;
+void human_ai(THING *h);
+float threat_score(float count_base, THING *h);  // 0..1; 0 without threat
+float follow_dist(THING *h);                     // 0 when it follows nothing
+int is_within_allowed_attack_area(THING *h, float x, float y);
+THING *human_my_leader(THING *h);                // the followed thing, ids 1..599 only
+
+// --- weapon values the AI picks and swaps by
+int guns_carried(const CHARACTER *c, int with_ammo);
+int no_ai_use_slot_weapon(const CHARACTER *c, int slot);
+float melee_weapon_score(THING *h, int weapon);  // -1 for a weapon the AI leaves alone
+float my_melee_slot_score(const CHARACTER *c, THING *h, int slot);
+int best_melee_weapon_carried_ex(const CHARACTER *c, THING *h, int worst, int *slot);  // slot 1-based, 0 none
+float melee_weapon_pickup_score(const CHARACTER *c, THING *h, THING *item);
+int check_against_best_melee(const CHARACTER *c, THING *h, THING *item);
+void request_swap(THING *h);                     // at the reaction moment only
+int try_swap_worst_melee(const CHARACTER *c, THING *h);
+
+// --- keeping away
+int avoid_point(THING *h, float px, float py, float ox, float oy, float r);  // 1 when .destpos moved
+int back_off_from_thing(THING *h, THING *other, float r);
+int need_space(float x0, float y0, float x1, float y1, float r);
+
+// --- following, wandering and paths
+int follow_leader(CHARACTER *c, THING *h);       // 1 while following this tick
+void follower_actions(CHARACTER *c, THING *h);   // in and out of containers, doors
+void wander_actions(CHARACTER *c, THING *h);
+int pathfind(THING *h, int stamp);               // 1 when a goal-map step was taken
+int try_open_door(THING *h);
+VEC2 find_doors(float x, float y, float angle);  // a door near the point 80 px ahead, or (0, 0)
 
 // (end of the AI)
 

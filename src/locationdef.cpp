@@ -36,22 +36,19 @@ LOCATIONDEF_POOL *last_pool(int *index) {
     return &d->pools[*index];
 }
 
-// The text becomes the word name unless that word already holds this text.
+// The text becomes a word of the locgen vocabulary, where the location
+// scripts run, unless that word already holds this text; a changed text
+// makes a new word that shadows the old.
 void compile_named(char *field, const char *text, const char *format, int a, int b) {
     char name[LOCATIONDEF_TEXT];
     std::snprintf(name, sizeof name, format, a, b);
     std::string body = text ? text : "";
-    if (!script_find_word_handle(name)) {
-        script_compile_it_once(name, body.c_str());
-    } else {
-        auto it = compiled.find(name);
-        if (it != compiled.end() && it->second == body) {
-            copy_text(field, name);
-            return;
-        }
-        script_compile_it(name, body.c_str());  // a changed text: the new word shadows the old
+    auto it = compiled.find(name);
+    if (it == compiled.end() || it->second != body) {
+        const std::string words = "locgen{ : " + std::string(name) + " " + body + " ; }\n";
+        script_inner_eval(words.c_str());
+        compiled[name] = body;
     }
-    compiled[name] = body;
     copy_text(field, name);
 }
 
@@ -121,6 +118,8 @@ void locationdef_set_tags(const char *text) {
 void locationdef_set_entry_tags(const char *text) {
     if (LOCATIONDEF *d = current()) copy_text(d->entry_tags, text);
 }
+
+void locationdef_forget_compiled() { compiled.clear(); }
 
 void locationdef_set_script(const char *text) { set_def_script(&LOCATIONDEF::script, text, "locdef%d-s"); }
 void locationdef_set_pre_script(const char *text) { set_def_script(&LOCATIONDEF::pre_script, text, "locdef%d-ps"); }

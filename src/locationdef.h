@@ -53,6 +53,7 @@ void locationdef_add_roomdef_choice(const char *pattern);  // a pool and its tri
 void locationdef_set_roomdef_weight(int n);  // the last pool's; negatives as 0
 void locationdef_set_roomdef_count(int n);
 void locationdef_add_roomdef_mode(int bits);
+void locationdef_forget_compiled();  // at each boot: the words made from texts are gone
 void locationdef_set_room_script(const char *text);   // the last pool's, "locdef%d-r%ds"
 void locationdef_set_room_script2(const char *text);  // "locdef%d-r%dx"
 

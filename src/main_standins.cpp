@@ -1,11 +1,16 @@
 #include "src/main_standins.h"
+#include "src/char_stats.h"
+#include "src/weapons.h"
 #include "src/thing_move.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
@@ -18,8 +23,10 @@
 #include "framework/extras/particles.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/util.h"
 #include "framework/extras/buttons.h"
 #include "src/graphics.h"
+#include "src/lighting.h"
 #include "src/layout.h"
 #include "framework/extras/stick.h"
 #include "src/game.h"
@@ -34,6 +41,8 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/thing.h"
+#include "src/mapgen.h"
+#include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "framework/core/rnd.h"
@@ -103,23 +112,7 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-THING *human_new(float x, float y) {
-    mark("human_new");
-    return standin_new(THING_HUMAN, x, y);
-}
-void human_set_characterid(THING *t, int charid) {
-    if (!t) return;
-    t->charid = charid;
-    if (CHARACTER *c = chara_get(charid)) c->cur_thingid = static_cast<int16_t>(t->id);
-}
-void human_buddy_set(THING *t, int slot) {
-    if (slot >= 0 && slot < 4) game.players[slot] = t;
-}
 void human_try_flip(THING *) {}
-void human_switch_to_weapon(THING *, int) {}
-int human_is_grappled(const THING *) { return 0; }
-void human_global_init() { mark("human_global_init"); }
-void human_calc_path_map_for(THING *, float, float) { mark("human_calc_path_map_for"); }
 THING *vehicle_new(float x, float y) {
     mark("vehicle_new");
     THING *t = standin_new(THING_ITEM, x, y);
@@ -150,26 +143,26 @@ int32_t touch_cmd = 0;
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-int32_t weapon_projectile_action(THING *, int32_t, int32_t) { return 0; }
 const char *item_name(THING *t) {
     static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
-int32_t human_health(THING *t) { return t ? chara_get_safe(t->charid)->health : 0; }
 void burn_sound(THING *) { mark("burn_sound"); }
 
 
 namespace {
 PARTICLE text_particle;
-WEAPON_INFO weapons_[WEAPON_COUNT];
 void standin_things_reset() {
-    std::memset(weapons_, 0, sizeof weapons_);
     standin_map_view = 1;
     standin_thing_vol = 1.0f;
     standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
+    standin_hit_victim = 0;
+    standin_reports.clear();
+    standin_line_clear = 1;
+    standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
@@ -198,8 +191,6 @@ PARTICLE *float_text(const char *text, float x, float y, int ticks) {
     return &text_particle;
 }
 
-WEAPON_INFO *weapon_info(int32_t id) { return &weapons_[id]; }
-int weapon_is_ranged(const WEAPON_INFO *w) { return w && w->ranged ? 1 : 0; }
 int standin_trunk_answer = 1;
 std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
 int team_add_trunk_weapon(int32_t weapon, int32_t count) {
@@ -228,27 +219,6 @@ void cyoa_set_choice_text(const char *text) {
 }
 void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
 STANDIN_DIALOG &standin_dialog() { return dialog; }
-
-THING *weapon_new_bullet() {
-    mark("weapon_new_bullet");
-    THING *t = thing_new(THING_PROJECTILE);
-    if (!t) return nullptr;
-    t->mapid = static_cast<uint8_t>(map_selected());
-    t->layer = 1;
-    t->anim.counter = 30;
-    t->vel.y = -10.0f;
-    t->hitcheck.rad = 3.0f;
-    t->hitcheck.power = 1.0f;
-    return t;
-}
-void weapon_setup_new(THING *t, int32_t id) {
-    probe.push_back("weapon_setup_new " + std::to_string(id));
-    if (!t) return;
-    t->itemtype = static_cast<uint16_t>(id);
-    t->typeid_ = THING_ITEM;
-    t->subtypeid = ITEM_WEAPON;
-}
-
 
 int team_leader_charid() { return game.leader_charid; }
 int team_count_loc_ex(int loc, int alive) {
@@ -291,62 +261,250 @@ void charmake_clear_chars() {
     std::memset(session.custom_chars, 0, sizeof session.custom_chars);
 }
 
-void human_grab_loot(THING *t, int kind, int amount) {
-    probe.push_back("human_grab_loot " + std::to_string(kind) + " " + std::to_string(amount));
-    if (t) chara_add_loot(t->charid, kind, amount);
-}
 
-// --- for issue 33 until game_fx lands
-SYNTH_EFFECT_STATE *sound_dummy() { return synth_effect_get(-1); }
+// --- for issue 29 until the world effects land (issue 26)
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
+    if (!t) return particle_dummy();
+    standin_reports.push_back({t->id, text ? text : "", ticks ? ticks : 30, state});
+    if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
+    PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
+    p->target_id = t->id;
+    p->state = state;
+    p->update = particle_fn_register(game_update_float_text);
+    thing_set_report_particle(t, p);
+    return p;
+}
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks) { return thing_report_ex(t, text, ticks, 0); }
+PARTICLE *game_particle(float x, float y, int additive) {
+    if (map_selected() != game.curmapview) return particle_dummy();
+    PARTICLE *p = particle_effect_sprite(x, y, additive);
+    p->global_colour = 1;
+    p->spriteid = particles_base_id;
+    return p;
+}
+void game_hit_spark(float, float, float, float, float r, float g, float b, float power, int32_t sprite, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "game_hit_spark %g %g %g %g %d", r, g, b, power, sprite);
+    probe.emplace_back(buf);
+}
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks) {
+    PARTICLE *p = particle_new();
+    const char *copy = game_textpad_add(text);
+    p->pos_x = x;
+    p->pos_y = y;
+    p->ticks = ticks ? ticks : 90;
+    p->spriteid = -1;
+    p->hook_ref = game_textpad_offset(copy);
+    p->hook_w = static_cast<int32_t>(std::strlen(copy));
+    p->hook_ref_w = 0;
+    p->vel_y = -0.125f;
+    p->state = 1;
+    p->r = p->g = p->b = p->a = 1;
+    p->update = particle_fn_register(game_update_type_text);
+    p->draw = particle_fn_register(float_text_draw);
+    return p;
+}
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float, int32_t wait_step,
+                              PARTICLE_FN update) {
+    PARTICLE *p = particle_dummy();
+    for (int32_t i = 0; i < count; ++i) {
+        p = game_particle(x, y, 0);
+        p->spriteid = sprite;
+        p->ticks = 60;
+        p->wait = wait_step * (i + 1);
+        p->update = particle_fn_register(update ? update : game_shatter_particle_update);
+    }
+    return p;
+}
+int game_debris_try_drop(PARTICLE *p, int slot) {
+    TILE *tile = p ? map_coord_tile(p->pos_x, p->pos_y) : nullptr;
+    if (!tile || slot < 0 || slot > 2 || tile->decals[slot].spriteid != 0) return 0;
+    tile->decals[slot].spriteid = static_cast<int16_t>(p->spriteid);
+    p->ticks = 0;
+    return 1;
+}
+void game_bits_from_spriteid_3d(int32_t sprite, float, float, float, float, float, float, int32_t count, float, float,
+                                float, float, float) {
+    probe.push_back("game_bits_from_spriteid_3d " + std::to_string(sprite) + " " + std::to_string(count));
+}
 SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
     mark("thing_sound_thump");
     return sound_thump_ex(freq, 0);
 }
-SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int b) {
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int decay) {
     mark("thing_sound_noise");
-    return sound_noise(freq, b);
+    return sound_noise(freq, decay);
 }
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *) {
+    mark("thing_sound_crunch");
+    return sound_crunch();
+}
+void thing_stun(THING *t, int32_t ticks) {
+    if (!t || t->stun >= ticks) return;
+    t->stun = static_cast<int16_t>(ticks);
+    t->move_dir = THING_XY{};
+}
+int32_t game_update_type_text(PARTICLE *p) {
+    particle_default_update(p);
+    if (p->state) p->framerate = p->hook_w;
+    else if ((p->ticks & 1) && p->framerate < p->hook_w) ++p->framerate;
+    return 0;
+}
+int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
+
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value) {
+    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
+    t->item.opened = value != 0;
+    return 1;
+}
+void item_damage_ex(THING *, float, float, int, int damage, int) {
+    probe.push_back("item_damage_ex " + std::to_string(damage));
+}
+
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *, int32_t event) {
+    probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
+}
+
+// --- for issue 29 until the game screens land
+int team_count_loc(int location) {
+    int n = 0;
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        n += c && c->location == location;
+    }
+    return n;
+}
+int team_at_loc(int n, int location) {
+    for (int32_t id : game.team_charid) {
+        const CHARACTER *c = id ? chara_get(id) : nullptr;
+        if (c && c->location == location && c->health > 0 && n-- == 0) return id;
+    }
+    return 0;
+}
+char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c) {
+    if (!c) return;
+    size_t used = 0;
+    team_chara_weapon_info_text[0] = 0;
+    for (int k = 1; k < CHARA_LOOT_KINDS && used + 1 < sizeof team_chara_weapon_info_text; ++k)
+        if (c->loot[k])
+            used += static_cast<size_t>(std::snprintf(team_chara_weapon_info_text + used,
+                                                      sizeof team_chara_weapon_info_text - used, "%c%d ",
+                                                      static_cast<char>(180 + k), c->loot[k]));
+}
+void team_plot_stat_heart(int health, int vitality) {
+    probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
+}
+
+// --- for issue 30 until humans.cpp lands
+
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
+    if (!t || !other) return;
+    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
+    if (easing != 0.0f) {
+        t->aim_angle += easing * calc_angle_to(t->aim_angle, a);
+        t->lock_angle = t->aim_angle;
+    }
+    t->move_angle = a;
+}
+void human_face_towards_pos(THING *t, float x, float y) {
+    if (!t) return;
+    t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
+}
+
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+std::vector<STANDIN_REPORT> standin_reports;
+int standin_line_clear = 1;
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
+    probe.push_back("thing_sound_pip " + std::to_string(pitch));
+    return sound_pip(pitch, decay);
+}
+PARTICLE *game_dust_me(THING *) {
+    mark("game_dust_me");
+    return particle_dummy();
+}
+void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
+
+
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind) {
+    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
+    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
+}
+const char *game_loot_name(int kind) {
+    static char name[2];
+    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
+    name[0] = static_cast<char>(game_loot_stat_icon(kind));
+    name[1] = 0;
+    return name;
+}
+
+// --- for issue 31 until humans_anim lands
+float standin_ranged_accuracy = 1.0f;
+float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
+// --- for issue 31 until game_fx lands
+// A 4-pixel walk over the solid grid; standin_line_clear 0 makes every line blocked.
+int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
+    if (!t || !standin_line_clear) {
+        if (dist) *dist = 0.0f;
+        return 0;
+    }
+    const float dx = x - t->pos.x, dy = y - t->pos.y, len = std::sqrt(dx * dx + dy * dy);
+    const int n = static_cast<int>(len / 4.0f);
+    for (int k = 1; k <= n; ++k) {
+        const float f = 4.0f * k / len;
+        const int gx = static_cast<int>((t->pos.x + dx * f) / 4.0f), gy = static_cast<int>((t->pos.y + dy * f) / 4.0f);
+        if (check_for_clear(gx, gy, nullptr)) {
+            if (dist) *dist = 4.0f * (k - 1);
+            return 0;
+        }
+    }
+    if (dist) *dist = len;
+    return 1;
+}
+void game_particle_dot(float, float, float, float, float, float) {}
+// --- for issue 28 until the swings land
+int32_t standin_hit_victim = 0;
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
+    probe.emplace_back(buf);
+    if (!h) return nullptr;
+    h->hitcheck.power = power;
+    h->hitcheck.power_max = 5.0f;
+    h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
+    return &h->hitcheck;
+}
+void human_drop_shell(THING *) { mark("human_drop_shell"); }
+
+// --- for issue 28 until the world effects land
+PARTICLE *game_gas_smoke_me(THING *) {
+    mark("game_gas_smoke_me");
+    return particle_dummy();
+}
+SYNTH_EFFECT_STATE *thing_sound_pulse(THING *, float pitch, int decay) {
+    mark("thing_sound_pulse");
+    return sound_pulse(pitch, decay);
+}
+SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *, float freq, int priority) {
+    mark("thing_sound_thump_ex");
+    return sound_thump_ex(freq, priority);
+}
+SYNTH_EFFECT_STATE *thing_effect(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *)) {
+    mark("thing_effect");
+    return sound_effect(patch);
+}
+
+// --- for issue 33 until game_fx lands
+SYNTH_EFFECT_STATE *sound_dummy() { return synth_effect_get(-1); }
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority) {
     mark("thing_effect_ex");
     return sound_effect_ex(patch, priority);
 }
-void game_hit_spark(float, float, float, float, float, float, float, float, int, int) { mark("game_hit_spark"); }
 void thing_splash_effect(THING *, float) {}
-int thing_is_line_clear_ex(THING *, float, float, int, float *) { return 1; }
-int game_debris_try_drop(PARTICLE *p, int) {
-    if (p) particle_free(p);
-    return 1;
-}
 void game_shatter_spriteid_3d(int, float, float, float, float, float, float, int, float, float, float, float) {
     mark("game_shatter_spriteid_3d");
-}
-void game_bits_from_spriteid_3d(int, float, float, float, float, float, float, int, float, float, float, float, float) {
-    mark("game_bits_from_spriteid_3d");
-}
-PARTICLE *game_particle(float x, float y, int) {
-    PARTICLE *p = particle_new();
-    p->pos_x = x;
-    p->pos_y = y;
-    return p;
-}
-// --- for issue 33 until humans lands
-void human_grapple(THING *t) {
-    if (t) t->anim.extra = 2;
-}
-void human_hit(THING *t, int damage) { human_hit_ex(t, damage, 1); }
-void human_hit_ex(THING *t, int damage, int) {
-    probe.push_back("human_hit_ex " + std::to_string(damage));
-    if (t && !t->no_hit) chara_get_safe(t->charid)->health -= damage;
-}
-int32_t pos_occupant(float x, float y) {
-    TILE *tile = map_coord_tile(x, y);
-    return tile ? tile->occupant : 0;
-}
-int32_t game_particle_draw_3d(PARTICLE *p) { return particle_default_alpha_draw(p); }
-// --- for issue 33 until ai_common lands
-VEC2 ai_get_good_destpos(THING *, float x, float y, float, int, float, float) { return VEC2{x, y}; }
-// --- for issue 33 until items lands
-int item_damage_ex(THING *t, float, float, float, int, int) {
-    if (t) --t->hitpoints;
-    return 1;
 }

@@ -41,14 +41,7 @@ void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy,
 int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
-THING *human_new(float x, float y);
-void human_set_characterid(THING *t, int charid);
-void human_buddy_set(THING *t, int slot);
 void human_try_flip(THING *t);
-void human_switch_to_weapon(THING *t, int slot);
-int human_is_grappled(const THING *t);
-void human_global_init();
-void human_calc_path_map_for(THING *t, float x, float y);
 THING *vehicle_new(float x, float y);
 void vehicle_drive_to(THING *t, float x, float y);
 // --- the party team's slots
@@ -73,10 +66,8 @@ float pos_vol(float x, float y);  // standin_map_view here
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t item_action(THING *t, int32_t code, int32_t arg);
-int32_t weapon_projectile_action(THING *t, int32_t code, int32_t arg);
 const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
-int32_t human_health(THING *t);                  // its character's health
 // --- world effects: the crackle of a thing catching fire
 void burn_sound(THING *t);
 // --- shell services: the camera shake
@@ -88,16 +79,7 @@ extern int standin_map_view;     // what game_is_current_map_view answers (1)
 extern float standin_thing_vol;  // what thing_vol answers for a thing (1)
 struct STANDIN_FLOAT_TEXT { std::string text; float x, y; int ticks; };
 extern std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-// --- weapon table and trunk
-constexpr int WEAPON_COUNT = 1026;
-struct WEAPON_INFO {
-    int8_t ammo_type;            // LOOT_ kind of its ammunition, 1..7, else none
-    int32_t stack_max;
-    uint8_t stack_as_charges;    // the stack counts charges
-    int32_t ranged;              // stand-in for the anim function test
-};
-WEAPON_INFO *weapon_info(int32_t id);  // no range check, as the table's
-int weapon_is_ranged(const WEAPON_INFO *w);
+// --- trunk
 int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
 extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
 extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
@@ -114,9 +96,6 @@ struct STANDIN_DIALOG {
     int opened = 0;                 // cyoa_just_ok calls
 };
 STANDIN_DIALOG &standin_dialog();
-// --- guns and weapon items
-THING *weapon_new_bullet();                 // a projectile on the selected map; null when no slot is free
-void weapon_setup_new(THING *t, int32_t id);  // a weapon item; id within the table
 // --- team queries of the party model
 int team_leader_charid();
 int team_random();
@@ -127,29 +106,72 @@ int team_count_temps();
 int team_count_permanent_members();
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
+// --- for issue 29 until the world effects land (issue 26)
+typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
+PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state);  // text in the game pad
+PARTICLE *thing_report(THING *t, const char *text, int32_t ticks);
+PARTICLE *game_particle(float x, float y, int additive);  // the dummy off the map on view
+void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int32_t sprite,
+                    int additive);
+PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks);
+PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float speed, int32_t wait_step,
+                              PARTICLE_FN update);
+int game_debris_try_drop(PARTICLE *p, int slot);
+void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float vx, float vy, float vz, int32_t count,
+                                float speed, float r, float g, float b, float a);
+SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
+SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int decay);
+SYNTH_EFFECT_STATE *thing_sound_crunch(THING *t);
+void thing_stun(THING *t, int32_t ticks);
+int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *dist);  // 1 here
+int32_t game_update_type_text(PARTICLE *p);
+int flipx(const THING *t);  // 1 when flipped, else -1
+// --- for issue 29 until the items land (issue 34)
+int item_set_open(THING *t, int value);
+void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
+// --- for issue 29 until the wielded weapon lands (issue 30)
+void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- for issue 29 until the game screens land
+int team_count_loc(int location);
+int team_at_loc(int n, int location);
+extern char team_chara_weapon_info_text[256];
+void team_update_char_loot_string(CHARACTER *c);
+void team_plot_stat_heart(int health, int vitality);
 // --- humans
 void human_grab_loot(THING *t, int kind, int amount);
+// --- for issue 30 until humans_anim.cpp lands
+void human_face_towards_thing_ex(THING *t, THING *other, float easing);
+void human_face_towards_pos(THING *t, float x, float y);
+// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
+extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
+extern int standin_line_clear;                        // what thing_is_line_clear_ex answers (1)
+SYNTH_EFFECT_STATE *thing_sound_pip(THING *t, float pitch, int decay);
+PARTICLE *game_dust_me(THING *t);
+void game_pop_the_trunk();                        // probe "game_pop_the_trunk"
+// --- for issue 30: game screens
+int game_loot_stat_icon(int kind);
+const char *game_loot_name(int kind);
+// --- for issue 31 until humans_anim lands
+float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
+extern float standin_ranged_accuracy;
+// --- for issue 31 until game_fx lands
+void game_particle_dot(float x, float y, float r, float g, float b, float a);
+// --- for issue 28 until the swings land: the chainsaw's hit check; the shooter's spent shells
+struct THING_HITCHECK;
+// Aims the check at standin_hit_victim (0: none) and notes reach and power.
+THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
+void human_drop_shell(THING *h);
+extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
+// --- for issue 28 until the world effects land: smoke and thing sounds
+struct SYNTH_EFFECT_STATE;
+PARTICLE *game_gas_smoke_me(THING *t);
+SYNTH_EFFECT_STATE *thing_sound_pulse(THING *t, float pitch, int decay);
+SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *t, float freq, int priority);
+SYNTH_EFFECT_STATE *thing_effect(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *));
 // --- for issue 33 until game_fx lands
 SYNTH_EFFECT_STATE *sound_dummy();
-SYNTH_EFFECT_STATE *thing_sound_thump(THING *t, float freq);
-SYNTH_EFFECT_STATE *thing_sound_noise(THING *t, float freq, int b);
 SYNTH_EFFECT_STATE *thing_effect_ex(THING *t, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority);
-void game_hit_spark(float x, float y, float dx, float dy, float r, float g, float b, float power, int sprite, int additive);
 void thing_splash_effect(THING *t, float dy);
-int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *out);
-int game_debris_try_drop(PARTICLE *p, int slot);
 void game_shatter_spriteid_3d(int sprite, float x, float y, float z, float vx, float vy, float vz, int flip, float power,
                               float r, float g, float b);
-void game_bits_from_spriteid_3d(int sprite, float x, float y, float z, float vx, float vy, float vz, int count,
-                                float speed, float r, float g, float b, float a);
-PARTICLE *game_particle(float x, float y, int additive);  // particle_new here
-// --- for issue 33 until humans lands
-void human_grapple(THING *t);
-void human_hit(THING *t, int damage);
-void human_hit_ex(THING *t, int damage, int bleed);
-int32_t pos_occupant(float x, float y);  // the tile's occupant here
-int32_t game_particle_draw_3d(PARTICLE *p);
-// --- for issue 33 until ai_common lands
-VEC2 ai_get_good_destpos(THING *t, float x, float y, float side, int sight, float step, float extra);  // the target here
-// --- for issue 33 until items lands
-int item_damage_ex(THING *t, float x, float y, float z, int damage, int forced);  // one hitpoint here

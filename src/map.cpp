@@ -160,6 +160,18 @@ void tile_clear_pickle(TILE *tile) {
     tile->pickle.spare[0] = tile->pickle.spare[1] = 0;
 }
 
+int map_tile_live(const TILE *tile) {
+    if (!tile) return 0;
+    const auto at = reinterpret_cast<uintptr_t>(tile);
+    for (const MAP &m : layer_) {
+        if (!m.tiles) continue;
+        const auto first = reinterpret_cast<uintptr_t>(m.tiles);
+        const size_t n = static_cast<size_t>(m.tiles_w) * static_cast<size_t>(m.tiles_h);
+        if (at >= first && at < first + n * sizeof(TILE)) return (at - first) % sizeof(TILE) == 0;
+    }
+    return 0;
+}
+
 int tile_is_pickled(const TILE *tile) {
     return tile && (tile->pickle.zombietype != 0 || tile->pickle.hitpoints != 0 || tile->pickle.state != 0);
 }

@@ -153,6 +153,7 @@ TILE *map_set_tile(int tx, int ty, int kind);  // the kind's template over the t
 void map_clear_to(int kind);
 void tile_clear_pickle(TILE *tile);
 int tile_is_pickled(const TILE *tile);
+int map_tile_live(const TILE *tile);  // a tile of a map that exists now (script values may be stale)
 
 // Selects a map for the life of the object and selects the previous one again
 // when it goes out of scope, on every return path.

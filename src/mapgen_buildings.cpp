@@ -279,6 +279,121 @@ void mapgen_add_gasbar(int x, int y) {
     last_size = VEC2{4.0f, 4.0f};
 }
 
-void mapgen_plot_house1(int, int, int) {}
-void mapgen_plot_house2(int, int, int, int) {}
-void mapgen_plot_house3(int, int, int, int) {}
+void mapgen_plot_house1(int flags, int width, int location) {
+    LOCATION *loc = nullptr;
+    if (location != -1 && !(loc = mapgen_location(location))) return;
+    int ax, ay;
+    anchor_tile(&ax, &ay);
+    const int w = limit_width(width, 3), h = 4;
+    const int sheet = houses_tiles_base_id + ((flags & 1) ? 7 : 0) + ((flags & 2) ? 56 : 0);
+    uint32_t state = static_cast<uint32_t>(loc ? loc->seed : 0);
+    last_size = VEC2{static_cast<float>(w), static_cast<float>(h)};
+    last_door_xy = VEC2{0.0f, 0.0f};
+    const int door_col = loc ? rnd_ex(&state, 1, w - 2) : -1;
+    const int column = (flags & 4) ? rnd_ex(&state, 1, w - 2) : -1;
+    const int top = ay - h;
+    for (int x = 0; x < w; ++x) {
+        if (x == 0 || x == w - 1) {
+            const int side = x == 0 ? 0 : 6;
+            put_block(ax + x, top, LAYER_FINAL, sheet + side);
+            for (int row = 1; row < h; ++row) put_block(ax + x, top + row, LAYER_WALLTOP, sheet + 14 * row + side);
+            continue;
+        }
+        put_block(ax + x, top, LAYER_FINAL, sheet + rnd_ex(&state, 2, 5));
+        if (x == door_col) {
+            put_block(ax + x, top + 1, LAYER_WALLSIDE, x == column ? sheet + 15 : sheet + rnd_ex(&state, 15, 18));
+            put_block(ax + x, top + 2, LAYER_WALLSIDE, sheet + 29);
+            link_door(ax + x, top + 3, LAYER_WALLSIDE, sheet + 43, x, 4, w, location);
+        } else if (x == column) {
+            for (int row = 1; row < h; ++row) put_block(ax + x, top + row, LAYER_WALLSIDE, sheet + 19 + 14 * (row - 1));
+        } else {
+            put_block(ax + x, top + 1, LAYER_WALLSIDE, sheet + rnd_ex(&state, 15, 18));
+            const int v = (door_col >= 0 && (x == door_col - 1 || x == door_col + 1)) ? 2 : rnd_ex(&state, 2, 4);
+            put_block(ax + x, top + 2, LAYER_WALLSIDE, sheet + 28 + v);
+            put_block(ax + x, top + 3, LAYER_WALLSIDE, sheet + 42 + v);
+        }
+    }
+}
+
+void mapgen_plot_house2(int seed, int flags, int width, int location) {
+    LOCATION *loc = location != 0 ? mapgen_location(location) : nullptr;
+    int ax, ay;
+    anchor_tile(&ax, &ay);
+    const int w = limit_width(width, 5), h = 5;
+    const int first = houses_tiles_base_id + ((flags & 2) ? 217 : 112);
+    const int second = houses_tiles_base_id + 112 + ((flags & 1) ? 7 : 0) + ((flags & 2) ? 98 : 0);
+    uint32_t state = static_cast<uint32_t>(seed);
+    last_size = VEC2{static_cast<float>(w), static_cast<float>(h)};
+    last_door_xy = VEC2{0.0f, 0.0f};
+    const int porch = rnd_ex(&state, 1, w - 4);
+    const int top = ay - h;
+    for (int x = 0; x < w; ++x) {
+        if (x == 0 || x == w - 1) {
+            const int side = x == 0 ? 0 : 6;
+            for (int row = 0; row < h; ++row) put_block(ax + x, top + row, LAYER_FINAL, first + 14 * row + side);
+            put_block(ax + x, top + 3, LAYER_WALLSIDE, second + 70 + side);
+            put_block(ax + x, top + 4, LAYER_WALLSIDE, second + 84 + side);
+            continue;
+        }
+        put_block(ax + x, top, LAYER_FINAL, first + rnd_ex(&state, 2, 5));
+        const int k = x - porch;
+        if (k >= 0 && k < 3) {
+            for (int row = 1; row <= 3; ++row) put_block(ax + x, top + row, LAYER_WALLTOP, first + 15 + 14 * (row - 1) + k);
+            if (loc) {
+                for (int row = 2; row <= 4; ++row) {
+                    if (row == 4 && k == 1) continue;
+                    put_block(ax + x, top + row, LAYER_WALLSIDE, second + 57 + 14 * (row - 2) + k);
+                }
+                if (k == 1) link_door(ax + x, top + 4, LAYER_WALLSIDE, second + 86, x, 5, w, location);
+                continue;
+            }
+        } else {
+            put_block(ax + x, top + 1, LAYER_WALLTOP, first + 15);
+            put_block(ax + x, top + 2, LAYER_WALLTOP, first + 32);
+            put_block(ax + x, top + 3, LAYER_WALLTOP, first + (x == 1 ? 42 : x == w - 2 ? 48 : 47));
+        }
+        const bool near_porch = x >= porch - 2 && x <= porch + 4;
+        const int p = near_porch ? 4 : rnd_ex(&state, 4, 5);
+        put_block(ax + x, top + 3, LAYER_WALLSIDE, second + 70 + p);
+        put_block(ax + x, top + 4, LAYER_WALLSIDE, second + 84 + p);
+    }
+}
+
+void mapgen_plot_house3(int seed, int flags, int width, int location) {
+    LOCATION *loc = location != 0 ? mapgen_location(location) : nullptr;
+    int ax, ay;
+    anchor_tile(&ax, &ay);
+    const int w = limit_width(width, 3), h = 5;
+    const int sheet = houses_tiles_base_id + 308 + ((flags & 2) ? 70 : 0) + ((flags & 1) ? 7 : 0);
+    uint32_t state = static_cast<uint32_t>(seed);
+    last_size = VEC2{static_cast<float>(w), static_cast<float>(h)};
+    last_door_xy = VEC2{0.0f, 0.0f};
+    const int column = rnd_ex(&state, 1, w - 2);
+    const int door_col = loc ? rnd_ex(&state, 1, w - 2) : -1;
+    const int top = ay - h;
+    for (int x = 0; x < w; ++x) {
+        if (x == 0 || x == w - 1) {
+            const int side = x == 0 ? 0 : 6;
+            for (int row = 0; row < h; ++row)
+                put_block(ax + x, top + row, row < 3 ? LAYER_FINAL : LAYER_WALLSIDE, sheet + 14 * row + side);
+            continue;
+        }
+        put_block(ax + x, top, LAYER_FINAL, sheet + rnd_ex(&state, 2, 5));
+        if (x == door_col) {
+            // The door takes the place of the column when they meet.
+            const int upper = x == column ? 0 : rnd_ex(&state, 0, 3);
+            put_block(ax + x, top + 1, LAYER_WALLSIDE, sheet + 15 + upper);
+            put_block(ax + x, top + 2, LAYER_WALLSIDE, sheet + 29 + upper);
+            put_block(ax + x, top + 3, LAYER_WALLSIDE, sheet + 43);
+            link_door(ax + x, top + 4, LAYER_WALLSIDE, sheet + 57, x, ax + x, w, location);
+        } else if (x == column) {
+            for (int row = 1; row < h; ++row) put_block(ax + x, top + row, LAYER_WALLSIDE, sheet + 19 + 14 * (row - 1));
+        } else {
+            const int upper = rnd_ex(&state, 0, 3), lower = rnd_ex(&state, 0, 2);
+            put_block(ax + x, top + 1, LAYER_WALLSIDE, sheet + 15 + upper);
+            put_block(ax + x, top + 2, LAYER_WALLSIDE, sheet + 29 + upper);
+            put_block(ax + x, top + 3, LAYER_WALLSIDE, sheet + 44 + lower);
+            put_block(ax + x, top + 4, LAYER_WALLSIDE, sheet + 58 + lower);
+        }
+    }
+}

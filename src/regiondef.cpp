@@ -43,6 +43,7 @@ void regiondef_init() {
     console_write("%s", line);
     if (session.textpad_echo) main_textpad_append(line);
     std::memset(&region, 0, sizeof region);
+    region.last_picked = -1;
     choice_refused = false;
 }
 
@@ -92,6 +93,7 @@ void regiondef_set_loc_script2(const char *text) {
 }
 
 int region_configure() {
+    region.last_picked = -1;  // no pick yet this mission
     std::memcpy(mission.choices, region.choices, sizeof mission.choices);
     mission.choices[REGIONDEF_CHOICES] = {0, 0, 0};
     mission.choice_count = region.choice_count;

@@ -263,6 +263,7 @@ int script_init() {
     forth_global_set_engine(&engine);
     forth_init(&script_sys);
     for (const auto &r : record_sizes) forth_set_record_size(r.user, r.bytes);
+    forth_set_record_check(FORTH_USERTYPE_TILE, [](const void *t) { return map_tile_live(static_cast<const TILE *>(t)); });
     forth_set_user_printer(FORTH_USERTYPE_THING, thing_print_user);
     script_do_input(forth_prelude_text);
     prompt_on_ = 1;

@@ -31,4 +31,5 @@ void (*const registrars[])(fs_system *) = {
 void script_general(fs_system *sys) {
     script_console_printf("CALL %s\n", "script_general");
     for (auto registrar : registrars) registrar(sys);
+    fs_register_funcs(sys, script_mapgen_general_words, script_mapgen_general_word_count);
 }

@@ -6,11 +6,16 @@
 
 #include "framework/extras/calc.h"
 
-struct fs_system;
+#include <cstddef>
+
+#include "forth/fsystem.h"
 
 // --- registration
 void script_locations(fs_system *sys);
 void script_room_defs(fs_system *sys);
+// Rows the general registrar adds: the clock and the current location's door settings.
+extern const fs_func_row script_mapgen_general_words[];
+extern const size_t script_mapgen_general_word_count;
 
 // --- the map anchor (pixels) and the door last placed or addressed (tiles)
 extern VEC2 map_anchor;

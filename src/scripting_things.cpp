@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "forth/fsystem.h"
 #include "framework/core/sine.h"
@@ -24,6 +26,10 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/weapons.h"
+#include "src/map.h"
+#include "src/tiledef.h"
+#include "framework/core/rnd.h"
 
 namespace {
 
@@ -170,6 +176,92 @@ void word_jump(fs_system *sys) {
     t->pos.y += dy * TILE_PIXELS;
     t->pos.x += dx * TILE_PIXELS;
 }
+void word_slidex(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    thing_slide(t, popf(sys) * TILE_PIXELS, 0.0f);
+}
+void word_slidey(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    thing_slide(t, 0.0f, popf(sys) * TILE_PIXELS);
+}
+void word_slide(fs_system *sys) {
+    forth_need(sys, 3);
+    THING *t = pop(sys);
+    const float dy = popf(sys), dx = popf(sys);
+    thing_slide(t, dx * TILE_PIXELS, std::trunc(dy * TILE_PIXELS));
+}
+void word_drift(fs_system *sys) { thing_drift(pop(sys)); }
+
+// A random free spot: anywhere on the map for a negative range, else within
+// range tiles of where the thing is; 50 tries, then it stays put.
+void scatter(THING *t, float rx, float ry) {
+    if (!t || t->id == 0) return;
+    MapSelection sel(t->mapid);
+    std::vector<THING *> others;
+    for (int32_t id = 1; id <= THING_ID_MAX; ++id) {
+        THING *o = thing_get_active(id);
+        if (o && o != t && o->mapid == t->mapid) others.push_back(o);
+    }
+    const float x0 = t->pos.x, y0 = t->pos.y;
+    const int w = map_pixels_w(), h = map_pixels_h();
+    for (int tries = 0; tries < 50; ++tries) {
+        const float x = rx < 0 ? static_cast<float>(rnd(16, w - 16)) : x0 + frnd(-1.0f, 1.0f) * rx * TILE_PIXELS;
+        const float y = ry < 0 ? static_cast<float>(rnd(16, h - 16)) : y0 + frnd(-1.0f, 1.0f) * ry * TILE_PIXELS;
+        TILE *tile = map_coord_tile(x, y);
+        if (!tile || tile->id == TILE_NONE || tile_collides(tile)) continue;
+        t->pos.x = x;
+        t->pos.y = y;
+        bool clear = true;
+        for (THING *o : others)
+            if (thing_is_overlap(t, o)) {
+                clear = false;
+                break;
+            }
+        if (clear) return;
+        t->pos.x = x0;
+        t->pos.y = y0;
+    }
+}
+void word_scatter(fs_system *sys) { scatter(pop(sys), -1.0f, -1.0f); }
+void word_scatterxy(fs_system *sys) {
+    forth_need(sys, 3);
+    THING *t = pop(sys);
+    const float ry = popf(sys), rx = popf(sys);
+    scatter(t, rx, ry);
+}
+
+// Things within r of a point, in a new stack value. The walk reaches as many
+// buckets as r spans, so a large r finds what it covers.
+struct PointSearch {
+    float x, y, r2;
+    bool zombies_only;
+    std::vector<THING *> found;
+};
+int32_t point_search_visit(THING *t, void *data) {
+    auto *s = static_cast<PointSearch *>(data);
+    const float dx = t->pos.x - s->x, dy = t->pos.y - s->y;
+    if (dx * dx + dy * dy <= s->r2 && (!s->zombies_only || t->typeid_ == THING_ZOMBIE)) s->found.push_back(t);
+    return 0;
+}
+void point_search(fs_system *sys, bool zombies_only) {
+    forth_need(sys, 3);
+    const float r = popf(sys), y = popf(sys), x = popf(sys);
+    PointSearch s{x, y, r * r, zombies_only, {}};
+    const float reach = std::isfinite(r) ? std::max(1.0f, std::ceil(std::fabs(r) / BUCKET_SIZE)) : 1.0f;
+    if (std::isfinite(x) && std::isfinite(y)) foreach_active_thing_around_pos(x, y, reach, point_search_visit, &s);
+    int32_t capacity = 16;
+    while (capacity < static_cast<int32_t>(s.found.size())) capacity *= 2;
+    if (!fs_create_stack(sys, capacity)) return;
+    for (THING *t : s.found) {
+        push_thing(sys, t);
+        fs_stack_push(sys, -2);
+        fs_pop(sys);
+    }
+}
+void word_things_in_xyrad(fs_system *sys) { point_search(sys, false); }
+void word_zombs_in_xyrad(fs_system *sys) { point_search(sys, true); }
 void word_tomap(fs_system *sys) {
     forth_need(sys, 2);
     THING *t = pop(sys);
@@ -385,6 +477,12 @@ const fs_func_row words[] = {
     {".jumpx", word_jumpx, 0},
     {".jumpy", word_jumpy, 0},
     {".jump", word_jump, 0},
+    {".slidex", word_slidex, 0},
+    {".slidey", word_slidey, 0},
+    {".slide", word_slide, 0},
+    {".drift", word_drift, 0},
+    {".scatter", word_scatter, 0},
+    {".scatterxy", word_scatterxy, 0},
     {".tomap", word_tomap, 0},
     {".tomapxy", word_tomapxy, 0},
     {".jump-human-room", word_jump_human_room, 0},
@@ -396,6 +494,8 @@ const fs_func_row words[] = {
     {".sprxoff", word_sprxoff, 0},
     {".spryoff", word_spryoff, 0},
     {".shudderxy@", word_shudderxy, 0},
+    {"things-in-xyrad", word_things_in_xyrad, 0},
+    {"zombs-in-xyrad", word_zombs_in_xyrad, 0},
     {".nearest", word_nearest, 0},
     {".overlap", word_overlap, 0},
     {".inside_id", word_inside_id, 0},

@@ -19,9 +19,8 @@ namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
 }  // namespace
 
-// --- weapon table and the maps
+// --- the road
 
-void weapons_init() { mark("weapons_init"); }
 void driving_state_exit() { mark("driving_state_exit"); }
 
 // --- title

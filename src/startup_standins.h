@@ -7,8 +7,7 @@
 
 struct STATE;
 
-// --- weapon table and the maps
-void weapons_init();
+// --- the road
 void driving_state_exit();
 
 // --- title: clears the screen; Ctrl+Q quits (the per-frame update's rule for the title)

@@ -23,6 +23,7 @@
 #include "src/scripting.h"
 #include "src/thing_move.h"
 #include "src/scripting_things.h"
+#include "src/weapons.h"
 #include "src/zombies.h"
 
 THING things[THING_SLOTS];

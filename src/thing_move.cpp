@@ -12,6 +12,7 @@
 #include "framework/core/util.h"
 #include "framework/extras/particles.h"
 #include "src/graphics.h"
+#include "src/humans.h"
 #include "src/main_standins.h"
 #include "src/main_services.h"
 #include "src/game.h"

@@ -14,6 +14,7 @@
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "src/graphics.h"
+#include "src/humans.h"
 #include "src/lighting.h"
 #include "src/main_standins.h"
 #include "src/map.h"

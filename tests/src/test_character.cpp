@@ -19,6 +19,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/weapons.h"
 #include "console_capture.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override {
         main_reset();
         standin_reset();
+        weapons_init();
         main_text_reset();
         chara_reset();
         error_init_log();
@@ -611,10 +613,10 @@ TEST_F(Character, StackIncrements) {
 TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     CHARACTER *c = make(1);
     WEAPON_INFO *gun = weapon_info(20), *torch = weapon_info(21), *knife = weapon_info(22);
-    gun->ranged = 1;
+    gun->anim = WEAPON_FUNC_SHOOT;
     gun->ammo_type = 2;
     gun->stack_max = 1;
-    torch->ranged = 1;
+    torch->anim = WEAPON_FUNC_CUSTOM_AIMING;
     torch->stack_as_charges = 1;
     torch->stack_max = 50;
     knife->stack_max = 4;

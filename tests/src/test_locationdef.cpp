@@ -439,11 +439,19 @@ protected:
         script_reset();
         Locationdef::SetUp();
         ASSERT_EQ(script_init(), 0);
+        locationdef_init();  // the boot's sample definitions
+        regiondef_start();
         standin_reset();
     }
     void TearDown() override {
         script_reset();
         Locationdef::TearDown();
+    }
+    // The word the location scripts run, from the vocabulary they run in.
+    static fs_handle locgen_word(const char *name) {
+        fs_system *sys = script_get_sys();
+        if (script_do(("locgen{ ' " + std::string(name) + " }").c_str()) != 0 || fs_depth(sys) == 0) return 0;
+        return fs_pop_handle(sys);
     }
     static int run_int(const char *text) {
         fs_system *sys = script_get_sys();
@@ -461,21 +469,21 @@ TEST_F(LocationdefScripts, CompiledOnceAndAgainWhenTheTextChanges) {
     locationdef_set_room_script("30");
     EXPECT_STREQ(locationdef_get(1)->script, "locdef1-s");
     EXPECT_STREQ(locationdef_get(1)->pools[0].pre_script, "locdef1-r0s");
-    EXPECT_EQ(run_int("locdef1-s"), 3);
-    EXPECT_EQ(run_int("locdef1-r0s"), 30);
-    fs_handle first = script_find_word_handle("locdef1-s");
+    EXPECT_EQ(run_int("locgen{ locdef1-s }"), 3);
+    EXPECT_EQ(run_int("locgen{ locdef1-r0s }"), 30);
+    fs_handle first = locgen_word("locdef1-s");
 
     // Defined again after locations-reset: the same text keeps its word, a new one is compiled.
     locationdef_init();
     locationdef_add();
     locationdef_set_script("1 2 +");
-    EXPECT_EQ(script_find_word_handle("locdef1-s"), first);
+    EXPECT_EQ(locgen_word("locdef1-s"), first);
     locationdef_add_roomdef_choice("room");
     locationdef_set_room_script("31");
-    EXPECT_EQ(run_int("locdef1-r0s"), 31);
+    EXPECT_EQ(run_int("locgen{ locdef1-r0s }"), 31);
     locationdef_set_script("40");
-    EXPECT_NE(script_find_word_handle("locdef1-s"), first);
-    EXPECT_EQ(run_int("locdef1-s"), 40);
+    EXPECT_NE(locgen_word("locdef1-s"), first);
+    EXPECT_EQ(run_int("locgen{ locdef1-s }"), 40);
     EXPECT_EQ(console_captured().find("COMPILING"), std::string::npos) << console_captured();
     EXPECT_EQ(script_get_err_state(), 0);
 }

@@ -18,6 +18,10 @@
 #include "src/roomdef.h"
 #include "src/scripting_mapgen.h"
 #include "src/tiledef.h"
+#include "src/scripting.h"
+#include "console_capture.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +196,102 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 6);
     EXPECT_EQ(mapgen_last_build_size().y, 9.0f);
     EXPECT_EQ(game.pending_door_links, 1);
+}
+
+TEST_F(Mapgen, HousePrefabs) {
+    // (plotter, width asked, location) -> size, doors placed, door row below the anchor
+    struct Row { int kind, width, location; float w, h; int doors; };
+    const Row rows[] = {
+        {1, 2, 1, 3, 4, 1}, {1, 6, -1, 6, 4, 0}, {1, 6, 60, 0, 0, 0},  // house1: no record plots nothing
+        {2, 3, 1, 5, 5, 1}, {2, 8, 0, 8, 5, 0},
+        {3, 2, 1, 3, 5, 1}, {3, 7, 0, 7, 5, 0},
+    };
+    for (const Row &r : rows) {
+        mapgen_buildings_reset();
+        mapgen_region_gen(40, 23);
+        location_add_empty();
+        game.pending_door_links = 0;
+        const int before = count_kind(TILE_LINK_DOOR);
+        script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+        if (r.kind == 1) mapgen_plot_house1(7, r.width, r.location);
+        if (r.kind == 2) mapgen_plot_house2(11, 3, r.width, r.location);
+        if (r.kind == 3) mapgen_plot_house3(13, 2, r.width, r.location);
+        SCOPED_TRACE(testing::Message() << r.kind << " " << r.width << " " << r.location);
+        EXPECT_EQ(mapgen_last_build_size().x, r.w);
+        EXPECT_EQ(mapgen_last_build_size().y, r.h);
+        EXPECT_EQ(count_kind(TILE_LINK_DOOR) - before, r.doors);
+        EXPECT_EQ(game.pending_door_links, r.doors);
+        if (r.doors) {
+            EXPECT_EQ(mapgen_last_build_door_xy().y, 11.0f);  // the bottom row
+            EXPECT_EQ(mapgen_location(1)->door_y, 11);
+            const TILE *door = map_tile(mapgen_location(1)->door_x, 11);
+            EXPECT_EQ(door->locationid, 1);
+        }
+        // Every cell of the front is a block, the row above the anchor included.
+        for (int x = 5; x < 5 + static_cast<int>(r.w); ++x)
+            for (int y = 12 - static_cast<int>(r.h); y < 12; ++y) {
+                const TILE *t = map_tile(x, y);
+                EXPECT_TRUE(t->id == TILE_BLOCK || t->id == TILE_LINK_DOOR) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
+    ASSERT_EQ(script_init(), 0);
+    script_do("voc{ roomgen 0 value anchors 0 value anchor : start ; : end ; }");
+    roomdef_parse_room(":map 1 :tags anchored :scriptA anchors . anchor . :size 3 3 :tiles A1A 111 1A1");
+    mapgen_region_gen(40, 23);
+    roomdef_plot_from_grid_ex(1, roomdef_get(1)->layout, 3, 3, nullptr);
+    // Each A cell in row order, after its count and number were set.
+    EXPECT_NE(console_captured().find("3 0 3 1 3 2 "), std::string::npos) << console_captured();
+    script_reset();
+}
+
+TEST_F(Mapgen, AChildProcessBuildsTheSameBytes) {
+    auto build = [&]() {
+        clear();
+        const int def = closet_location(4);
+        regiondef_start_locdef_choice("");
+        regiondef_set_locdef_count(5);
+        regiondef_set_locdef_weight(1);
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        script_set_map_anchor(8 * 16.0f, 12 * 16.0f);
+        mapgen_plot_house2(mrand(), 1, 7, loc);
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x)
+                if (TILE *t = map_tile(x, y); t->id == TILE_LINK_DOOR) mapgen_complete_door_link(t, x, y);
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&](const void *p, size_t n) {
+            for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char *>(p)[i]) * 1099511628211ull;
+        };
+        for (int m = 0; m < game.map_count; ++m) {
+            MapSelection sel(m);
+            mix(map_tile(0, 0), sizeof(TILE) * static_cast<size_t>(map_tiles_w() * map_tiles_h()));
+            mix(mapgen_room(m), sizeof(ROOM));
+        }
+        for (int l = 0; l < LOCATION_MAX; ++l) mix(mapgen_location(l), sizeof(LOCATION));
+        return h;
+    };
+    const uint64_t here = build();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const uint64_t there = build();
+        ssize_t n = write(fds[1], &there, sizeof there);
+        _exit(n == sizeof there ? 0 : 1);
+    }
+    close(fds[1]);
+    uint64_t there = 0;
+    ASSERT_EQ(read(fds[0], &there, sizeof there), static_cast<ssize_t>(sizeof there));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(here, there);
+    EXPECT_EQ(here, build());
 }
 
 TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {

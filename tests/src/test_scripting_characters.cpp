@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "script_kit.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,30 +30,21 @@ namespace {
 fs_system *sys() { return script_get_sys(); }
 
 // The data stack, bottom first: i:int f:float s:text C#index (game pool) K#index (custom pool) M#mod T#slot.
-std::string stack_text() {
-    std::string out;
-    for (int32_t i = 1; i <= fs_depth(sys()); ++i) {
-        const fs_value *v = fs_get_value(sys(), i);
-        char buf[96];
-        const auto *c = static_cast<const CHARACTER *>(v->user);
-        if (v->type == FORTH_INT) std::snprintf(buf, sizeof buf, "i:%d", v->i);
-        else if (v->type == FORTH_FLOAT) std::snprintf(buf, sizeof buf, "f:%g", v->f);
-        else if (v->type == FORTH_STRING) std::snprintf(buf, sizeof buf, "s:%s", v->s);
-        else if (v->type == fs_user_type(2) && !c) std::snprintf(buf, sizeof buf, "C#null");
-        else if (v->type == fs_user_type(2) && c >= game.characters && c < game.characters + CHARACTERS_MAX)
-            std::snprintf(buf, sizeof buf, "C#%d", static_cast<int>(c - game.characters));
-        else if (v->type == fs_user_type(2))
-            std::snprintf(buf, sizeof buf, "K#%d", static_cast<int>(c - session.custom_chars));
-        else if (v->type == fs_user_type(5))
-            std::snprintf(buf, sizeof buf, "M#%d", static_cast<int>(static_cast<CHARACTER_MOD *>(v->user) - game.mods));
-        else if (v->type == fs_user_type(1))
-            std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)));
-        else std::snprintf(buf, sizeof buf, "?%d", v->type);
-        if (!out.empty()) out += ' ';
-        out += buf;
-    }
-    return out;
+std::string user_text(const fs_value *v) {
+    char buf[96] = "";
+    const auto *c = static_cast<const CHARACTER *>(v->user);
+    if (v->type == fs_user_type(2) && !c) std::snprintf(buf, sizeof buf, "C#null");
+    else if (v->type == fs_user_type(2) && c >= game.characters && c < game.characters + CHARACTERS_MAX)
+        std::snprintf(buf, sizeof buf, "C#%d", static_cast<int>(c - game.characters));
+    else if (v->type == fs_user_type(2))
+        std::snprintf(buf, sizeof buf, "K#%d", static_cast<int>(c - session.custom_chars));
+    else if (v->type == fs_user_type(5))
+        std::snprintf(buf, sizeof buf, "M#%d", static_cast<int>(static_cast<CHARACTER_MOD *>(v->user) - game.mods));
+    else if (v->type == fs_user_type(1))
+        std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)));
+    return buf;
 }
+std::string stack_text() { return script_stack_text(sys(), user_text); }
 
 class ScriptingCharacters : public testing::Test {
 protected:
@@ -254,6 +247,7 @@ TEST_F(ScriptingCharacters, LootGoesThroughTheHumanOrTheTrunk) {
     THING *t = thing_new(THING_HUMAN);
     t->charid = 3;
     game.characters[3].cur_thingid = static_cast<int16_t>(thing_id(t));
+    game.characters[3].team_status = TEAM_STATUS_RECRUITED;  // only a recruit's loot counts
     EXPECT_EQ(script_do("5 2 3 #character .lootamt+ 5 2 4 #character .lootamt+"), 0);
     EXPECT_EQ(game.characters[3].loot[2], 5);
     EXPECT_EQ(game.characters[4].loot[2], 0);  // no human: nothing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +18,8 @@
 #include "src/main_standins.h"
 #include "src/scripting_mapgen.h"
 #include "console_capture.h"
+#include "bucket_kit.h"
+#include "script_kit.h"
 #include "src/main_services.h"
 #include "src/thing_move.h"
 #include "src/game.h"
@@ -30,28 +34,19 @@ namespace {
 
 fs_system *sys() { return script_get_sys(); }
 
-// The data stack, bottom first: i:int f:float s:text T#slot (0 the dummy) T#null C#index E#slot.
-std::string stack_text() {
-    std::string out;
-    for (int32_t i = 1; i <= fs_depth(sys()); ++i) {
-        const fs_value *v = fs_get_value(sys(), i);
-        char buf[96];
-        if (v->type == FORTH_INT) std::snprintf(buf, sizeof buf, "i:%d", v->i);
-        else if (v->type == FORTH_FLOAT) std::snprintf(buf, sizeof buf, "f:%g", v->f);
-        else if (v->type == FORTH_STRING) std::snprintf(buf, sizeof buf, "s:%s", v->s);
-        else if (v->type == fs_user_type(FORTH_USERTYPE_THING))
-            v->user ? std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)))
-                    : std::snprintf(buf, sizeof buf, "T#null");
-        else if (v->type == fs_user_type(2))
-            std::snprintf(buf, sizeof buf, "C#%d", chara_id(static_cast<CHARACTER *>(v->user)));
-        else if (v->type == fs_user_type(3))
-            std::snprintf(buf, sizeof buf, "E#%d", synth_effect_index(static_cast<SYNTH_EFFECT_STATE *>(v->user)));
-        else std::snprintf(buf, sizeof buf, "?%d", v->type);
-        if (!out.empty()) out += ' ';
-        out += buf;
-    }
-    return out;
+// User values: T#slot (0 the dummy) T#null C#index E#slot.
+std::string user_text(const fs_value *v) {
+    char buf[96] = "";
+    if (v->type == fs_user_type(FORTH_USERTYPE_THING))
+        v->user ? std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)))
+                : std::snprintf(buf, sizeof buf, "T#null");
+    else if (v->type == fs_user_type(2))
+        std::snprintf(buf, sizeof buf, "C#%d", chara_id(static_cast<CHARACTER *>(v->user)));
+    else if (v->type == fs_user_type(3))
+        std::snprintf(buf, sizeof buf, "E#%d", synth_effect_index(static_cast<SYNTH_EFFECT_STATE *>(v->user)));
+    return buf;
 }
+std::string stack_text() { return script_stack_text(sys(), user_text); }
 
 class ScriptingThings : public testing::Test {
 protected:
@@ -141,6 +136,68 @@ TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
     }
     EXPECT_EQ(things[1].swap_attack, 1);  // .attack with the cooldown at 0
     EXPECT_EQ(things[1].take_id, 2);
+}
+
+TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
+    map_select(0);
+    for (int y = 0; y < 32; ++y) map_set_tile(10, y, TILE_BLOCK);
+    const struct Row { const char *text; float x, y; } rows[] = {
+        {"0 0.01 1 #thing .slide", 100.0f, 50.0f},    // the vertical distance is cut to whole pixels
+        {"0.01 1 #thing .slidey", 100.0f, 50.16f},
+        {"-1 1 #thing .slidex", 84.0f, 50.16f},
+        {"10 1 #thing .slidex", 159.0f, 50.16f},      // stops before the wall column at x 160
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ASSERT_EQ(script_do(r.text), 0) << console();
+        EXPECT_NEAR(thing_get(1)->pos.x, r.x, 1.0f);
+        EXPECT_NEAR(thing_get(1)->pos.y, r.y, 0.001f);
+    }
+    // Scatter keeps off walls and off the other thing.
+    thing_get(1)->rad = {4.0f, 0.0f, 1.0f};
+    thing_get(2)->rad = {4.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(script_do("1 #thing .scatter"), 0);
+        const THING *t = thing_get(1);
+        EXPECT_NE(map_coord_tile(t->pos.x, t->pos.y)->id, TILE_BLOCK);
+        EXPECT_FALSE(thing_is_overlap(t, thing_get(2)));
+        EXPECT_GE(t->pos.x, 16.0f);
+        EXPECT_LE(t->pos.x, 32 * 16.0f - 16.0f);
+    }
+    thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+    ASSERT_EQ(script_do("1 1 1 #thing .scatterxy"), 0);
+    EXPECT_LE(std::fabs(thing_get(1)->pos.x - 40.0f), 16.0f);
+    EXPECT_LE(std::fabs(thing_get(1)->pos.y - 40.0f), 16.0f);
+    // With every tile solid the thing stays where it was.
+    map_clear_to(TILE_BLOCK);
+    thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+    ASSERT_EQ(script_do("1 #thing .scatter"), 0);
+    EXPECT_EQ(thing_get(1)->pos.x, 40.0f);
+    EXPECT_EQ(thing_get(1)->pos.y, 40.0f);
+}
+
+TEST_F(ScriptingThings, PointSearchesReachAsFarAsTheRadius) {
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = {240.0f, 50.0f, 0.0f};  // 140 px from thing 1, two buckets away
+    z->mapid = 0;
+    map_select(0);
+    test_rebuild_buckets();
+    const struct Row { const char *text; const char *stack; } rows[] = {
+        {"100 50 0 things-in-xyrad depths swap drop", "i:1"},
+        {"101 50 0 things-in-xyrad depths swap drop", "i:0"},
+        {"100 50 100 things-in-xyrad depths swap drop", "i:2"},
+        {"100 50 150 things-in-xyrad depths swap drop", "i:3"},
+        {"100 50 150 zombs-in-xyrad depths swap drop", "i:1"},
+        {"100 50 150 zombs-in-xyrad pops thing# swap drop", "i:3"},
+        {"400 400 10 things-in-xyrad depths swap drop", "i:0"},
+        {"100 50 1000000000.0 things-in-xyrad depths swap drop", "i:3"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(script_do(r.text), 0) << console();
+        EXPECT_EQ(stack_text(), r.stack);
+        fs_remove(sys(), fs_depth(sys()));
+    }
 }
 
 TEST_F(ScriptingThings, AttackWaitsForTheCooldown) {

@@ -28,6 +28,7 @@
 #include "src/app.h"
 #include "src/console.h"
 #include "src/error_state.h"
+#include "framework/core/sprite.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/locationdef.h"
@@ -40,6 +41,7 @@
 #include "src/settings.h"
 #include "src/sounds.h"
 #include "src/startup_standins.h"
+#include "src/weapons.h"
 
 namespace fs = std::filesystem;
 
@@ -121,7 +123,7 @@ protected:
     }
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
-        static const char *const kept[] = {"clear ", "weapons_init",
+        static const char *const kept[] = {"clear ",
                                            "main_state", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
@@ -145,7 +147,6 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     const std::vector<std::string> expected = {
         "clear 64",                       // 1
         "clear 48",                       // 13, after the sprite sheets
-        "weapons_init",                   // 17, then mapgen_init (checked below)
         "clear 32",                       // 21, then the script boot
         "clear 16",                       // 23, then the settings (no file yet: a pop-up)
         "clear 0",                        // 28
@@ -184,6 +185,13 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         EXPECT_EQ(session.bg_hi[i], bg_hi[i]);
     }
     EXPECT_EQ(tile_info_[TILE_DOOR].defined, 1);  // the tile kinds, through the level generator
+    // The weapon table, filled after the sprite sheets: its length is the weapon sheet's height.
+    EXPECT_STREQ(weapon_info(WEAPON_PUNCH)->name, "PUNCH");
+    EXPECT_STREQ(weapon_info(WEAPON_COUNT - 1)->name, "UNDEFINED");
+    EXPECT_EQ(weapon_info(WEAPON_PUNCH)->power, 0.125f);
+    EXPECT_GT(weapon_info(7)->length, 0.0f);
+    EXPECT_EQ(weapon_info(7)->length, static_cast<float>(sprite_get(weapons_base_id)->h));
+    EXPECT_EQ(weapon_funcs[WEAPON_FUNC_SHOOT].anim, shoot_anim);
     EXPECT_EQ(session.grapple_strength, 1.0f);
     EXPECT_EQ(session.male_hattables, 4);
     EXPECT_EQ(session.female_hattables, 4);
@@ -201,12 +209,12 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_EQ(main_state_index(), 0);
     EXPECT_EQ(main_state_stack_bottom(), &zov_state);  // the console's push and pop left the splash there
     EXPECT_EQ(global_scale, 2.0f);
-    // mapgen_init: the legend after the sprite sheets, and empty definition tables.
+    // mapgen_init: the legend after the sprite sheets; the boot script then defines the sample locations.
     EXPECT_EQ(legend_count, LEGEND_DEFAULTS);
     EXPECT_EQ(legends_[12].c, '5');
     EXPECT_EQ(legends_[12].layers[3].spriteid, inside_tiles_shelves_id);
     EXPECT_NE(inside_tiles_shelves_id, 0);
-    EXPECT_EQ(locationdef_count(), 0);
+    EXPECT_EQ(locationdef_count(), 3);
 
     // Popping the empty stack goes to the title, not to the splash left at the bottom.
     main_state_pop();

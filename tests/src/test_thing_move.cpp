@@ -24,6 +24,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "bucket_kit.h"
 
 namespace {
 
@@ -55,24 +56,6 @@ void word_move_event(fs_system *sys) {
                    " with " + std::to_string(t ? t->interact_id : -1));
 }
 const fs_func_row move_test_words[] = {{"move-event", word_move_event, 0}};
-
-// Pushes every thing in use at the head of its bucket, slot order, as the thing update does.
-void rebuild_buckets() {
-    for (int id = 0; id < MAP_COUNT; ++id) {
-        if (!map_exists(id)) continue;
-        MapSelection on(id);
-        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].bucket_head = 0;
-    }
-    for (int id = 1; id <= THING_ID_MAX; ++id) {
-        THING *t = &things[id];
-        if (!t->id || !map_exists(t->mapid)) continue;
-        MapSelection on(t->mapid);
-        TILE *head = map_tile(static_cast<int>(t->pos.x / 96.0f), static_cast<int>(t->pos.y / 96.0f));
-        if (!head) continue;
-        t->bucket_next = head->bucket_head;
-        head->bucket_head = t->id;
-    }
-}
 
 class ThingMoveTest : public testing::Test {
 protected:
@@ -601,7 +584,7 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     int ids[5];
     for (int i = 0; i < 5; ++i) ids[i] = thing_at(THING_ITEM, at[i][0], at[i][1])->id;
     THING *second = thing_at(THING_ITEM, 60, 60);  // shares bucket (0,0); pushed after, so walked first
-    rebuild_buckets();
+    test_rebuild_buckets();
     EXPECT_EQ(game_pos_bucket_ex(10, 10), second->id);
     EXPECT_EQ(game_pos_bucket_ex(-50, 10), 0);  // left of the map, not bucket 0 again
     EXPECT_EQ(game_pos_bucket_ex(95.9f, 10), second->id);
@@ -630,7 +613,7 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     // Near self: the thing's own map.
     THING *elsewhere = thing_at(THING_ITEM, 100, 100);
     elsewhere->mapid = 1;
-    rebuild_buckets();
+    test_rebuild_buckets();
     seen.clear();
     foreach_active_thing_near_self(elsewhere, collect, &seen);
     EXPECT_EQ(seen, (std::vector<int>{elsewhere->id}));
@@ -642,7 +625,7 @@ TEST_F(ThingMoveTest, TheSquareWalkCoversItsRadiusAndCounts) {
     std::vector<int> ids;
     for (int by = 0; by < 5; ++by)
         for (int bx = 0; bx < 5; ++bx) ids.push_back(thing_at(THING_ITEM, 96.0f * bx + 10, 96.0f * by + 10)->id);
-    rebuild_buckets();
+    test_rebuild_buckets();
     std::vector<int> seen;
     struct Row { float radius; int count; } rows[] = {{-1.0f, 0}, {-0.5f, 0}, {0.0f, 1}, {0.9f, 1}, {1.0f, 9}, {2.0f, 25}, {1e9f, 25}};
     for (const Row &r : rows) {
@@ -663,7 +646,7 @@ TEST_F(ThingMoveTest, BrokenListsEndWithinTheBudget) {
     THING *a = thing_at(THING_ITEM, 10, 10);
     THING *b = thing_at(THING_ITEM, 20, 10);
     THING *c = thing_at(THING_ITEM, 30, 10);
-    rebuild_buckets();  // c -> b -> a
+    test_rebuild_buckets();  // c -> b -> a
     std::vector<int> seen;
     a->bucket_next = c->id;  // back to the head
     foreach_active_thing_near_pos(10, 10, collect, &seen);
@@ -697,7 +680,7 @@ TEST_F(ThingMoveTest, CallbacksMayFreeThings) {
     THING *a = thing_at(THING_ITEM, 10, 10);
     THING *b = thing_at(THING_ITEM, 20, 10);
     THING *c = thing_at(THING_ITEM, 30, 10);
-    rebuild_buckets();  // c -> b -> a
+    test_rebuild_buckets();  // c -> b -> a
     const int first = c->id;
     // Each visit frees the thing after it in the list, and itself.
     auto free_next = [](THING *t, void *data) -> int32_t {
@@ -712,7 +695,7 @@ TEST_F(ThingMoveTest, CallbacksMayFreeThings) {
     c = thing_at(THING_ITEM, 30, 10);
     b = thing_at(THING_ITEM, 20, 10);
     a = thing_at(THING_ITEM, 10, 10);
-    rebuild_buckets();
+    test_rebuild_buckets();
     seen.clear();
     EXPECT_EQ(foreach_active_thing_around_pos(10, 10, 0.0f, free_next, &seen), 2);  // passes over the freed one
     EXPECT_EQ(seen.size(), 2u);

@@ -87,6 +87,7 @@ protected:
             map_clear_to(TILE_FLOOR);
         }
         game.map_count = 3;
+        game.curmapview = 1;  // effects show on map 1
         mrand_seed = 12345;
         camera = CAMERA{};
     }
@@ -298,11 +299,11 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
         z->pos = {100, 100, 0};
         z->vel = {0, 0, 0};
         h->pos = {108, 100, 0};
-        int before = count_probe("human_hit_ex");
+        int before = chara_get(5)->health;
         ++game_ticks;
         zombie_update(z);
         if (z->anim.extra == 1) ++held;
-        if (count_probe("human_hit_ex") > before) {
+        if (chara_get(5)->health < before) {
             EXPECT_EQ(bites_at, -1) << "a second bite at " << tick;
             bites_at = tick;
             EXPECT_EQ(z->cooldown, 60);

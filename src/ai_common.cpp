@@ -1,0 +1,150 @@
+#include "src/ai_common.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/util.h"
+#include "src/humans.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+
+int32_t game_debug_ai_vis = 0;
+
+void ai_common_reset() { game_debug_ai_vis = 0; }
+
+float ai_is_pos_clear_ex(THING *t, float x, float y, float radius, float mass, THING **occupant) {
+    return human_solid_pos_check_clear(t, x, y, radius, mass, occupant);
+}
+
+float ai_is_pos_clear(THING *t, float x, float y) { return ai_is_pos_clear_ex(t, x, y, 1.0f, 10.0f, nullptr); }
+
+namespace {
+
+// Steps along the longer axis, and the step vector along the line.
+float scan_steps(float fx, float fy, float tx, float ty, float step, VEC2 *u) {
+    const VEC2 d = vecxy(tx - fx, ty - fy);
+    *u = mult(normalize(d), step);
+    if (!(step > 0.0f)) return 0.0f;
+    return std::fmax(std::fabs(d.x), std::fabs(d.y)) / step;
+}
+
+int scan_point_clear(THING *t, float fx, float fy, VEC2 u, int k) {
+    return ai_is_pos_clear(t, fx + u.x * static_cast<float>(k), fy + u.y * static_cast<float>(k)) != 0.0f;
+}
+
+}  // namespace
+
+float ai_scan_los(THING *t, float fx, float fy, float tx, float ty, float step, int count) {
+    VEC2 u;
+    const float n = scan_steps(fx, fy, tx, ty, step, &u);
+    if (!(n >= 1.0f)) return 1.0f;
+    if (count == 0) count = sat_i32(n);
+    for (int k = 0; static_cast<float>(k) < n; ++k) {
+        if (!scan_point_clear(t, fx, fy, u, k)) return static_cast<float>(k) / n;
+        if (k >= count) break;
+    }
+    return 1.0f;
+}
+
+int ai_scan_los_steps_ex(THING *t, float fx, float fy, float tx, float ty, float step, int count, int *reached) {
+    VEC2 u;
+    const int n = sat_i32(scan_steps(fx, fy, tx, ty, step, &u));
+    if (reached) *reached = 0;
+    if (n <= 0) return 1;
+    if (count == 0) count = n;
+    for (int k = 0;; ++k) {
+        if (!scan_point_clear(t, fx, fy, u, k)) return k;
+        if (k >= count || k + 1 >= n) {
+            if (reached) *reached = 1;
+            return k + 1;
+        }
+    }
+}
+
+int ai_scan_los_steps(THING *t, float fx, float fy, float tx, float ty, float step, int count) {
+    return ai_scan_los_steps_ex(t, fx, fy, tx, ty, step, count, nullptr);
+}
+
+VEC2 ai_get_good_destpos_ex(THING *t, float tx, float ty, float side_angle, int line, float dist, float extra) {
+    if (!t) return vecxy(0.0f, 0.0f);
+    const VEC2 pos = vecxy(t->pos.x, t->pos.y);
+    const VEC2 u = normalize(vecxy(tx - pos.x, ty - pos.y));
+    if (!line) {
+        const VEC2 p = add(pos, mult(u, dist));
+        if (ai_is_pos_clear_ex(t, p.x, p.y, 2.0f * t->rad.x, 1.0f, nullptr) != 0.0f &&
+            !is_same_pos_tile(p.x, p.y, t->last_tile_pos.x, t->last_tile_pos.y))
+            return vecxy(tx, ty);
+    }
+    // The current heading bent a quarter toward the target.
+    const float reach = dist + extra;
+    const VEC2 v = normalize(add(vecxy(t->move_dir.x, t->move_dir.y), mult(u, 0.25f)));
+    const VEC2 p = add(pos, mult(v, reach));
+    if (ai_is_pos_clear_ex(t, p.x, p.y, t->rad.x, 1.0f, nullptr) != 0.0f) return p;
+    // Sidesteps, the first side alternating with the mover's age.
+    const float b = calc_angle_to_point(v.x, v.y);
+    const float first = (t->tick_count & 1) ? side_angle : -side_angle;
+    for (const float a : {first, -first}) {
+        const VEC2 s = add(pos, calc_angle_xy(b + a, reach));
+        if (ai_is_pos_clear_ex(t, s.x, s.y, 6.0f, 5.0f, nullptr) != 0.0f) return s;
+    }
+    return vecxy(0.0f, 0.0f);
+}
+
+VEC2 ai_get_good_destpos(THING *t, float tx, float ty, float side_angle, int line, float dist, float extra) {
+    return ai_get_good_destpos_ex(t, tx, ty, side_angle, line, dist, extra);
+}
+
+float ai_fan_step() { return 4.0f + 4.0f * (1.0f - static_cast<float>(game_ticks & 7) / 7.0f); }
+
+int ai_fan_rays(float fan, float step) { return step > 0.0f ? std::max(0, sat_i32(fan / (2.0f * step))) : 0; }
+
+VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float mass, int steps) {
+    if (!t) return vecxy(0.0f, 0.0f);
+    const VEC2 pos = vecxy(t->pos.x, t->pos.y);
+    const float a0 = calc_angle_to_point(tx - pos.x, ty - pos.y);
+    const float g = ai_fan_step();
+    if (steps == 0) steps = 8;
+    // The followed thing, or what it rides in, does not block its own follower.
+    THING *lead = human_my_leader(t);
+    THING *ride = lead && lead->inside_id ? thing_get_active(lead->inside_id) : nullptr;
+    VEC2 sum = vecxy(0.0f, 0.0f);
+    int visited = 0;
+    const int rays = ai_fan_rays(fan, g);
+    const float spacing = rays >= 1 ? fan / static_cast<float>(rays) : 0.0f;
+    for (int j = 0; j < rays; ++j) {
+        const float angle = a0 - static_cast<float>(rays - 1) * spacing * 0.5f + static_cast<float>(j) * spacing;
+        const VEC2 r = calc_angle_xy(angle, 1.0f);
+        float h = 1.0f;
+        for (int k = 0; k < steps; ++k) {
+            const float fk = static_cast<float>(k);
+            const VEC2 o = mult(r, t->rad.x + fk + g * (fk * fk + 1.0f) / 4.0f);
+            const VEC2 p = add(pos, o);
+            const float d2 = magnitude_squared(sub(vecxy(tx, ty), p));
+            const float closeness = 10000.0f / (d2 * d2 + 10000.0f);
+            THING *occupant = nullptr;
+            const bool at_lead = (lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) ||
+                                 (ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride));
+            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f && !at_lead) break;
+            float q = 0.0f;
+            if (const TILE *tile = map_coord_tile(p.x, p.y); tile && tile->zombie_count > 2) q = 1.0f;
+            if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;
+            const float fade = q + mass > 0.0f ? mass / (q + mass) : 1.0f;
+            h = (fade * h) * (fade * h);
+            sum = add(sum, mult(o, closeness * h));
+            ++visited;
+        }
+    }
+    const VEC2 mean = visited ? mult(sum, 4.0f / static_cast<float>(visited)) : vecxy(0.0f, 0.0f);
+    t->ai.steer.x = 0.875f * t->ai.steer.x + 0.1f * mean.x;
+    t->ai.steer.y = 0.875f * t->ai.steer.y + 0.1f * mean.y;
+    const VEC2 result = vecxy(pos.x + t->ai.steer.x, pos.y + t->ai.steer.y);
+    if (game_debug_ai_vis) game_particle_dot(result.x, result.y, 0.0f, 1.0f, 0.0f, 1.0f);
+    return result;
+}
+
+VEC2 ai_get_good_destpos_scan(THING *t, float tx, float ty, float fan) {
+    return ai_get_good_destpos_scan_ex(t, tx, ty, fan, 10.0f, 8);
+}

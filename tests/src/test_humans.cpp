@@ -1,0 +1,940 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/char_stats.h"
+#include "src/character.h"
+#include "src/controls.h"
+#include "src/game.h"
+#include "src/humans.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/weapons.h"
+#include "framework/extras/calc.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/path.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+#include "src/zombies.h"
+
+namespace {
+
+std::vector<std::string> events_;
+
+// ( thing event -- thing event ): the event and the thing's slot.
+void word_human_event(fs_system *sys) {
+    THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    events_.push_back(std::to_string(fs_get_int(sys, -1)) + "@" + std::to_string(thing_id(t)));
+}
+const fs_func_row human_test_words[] = {{"human-event", word_human_event, 0}};
+
+bool probed(const std::string &what) {
+    for (const std::string &s : standin_probe())
+        if (s == what) return true;
+    return false;
+}
+int probes(const std::string &prefix) {
+    int n = 0;
+    for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
+    return n;
+}
+// Live blood particles, and the red ones among them.
+int blood_particles(bool red_only = false) {
+    int n = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (p->update != particle_fn_register(blood_bits_update)) continue;
+        n += !red_only || p->r > 0.5f;
+    }
+    return n;
+}
+// The number after the prefix in the last probe that starts with it.
+int probe_int(const std::string &prefix) {
+    for (auto it = standin_probe().rbegin(); it != standin_probe().rend(); ++it)
+        if (it->rfind(prefix, 0) == 0) return std::stoi(it->substr(prefix.size()));
+    return -1000;
+}
+
+class Humans : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        chara_reset();
+        path_reset();
+        map_reset();
+        tiledef_init();
+        for (int id = 1; id >= 0; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(32, 32), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
+        game.curmapview = 0;
+        game.leader_playerid = 0;
+        game.killed_countdown = 0;
+        std::memset(game.mission_loot, 0, sizeof game.mission_loot);
+        human_global_init();
+        mrand_seed = 12345;
+        events_.clear();
+    }
+    void TearDown() override {
+        script_reset();
+        game_things_init();
+        map_reset();
+        chara_reset();
+        path_reset();
+        standin_reset();
+    }
+    // The script system, with a word that logs every event its things get.
+    void boot() {
+        ASSERT_EQ(script_init(), 0);
+        fs_register_funcs(script_get_sys(), human_test_words);
+        ASSERT_EQ(script_do(": hev human-event 2drop ;"), 0);
+        session.human_default_events = static_cast<int32_t>(script_find_word_handle("hev"));
+        events_.clear();
+    }
+    // A human tied to a fresh character with the given strength and fitness.
+    THING *person(int str = 3, int fit = 4, int health = 5) {
+        THING *t = human_new();
+        int id = do_chara_new();
+        CHARACTER *c = chara_get(id);
+        c->stats[STAT_STRENGTH] = static_cast<int8_t>(str);
+        c->stats[STAT_FITNESS] = static_cast<int8_t>(fit);
+        c->stats[STAT_VITALITY] = 6;
+        c->health = health;
+        human_set_characterid(t, id);
+        return t;
+    }
+    static uint32_t errors() { return error_log_count() + (error_context_at(0)->code != 0 ? 1 : 0); }
+};
+
+// ---------------------------------------------------------------- making and slots
+
+TEST_F(Humans, ANewHumanHasItsDefaultsAndFiresNew) {
+    boot();
+    THING *t = human_new();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->typeid_, THING_HUMAN);
+    EXPECT_EQ(t->mass, 3.0f);
+    EXPECT_EQ(t->flammability, 25);
+    EXPECT_EQ(t->spreadability, 25);
+    EXPECT_EQ(t->rad.x, 4.0f);
+    EXPECT_EQ(events_, std::vector<std::string>{"1@" + std::to_string(t->id)});
+    EXPECT_EQ(human_init(nullptr), nullptr);
+    // A full table gives none and no event.
+    while (thing_new(THING_ITEM)) {}
+    events_.clear();
+    EXPECT_EQ(human_new(), nullptr);
+    EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(Humans, CharacterTiesAndTheDummy) {
+    THING *t = human_new();
+    EXPECT_EQ(human_set_characterid(t, 300), 0);  // no such character
+    EXPECT_EQ(human_set_characterid(t, -1), 0);
+    EXPECT_EQ(t->charid, 0);
+    int id = do_chara_new();
+    EXPECT_EQ(human_set_characterid(t, id), 1);
+    EXPECT_EQ(chara_get(id)->cur_thingid, t->id);
+    EXPECT_EQ(human_char(t), chara_get(id));
+    CHARACTER *dummy = human_char(nullptr);
+    EXPECT_EQ(dummy, chara_get_safe(256));
+    EXPECT_EQ(human_is_dead(nullptr), 1);
+    THING *item = thing_new(THING_ITEM);
+    item->hitpoints = 0;
+    EXPECT_EQ(human_is_dead(item), 1);
+    item->hitpoints = 1;
+    EXPECT_EQ(human_is_dead(item), 0);
+}
+
+TEST_F(Humans, PlayerSlots) {
+    THING *a = person(), *b = person(), *c = person();
+    human_buddy_set(0, a);
+    human_buddy_set(2, b);
+    human_buddy_set(3, b);  // moves, never twice
+    EXPECT_EQ(game.players[2], nullptr);
+    EXPECT_EQ(game.players[3], b);
+    human_buddy_set(7, c);  // no such slot
+    EXPECT_EQ(human_buddies_used(), 2);
+    EXPECT_EQ(human_is_a_player(c), 0);
+    EXPECT_EQ(human_buddy_id(b), 3);
+    EXPECT_EQ(human_buddy_id(a), 0);
+    EXPECT_EQ(human_is_a_buddy(a), 0);
+    EXPECT_EQ(human_get_player_num(b), 4);
+    EXPECT_EQ(human_get_player_num(c), 0);
+    EXPECT_EQ(human_player_thing(3), b);
+    EXPECT_EQ(human_player_thing(4), nullptr);
+    EXPECT_EQ(human_player_thing(-1), nullptr);
+    EXPECT_EQ(human_players_active(), 2);
+    human_char(b)->health = 0;
+    EXPECT_EQ(human_players_active(), 1);
+}
+
+// ---------------------------------------------------------------- derived values
+
+TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
+    struct Row { int str, fit; float cooldown, reload; int shots, ammo, fatigue; float ticks; } rows[] = {
+        {3, 4, 1.0f, 0, 0, 0, 0, 60.0f},     // f = 0: the weapon's own time
+        {3, 4, 1.0f, 0, 0, 0, 60, 120.0f},   // fatigued doubles
+        {13, 13, 1.0f, 0, 0, 0, 0, 36.0f},   // f 10: the floor
+        {-3, -4, 1.0f, 0, 0, 0, 0, 96.0f},   // (-7) / 2 = -3 toward zero: f = -6
+        {0, 0, 10.0f, 0, 0, 0, 0, 300.0f},   // the ceiling
+        {0, 0, 10.0f, 0, 0, 0, 62, 600.0f},
+        {13, 13, 1.0f, 2.0f, 5, 2, 60, 120.0f},  // ammo weapon with shots: the reload, unscaled
+        {13, 13, 1.0f, 2.0f, 0, 2, 0, 36.0f},    // without shots it is scaled again
+    };
+    for (const Row &r : rows) {
+        THING *t = person(r.str, r.fit);
+        t->fatigue = static_cast<int8_t>(r.fatigue);
+        WEAPON_INFO *w = weapon_info(5);
+        w->cooldown = r.cooldown;
+        w->reload = r.reload;
+        w->ammo_type = static_cast<int8_t>(r.ammo);
+        EXPECT_FLOAT_EQ(human_weapon_cooldown_time(t, 5, r.shots), r.ticks) << r.str << " " << r.fit;
+    }
+    // An id outside the table takes half a second.
+    EXPECT_FLOAT_EQ(human_weapon_cooldown_time(person(3, 4), 5000, 0), 36.0f);
+}
+
+TEST_F(Humans, FatigueJumpsTo65AboveSixty) {
+    boot();
+    struct Row { int before, add, after; bool event; } rows[] = {
+        {59, 1, 60, false}, {60, 1, 65, true}, {62, 5, 65, false}, {10, -5, 10, false}, {0, 0, 0, false},
+        {50, 120, 65, true},
+    };
+    for (const Row &r : rows) {
+        THING *t = person();
+        t->fatigue = static_cast<int8_t>(r.before);
+        events_.clear();
+        human_add_fatigue(t, r.add);
+        EXPECT_EQ(t->fatigue, r.after) << r.before << "+" << r.add;
+        EXPECT_EQ(events_.size(), r.event ? 1u : 0u) << r.before << "+" << r.add;
+        if (r.event) {
+            EXPECT_EQ(events_[0], "22@" + std::to_string(t->id));
+        }
+    }
+    THING *pet = person();
+    pet->subtypeid = 1;
+    human_add_fatigue(pet, 10);
+    EXPECT_EQ(pet->fatigue, 0);
+}
+
+TEST_F(Humans, LootCountsAndTakes) {
+    THING *t = person();
+    human_char(t)->loot[3] = 4;
+    EXPECT_EQ(human_loot_count(t, 3), 4);
+    EXPECT_EQ(human_loot_count(t, 8), 0);
+    EXPECT_EQ(human_loot_count(t, -1), 0);
+    EXPECT_EQ(human_use_loot_amount(t, 3, 10), 4);
+    EXPECT_EQ(human_loot_count(t, 3), 0);
+    EXPECT_EQ(human_use_a_loot(t, 3), 0);
+    EXPECT_EQ(human_use_loot_amount(t, 9, 1), 0);
+    human_char(t)->loot[2] = 5;
+    EXPECT_EQ(human_use_loot_amount(t, 2, -3), 0);
+    EXPECT_EQ(human_loot_count(t, 2), 5);
+}
+
+TEST_F(Humans, WeaponStackOfNoThingIsAnError) {
+    uint32_t before = errors();
+    EXPECT_EQ(human_weapon_stack(nullptr), 0);
+    EXPECT_EQ(errors(), before + 1);
+    EXPECT_STREQ(error_context_at(0)->file, "src/humans");
+    EXPECT_STREQ(error_context_at(0)->function, "human_weapon_stack");
+    EXPECT_EQ(error_context_at(0)->code, 2989);
+    EXPECT_STREQ(error_context_at(0)->text, "self");
+}
+
+TEST_F(Humans, SmallQueries) {
+    THING *h = person();
+    h->actioncmd = CMD_FLAG_ATTACK | CMD_FLAG_USE;
+    h->actioncmd_old = CMD_FLAG_USE | CMD_FLAG_SWAP;
+    EXPECT_EQ(human_cmd_is_new(h, CMD_FLAG_ATTACK), 1);
+    EXPECT_EQ(human_cmd_is_new(h, CMD_FLAG_USE), 0);
+    EXPECT_EQ(human_cmd_is_released(h, CMD_FLAG_SWAP), 1);
+    EXPECT_EQ(human_cmd_is_released(h, CMD_FLAG_USE), 0);
+    // Aim accuracy falls with the angle off the target.
+    THING *o = thing_new(THING_ITEM);
+    h->pos = THING_XYZ{100, 100, 0};
+    o->pos = THING_XYZ{100, 50, 0};  // straight up
+    h->aim_angle = 0;
+    EXPECT_NEAR(human_target_melee_accuracy(h, o->id), 1.0f, 1e-3f);
+    EXPECT_NEAR(human_target_aim_accuracy_ex(h, o->id, 90), 1.0f - 90.0f / 91.0f, 1e-4f);
+    EXPECT_EQ(human_target_aim_accuracy_ex(h, 0, 0), 0.0f);
+    // The view is the camera's half screen on each axis, bounds included.
+    const int saved_w = scaled_w, saved_h = scaled_h;
+    scaled_w = 200, scaled_h = 100;
+    camera.x = 100, camera.y = 100;
+    h->pos = THING_XYZ{200, 150, 0};
+    EXPECT_EQ(human_is_onscreen(h), 1);
+    h->pos.x = 200.5f;
+    EXPECT_EQ(human_is_onscreen(h), 0);
+    scaled_w = saved_w, scaled_h = saved_h;
+    // A follower on another map than the leader.
+    THING *leader = person();
+    leader_set_thing(leader);
+    EXPECT_EQ(human_is_follower_offmap(h), 0);
+    h->mapid = 1;
+    EXPECT_EQ(human_is_follower_offmap(h), 1);
+    EXPECT_EQ(human_is_follower_offmap(leader), 0);
+}
+
+TEST_F(Humans, TheSwingRestsAsTheCooldownRunsOut) {
+    WEAPON_INFO *w = weapon_info(3);
+    w->melee_end_angle = 30;
+    w->melee_start_angle = -60;
+    THING *h = person();
+    h->anim.swung_weaponid = 3;
+    h->flip = 1;
+    h->cooldown_set = 45;
+    struct Row { int cooldown; float angle; } rows[] = {{30, 30}, {40, 30}, {0, -60}, {15, -15}};
+    for (const Row &r : rows) {
+        h->cooldown = static_cast<int16_t>(r.cooldown);
+        update_cooldown_swing(h);
+        EXPECT_NEAR(h->swing_angle, r.angle, 1e-3f) << r.cooldown;
+    }
+    h->flip = 0;
+    h->cooldown = 30;
+    update_cooldown_swing(h);
+    EXPECT_NEAR(h->swing_angle, -30.0f, 1e-3f);
+    h->cooldown_set = 15;  // nothing to measure against
+    update_cooldown_swing(h);
+    EXPECT_TRUE(std::isfinite(h->swing_angle));
+}
+
+TEST_F(Humans, QuadPathsTakeAWholeDoorAsTheGoal) {
+    map_select(1);
+    ASSERT_EQ(map_init(20, 20), 1);
+    map_clear_to(TILE_FLOOR);
+    THING *h = person();
+    h->mapid = 1;
+    h->pos = THING_XYZ{40, 40, 0};
+    human_calc_path_map_for(h, 100, 100);  // quad (12, 12)
+    EXPECT_EQ(path_get_weight_quad(12, 12), 0);
+    EXPECT_EQ(path_get_weight_quad(13, 12), 1);
+    TILE *door = map_set_tile(10, 10, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    door->state = 0;  // open
+    human_calc_path_map_for(h, 168, 168);
+    for (uint8_t q : door->goal.quad) EXPECT_EQ(q, 0);
+}
+
+TEST_F(Humans, TheLeadersCarBecomesAGoal) {
+    THING *car = thing_new(THING_ITEM);
+    car->subtypeid = ITEM_VEHICLE;
+    car->pos = THING_XYZ{200, 200, 0};
+    car->rad = THING_XYZ{20, 12, 16};
+    car->mass = 1000;
+    THING *leader = person();
+    leader->inside_id = car->id;
+    leader_set_thing(leader);
+    map_tile(12, 12)->occupant = car->id;
+    map_tile(12, 12)->goal.dist = 9;
+    EXPECT_EQ(human_solid_pos_check_clear_func(200, 200), 0.0f);
+    EXPECT_EQ(map_tile(12, 12)->goal.dist, 0);
+    // Any other heavy thing just blocks.
+    leader->inside_id = 0;
+    map_tile(12, 12)->goal.dist = 9;
+    EXPECT_EQ(human_solid_pos_check_clear_func(200, 200), 0.0f);
+    EXPECT_EQ(map_tile(12, 12)->goal.dist, 9);
+}
+
+// ---------------------------------------------------------------- damage
+
+TEST_F(Humans, DamageToAHuman) {
+    boot();
+    struct Row {
+        int health, damage, state, no_hit;
+        int shudder, invincible, health_after;
+        int blood;  // red blood spray particles, 0 for none
+        bool heart, event;
+    } rows[] = {
+        {5, 0, 0, 0, 15, 15, 5, 0, true, true},     // harmless: heart, no blood
+        {5, 2, 0, 0, 30, 30, 3, 3, true, true},     // hurt
+        {2, 2, 0, 0, 30, 0, 0, 6, true, true},      // to exactly 0
+        {2, 2, 9, 0, 30, 0, 0, 3, true, true},      // already dying
+        {-3, 0, 9, 0, 15, 0, -3, 0, false, true},   // harmless on the dying: the mark
+        {5, 3, 0, 1, 0, 0, 5, 0, false, false},     // never hit: nothing at all
+    };
+    for (const Row &r : rows) {
+        THING *t = person(3, 4, r.health);
+        t->anim.state = static_cast<int8_t>(r.state);
+        t->no_hit = static_cast<uint8_t>(r.no_hit);
+        standin_reset();
+        particles_init();
+        events_.clear();
+        human_hit(t, r.damage);
+        EXPECT_EQ(t->shudder, r.shudder) << r.health << " " << r.damage;
+        EXPECT_EQ(t->invincible_counter, r.invincible) << r.health << " " << r.damage;
+        EXPECT_EQ(human_health(t), r.health_after);
+        EXPECT_EQ(blood_particles(), r.blood) << r.health << " " << r.damage;
+        EXPECT_EQ(blood_particles(true), r.blood ? 1 : 0) << r.health << " " << r.damage;  // the first is red
+        EXPECT_EQ(events_, r.event ? std::vector<std::string>{"9@" + std::to_string(t->id)} : std::vector<std::string>{});
+        PARTICLE *report = thing_report_particle(t);
+        if (r.no_hit) {
+            EXPECT_EQ(report, nullptr);
+            continue;
+        }
+        ASSERT_NE(report, nullptr);
+        const char *text = game_textpad_at(report->hook_ref);
+        if (r.heart) {
+            EXPECT_STREQ(text, "");
+            EXPECT_EQ(report->draw, particle_fn_register(heart_particle_draw));
+        } else {
+            EXPECT_STREQ(text, "\347");
+        }
+        EXPECT_EQ(report->ticks, 90);
+    }
+}
+
+TEST_F(Humans, DeathMarkKeepsOtherReports) {
+    THING *t = person(3, 4, -5);
+    thing_report(t, "hello", 60);
+    human_hit_ex(t, 1, 0);
+    EXPECT_STREQ(game_textpad_at(thing_report_particle(t)->hook_ref), "hello");
+    EXPECT_EQ(human_health(t), -6);
+    EXPECT_EQ(blood_particles(), 0);  // bleed off
+    // A death mark already shown is shown again; a heart at negative health is not replaced.
+    thing_report(t, "\347", 60);
+    human_report_health(t);
+    EXPECT_EQ(thing_report_particle(t)->ticks, 90);
+}
+
+TEST_F(Humans, HealthHasACeilingButNoFloor) {
+    THING *t = person(3, 4, 5);
+    EXPECT_EQ(human_add_health(t, 10), 1);
+    EXPECT_EQ(human_health(t), 6);  // vitality
+    EXPECT_EQ(t->hitpoints, 1);
+    EXPECT_EQ(human_add_health(t, 0), 0);
+    EXPECT_EQ(human_add_health(t, -100), 1);
+    EXPECT_EQ(human_health(t), -94);
+    EXPECT_EQ(t->hitpoints, 0);
+    human_hit_ex(t, INT32_MIN, 0);  // a script's extreme "damage" heals to the top, no overflow
+    EXPECT_EQ(human_health(t), 6);
+}
+
+TEST_F(Humans, GrappleCriesOnceAndHolds) {
+    THING *t = person();
+    human_grapple(t);
+    EXPECT_EQ(t->anim.extra, 2);
+    EXPECT_EQ(probes("thing_sound_noise"), 1);
+    t->anim.extra = 1;
+    human_grapple(t);
+    EXPECT_EQ(t->anim.extra, 2);
+    EXPECT_EQ(probes("thing_sound_noise"), 1);
+    EXPECT_TRUE(human_is_grappled(t));
+}
+
+// ---------------------------------------------------------------- hits
+
+class HumanHits : public Humans {
+protected:
+    THING *attacker(float x, float y, float mass = 3.0f) {
+        THING *a = person();
+        a->pos = THING_XYZ{x, y, 0};
+        a->mass = mass;
+        return a;
+    }
+    THING *zombie_at(float x, float y, float mass = 3.0f) {
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = THING_XYZ{x, y, 0};
+        z->mass = mass;
+        return z;
+    }
+    static void aim(THING *a, THING *t, float knockback, float power, float power_max, int blast = 0, float rad = 0) {
+        a->hitcheck.closest_id = t->id;
+        a->hitcheck.knockback = knockback;
+        a->hitcheck.power = power;
+        a->hitcheck.power_max = power_max;
+        a->hitcheck.blast = blast;
+        a->hitcheck.rad = rad;
+        a->hitcheck.dir = THING_XY{1, 0};
+        a->hitcheck.pos = THING_XY{a->pos.x, a->pos.y};
+    }
+};
+
+TEST_F(HumanHits, KnockbackByMass) {
+    struct Row { float am, tm, push; } rows[] = {
+        {3, 3, 2.0f}, {9, 3, 3.0f}, {1000, 1, 3.996f}, {1, 3, 1.0f}, {0, 0, 0.0f}, {3, -3, 0.0f},
+    };
+    for (const Row &r : rows) {
+        THING *a = attacker(100, 100, r.am);
+        THING *z = zombie_at(110, 100, r.tm);
+        aim(a, z, 2.0f, 1.0f, 5.0f);
+        EXPECT_EQ(human_hit_check_apply(a), z->id);
+        EXPECT_NEAR(z->vel.x, r.push, 0.001f) << r.am << " " << r.tm;
+        EXPECT_TRUE(std::isfinite(z->vel.x) && std::isfinite(z->vel.y));
+        EXPECT_EQ(z->shudder, 10);  // the zombie's own hit follows the check's 20
+        EXPECT_EQ(a->just_hit_id, z->id);
+        thing_free(a);
+        thing_free(z);
+    }
+}
+
+TEST_F(HumanHits, BlastAtTheTargetsOwnPointHalvesPowerAndPush) {
+    THING *a = attacker(50, 50);
+    THING *z = zombie_at(100, 100);
+    z->hitpoints = 100;  // an upright zombie loses the whole damage
+    aim(a, z, 2.0f, 4.0f, 100.0f, 1, 0.0f);
+    a->hitcheck.pos = THING_XY{100, 100};
+    EXPECT_EQ(human_hit_check_apply(a), z->id);
+    float push = std::sqrt(z->vel.x * z->vel.x + z->vel.y * z->vel.y);
+    EXPECT_NEAR(push, 1.0f, 1e-3f);  // F = 1 / 2 of the knockback 2
+    // Damage rnd(1, 5) * 4 * F lies in 2..10; no thump for a blast.
+    int d = 100 - z->hitpoints;
+    EXPECT_GE(d, 2);
+    EXPECT_LE(d, 10);
+    EXPECT_EQ(probes("thing_sound_thump"), 0);
+}
+
+TEST_F(HumanHits, HumansTakeHalfOnlyWhenAllowed) {
+    for (int power : {1, 2, 10}) {
+        THING *a = attacker(100, 100);
+        THING *h = person(3, 4, 6);
+        h->pos = THING_XYZ{105, 100, 0};
+        aim(a, h, 0, static_cast<float>(power), 100.0f, 1, 0);
+        EXPECT_EQ(human_hit_check_apply(a), 0);  // humans are not hit by default
+        EXPECT_EQ(human_health(h), 6);
+        EXPECT_EQ(human_hit_check_apply_ex(a, 1), h->id);
+        int lost = 6 - human_health(h);
+        // Power P: rolled damage within P..5P scaled by the blast falloff, then halved, at least 1.
+        EXPECT_GE(lost, 1);
+        EXPECT_LE(lost, std::max(1, 5 * power / 2));
+        thing_free(a);
+        thing_free(h);
+    }
+}
+
+TEST_F(HumanHits, DamageBounds) {
+    struct Row { float power, max; int lo, hi; } rows[] = {
+        {0.5f, 2.0f, 0, 2}, {1.0f, 0.0f, 1, 1}, {3.0f, 0.0f, 0, 1}, {-4.0f, 10.0f, 1, 5}, {0.0f, 10.0f, 0, 0},
+        {2.0f, 3.0f, 2, 3},
+    };
+    for (const Row &r : rows)
+        for (int i = 0; i < 40; ++i) {
+            THING *a = attacker(100, 100);
+            THING *item = thing_new(THING_ITEM);
+            item->pos = THING_XYZ{104, 100, 0};
+            aim(a, item, 0, r.power, r.max);
+            standin_reset();
+            EXPECT_EQ(human_hit_check_apply(a), item->id);
+            ASSERT_EQ(probes("item_damage_ex "), 1);
+            int d = probe_int("item_damage_ex ");
+            EXPECT_GE(d, r.lo) << r.power << " " << r.max;
+            EXPECT_LE(d, r.hi) << r.power << " " << r.max;
+            thing_free(a);
+            thing_free(item);
+        }
+}
+
+TEST_F(HumanHits, SparksAndThumps) {
+    THING *bullet = thing_new(THING_PROJECTILE);
+    bullet->pos = THING_XYZ{100, 100, 0};
+    bullet->clr = THING_RGBA{0, 0, 0, 1};
+    THING *z = zombie_at(104, 100);
+    aim(bullet, z, 0, 1, 1);
+    human_hit_check_apply(bullet);
+    const VEC3 c = weapon_bullet_colour(bullet->anim.substate, bullet->thingseed);  // the bullet colour of its kind
+    char spark[96];
+    std::snprintf(spark, sizeof spark, "game_hit_spark %g %g %g 1 4", c.x, c.y, c.z);
+    EXPECT_TRUE(probed(spark)) << spark;
+    EXPECT_EQ(probes("thing_sound_thump"), 1);
+    THING *a = attacker(100, 100);
+    aim(a, z, 0, 1, 1);
+    z->no_hit = 1;
+    EXPECT_EQ(human_hit_check_apply(a), 0);
+    z->no_hit = 0;
+    standin_reset();
+    human_hit_check_apply(a);
+    EXPECT_TRUE(probed("game_hit_spark 0 0.25 1 1 4"));
+}
+
+TEST_F(HumanHits, TheScanSkipsWhatItShould) {
+    THING *a = attacker(100, 100);
+    a->hitcheck.pos = THING_XY{100, 100};
+    a->hitcheck.rad = 10;
+    struct Row { const char *what; int type, sub; float dx; int layer, inv, low, blast, carried; bool taken; } rows[] = {
+        {"zombie", THING_ZOMBIE, 0, 4, 0, 0, 0, 0, 0, true},
+        {"human", THING_HUMAN, 0, 4, 0, 0, 0, 0, 0, false},
+        {"layer", THING_ZOMBIE, 0, 4, 1, 0, 0, 0, 0, false},
+        {"far", THING_ZOMBIE, 0, 40, 0, 0, 0, 0, 0, false},
+        {"invincible", THING_ZOMBIE, 0, 4, 0, 5, 0, 0, 0, false},
+        {"low, swing", THING_ZOMBIE, 0, 4, 0, 0, 1, 0, 0, false},
+        {"low, blast", THING_ZOMBIE, 0, 4, 0, 0, 1, 1, 0, true},
+        {"weapon item", THING_ITEM, ITEM_WEAPON, 4, 0, 0, 0, 0, 0, false},
+        {"carried", THING_ZOMBIE, 0, 4, 0, 0, 0, 0, 1, false},
+    };
+    for (const Row &r : rows) {
+        THING *c = thing_new(r.type);
+        c->subtypeid = static_cast<uint8_t>(r.sub);
+        c->pos = THING_XYZ{100 + r.dx, 100, 0};
+        c->layer = static_cast<uint8_t>(r.layer);
+        c->invincible_counter = static_cast<uint8_t>(r.inv);
+        c->low_profile = static_cast<uint8_t>(r.low);
+        c->carrierid = static_cast<uint16_t>(r.carried);
+        a->hitcheck.blast = r.blast;
+        a->hitcheck.closest_id = 0;
+        a->hitcheck.closest_dist = 0;
+        a->hitcheck.lasthit_id = 0;
+        EXPECT_EQ(human_hit_check(c, a), 0);
+        EXPECT_EQ(a->hitcheck.closest_id == c->id, r.taken) << r.what;
+        thing_free(c);
+    }
+    EXPECT_EQ(human_hit_check(a, a), 0);
+    // An item counts four times its distance, so a zombie further off wins.
+    THING *item = thing_new(THING_ITEM);
+    item->pos = THING_XYZ{103, 100, 0};
+    THING *z = zombie_at(105, 100);
+    a->hitcheck.closest_id = 0, a->hitcheck.closest_dist = 0, a->hitcheck.lasthit_id = 0, a->hitcheck.blast = 0;
+    human_hit_check(item, a);
+    human_hit_check(z, a);
+    EXPECT_EQ(a->hitcheck.closest_id, z->id);
+    EXPECT_EQ(a->hitcheck.closest_dist, 25);
+    // The extra check passes over the thing just hit and shields it.
+    a->just_hit_id = z->id;
+    a->hitcheck.closest_id = 0, a->hitcheck.closest_dist = 0, a->hitcheck.lasthit_id = 0;
+    human_hit_check_extra(z, a);
+    EXPECT_EQ(a->hitcheck.closest_id, 0);
+    EXPECT_EQ(z->invincible_counter, 15);
+}
+
+// ---------------------------------------------------------------- loot
+
+class HumanLoot : public Humans {
+protected:
+    THING *recruit() {
+        THING *t = person();
+        human_char(t)->team_status = TEAM_STATUS_RECRUITED;
+        return t;
+    }
+    void tick_to(int32_t n) { zov_ticks.store(n); }
+    const char *report(THING *t) {
+        PARTICLE *p = thing_report_particle(t);
+        return p ? game_textpad_at(p->hook_ref) : nullptr;
+    }
+};
+
+TEST_F(HumanLoot, KindsAndAmounts) {
+    tick_to(1000);
+    struct Row { int kind, amount; int answer; const char *text; int counted; } rows[] = {
+        {2, 3, 1, "\271 +3", 3},  // the kind's loot icon
+        {7, 4, 1, "junk.", 0},
+        {0, 5, 0, nullptr, 0},
+        {3, 0, 0, nullptr, 0},
+        {9, 1, 0, nullptr, 0},
+        {-3, 1, 0, nullptr, 0},
+    };
+    for (const Row &r : rows) {
+        THING *t = recruit();
+        standin_reset();
+        particles_init();
+        EXPECT_EQ(human_add_loot(t, r.kind, r.amount), r.answer) << r.kind;
+        if (r.text) {
+            ASSERT_NE(report(t), nullptr) << r.kind;
+            EXPECT_STREQ(report(t), r.text);
+        } else {
+            EXPECT_EQ(report(t), nullptr) << r.kind;
+        }
+        if (r.kind >= 1 && r.kind <= 7) {
+            EXPECT_EQ(human_char(t)->loot[r.kind], r.counted);
+            EXPECT_EQ(game.mission_loot[r.kind], r.counted);
+        }
+        EXPECT_EQ(probes("thing_sound_ruffle"), 1) << r.kind;  // every gain ruffles
+        tick_to(zov_ticks.load() + 15);
+        game.mission_loot[r.kind >= 0 && r.kind < 8 ? r.kind : 0] = 0;
+    }
+    // Junk scatters its bits even for a stranger, who gains nothing.
+    THING *stranger = person();
+    standin_reset();
+    EXPECT_EQ(human_add_loot(stranger, 7, 1), 1);
+    EXPECT_EQ(human_add_loot(stranger, 2, 1), 1);
+    EXPECT_EQ(human_char(stranger)->loot[2], 0);
+    EXPECT_EQ(report(stranger), nullptr);
+}
+
+TEST_F(HumanLoot, OneRuffleAndOneChimePerFifteenTicks) {
+    THING *t = recruit();
+    tick_to(100);
+    human_add_loot(t, 1, 1);
+    tick_to(114);
+    human_add_loot(t, 1, 1);
+    EXPECT_EQ(probes("thing_sound_ruffle"), 1);
+    EXPECT_EQ(probes("thing_sound_ringmod"), 1);
+    tick_to(115);
+    human_add_loot(t, 1, 1);
+    EXPECT_EQ(probes("thing_sound_ruffle"), 2);
+    EXPECT_EQ(probes("thing_sound_ringmod"), 2);
+    human_add_loot_ex(t, 1, 1, 1);  // quiet
+    EXPECT_EQ(probes("thing_sound_ruffle"), 2);
+    EXPECT_EQ(human_char(t)->loot[1], 4);
+}
+
+TEST_F(HumanLoot, ThePlayersLootLine) {
+    THING *t = recruit();
+    human_buddy_set(0, t);
+    tick_to(200);
+    human_add_loot(t, 1, 2);
+    PARTICLE *line = human_loot_report();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->ticks, 120);
+    EXPECT_EQ(line->layer, 254);
+    EXPECT_EQ(line->update, particle_fn_register(loot_report_update));
+    line->ticks = 5;
+    human_add_loot(t, 2, 1);
+    EXPECT_EQ(human_loot_report(), line);  // the same line lives on
+    EXPECT_EQ(line->ticks, 120);
+    loot_report_update(line);
+    EXPECT_STREQ(game_textpad_at(line->hook_ref), team_chara_weapon_info_text);
+    line->ticks = 0;
+    loot_report_update(line);
+    EXPECT_EQ(human_loot_report(), nullptr);
+}
+
+TEST_F(HumanLoot, ScriptSetLootBytesOutsideTheTableAddNothing) {
+    THING *t = recruit();
+    tick_to(300);
+    for (int kind : {9, 200, 255}) {  // 255 reads as -1
+        THING *box = thing_new(THING_ITEM);
+        box->loot = static_cast<uint8_t>(kind);
+        box->amount = 3;
+        EXPECT_EQ(try_get_loot(t, box), 0) << kind;
+        EXPECT_EQ(box->loot, 0);
+        EXPECT_EQ(box->amount, 0);
+        EXPECT_EQ(box->item.opened, 1);
+    }
+    THING *box = thing_new(THING_ITEM);
+    box->loot = 4;
+    box->amount = 2;
+    EXPECT_EQ(try_get_loot(t, box), 1);
+    EXPECT_EQ(human_char(t)->loot[4], 2);
+}
+
+TEST_F(HumanLoot, GrabbingStunsAndPuffs) {
+    THING *t = recruit();
+    human_grab_loot(t, 5, 2);
+    EXPECT_EQ(t->stun, 30);
+    EXPECT_EQ(t->shudder, -8);
+    EXPECT_EQ(human_char(t)->loot[5], 2);
+}
+
+// ---------------------------------------------------------------- uses, carrying, reach
+
+TEST_F(Humans, UseOffersPassTheFilter) {
+    THING *t = person();
+    human_char(t)->use_filter = USE_FLAG_CARRY;
+    EXPECT_EQ(human_add_use_flag(t, USE_FLAG_TAKE | USE_FLAG_CARRY), 1);
+    EXPECT_EQ(t->use_offered, static_cast<uint32_t>(USE_FLAG_TAKE));
+    EXPECT_EQ(human_add_use_flag(t, USE_FLAG_CARRY), 0);
+    t->cooldown = 3;
+    EXPECT_EQ(human_add_use_flag(t, USE_FLAG_CYOA), 0);
+    EXPECT_EQ(human_add_use_flag_ex(t, USE_FLAG_CYOA, 1), 1);
+    EXPECT_EQ(t->use_offered, 0x80000000u | USE_FLAG_TAKE | USE_FLAG_CYOA);
+    t->stun = 1;
+    EXPECT_EQ(human_add_use_flag_ex(t, USE_FLAG_SWAP, 1), 0);
+    EXPECT_EQ(human_add_use_flag_ex(nullptr, USE_FLAG_SWAP, 1), 0);
+}
+
+TEST_F(Humans, CarryAndDrop) {
+    boot();
+    THING *h = person();
+    THING *a = thing_new(THING_ITEM), *b = thing_new(THING_ITEM);
+    a->events = static_cast<uint32_t>(script_find_word_handle("hev"));
+    a->pos = THING_XYZ{50, 50, 0};
+    h->aim_angle = 90;
+    events_.clear();
+    human_carry_thing(h, a);
+    EXPECT_EQ(events_, std::vector<std::string>{"2@" + std::to_string(a->id)});
+    EXPECT_EQ(h->carryid, a->id);
+    EXPECT_EQ(a->carrierid, h->id);
+    h->thrown_carry_id = 9;
+    human_carry_thing(h, b);  // drops the first
+    EXPECT_EQ(h->thrown_carry_id, 0);
+    EXPECT_EQ(a->carrierid, 0);
+    EXPECT_EQ(a->throwerid, h->id);
+    EXPECT_NEAR(a->pos.x, 52.0f, 1e-4f);
+    EXPECT_EQ(a->vel.z, -1.0f);
+    EXPECT_EQ(a->invincible_counter, 30);
+    EXPECT_EQ(drop_carried(h), b);
+    EXPECT_EQ(drop_carried(h), nullptr);
+}
+
+TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
+    game.curmapview = 0;
+    struct Row { float dx, dy, z; int locked; bool offered; } rows[] = {
+        {10, 0, 0, 0, true}, {-10, 0, 0, 0, true}, {0, -10, 0, 0, true}, {0, 15, 0, 0, true},
+        {11, 0, 0, 0, false}, {0, -11, 0, 0, false}, {0, 16, 0, 0, false}, {0, 0, -2, 0, false},
+        {0, 0, 0, 1, false},
+    };
+    for (const Row &r : rows) {
+        THING *h = person();
+        h->pos = THING_XYZ{200, 200, 0};
+        THING *w = thing_new(THING_ITEM);
+        w->subtypeid = ITEM_WEAPON;
+        w->pos = THING_XYZ{200 + r.dx, 200 + r.dy, r.z};
+        w->item.locked = static_cast<uint8_t>(r.locked);
+        h->nearest_interact_id = w->id;
+        EXPECT_EQ(check_for_weapon(h), r.offered ? 1 : 0) << r.dx << " " << r.dy << " " << r.z;
+        EXPECT_EQ((h->use_offered & USE_FLAG_TAKE) != 0, r.offered);
+        thing_free(h);
+        thing_free(w);
+    }
+    // A player sees the name over the weapon and the icon.
+    THING *h = person();
+    human_buddy_set(0, h);
+    THING *w = thing_new(THING_ITEM);
+    w->subtypeid = ITEM_WEAPON;
+    w->itemtype = 12;
+    std::strcpy(weapon_info(12)->name, "PIPE");
+    h->nearest_interact_id = w->id;
+    EXPECT_EQ(check_for_weapon(h), 1);
+    ASSERT_NE(thing_report_particle(w), nullptr);
+    EXPECT_STREQ(game_textpad_at(thing_report_particle(w)->hook_ref), "PIPE");
+    // A dangling id is an error entry.
+    h->nearest_interact_id = 700;
+    uint32_t before = errors();
+    EXPECT_EQ(check_for_weapon(h), 0);
+    EXPECT_EQ(errors(), before + 1);
+    EXPECT_STREQ(error_context_at(0)->text, "other");
+}
+
+TEST_F(Humans, InteractionReach) {
+    THING *h = person();
+    h->pos = THING_XYZ{100, 100, 0};
+    h->aim_angle = 90;  // ahead point (108, 100)
+    struct Row { float x, vx, vz, z, floatheight; int answer; } rows[] = {
+        {120, 0, 0, 0, 0, 1}, {100, 0, 0, 0, 0, -1}, {140, 0, 0, 0, 0, 0}, {120, 1.1f, 0, 0, 0, 0},
+        {120, 1.0f, 0, 0, 0, 1}, {120, 0, 0.5f, 0, 0, 0}, {120, 0, 0, -2, 0, 0}, {120, 0, 0, -2, 1, 1},
+    };
+    for (const Row &r : rows) {
+        THING *o = thing_new(THING_ITEM);
+        o->pos = THING_XYZ{r.x, 100, r.z};
+        o->vel = THING_XYZ{r.vx, 0, r.vz};
+        o->anim.floatheight = r.floatheight;
+        EXPECT_EQ(human_is_interaction_dist(h, o, 8), r.answer) << r.x << " " << r.vx << " " << r.vz << " " << r.z;
+        thing_free(o);
+    }
+    THING *o = thing_new(THING_ITEM);
+    o->pos = THING_XYZ{110, 100, 0};
+    o->mapid = 1;
+    EXPECT_EQ(human_is_interaction_dist(h, o, 8), 0);
+}
+
+TEST_F(Humans, PathModeFromTheMapSize) {
+    struct Row { int w, h, quads; } rows[] = {{24, 26, 1}, {25, 25, 0}, {1, 1, 1}};
+    for (const Row &r : rows) {
+        map_select(1);
+        ASSERT_EQ(map_init(r.w, r.h), 1);
+        EXPECT_EQ(human_pathing_mode_here(), r.quads) << r.w << "x" << r.h;
+    }
+}
+
+TEST_F(Humans, PathChecksAndOccupants) {
+    map_select(0);
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = THING_XYZ{40, 40, 0};
+    crate->mass = 50;
+    map_tile(2, 2)->occupant = crate->id;
+    EXPECT_EQ(pos_occupant(40, 40), crate->id);
+    EXPECT_EQ(pos_occupant(-5, 40), 0);
+    EXPECT_EQ(pos_occupant(40, 9999), 0);
+    THING *o = nullptr;
+    EXPECT_EQ(human_solid_pos_check_clear(nullptr, 40, 40, 4, 10, &o), 0.0f);
+    EXPECT_EQ(o, crate);
+    EXPECT_EQ(human_solid_pos_check_clear(nullptr, 40, 40, 4, 60, &o), 1.0f);  // strong enough
+    EXPECT_EQ(human_solid_pos_check_clear_func(40, 40), 0.0f);
+    // More than three standing zombies block a tile.
+    map_tile(5, 5)->zombie_count = 3;
+    EXPECT_EQ(human_solid_pos_check_clear_func(88, 88), 1.0f);
+    map_tile(5, 5)->zombie_count = 4;
+    EXPECT_EQ(human_solid_pos_check_clear_func(88, 88), 0.0f);
+    EXPECT_EQ(quad_check_func(88, 88), 0.0f);
+    // A planned path reaches the goal tile.
+    THING *h = person();
+    h->pos = THING_XYZ{200, 200, 0};
+    human_calc_path_map_for(h, 200, 200);
+    EXPECT_EQ(map_tile(12, 12)->goal.dist, 0);
+    EXPECT_EQ(map_tile(13, 12)->goal.dist, 1);
+}
+
+// ---------------------------------------------------------------- the lead
+
+TEST_F(Humans, TheLeadPassesOn) {
+    int ids[3];
+    THING *h[3];
+    for (int i = 0; i < 3; ++i) {
+        h[i] = person();
+        ids[i] = h[i]->charid;
+        game.team_charid[i] = ids[i];
+        human_char(h[i])->location = LOCATION_MISSION;
+    }
+    game.leader_playerid = 0;
+    leader_set_thing(h[0]);
+    EXPECT_EQ(human_buddy_join_logic(), 0);
+    EXPECT_EQ(leader_get(), h[0]);
+    // One player, dead: the first living member takes over.
+    human_char(h[0])->health = 0;
+    human_buddy_join_logic();
+    EXPECT_EQ(leader_get(), h[1]);
+    EXPECT_EQ(game.leader_charid, ids[1]);
+    EXPECT_STREQ(game_textpad_at(thing_report_particle(h[1])->hook_ref), "\224");
+    // Several players: round the slots from the leader's.
+    game_things_init();
+    for (THING *&p : game.players) p = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        h[i] = human_new();
+        human_set_characterid(h[i], ids[i]);
+        human_char(h[i])->health = 5;
+    }
+    game.leader_playerid = 2;
+    human_buddy_set(2, h[0]);
+    human_buddy_set(3, h[1]);
+    human_buddy_set(1, h[2]);
+    human_char(h[0])->health = -1;
+    human_buddy_join_logic();
+    EXPECT_EQ(game.leader_playerid, 3);
+    EXPECT_EQ(leader_get(), h[1]);
+    // Nobody on the mission: nothing.
+    for (int i = 0; i < 3; ++i) human_char(h[i])->location = LOCATION_ROAD;
+    human_char(h[1])->health = 0;
+    human_buddy_join_logic();
+    EXPECT_EQ(game.leader_playerid, 3);
+}
+
+TEST_F(Humans, StartAnswersThePlayerPlusOne) {
+    THING *h = person();
+    game.team_charid[0] = h->charid;
+    human_char(h)->location = LOCATION_MISSION;
+    leader_set_thing(h);
+    main_controls_setup_default_mappings();
+    controls_replace_and_set_key_mapping(1, CMD_START, 0, 0, K_Z);
+    controls_replace_and_set_key_mapping(2, CMD_START, 0, 0, K_Y);
+    EXPECT_EQ(human_buddy_join_logic(), 0);
+    keyevent[K_Y] |= INPUT_EVENT_PRESS;
+    EXPECT_EQ(human_buddy_join_logic(), 3);
+    keyevent[K_Z] |= INPUT_EVENT_PRESS;
+    EXPECT_EQ(human_buddy_join_logic(), 2);  // the first player found
+    keyevent[K_Y] = keyevent[K_Z] = 0;
+}
+
+}  // namespace

@@ -1,0 +1,927 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "forth/fsystem.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/extras/calc.h"
+#include "framework/extras/particles.h"
+#include "src/ai_common.h"
+#include "src/character.h"
+#include "src/controls.h"
+#include "src/game.h"
+#include "src/humans.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/weapons.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/path.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+
+namespace {
+
+std::vector<std::string> events_seen;
+
+void word_ai_event(fs_system *sys) {
+    THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    events_seen.push_back(std::to_string(fs_get_int(sys, -1)) + " " + std::to_string(thing_id(t)));
+}
+const fs_func_row ai_test_words[] = {{"ai-event", word_ai_event, 0}};
+
+class HumansAiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        map_reset();
+        tiledef_init();
+        chara_reset();
+        game_reset();
+        mapgen_rooms_clear();
+        path_reset();
+        ai_common_reset();
+        // Maps 2, 1 and 0: 40 by 30 tiles of floor (640 by 480 pixels); map 0 stays selected.
+        for (int id = 2; id >= 0; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(40, 30), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
+        game.map_count = 3;
+        mapgen_room(1)->built = 1;
+        mapgen_room(2)->built = 1;
+        mrand_seed = 12345;
+        game_ticks = 0;
+        events_seen.clear();
+    }
+    void TearDown() override {
+        script_reset();
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        chara_reset();
+        game_reset();
+        mapgen_rooms_clear();
+        standin_reset();
+        ai_common_reset();
+    }
+    // A human of a fresh character with the default AI, standing still.
+    static THING *human(float x, float y, int map = 0) {
+        THING *t = thing_new(THING_HUMAN);
+        t->pos = {x, y, 0.0f};
+        t->oldpos = t->pos;
+        t->rad = {4.0f, 0.0f, 0.0f};
+        t->mass = 3.0f;
+        t->mapid = static_cast<uint8_t>(map);
+        t->nearest_enemy_dist2 = t->nearest_human_dist2 = t->nearest_fire_dist2 = 1000000000;
+        const int id = chara_new();
+        CHARACTER *c = chara_get(id);
+        chara_default_ai_settings(c);
+        c->health = 10;
+        c->party = 1;
+        t->charid = id;
+        c->cur_thingid = static_cast<int16_t>(t->id);
+        return t;
+    }
+    static THING *zombie(float x, float y, int state) {
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = {x, y, 0.0f};
+        z->rad = {4.0f, 0.0f, 0.0f};
+        z->mass = 3.0f;
+        z->mapid = 0;
+        z->zomb.state = static_cast<int8_t>(state);
+        return z;
+    }
+    static THING *make_leader(float x, float y, int map = 0) {
+        THING *l = human(x, y, map);
+        game.players[0] = l;
+        game.leader_playerid = 0;
+        return l;
+    }
+    static CHARACTER *ch(THING *t) { return chara_get(t->charid); }
+    // Moments far away, so that only what a test arranges happens.
+    static void quiet(THING *t) {
+        CHARACTER *c = ch(t);
+        c->ai.react_min = c->ai.react_max = 1000;
+        c->ai.assess_min = c->ai.assess_max = 1000;
+        t->ai.react = t->ai.assess = 900;
+    }
+    static void wall_column(int tx, int map = 0) {
+        MapSelection on(map);
+        for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
+    }
+    static WEAPON_INFO *weapon(int id) { return weapon_info(id); }
+};
+
+// ---------------------------------------------------------------- line scans
+
+TEST_F(HumansAiTest, LineScansCountStepsAlongTheLongerAxis) {
+    THING *t = human(50, 50);
+    // From (100, 100) toward (135, 110) with step 10: n = 3; points in tiles (6,6), (6,6), (7,6), (8,6).
+    struct Row {
+        int wall_x;          // a wall tile in row 6, -1 none
+        int steps, reached;  // the step scan
+        float fraction;      // the fraction scan
+    } rows[] = {
+        {-1, 3, 1, 1.0f},
+        {8, 3, 1, 3.0f / 3.5f},    // the step scan stops before the fourth point; the fraction scan
+                                   // (n = 3.5, count 3) tests it
+        {7, 2, 0, 2.0f / 3.5f},    // the third point is blocked
+        {6, 0, 0, 0.0f},           // a blocked start
+    };
+    for (const Row &r : rows) {
+        map_clear_to(TILE_FLOOR);
+        if (r.wall_x >= 0) map_set_tile(r.wall_x, 6, TILE_BLOCK);
+        int reached = -1;
+        EXPECT_EQ(ai_scan_los_steps_ex(t, 100, 100, 135, 110, 10, 0, &reached), r.steps) << r.wall_x;
+        EXPECT_EQ(reached, r.reached) << r.wall_x;
+        EXPECT_NEAR(ai_scan_los(t, 100, 100, 135, 110, 10, 0), r.fraction, 1e-5f) << r.wall_x;
+    }
+    // Less than one step: the whole way counts as walkable.
+    map_set_tile(6, 6, TILE_BLOCK);
+    int reached = -1;
+    EXPECT_EQ(ai_scan_los_steps_ex(t, 100, 100, 105, 103, 10, 0, &reached), 1);
+    EXPECT_EQ(reached, 0);
+    EXPECT_EQ(ai_scan_los(t, 100, 100, 105, 103, 10, 0), 1.0f);
+    EXPECT_EQ(ai_scan_los_steps(t, 100, 100, 100, 100, 0, 0), 1);  // no step length
+}
+
+// ---------------------------------------------------------------- picking a step
+
+TEST_F(HumansAiTest, GoodDestposTakesTheTargetOnlyWhenTheDirectStepIsFine) {
+    THING *t = human(88, 104);
+    t->last_tile_pos = {200, 200};
+    // Clear ground: the target itself, unless the line flag is set.
+    VEC2 p = ai_get_good_destpos_ex(t, 200, 104, 60, 0, 4, 2);
+    EXPECT_EQ(p.x, 200.0f);
+    EXPECT_EQ(p.y, 104.0f);
+    p = ai_get_good_destpos_ex(t, 200, 104, 60, 1, 4, 2);
+    EXPECT_NEAR(p.x, 94.0f, 1e-4f);  // the bent heading, 6 px along
+    EXPECT_NEAR(p.y, 104.0f, 1e-4f);
+    // The first step lands on the tile just left: not taken directly.
+    t->last_tile_pos = {88, 104};
+    p = ai_get_good_destpos_ex(t, 200, 104, 60, 0, 4, 2);
+    EXPECT_NEAR(p.x, 94.0f, 1e-4f);
+    // The heading blocked: sidesteps, the first side by the mover's age.
+    map_set_tile(6, 6, TILE_BLOCK);
+    t->tick_count = 1;
+    p = ai_get_good_destpos_ex(t, 200, 104, 90, 1, 10, 0);
+    EXPECT_NEAR(p.x, 88.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 114.0f, 1e-3f);
+    t->tick_count = 2;
+    p = ai_get_good_destpos_ex(t, 200, 104, 90, 1, 10, 0);
+    EXPECT_NEAR(p.x, 88.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 94.0f, 1e-3f);
+    // Everything blocked: none.
+    map_set_tile(5, 5, TILE_BLOCK);
+    map_set_tile(5, 7, TILE_BLOCK);
+    p = ai_get_good_destpos(t, 200, 104, 90, 1, 10, 0);
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, 0.0f);
+}
+
+TEST_F(HumansAiTest, SteeringFanRaysAndDecay) {
+    game_ticks = 0;
+    EXPECT_EQ(ai_fan_step(), 8.0f);
+    EXPECT_EQ(ai_fan_rays(180, ai_fan_step()), 11);
+    game_ticks = 7;
+    EXPECT_EQ(ai_fan_step(), 4.0f);
+    EXPECT_EQ(ai_fan_rays(180, ai_fan_step()), 22);
+    EXPECT_EQ(ai_fan_rays(360, ai_fan_step()), 45);
+    EXPECT_EQ(ai_fan_rays(7, ai_fan_step()), 0);
+    EXPECT_EQ(ai_fan_rays(-90, 8), 0);
+
+    // Open ground: the steering turns toward the target.
+    THING *t = human(328, 248);
+    VEC2 r = ai_get_good_destpos_scan(t, 360, 248, 180);
+    EXPECT_GT(r.x, 328.0f);
+    EXPECT_NEAR(r.y, 248.0f, 0.5f);
+    EXPECT_EQ(r.x, 328.0f + t->ai.steer.x);
+
+    // Walled in: every first step is blocked and the old heading decays.
+    t->rad.x = 12.0f;
+    for (int x = 19; x <= 21; ++x)
+        for (int y = 14; y <= 16; ++y)
+            if (x != 20 || y != 15) map_set_tile(x, y, TILE_BLOCK);
+    t->ai.steer = {10.0f, -4.0f};
+    for (int i = 1; i <= 3; ++i) {
+        r = ai_get_good_destpos_scan_ex(t, 400, 248, 180, 10, 8);
+        EXPECT_NEAR(t->ai.steer.x, 10.0f * std::pow(0.875f, i), 1e-4f);
+        EXPECT_NEAR(t->ai.steer.y, -4.0f * std::pow(0.875f, i), 1e-4f);
+    }
+    EXPECT_NEAR(r.x, 328.0f + t->ai.steer.x, 1e-4f);
+}
+
+// ---------------------------------------------------------------- moments and scripts
+
+TEST_F(HumansAiTest, ReactionMomentsComeAtTheMiddleOfEachCountdown) {
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    c->ai.assess_min = c->ai.assess_max = 1000;
+    c->ai.wander_chance = 0.0f;
+    c->ai.loot_chance = 1.0f;
+    // The loot action shows the moment: it is chosen at the reaction moment only.
+    auto moments = [&](int ticks) {
+        std::vector<int> at;
+        for (int i = 0; i < ticks; ++i) {
+            t->use_chosen = 0;
+            t->use_offered = USE_FLAG_ACTION;
+            human_ai(t);
+            if (t->use_chosen) at.push_back(t->ai.react);
+        }
+        return at;
+    };
+    c->ai.react_min = c->ai.react_max = 10;
+    const std::vector<int> at = moments(40);
+    EXPECT_EQ(at, std::vector<int>({5, 5, 5, 5}));
+    // A minimum below 2 puts the middle at 0: only a reload that gives 0 acts.
+    c->ai.react_min = 1;
+    c->ai.react_max = 0;
+    const std::vector<int> low = moments(200);
+    EXPECT_FALSE(low.empty());
+    for (int r : low) EXPECT_EQ(r, 0);
+    EXPECT_LT(low.size(), 200u);
+}
+
+TEST_F(HumansAiTest, AssessmentRunsTheThingsScriptEvent) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), ai_test_words);
+    script_do(": on-ai-event ai-event ;");
+    THING *t = human(100, 100);
+    t->events = script_find_word_handle("on-ai-event");
+    ch(t)->ai.assess_min = ch(t)->ai.assess_max = 20;
+    for (int i = 0; i < 60; ++i) human_ai(t);
+    const std::string want = std::to_string(THING_EVENT_AI_ASSESS) + " " + std::to_string(t->id);
+    EXPECT_EQ(events_seen, std::vector<std::string>({want, want, want}));
+}
+
+// ---------------------------------------------------------------- threat
+
+TEST_F(HumansAiTest, ThreatScoreByHand) {
+    THING *t = human(100, 100);
+    t->threat_count = 2;
+    t->threat_level = 2.0f;
+    t->ai.threat_centre = {132.0f, 100.0f};  // 32 px away
+    t->ai.threat_spread = 16.0f;              // 32 * 0.0625 * 16 / 32 = 1
+    EXPECT_FLOAT_EQ(threat_score(3.0f, t), 4.0f / 8.0f);
+    t->fatigue = 60;  // fatigued with a melee weapon: each zombie counts twice
+    EXPECT_FLOAT_EQ(threat_score(3.0f, t), 8.0f / 12.0f);
+    t->fatigue = 0;
+    // A script-set base that brings the sum to 0 or below still gives a chance.
+    EXPECT_EQ(threat_score(-5.0f, t), 1.0f);
+    EXPECT_EQ(threat_score(-50.0f, t), 1.0f);
+    EXPECT_FLOAT_EQ(threat_score(-4.5f, t), 1.0f);  // 4 / 0.5 held at 1
+    t->threat_count = 0;
+    EXPECT_EQ(threat_score(3.0f, t), 0.0f);
+
+    // Through the tick: the centre and spread come from the scan's sums.
+    t->threat_count = 2;
+    t->threat_pos = {264.0f, 200.0f};
+    t->threat_dist2 = 512.0f;
+    ch(t)->ai.wander_chance = 0.0f;
+    human_ai(t);
+    EXPECT_EQ(t->ai.threat_centre.x, 132.0f);
+    EXPECT_EQ(t->ai.threat_spread, 16.0f);
+}
+
+TEST_F(HumansAiTest, ThreatModeTurnsOnTwiceAsReadilyWhenFatigued) {
+    THING *t = human(100, 100);
+    quiet(t);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    c->ai.threat_threshold = 0.4f;
+    c->ai.threat_respond_chance = 0.6f;
+    c->ai.threat_count_base = 3.0f;
+    t->threat_count = 4;
+    t->threat_pos = {400.0f, 400.0f};  // all at the human: the score is 4 / 7
+    int on = 0, fatigued_on = 0;
+    for (int i = 0; i < 200; ++i) {
+        t->ai.threat_mode = 0;
+        t->fatigue = 0;
+        human_ai(t);
+        on += t->ai.threat_mode;
+        t->ai.threat_mode = 0;
+        t->fatigue = 60;
+        human_ai(t);
+        fatigued_on += t->ai.threat_mode;
+    }
+    EXPECT_EQ(t->ai.threat_time, 300);
+    EXPECT_EQ(fatigued_on, 200);  // 1.2 a roll: always
+    EXPECT_GT(on, 90);
+    EXPECT_LT(on, 150);
+}
+
+// ---------------------------------------------------------------- weapons
+
+TEST_F(HumansAiTest, MeleeScoresOnATableOfWeapons) {
+    THING *t = human(100, 100);
+    struct Row {
+        float power, knockback, cooldown, break_scale;
+        int unbreakable, extra_hits;
+        float extra_chance;
+        int no_ai_use;
+        float want;
+    };
+    // Every cooldown here is the shortest a human swings at, 36 ticks: c = 36 * 36 / 2.
+    const float point = 1000.0f / (36.0f * 36.0f / 2.0f);
+    const Row rows[] = {
+        {1, 0, 0, 0, 0, 0, 0, 0, point},                 // power 1
+        {1, 0, 0, 1, 0, 0, 0, 0, point / 6.0f},          // breaks: b = 1 / 6
+        {1, 0, 0, 1, 1, 0, 0, 0, point},                 // unbreakable ignores the break scale
+        {1, 1, 2.0f / 60.0f, 0, 0, 0, 0, 0, 2 * point},  // knockback counts as power; 2 ticks still swing at 36
+        {1, 0, 0, 0, 0, 2, 0.5f, 0, 3 * point},          // two extra hits at half chance
+        {5, 5, 0, 0, 0, 0, 0, 1, -1},                    // left to players
+    };
+    int id = 10;
+    for (const Row &r : rows) {
+        WEAPON_INFO *w = weapon(id);
+        w->power = r.power;
+        w->knockback = r.knockback;
+        w->cooldown = r.cooldown;
+        w->melee_break_scale = r.break_scale;
+        w->unbreakable = static_cast<uint8_t>(r.unbreakable);
+        w->melee_extra_hits = static_cast<uint8_t>(r.extra_hits);
+        w->melee_extra_chance = r.extra_chance;
+        w->no_ai_use = static_cast<uint8_t>(r.no_ai_use);
+        w->melee_score_scale = 1.0f;
+        EXPECT_NEAR(melee_weapon_score(t, id), r.want, 0.01f) << id;
+        ++id;
+    }
+}
+
+TEST_F(HumansAiTest, BestMeleeKeepsTheFirstOfEqualsAndWorstSkipsTheKept) {
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    for (int id : {20, 21, 22}) {
+        weapon(id)->power = 1.0f;
+        weapon(id)->melee_score_scale = 1.0f;
+        weapon(id)->stack_max = 1;
+    }
+    weapon(22)->power = 0.5f;
+    c->carrying.slot_count = 3;
+    c->weapona = 20, c->stackeda = 1;
+    c->weaponb = 21, c->stackedb = 1;
+    c->weaponc = 22, c->stackedc = 1;
+    int slot = -1;
+    EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 0, &slot), 20);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 1, &slot), 22);
+    EXPECT_EQ(slot, 3);
+    c->ai.prefer_weapon_slot = 3;  // the preferred slot is never discarded
+    EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 1, &slot), 20);
+    EXPECT_EQ(slot, 1);
+    weapon(20)->no_discard = 1;
+    EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 1, &slot), 21);
+    EXPECT_EQ(slot, 2);
+}
+
+TEST_F(HumansAiTest, PickupsLeaveTheItemToTheLeaderFirst) {
+    THING *lead = make_leader(300, 300);
+    THING *t = human(100, 100);
+    quiet(t);
+    t->ai.react = 501;  // the reaction moment (1000 / 2) on the next tick
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    weapon(30)->power = 1.0f;
+    weapon(30)->melee_score_scale = weapon(30)->melee_pickup_scale = 1.0f;
+    THING *item = thing_new(THING_ITEM);
+    item->subtypeid = ITEM_WEAPON;
+    item->itemtype = 30;
+    item->pos = {104, 100, 0};
+    item->mapid = 0;
+    t->nearest_pickup_id = item->id;
+    t->use_offered = USE_FLAG_TAKE;
+    lead->use_offered = USE_FLAG_TAKE;
+    lead->nearest_pickup_id = item->id;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, 0u);
+    t->ai.react = 501;
+    lead->use_offered = 0;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_TAKE));
+    EXPECT_GT(t->ai.wait, 0);
+}
+
+TEST_F(HumansAiTest, AWantedWeaponTwoSlotsOnTakesTwoMoments) {
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    c->ai.react_min = c->ai.react_max = 10;
+    c->ai.wander_chance = 0.0f;
+    for (int id : {40, 41, 42}) weapon(id)->melee_score_scale = 1.0f;
+    weapon(40)->power = 0.5f;
+    weapon(41)->power = 0.25f;
+    weapon(42)->power = 2.0f;
+    c->carrying.slot_count = 3;
+    c->weapona = 40, c->stackeda = 1;
+    c->weaponb = 41, c->stackedb = 1;
+    c->weaponc = 42, c->stackedc = 1;
+    int moments = 0;
+    for (int i = 0; i < 60 && t->weapon_slot_using != 2; ++i) {
+        t->use_chosen = 0;
+        human_ai(t);
+        if (t->use_chosen == static_cast<uint32_t>(USE_FLAG_SWAP)) {
+            ++moments;
+            t->weapon_slot_using = static_cast<uint8_t>((t->weapon_slot_using + 1) % 3);  // the use step's swap
+        }
+    }
+    EXPECT_EQ(t->weapon_slot_using, 2);
+    EXPECT_EQ(moments, 2);
+}
+
+// ---------------------------------------------------------------- moving
+
+TEST_F(HumansAiTest, NoWanderChanceNeverMoves) {
+    THING *lead = make_leader(400, 100);
+    THING *t = human(100, 100);
+    ch(t)->ai.wander_chance = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        t->actioncmd = 0;
+        human_ai(t);
+        EXPECT_EQ(t->move_dir.x, 0.0f);
+        EXPECT_EQ(t->move_dir.y, 0.0f);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE);
+    }
+    EXPECT_EQ(t->ai.followid, lead->id);
+}
+
+TEST_F(HumansAiTest, ABlockedMoverTurnsAwayOnTheSixtiethTick) {
+    make_leader(400, 100);
+    THING *t = human(100, 100);
+    quiet(t);
+    t->aim_angle = 90.0f;
+    float before = 0.0f;
+    for (int tick = 1; tick <= 60; ++tick) {
+        t->actioncmd = 0;
+        before = calc_angle_to_point(t->move_dir.x, t->move_dir.y);
+        human_ai(t);  // it never moves: oldpos stays its position
+        ASSERT_EQ(t->ai.follow_flags, 2u) << tick;
+        if (tick < 60) {
+            ASSERT_EQ(t->ai.countup, 3 * tick) << tick;
+        }
+    }
+    EXPECT_EQ(t->ai.countup, 0);
+    const float turned = std::fabs(calc_angle_to(before, calc_angle_to_point(t->move_dir.x, t->move_dir.y)));
+    EXPECT_GE(turned, 85.0f);
+    EXPECT_TRUE(t->actioncmd & CMD_FLAG_MOVE);
+}
+
+TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
+    THING *t = human(100, 100);
+    quiet(t);
+    t->ai.assess = 501;  // the assessment moment picks the target
+    CHARACTER *c = ch(t);
+    c->ai.rush_chance = 1.0f;
+    c->ai.flee_dist = 0.0f;
+    c->ai.wander_chance = 1.0f;
+    c->weapona = 50, c->stackeda = 1;
+    weapon(50)->anim = WEAPON_FUNC_SHOOT;
+    weapon(50)->point_blank_dist = 40;
+    weapon(50)->range_guess = 64.0f;
+    THING *z = zombie(180, 100, 2);
+    t->nearest_enemy_id = z->id;
+    t->nearest_enemy_dist2 = 6400;
+    human_ai(t);
+    EXPECT_EQ(t->ai.engage, 1);
+    EXPECT_EQ(t->ai.actionid, z->id);
+    EXPECT_GT(t->move_dir.x, 0.5f);  // walking to it
+    EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);  // beyond its range guess
+
+    z->pos = {130, 100, 0};
+    t->actioncmd = 0;
+    human_ai(t);
+    EXPECT_EQ(t->ai.engage, 0);
+    EXPECT_EQ(t->move_dir.x, 0.0f);
+    EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
+}
+
+TEST_F(HumansAiTest, MildZombiesAreNotAttackedButStillFled) {
+    THING *t = human(100, 100);
+    quiet(t);
+    t->ai.assess = 501;
+    CHARACTER *c = ch(t);
+    c->ai.attack_level = 2;
+    c->ai.wander_chance = 1.0f;
+    c->weapona = 51, c->stackeda = 1;
+    weapon(51)->power = 1.0f;
+    THING *z = zombie(110, 100, 1);
+    t->nearest_enemy_id = z->id;
+    t->nearest_enemy_dist2 = 100;
+    t->aim_angle = 270.0f;  // strolling away from it
+    human_ai(t);
+    EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
+    EXPECT_EQ(t->ai.fleeid, z->id);
+    EXPECT_LT(t->move_dir.x, 0.0f);  // backing off from it
+
+    z->zomb.state = 2;
+    t->actioncmd = 0;
+    human_ai(t);
+    EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
+}
+
+TEST_F(HumansAiTest, AvoidPointPushesTheDestinationAside) {
+    THING *t = human(100, 100);
+    // The path to (140, 100) passes 2 px above an obstacle at (110, 102): pushed up, to 8 px off it.
+    EXPECT_EQ(avoid_point(t, 140, 100, 110, 102, 8), 1);
+    EXPECT_LT(t->destpos.y, 100.0f);
+    EXPECT_NEAR(std::hypot(t->destpos.x - 110.0f, t->destpos.y - 102.0f), 8.0f, 1e-3f);
+    // Too far, or passing clear: left alone.
+    t->destpos = {0, 0};
+    EXPECT_EQ(avoid_point(t, 140, 100, 130, 102, 8), 0);
+    EXPECT_EQ(avoid_point(t, 140, 100, 110, 112, 8), 0);
+    // Straight at the obstacle's centre: pushed to one side, not onto it.
+    EXPECT_EQ(avoid_point(t, 140, 100, 110, 100, 8), 1);
+    EXPECT_NEAR(t->destpos.x, 110.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(t->destpos.y - 100.0f), 8.0f, 1e-3f);
+    // The map's shorter side caps the space a human asks for.
+    EXPECT_EQ(need_space(0, 0, 300, 0, 1000), 1);
+    EXPECT_EQ(need_space(0, 0, 500, 0, 1000), 0);
+    EXPECT_EQ(need_space(0, 0, 30, 0, 20), 0);
+}
+
+TEST_F(HumansAiTest, FlockersPushApartAndFireComesFirst) {
+    THING *a = human(100, 100);
+    THING *b = human(106, 100);
+    for (THING *t : {a, b}) {
+        quiet(t);
+        ch(t)->ai.flock_dist = 8.0f;
+        ch(t)->ai.wander_chance = 1.0f;
+        t->nearest_human_dist2 = 36;
+    }
+    a->nearest_human_id = b->id;
+    b->nearest_human_id = a->id;
+    a->aim_angle = 0.0f;  // strolling up, past b
+    b->aim_angle = 180.0f;
+    human_ai(a);
+    human_ai(b);
+    EXPECT_EQ(a->ai.moveid, b->id);
+    EXPECT_EQ(b->ai.moveid, a->id);
+    EXPECT_LT(a->move_dir.y, 0.0f);  // a passes above, b below
+    EXPECT_GT(b->move_dir.y, 0.0f);
+
+    // A fire nearer than the nearest zombie is the one avoided.
+    THING *t = human(300, 300);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    THING *fire = thing_new(THING_ITEM);
+    fire->pos = {310, 300, 0};
+    fire->rad = {4, 0, 0};
+    fire->mapid = 0;
+    fire->burning = 100;
+    THING *z = zombie(280, 300, 3);
+    t->nearest_fire_id = fire->id;
+    t->nearest_enemy_id = z->id;
+    t->nearest_enemy_dist2 = 400;
+    human_ai(t);
+    EXPECT_EQ(t->ai.moveid, fire->id);
+    EXPECT_LT(t->move_dir.x, 0.0f);  // away from the fire, not from the zombie behind
+}
+
+TEST_F(HumansAiTest, ABuddyOnlyFollowsAndMoves) {
+    THING *lead = make_leader(300, 100);
+    THING *t = human(100, 100);
+    human_buddy_set(1, t);
+    t->ai.react = t->ai.assess = 1;
+    CHARACTER *c = ch(t);
+    c->weapona = 52, c->stackeda = 1;
+    weapon(52)->power = 1.0f;
+    THING *z = zombie(110, 100, 3);
+    t->nearest_enemy_id = z->id;
+    t->targetid = z->id;
+    THING *item = thing_new(THING_ITEM);
+    item->subtypeid = ITEM_PICKUP;
+    item->mapid = 0;
+    t->nearest_pickup_id = item->id;
+    for (int i = 0; i < 20; ++i) {
+        t->actioncmd = 0;
+        t->use_chosen = 0;
+        t->use_offered = USE_FLAG_TAKE | USE_FLAG_ACTION;
+        human_ai(t);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
+        EXPECT_EQ(t->use_chosen, 0u);
+    }
+    EXPECT_EQ(t->ai.followid, lead->id);
+    EXPECT_TRUE(t->actioncmd & CMD_FLAG_MOVE);
+}
+
+// ---------------------------------------------------------------- following across maps
+
+TEST_F(HumansAiTest, AWallMakesTheFollowerTakeGoalMapSteps) {
+    THING *lead = make_leader(500, 240);
+    THING *t = human(200, 240);
+    CHARACTER *c = ch(t);
+    t->ai.followid = lead->id;
+    t->ai.followpos = {500, 240};
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 2u);  // a clear line: straight
+    EXPECT_EQ(t->destpos.x, 500.0f);
+
+    wall_column(20);
+    path_reset_goal_map(lead->id);
+    path_set_goal_pos(31, 15, 0);
+    path_calc_goal_map();
+    t->ai.follow_flags = 0;
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 1u);
+    EXPECT_EQ(t->destpos.x, 216.0f);  // one tile along the goal map
+    EXPECT_EQ(t->destpos.y, 240.0f);
+}
+
+TEST_F(HumansAiTest, SmallMapsStepByQuads) {
+    MapSelection on(2);
+    ASSERT_EQ(map_init(20, 20), 1);  // 400 tiles: quad paths
+    map_clear_to(TILE_FLOOR);
+    THING *lead = make_leader(250, 100, 2);
+    THING *t = human(100, 100, 2);
+    path_reset_goal_map(lead->id);
+    path_set_weight_quad(31, 12, 0);
+    path_calc_goal_map_quad();
+    EXPECT_EQ(pathfind(t, lead->id), 1);
+    EXPECT_EQ(t->destpos.x, 108.0f);  // one quad along
+    EXPECT_EQ(t->destpos.y, 100.0f);
+    EXPECT_EQ(t->ai.path_stuck, 1);
+    // Another thing's goal map is not followed.
+    EXPECT_EQ(pathfind(t, lead->id + 1), 0);
+}
+
+TEST_F(HumansAiTest, AStuckFollowerLeavesTheGoalMapForSixtyTicks) {
+    THING *lead = make_leader(500, 240);
+    THING *t = human(200, 240);
+    quiet(t);
+    CHARACTER *c = ch(t);
+    t->ai.followid = lead->id;
+    wall_column(20);
+    path_reset_goal_map(lead->id);
+    path_set_goal_pos(31, 15, 0);
+    path_calc_goal_map();
+    int dropped = 0;
+    for (int tick = 1; tick <= 60 && !dropped; ++tick) {
+        t->ai.follow_flags = 0;
+        t->move_dir = {1, 0};  // it means to move but does not
+        follow_leader(c, t);
+        if (t->ai.path_stuck < 0) dropped = tick;
+    }
+    EXPECT_EQ(dropped, 45);  // 1 gained net each tick: 46 on the 45th
+    EXPECT_EQ(t->ai.path_stuck, -60);
+    for (int tick = 1; tick < 60; ++tick) {
+        t->ai.follow_flags = 0;
+        follow_leader(c, t);
+        EXPECT_FALSE(t->ai.follow_flags & 1) << tick;
+    }
+    EXPECT_EQ(t->ai.path_stuck, -1);
+    t->ai.follow_flags = 0;
+    follow_leader(c, t);  // back at 0: the goal map again
+    EXPECT_TRUE(t->ai.follow_flags & 1);
+}
+
+TEST_F(HumansAiTest, AnEdgeTowardTheLeadersMapIsTheRoute) {
+    THING *lead = make_leader(100, 100, 0);
+    THING *t = human(300, 200, 1);
+    CHARACTER *c = ch(t);
+    t->ai.followid = lead->id;
+    mapgen_room(0)->edges[EDGE_LEFT].mapid = 1;  // map 1's right edge leads to the region
+    MapSelection on(1);
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->destpos.x, 640.0f + 16.0f);
+    EXPECT_EQ(t->destpos.y, 200.0f);
+    EXPECT_EQ(t->ai.followpos.x, 656.0f);
+    EXPECT_EQ(t->leaveok, 1);
+}
+
+TEST_F(HumansAiTest, ADoorIntoAnUnbuiltRoomFallsBackToWandering) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 200, 1);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    t->ai.followid = lead->id;
+    t->move_dir = {0.6f, 0.8f};  // 40 px ahead: (224, 232), tile (14, 14)
+    MapSelection on(1);
+    TILE *door = map_set_tile(15, 14, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    door->roomid = 2;
+    mapgen_room(2)->built = 0;
+    EXPECT_EQ(follow_leader(c, t), 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    // Built, the door found near the fresh point is the route.
+    mapgen_room(2)->built = 1;
+    t->ai.followpos = {0, 0};
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 4u);
+    EXPECT_EQ(t->destpos.x, 15 * 16 + 8.0f);
+    EXPECT_EQ(t->destpos.y, 14 * 16 + 8.0f);
+}
+
+TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(8, 8, 1);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    t->ai.followid = lead->id;
+    t->aim_angle = 0.0f;  // looking off the map: no door near
+    MapSelection on(1);
+    for (auto [x, y, to] : {std::tuple{30, 5, 2}, {10, 20, 2}, {25, 20, 2}, {5, 25, 0}}) {
+        TILE *tile = map_set_tile(x, y, TILE_LINK);
+        tile->roomid = static_cast<uint8_t>(to);
+        tile->destx = 1;
+    }
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->destpos.x, 10 * 16 + 8.0f);
+    EXPECT_EQ(t->destpos.y, 20 * 16 + 8.0f);
+}
+
+TEST_F(HumansAiTest, ABuddyLeavesTheCarOnlyWhenItHasAlmostStopped) {
+    THING *lead = make_leader(200, 300);
+    THING *t = human(200, 200);
+    CHARACTER *c = ch(t);
+    THING *car = thing_new(THING_ITEM);
+    car->subtypeid = ITEM_VEHICLE;
+    car->pos = {200, 200, 0};
+    car->mapid = 0;
+    t->inside_id = car->id;
+    t->ai.followid = lead->id;
+    t->ai.assess = 0;  // the assessment moment
+    car->vel.x = 0.6f;
+    follower_actions(c, t);
+    EXPECT_EQ(t->inside_id, car->id);
+    car->vel.x = -0.4f;
+    follower_actions(c, t);
+    EXPECT_EQ(t->inside_id, 0);
+    EXPECT_EQ(t->move_dir.y, 1.0f);  // toward the leader below
+}
+
+TEST_F(HumansAiTest, FollowDistanceByLeash) {
+    THING *lead = make_leader(300, 300);
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    c->weapona = 60, c->stackeda = 1;
+    struct Row {
+        int follows, pos_set, inside, safety_time;
+        float safety_leash;
+        int ranged;
+        float want;
+    } rows[] = {
+        {0, 1, 0, 0, 60, 0, 0},   // follows nothing
+        {1, 0, 0, 0, 60, 0, 0},   // no follow point
+        {1, 1, 1, 0, 60, 0, 0},   // the leader rides in something
+        {1, 1, 0, 0, 60, 1, 60},  // safe: the wide leash
+        {1, 1, 0, 5, 60, 1, 45},  // a safety hold: the ranged leash
+        {1, 1, 0, 5, 60, 0, 30},  // else the follow leash
+        {1, 1, 0, 0, 0, 0, 30},   // no safety leash
+    };
+    THING *car = thing_new(THING_ITEM);
+    for (const Row &r : rows) {
+        t->ai.followid = r.follows ? lead->id : 0;
+        t->ai.followpos = r.pos_set ? THING_XY{300, 300} : THING_XY{0, 300};
+        lead->inside_id = r.inside ? car->id : 0;
+        t->ai.safety_time = r.safety_time;
+        c->ai.safety_leash = r.safety_leash;
+        weapon(60)->anim = r.ranged ? WEAPON_FUNC_SHOOT : WEAPON_FUNC_NONE;
+        EXPECT_EQ(follow_dist(t), r.want) << r.follows << r.pos_set << r.inside << r.safety_time << r.ranged;
+    }
+    // The attack area is the safety leash around the follow point.
+    c->ai.safety_leash = 60;
+    t->ai.followpos = {300, 300};
+    EXPECT_EQ(is_within_allowed_attack_area(t, 350, 300), 1);
+    EXPECT_EQ(is_within_allowed_attack_area(t, 360, 300), 0);
+    t->ai.followpos = {0, 300};
+    EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
+}
+
+TEST_F(HumansAiTest, TheLeashHoldsBackTheLootAction) {
+    THING *lead = make_leader(300, 100);
+    THING *t = human(100, 100);
+    quiet(t);
+    CHARACTER *c = ch(t);
+    c->ai.loot_chance = 1.0f;
+    c->ai.safety_leash = 0.0f;  // follow leash 30
+    t->ai.followid = lead->id;
+    t->ai.followpos = {300, 100};
+    t->use_offered = USE_FLAG_TILE_ACTION;
+    t->ai.react = 501;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, 0u);
+    t->ai.followpos = {110, 100};  // the leader was near at the last tick
+    t->ai.react = 501;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_TILE_ACTION));
+}
+
+TEST_F(HumansAiTest, DoorsAreAskedForOnlyTowardAnotherMapsLeader) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 200, 1);
+    CHARACTER *c = ch(t);
+    t->ai.followid = lead->id;
+    MapSelection on(1);
+    TILE *door = map_set_tile(12, 12, TILE_LINK_DOOR);
+    door->roomid = 2;
+    t->use_tile_pos = {200, 200};
+    t->use_offered = USE_FLAG_DOOR_OPEN_ACTION;
+    t->ai.assess = 0;
+    EXPECT_EQ(try_open_door(t), 1);
+    EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_DOOR_OPEN_ACTION));
+    t->use_chosen = 0;
+    t->ai.assess = 7;  // not the moment
+    EXPECT_EQ(try_open_door(t), 0);
+    t->ai.assess = 0;
+    mapgen_room(2)->built = 0;
+    EXPECT_EQ(try_open_door(t), 0);
+    mapgen_room(2)->built = 1;
+    lead->mapid = 1;  // on the same map
+    EXPECT_EQ(try_open_door(t), 0);
+    EXPECT_EQ(t->use_chosen, 0u);
+    (void)c;
+}
+
+TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
+    THING *lead = make_leader(500, 240);
+    THING *t = human(200, 240);
+    CHARACTER *c = ch(t);
+    t->ai.followid = lead->id;
+    t->ai.react = 0;  // the reaction moment
+    THING *box = thing_new(THING_ITEM);
+    box->pos = {206, 240, 0};
+    box->rad = {4, 0, 0};
+    box->mapid = 0;
+    t->nearest_interact_id = box->id;
+    for (int hp : {30, 10}) {
+        box->hitpoints = hp;
+        t->ai.persist = 28;  // 30 after this tick's push
+        t->ai.countup = 0;
+        t->actioncmd = 0;
+        EXPECT_EQ(follow_leader(c, t), 0);
+        EXPECT_EQ(t->ai.persist, 0);
+        EXPECT_EQ(t->ai.countup, 3);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, hp <= 20) << hp;
+    }
+}
+
+// ---------------------------------------------------------------- wandering
+
+TEST_F(HumansAiTest, AQuarterWanderChanceStandsThreeTimesOutOfFour) {
+    THING *t = human(320, 240);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.25f;
+    c->ai.loot_dist = 0.0f;
+    int strolls = 0;
+    constexpr int tries = 2000;
+    for (int i = 0; i < tries; ++i) {
+        t->ai.counter = 0;
+        t->ai.wander_pos = {0, 0};
+        t->ai.react = 0;  // at the moment
+        t->aim_angle = frnd(0, 360);
+        wander_actions(c, t);
+        if (t->ai.counter) ++strolls;
+    }
+    EXPECT_NEAR(static_cast<float>(strolls) / tries, 0.25f, 0.04f);
+    // Off the moment it always stands.
+    t->ai.counter = 0;
+    t->ai.wander_pos = {0, 0};
+    t->ai.react = 7;
+    wander_actions(c, t);
+    EXPECT_EQ(t->ai.counter, 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+}
+
+TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {
+    THING *t = human(320, 240);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0001f;  // stands unless loot is found
+    t->rad.x = 10.0f;               // loot points lie 10 to 30 px away
+    c->ai.loot_chance = 1.0f;
+    c->ai.loot_dist = 30.0f;
+    for (int y = 12; y <= 18; ++y)
+        for (int x = 17; x <= 23; ++x) {
+            TILE *tile = map_tile(x, y);
+            tile->item.lootid = 1;
+            tile->item.lootamount = 3;
+        }
+    for (int i = 0; i < 20; ++i) {
+        t->ai.counter = 0;
+        wander_actions(c, t);
+        EXPECT_EQ(t->ai.follow, 0);
+        EXPECT_EQ(t->ai.counter, 0);
+    }
+    for (int y = 12; y <= 18; ++y)
+        for (int x = 17; x <= 23; ++x) map_tile(x, y)->tile_events = 1;
+    t->ai.counter = 0;
+    wander_actions(c, t);
+    EXPECT_GT(t->ai.follow, 0);
+    EXPECT_GE(t->ai.counter, 60);
+    EXPECT_NE(t->destpos.x, 0.0f);
+}
+
+}  // namespace

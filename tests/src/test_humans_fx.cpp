@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/character.h"
+#include "src/cursor.h"
+#include "src/game.h"
+#include "src/graphics.h"
+#include "src/humans.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+#include "src/zombies.h"
+
+namespace {
+
+int probes(const std::string &prefix) {
+    int n = 0;
+    for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
+    return n;
+}
+
+class HumansFx : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        chara_reset();
+        map_reset();
+        tiledef_init();
+        map_select(0);
+        ASSERT_EQ(map_init(32, 32), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        game.curmapview = 0;
+        human_global_init();
+        mrand_seed = 777;
+        sprites_reset();
+    }
+    void TearDown() override {
+        game_things_init();
+        map_reset();
+        chara_reset();
+        sprites_reset();
+        standin_reset();
+    }
+    static SPRITE *sized(int id, int w, int h) {
+        SPRITE *s = sprite_get(id);
+        s->w = static_cast<int16_t>(w);
+        s->h = static_cast<int16_t>(h);
+        return s;
+    }
+    // A human at (100, 100) walking right; its feet are at (100, 105), in tile (6, 6) whose centre is (104, 104).
+    static THING *walker(float vx = 1.0f) {
+        THING *h = thing_new(THING_HUMAN);
+        h->pos = THING_XYZ{100, 100, 0};
+        h->vel = THING_XYZ{vx, 0, 0};
+        return h;
+    }
+    static TILE_DECAL &slot(int n) { return map_tile(6, 6)->decals[n]; }
+    static void place(int n, int sprite, int offx, int offy) {
+        slot(n) = TILE_DECAL{};
+        slot(n).spriteid = static_cast<int16_t>(sprite);
+        slot(n).offx = static_cast<int8_t>(offx);
+        slot(n).offy = static_cast<int8_t>(offy);
+        slot(n).r = slot(n).g = slot(n).b = 1;
+    }
+};
+
+// ---------------------------------------------------------------- icons
+
+TEST_F(HumansFx, IconsBlinkOverThingsOnTheMapOnView) {
+    THING *t = thing_new(THING_ITEM);
+    t->pos = THING_XYZ{80, 90, -4};
+    game_ticks = 32;
+    PARTICLE *p = thing_show_icon(t, 5);
+    ASSERT_TRUE(particle_is_active(p));
+    EXPECT_EQ(p->spriteid, glyphs_base_id + 5);
+    EXPECT_EQ(p->ticks, 1);
+    EXPECT_EQ(p->pos_x, 80.0f);
+    EXPECT_EQ(p->pos_y, 70.0f);
+    EXPECT_EQ(p->b, 0.5f);
+    game_ticks = 31;
+    EXPECT_EQ(thing_show_icon(t, 5)->b, 1.0f);
+    // Elsewhere: the dummy, which callers may scribble on.
+    t->mapid = 1;
+    int before = particles_active();
+    PARTICLE *d = thing_show_icon(t, 5);
+    EXPECT_FALSE(particle_is_valid(d));
+    d->spriteid = 99;
+    EXPECT_EQ(particles_active(), before);
+    EXPECT_FALSE(particle_is_valid(thing_show_icon(nullptr, 0)));
+    // The buddy's colour is its cursor's.
+    THING *h = thing_new(THING_HUMAN);
+    game.players[2] = h;
+    float rgb[3];
+    cursor_colour(rgb, 2);
+    icon_buddy_colour(h, p);
+    EXPECT_EQ(p->r, rgb[0]);
+    EXPECT_EQ(p->g, rgb[1]);
+    EXPECT_EQ(p->b, rgb[2]);
+}
+
+TEST_F(HumansFx, CriesRiseRed) {
+    THING *h = thing_new(THING_HUMAN);
+    h->pos = THING_XYZ{50, 60, 0};
+    PARTICLE *p = human_float_angst(h, "\223");
+    EXPECT_STREQ(game_textpad_at(p->hook_ref), "\223");
+    EXPECT_EQ(p->ticks, 30);
+    EXPECT_EQ(p->pos_y, 52.0f);
+    EXPECT_FLOAT_EQ(p->vel_y, -0.625f);
+    EXPECT_LE(std::fabs(p->vel_x), 0.5f);
+    EXPECT_EQ(p->g, 0.25f);
+    float floor;
+    std::memcpy(&floor, &p->info, sizeof floor);
+    EXPECT_EQ(floor, 0.25f);
+    EXPECT_EQ(p->hook_f, 1.0f);
+}
+
+// ---------------------------------------------------------------- the door glimpse
+
+TEST_F(HumansFx, TheGlimpseShowsZombiesNearTheFarDoor) {
+    TILE *door = map_set_tile(3, 3, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    struct Row { const char *what; float zx, zy; int8_t fade; int state; float v, facey; bool shown; float alpha; } rows[] = {
+        {"at the door", 100, 100, 0, 1, 1, 1, true, 1.0f},
+        {"exactly R (closed)", 100, 68, 0, 1, 1, 1, false, 0},
+        {"just inside R", 100, 68.5f, 0, 1, 1, 1, true, -1},
+        {"R of an open door", 100, 68, 0, 0, 1, 1, true, -1},
+        {"outer side", 100, 110, 0, 1, 1, 1, false, 0},
+        {"no facing: both sides", 100, 110, 0, 1, 1, 0, true, -1},
+        {"dim", 100, 100, 0, 1, 0.005f, 1, false, 0},
+        {"faded in", 100, 100, 15, 1, 1, 1, true, 0.0f},
+        {"half faded", 100, 100, -6, 1, 1, 1, true, 0.6f},
+    };
+    for (const Row &r : rows) {
+        door->state = static_cast<int8_t>(r.state);
+        HUMAN_GLIMPSE g{100, 100, 300, 300, 0, r.facey, door, r.v};
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = THING_XYZ{r.zx, r.zy, 0};
+        z->fade = r.fade;
+        particles_init();
+        EXPECT_EQ(callback_show_zombies(z, &g), 0);
+        EXPECT_EQ(particles_active(), r.shown ? 1 : 0) << r.what;
+        if (r.shown) {
+            PARTICLE *p = particle_get(0);
+            for (int i = 0; i < PARTICLE_MAX && !particle_is_active(p); ++i) p = particle_get(i);
+            EXPECT_EQ(p->pos_x, 300 + r.zx - 100) << r.what;
+            EXPECT_EQ(p->pos_y, 300 + r.zy - 100) << r.what;
+            EXPECT_EQ(p->hook_ref, z->id);
+            EXPECT_EQ(p->ticks, 1);
+            EXPECT_EQ(p->r, 0.25f);
+            EXPECT_EQ(p->layer, 3);
+            if (r.alpha >= 0) {
+                EXPECT_NEAR(p->a, r.alpha, 1e-5f) << r.what;
+            }
+        }
+        thing_free(z);
+    }
+    // Items never show.
+    THING *item = thing_new(THING_ITEM);
+    item->pos = THING_XYZ{100, 100, 0};
+    HUMAN_GLIMPSE g{100, 100, 300, 300, 0, 1, door, 1};
+    particles_init();
+    callback_show_zombies(item, &g);
+    EXPECT_EQ(particles_active(), 0);
+}
+
+// ---------------------------------------------------------------- floor debris
+
+TEST_F(HumansFx, AStillHumanDisturbsNothing) {
+    sized(500, 24, 24);
+    place(1, 500, 0, 0);
+    place(2, 500, 0, 0);
+    THING *h = walker(0.2f);  // squared speed 0.04
+    EXPECT_EQ(check_step_on_stuff(h, 1), 0);
+    EXPECT_EQ(slot(1).spriteid, 500);
+    EXPECT_EQ(slot(2).spriteid, 500);
+}
+
+TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
+    sized(500, 24, 10);  // reach 8
+    sized(501, 4, 4);    // reach 2, held at 4
+    sized(502, 40, 40);  // reach 20, held at 8
+    struct Row { int sprite, offx, offy; bool kicked; } rows[] = {
+        {500, 4, -1, true},   // (108, 105): 8 px from the feet
+        {500, 5, -1, false},
+        {501, 0, -1, true},   // (104, 105): 4 px
+        {501, 1, -1, false},
+        {502, 4, -1, true},
+        {502, 5, -1, false},
+        {500, -4, -9, true},  // (100, 113): straight below
+    };
+    for (const Row &r : rows) {
+        place(2, r.sprite, r.offx, r.offy);
+        particles_init();
+        standin_reset();
+        EXPECT_EQ(check_step_on_stuff(walker(), 0), 0);
+        EXPECT_EQ(slot(2).spriteid == 0, r.kicked) << r.sprite << " " << r.offx << " " << r.offy;
+        EXPECT_EQ(particles_active(), r.kicked ? 1 : 0);
+        if (r.kicked) {
+            PARTICLE *p = nullptr;
+            for (int i = 0; i < PARTICLE_MAX && !p; ++i)
+                if (particle_is_active(particle_get(i))) p = particle_get(i);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->spriteid, r.sprite);
+            EXPECT_EQ(p->update, particle_fn_register(kicked_update));
+            EXPECT_EQ(p->draw, particle_fn_register(game_particle_draw_3d));
+            EXPECT_LT(p->vel_z, 0.0f);
+            EXPECT_NEAR(std::hypot(p->vel_x, p->vel_y), 1.5f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
+    sized(500, 24, 24);
+    sized(510, 8, 6);
+    place(1, 510, 0, -1);
+    place(2, 500, 0, -1);
+    THING *h = walker();
+    EXPECT_EQ(check_step_on_stuff(h, 0), 0);  // walking only kicks
+    EXPECT_EQ(slot(1).spriteid, 510);
+    EXPECT_EQ(slot(2).spriteid, 0);
+    place(2, 500, 0, -1);
+    standin_reset();
+    EXPECT_EQ(check_step_on_stuff(h, 1), 1);
+    EXPECT_EQ(slot(1).spriteid, 0);
+    EXPECT_EQ(slot(2).spriteid, 0);
+    EXPECT_EQ(probes("game_bits_from_spriteid_3d 510 7"), 1);
+    EXPECT_EQ(probes("thing_sound_crunch"), 1);
+    int drops = 0;  // one dark drop falls
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        drops += p->update == particle_fn_register(blood_bits_update) && p->info == 1 && p->r < 0.5f;
+    }
+    EXPECT_EQ(drops, 1);
+}
+
+TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
+    for (bool taken : {false, true}) {
+        particles_init();
+        slot(2) = TILE_DECAL{};
+        if (taken) slot(2).spriteid = 77;
+        PARTICLE *p = particle_new();
+        p->pos_x = 104, p->pos_y = 104, p->pos_z = 0;
+        p->spriteid = 321;
+        p->ticks = 50;
+        p->update = particle_fn_register(kicked_update);
+        kicked_update(p);
+        EXPECT_EQ(p->fade_out, 15.0f);
+        EXPECT_EQ(slot(2).spriteid, taken ? 77 : 321);
+        EXPECT_EQ(p->ticks, taken ? 120 : 0);  // landing gave it 120 ticks
+    }
+}
+
+TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
+    THING *h = thing_new(THING_HUMAN);
+    h->pos = THING_XYZ{60, 60, -3};
+    PARTICLE *last = junk_bits(h, 10);
+    ASSERT_TRUE(particle_is_active(last));
+    EXPECT_EQ(particles_active(), 3);
+    EXPECT_EQ(last->wait, 20);
+    EXPECT_EQ(last->pos_z, -3.0f);
+    EXPECT_GE(last->spriteid, street_tiles_base_id + 288);
+    EXPECT_LE(last->spriteid, street_tiles_base_id + 295);
+    EXPECT_EQ(last->update, particle_fn_register(kicked_update));
+}
+
+TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
+    PARTICLE *p = particle_new();
+    p->pos_x = p->pos_y = 100;
+    p->pos_z = -0.1f;
+    p->vel_z = 2.0f;
+    p->vel_x = 1;
+    p->rotate = 3;
+    game_particle_update_3d(p);
+    EXPECT_EQ(p->pos_z, 0.0f);
+    EXPECT_FLOAT_EQ(p->vel_z, -1.075f);  // a real bounce
+    EXPECT_EQ(p->ticks, 300);
+    EXPECT_EQ(p->layer, 2);
+    EXPECT_FLOAT_EQ(p->vel_x, 0.9f);
+    p->pos_z = -0.01f;
+    p->vel_z = 0.1f;
+    game_particle_update_3d(p);
+    EXPECT_EQ(p->rotate, 0.0f);  // too soft to bounce
+}
+
+// ---------------------------------------------------------------- drawing hooks
+
+struct Plot { int id, flip, batch; double x, y, angle; float r, a; };
+void record(const SPRITE *s, int flip, int batch, void *context) {
+    static_cast<std::vector<Plot> *>(context)->push_back(
+        {sprite_get_id(s), flip, batch, turtle.x, turtle.y, turtle.angle, turtle.r, turtle.a});
+}
+
+TEST_F(HumansFx, TheExitArrowStandsOffAlongItsVector) {
+    std::vector<Plot> plots;
+    sprite_set_plot_recorder(record, &plots);
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    turtle.x = 200, turtle.y = 100;
+    PARTICLE p{};
+    p.scale = p.scalex = p.scaley = 1;
+    p.spriteid = 40;
+    p.accel_x = 10;  // to the right
+    p.a = 1;
+    exit_draw(&p);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].id, 42);
+    EXPECT_NEAR(plots[0].x, 210.0, 1e-6);
+    EXPECT_NEAR(plots[0].y, 100.0, 1e-6);
+    EXPECT_NEAR(plots[0].angle, 90.0, 1e-6);
+    EXPECT_EQ(plots[1].id, 40);
+    EXPECT_NEAR(plots[1].x, 200.0, 1e-6);
+    EXPECT_NEAR(plots[1].angle, 0.0, 1e-6);
+}
+
+TEST_F(HumansFx, TheSwooshCastsAShadowThenGlows) {
+    std::vector<Plot> plots;
+    sprite_set_plot_recorder(record, &plots);
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    turtle.x = 50, turtle.y = 60;
+    turtle.a = 0.5f;
+    PARTICLE p{};
+    p.scale = p.scalex = p.scaley = 1;
+    p.spriteid = 33;
+    p.flipx = 1;
+    p.hook_ref_w = 1;  // the additive glow batch
+    p.pos_x = p.pos_y = 100;
+    swoosh_draw(&p);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].batch, 0);
+    EXPECT_EQ(plots[0].r, 0.0f);
+    EXPECT_FLOAT_EQ(plots[0].a, 0.125f);  // x cubed
+    EXPECT_NEAR(plots[0].y, 61.0, 1e-6);  // one pixel down
+    EXPECT_EQ(plots[0].flip, 1);
+    EXPECT_EQ(plots[1].batch, 1);
+    EXPECT_FLOAT_EQ(plots[1].a, 0.5f);
+    EXPECT_NEAR(plots[1].y, 60.0, 1e-6);
+}
+
+constexpr int WIN_W = 480, WIN_H = 320;
+
+class HumansFxDrawn : public HumansFx {
+protected:
+    static void SetUpTestSuite() {
+        if (!wrapper_window()) wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(WIN_W, WIN_H, 0, 0), 1);
+        draw_reset();
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    static void TearDownTestSuite() {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    void SetUp() override {
+        HumansFx::SetUp();
+        sprites_reset();
+        atlas_exit();
+        atlas_init();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    static int lit(int cx, int cy, int r) {
+        int n = 0;
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x) {
+                uint8_t px[4];
+                glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+                n += px[0] > 60 || px[1] > 60 || px[2] > 60;
+            }
+        return n;
+    }
+};
+
+TEST_F(HumansFxDrawn, AnExitMarkerDrawsItsSignAndArrowInAFrame) {
+    particles_init();
+    PARTICLE *p = particle_effect_sprite(240, 160, 0);
+    p->spriteid = particles_base_id;  // the plain square; its arrow is the sprite two on
+    p->accel_x = 24;
+    p->ticks = 30;
+    p->draw = particle_fn_register(exit_draw);
+    particles_update();
+    zov_ticks.store(7);  // a tick it was not drawn on yet
+    draw_reset();
+    draw_clear(0, 0, 0);
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    particles_draw(0, 0, 0);
+    sprite_batch_draw(atlas_get(0));
+    glFinish();
+    EXPECT_GT(lit(240, 160, 2), 0);       // the sign
+    EXPECT_GT(lit(264, 160, 2), 0);       // the arrow, 24 px to the right
+    EXPECT_EQ(lit(240, 60, 4), 0);        // nothing far above
+}
+
+}  // namespace

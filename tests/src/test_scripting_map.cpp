@@ -1,0 +1,408 @@
+// Map, prefab, map-generation and region-definition words through the real
+// script host: tables of (script text, result, stack), bad input that aborts
+// with records unchanged, and a region built by scripts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/extras/particles.h"
+#include "src/game.h"
+#include "src/locationdef.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/regiondef.h"
+#include "src/roomdef.h"
+#include "src/scripting.h"
+#include "src/scripting_mapgen.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+#include "console_capture.h"
+#include "script_kit.h"
+
+namespace {
+
+fs_system *sys() { return script_get_sys(); }
+
+// Tiles as T(x,y) of the selected map, or T:null / T:? for others.
+std::string tile_text(const fs_value *v) {
+    if (v->type != fs_user_type(FORTH_USERTYPE_TILE)) return "";
+    const auto *t = static_cast<const TILE *>(v->user);
+    if (!t) return "T:null";
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x)
+            if (map_tile(x, y) == t) return "T(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return "T:?";
+}
+std::string stack_text() { return script_stack_text(sys(), tile_text); }
+
+struct Row {
+    const char *text;
+    int result;  // 0 ran, else an abort
+    const char *stack;
+};
+
+class ScriptingMap : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        roomdef_init();
+        locationdef_init();
+        regiondef_start();
+        mapgen_locations_clear();
+        mapgen_rooms_clear();
+        mapgen_buildings_reset();
+        script_mapgen_reset();
+        std::memset(region_mission(), 0, sizeof *region_mission());
+        game.mission.location_count = 0;
+        game.map_count = 0;
+        game.gameseed = 99;
+        mrand_seed = 5;
+        for (int id = 1; id >= 0; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(32, 32), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
+        sprites_reset();
+        for (int i = 0; i < 16; ++i) ASSERT_NE(sprite_alloc(), nullptr);
+        ASSERT_EQ(script_init(), 0);
+        locationdef_init();  // the boot's sample definitions, when the data folder has them
+        regiondef_start();
+    }
+    void TearDown() override {
+        script_reset();
+        sprites_reset();
+    }
+    static const std::string &console() { return console_captured(); }
+    void run_rows(const Row *rows, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const Row &r = rows[i];
+            SCOPED_TRACE(r.text);
+            const int result = script_do(r.text);
+            if (r.result == 0) EXPECT_EQ(result, 0) << console();
+            else EXPECT_NE(result, 0);
+            EXPECT_EQ(stack_text(), r.stack);
+            fs_remove(sys(), fs_depth(sys()));
+        }
+    }
+};
+
+TEST_F(ScriptingMap, MapAndTileWords) {
+    map_select(0);
+    map_tile(1, 1)->layers[4].spriteid = 9;
+    map_tile(1, 1)->layers[2].spriteid = 3;
+    const Row rows[] = {
+        {"map{ 1 select selected 0 select selected }", 0, "i:1 i:0"},
+        {"map{ 3 exists? 1 exists? }", 0, "i:0 i:1"},
+        {"map{ w h pixelw pixelh }", 0, "i:32 i:32 i:512 i:512"},
+        {"map{ 5 5 TILE_BLOCK maptile! 5 5 tile@ .id@ 80 80 xysolid? 0 > 8 8 xysolid? }", 0, "i:10 i:-1 i:0"},
+        {"map{ 2 3 tile@ -1 40 tile@ }", 0, "T(2,3) T:null"},
+        {"map{ 20 2 2 tile@ .id! 2 2 tile@ .id@ -3 2 2 tile@ .id! 2 2 tile@ .id@ }", 0, "i:16 i:0"},
+        {"map{ 150 3 3 tile@ .roomid! 3 3 tile@ .roomid@ 300 3 3 tile@ .destx! 3 3 tile@ .destx@ }", 0,
+         "i:150 i:44"},
+        {"map{ 1 1 tile@ 7 .lspriteid@ 1 1 tile@ 2 .lspriteid@ }", 0, "i:9 i:3"},
+        {"map{ 1 1 tile@ -1 5 .lspriteid! 1 1 tile@ 4 .lspriteid@ }", 0, "i:5"},
+        {"map{ 1 1 tile@ 2 -3 4 .tile_layer.off! 1 1 tile@ 2 .tile_layer.off@ }", 0, "i:-3 i:4"},
+        {"map{ 1 1 tile@ 3 200 .lquadlight! 1 1 tile@ 3 .lquadlight@ 1 1 tile@ 3 .lspritebits@ }", 0, "i:-56 i:0"},
+        {"map{ 1 1 tile@ 0 1 .tile_layer.flipx! 1 1 tile@ 0 .tile_layer.flipx@ }", 0, "i:1"},
+        {"map{ TILE_LINK_DOOR TILE_COUNT LAYER_FINAL }", 0, "i:16 i:17 i:4"},
+        // a box far outside the map visits only its cells and returns at once
+        {"map{ 0 0 99999 99999 pavedlot 0 0 tile@ .id@ }", 0, "i:1"},
+    };
+    run_rows(rows, std::size(rows));
+    EXPECT_EQ(map_tile(1, 1)->layers[4].spriteid, 5);
+}
+
+TEST_F(ScriptingMap, BadTilesAndIdsAbortAndChangeNothing) {
+    map_select(0);
+    const int count = sprite_count();
+    char at_count[96], below[96];
+    std::snprintf(at_count, sizeof at_count, "map{ 1 1 tile@ 0 %d .lspriteid! }", count);
+    std::snprintf(below, sizeof below, "map{ 1 1 tile@ 0 %d .lspriteid! }", count - 1);
+    const std::string before(reinterpret_cast<const char *>(map_tile(0, 0)), sizeof(TILE) * 32 * 32);
+    const struct Bad { const char *text; const char *message; } bad[] = {
+        {"map{ -1 -1 tile@ .solid? }", "NULL TILE"},
+        {"map{ 1 1 tile@ 0 1 #thing .lspriteid@ }", "NULL TILE"},
+        {at_count, "OUT OF RANGE"},
+        {"map{ 300 addloc }", "bad locdef id #300"},
+        {"map{ -1 addloc }", "bad locdef id #-1"},
+        {"map{ \"Diner\" sign-text! }", "NO LAST LOCATION EXISTS"},
+        {"map{ 1 2 sign-shift! }", "NO LAST LOCATION EXISTS"},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.text);
+        EXPECT_NE(script_do(b.text), 0);
+        EXPECT_NE(console().find(b.message), std::string::npos) << console();
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    EXPECT_EQ(std::memcmp(before.data(), map_tile(0, 0), before.size()), 0);
+    EXPECT_EQ(game.mission.location_count, 0);
+    EXPECT_EQ(script_do(below), 0) << console();
+    EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, count - 1);
+
+    // A tile kept while its map is made again is refused, by the layer words and the accessors.
+    EXPECT_NE(script_do("map{ 1 select 1 1 tile@ 1 1 init dup .solid? }"), 0);
+    fs_remove(sys(), fs_depth(sys()));
+    map_select(1);
+    ASSERT_EQ(map_init(32, 32), 1);
+    EXPECT_NE(script_do("map{ 1 select 4 4 tile@ 1 1 init .id@ }"), 0);
+    EXPECT_NE(console().find("NULL TILE"), std::string::npos) << console();
+}
+
+TEST_F(ScriptingMap, PrefabsAtTheAnchor) {
+    mapgen_region_gen(40, 23);
+    const int doors_before = [] {
+        int n = 0;
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x) n += map_tile(x, y)->id == TILE_LINK_DOOR;
+        return n;
+    }();
+    const Row rows[] = {
+        {"5 20 anchor! map{ prefab{ 0 5 cabin } last-build-size }", 0, "i:5 i:4"},
+        {"5 20 anchor! map{ prefab{ 0 barn } last-build-size last-build-doorxy }", 0, "i:7 i:8 i:0 i:0"},
+        {"5 20 anchor! map{ prefab{ 0 0 9 2 shop2 } last-build-size }", 0, "i:9 i:7"},
+        {"5 20 anchor! map{ prefab{ -1 1 7 house1 } last-build-size }", 0, "i:7 i:4"},
+    };
+    run_rows(rows, std::size(rows));
+    int doors = 0;
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x) doors += map_tile(x, y)->id == TILE_LINK_DOOR;
+    EXPECT_EQ(doors, doors_before);  // location 0: no door links
+}
+
+TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
+    // The sample definitions the boot loads; a street lays two buildings.
+    for (const char *path : {"ashenforth/roomgen.af", "ashenforth/locations.af", "ashenforth/region.af"}) {
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(script_do(text.c_str()), 0) << path << console();
+    }
+    ASSERT_EQ(locationdef_count(), 3);
+    EXPECT_STREQ(regiondef_here()->tags, "street town");
+    mapgen_region_gen(40, 23);
+    const char *script =
+        "map{ \"entry\" $picklocid addloc dup 0 > "
+        "  4 12 anchor! prefab{ over 6 cabin } "
+        "  \"Diner\" sign-text! 1 2 sign-shift! 1 0 0 sign-fg! 3 sign-glow! "
+        "  20 12 anchor! prefab{ over 0 8 1 building } last-build-doorxy "
+        "}";
+    ASSERT_EQ(script_do(script), 0) << console();
+    const std::string s = stack_text();
+    // location, the flag, the facade's door
+    EXPECT_EQ(s.substr(0, 9), "i:1 i:-1 ");
+    const LOCATION *l = mapgen_location(1);
+    EXPECT_STREQ(l->sign_text, "Diner");
+    EXPECT_EQ(l->sign_shift_x, 1.0f);
+    EXPECT_EQ(l->sign_fg[0], 1.0f);
+    EXPECT_EQ(l->sign_glow, 3);
+    // Both buildings lead into the location: the facade's door is the last.
+    const TILE *door = map_tile(l->door_x, l->door_y);
+    EXPECT_EQ(door->id, TILE_LINK_DOOR);
+    EXPECT_EQ(door->locationid, 1);
+    EXPECT_EQ(l->door_y, 11);
+    EXPECT_GE(l->door_x, 20);
+    EXPECT_EQ(game.pending_door_links, 1);
+}
+
+TEST_F(ScriptingMap, LocationDefinitionWords) {
+    const Row rows[] = {
+        {"0 value setups", 0, ""},
+        {"locdef{ locations-reset location \"t1\" $tags \"setups 1 + to setups\" $script "
+         "7 def-rooms-max! \"room\" $roomdef-choice 4 roomdef-count! 9 roomdef-weight! MODE_FILTERED_PICK "
+         "roomdef-add-mode }",
+         0, ""},
+        {"map{ 1 addloc } setups", 0, "i:0 f:1"},
+        // After a reset the same name holds a new text: the new word runs.
+        {"locdef{ locations-reset location \"t1\" $tags \"setups 10 + to setups\" $script } map{ 1 addloc } setups", 0,
+         "i:1 f:11"},
+        {"locdef{ 300 def-rooms-max! }", 0, ""},
+    };
+    run_rows(rows, std::size(rows));
+    EXPECT_EQ(console().find("COMPILING"), std::string::npos) << console();
+    const LOCATIONDEF *d = locationdef_get(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->tags, "t1");
+    EXPECT_EQ(d->rooms_max, 44);
+    // The set-up word lives in locgen, where the location scripts run.
+    EXPECT_EQ(script_do("locgen{ locdef1-s } setups"), 0) << console();
+    EXPECT_EQ(stack_text(), "f:21");
+    fs_remove(sys(), fs_depth(sys()));
+    // A 256th definition is refused; the setters then change nothing.
+    for (int i = locationdef_count(); i < LOCATIONDEF_MAX - 1; ++i) locationdef_add();
+    EXPECT_EQ(script_do("locdef{ location \"late\" $tags }"), 0);
+    EXPECT_NE(console().find("OUT OF LOCATIONS"), std::string::npos);
+    EXPECT_STRNE(locationdef_get(LOCATIONDEF_MAX - 1)->tags, "late");
+}
+
+TEST_F(ScriptingMap, RegionDefinitionWords) {
+    const Row rows[] = {
+        {"regiondef{ region -300 w! 2 h! }", 0, ""},
+        {"regiondef{ last-loc-pick-script }", 0, "s:"},
+        {"regiondef{ \"a\nb\" $tags 1 no_rest! no_rest@ 300 def-locs-max! }", 0, "i:1"},
+        {"regiondef{ \"x\" $locdef-choice -4 locdef-weight! 3 locdef-count! \"pre\" $loc-pre-script }", 0, ""},
+    };
+    run_rows(rows, std::size(rows));
+    const REGIONDEF *r = regiondef_here();
+    EXPECT_EQ(r->w, 256);
+    EXPECT_EQ(r->h, 3);
+    EXPECT_STREQ(r->tags, "a b");
+    EXPECT_EQ(r->locations_max, 44);
+    EXPECT_EQ(r->choices[0].weight, 0);
+    EXPECT_EQ(r->choices[0].count, 3);
+    EXPECT_STREQ(r->records[0].pre_script, "pre");
+    for (int i = 1; i < REGIONDEF_CHOICES; ++i) ASSERT_EQ(script_do("regiondef{ \"y\" $locdef-choice }"), 0);
+    ASSERT_EQ(script_do("regiondef{ \"z\" $locdef-choice \"late\" $loc-pre-script }"), 0);
+    EXPECT_EQ(r->choice_count, REGIONDEF_CHOICES);
+    EXPECT_STREQ(r->records[REGIONDEF_CHOICES - 1].pre_script, "");
+}
+
+TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
+    ASSERT_EQ(script_do("voc{ roomgen 0 value anchors 0 value anchor : start ; : end ; }"), 0);
+    roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    const int def = locationdef_add();
+    locationdef_set_entry_tags("closet");
+    locationdef_get(def)->rooms_max = 1;  // no random doors in the entry room: the test places its own
+    locationdef_add_roomdef_choice("closet");
+    locationdef_set_roomdef_count(2);
+    locationdef_set_roomdef_weight(1);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10);
+    location_config_entry_link(a, 0, -1, 1, loc);
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    map_select(a->roomid);
+    ASSERT_EQ(mapgen_room(a->roomid)->locationid, loc);
+    ASSERT_EQ(mapgen_location(loc)->rooms_max, 1) << loc << " " << locationdef_count();
+    const int pools_before = mapgen_location(loc)->choices[0].count;
+    game.clock = 0;
+    const Row rows[] = {
+        {"rooms-max rooms-created doors-created rooms-left", 0, "i:1 i:1 i:0 i:0"},
+        {"\"closet\" -1 peek-room \"closet\" 0 peek-room 0 >", 0, "i:0 i:-1"},
+        {"8.5 o'clock", 0, ""},
+        {"MAP_EVENT_ENTER MAP_EVENT_VIEW_ENTER MAP_EVENT_VIEW_LEAVE", 0, "i:1 i:4 i:5"},
+        {"room_here_events@ ' rooms-left room_here_events! room_here_events@ 0 = 0 room_here_events! room_here_events@",
+         0, "i:0 i:0 i:0"},
+        {"last-edge", 0, "i:-1"},
+    };
+    run_rows(rows, std::size(rows));
+    EXPECT_EQ(game.clock, 30600);
+    EXPECT_EQ(mapgen_location(loc)->choices[0].count, pools_before);  // peeking consumes nothing
+
+    // A door on the top edge at the anchor's column; a second one there does not fit.
+    ASSERT_EQ(script_do("10 rooms-max! 0 edge-inc 3 3 anchor! 0 edge-door last-edge"), 0) << console();
+    EXPECT_EQ(stack_text(), "i:0");
+    fs_remove(sys(), fs_depth(sys()));
+    EXPECT_NE(console().find("EDGE 0 DOOR in map #"), std::string::npos) << console();
+    const VEC2 door = last_door;
+    ASSERT_EQ(script_do("0 edge-inc 0 edge-door"), 0) << console();
+    EXPECT_NE(console().find("BAD EDGE DOOR PLACEMENT"), std::string::npos) << console();
+    EXPECT_EQ(last_door.x, door.x);
+    // pick-room takes from the pools once; a chosen template takes nothing more.
+    ASSERT_EQ(script_do("\"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0) << console();
+    EXPECT_EQ(stack_text(), "i:-1 i:0");  // a chosen template: nothing more taken
+    fs_remove(sys(), fs_depth(sys()));
+    EXPECT_NE(script_do("999 last-link!"), 0);
+    EXPECT_NE(console().find("ABORT: target link roomdef (#999"), std::string::npos) << console();
+
+    // Zombies around the anchor, 0..100 of them.
+    map_select(0);
+    script_set_map_anchor(320.0f, 184.0f);
+    auto zombies = [] {
+        int n = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE;
+        return n;
+    };
+    ASSERT_EQ(script_do("-5 zombs"), 0);
+    EXPECT_EQ(zombies(), 0);
+    ASSERT_EQ(script_do("250 zombs"), 0);
+    EXPECT_LE(zombies(), 100);
+    EXPECT_GT(zombies(), 0);
+    ASSERT_EQ(script_do("randpos"), 0);
+    const std::string pos = stack_text();
+    EXPECT_EQ(pos.substr(0, 2), "i:");
+    fs_remove(sys(), fs_depth(sys()));
+}
+
+TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_empty();
+    mapgen_set_current_location(loc);
+    const Row rows[] = {
+        {"1 auto-doors!", 0, ""},
+        {"250 %auto-door-escape 4 max-auto-doors! 1 allow-double-doors! 7 loc-wtheme!", 0, ""},
+    };
+    run_rows(rows, std::size(rows));
+    const LOCATION *l = mapgen_location(loc);
+    EXPECT_EQ(l->auto_doors_off, 0);
+    EXPECT_EQ(l->auto_door_escape, 100.0f);
+    EXPECT_EQ(l->max_auto_doors, 4);
+    EXPECT_EQ(l->allow_double_doors, 1);
+    EXPECT_EQ(l->wall_theme, 7);
+    ASSERT_EQ(script_do("0 auto-doors!"), 0);
+    EXPECT_EQ(l->auto_doors_off, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A location whose pre-script turns the automatic doors off gets none in its
+// rooms; without it the entry room gets its random doors.
+TEST_F(ScriptingMap, APreScriptTurnsAutoDoorsOffForItsRooms) {
+    ASSERT_EQ(script_do("voc{ roomgen 0 value anchors 0 value anchor : start ; : end ; }"), 0);
+    roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    ASSERT_EQ(script_do("locdef{ location \"plain\" $tags \"closet\" $entry-tags "
+                        "location \"quiet\" $tags \"closet\" $entry-tags \"0 auto-doors!\" $pre-script }"),
+              0)
+        << console();
+    mapgen_region_gen(40, 23);
+    int doors[2];
+    for (int def = 1; def <= 2; ++def) {
+        map_select(0);
+        const int loc = location_add_for_locdef_id(def);
+        TILE *a = map_tile(4 + 10 * def, 10);
+        location_config_entry_link(a, 0, -1, 1, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 4 + 10 * def, 10), 1);
+        doors[def - 1] = mapgen_location(loc)->doors_created;
+    }
+    EXPECT_GT(doors[0], 0);
+    EXPECT_EQ(doors[1], 0);
+    EXPECT_EQ(console().find("ERROR"), std::string::npos) << console();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptingMap, AddlocWithAFullTablePushesZeroAndKeepsLocationZero) {
+    mapgen_region_gen(40, 23);
+    while (game.mission.location_count < LOCATION_MAX) location_add_empty();
+    locationdef_add();
+    const LOCATION before = *mapgen_location(0);
+    ASSERT_EQ(script_do("map{ 1 addloc }"), 0) << console();
+    EXPECT_EQ(stack_text(), "i:0");
+    EXPECT_EQ(std::memcmp(&before, mapgen_location(0), sizeof before), 0);
+}
+
+}  // namespace

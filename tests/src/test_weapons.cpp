@@ -1,0 +1,832 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forth/fsystem.h"
+#include "framework/core/atlas.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/char_stats.h"
+#include "src/character.h"
+#include "src/controls.h"
+#include "src/game.h"
+#include "src/graphics.h"
+#include "src/humans.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+#include "src/weapons.h"
+#include "src/zombies.h"
+
+namespace {
+
+// Script events the things under test received, as "event <code> thing <id>".
+std::vector<std::string> events_;
+void word_weapons_event(fs_system *sys) {
+    THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    events_.push_back("event " + std::to_string(fs_get_int(sys, -1)) + " thing " + std::to_string(thing_id(t)));
+}
+const fs_func_row weapons_test_words[] = {{"weapons-event", word_weapons_event, 0}};
+
+int count_probe(const std::string &prefix) {
+    return static_cast<int>(std::count_if(standin_probe().begin(), standin_probe().end(),
+                                          [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
+}
+
+int count_things(int type) {
+    int n = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id && things[id].typeid_ == type;
+    return n;
+}
+
+// Every thing in use at the head of its bucket, in slot order, as the thing update does.
+void rebuild_buckets() {
+    for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].bucket_head = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        THING *t = &things[id];
+        if (!t->id || t->mapid != map_selected()) continue;
+        TILE *head = map_tile(static_cast<int>(t->pos.x / 96.0f), static_cast<int>(t->pos.y / 96.0f));
+        if (!head) continue;
+        t->bucket_next = head->bucket_head;
+        head->bucket_head = t->id;
+    }
+}
+
+constexpr int GUN = 5, SAW = 6, TORCH = 7, LOOT_GAS = 2, LOOT_BULLET = 4;
+
+class Weapons : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        map_reset();
+        tiledef_init();
+        chara_reset();
+        map_select(0);
+        ASSERT_EQ(map_init(40, 30), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        weapons_init();
+        game_ticks = 0;
+        zov_ticks = 1000;
+        mrand_seed = 77;
+        events_.clear();
+        WEAPON_INFO *gun = weapon_info(GUN);
+        gun->anim = WEAPON_FUNC_SHOOT;
+        gun->ammo_type = LOOT_BULLET;
+        weapon_info(SAW)->anim = weapon_info(SAW)->draw = WEAPON_FUNC_CHAINSAW;
+        WEAPON_INFO *torch = weapon_info(TORCH);
+        torch->anim = torch->pack = torch->draw = WEAPON_FUNC_FLASHLIGHT;
+    }
+    void TearDown() override {
+        sprite_set_plot_recorder(nullptr, nullptr);
+        script_reset();
+        game_things_init();
+        map_reset();
+        weapons_init();
+        chara_reset();
+        standin_reset();
+        game_ticks = 0;
+    }
+    void boot() {
+        ASSERT_EQ(script_init(), 0);
+        fs_register_funcs(script_get_sys(), weapons_test_words);
+        script_do(": on-weapons-event weapons-event ;");
+        standin_reset();
+    }
+    static uint32_t events_handle() { return script_find_word_handle("on-weapons-event"); }
+
+    // A human of character 1 wielding the weapon from slot 0.
+    static THING *human_with(int weapon, float x = 100.0f, float y = 100.0f) {
+        THING *h = thing_new(THING_HUMAN);
+        h->pos = {x, y, 0.0f};
+        h->oldpos = h->pos;
+        h->rad.x = 4.0f;
+        h->charid = 1;
+        CHARACTER *c = chara_get(1);
+        c->health = 10;
+        c->weapona = weapon;
+        c->stackeda = 1;
+        return h;
+    }
+    static THING *zombie_at(float x, float y, int hp = 5) {
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = {x, y, 0.0f};
+        z->rad.x = 8.0f;
+        z->hitpoints = hp;
+        return z;
+    }
+    static THING *bullet_at(float x, float y, float vx = 0.0f, float vy = 0.0f) {
+        THING *b = weapon_new_bullet();
+        b->pos = {x, y, 0.0f};
+        b->oldpos = b->pos;
+        b->vel = {vx, vy, 0.0f};
+        return b;
+    }
+};
+
+// ---------------------------------------------------------------- the table
+
+TEST_F(Weapons, InitFillsDefaultsAndPunch) {
+    const WEAPON_INFO *punch = weapon_info(WEAPON_PUNCH);
+    EXPECT_STREQ(punch->name, "PUNCH");
+    EXPECT_EQ(punch->power, 0.125f);
+    for (int id : {1, 2, 500, WEAPON_COUNT - 1}) {
+        weapons_init();
+        const WEAPON_INFO *w = weapon_info(id);
+        EXPECT_STREQ(w->name, "UNDEFINED") << id;
+        EXPECT_EQ(w->power, 1.0f);
+        EXPECT_EQ(w->cooldown, 0.6f);
+        EXPECT_EQ(w->projectiles, 1);
+        EXPECT_EQ(w->targeting, 1);
+        EXPECT_EQ(w->reserved336, 3);
+        EXPECT_EQ(w->spriteid, weapons_base_id);
+        EXPECT_EQ(w->swoosh1id, particles_base_id + 3);
+        EXPECT_EQ(static_cast<unsigned char>(w->chargename[0]), 189u);
+        EXPECT_EQ(w->chargename[1], 0);
+        EXPECT_EQ(w->anim, 0);
+        EXPECT_EQ(w->spread_factor, 0.5f);
+    }
+    EXPECT_EQ(weapon_funcs[WEAPON_FUNC_NONE].anim, nullptr);
+    EXPECT_EQ(weapon_funcs[WEAPON_FUNC_CHAINSAW].draw, chainsaw_draw);
+    EXPECT_EQ(weapon_funcs[WEAPON_FUNC_FLASHLIGHT].pack, flashlight_anim_pack);
+}
+
+TEST_F(Weapons, DefOutsideTheTableWritesNothingAndLogs) {
+    for (int id : {WEAPON_COUNT, -1}) {
+        std::vector<char> before(reinterpret_cast<char *>(weapon_info_),
+                                 reinterpret_cast<char *>(weapon_info_) + sizeof weapon_info_);
+        error_init_log();
+        weapondef_(id, "NOPE");
+        EXPECT_EQ(std::memcmp(before.data(), weapon_info_, sizeof weapon_info_), 0) << id;
+        EXPECT_EQ(error_context_at(0)->code, 2989);
+        EXPECT_STREQ(error_context_at(0)->file, "src/weapons");
+        EXPECT_STREQ(error_context_at(0)->function, "weapondef_");
+    }
+    weapondef_(3, "A NAME LONGER THAN FORTY CHARACTERS, WHICH IS CUT HERE");
+    EXPECT_EQ(std::strlen(weapon_info(3)->name), 40u);
+}
+
+TEST_F(Weapons, BadIdsGetAFreshScratchRecord) {
+    for (int id : {WEAPON_COUNT, -1, 65535, INT32_MIN}) {
+        assert_msg_ = nullptr;
+        WEAPON_INFO *w = weapon_info(id);
+        EXPECT_STREQ(assert_msg_, "id < WEAPON_COUNT");
+        EXPECT_TRUE(w < weapon_info_ || w >= weapon_info_ + WEAPON_COUNT) << id;
+        w->power = 5.0f;
+        w->anim = WEAPON_FUNC_SHOOT;
+        EXPECT_EQ(weapon_info_writeable(id)->power, 0.0f) << id;
+        EXPECT_EQ(weapon_info(id)->anim, 0);
+    }
+    EXPECT_EQ(weapon_info(1025), &weapon_info_[1025]);
+}
+
+// ---------------------------------------------------------------- lookups
+
+TEST_F(Weapons, MeleeRange) {
+    SPRITE *spr = sprite_get(16000);
+    struct Row { int id; float range; int trim; int want; };
+    const Row rows[] = {
+        {8, 10.0f, 20, 20},     // 10 - 20 + 24 = 14, raised to 20
+        {8, 40.0f, 0, 64},      {8, 10.9f, 0, 34},  // truncated
+        {8, -100.0f, 0, 20},    {8, 1e30f, -5, INT32_MAX}, {8, NAN, 0, 24},
+        {WEAPON_PUNCH, 100.0f, 0, 16}, {WEAPON_COUNT, 100.0f, 0, 16}, {-1, 100.0f, 0, 16},
+    };
+    for (const Row &r : rows) {
+        weapon_info(r.id)->melee_range = r.range;
+        weapon_info(r.id)->spriteid = 16000;
+        spr->trim_y = static_cast<int16_t>(r.trim);
+        EXPECT_EQ(weapon_melee_range(r.id), r.want) << r.id << " " << r.range << " " << r.trim;
+    }
+    spr->trim_y = 0;
+}
+
+TEST_F(Weapons, CooldownTime) {
+    struct Row { int ammo, charges, reloading; float want; };
+    const Row rows[] = {{0, 0, 1, 0.6f}, {4, 0, 1, 0.25f}, {0, 1, 1, 0.25f}, {4, 1, 0, 0.6f}, {0, 0, 0, 0.6f}};
+    for (const Row &r : rows) {
+        WEAPON_INFO *w = weapon_info(9);
+        w->ammo_type = static_cast<uint8_t>(r.ammo);
+        w->stack_as_charges = static_cast<uint8_t>(r.charges);
+        w->reload = 0.25f;
+        EXPECT_EQ(weapon_cooldown_time(9, r.reloading), r.want) << r.ammo << r.charges << r.reloading;
+    }
+    EXPECT_EQ(weapon_cooldown_time(WEAPON_COUNT, 1), 0.5f);
+    EXPECT_EQ(weapon_cooldown_time(-1, 0), 0.5f);
+}
+
+TEST_F(Weapons, SpriteOfAnId) {
+    EXPECT_EQ(weapon_sprite(0), sprite_get(weapons_base_id));
+    EXPECT_EQ(weapon_sprite(WEAPON_COUNT), nullptr);
+    EXPECT_EQ(weapon_sprite(-1), nullptr);
+}
+
+TEST_F(Weapons, BulletColours) {
+    struct Row { int type; float r, g, b; };  // at s = 0
+    const Row rows[] = {{-1, 0, 0.25f, 1}, {0, 1, 0.2f, 0}, {1, 0, 1, 0.2f}, {2, 0.3f, 0, 1},
+                        {3, 1, 0.6f, 0},   {4, 1, 0, 0.2f}, {5, 0, 0.5f, 1}, {7, 1, 0.2f, 0}};
+    float c[3];
+    game_ticks = 0;
+    for (const Row &r : rows) {
+        weapon_bullet_colour(c, r.type, 0);
+        EXPECT_FLOAT_EQ(c[0], r.r) << r.type;
+        EXPECT_FLOAT_EQ(c[1], r.g) << r.type;
+        EXPECT_FLOAT_EQ(c[2], r.b) << r.type;
+    }
+    // 10 + 80 ticks: a quarter turn, the sine table's peak.
+    game_ticks = 1;
+    const float s = _sine_table[2048];
+    weapon_bullet_colour(c, 1, 10);
+    EXPECT_FLOAT_EQ(c[2], 0.2f + 0.2f * s);
+    weapon_bullet_colour(c, 3, 10);
+    EXPECT_FLOAT_EQ(c[1], 0.6f + 0.4f * s);
+    // A negative seed wraps as an unsigned phase and stays in range.
+    game_ticks = 0;
+    weapon_bullet_colour(c, 0, -32768);
+    EXPECT_GE(c[1], 0.0f);
+    EXPECT_LE(c[1], 0.4f);
+}
+
+TEST_F(Weapons, FindIdByTagsElseName) {
+    std::strcpy(weapon_info(2)->name, "Axe");
+    std::strcpy(weapon_info(2)->tags, "club");  // a name under tags is not searched
+    std::strcpy(weapon_info(3)->tags, "Fire Axe");
+    std::strcpy(weapon_info(4)->name, "Shotgun");
+    weapon_info(5)->name[0] = 0;  // nothing to search: skipped
+    std::memset(weapon_info(6)->tags, 'Q', sizeof weapon_info(6)->tags);  // no terminator
+    EXPECT_EQ(weapon_find_id("axe"), 3);
+    EXPECT_EQ(weapon_find_id("AXE"), 3);
+    EXPECT_EQ(weapon_find_id("Club"), 2);
+    EXPECT_EQ(weapon_find_id("shot"), 4);
+    EXPECT_EQ(weapon_find_id("qqqq"), 6);
+    EXPECT_EQ(weapon_find_id("nothing like it"), 0);
+    EXPECT_EQ(weapon_find_id(nullptr), 0);
+}
+
+TEST_F(Weapons, FunctionRowsAreCheckedAtEveryCall) {
+    const int ranged[WEAPON_FUNC_COUNT] = {0, 1, 0, 0, 1};
+    WEAPON_INFO *w = weapon_info(9);
+    for (int row = 0; row < WEAPON_FUNC_COUNT; ++row) {
+        w->anim = row;
+        EXPECT_EQ(weapon_is_ranged(w), ranged[row]) << row;
+        EXPECT_EQ(weapon_is_custom_aiming(w), row == WEAPON_FUNC_CUSTOM_AIMING);
+    }
+    // Raw offset writes can put anything there: it names no function.
+    for (int32_t bad : {7, -1, INT32_MAX}) {
+        std::memcpy(reinterpret_cast<char *>(w) + 428, &bad, 4);
+        std::memcpy(reinterpret_cast<char *>(w) + 432, &bad, 4);
+        std::memcpy(reinterpret_cast<char *>(w) + 436, &bad, 4);
+        EXPECT_EQ(weapon_anim_func(w), nullptr) << bad;
+        EXPECT_EQ(weapon_pack_func(w), nullptr);
+        EXPECT_EQ(weapon_draw_func(w), nullptr);
+        EXPECT_EQ(weapon_is_ranged(w), 0);
+    }
+    EXPECT_EQ(weapon_is_ranged(nullptr), 0);
+    w->anim = w->pack = w->draw = WEAPON_FUNC_FLASHLIGHT;
+    EXPECT_EQ(weapon_anim_func(w), flashlight_anim);
+    EXPECT_EQ(weapon_pack_func(w), flashlight_anim_pack);
+    EXPECT_EQ(weapon_draw_func(w), flashlight_draw);
+}
+
+// ---------------------------------------------------------------- weapon items
+
+TEST_F(Weapons, NewWeaponItem) {
+    boot();
+    weapon_info(GUN)->melee_thrown_handler = events_handle();
+    weapon_info(GUN)->spriteid = 321;
+    THING *t = weapon_new(GUN);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->typeid_, THING_ITEM);
+    EXPECT_EQ(t->subtypeid, ITEM_WEAPON);
+    EXPECT_EQ(t->itemtype, GUN);
+    EXPECT_EQ(t->layer, 1);
+    EXPECT_EQ(t->walkover, 1);
+    EXPECT_EQ(t->no_hit, 1);
+    EXPECT_EQ(t->invincible_counter, 100);
+    EXPECT_EQ(t->spriteid, 321);
+    EXPECT_LE(t->flip, 1);
+    EXPECT_EQ(t->events, events_handle());
+    EXPECT_EQ(events_, std::vector<std::string>{"event 1 thing " + std::to_string(t->id)});
+
+    // A full table: nothing made, nothing posted.
+    while (thing_new(THING_ITEM)) {
+    }
+    events_.clear();
+    EXPECT_EQ(weapon_new(GUN), nullptr);
+    EXPECT_TRUE(events_.empty());
+    weapon_setup_new(nullptr, GUN);  // nothing happens
+}
+
+// ---------------------------------------------------------------- chainsaw and flashlight
+
+TEST_F(Weapons, ChainsawOutOfGasLeavesTheSwing) {
+    THING *h = human_with(SAW);
+    h->data.weapon_state.val = 0.5f;
+    h->data.weapon_state.hint = 1;
+    EXPECT_EQ(chainsaw_anim(h), 0);
+    EXPECT_EQ(h->data.weapon_state.val, 0.0f);
+    EXPECT_EQ(h->data.weapon_state.hint, 0);
+    chara_get(1)->use_filter = USE_FLAG_SHOOT;
+    chara_get(1)->loot[LOOT_GAS] = 10;
+    EXPECT_EQ(chainsaw_anim(h), 0);
+}
+
+TEST_F(Weapons, ChainsawStartUsesNoGasThenBurns) {
+    THING *h = human_with(SAW);
+    CHARACTER *c = chara_get(1);
+    c->loot[LOOT_GAS] = 10;
+    chara_set_stat(c, STAT_STRENGTH, 6);  // the pull always starts it
+    h->anim.weapon_counter = 1;
+    game_ticks = 0;  // a multiple of every burn period
+    EXPECT_EQ(chainsaw_anim(h), -1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
+    EXPECT_EQ(c->loot[LOOT_GAS], 10);
+    EXPECT_EQ(h->aiming_mode, -1);
+    h->anim.weapon_counter = 0;
+    game_ticks = 60;  // the idle period
+    EXPECT_EQ(chainsaw_anim(h), -1);
+    EXPECT_EQ(c->loot[LOOT_GAS], 9);
+    game_ticks = 61;
+    chainsaw_anim(h);
+    EXPECT_EQ(c->loot[LOOT_GAS], 9);
+}
+
+TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
+    THING *h = human_with(SAW);
+    chara_get(1)->loot[LOOT_GAS] = 100;
+    h->data.weapon_state.hint = 1;
+    h->data.weapon_state.val = 250.0f;
+    game_ticks = 1;
+    chainsaw_anim(h);
+    EXPECT_EQ(h->data.weapon_state.val, 190.0f);
+
+    THING *z = zombie_at(110.0f, 100.0f);
+    z->invincible_counter = 255;  // the zombie's own hit sprays nothing: only the saw's flecks count
+    standin_hit_victim = z->id;
+    weapon_info(SAW)->special_power = 2.0f;
+    weapon_info(SAW)->spriteid = 16000;  // untrimmed: reach 0 + 24
+    sprite_get(16000)->trim_y = 0;
+    standin_probe().clear();
+    particles_init();
+    for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
+        h->data.weapon_state.val = 100.0f;
+        chainsaw_anim(h);
+    }
+    EXPECT_EQ(count_probe("human_do_hit_check_ex"), 2);
+    EXPECT_EQ(count_probe("human_do_hit_check_ex 24 2"), 2);  // reach 0 + 24, power t 1 x 2
+    int blood = 0;  // one dark fleck a hit
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        blood += p->update == particle_fn_register(blood_bits_update) && p->r < 0.5f;
+    }
+    EXPECT_EQ(blood, 2);
+    standin_probe().clear();
+    particles_init();
+    for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
+        h->data.weapon_state.val = 4.0f;
+        chainsaw_anim(h);
+    }
+    EXPECT_EQ(count_probe("human_do_hit_check_ex"), 0);
+}
+
+TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
+    constexpr int WAND = 8;
+    WEAPON_INFO *w = weapon_info(WAND);
+    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
+    w->ammo_type = LOOT_BULLET;
+    w->custom_retract = 0.5f;
+    THING *h = human_with(WAND);
+    THING *z = zombie_at(100.0f, 50.0f);  // straight up: heading 0
+    chara_get(1)->loot[LOOT_BULLET] = 3;
+    h->data.weapon_state.reach = 4.0f;
+    h->swing_angle = h->aim_angle = 20.0f;
+    h->lock_angle = 40.0f;
+    h->targetid = z->id;
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
+    EXPECT_EQ(h->data.weapon_state.reach, 2.0f);
+    EXPECT_EQ(h->aiming_mode, -1);
+    EXPECT_FLOAT_EQ(h->aim_angle, 17.0f);  // 0.15 of the way to the target
+    w->targeting = 0;                      // the lock instead
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_FLOAT_EQ(h->aim_angle, 17.0f + 0.15f * 23.0f);
+    EXPECT_FLOAT_EQ(h->swing_angle, h->aim_angle);
+    // Out of rounds with nothing running: it lets go and takes its cooldown.
+    chara_get(1)->loot[LOOT_BULLET] = 0;
+    EXPECT_EQ(custom_aiming_anim(h), 0);
+    EXPECT_EQ(h->data.weapon_state.hint, 0);
+    EXPECT_EQ(h->cooldown, static_cast<int16_t>(human_cooldown_time(h)));
+    EXPECT_EQ(custom_aiming_anim(h), 0);  // counting down, not engaged
+}
+
+TEST_F(Weapons, FlashlightLightsAndLeavesTheSwing) {
+    THING *h = human_with(TORCH);
+    const int before = particles_active();
+    EXPECT_EQ(flashlight_anim(h), 0);
+    EXPECT_EQ(particles_active(), before + 1);
+    EXPECT_EQ(flashlight_anim_pack(h), 0);
+    h->carryid = 9;
+    EXPECT_EQ(flashlight_anim(h), 0);
+    EXPECT_EQ(particles_active(), before + 1);
+}
+
+struct Plot { int sprite, flip; float r, g, b; };
+std::vector<Plot> plots_;
+void record_plot(const SPRITE *s, int flip, int, void *) {
+    plots_.push_back({sprite_get_id(s), flip, turtle.r, turtle.g, turtle.b});
+}
+
+TEST_F(Weapons, DrawFunctionsPlotTheirSprites) {
+    atlas_exit();
+    atlas_init();
+    SPRITE saved[4];
+    for (int id = 100; id < 104; ++id) {
+        saved[id - 100] = *sprite_get(id);
+        sprite_get(id)->atlas = atlas_get(0);
+    }
+    weapon_info(SAW)->spriteid = weapon_info(TORCH)->spriteid = 100;
+    sprite_set_plot_recorder(record_plot, nullptr);
+    THING *h = human_with(TORCH);
+
+    // The lens is white, except in a shadow pass, which it keeps black.
+    struct Pen { float r, g, b; float lens; };
+    for (const Pen &pen : {Pen{0.5f, 0.4f, 0.3f, 1.0f}, Pen{0.0f, 0.0f, 0.0f, 0.0f}}) {
+        plots_.clear();
+        turtle_set_rgb(pen.r, pen.g, pen.b);
+        flashlight_draw(h, 1);
+        ASSERT_EQ(plots_.size(), 2u);
+        EXPECT_EQ(plots_[0].sprite, 100);
+        EXPECT_EQ(plots_[0].flip, 1);
+        EXPECT_EQ(plots_[0].r, pen.r);
+        EXPECT_EQ(plots_[1].sprite, 101);
+        EXPECT_EQ(plots_[1].flip, 0);
+        EXPECT_EQ(plots_[1].r, pen.lens);
+        EXPECT_EQ(plots_[1].b, pen.lens);
+        EXPECT_EQ(turtle.r, pen.r);  // the pen comes back
+    }
+
+    // The chainsaw: the blurred chain only above speed 5, grey unless a shadow pass.
+    chara_get(1)->weapona = SAW;
+    game_ticks = 0;
+    struct Row { int hint; float v; float pen_r; std::vector<int> sprites; float chain_r; };
+    const Row rows[] = {
+        {0, 10.0f, 1.0f, {100}, 0.0f}, {1, 3.0f, 1.0f, {101}, 0.0f},  // (0 / 4 + 3) / 2 odd
+        {1, 10.0f, 1.0f, {101, 103}, 0.6f}, {1, 10.0f, 0.0f, {101, 103}, 0.0f},
+    };
+    for (const Row &r : rows) {
+        plots_.clear();
+        turtle_set_rgb(r.pen_r, r.pen_r, r.pen_r);
+        h->data.weapon_state.hint = static_cast<uint8_t>(r.hint);
+        h->data.weapon_state.val = r.v;
+        chainsaw_draw(h, 0);
+        std::vector<int> got;
+        for (const Plot &p : plots_) got.push_back(p.sprite);
+        EXPECT_EQ(got, r.sprites) << r.hint << " " << r.v;
+        if (got.size() == 2) {
+            EXPECT_FLOAT_EQ(plots_[1].r, r.chain_r);
+        }
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = 100; id < 104; ++id) *sprite_get(id) = saved[id - 100];
+    atlas_exit();
+    atlas_init();
+}
+
+// ---------------------------------------------------------------- guns
+
+TEST_F(Weapons, ShellsPerCycleAtTheCockingPoint) {
+    struct Row { int revolver, shell_count, ammo, shells, cocks; };
+    const Row rows[] = {{0, 0, 12, 1, 1}, {6, 0, 12, 6, 1}, {6, 0, 11, 0, 0}, {0, 2, 12, 2, 1}, {6, 2, 11, 2, 1}};
+    THING *h = human_with(GUN);
+    for (const Row &r : rows) {
+        WEAPON_INFO *w = weapon_info(GUN);
+        w->revolver = static_cast<uint8_t>(r.revolver);
+        w->shell_count = static_cast<uint8_t>(r.shell_count);
+        chara_get(1)->loot[LOOT_BULLET] = r.ammo;
+        h->cooldown = 7;  // reload 0.5 s: ct 30, ct / 4 = 7
+        h->anim.weapon_counter = 0;
+        standin_probe().clear();
+        EXPECT_EQ(shoot_anim(h), 1);
+        EXPECT_EQ(h->data.weapon_state.hint, 1);
+        EXPECT_EQ(count_probe("human_drop_shell"), r.shells) << r.revolver << " " << r.shell_count << " " << r.ammo;
+        EXPECT_EQ(count_probe("thing_effect"), r.cocks);
+    }
+}
+
+TEST_F(Weapons, CockingNeedsALongCycleAndNoLaser) {
+    struct Row { float reload; int cd, laser, auto_eject, cocks; };
+    const Row rows[] = {
+        {0.5f, 7, 0, 0, 1},   {0.5f, 8, 0, 0, 0},  {0.25f, 3, 0, 0, 0},  // ct 15 is not above 15
+        {0.3f, 4, 0, 0, 1},   {0.5f, 7, 1, 0, 0},  {0.5f, 7, 0, 1, 0},
+    };
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 12;
+    for (const Row &r : rows) {
+        WEAPON_INFO *w = weapon_info(GUN);
+        w->reload = r.reload;
+        w->laser_type = r.laser;
+        w->auto_eject = static_cast<uint8_t>(r.auto_eject);
+        h->cooldown = static_cast<int16_t>(r.cd);
+        h->anim.weapon_counter = 0;
+        standin_probe().clear();
+        shoot_anim(h);
+        EXPECT_EQ(count_probe("thing_effect"), r.cocks) << r.reload << " " << r.cd << " " << r.laser;
+    }
+}
+
+TEST_F(Weapons, RecoilAndPump) {
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 12;
+    h->anim.weapon_counter = 14;
+    h->cooldown = 30;
+    EXPECT_EQ(shoot_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.reach, -4.0f);  // -8 b / (b + 1) at b 1
+    h->anim.weapon_counter = 13;
+    h->cooldown = 25;
+    shoot_anim(h);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.reach, -3.2f);
+    h->cooldown = 10;  // pump: b sin(36 (cd - 5))
+    shoot_anim(h);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.reach, sine_lookup(180.0));
+    weapon_info(GUN)->laser_type = 2;  // no pump motion
+    h->data.weapon_state.reach = 1.0f;
+    shoot_anim(h);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 0.8f);
+}
+
+TEST_F(Weapons, NotInUseDisengages) {
+    THING *h = human_with(GUN);  // no rounds: not using it as a gun
+    h->data.weapon_state.hint = 1;
+    EXPECT_EQ(shoot_anim(h), 0);
+    EXPECT_EQ(h->data.weapon_state.hint, 0);
+    EXPECT_EQ(h->cooldown, static_cast<int16_t>(human_cooldown_time(h)));
+    EXPECT_GT(h->cooldown, 0);
+    EXPECT_EQ(h->cooldown_set, h->cooldown);
+    EXPECT_EQ(shoot_anim(h), 0);  // counting down, not engaged
+}
+
+TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
+    THING *h = human_with(GUN);
+    CHARACTER *c = chara_get(1);
+    c->loot[LOOT_BULLET] = 12;
+    chara_set_stat(c, STAT_SHOOTING, 6);
+    h->swing_angle = h->aim_angle = h->lock_angle = 30.0f;
+    h->anim.weapon_counter = 15;
+    weapon_info(GUN)->projectiles = 3;
+    EXPECT_EQ(shoot_anim(h), 1);
+    EXPECT_EQ(h->aim_angle, 30.0f);
+    EXPECT_EQ(h->lock_angle, 30.0f);
+    EXPECT_EQ(c->loot[LOOT_BULLET], 11);
+    EXPECT_EQ(h->shudder, -5);
+    EXPECT_EQ(count_things(THING_PROJECTILE), 3);
+    EXPECT_EQ(count_probe("thing_sound_thump_ex"), 1);
+    EXPECT_EQ(count_probe("game_alert_here"), 1);
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING &b = things[id];
+        if (!b.id || b.typeid_ != THING_PROJECTILE) continue;
+        EXPECT_EQ(b.shooterid, h->id);
+        EXPECT_EQ(b.hitcheck.source_id, h->id);
+        EXPECT_NEAR(b.angle, 30.0f, 2.5f);  // c^3 x 0.5 x 5
+        EXPECT_NEAR(std::hypot(b.vel.x, b.vel.y), 10.0f, 1e-4);
+        EXPECT_EQ(b.spriteid, particles_base_id + 54);
+    }
+    // A laser fires without a bang.
+    weapon_info(GUN)->laser_type = 1;
+    standin_probe().clear();
+    h->anim.weapon_counter = 15;
+    shoot_anim(h);
+    EXPECT_EQ(count_probe("thing_sound_thump_ex"), 0);
+}
+
+TEST_F(Weapons, ShootMakesEveryBulletOrAnswersZero) {
+    THING *h = human_with(GUN);
+    weapon_info(GUN)->projectiles = 8;
+    weapon_info(GUN)->shoot_thru = 0.75f;
+    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 1);
+    EXPECT_EQ(count_things(THING_PROJECTILE), 8);
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].typeid_ == THING_PROJECTILE && things[id].id) {
+            EXPECT_EQ(things[id].hitcheck.shoot_thru, 0.75f);
+        }
+    // One slot left: the human, the eight bullets and the items take the rest.
+    while (count_things(THING_ITEM) + count_things(THING_PROJECTILE) + 2 < THING_ID_MAX) thing_new(THING_ITEM);
+    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 0);  // one of eight
+    EXPECT_EQ(count_things(THING_PROJECTILE), 9);
+    weapon_info(GUN)->projectiles = -3;
+    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 1);  // fires none
+}
+
+// ---------------------------------------------------------------- bullets
+
+TEST_F(Weapons, BulletOverlapRadii) {
+    struct Row { int type; float dist, mode; bool hit; };
+    const Row rows[] = {
+        {THING_ZOMBIE, 20.0f, 0, true}, {THING_ZOMBIE, 21.0f, 0, false},  // 6 x 2 + 8
+        {THING_ITEM, 8.0f, 0, true},    {THING_ITEM, 10.0f, 0, false},  {THING_ITEM, 10.0f, 1, true},
+        {THING_ITEM, 14.0f, 1, true},   {THING_ITEM, 15.0f, 1, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *o = thing_new(r.type);
+        o->pos = {100.0f, 100.0f, 0.0f};
+        o->rad.x = 8.0f;
+        THING *b = bullet_at(100.0f - r.dist, 100.0f, 1.0f, 0.0f);
+        b->hitcheck.mode = r.mode;
+        rebuild_buckets();
+        do_bullet_check(b);
+        EXPECT_EQ(b->hitcheck.hit_count, r.hit ? 1 : 0) << r.type << " " << r.dist << " " << r.mode;
+        EXPECT_EQ(b->hitcheck.closest_id, r.hit ? o->id : 0);
+    }
+}
+
+TEST_F(Weapons, BulletPassesHumansAndHitsTheZombieBehind) {
+    THING *shooter = human_with(GUN, 40.0f, 100.0f);
+    THING *man = thing_new(THING_HUMAN);
+    man->pos = {100.0f, 100.0f, 0.0f};
+    man->rad.x = 4.0f;
+    THING *z = zombie_at(140.0f, 100.0f);
+    THING *b = bullet_at(60.0f, 100.0f, 10.0f, 0.0f);
+    b->hitcheck.source_id = shooter->id;
+    b->hitcheck.power = 1.0f;
+    int ticks = 0;
+    while (b->id && ticks++ < 10) {
+        rebuild_buckets();
+        EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
+    }
+    EXPECT_EQ(b->id, 0);  // stopped by the zombie
+    EXPECT_EQ(b->just_hit_id, z->id);
+    EXPECT_EQ(z->shudder, 10);  // the zombie's own hit ran
+    EXPECT_LT(z->hitpoints, 5);
+    EXPECT_EQ(man->shudder, 0);
+    EXPECT_EQ(shooter->shudder, 0);
+    EXPECT_EQ(weapon_projectile_action(man, THING_ACTION_DRAW, 0), 0);
+}
+
+TEST_F(Weapons, ShootThroughAKilledVictim) {
+    THING *shooter = human_with(GUN, 40.0f, 40.0f);
+    chara_set_stat(chara_get(1), STAT_SHOOTING, 6);
+    struct Row { float shoot_thru; bool passes; };
+    for (const Row &r : {Row{0.0f, false}, Row{1.0f, true}}) {
+        for (int i = 0; i < 20; ++i) {
+            THING *z = zombie_at(100.0f, 100.0f, 1);
+            THING *b = bullet_at(95.0f, 100.0f, 10.0f, 0.0f);
+            b->hitcheck.source_id = shooter->id;
+            b->hitcheck.power = 5.0f;
+            b->hitcheck.shoot_thru = r.shoot_thru;
+            rebuild_buckets();
+            EXPECT_EQ(do_bullet_check(b), r.passes ? 1 : 0) << r.shoot_thru;
+            EXPECT_LE(z->hitpoints, 0);
+            EXPECT_EQ(b->id != 0, r.passes);
+            if (b->id) thing_free(b);
+            thing_free(z);
+        }
+    }
+}
+
+TEST_F(Weapons, RicochetOddsAndCorners) {
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK);  // x 160..175
+    struct Row { int extra; bool lives; };
+    for (const Row &r : {Row{-1, true}, Row{0, false}}) {
+        for (int i = 0; i < 10; ++i) {
+            THING *b = bullet_at(152.0f, 100.0f, 10.0f, 2.0f);
+            b->anim.extra = static_cast<int8_t>(r.extra);
+            rebuild_buckets();
+            weapon_projectile_action(b, THING_ACTION_TICK, 0);
+            EXPECT_EQ(b->id != 0, r.lives) << r.extra;
+            if (!b->id) continue;
+            EXPECT_EQ(b->vel.x, -10.0f);
+            EXPECT_EQ(b->vel.y, 2.0f);
+            EXPECT_FLOAT_EQ(b->angle, calc_angle_to_point(-10.0f, 2.0f));
+            thing_free(b);
+        }
+    }
+    // A lone block met at its corner: neither axis alone is solid, so both turn.
+    map_clear_to(TILE_FLOOR);
+    map_set_tile(10, 10, TILE_BLOCK);
+    THING *b = bullet_at(152.0f, 152.0f, 10.0f, 10.0f);
+    b->anim.extra = -1;
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    ASSERT_NE(b->id, 0);
+    EXPECT_EQ(b->vel.x, -10.0f);
+    EXPECT_EQ(b->vel.y, -10.0f);
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_FALSE(is_pos_solid(b->pos.x, b->pos.y));
+}
+
+TEST_F(Weapons, WallSoundsOncePerFiveTicks) {
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK);
+    auto volley = [&](int extra) {
+        for (int i = 0; i < 4; ++i) {
+            THING *b = bullet_at(152.0f, 40.0f + 20.0f * i, 10.0f, 0.0f);
+            b->anim.extra = static_cast<int8_t>(extra);
+            weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        }
+    };
+    volley(0);
+    volley(-1);
+    EXPECT_EQ(count_probe("thing_sound_shred"), 1);
+    EXPECT_EQ(count_probe("thing_sound_ringmod"), 1);
+    zov_ticks += 4;
+    volley(0);
+    EXPECT_EQ(count_probe("thing_sound_shred"), 1);
+    zov_ticks += 1;
+    volley(0);
+    volley(-1);
+    EXPECT_EQ(count_probe("thing_sound_shred"), 2);
+    EXPECT_EQ(count_probe("thing_sound_ringmod"), 2);
+    EXPECT_EQ(count_probe("game_hit_spark"), 20);
+}
+
+TEST_F(Weapons, LifeRunsOut) {
+    THING *b = bullet_at(100.0f, 100.0f, 0.5f, 0.0f);
+    b->anim.counter = 2;
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_NE(b->id, 0);
+    EXPECT_EQ(b->anim.counter, 0);
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_EQ(b->id, 0);
+}
+
+// ---------------------------------------------------------------- blasts
+
+TEST_F(Weapons, BlastsSpareOrHurtHumans) {
+    boot();
+    struct Row { int blast; bool hurts; };
+    for (const Row &r : {Row{-1, false}, Row{1, true}}) {
+        game_things_init();
+        events_.clear();
+        standin_probe().clear();
+        THING *man = human_with(GUN, 110.0f, 100.0f);
+        man->events = events_handle();
+        chara_get(1)->health = 10;
+        THING *dead = thing_new(THING_HUMAN);
+        dead->pos = {100.0f, 110.0f, 0.0f};
+        dead->hitpoints = 0;
+        dead->events = events_handle();
+        THING *z = zombie_at(90.0f, 100.0f);
+        THING *gun_item = weapon_new(GUN);  // weapon items are never blasted
+        gun_item->pos = {100.0f, 95.0f, 0.0f};
+        gun_item->no_hit = 0;
+        THING *blast = bullet_at(100.0f, 100.0f);
+        blast->hitcheck.blast = r.blast;
+        blast->hitcheck.rad = 50.0f;
+        blast->hitcheck.power = 1.0f;
+        rebuild_buckets();
+        EXPECT_EQ(do_bullet_check(blast), 0);
+        EXPECT_EQ(blast->hitcheck.hurts_humans, r.hurts ? 1 : 0);
+        EXPECT_EQ(z->shudder, 10);  // the zombie's own hit ran
+        EXPECT_LT(z->vel.x, 0.0f);  // pushed away
+        EXPECT_EQ(chara_get(1)->health < 10, r.hurts) << r.blast;
+        EXPECT_EQ(std::count(events_.begin(), events_.end(), "event 32 thing " + std::to_string(man->id)), 1);
+        EXPECT_EQ(std::count(events_.begin(), events_.end(), "event 32 thing " + std::to_string(dead->id)), 1);
+        EXPECT_EQ(blast->hitcheck.hit_count, 3);
+        EXPECT_EQ(count_probe("item_damage_ex"), 0);
+        EXPECT_EQ(gun_item->shudder, 0);
+    }
+    error_init_log();
+    EXPECT_EQ(blast_handle_overlap(nullptr, things + 1), 0);
+    EXPECT_EQ(error_context_at(0)->code, 2989);
+    EXPECT_STREQ(error_context_at(0)->function, "blast_handle_overlap");
+}
+
+TEST_F(Weapons, ParticleHooks) {
+    PARTICLE *p = particle_new();
+    THING *b = bullet_at(10.0f, 10.0f);
+    p->target_id = b->id;
+    p->vel_x = 2.0f;
+    bullet_particle(p);
+    EXPECT_EQ(p->vel_x, 2.0f);
+    thing_free(b);
+    bullet_particle(p);
+    EXPECT_FLOAT_EQ(p->vel_x, 0.2f);
+    p->vel_z = -0.5f;
+    bullet_particle_update(p);
+    EXPECT_EQ(p->pos_z, -0.5f);
+    p->vel_x = 1.0f;
+    gun_particle(p);
+    EXPECT_GE(p->vel_x, 0.9f);
+    EXPECT_LE(p->vel_x, 0.99f);
+}
+
+}  // namespace
