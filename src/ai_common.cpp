@@ -1,3 +1,4 @@
+#include "src/game_fx.h"
 #include "src/ai_common.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "src/console.h"
 #include "src/game.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
 #include "src/humans.h"
 #include "src/thing_move.h"
 

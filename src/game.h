@@ -47,7 +47,7 @@ struct GAME_VEHICLE_MOTOR {
 struct GAME_VEHICLE {
     int32_t which;      // 0: the party has no car
     int32_t variant;
-    int32_t speed_display, engine_display, chassis_display, armour_display;
+    float speed_display, engine_display, chassis_display, armour_display;  // gauges, 0..1
     float max_gas;      // the tank
     GAME_VEHICLE_MOTOR motor;
 };
@@ -114,6 +114,7 @@ struct GAME {
     CHARACTER characters[256];    // the game pool
     GAME_VEHICLE vehicle;
     int32_t menu_selected_charid;
+    int32_t locediting;           // a location layout is being edited
 };
 static_assert(std::is_standard_layout_v<GAME> && std::is_trivially_copyable_v<GAME>);
 

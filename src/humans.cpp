@@ -2,6 +2,7 @@
 // the lead, values derived from the character, the hit pipeline that swings,
 // bullets and blasts share, loot, use offers, weapon slots, reach and the
 // checks used when a human plans a route. Main thread only.
+#include "src/game_fx.h"
 #include "src/humans.h"
 
 #include <algorithm>

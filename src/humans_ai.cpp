@@ -10,6 +10,7 @@
 #include "framework/core/util.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/game_fx.h"
 #include "src/ai_common.h"
 #include "src/character.h"
 #include "src/controls.h"

@@ -12,6 +12,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/game_fx.h"
 #include "src/char_stats.h"
 #include "src/character.h"
 #include "src/cursor.h"

@@ -3,6 +3,8 @@
 // ammunition reports), and how it acts on the world: the use protocol, the
 // door and tile probe, carrying and pulling loose, the grapple, looting, and
 // the scan of the things around it. Main thread only, inside the mission tick.
+#include "src/game_tick.h"
+#include "src/game_fx.h"
 #include "src/humans.h"
 
 #include <algorithm>

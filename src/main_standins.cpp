@@ -45,6 +45,7 @@
 #include <cmath>
 #include "src/scripting.h"
 #include "src/sounds.h"
+#include "src/game_fx.h"
 #include "framework/core/rnd.h"
 
 namespace {
@@ -57,20 +58,18 @@ void mark(const char *name) { probe.emplace_back(name); }
 std::vector<std::string> &standin_probe() { return probe; }
 void standin_reset() {
     probe.clear();
+    game_fx_set_report_tap([](const THING *t, const char *text, int ticks, int state) {
+        standin_reports.push_back({t->id, text, ticks, state});
+    });
     for (THING *&p : game.players) p = nullptr;
     game.curmapview = 0;
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
-    title_reset = 0;
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
 }
 
-void game_alert_here(float x, float y, float strength, int level) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "game_alert_here %g %g %g %d", x, y, strength, level);
-    probe.emplace_back(buf);
-}
+
 
 void game_upper_box(float *box) {
     button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
@@ -91,12 +90,6 @@ void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 
-void game_bits_from_spriteid(int32_t sprite, float, float, float, float, int32_t count, float, float) {
-    probe.push_back("game_bits_from_spriteid " + std::to_string(sprite) + " " + std::to_string(count));
-}
-void game_shatter_spriteid(int32_t sprite, float, float, float, float, int32_t, float, float, float, float) {
-    probe.push_back("game_shatter_spriteid " + std::to_string(sprite));
-}
 int human_use_door(THING *, TILE *, int tx, int ty) {
     probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
     return 0;
@@ -128,17 +121,12 @@ void vehicle_drive_to(THING *t, float x, float y) {
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
 namespace {
-void standin_mission_enter() { mark("game_start_mission_state enter"); }
 void standin_driving_enter() { mark("driving_state enter"); }
 }  // namespace
-STATE game_start_mission_state = {standin_mission_enter, nullptr, nullptr, nullptr};
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
-VEC2 game_title_camera_pos() { return VEC2{320.0f, 160.0f}; }
 void base_render() { mark("base_render"); }
-int32_t title_reset = 0;
 
 STICK touch_stick;
-int32_t touch_cmd = 0;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
@@ -148,48 +136,19 @@ const char *item_name(THING *t) {
     return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
 }
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
-void burn_sound(THING *) { mark("burn_sound"); }
 
 
 namespace {
-PARTICLE text_particle;
 void standin_things_reset() {
-    standin_map_view = 1;
-    standin_thing_vol = 1.0f;
-    standin_float_texts.clear();
     standin_trunk_answer = 1;
     standin_trunk_adds.clear();
     standin_hit_victim = 0;
     standin_reports.clear();
-    standin_line_clear = 1;
     standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
 
-int standin_map_view = 1;
-SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *, float freq, float a, int b) {
-    mark("thing_sound_ruffle");
-    return sound_ruffle(freq, a, b);
-}
-SYNTH_EFFECT_STATE *thing_sound_ringmod(THING *, float x, int a) {
-    mark("thing_sound_ringmod");
-    return sound_ringmod(x, a);
-}
-SYNTH_EFFECT_STATE *thing_sound_shred(THING *, float x, int a) {
-    mark("thing_sound_shred");
-    return sound_shred(x, a);
-}
-float pos_vol(float, float) { return standin_map_view ? 1.0f : 0.0f; }
-float standin_thing_vol = 1.0f;
-std::vector<STANDIN_FLOAT_TEXT> standin_float_texts;
-float thing_vol(THING *t) { return t && standin_map_view ? standin_thing_vol : 0.0f; }
-PARTICLE *float_text(const char *text, float x, float y, int ticks) {
-    standin_float_texts.push_back({text ? text : "", x, y, ticks});
-    std::memset(&text_particle, 0, sizeof text_particle);
-    text_particle.vel_y = -0.125f;
-    return &text_particle;
-}
 
 int standin_trunk_answer = 1;
 std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
@@ -262,96 +221,6 @@ void charmake_clear_chars() {
 }
 
 
-// --- for issue 29 until the world effects land (issue 26)
-PARTICLE *thing_report_ex(THING *t, const char *text, int32_t ticks, int32_t state) {
-    if (!t) return particle_dummy();
-    standin_reports.push_back({t->id, text ? text : "", ticks ? ticks : 30, state});
-    if (PARTICLE *old = thing_report_particle(t)) particle_free(old);
-    PARTICLE *p = game_float_text(text, t->pos.x, t->pos.y - 20.0f, ticks ? ticks : 30);
-    p->target_id = t->id;
-    p->state = state;
-    p->update = particle_fn_register(game_update_float_text);
-    thing_set_report_particle(t, p);
-    return p;
-}
-PARTICLE *thing_report(THING *t, const char *text, int32_t ticks) { return thing_report_ex(t, text, ticks, 0); }
-PARTICLE *game_particle(float x, float y, int additive) {
-    if (map_selected() != game.curmapview) return particle_dummy();
-    PARTICLE *p = particle_effect_sprite(x, y, additive);
-    p->global_colour = 1;
-    p->spriteid = particles_base_id;
-    return p;
-}
-void game_hit_spark(float, float, float, float, float r, float g, float b, float power, int32_t sprite, int) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "game_hit_spark %g %g %g %g %d", r, g, b, power, sprite);
-    probe.emplace_back(buf);
-}
-PARTICLE *game_float_text(const char *text, float x, float y, int32_t ticks) {
-    PARTICLE *p = particle_new();
-    const char *copy = game_textpad_add(text);
-    p->pos_x = x;
-    p->pos_y = y;
-    p->ticks = ticks ? ticks : 90;
-    p->spriteid = -1;
-    p->hook_ref = game_textpad_offset(copy);
-    p->hook_w = static_cast<int32_t>(std::strlen(copy));
-    p->hook_ref_w = 0;
-    p->vel_y = -0.125f;
-    p->state = 1;
-    p->r = p->g = p->b = p->a = 1;
-    p->update = particle_fn_register(game_update_type_text);
-    p->draw = particle_fn_register(float_text_draw);
-    return p;
-}
-PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int32_t count, float, int32_t wait_step,
-                              PARTICLE_FN update) {
-    PARTICLE *p = particle_dummy();
-    for (int32_t i = 0; i < count; ++i) {
-        p = game_particle(x, y, 0);
-        p->spriteid = sprite;
-        p->ticks = 60;
-        p->wait = wait_step * (i + 1);
-        p->update = particle_fn_register(update ? update : game_shatter_particle_update);
-    }
-    return p;
-}
-int game_debris_try_drop(PARTICLE *p, int slot) {
-    TILE *tile = p ? map_coord_tile(p->pos_x, p->pos_y) : nullptr;
-    if (!tile || slot < 0 || slot > 2 || tile->decals[slot].spriteid != 0) return 0;
-    tile->decals[slot].spriteid = static_cast<int16_t>(p->spriteid);
-    p->ticks = 0;
-    return 1;
-}
-void game_bits_from_spriteid_3d(int32_t sprite, float, float, float, float, float, float, int32_t count, float, float,
-                                float, float, float) {
-    probe.push_back("game_bits_from_spriteid_3d " + std::to_string(sprite) + " " + std::to_string(count));
-}
-SYNTH_EFFECT_STATE *thing_sound_thump(THING *, float freq) {
-    mark("thing_sound_thump");
-    return sound_thump_ex(freq, 0);
-}
-SYNTH_EFFECT_STATE *thing_sound_noise(THING *, float freq, int decay) {
-    mark("thing_sound_noise");
-    return sound_noise(freq, decay);
-}
-SYNTH_EFFECT_STATE *thing_sound_crunch(THING *) {
-    mark("thing_sound_crunch");
-    return sound_crunch();
-}
-void thing_stun(THING *t, int32_t ticks) {
-    if (!t || t->stun >= ticks) return;
-    t->stun = static_cast<int16_t>(ticks);
-    t->move_dir = THING_XY{};
-}
-int32_t game_update_type_text(PARTICLE *p) {
-    particle_default_update(p);
-    if (p->state) p->framerate = p->hook_w;
-    else if ((p->ticks & 1) && p->framerate < p->hook_w) ++p->framerate;
-    return 0;
-}
-int flipx(const THING *t) { return t && t->flip ? 1 : -1; }
-
 // --- for issue 29 until the items land (issue 34)
 int item_set_open(THING *t, int value) {
     if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
@@ -398,8 +267,6 @@ void team_plot_stat_heart(int health, int vitality) {
     probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
 }
 
-// --- for issue 30 until humans.cpp lands
-
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
     if (!t || !other) return;
@@ -415,19 +282,8 @@ void human_face_towards_pos(THING *t, float x, float y) {
     t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
 }
 
-// --- for issue 30 until game_fx.cpp and game_tick.cpp land
+// --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
-int standin_line_clear = 1;
-SYNTH_EFFECT_STATE *thing_sound_pip(THING *, float pitch, int decay) {
-    probe.push_back("thing_sound_pip " + std::to_string(pitch));
-    return sound_pip(pitch, decay);
-}
-PARTICLE *game_dust_me(THING *) {
-    mark("game_dust_me");
-    return particle_dummy();
-}
-void game_pop_the_trunk() { mark("game_pop_the_trunk"); }
-
 
 // --- for issue 30: game screens
 int game_loot_stat_icon(int kind) {
@@ -442,30 +298,29 @@ const char *game_loot_name(int kind) {
     return name;
 }
 
+// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
+int team_count_trunk_weapon(int32_t weapon) {
+    int sum = 0;
+    for (const GAME_TRUNK_WEAPON &w : game.trunk)
+        if (w.count > 0 && (weapon == -1 || w.weapon == weapon)) sum += w.count;
+    return sum;
+}
+void team_clear_trunk_weapon(int32_t weapon) {
+    for (GAME_TRUNK_WEAPON &w : game.trunk)
+        if (weapon == -1 || w.weapon == weapon) w = GAME_TRUNK_WEAPON{};
+}
+const char *game_stat_smiley_str(int value) {
+    static char text[2];
+    text[0] = static_cast<char>('0' + (value < 0 ? 0 : value > 6 ? 6 : value));
+    return text;
+}
+STATE premission_state{};
+int32_t road_special_charid = 0;
+// --- for issue 40 until the game-start screen lands
+uint32_t gamemode_applyword() { return 0; }
 // --- for issue 31 until humans_anim lands
 float standin_ranged_accuracy = 1.0f;
 float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
-// --- for issue 31 until game_fx lands
-// A 4-pixel walk over the solid grid; standin_line_clear 0 makes every line blocked.
-int thing_is_line_clear_ex(THING *t, float x, float y, int, float *dist) {
-    if (!t || !standin_line_clear) {
-        if (dist) *dist = 0.0f;
-        return 0;
-    }
-    const float dx = x - t->pos.x, dy = y - t->pos.y, len = std::sqrt(dx * dx + dy * dy);
-    const int n = static_cast<int>(len / 4.0f);
-    for (int k = 1; k <= n; ++k) {
-        const float f = 4.0f * k / len;
-        const int gx = static_cast<int>((t->pos.x + dx * f) / 4.0f), gy = static_cast<int>((t->pos.y + dy * f) / 4.0f);
-        if (check_for_clear(gx, gy, nullptr)) {
-            if (dist) *dist = 4.0f * (k - 1);
-            return 0;
-        }
-    }
-    if (dist) *dist = len;
-    return 1;
-}
-void game_particle_dot(float, float, float, float, float, float) {}
 // --- for issue 28 until the swings land
 int32_t standin_hit_victim = 0;
 THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
@@ -480,31 +335,11 @@ THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
 }
 void human_drop_shell(THING *) { mark("human_drop_shell"); }
 
-// --- for issue 28 until the world effects land
-PARTICLE *game_gas_smoke_me(THING *) {
-    mark("game_gas_smoke_me");
-    return particle_dummy();
-}
-SYNTH_EFFECT_STATE *thing_sound_pulse(THING *, float pitch, int decay) {
-    mark("thing_sound_pulse");
-    return sound_pulse(pitch, decay);
-}
-SYNTH_EFFECT_STATE *thing_sound_thump_ex(THING *, float freq, int priority) {
-    mark("thing_sound_thump_ex");
-    return sound_thump_ex(freq, priority);
-}
-SYNTH_EFFECT_STATE *thing_effect(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *)) {
-    mark("thing_effect");
-    return sound_effect(patch);
-}
+// --- for issue 27 until game_draw lands
+void render() { mark("render"); }
+int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
 
-// --- for issue 33 until game_fx lands
-SYNTH_EFFECT_STATE *sound_dummy() { return synth_effect_get(-1); }
-SYNTH_EFFECT_STATE *thing_effect_ex(THING *, int32_t (*patch)(SYNTH_EFFECT_STATE *), int priority) {
-    mark("thing_effect_ex");
-    return sound_effect_ex(patch, priority);
-}
-void thing_splash_effect(THING *, float) {}
-void game_shatter_spriteid_3d(int, float, float, float, float, float, float, int, float, float, float, float) {
-    mark("game_shatter_spriteid_3d");
-}
+// --- the game screens' pop-up layouts
+void swapmeet_layout() { mark("swapmeet_layout"); }
+void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
+void charselect_layout() { mark("charselect_layout"); }

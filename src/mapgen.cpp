@@ -1,4 +1,5 @@
 #include "src/mapgen.h"
+#include "src/game_fx.h"
 
 #include <algorithm>
 #include <cmath>

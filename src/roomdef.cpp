@@ -21,6 +21,7 @@
 #include "framework/core/util.h"
 #include "framework/core/zov.h"
 #include "src/config.h"
+#include "src/mapgen.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -300,6 +301,11 @@ bool write_replacing(const std::string &path, const std::string &text) {
 // ---------------------------------------------------------------- table access
 
 ROOMDEF *roomdef_get(int id) { return id >= 0 && id < ROOMDEF_MAX ? &table[id] : nullptr; }
+
+ROOMDEF *roomdef_here() {
+    const ROOM *r = mapgen_room(map_selected());
+    return r ? roomdef_get(r->template_id) : nullptr;
+}
 
 const char *room_tags(int id) {
     ROOMDEF *r = roomdef_get(id);

@@ -78,6 +78,7 @@ extern const int32_t wall_remap[16];
 
 // --- table access (ids outside 0..500, negatives too, give null)
 ROOMDEF *roomdef_get(int id);
+ROOMDEF *roomdef_here();  // the template of the selected map's room, null when the map has no room record
 const char *room_tags(int id);  // the slot's tag text, the editor's search callback
 int roomdef_id(const ROOMDEF *r);  // slot number, 0 for null or a pointer outside the table
 

@@ -1,4 +1,5 @@
 #include "src/scripting_things.h"
+#include "src/game_fx.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/util.h"
 #include "framework/extras/calc.h"
+#include "framework/extras/particles.h"
 #include "src/char_stats.h"
 #include "src/character.h"
 #include "src/forth_global.h"
@@ -23,6 +25,7 @@
 #include "src/main_services.h"
 #include "src/thing_move.h"
 #include "src/game.h"
+#include "src/humans.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
@@ -82,6 +85,7 @@ void word_list(fs_system *sys) {
     }
     fs_host_printf(sys, "\n\n%d total things ", n);
 }
+void word_as_human(fs_system *sys) { human_init(pop(sys)); }
 void word_as_pickup(fs_system *sys) {
     THING *t = pop(sys);
     t->subtypeid = ITEM_PICKUP;
@@ -262,6 +266,7 @@ void point_search(fs_system *sys, bool zombies_only) {
 }
 void word_things_in_xyrad(fs_system *sys) { point_search(sys, false); }
 void word_zombs_in_xyrad(fs_system *sys) { point_search(sys, true); }
+void word_jump2leader(fs_system *sys) { human_jump_to_leader_room(pop(sys)); }
 void word_tomap(fs_system *sys) {
     forth_need(sys, 2);
     THING *t = pop(sys);
@@ -354,10 +359,51 @@ void word_pumpme(fs_system *sys) {
     human->anim.state = 8;  // ANIM_LOOTING
     human->targetid = t->id;
 }
+void word_drivein(fs_system *) { game_vehicle_drivein(); }
+void word_driveout(fs_system *) { game_vehicle_driveout(); }
+void word_carry(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *human = pop(sys);
+    THING *t = pop(sys);
+    human_carry_thing(human, t);
+}
+void word_buddy_q(fs_system *sys) { fs_push_int(sys, human_is_a_buddy(pop(sys))); }
+void word_grappled_q(fs_system *sys) { fs_push_int(sys, human_is_grappled(pop(sys))); }
+void word_absent_q(fs_system *sys) { fs_push_int(sys, game_is_human_absent(pop(sys), leader_get())); }
+// The names of the party members away from the leader, joined with " and ".
+void word_absentees(fs_system *sys) {
+    std::string names;
+    int n = 0;
+    THING *leader = leader_get();
+    for (int slot = 0; slot < GAME_TEAM_SLOTS; ++slot) {
+        const CHARACTER *c = chara_get_safe(team_slot_char(slot));
+        THING *t = c && c->cur_thingid ? thing_get_active(c->cur_thingid) : nullptr;
+        if (!t || !game_is_human_absent(t, leader)) continue;
+        if (n++) names += " and ";
+        names += c->name;
+    }
+    if (names.size() > 255) names.resize(255);
+    fs_push_string(sys, names.c_str());
+    fs_push_int(sys, n);
+}
 void word_loudness(fs_system *sys) { pushf(sys, thing_vol(pop(sys))); }
+void word_xyloudness(fs_system *sys) {
+    forth_need(sys, 2);
+    const float y = popf(sys), x = popf(sys);
+    pushf(sys, pos_vol(x, y));
+}
+void word_alertlcxy(fs_system *sys) {
+    forth_need(sys, 4);
+    const float y = popf(sys), x = popf(sys), strength = popf(sys);
+    const int32_t level = sat_i32(popf(sys));
+    game_alert_room_ex(map_selected(), x, y, strength, level);
+}
 
 // --- humans and weapons in hand
 
+void word_wielded(fs_system *sys) { fs_push_int(sys, human_wielded_weapon(pop(sys))); }
+void word_altwielded(fs_system *sys) { fs_push_int(sys, human_alt_wielded_weapon(pop(sys))); }
+void word_wielded_spriteid(fs_system *sys) { fs_push_int(sys, weapon_info(human_weapon(pop(sys)))->spriteid); }
 void word_wielded_stack(fs_system *sys) {
     THING *t = pop(sys);
     fs_push_int(sys, chara_weapon_stack(chara_of(t), t->weapon_slot_using));
@@ -373,18 +419,150 @@ void word_wielded_stack_add(fs_system *sys) {
     chara_inc_weapon_stack(chara_of(t), t->weapon_slot_using, n);
 }
 void word_slotuse(fs_system *sys) { fs_push_int(sys, pop(sys)->weapon_slot_using); }
+void word_slotuse_set(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    t->weapon_slot_using = static_cast<uint8_t>(fs_pop_int(sys) & 1);
+    t->anim.swung_weaponid = static_cast<decltype(t->anim.swung_weaponid)>(human_weapon(t));
+    t->anim.off.x = t->anim.off.y = 0.0f;
+}
+void word_drop(fs_system *sys) { human_drop_stacked_weapon(pop(sys)); }
+void word_altdrop(fs_system *sys) {
+    THING *t = pop(sys);
+    const uint8_t slot = t->weapon_slot_using;
+    t->weapon_slot_using = static_cast<uint8_t>(slot + 1);
+    human_drop_stacked_weapon(t);
+    t->weapon_slot_using = slot;
+}
+void word_drop_weapons(fs_system *sys) { human_drop_all_weapons(pop(sys)); }
 void word_attack(fs_system *sys) {
     THING *t = pop(sys);
     if (t->cooldown == 0) t->swap_attack = 1;
 }
+void word_swapattack(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    fs_pop(sys);
+    human_swap_attack(t);
+}
 void word_forcethrow(fs_system *sys) { pop(sys)->force_throw = 1; }
+void word_ammocount(fs_system *sys) { fs_push_int(sys, human_ammo_count(pop(sys))); }
+void word_reportammo(fs_system *sys) { human_report_ammo(pop(sys)); }
+void word_useanammo(fs_system *sys) {
+    THING *t = pop(sys);
+    human_use_an_ammo(t);
+    human_report_ammo(t);
+}
+void word_fatigued_q(fs_system *sys) { fs_push_int(sys, human_is_fatigued(pop(sys))); }
+void word_fatigue_add(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    human_add_fatigue(t, fs_pop_int(sys));
+}
 void word_ugh(fs_system *sys) { chara_ugh(chara_of(pop(sys))); }
 void word_hup(fs_system *sys) { chara_hup(chara_of(pop(sys))); }
+void word_face_pos(fs_system *sys) {
+    forth_need(sys, 3);
+    THING *t = pop(sys);
+    const float y = popf(sys), x = popf(sys);
+    human_face_towards_pos(t, x, y);
+}
+void word_turn_toward(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *human = pop(sys);
+    THING *target = pop(sys);
+    human_face_towards_thing_ex(human, target, 1.0f);
+}
+void word_face_each_other(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *b = pop(sys);
+    THING *a = pop(sys);
+    human_face_towards_thing_ex(b, a, 1.0f);
+    human_face_towards_thing_ex(a, b, 1.0f);
+}
+void word_using_ranged_q(fs_system *sys) { fs_push_int(sys, human_is_using_ranged(pop(sys))); }
+void word_report_health(fs_system *sys) {
+    THING *t = pop(sys);
+    if (t->typeid_ == THING_HUMAN) human_report_health(t);
+}
 
 // --- reports and effects
 
 void word_has_report(fs_system *sys) { fs_push_int(sys, thing_report_particle(pop(sys)) ? 1 : 0); }
+// Seconds from scripts as ticks; 0 keeps the report's own default.
+int32_t report_ticks(float secs) { return sat_i32(std::trunc(secs * 60.0f)); }
+void report(fs_system *sys, bool timed, int32_t state) {
+    forth_need(sys, timed ? 3 : 2);
+    THING *t = pop(sys);
+    const std::string text = fs_pop_str(sys);
+    const int32_t ticks = timed ? report_ticks(popf(sys)) : 90;
+    thing_report_ex(t, text.c_str(), ticks, state);
+}
+void word_report(fs_system *sys) { report(sys, false, 0); }
+void word_reportdur(fs_system *sys) { report(sys, true, 0); }
+void word_reportdurnow(fs_system *sys) { report(sys, true, 1); }
+PARTICLE *reportx_particle = nullptr;
+int32_t reportx_update(PARTICLE *p) {
+    if (p == reportx_particle) return game_update_float_text(p);
+    // Only the newest of these stays: an older one ends even while it is
+    // still typing (the float-text update would keep it alive).
+    p->ticks = 0;
+    game_update_float_text(p);
+    p->ticks = 0;
+    return 0;
+}
+void word_reportdurex(fs_system *sys) {
+    forth_need(sys, 3);
+    THING *t = pop(sys);
+    const std::string text = fs_pop_str(sys);
+    const int32_t ticks = report_ticks(popf(sys));
+    PARTICLE *p = thing_report_ex(t, text.c_str(), ticks, 0);
+    if (!particle_is_valid(p)) return;
+    reportx_particle = p;
+    p->update = particle_fn_register(reportx_update);
+}
+// A hit spark at the thing with half its velocity.
+template <int kind> void word_smack(fs_system *sys) {
+    static constexpr float args[3][6] = {{1, 0.1f, 0.01f, 0.5f, 4, 1}, {0, 0.25f, 1, 0.5f, 4, 1}, {0.75f, 1, 0.01f, 1, 47, 0}};
+    const float *a = args[kind];
+    THING *t = pop(sys);
+    game_hit_spark(t->pos.x, t->pos.y + t->pos.z, t->vel.x * 0.5f, t->vel.y * 0.5f, a[0], a[1], a[2], a[3],
+                   static_cast<int32_t>(a[4]), static_cast<int>(a[5]));
+}
+void word_say(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    const std::string text = fs_pop_str(sys);
+    thing_say(t, text.c_str());
+}
+void word_shatter(fs_system *sys) { game_shatter_thing(pop(sys), 1.0f); }
+template <void (*bits)(THING *, float, float, float, int, float)> void word_bits(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    const int32_t n = fs_pop_int(sys);
+    bits(t, t->pos.x, t->pos.y, t->pos.z, n, 1.0f);
+}
+void word_junkbits(fs_system *sys) { junk_bits(pop(sys), 0); }
+void word_fire(fs_system *sys) { thing_burn_effect(pop(sys)); }
+template <PARTICLE *(*effect)(THING *, float)> void word_flame(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    effect(t, popf(sys));
+}
+void word_try2burn(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    thing_try_burn(t, popf(sys));
+}
 void word_spitspark(fs_system *sys) { thing_spit_spark(pop(sys)); }
+void word_flyme(fs_system *sys) { thing_spawn_fly_particle(pop(sys)); }
+void word_dust(fs_system *sys) { game_dust_me(pop(sys)); }
+void word_gas_smoke(fs_system *sys) { game_gas_smoke_me(pop(sys)); }
+void word_open_set(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    item_set_open(t, fs_pop_int(sys));
+}
 
 // --- the data block ( thing n -- v ) and ( thing v n -- )
 
@@ -454,6 +632,7 @@ const fs_func_row words[] = {
     {"player", word_player, 0},
     {"buddy", word_buddy, 0},
     {"list", word_list, 0},
+    {".as-human", word_as_human, 0},
     {".as-pickup", word_as_pickup, 0},
     {".as-weapon#", word_as_weapon, 0},
     {".container", word_container, 0},
@@ -485,6 +664,7 @@ const fs_func_row words[] = {
     {".scatterxy", word_scatterxy, 0},
     {".tomap", word_tomap, 0},
     {".tomapxy", word_tomapxy, 0},
+    {".jump2leader", word_jump2leader, 0},
     {".jump-human-room", word_jump_human_room, 0},
     {".bbox", word_bbox, 0},
     {".bcircle", word_bcircle, 0},
@@ -502,19 +682,67 @@ const fs_func_row words[] = {
     {".insideof?", word_insideof, 0},
     {".enter", word_enter, 0},
     {".leave", word_leave, 0},
+    {"drivein", word_drivein, 0},
+    {"driveout", word_driveout, 0},
+    {".carry", word_carry, 0},
     {".take", word_take, 0},
     {".pumpme", word_pumpme, 0},
+    {".buddy?", word_buddy_q, 0},
+    {".grappled?", word_grappled_q, 0},
+    {".absent?", word_absent_q, 0},
+    {"absentees", word_absentees, 0},
     {".loudness", word_loudness, 0},
+    {"xyloudness", word_xyloudness, 0},
+    {"alertlcxy", word_alertlcxy, 0},
+    {".wielded", word_wielded, 0},
+    {".altwielded", word_altwielded, 0},
+    {".wielded_spriteid", word_wielded_spriteid, 0},
     {".wielded-stack", word_wielded_stack, 0},
     {".wielded-stack-avail", word_wielded_stack_avail, 0},
     {".wielded-stack+", word_wielded_stack_add, 0},
     {".slotuse@", word_slotuse, 0},
+    {".slotuse!", word_slotuse_set, 0},
+    {".drop", word_drop, 0},
+    {".altdrop", word_altdrop, 0},
+    {".drop-weapons", word_drop_weapons, 0},
     {".attack", word_attack, 0},
+    {".swapattack", word_swapattack, 0},
     {".forcethrow", word_forcethrow, 0},
+    {".ammocount", word_ammocount, 0},
+    {".reportammo", word_reportammo, 0},
+    {".useanammo", word_useanammo, 0},
+    {".fatigued?", word_fatigued_q, 0},
+    {".fatigue+", word_fatigue_add, 0},
     {".ugh", word_ugh, 0},
     {".hup", word_hup, 0},
+    {".face-pos", word_face_pos, 0},
+    {".turn-toward", word_turn_toward, 0},
+    {"face-each-other", word_face_each_other, 0},
+    {".using-ranged?", word_using_ranged_q, 0},
+    {".report-health", word_report_health, 0},
+    {".report", word_report, 0},
+    {".reportdur", word_reportdur, 0},
+    {".reportdurnow", word_reportdurnow, 0},
+    {".reportdurex", word_reportdurex, 0},
     {".report?", word_has_report, 0},
+    {".say", word_say, 0},
+    {".smack", word_smack<0>, 0},
+    {".msmack", word_smack<1>, 0},
+    {".zsmack", word_smack<2>, 0},
+    {".shatter", word_shatter, 0},
+    {".smashybits", word_bits<game_bits_from_thing>, 0},
+    {".smashychunks", word_bits<game_chunks_from_thing>, 0},
+    {".junkbits", word_junkbits, 0},
+    {".fire", word_fire, 0},
+    {".flames", word_flame<thing_flame_effect>, 0},
+    {".embers", word_flame<thing_ember_effect>, 0},
+    {".licks", word_flame<thing_lick_effect>, 0},
+    {".try2burn", word_try2burn, 0},
     {".spitspark", word_spitspark, 0},
+    {".flyme", word_flyme, 0},
+    {".dust", word_dust, 0},
+    {".gas-smoke", word_gas_smoke, 0},
+    {".open!", word_open_set, 0},
     {".databyte@", word_databyte, 0},
     {".databyte!", word_databyte_set, 0},
     {".dataint@", word_dataint, 0},
@@ -829,6 +1057,7 @@ void script_warning(const char *format, ...) {
 }
 
 void script_things(fs_system *sys) {
+    reportx_particle = nullptr;
     fs_register_funcs(sys, words);
     fs_register_ints(sys, constants);
     fs_register_funcs(sys, fx_words);

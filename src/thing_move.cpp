@@ -16,6 +16,7 @@
 #include "src/main_standins.h"
 #include "src/main_services.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/map.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
@@ -47,13 +48,6 @@ float clamp1(float v) { return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v; }
 TILE *tile_at(float x, float y) {
     // map_coord_tile refuses NaN and infinities as off the map.
     return map_coord_tile(x, y);
-}
-
-bool is_walkoverable_by(const THING *a, const THING *b) {
-    if (a->nocollide) return true;
-    if (!a->walkover) return false;
-    return b->typeid_ == THING_HUMAN || (b->typeid_ == THING_ZOMBIE && !in_air(a)) || b->carrierid != 0 ||
-           (!in_air(a) && in_air(b));
 }
 
 bool walkover_either(const THING *a, const THING *b) { return is_walkoverable_by(a, b) || is_walkoverable_by(b, a); }

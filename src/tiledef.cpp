@@ -1,4 +1,5 @@
 #include "src/tiledef.h"
+#include "src/game_fx.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,3 +1,4 @@
+#include "src/game_fx.h"
 #include "src/weapons.h"
 
 #include <algorithm>

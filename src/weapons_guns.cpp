@@ -15,6 +15,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/game_fx.h"
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"

@@ -17,6 +17,7 @@
 #include "framework/extras/particles.h"
 #include "src/controls.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/ai_common.h"
 #include "src/humans.h"
@@ -221,6 +222,8 @@ int32_t door_furniture_check(THING *t, void *data) {
 
 // ---------------------------------------------------------------- module state
 
+int32_t zombie_no_zomb = 0;
+
 void zombies_reset() {
     splash_tick = thump_tick = hit_tick = -1000;
     zombies_draw_reset();
@@ -257,7 +260,7 @@ int zombie_set_state(THING *z, int state) {
 }
 
 THING *zombie_new(float x, float y) {
-    if (game_debug_nozomb) return thing_get_safe(0);
+    if (zombie_no_zomb || game_debug_nozomb) return thing_get_safe(0);
     if (game_zombie_count() >= ZOMBIE_MAX) return nullptr;
     THING *z = thing_new(THING_ZOMBIE);
     if (!z) return nullptr;

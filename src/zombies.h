@@ -15,6 +15,7 @@ struct PARTICLE;
 struct SYNTH_EFFECT_STATE;
 
 constexpr int32_t ZOMBIE_MAX = 500;  // zombie_new refuses at this many
+extern int32_t zombie_no_zomb;       // the no_zomb! switch: no zombies are made while set
 
 enum { ZOMBIE_UPRIGHT = 0, ZOMBIE_FALLEN = 1, ZOMBIE_GETTING_UP = 2, ZOMBIE_CARRIED = 3 };
 

@@ -14,6 +14,7 @@
 #include "src/controls.h"
 #include "src/ai_common.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/humans.h"
 #include "src/main.h"
 #include "src/main_standins.h"

@@ -13,6 +13,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/lighting.h"

@@ -7,6 +7,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/layout.h"
 #include "src/main_services.h"
 #include "src/map.h"

@@ -10,6 +10,9 @@
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
+#include "framework/extras/particles.h"
+#include "src/game_fx.h"
+#include "src/lighting.h"
 #include "src/game.h"
 #include "src/char_stats.h"
 #include "src/app.h"
@@ -34,6 +37,15 @@ struct LookCounts {
     int32_t value;
 };
 
+// The floating texts in the particle ring, in slot order.
+std::vector<const PARTICLE *> float_texts() {
+    std::vector<const PARTICLE *> out;
+    const int32_t draw = particle_fn_register(float_text_draw);
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (particle_is_active(particle_get(i)) && particle_get(i)->draw == draw) out.push_back(particle_get(i));
+    return out;
+}
+
 class Character : public testing::Test {
 protected:
     void SetUp() override {
@@ -42,6 +54,7 @@ protected:
         weapons_init();
         main_text_reset();
         chara_reset();
+        particles_init();
         error_init_log();
         std::memset(game.mods, 0, sizeof game.mods);
         std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
@@ -665,17 +678,18 @@ TEST_F(Character, SettingAndEmptyingSlots) {
     EXPECT_EQ(c->stackedb, 0);
     EXPECT_EQ(c->weapon_nodropb, 0);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 0);
-    ASSERT_EQ(standin_float_texts.size(), 1u);
-    EXPECT_EQ(standin_float_texts[0].text, "\xFA\xB5");
-    EXPECT_EQ(standin_float_texts[0].x, 100.0f);
-    EXPECT_EQ(standin_float_texts[0].y, 26.0f);
-    EXPECT_EQ(standin_float_texts[0].ticks, 60);
+    ASSERT_EQ(float_texts().size(), 1u);
+    const PARTICLE *text = float_texts()[0];
+    EXPECT_STREQ(game_textpad_at(text->hook_ref), "\xFA\xB5");
+    EXPECT_EQ(text->pos_x, 100.0f);
+    EXPECT_EQ(text->pos_y, 26.0f);
+    EXPECT_EQ(text->ticks, 60);
 
     chara_set_weapon(c, 0, 4, 0);
     chara_set_preferred_slot(c, 2);
     EXPECT_EQ(chara_drop_weapon(c, 0), 4);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 3);  // another slot: kept, no text
-    EXPECT_EQ(standin_float_texts.size(), 1u);
+    EXPECT_EQ(float_texts().size(), 1u);
     chara_set_preferred_slot(c, -4);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 0);
 }
@@ -823,8 +837,8 @@ TEST_F(Character, BabbleVoiceOverrides) {
 TEST_F(Character, BabbleOfAHumanFollowsTheView) {
     CHARACTER *c = make(1);
     c->cur_thingid = 40;
-    standin_thing_vol = 0.25f;
-    EXPECT_FLOAT_EQ(chara_babble(c)->scale, 0.5f * 0.25f);
+    things[40].pos = {100, 0, 0};  // 100 pixels from the camera: half as loud
+    EXPECT_FLOAT_EQ(chara_babble(c)->scale, 0.5f * 0.5f);
     game.mode = 1;  // in a mission, with another map on view
     game.curmapview = map_selected() + 1;
     standin_probe().clear();

@@ -15,6 +15,7 @@
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "src/game.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -350,7 +351,7 @@ TEST_F(Game, SegueToTheRoadFromTheRoadMovesNobody) {
     EXPECT_EQ(session.fade_to, -20);
     game_segue_to_mission();
     EXPECT_EQ(game.mode, GAME_MODE_MISSION);
-    EXPECT_TRUE(probe_has("game_start_mission_state enter"));
+    EXPECT_EQ(state_current(), &game_running_mission_state);  // the start state moves on at once
 }
 
 TEST_F(Game, MissionStartDropsTheDeadAndPlacesTheRest) {

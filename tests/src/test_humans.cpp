@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"
+#include "src/game_fx.h"
+#include "src/graphics.h"
 #include "src/humans.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -28,8 +31,10 @@
 #include "src/mapgen.h"
 #include "src/path.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "sound_kit.h"
 #include "src/zombies.h"
 
 namespace {
@@ -43,11 +48,6 @@ void word_human_event(fs_system *sys) {
 }
 const fs_func_row human_test_words[] = {{"human-event", word_human_event, 0}};
 
-bool probed(const std::string &what) {
-    for (const std::string &s : standin_probe())
-        if (s == what) return true;
-    return false;
-}
 int probes(const std::string &prefix) {
     int n = 0;
     for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
@@ -98,8 +98,14 @@ protected:
         human_global_init();
         mrand_seed = 12345;
         events_.clear();
+        // Wide enough that the camera at the origin sees the whole map: effects are not culled.
+        view_w_ = scaled_w, view_h_ = scaled_h;
+        scaled_w = scaled_h = 1024;
+        sound_log_start();
     }
     void TearDown() override {
+        sound_log_stop();
+        scaled_w = view_w_, scaled_h = view_h_;
         script_reset();
         game_things_init();
         map_reset();
@@ -128,6 +134,7 @@ protected:
         return t;
     }
     static uint32_t errors() { return error_log_count() + (error_context_at(0)->code != 0 ? 1 : 0); }
+    int view_w_ = 0, view_h_ = 0;
 };
 
 // ---------------------------------------------------------------- making and slots
@@ -438,11 +445,11 @@ TEST_F(Humans, GrappleCriesOnceAndHolds) {
     THING *t = person();
     human_grapple(t);
     EXPECT_EQ(t->anim.extra, 2);
-    EXPECT_EQ(probes("thing_sound_noise"), 1);
+    EXPECT_EQ(sounds_of(sound_noise_fx), 1);
     t->anim.extra = 1;
     human_grapple(t);
     EXPECT_EQ(t->anim.extra, 2);
-    EXPECT_EQ(probes("thing_sound_noise"), 1);
+    EXPECT_EQ(sounds_of(sound_noise_fx), 1);
     EXPECT_TRUE(human_is_grappled(t));
 }
 
@@ -461,6 +468,20 @@ protected:
         z->pos = THING_XYZ{x, y, 0};
         z->mass = mass;
         return z;
+    }
+    // The seven particles of a hit spark in the colour: the first flash's scale
+    // (1.5 at power 1), or 0 when there are not exactly seven.
+    static float spark(float r, float g, float b) {
+        int n = 0;
+        float flash = 0.0f;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!particle_is_active(p) || p->spriteid != particles_base_id + FX_SPR_SPARK) continue;
+            if (p->r != r || p->g != g || p->b != b) continue;
+            ++n;
+            flash = std::max(flash, p->scale);
+        }
+        return n == 7 ? flash : 0.0f;
     }
     static void aim(THING *a, THING *t, float knockback, float power, float power_max, int blast = 0, float rad = 0) {
         a->hitcheck.closest_id = t->id;
@@ -505,7 +526,7 @@ TEST_F(HumanHits, BlastAtTheTargetsOwnPointHalvesPowerAndPush) {
     int d = 100 - z->hitpoints;
     EXPECT_GE(d, 2);
     EXPECT_LE(d, 10);
-    EXPECT_EQ(probes("thing_sound_thump"), 0);
+    EXPECT_EQ(sounds_of(sound_thump_fx), 0);
 }
 
 TEST_F(HumanHits, HumansTakeHalfOnlyWhenAllowed) {
@@ -555,19 +576,17 @@ TEST_F(HumanHits, SparksAndThumps) {
     THING *z = zombie_at(104, 100);
     aim(bullet, z, 0, 1, 1);
     human_hit_check_apply(bullet);
-    const VEC3 c = weapon_bullet_colour(bullet->anim.substate, bullet->thingseed);  // the bullet colour of its kind
-    char spark[96];
-    std::snprintf(spark, sizeof spark, "game_hit_spark %g %g %g 1 4", c.x, c.y, c.z);
-    EXPECT_TRUE(probed(spark)) << spark;
-    EXPECT_EQ(probes("thing_sound_thump"), 1);
+    const VEC3 c = weapon_bullet_colour(bullet->anim.substate, bullet->thingseed);
+    EXPECT_EQ(spark(c.x, c.y, c.z), 1.5f);  // the bullet colour of its kind
+    EXPECT_EQ(sounds_of(sound_thump_fx), 1);
     THING *a = attacker(100, 100);
     aim(a, z, 0, 1, 1);
     z->no_hit = 1;
     EXPECT_EQ(human_hit_check_apply(a), 0);
     z->no_hit = 0;
-    standin_reset();
+    EXPECT_EQ(spark(0, 0.25f, 1), 0.0f);  // none for a thing that takes no hits
     human_hit_check_apply(a);
-    EXPECT_TRUE(probed("game_hit_spark 0 0.25 1 1 4"));
+    EXPECT_EQ(spark(0, 0.25f, 1), 1.5f);
 }
 
 TEST_F(HumanHits, TheScanSkipsWhatItShould) {
@@ -649,6 +668,7 @@ TEST_F(HumanLoot, KindsAndAmounts) {
         THING *t = recruit();
         standin_reset();
         particles_init();
+        sound_log_start();
         EXPECT_EQ(human_add_loot(t, r.kind, r.amount), r.answer) << r.kind;
         if (r.text) {
             ASSERT_NE(report(t), nullptr) << r.kind;
@@ -660,7 +680,7 @@ TEST_F(HumanLoot, KindsAndAmounts) {
             EXPECT_EQ(human_char(t)->loot[r.kind], r.counted);
             EXPECT_EQ(game.mission_loot[r.kind], r.counted);
         }
-        EXPECT_EQ(probes("thing_sound_ruffle"), 1) << r.kind;  // every gain ruffles
+        EXPECT_EQ(sounds_of(ruffle_effect), 1) << r.kind;  // every gain ruffles
         tick_to(zov_ticks.load() + 15);
         game.mission_loot[r.kind >= 0 && r.kind < 8 ? r.kind : 0] = 0;
     }
@@ -679,14 +699,14 @@ TEST_F(HumanLoot, OneRuffleAndOneChimePerFifteenTicks) {
     human_add_loot(t, 1, 1);
     tick_to(114);
     human_add_loot(t, 1, 1);
-    EXPECT_EQ(probes("thing_sound_ruffle"), 1);
-    EXPECT_EQ(probes("thing_sound_ringmod"), 1);
+    EXPECT_EQ(sounds_of(ruffle_effect), 1);
+    EXPECT_EQ(sounds_of(ringmod_effect), 1);
     tick_to(115);
     human_add_loot(t, 1, 1);
-    EXPECT_EQ(probes("thing_sound_ruffle"), 2);
-    EXPECT_EQ(probes("thing_sound_ringmod"), 2);
+    EXPECT_EQ(sounds_of(ruffle_effect), 2);
+    EXPECT_EQ(sounds_of(ringmod_effect), 2);
     human_add_loot_ex(t, 1, 1, 1);  // quiet
-    EXPECT_EQ(probes("thing_sound_ruffle"), 2);
+    EXPECT_EQ(sounds_of(ruffle_effect), 2);
     EXPECT_EQ(human_char(t)->loot[1], 4);
 }
 

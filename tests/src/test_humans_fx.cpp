@@ -22,20 +22,18 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/humans.h"
+#include "src/layout.h"
+#include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/map.h"
+#include "src/sounds.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "sound_kit.h"
 #include "src/zombies.h"
 
 namespace {
-
-int probes(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
 
 class HumansFx : public testing::Test {
 protected:
@@ -57,8 +55,14 @@ protected:
         human_global_init();
         mrand_seed = 777;
         sprites_reset();
+        // Wide enough that the camera at the origin sees the whole map: effects are not culled.
+        view_w_ = scaled_w, view_h_ = scaled_h;
+        scaled_w = scaled_h = 1024;
+        sound_log_start();
     }
     void TearDown() override {
+        sound_log_stop();
+        scaled_w = view_w_, scaled_h = view_h_;
         game_things_init();
         map_reset();
         chara_reset();
@@ -86,6 +90,16 @@ protected:
         slot(n).offy = static_cast<int8_t>(offy);
         slot(n).r = slot(n).g = slot(n).b = 1;
     }
+    // Live particles of the sprite drawn by the hook.
+    static int live(int sprite, PARTICLE_FN draw) {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            n += particle_is_active(p) && p->spriteid == sprite && p->draw == particle_fn_register(draw);
+        }
+        return n;
+    }
+    int view_w_ = 0, view_h_ = 0;
 };
 
 // ---------------------------------------------------------------- icons
@@ -244,11 +258,13 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
     EXPECT_EQ(slot(2).spriteid, 0);
     place(2, 500, 0, -1);
     standin_reset();
+    particles_init();
+    sound_log_start();
     EXPECT_EQ(check_step_on_stuff(h, 1), 1);
     EXPECT_EQ(slot(1).spriteid, 0);
     EXPECT_EQ(slot(2).spriteid, 0);
-    EXPECT_EQ(probes("game_bits_from_spriteid_3d 510 7"), 1);
-    EXPECT_EQ(probes("thing_sound_crunch"), 1);
+    EXPECT_EQ(live(510, bits_particle_draw), 7);  // (8 + 6) / 2 bits of the glass
+    EXPECT_EQ(sounds_of(crunch_effect), 1);
     int drops = 0;  // one dark drop falls
     for (int i = 0; i < PARTICLE_MAX; ++i) {
         const PARTICLE *p = particle_get(i);

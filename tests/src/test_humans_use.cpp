@@ -13,8 +13,11 @@
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/humans.h"
+#include "src/layout.h"
+#include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/weapons.h"
@@ -22,10 +25,12 @@
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/scripting.h"
+#include "src/sounds.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 #include "bucket_kit.h"
+#include "sound_kit.h"
 
 namespace {
 
@@ -67,7 +72,12 @@ protected:
         }
         game.map_count = 2;
         game_ticks = 0;
+        game_tick_reset();
         events_.clear();
+        // Wide enough that the camera at the origin sees the whole map: effects are not culled.
+        view_w_ = scaled_w, view_h_ = scaled_h;
+        scaled_w = scaled_h = 1024;
+        sound_log_start();
         define(AXE, "AXE");
         define(KNIVES, "KNIFE")->stack_max = 5;
         WEAPON_INFO *f = define(FLARES, "FLARE");
@@ -84,6 +94,9 @@ protected:
         define(CLUB, "CLUB");
     }
     void TearDown() override {
+        sound_log_stop();
+        scaled_w = view_w_, scaled_h = view_h_;
+        game_tick_reset();
         script_reset();
         game_things_init();
         game_reset();
@@ -171,6 +184,28 @@ protected:
         standin_probe().clear();
     }
     static uint32_t handle(const char *name) { return script_find_word_handle(name); }
+    // Live particles of the sprite drawn by the hook.
+    static int live(int sprite, PARTICLE_FN draw) {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            n += particle_is_active(p) && p->spriteid == sprite && p->draw == particle_fn_register(draw);
+        }
+        return n;
+    }
+    // Whether the next mission frame opens the trunk screen, as a request to pop the trunk makes it.
+    static bool trunk_opens() {
+        const int mode = game.mode;
+        const int8_t focus = zov_settings.has_focus;
+        game.mode = GAME_MODE_MISSION;
+        zov_settings.has_focus = 1;  // else the pause screen opens
+        const int before = probe_count("team_char_mission_trunk_tabscreen");
+        game_mission_update();
+        game.mode = mode;
+        zov_settings.has_focus = focus;
+        return probe_count("team_char_mission_trunk_tabscreen") > before;
+    }
+    int view_w_ = 0, view_h_ = 0;
 };
 
 // ---------------------------------------------------------------- cooldown
@@ -471,7 +506,7 @@ TEST_F(HumansUse, BreakingClearsEvenANoDropSlot) {
     EXPECT_EQ(p->ticks, 90);
     EXPECT_FLOAT_EQ(p->g, 0.5f);
     EXPECT_FLOAT_EQ(p->b, 0.25f);
-    EXPECT_EQ(probe_count("game_bits_from_spriteid 105 8"), 1);
+    EXPECT_EQ(live(105, bits_particle_draw), 8);  // bits of the axe's sprite
 }
 
 // ---------------------------------------------------------------- reports
@@ -579,13 +614,14 @@ TEST_F(HumansUse, TheFirstUseBothOfferedAndChosenIsPerformed) {
         if (count_items(AXE) == 1) done = "drop";
         else if (sword->id == 0) done = "take";
         else if (h->carryid == box->id) done = "carry";
-        else if (probe_count("game_pop_the_trunk")) done = "trunk";
         else if (h->weapon_slot_using == 1) done = "swap";
-        EXPECT_EQ(done, r.done) << std::hex << r.offered << " " << r.chosen;
         EXPECT_EQ(h->cooldown, r.cooldown_after) << std::hex << r.offered;
         EXPECT_EQ(h->use_offered, 0u);
         EXPECT_EQ(h->use_done, r.offered & r.chosen);
         EXPECT_EQ(h->use_chosen, 0u);
+        // Checked last, as the frame that serves a trunk request also ticks the world.
+        if (done == "none" && trunk_opens()) done = "trunk";
+        EXPECT_EQ(done, r.done) << std::hex << r.offered << " " << r.chosen;
         if (done == "trunk") {
             EXPECT_EQ(game.menu_selected_charid, 3);
         }
@@ -602,19 +638,19 @@ TEST_F(HumansUse, PlayersHearAndSeeHowAUseWent) {
     h->use_offered = h->use_chosen = USE_FLAG_TAKE;  // nothing to take
     handle_use_commands(h);
     EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF3\xFA\xDC"});
-    EXPECT_EQ(probe_count("thing_sound_pip 0.250000"), 1);
+    EXPECT_EQ(sounds_of(pip_effect, 0.25f), 1);
     EXPECT_EQ(h->use_press_tick, 77);
     h->nearest_interact_id = weapon_item(AXE)->id;
     h->use_offered = h->use_chosen = USE_FLAG_TAKE;
     handle_use_commands(h);
-    EXPECT_EQ(probe_count("thing_sound_pip 1.000000"), 1);
+    EXPECT_EQ(sounds_of(pip_effect, 1.0f), 1);
     EXPECT_EQ(h->use_press_tick, 0);
     // A swap or carry gives no feedback.
-    standin_probe().clear();
+    sound_log_start();
     h->cooldown = 0;
     h->use_offered = h->use_chosen = USE_FLAG_CARRY;
     handle_use_commands(h);
-    EXPECT_EQ(probe_count("thing_sound_pip 0.250000"), 0);
+    EXPECT_EQ(sounds_of(pip_effect, 0.25f), 0);
 }
 
 TEST_F(HumansUse, ATileUseStunsAndRunsTheTileAction) {
@@ -936,7 +972,7 @@ TEST_F(HumansUse, TheScanSumsThreatsAndFindsTheNearest) {
     EXPECT_EQ(h->targetid, z[0]->id);
     EXPECT_FLOAT_EQ(h->targetpos.x, 230.0f);
     // A blocked line chooses nothing.
-    standin_line_clear = 0;
+    map_set_tile(13, 12, TILE_BLOCK);  // between the human and the zombie to its right
     scan(h);
     EXPECT_EQ(h->targetid, 0);
     EXPECT_FLOAT_EQ(h->targetpos.x, 200.0f);

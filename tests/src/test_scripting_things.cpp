@@ -21,6 +21,7 @@
 #include "bucket_kit.h"
 #include "script_kit.h"
 #include "src/main_services.h"
+#include "src/layout.h"
 #include "src/thing_move.h"
 #include "src/game.h"
 #include "src/main_text.h"
@@ -196,6 +197,95 @@ TEST_F(ScriptingThings, PointSearchesReachAsFarAsTheRadius) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(script_do(r.text), 0) << console();
         EXPECT_EQ(stack_text(), r.stack);
+        fs_remove(sys(), fs_depth(sys()));
+    }
+}
+
+TEST_F(ScriptingThings, HumanWordsThroughTheHumans) {
+    CHARACTER *c = chara_get(5);
+    c->id = 5;
+    c->health = 3;
+    ASSERT_EQ(script_do("1 #thing .as-human 1 #thing .typeid@"), 0) << console();
+    EXPECT_EQ(stack_text(), "i:1");
+    fs_remove(sys(), fs_depth(sys()));
+    THING *h = thing_get(1);
+    h->charid = 5;
+    c->cur_thingid = 1;
+    const struct Row { const char *text; int result; const char *stack; } rows[] = {
+        {"1 #thing .buddy? 1 #thing .grappled? 1 #thing .fatigued?", 0, "i:0 i:0 i:0"},
+        {"61 1 #thing .fatigue+ 1 #thing .fatigued? 1 #thing .fatigue@", 0, "i:1 i:65"},
+        {"3 1 #thing .slotuse! 1 #thing .slotuse@ 1 #thing .anim.off.x@", 0, "i:1 f:0"},
+        {"2 #thing .report-health 2 #thing .report?", 0, "i:0"},  // not a human: nothing
+        {"absentees", 0, "s: i:0"},
+        {"7 1 #thing .swapattack 1 #thing .using-ranged?", 0, "i:0"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(script_do(r.text), r.result) << console();
+        EXPECT_EQ(stack_text(), r.stack);
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    // Grappled while the hold counter runs.
+    h->anim.extra = 3;
+    ASSERT_EQ(script_do("1 #thing .grappled?"), 0);
+    EXPECT_EQ(stack_text(), "i:1");
+    fs_remove(sys(), fs_depth(sys()));
+}
+
+TEST_F(ScriptingThings, ReportWordsTimeTheirTexts) {
+    // (seconds, ticks the report keeps): 0 keeps the report's default of 30
+    const struct { const char *text; int ticks, state; } rows[] = {
+        {"0 \"a\" 1 #thing .reportdur", 30, 0},
+        {"0.5 \"b\" 1 #thing .reportdur", 30, 0},
+        {"1.01 \"c\" 1 #thing .reportdur", 60, 0},
+        {"2 \"d\" 1 #thing .reportdurnow", 120, 1},
+        {"\"e\" 1 #thing .report", 90, 0},
+    };
+    for (const auto &r : rows) {
+        standin_reports.clear();
+        ASSERT_EQ(script_do(r.text), 0) << r.text << console();
+        ASSERT_EQ(standin_reports.size(), 1u) << r.text;
+        EXPECT_EQ(standin_reports[0].ticks, r.ticks) << r.text;
+        EXPECT_EQ(standin_reports[0].state, r.state) << r.text;
+    }
+    // Two timed reports of the newest kind on two things: only the second stays,
+    // though the first is still typing.
+    particles_init();
+    thing_get(1)->report_particle = 0;
+    ASSERT_EQ(script_do("5 \"first\" 1 #thing .reportdurex 5 \"second\" 2 #thing .reportdurex"), 0) << console();
+    PARTICLE *first = thing_report_particle(thing_get(1));
+    PARTICLE *second = thing_report_particle(thing_get(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    particles_update();
+    EXPECT_EQ(first->ticks, 0);  // ended: freed as the next update starts
+    EXPECT_GT(second->ticks, 0);
+    particles_update();
+    EXPECT_FALSE(particle_is_active(first));
+    EXPECT_TRUE(particle_is_active(second));
+}
+
+TEST_F(ScriptingThings, EffectWordsMakeTheirParticlesAndSurviveBadThings) {
+    game.curmapview = 0;  // effects are made only on the map on view, near the camera
+    map_select(0);
+    camera.x = 100.0f;
+    camera.y = 50.0f;
+    scaled_w = 240;
+    scaled_h = 160;
+    const char *words[] = {"\"hi\" 1 #thing .say", "1 #thing .smack", "1 #thing .shatter", "3 1 #thing .smashybits",
+                           "2 1 #thing .smashychunks", "1 #thing .fire", "0.5 1 #thing .flames", "1 #thing .dust",
+                           "1 #thing .flyme"};
+    for (const char *w : words) {
+        particles_init();
+        ASSERT_EQ(script_do(w), 0) << w << console();
+        int live = 0;
+        for (int i = 0; i < 1024; ++i) live += particle_is_active(particle_get(i));
+        EXPECT_GT(live, 0) << w;
+        // The same on a value that is not a thing acts on the dummy.
+        ASSERT_EQ(script_do((std::string(w).substr(0, std::string(w).rfind("1 #thing")) + "7 " +
+                             std::string(w).substr(std::string(w).rfind("#thing") + 7)).c_str()),
+                  0)
+            << w << console();
         fs_remove(sys(), fs_depth(sys()));
     }
 }

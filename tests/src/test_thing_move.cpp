@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "src/sounds.h"
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -525,12 +527,13 @@ TEST_F(ThingMoveTest, FireCatchesAndSpreads) {
     THING *z = thing_at(THING_ZOMBIE, 0, 0);
     z->events = events_handle();
     z->flammability = 100;
+    const int32_t claims = sound_claim_count();
     EXPECT_EQ(thing_try_burn(z, 1.0f), 1);
     EXPECT_EQ(z->burning, 120);
     EXPECT_FLOAT_EQ(z->clr.r, 0.95f);
     EXPECT_FLOAT_EQ(z->clr.g, 0.9f);
     EXPECT_FLOAT_EQ(z->clr.b, 0.85f);
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"burn_sound"}));
+    EXPECT_EQ(sound_claim_count(), claims + 1);  // the crackle
     EXPECT_EQ(log_, (std::vector<std::string>{"event 15 thing " + std::to_string(z->id) + " with 0"}));
     z->burning = 500;
     thing_try_burn(z, 1.0f);

@@ -18,6 +18,8 @@
 #include "src/scripting.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "src/main_services.h"
+#include "framework/extras/particles.h"
 
 namespace {
 
@@ -283,20 +285,29 @@ TEST_F(TiledefTest, LinkDoorsAreUsedInsideRoomsOnlyWhenTheyLeadOn) {
 }
 
 TEST_F(TiledefTest, ShatteringALinkThrowsItsSprite) {
+    game.curmapview = map_selected();
+    camera.x = camera.y = 56;
+    auto thrown = [](int32_t sprite) {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == sprite;
+        return n;
+    };
+    particles_init();
     TILE *link = put(3, 3, TILE_LINK);
     link->info = 2;
     link->layers[2].spriteid = 40;
     link->edge = EDGE_TOP;
     EXPECT_EQ(tile_action_ex(link, TILE_ACTION_SHATTER, 3, 3, 0), 1);
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"game_bits_from_spriteid 41 8", "game_shatter_spriteid 41"}));
-    standin_probe().clear();
+    EXPECT_EQ(thrown(41), 8 + 2);  // eight bits and two halves
+    particles_init();
     for (int16_t info : {5, 9, -4}) {  // no such layer: nothing to throw
         link->info = info;
         EXPECT_EQ(tile_action_ex(link, TILE_ACTION_SHATTER, 3, 3, 0), 1);
     }
-    EXPECT_TRUE(standin_probe().empty());
+    EXPECT_EQ(particles_active(), 0);
     EXPECT_EQ(tile_action_ex(put(4, 4, TILE_LINK_DOOR), TILE_ACTION_SHATTER, 4, 4, 0), 1);  // as the link
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"game_bits_from_spriteid 1 8", "game_shatter_spriteid 1"}));
+    EXPECT_EQ(thrown(1), 8 + 2);
     EXPECT_EQ(tile_action_ex(map_tile(5, 5), TILE_ACTION_SHATTER, 5, 5, 0), 0);  // a floor does not
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "sound_kit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,10 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "src/game_fx.h"
+#include "src/sounds.h"
+#include "src/mapgen.h"
+#include "src/layout.h"
 #include "src/char_stats.h"
 #include "src/character.h"
 #include "src/controls.h"
@@ -45,6 +51,16 @@ const fs_func_row weapons_test_words[] = {{"weapons-event", word_weapons_event, 
 int count_probe(const std::string &prefix) {
     return static_cast<int>(std::count_if(standin_probe().begin(), standin_probe().end(),
                                           [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
+}
+
+// Live particles, of one sprite when given.
+int live_particles(int sprite = -1) {
+    int n = 0;
+    for (int i = 0; i < 1024; ++i) {
+        const PARTICLE *p = particle_get(i);
+        n += particle_is_active(p) && (sprite < 0 || p->spriteid == sprite);
+    }
+    return n;
 }
 
 int count_things(int type) {
@@ -87,6 +103,12 @@ protected:
         map_set_tile_base(nullptr, 16, 16);
         map_clear_to(TILE_FLOOR);
         weapons_init();
+        // The camera sees the whole map, so the effects and sounds of the map on view are made.
+        game.curmapview = 0;
+        camera.x = camera.y = 0.0f;
+        saved_w_ = scaled_w, saved_h_ = scaled_h;
+        scaled_w = scaled_h = 1024;
+        sound_log_start();
         game_ticks = 0;
         zov_ticks = 1000;
         mrand_seed = 77;
@@ -98,7 +120,10 @@ protected:
         WEAPON_INFO *torch = weapon_info(TORCH);
         torch->anim = torch->pack = torch->draw = WEAPON_FUNC_FLASHLIGHT;
     }
+    int saved_w_ = 0, saved_h_ = 0;
     void TearDown() override {
+        sound_log_stop();
+        scaled_w = saved_w_, scaled_h = saved_h_;
         sprite_set_plot_recorder(nullptr, nullptr);
         script_reset();
         game_things_init();
@@ -441,13 +466,13 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
 
 TEST_F(Weapons, FlashlightLightsAndLeavesTheSwing) {
     THING *h = human_with(TORCH);
-    const int before = particles_active();
+    const int before = live_particles();
     EXPECT_EQ(flashlight_anim(h), 0);
-    EXPECT_EQ(particles_active(), before + 1);
+    EXPECT_EQ(live_particles(), before + 1);
     EXPECT_EQ(flashlight_anim_pack(h), 0);
     h->carryid = 9;
     EXPECT_EQ(flashlight_anim(h), 0);
-    EXPECT_EQ(particles_active(), before + 1);
+    EXPECT_EQ(live_particles(), before + 1);
 }
 
 struct Plot { int sprite, flip; float r, g, b; };
@@ -526,10 +551,11 @@ TEST_F(Weapons, ShellsPerCycleAtTheCockingPoint) {
         h->cooldown = 7;  // reload 0.5 s: ct 30, ct / 4 = 7
         h->anim.weapon_counter = 0;
         standin_probe().clear();
+        sound_log_start();
         EXPECT_EQ(shoot_anim(h), 1);
         EXPECT_EQ(h->data.weapon_state.hint, 1);
         EXPECT_EQ(count_probe("human_drop_shell"), r.shells) << r.revolver << " " << r.shell_count << " " << r.ammo;
-        EXPECT_EQ(count_probe("thing_effect"), r.cocks);
+        EXPECT_EQ(sounds_of(cock_effect), r.cocks);
     }
 }
 
@@ -548,9 +574,9 @@ TEST_F(Weapons, CockingNeedsALongCycleAndNoLaser) {
         w->auto_eject = static_cast<uint8_t>(r.auto_eject);
         h->cooldown = static_cast<int16_t>(r.cd);
         h->anim.weapon_counter = 0;
-        standin_probe().clear();
+        sound_log_start();
         shoot_anim(h);
-        EXPECT_EQ(count_probe("thing_effect"), r.cocks) << r.reload << " " << r.cd << " " << r.laser;
+        EXPECT_EQ(sounds_of(cock_effect), r.cocks) << r.reload << " " << r.cd << " " << r.laser;
     }
 }
 
@@ -593,14 +619,17 @@ TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
     h->swing_angle = h->aim_angle = h->lock_angle = 30.0f;
     h->anim.weapon_counter = 15;
     weapon_info(GUN)->projectiles = 3;
+    game.map_count = 1;  // the region's room record, which the bang alerts
+    *mapgen_room(0) = ROOM{};
     EXPECT_EQ(shoot_anim(h), 1);
     EXPECT_EQ(h->aim_angle, 30.0f);
     EXPECT_EQ(h->lock_angle, 30.0f);
     EXPECT_EQ(c->loot[LOOT_BULLET], 11);
     EXPECT_EQ(h->shudder, -5);
     EXPECT_EQ(count_things(THING_PROJECTILE), 3);
-    EXPECT_EQ(count_probe("thing_sound_thump_ex"), 1);
-    EXPECT_EQ(count_probe("game_alert_here"), 1);
+    EXPECT_EQ(sounds_of(sound_thump_fx), 1);
+    EXPECT_EQ(mapgen_room(0)->alert_x, h->pos.x);  // the bang alerts the room where it was fired
+    EXPECT_EQ(mapgen_room(0)->alert_y, h->pos.y);
     for (int id = 1; id <= THING_ID_MAX; ++id) {
         const THING &b = things[id];
         if (!b.id || b.typeid_ != THING_PROJECTILE) continue;
@@ -612,10 +641,10 @@ TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
     }
     // A laser fires without a bang.
     weapon_info(GUN)->laser_type = 1;
-    standin_probe().clear();
+    sound_log_start();
     h->anim.weapon_counter = 15;
     shoot_anim(h);
-    EXPECT_EQ(count_probe("thing_sound_thump_ex"), 0);
+    EXPECT_EQ(sounds_of(sound_thump_fx), 0);
 }
 
 TEST_F(Weapons, ShootMakesEveryBulletOrAnswersZero) {
@@ -742,19 +771,25 @@ TEST_F(Weapons, WallSoundsOncePerFiveTicks) {
             weapon_projectile_action(b, THING_ACTION_TICK, 0);
         }
     };
+    // One wall spark's particles, to count the sparks by.
+    particles_init();
+    game_hit_spark(100.0f, 100.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.1f, 4, 1);
+    const int per_spark = live_particles(particles_base_id + 4);
+    ASSERT_GT(per_spark, 0);
+    particles_init();
     volley(0);
     volley(-1);
-    EXPECT_EQ(count_probe("thing_sound_shred"), 1);
-    EXPECT_EQ(count_probe("thing_sound_ringmod"), 1);
+    EXPECT_EQ(sounds_of(shred_effect), 1);
+    EXPECT_EQ(sounds_of(ringmod_effect), 1);
     zov_ticks += 4;
     volley(0);
-    EXPECT_EQ(count_probe("thing_sound_shred"), 1);
+    EXPECT_EQ(sounds_of(shred_effect), 1);
     zov_ticks += 1;
     volley(0);
     volley(-1);
-    EXPECT_EQ(count_probe("thing_sound_shred"), 2);
-    EXPECT_EQ(count_probe("thing_sound_ringmod"), 2);
-    EXPECT_EQ(count_probe("game_hit_spark"), 20);
+    EXPECT_EQ(sounds_of(shred_effect), 2);
+    EXPECT_EQ(sounds_of(ringmod_effect), 2);
+    EXPECT_EQ(live_particles(particles_base_id + 4), 20 * per_spark);
 }
 
 TEST_F(Weapons, LifeRunsOut) {

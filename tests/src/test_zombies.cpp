@@ -22,6 +22,7 @@
 #include "screen_kit.h"
 #include "src/character.h"
 #include "src/game.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"
@@ -54,11 +55,6 @@ void rebuild_buckets() {
     }
 }
 
-int count_probe(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
 
 class Zombies : public testing::Test {
 protected:
@@ -351,7 +347,8 @@ TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
     EXPECT_LT(tries, 2000);
     EXPECT_EQ(door->hits, 3);
     EXPECT_EQ(mapgen_get_if_closed_door(168, 88), nullptr);
-    EXPECT_GT(count_probe("game_alert_here"), 0);
+    EXPECT_FLOAT_EQ(mapgen_room(1)->alert_strength, 0.1f);  // each bang is heard
+    EXPECT_EQ(mapgen_room(1)->alert_flag, 1);
 }
 
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
@@ -362,7 +359,7 @@ TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
     door->destx = door->desty = 0;
     bang();
     EXPECT_EQ(door->hits, 0);
-    EXPECT_EQ(count_probe("game_alert_here"), 0);
+    EXPECT_EQ(mapgen_room(1)->alert_strength, 0.0f);  // no bang was heard
     EXPECT_NE(mapgen_get_if_closed_door(168, 88), nullptr);
 }
 

@@ -1,0 +1,47 @@
+#include "sound_kit.h"
+
+#include <vector>
+
+#include "src/sounds.h"
+
+namespace {
+
+struct Claim {
+    SYNTH_EFFECT_FN patch;
+    bool settled;
+    float pitch;
+};
+std::vector<Claim> log_;
+
+// The last claim is read when the next one comes or the log is asked: by then
+// its caller has finished writing it.
+void settle() {
+    if (log_.empty() || log_.back().settled) return;
+    const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    log_.back().pitch = fx ? fx->pitch : 0.0f;
+    log_.back().settled = true;
+}
+
+void tap(SYNTH_EFFECT_FN patch) {
+    settle();
+    log_.push_back({patch, false, 0.0f});
+}
+
+int count(SYNTH_EFFECT_FN patch, bool any_pitch, float pitch) {
+    settle();
+    int n = 0;
+    for (const Claim &c : log_) n += c.patch == patch && (any_pitch || c.pitch == pitch);
+    return n;
+}
+
+}  // namespace
+
+void sound_log_start() {
+    log_.clear();
+    sound_set_claim_tap(tap);
+}
+
+void sound_log_stop() { sound_set_claim_tap(nullptr); }
+
+int sounds_of(SYNTH_EFFECT_FN patch) { return count(patch, true, 0.0f); }
+int sounds_of(SYNTH_EFFECT_FN patch, float pitch) { return count(patch, false, pitch); }

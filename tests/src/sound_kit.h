@@ -1,0 +1,10 @@
+// Logs the sounds started through the sound module's claim tap, each read back
+// once its starter and caller have filled it in, for tests of the modules that
+// make sounds.
+#pragma once
+#include "framework/core/synth_effects.h"
+
+void sound_log_start();  // empties the log and taps every claim from now on
+void sound_log_stop();   // removes the tap
+int sounds_of(SYNTH_EFFECT_FN patch);               // claims of the patch since the start
+int sounds_of(SYNTH_EFFECT_FN patch, float pitch);  // those of them left at that pitch

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/game.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+
+namespace {
+
+class GameFx : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        init_sine_table();
+        game_reset();
+        game_fx_reset();
+        game_tick_reset();
+        sounds_reset();
+        particles_init();
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        map_select(0);
+        ASSERT_EQ(map_init(40, 23), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        game.map_count = 1;
+        game.mode = GAME_MODE_MISSION;
+        game.curmapview = 0;
+        game.water = {0.25f, 0.75f, 1.0f};
+        camera.x = 320;
+        camera.y = 184;
+        saved_w = scaled_w, saved_h = scaled_h;
+        scaled_w = 240;
+        scaled_h = 160;
+    }
+    void TearDown() override {
+        scaled_w = saved_w, scaled_h = saved_h;
+        game_things_init();
+        map_reset();
+        particles_init();
+        game_reset();
+        standin_reset();
+    }
+    static THING *thing_at(int type, float x, float y) {
+        THING *t = thing_new(type);
+        t->pos = {x, y, 0.0f};
+        t->mapid = 0;
+        return t;
+    }
+    static void fill_ring(int n) {
+        for (int i = 0; i < n; ++i) particle_new()->ticks = 100;
+    }
+    int saved_w = 0, saved_h = 0;
+};
+
+TEST_F(GameFx, TheFactoryCullsAndKeepsToTheMapOnView) {
+    struct Row { float x, y; int cull; int map_on_view; bool made; };
+    const Row rows[] = {
+        {320, 184, 1, 0, true},
+        {320 + 168, 184, 1, 0, true},   // half the view (120) plus 48
+        {320 + 169, 184, 1, 0, false},  // one pixel beyond
+        {320, 184 + 129, 1, 0, false},
+        {5000, 184, 0, 0, true},        // unculled
+        {320, 184, 1, 3, false},        // another map is on view
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        game.curmapview = r.map_on_view;
+        PARTICLE *p = game_particle_ex(r.x, r.y, 0, r.cull);
+        EXPECT_EQ(particle_is_active(p) != 0, r.made) << r.x << " " << r.y;
+        p->ticks = 7;  // callers may always write
+        if (!r.made) continue;
+        EXPECT_EQ(p->spriteid, particles_base_id);
+        EXPECT_EQ(p->global_colour, 1);
+        EXPECT_EQ(p->ticks, 7);
+    }
+}
+
+TEST_F(GameFx, FloatingTextsRiseAndReportsReplaceEachOther) {
+    PARTICLE *p = float_text("hello", 10, 20, 0);
+    ASSERT_TRUE(particle_is_active(p));
+    EXPECT_EQ(p->ticks, 90);
+    EXPECT_EQ(p->vel_y, -0.125f);
+    EXPECT_EQ(p->state, 1);
+    EXPECT_STREQ(game_textpad_at(p->hook_ref), "hello");
+    EXPECT_EQ(p->hook_w, 5);
+    particles_update();
+    EXPECT_EQ(p->framerate, 5);  // shown whole
+
+    THING *t = thing_at(THING_ITEM, 300, 180);
+    PARTICLE *first = thing_report(t, "one", 0);
+    ASSERT_TRUE(particle_is_active(first));
+    EXPECT_EQ(first->ticks, 30);
+    EXPECT_EQ(first->pos_y, 160.0f);
+    PARTICLE *second = thing_report_ex(t, "two", 50, 1);
+    EXPECT_FALSE(particle_is_active(first));  // freed
+    EXPECT_EQ(thing_report_particle(t), second);
+    EXPECT_EQ(second->state, 1);
+    thing_cancel_report(t);
+    EXPECT_FALSE(particle_is_active(second));
+    EXPECT_EQ(thing_report_particle(t), nullptr);
+    EXPECT_FALSE(particle_is_active(thing_report(nullptr, "x", 0)));
+
+    // Speech: the quoted text, its leading code once more in front.
+    PARTICLE *said = thing_say(t, "\xF3wait");
+    EXPECT_STREQ(game_textpad_at(said->hook_ref), "\xF3\"\xF3wait\"");
+    EXPECT_EQ(said->g, 0.25f);
+    game.players[0] = t;
+    said = thing_say(t, "go");
+    EXPECT_STREQ(game_textpad_at(said->hook_ref), "\"go\"");
+    EXPECT_EQ(said->r, 0.25f);
+    EXPECT_EQ(said->g, 0.75f);
+    EXPECT_EQ(said->b, 1.0f);
+
+    PARTICLE *m = thing_message(t, "hits", -3);
+    EXPECT_STREQ(game_textpad_at(m->hook_ref), "hits -3");
+    EXPECT_EQ(m->state, 0);
+}
+
+TEST_F(GameFx, FlamesThrottleAboveSixtyFourParticles) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    t->id = 1;
+    fill_ring(63);
+    for (int tick = 0; tick < 8; ++tick) {
+        t->tick_count = tick;
+        EXPECT_TRUE(particle_is_active(flame_base(t, 0.5f))) << tick;  // 63 live: always
+        particles_init();
+        fill_ring(63);
+    }
+    particles_init();
+    fill_ring(200);
+    for (int tick = 0; tick < 8; ++tick) {
+        t->tick_count = tick;
+        // 1 * 123456 + tick: bits 0 and 1 clear only when tick is a multiple of 4
+        EXPECT_EQ(particle_is_active(flame_base(t, 0.5f)) != 0, tick % 4 == 0) << tick;
+    }
+}
+
+TEST_F(GameFx, LoudnessFallsToHalfAtItsDistance) {
+    THING *t = thing_at(THING_ITEM, 320 + 100, 184);
+    EXPECT_FLOAT_EQ(thing_vol(t), 0.5f);
+    EXPECT_FLOAT_EQ(pos_vol(320, 184 - 120), 0.5f);
+    EXPECT_FLOAT_EQ(pos_vol(320, 184), 1.0f);
+    EXPECT_EQ(thing_vol(nullptr), 0.0f);
+    game.curmapview = 2;
+    EXPECT_EQ(thing_vol(t), 0.0f);
+    EXPECT_EQ(pos_vol(320, 184), 0.0f);
+
+    // An inaudible thing gets the zeroed dummy, and so does the last sound.
+    SYNTH_EFFECT_STATE *fx = thing_sound_pip(t, 1.0f, 5);
+    EXPECT_EQ(fx, game_thing_last_fx);
+    EXPECT_EQ(fx->scale, 0.0f);
+    EXPECT_EQ(synth_effect_index(fx), -1);
+    fx->scale = 3;  // writable
+    EXPECT_EQ(sound_dummy()->scale, 0.0f);
+}
+
+TEST_F(GameFx, HitSparksGrowWithPower) {
+    struct Row { float power; float flash; };
+    const Row rows[] = {{0, 1.5f * 0.5f}, {1, 1.5f * 1.0f}, {1e6f, 1.5f * 2.5f}};
+    for (const Row &r : rows) {
+        particles_init();
+        game_hit_spark(320, 184, 0, 0, 1, 1, 1, r.power, FX_SPR_SPARK, 1);
+        EXPECT_EQ(particles_active(), 7);
+        EXPECT_NEAR(particle_get(0)->scale, r.flash, 1e-4f) << r.power;
+        EXPECT_EQ(particle_get(0)->ticks, 60);
+        EXPECT_EQ(particle_get(2)->ticks, 10);
+    }
+}
+
+TEST_F(GameFx, DebrisSettlesInFreeSlotsOnly) {
+    TILE *wet = map_tile(3, 3);
+    wet->wet = 1;
+    camera.x = camera.y = 50;
+    PARTICLE *p = game_particle(3 * 16 + 10.0f, 3 * 16 + 5.0f, 0);
+    p->spriteid = 77;
+    p->r = p->g = p->b = 1;
+    p->angle = 180;
+    p->flipx = 1;
+    EXPECT_EQ(game_debris_try_drop(p, 0), 0);  // slot 0 stays dry
+    EXPECT_EQ(game_debris_try_drop(p, 3), 0);
+    EXPECT_EQ(game_debris_try_drop(p, -1), 0);
+    EXPECT_EQ(game_debris_try_drop(p, 1), 1);
+    const TILE_DECAL &d = wet->decals[1];
+    EXPECT_EQ(d.spriteid, 77);
+    EXPECT_EQ(d.offx, 2);
+    EXPECT_EQ(d.offy, 3);  // up is positive
+    EXPECT_EQ(d.frame, 1);
+    EXPECT_EQ(d.rot, 2);
+    EXPECT_FLOAT_EQ(d.r, 0.25f);  // darkened by the water colour
+    EXPECT_FLOAT_EQ(d.g, 0.75f);
+    EXPECT_EQ(p->ticks, 0);
+    EXPECT_EQ(game_debris_try_drop(p, 1), 0);  // taken now
+}
+
+TEST_F(GameFx, AFlyLeavesABurningThing) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    t->rad.x = 4;
+    PARTICLE *fly = thing_spawn_fly_particle(t);
+    ASSERT_TRUE(particle_is_active(fly));
+    EXPECT_EQ(fly->target_id, t->id);
+    particles_update();
+    EXPECT_EQ(fly->target_id, t->id);
+    t->burning = 100;
+    particles_update();
+    EXPECT_EQ(fly->target_id, 0);
+    game.mission.wind_force = 2;  // a strong wind outdoors: no flies
+    EXPECT_FALSE(particle_is_active(thing_spawn_fly_particle(t)));
+}
+
+TEST_F(GameFx, TheBuzzWobblesOnItsSlotsOwnGenerator) {
+    static SYNTH synth;
+    syn_init(&synth, 22050, 1.0f, SYN_NODES);
+    synth_effects_reset();
+    synth_effects_set_synth(&synth);
+    synth_effects_init(8, 10);
+    zov_settings.synth_on = 1;
+    SYNTH_EFFECT_STATE *fx = synth_effect_hold_ex(fly_fx, 0);
+    ASSERT_GE(synth_effect_index(fx), 0);
+    fx->a = fx->d = 500;
+    fx->r = 0;
+    fx->freq = 232.82133f;
+    fx->pitch = 1;
+    fx->spread = 0.3f;
+    fx->value = 0.025f;
+    fx->scale = 0.1f;
+    fx->seed = 99;
+    const uint32_t global = mrand_seed;
+    int runs = 0, result = EFFECT_RESULT_CONTINUE;
+    while (result == EFFECT_RESULT_CONTINUE && runs < 1000) {
+        result = fly_fx(fx);
+        ++runs;
+        EXPECT_GE(fx->pitch, 0.7f - 1e-6f);
+        EXPECT_LE(fx->pitch, 1.3f + 1e-6f);
+    }
+    EXPECT_EQ(result, EFFECT_RESULT_FINISHED);
+    EXPECT_EQ(runs, 60);  // (500 + 500) ms at 60 beats a second
+    EXPECT_EQ(mrand_seed, global);
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+}
+
+TEST_F(GameFx, RainOnAWallPattersWithoutASplash) {
+    game.weather = 2;
+    map_set_tile(20, 5, TILE_BLOCK);
+    PARTICLE *drop = rain_particle();
+    ASSERT_TRUE(particle_is_active(drop));
+    drop->pos_x = 20 * 16 + 8;
+    drop->pos_y = 5 * 16 + 8 - 10;  // it falls 10 into the wall
+    drop->ticks = 1;
+    particles_update();
+    EXPECT_EQ(drop->state, 0);  // no splash on the wall
+    PARTICLE *open = rain_particle();
+    open->pos_x = 320;
+    open->pos_y = 184;
+    open->ticks = 1;
+    particles_update();
+    EXPECT_EQ(open->state, 1);
+    EXPECT_EQ(open->spriteid, particles_base_id + FX_SPR_RING);
+    EXPECT_EQ(open->ticks, 5);
+}
+
+TEST_F(GameFx, AlertsReachTheRoomsBehindNearbyDoors) {
+    game.map_count = 3;
+    TILE *door = map_set_tile(21, 11, TILE_LINK_DOOR);
+    door->roomid = 2;
+    door->destx = 4;
+    door->desty = 6;
+    game_alert_here(330, 180, 0.5f, 0);
+    EXPECT_EQ(mapgen_room(0)->alert_strength, 0.5f);
+    EXPECT_EQ(mapgen_room(2)->alert_strength, 0.0f);
+    game_alert_here(330, 180, 0.7f, 1);
+    EXPECT_EQ(mapgen_room(2)->alert_strength, 0.7f);
+    EXPECT_EQ(mapgen_room(2)->alert_x, 4 * 16 + 8.0f);
+    EXPECT_EQ(mapgen_room(2)->alert_y, 6 * 16 + 8.0f);
+}
+
+TEST_F(GameFx, PiecesAndQueries) {
+    THING *a = thing_at(THING_ITEM, 100, 100), *b = thing_at(THING_HUMAN, 100, 100);
+    a->walkover = 1;
+    EXPECT_EQ(is_walkoverable_by(a, b), 1);  // humans walk over walkover things
+    b->typeid_ = THING_ITEM;
+    EXPECT_EQ(is_walkoverable_by(a, b), 0);
+    b->pos.z = -5;  // in the air, over a thing on the ground
+    EXPECT_EQ(is_walkoverable_by(a, b), 1);
+    EXPECT_EQ(flipx(a), -1);
+    a->flip = 1;
+    EXPECT_EQ(flipx(a), 1);
+    thing_stun(a, 10);
+    a->move_dir = {1, 1};
+    thing_stun(a, 5);
+    EXPECT_EQ(a->stun, 10);
+    EXPECT_EQ(a->move_dir.x, 1.0f);  // a shorter stun leaves it
+
+    float distance = 0;
+    THING *s = thing_at(THING_HUMAN, 40, 40);
+    EXPECT_EQ(thing_is_line_clear_ex(s, 200, 40, 0, &distance), 1);
+    EXPECT_NEAR(distance, 160.0f, 4.0f);
+    map_set_tile(5, 2, TILE_BLOCK);
+    EXPECT_EQ(thing_is_line_clear_ex(s, 200, 40, 0, &distance), 0);
+    EXPECT_NEAR(distance, 40.0f, 4.0f);  // to the wall at x = 80
+    EXPECT_EQ(thing_is_line_clear_ex(s, 1e30f, 40, 0, nullptr), 0);  // off the map stops at its edge
+
+    particles_init();
+    game_bits_from_spriteid_3d(5, 320, 184, 0, 0, 0, 0, 1000000, 1, 1, 1, 1, 1);  // no more than the ring
+    EXPECT_EQ(particles_active(), PARTICLE_MAX);
+}
+
+}  // namespace

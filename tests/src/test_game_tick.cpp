@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "forth/fsystem.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/state.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "src/game.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/scripting.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+
+namespace {
+
+// Main events, timer handlers and type ticks, in order.
+std::vector<std::string> log_;
+
+void word_note(fs_system *sys) { log_.push_back("note " + std::to_string(fs_get_int(sys, -1))); }
+void word_rearm(fs_system *) { game_reset_mission_timer(cur_timer_); }
+const fs_func_row tick_test_words[] = {{"note", word_note, 0}, {"rearm", word_rearm, 0}};
+
+int32_t log_tick(THING *t, int32_t code, int32_t) {
+    if (code == THING_ACTION_TICK || code == THING_ACTION_PAUSED_TICK)
+        log_.push_back("tick " + std::to_string(code) + " id " + std::to_string(t->id));
+    return 0;
+}
+
+// The first zombie's tick frees the next thing in the table.
+int32_t freeing_tick(THING *t, int32_t code, int32_t arg) {
+    if (code == THING_ACTION_TICK && t->id == 1) thing_free(thing_get(2));
+    return log_tick(t, code, arg);
+}
+
+class GameTick : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        game_reset();
+        game_fx_reset();
+        game_tick_reset();
+        lighting_reset();
+        sounds_reset();
+        particles_init();
+        game_things_init();
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, log_tick);
+        map_reset();
+        tiledef_init();
+        map_select(0);
+        ASSERT_EQ(map_init(40, 23), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        game.map_count = 1;
+        game.mode = GAME_MODE_MISSION;
+        game.curmapview = 0;
+        game.mission.zombie_basespawn = 3;
+        game.mission.zombie_nightspawn = 20;
+        for (int32_t &w : game.mission.edge_spawn) w = 1;
+        game_debug_nozomb = 0;
+        log_.clear();
+    }
+    void TearDown() override {
+        script_reset();
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        standin_reset();
+        game_reset();
+        game_tick_reset();
+    }
+    void boot() {
+        ASSERT_EQ(script_init(), 0);
+        fs_register_funcs(script_get_sys(), tick_test_words);
+        script_do(": on-main note ;  : on-timer 1000 note ;  : on-timer-again 2000 note rearm ;");
+        session.main_event_handle = script_find_word_handle("on-main");
+        log_.clear();
+    }
+    static THING *thing_at(int type, float x, float y) {
+        THING *t = thing_new(type);
+        t->pos = {x, y, 0.0f};
+        t->oldpos = t->pos;
+        t->mapid = 0;
+        return t;
+    }
+    static int count(const std::string &line) {
+        int n = 0;
+        for (const std::string &s : log_) n += s == line;
+        return n;
+    }
+    static int zombies() {
+        int n = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id && things[id].typeid_ == THING_ZOMBIE;
+        return n;
+    }
+};
+
+TEST_F(GameTick, TheClockFiresEachDayPartOnce) {
+    boot();
+    struct Row { int32_t from; int32_t no_time; int32_t to; std::vector<std::string> events; };
+    const Row rows[] = {
+        {17999, 0, 18000, {"note 28"}},  // sunrise at 5:00
+        {43199, 0, 43200, {"note 29"}},  // noon
+        {68399, 0, 68400, {"note 30"}},  // sunset
+        {75599, 0, 75600, {"note 31"}},  // dusk
+        {79199, 0, 79200, {"note 32"}},  // nightfall
+        {18000, 0, 18001, {}},           // once only
+        {86399, 0, 0, {}},               // midnight passes quietly
+        {17999, 1, 17999, {}},           // no_time: the clock stands still
+        {-5, 0, 86396, {}},              // a negative clock comes back into the day
+    };
+    for (const Row &r : rows) {
+        log_.clear();
+        game.clock = r.from;
+        game.mission.no_time = r.no_time;
+        game_update_state();
+        EXPECT_EQ(game.clock, r.to) << r.from;
+        EXPECT_EQ(log_, r.events) << r.from;
+    }
+}
+
+TEST_F(GameTick, TheSpawnerFillsFasterInTheDark) {
+    game.mission.no_time = 1;  // spawning goes on while the clock stands
+    game_debug_nozomb = 1;     // count ticks only
+    struct Row { int32_t clock; int ticks; };
+    const Row rows[] = {{43200, 400}, {4800, 53}};  // full daylight 3 a tick, full darkness 23
+    for (const Row &r : rows) {
+        game.clock = r.clock;
+        spawn_accumulator = 0;
+        int ticks = 0;
+        do {
+            game_update_state();
+            ++ticks;
+        } while (spawn_accumulator != 0 && ticks < 1000);
+        EXPECT_EQ(ticks, r.ticks) << r.clock;
+        EXPECT_EQ(game.clock, r.clock);
+    }
+}
+
+TEST_F(GameTick, ANegativeRateHoldsTheAccumulatorAtZero) {
+    game.mission.no_time = 1;
+    game.clock = 43200;
+    game.mission.zombie_basespawn = -50;
+    spawn_accumulator = 10;
+    for (int i = 0; i < 5; ++i) game_update_state();
+    EXPECT_EQ(spawn_accumulator, 0u);  // no wrap, no spawn every tick
+    EXPECT_EQ(zombies(), 0);
+}
+
+TEST_F(GameTick, EdgeSpawnsRespectTheCapAndTheWeights) {
+    THING *leader = thing_at(THING_HUMAN, 320, 184);
+    game.players[0] = leader;
+    game.mission.no_time = 1;
+    game.clock = 43200;
+    struct Row { int32_t zombies_counted; int32_t weights[4]; int made; };
+    const Row rows[] = {
+        {301, {1, 1, 1, 1}, 0},  // too many about already
+        {300, {0, 1, 0, 0}, 1},  // one may come, from the right edge
+        {0, {0, 0, 0, 0}, 0},    // no edge to come from
+    };
+    for (const Row &r : rows) {
+        zombie_count = r.zombies_counted;
+        for (int e = 0; e < 4; ++e) game.mission.edge_spawn[e] = r.weights[e];
+        const int before = zombies();
+        spawn_accumulator = 1199;
+        game_update_state();
+        EXPECT_EQ(zombies() - before, r.made) << r.zombies_counted;
+        EXPECT_EQ(spawn_accumulator, r.made ? 1u : 0u);
+        if (!r.made) continue;
+        const THING *z = thing_get(last_thingid);
+        EXPECT_EQ(z->pos.x, 39 * 16 + 8.0f);  // the last column
+        EXPECT_EQ(z->fade, -15);
+        EXPECT_EQ(z->destpos.x, 320.0f);
+        EXPECT_EQ(z->destpos.y, 184.0f);
+        EXPECT_LT(sine_lookup(z->move_angle), -0.8f);  // heading left, toward the middle
+    }
+}
+
+TEST_F(GameTick, TimersRunOnTheUpdateAfterTheirTicks) {
+    boot();
+    MISSION_TIMER *t = game_add_mission_timer(3, script_find_word_handle("on-timer"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cur_timer_, t);
+    for (int i = 0; i < 3; ++i) game_update_mission_timers();
+    EXPECT_TRUE(log_.empty());
+    game_update_mission_timers();  // the fourth
+    EXPECT_EQ(log_, (std::vector<std::string>{"note 1000"}));
+    EXPECT_EQ(t->handler, 0u);  // freed
+
+    // One that starts itself again stays.
+    log_.clear();
+    MISSION_TIMER *again = game_add_mission_timer(1, script_find_word_handle("on-timer-again"));
+    for (int i = 0; i < 6; ++i) game_update_mission_timers();
+    EXPECT_EQ(log_, (std::vector<std::string>{"note 2000", "note 2000", "note 2000"}));
+    EXPECT_NE(again->handler, 0u);
+
+    // A 0-tick timer holds its slot and runs at the next update; no handler, no timer.
+    game_clear_timers();
+    log_.clear();
+    MISSION_TIMER *zero = game_add_mission_timer(0, script_find_word_handle("on-timer"));
+    MISSION_TIMER *next = game_add_mission_timer(5, script_find_word_handle("on-timer"));
+    EXPECT_NE(zero, next);
+    EXPECT_EQ(game_add_mission_timer(5, 0), nullptr);
+    EXPECT_EQ(cur_timer_, nullptr);
+    game_update_mission_timers();
+    EXPECT_EQ(log_, (std::vector<std::string>{"note 1000"}));
+
+    // A full table gives none.
+    game_clear_timers();
+    for (int i = 0; i < GAME_MISSION_TIMERS; ++i) EXPECT_NE(game_add_mission_timer(10, 1), nullptr);
+    EXPECT_EQ(game_add_mission_timer(10, 1), nullptr);
+    EXPECT_EQ(cur_timer_, nullptr);
+}
+
+TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
+    THING *item = thing_at(THING_ITEM, 100, 100);
+    item->burning = 150;
+    item->flammability = 100;
+    item->hitpoints = 50;
+    std::vector<int> lost;
+    for (int tick = 0; tick < 150; ++tick) {
+        const int before = item->hitpoints;
+        game_clear_buckets();
+        game_update_things();
+        if (item->hitpoints != before) lost.push_back(149 - tick);  // the counter after this tick
+    }
+    EXPECT_EQ(lost, (std::vector<int>{120, 90, 60, 30, 0}));  // one point at each roll
+    EXPECT_EQ(item->burning, 120);  // reignited after the roll at 0
+
+    THING *human = thing_at(THING_HUMAN, 200, 100);
+    human->burning = 150;
+    human->flammability = 0;
+    standin_probe().clear();
+    for (int tick = 0; tick < 150; ++tick) game_update_things();
+    for (const std::string &s : standin_probe()) EXPECT_NE(s, "human_hit_ex");
+    EXPECT_EQ(human->burning, 0);
+}
+
+TEST_F(GameTick, TheThingPassSkipsWhatATickFreed) {
+    thing_type_set_action(THING_ZOMBIE, freeing_tick);
+    thing_at(THING_ZOMBIE, 50, 50);
+    thing_at(THING_ZOMBIE, 60, 50);
+    thing_at(THING_ZOMBIE, 70, 50);
+    game_update_things();
+    EXPECT_EQ(log_, (std::vector<std::string>{"tick 4 id 1", "tick 4 id 3"}));
+    EXPECT_EQ(active_count, 3);
+    EXPECT_EQ(zombie_count, 3);
+}
+
+TEST_F(GameTick, BucketsAndOccupancyAreRebuiltEachTick) {
+    THING *a = thing_at(THING_ZOMBIE, 50, 50);
+    THING *b = thing_at(THING_ITEM, 60, 40);
+    a->zomb.state = 2;
+    game_update_things();
+    TILE *head = map_tile(0, 0);
+    EXPECT_EQ(head->bucket_head, b->id);
+    EXPECT_EQ(b->bucket_next, a->id);
+    EXPECT_EQ(mapgen_room(0)->thing_count, 2);
+    EXPECT_EQ(mapgen_room(0)->active, 1);
+    EXPECT_EQ(map_tile(3, 3)->zombie_count, 1);
+    EXPECT_EQ(map_tile(3, 3)->occupant, b->id);  // an item takes a tile from a zombie
+
+    // A radius of 1e9 covers the map and no more.
+    a->rad.x = a->rad.y = 1e9f;
+    game_clear_buckets();
+    EXPECT_EQ(map_tile(0, 0)->bucket_head, 0);
+    game_update_things();
+    int covered = 0;
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 40; ++x) covered += map_tile(x, y)->zombie_count >= 1;  // row and column 0 twice: probes round toward 0
+    EXPECT_EQ(covered, 40 * 23);
+    a->rad.x = a->rad.y = std::nanf("");
+    game_clear_buckets();
+    game_update_things();  // nothing probed, nothing broken
+    EXPECT_EQ(map_tile(3, 3)->zombie_count, 0);
+}
+
+TEST_F(GameTick, PerThingCountersStepTowardZero) {
+    THING *t = thing_at(THING_ITEM, 50, 50);
+    t->stun = 2;
+    t->fade = -2;
+    t->shudder = 1;
+    t->shudderpuff = {1, 1};
+    t->pause = 1;
+    t->throwerid = 5;
+    game_update_things();
+    EXPECT_EQ(t->stun, 1);
+    EXPECT_EQ(t->fade, -1);
+    EXPECT_EQ(t->shudder, 0);
+    EXPECT_EQ(t->shudderpuff.x, 0.0f);
+    EXPECT_EQ(t->throwerid, 0);
+    EXPECT_EQ(t->tick_count, 0);  // paused: the paused tick ran
+    game_update_things();
+    EXPECT_EQ(log_, (std::vector<std::string>{"tick 5 id 1", "tick 4 id 1"}));
+    EXPECT_EQ(t->tick_count, 1);
+}
+
+TEST_F(GameTick, GameOverComesWhenTheCountdownEnds) {
+    game.game_over_countdown = 2;
+    game_update_things();
+    EXPECT_NE(state_current(), &game_over_state);
+    game_update_things();
+    EXPECT_EQ(state_current(), &game_over_state);
+}
+
+TEST_F(GameTick, ResumePauseHoldsTheWorldWhileTheCameraEases) {
+    THING *leader = thing_at(THING_HUMAN, 300, 150);
+    game.players[0] = leader;
+    PARTICLE *p = particle_new();
+    p->ticks = 100;
+    MISSION_TIMER *timer = game_add_mission_timer(50, 1);
+    camera.x = camera.y = 0;
+    const int8_t focus = zov_settings.has_focus;
+    zov_settings.has_focus = 1;  // else the pause screen opens
+    game_set_resume_pause(20);
+    for (int i = 0; i < 20; ++i) game_mission_update();
+    EXPECT_EQ(game_resume_pause(), 0);
+    EXPECT_EQ(leader->tick_count, 0);
+    EXPECT_EQ(p->ticks, 100);
+    EXPECT_EQ(timer->remaining, 50);
+    EXPECT_GT(camera.x, 200.0f);  // eased toward the leader meanwhile
+    game_mission_update();
+    EXPECT_EQ(leader->tick_count, 1);
+    EXPECT_EQ(p->ticks, 99);
+    EXPECT_EQ(timer->remaining, 49);
+    zov_settings.has_focus = focus;
+}
+
+TEST_F(GameTick, TheRunningStateOwnsTheEngineFlag) {
+    main_state_switch(&game_running_mission_state);
+    EXPECT_EQ(sound_mission_running(), 1);
+    main_state_switch(&game_over_state);
+    EXPECT_EQ(sound_mission_running(), 0);
+}
+
+TEST_F(GameTick, TheTitleCameraCirclesTheMap) {
+    scaled_w = 240;
+    scaled_h = 160;
+    game_ticks = 0;
+    VEC2 c = game_title_camera_pos();
+    EXPECT_FLOAT_EQ(c.x, 320.0f);
+    EXPECT_FLOAT_EQ(c.y, 184.0f + 80.0f);  // sines of 90 degrees
+    game_ticks = 450;  // t = 90 degrees
+    c = game_title_camera_pos();
+    EXPECT_NEAR(c.x, 320.0f + 200.0f * (0.5f * sine_lookup(54.0) + 0.5f), 0.01f);
+}
+
+TEST_F(GameTick, TheTitleWorldTicksItsThingsQuietly) {
+    game.mode = GAME_MODE_TITLE;
+    THING *z = thing_at(THING_ZOMBIE, 100, 100);
+    game.base_lighting = 4000;
+    title_reset = 1;
+    game_title_update();
+    EXPECT_EQ(z->tick_count, 1);
+    EXPECT_EQ(title_reset, 0);
+    EXPECT_EQ(game.light_mode, 1);
+    EXPECT_EQ(game.lighting, 4000);  // the lighting update takes the manual radius over the flicker
+    game.mode = GAME_MODE_ROAD;  // only behind the title
+    game_title_update();
+    EXPECT_EQ(z->tick_count, 1);
+}
+
+
+TEST_F(GameTick, FastForwardRunsThingsAndClockOnly) {
+    THING *t = thing_at(THING_ITEM, 50, 50);
+    game.clock = 1000;
+    MISSION_TIMER *timer = game_add_mission_timer(50, 1);
+    game_simulate(30);
+    EXPECT_EQ(t->tick_count, 30);
+    EXPECT_EQ(game.clock, 1030);
+    EXPECT_EQ(timer->remaining, 50);  // timers, particles and the camera do not run
+    game_simulate(-4);                // nothing for a negative count
+    EXPECT_EQ(t->tick_count, 30);
+}
+
+TEST_F(GameTick, TheFrameCountsItsPeriodicAndKilledEvents) {
+    session.main_event_period = 3;
+    session.main_event_countdown = 1;
+    game.killed_countdown = 2;
+    game.flash_countdown = 1;
+    auto queued = [](int32_t event) {
+        int n = 0;
+        for (int i = 0; i < session.main_event_count; ++i) n += session.main_events[i].event == event;
+        return n;
+    };
+    game_update_simulation();
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_PERIODIC), 1);
+    EXPECT_EQ(session.main_event_countdown, 3);
+    EXPECT_EQ(game.flash_countdown, 0);
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 0);
+    game_update_simulation();
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 1);
+    for (int i = 0; i < 3; ++i) game_update_simulation();
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_PERIODIC), 2);
+    EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 1);
+}
+
+TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
+    auto ids = [] {
+        std::vector<int32_t> out;
+        for (int i = 0; i < button_count(); ++i) out.push_back(button_get(i)->id);
+        return out;
+    };
+    game_mission_layout();
+    ASSERT_EQ(button_count(), 1);
+    EXPECT_STREQ(button_get(0)->text, "\x8F");
+    session.touch_controls = 1;
+    game_mission_layout();
+    EXPECT_EQ(ids(), (std::vector<int32_t>{16, 1, 2, 4, 0}));  // stick, attack, swap, use, pause
+    const BUTTON *attack = button_get(1), *use = button_get(3);
+    EXPECT_EQ(use->x, attack->x);
+    EXPECT_LE(std::fabs(use->x_offset), std::fabs(attack->hit_hw - use->hit_hw) + 1e-3f);  // stays inside
+    EXPECT_EQ(use->icon, particles_base_id + 50);
+    session.touch_controls = 0;
+}
+
+}  // namespace

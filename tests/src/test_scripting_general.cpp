@@ -1,0 +1,393 @@
+// The general words through the real script host: value words with their
+// store rules, actions by family, bad input that aborts with records
+// unchanged, the constants and the boot order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <iterator>
+#include <string>
+
+#include "forth/fsystem.h"
+#include "framework/core/error.h"
+#include "framework/core/sprite.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/util.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/game_tick.h"
+#include "src/game_fx.h"
+#include "src/game.h"
+#include "src/graphics.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/roomdef.h"
+#include "src/scripting.h"
+#include "src/scripting_general.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "console_capture.h"
+#include "script_kit.h"
+
+namespace {
+
+fs_system *sys() { return script_get_sys(); }
+
+struct Row {
+    const char *text;
+    int result;  // 0 ran, else an error
+    const char *stack;
+};
+
+class ScriptingGeneral : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        main_services_reset();
+        error_init_log();
+        script_reset();
+        script_general_reset();
+        particles_init();
+        game_things_init();
+        map_reset();
+        roomdef_init();
+        mapgen_rooms_clear();
+        lighting_reset();
+        std::memset(&game, 0, sizeof game);
+        ASSERT_EQ(script_init(), 0);
+        game_clear_timers();
+    }
+    void TearDown() override { script_reset(); }
+    static const std::string &console() { return console_captured(); }
+    void run_rows(const Row *rows, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const Row &r = rows[i];
+            SCOPED_TRACE(r.text);
+            const int result = script_do(r.text);
+            if (r.result == 0) EXPECT_EQ(result, 0) << console();
+            else EXPECT_EQ(result, r.result) << console();
+            EXPECT_EQ(script_stack_text(sys()), r.stack);
+            fs_remove(sys(), fs_depth(sys()));
+        }
+    }
+    // Runs a text that must abort with the message and leave the bytes as they were.
+    void expect_abort(const char *text, const char *message, const void *record, size_t size) {
+        SCOPED_TRACE(text);
+        const std::string before(static_cast<const char *>(record), size);
+        const size_t at = console().size();
+        EXPECT_EQ(script_do(text), FS_ERR_USER);
+        EXPECT_NE(console().find(message, at), std::string::npos) << console().substr(at);
+        EXPECT_EQ(std::memcmp(before.data(), record, size), 0);
+    }
+};
+
+TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
+    const Row rows[] = {
+        {"5 saveslot! saveslot -1 saveslot! saveslot 1 saveslot! saveslot", 0, "i:2 i:2 i:1"},
+        {"-3 road_theme! road_theme@ 9 road_theme! road_theme@", 0, "i:0 i:4"},
+        {"0 vehicle.max_gas! vehicle.max_gas@ 40 vehicle.max_gas! vehicle.max_gas@", 0, "i:1 i:40"},
+        {"7 5 region.edge_spawn! 1 region.edge_spawn@ 9 -1 region.edge_spawn! 3 region.edge_spawn@", 0, "i:7 i:9"},
+        {"2.9 lighting! lighting@ -2.9 lighting! lighting@", 0, "f:2 f:-2"},
+        {"1.5 region.zombie_pickletime! region.zombie_pickletime@", 0, "f:1.5"},
+        {"0.25 fade_to! fade_to@ 7.9 fade_count! fade_count@", 0, "f:0 f:7"},
+        {"0 human-default-events! human-default-events@", 0, "i:0"},
+        {"' dup human-default-events! human-default-events@ ' dup =", 0, "i:1"},
+        {"5 human-default-events!", FS_ERR_BAD_REFERENCE, ""},
+        {"\"a caption that is far longer than thirty-nine\" menu_info_text! menu_info_text@", 0,
+         "s:a caption that is far longer than thirt"},
+        {"0 effects! 1 effects!", 0, ""},
+        {"0.5 weather! weather@ 3 light_mode! light_mode@", 0, "f:0.5 f:3"},
+        {"12 clr_ticks! clr_ticks@ 4 gamemode_start! gamemode_start", 0, "i:12 i:4"},
+        {"game-over game.location", 0, "i:0"},
+        {"1.5 camera.pos.x! -2 camera.pos.y! camera.pos", 0, "f:1.5 f:-2"},
+        {"timer_dur@ timer_hint@ 5 timer_dur!", 0, "i:0 i:0"},
+        {"0 0 room_edge_leave@ 0 0 room_edge_map@ locseed", 0, "i:0 i:0 i:0"},
+    };
+    run_rows(rows, std::size(rows));
+    EXPECT_EQ(game.game_over_countdown, 300);
+    EXPECT_EQ(session.effects_off, 0);
+    EXPECT_EQ(game.mission.zombie_activity_time, 90);
+    EXPECT_EQ(game.vehicle.max_gas, 40.0f);
+}
+
+TEST_F(ScriptingGeneral, ClampedFloatsHourAndMinute) {
+    const Row rows[] = {
+        {"1.7 vehicle.armour_display! -0.2 vehicle.chassis_display! 0.4 vehicle.speed_display!", 0, ""},
+        {"hour minute", 0, "i:8 i:30"},
+        {"mission-total-loot", 0, "i:10"},
+        {"99 vehicle.which! vehicle.which@ -1 vehicle.which! vehicle.which@ 2 vehicle.which! vehicle.which@", 0,
+         "i:3 i:0 i:2"},
+    };
+    const int32_t cars = cars_base_id, wrecks = car_wrecks_base_id;
+    cars_base_id = 100;
+    car_wrecks_base_id = 120;  // three models and a part
+    game.clock = 30600;
+    game.mission_loot[1] = 4;
+    game.mission_loot[7] = 6;
+    run_rows(rows, std::size(rows));
+    car_wrecks_base_id = 105;  // less than one model: only 0
+    EXPECT_EQ(script_do("4 vehicle.which!"), 0);
+    EXPECT_EQ(game.vehicle.which, 0);
+    cars_base_id = cars;
+    car_wrecks_base_id = wrecks;
+    EXPECT_EQ(game.vehicle.armour_display, 1.0f);
+    EXPECT_EQ(game.vehicle.chassis_display, 0.0f);
+    EXPECT_FLOAT_EQ(game.vehicle.speed_display, 0.4f);
+    EXPECT_FLOAT_EQ(game.vehicle.motor.freq1, 115.0f);  // which! rebuilds the motor sound
+}
+
+TEST_F(ScriptingGeneral, RoomValuesTakeTheEdgesLowBits) {
+    mapgen_rooms_clear();
+    game.map_count = 2;
+    map_select(0);
+    ASSERT_EQ(map_init(8, 8), 1);
+    map_select(1);
+    ASSERT_EQ(map_init(8, 8), 1);
+    map_select(0);
+    const Row rows[] = {
+        {"-4 6 1 room_edge_leave! 2 1 room_edge_leave@", 0, "i:-4"},
+        {"1 5 0 room_edge_map! 1 0 room_edge_map@", 0, "i:1"},
+    };
+    run_rows(rows, std::size(rows));
+    EXPECT_EQ(mapgen_room(1)->edges[2].leave, -4);
+    EXPECT_EQ(mapgen_room(0)->edges[1].mapid, 1);
+    const size_t at = console().size();
+    EXPECT_EQ(script_do("9 2 7 room_edge_map!"), 0);
+    const std::string out = console().substr(at);
+    EXPECT_NE(out.find("Can't set non-existent map #7 edge 2 to map #9\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Can't set map #7 edge 2 to non-existent map #9\n"), std::string::npos) << out;
+}
+
+TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
+    const Row rows[] = {
+        {"0.001 main-event-period! main-event-period@", 0, "f:0.0166667"},
+        {"2.5 main-event-period! main-event-period@", 0, "f:2.5"},
+        {"-1 main-event-pause!", 0, ""},
+        {"' dup 10 hotkey! ' dup 3 hotkey!", 0, ""},
+        {"5000 tint_trigger clr_ticks@ clr_start_ticks@ -5 tint_trigger clr_ticks@", 0, "i:3600 i:3600 i:0"},
+        {"60 ' dup timer_add 7 timer_hint! timer_dur@ timer_hint@", 0, "i:60 i:7"},
+        {"3 grnd5050 drop 1 2 grnd dup 1 >= swap 2 <= and", 0, "i:3 i:1"},
+    };
+    run_rows(rows, std::size(rows));
+    EXPECT_EQ(session.main_event_pause, 0);
+    EXPECT_EQ(session.hotkeys[3] != 0, true);
+    for (int i = 0; i < 15; ++i) ASSERT_EQ(script_do("9 ' dup timer_add"), 0);
+    const Row full[] = {
+        {"9 ' dup timer_add timer_dur@", 0, "i:0"},
+        {"0 main-event-period! main-event-period@", 0, "f:0"},
+    };
+    run_rows(full, std::size(full));
+    EXPECT_EQ(session.main_event_countdown, 0);
+}
+
+TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
+    expect_abort("1 8 trunk.loot!", "bad loot id #8\n", game.trunk_loot, sizeof game.trunk_loot);
+    expect_abort("-1 trunk.loot@", "bad loot id #4294967295\n", game.trunk_loot, sizeof game.trunk_loot);
+    standin_trunk_adds.clear();
+    expect_abort("1 1026 trunk.weapon+", "bad weapon id #1026\n", game.trunk, sizeof game.trunk);
+    expect_abort("1 -1 trunk.weapon+", "bad weapon id #4294967295\n", game.trunk, sizeof game.trunk);
+    EXPECT_TRUE(standin_trunk_adds.empty());
+    expect_abort("300 curmapview!", "invalid mapid 300\n", &game, sizeof game);
+    ASSERT_EQ(script_do("\"[ROOM]\\nMAP 3 3\\nTAGS kept\\n...\\n...\\n...\\n\" $parse-rooms"), 0) << console();
+    const std::string kept(reinterpret_cast<const char *>(roomdef_get(0)), sizeof(ROOMDEF) * ROOMDEF_MAX);
+    int before = 0;
+    for (int i = 0; i < ROOMDEF_MAX; ++i) before += roomdef_get(i)->layout != nullptr;
+    for (const char *text : {"\"../x\" $load-rooms", "\"no-such-rooms.txt\" $load-rooms", "\"../x\" $add-rooms"}) {
+        SCOPED_TRACE(text);
+        const size_t at = console().size();
+        EXPECT_EQ(script_do(text), FS_ERR_USER);
+        EXPECT_NE(console().find("Rooms file not found.\n", at), std::string::npos);
+        int after = 0;
+        for (int i = 0; i < ROOMDEF_MAX; ++i) after += roomdef_get(i)->layout != nullptr;
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(std::memcmp(kept.data(), roomdef_get(0), kept.size()), 0);
+    }
+    EXPECT_STREQ(session.room_file, "");
+}
+
+TEST_F(ScriptingGeneral, LoadRoomsReplacesTheTemplatesAndKeepsTheName) {
+    ASSERT_EQ(script_do("\"[ROOM]\\nMAP 3 3\\nTAGS gone\\n...\\n...\\n...\\n\" $parse-rooms"), 0) << console();
+    ASSERT_EQ(script_do("\"roomdefs.txt\" $load-rooms"), 0) << console();
+    EXPECT_STREQ(session.room_file, "roomdefs.txt");
+    for (int i = 0; i < ROOMDEF_MAX; ++i) {
+        if (!roomdef_get(i)->layout) continue;
+        EXPECT_EQ(std::strstr(roomdef_get(i)->tags, "gone"), nullptr);
+    }
+}
+
+TEST_F(ScriptingGeneral, TheCarIsKeptWhenTheValueIsNoThing) {
+    THING *car = thing_new(THING_ITEM);
+    ASSERT_NE(car, nullptr);
+    game_set_vehicle(car);
+    game.characters[1].id = 1;
+    fs_push_user(sys(), &game.characters[1], 2);
+    const size_t at = console().size();
+    EXPECT_EQ(script_do("mission.vehicle!"), 0);
+    EXPECT_NE(console().find("WARNING", at), std::string::npos) << console().substr(at);
+    EXPECT_EQ(game_vehicle(), car);
+    fs_push_user(sys(), car, FORTH_USERTYPE_THING);
+    EXPECT_EQ(script_do("mission.vehicle! mission.vehicle@"), 0);
+    EXPECT_EQ(fs_get_user(sys(), -1), car);
+    fs_remove(sys(), 1);
+    EXPECT_EQ(script_do("0 mission.vehicle!"), 0);
+    EXPECT_EQ(game_vehicle(), nullptr);
+}
+
+TEST_F(ScriptingGeneral, TickpathNamesTheWordFromAnySearchOrder) {
+    ASSERT_EQ(script_do("voc{ road : here-road 1 ; } voc{ sfx voc{ base : deep 2 ; } } : top 3 ;"), 0) << console();
+    const struct { const char *ref, *path; } rows[] = {
+        {"' top", "' top"},
+        {"road{ ' here-road }", "road{ ' here-road }"},
+        {"sfx{ base{ ' deep } }", "sfx{ base{ ' deep } }"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.ref);
+        ASSERT_EQ(script_do((std::string(r.ref) + " >tickpath").c_str()), 0) << console();
+        ASSERT_EQ(script_stack_text(sys()), std::string("s:") + r.path);
+        fs_remove(sys(), 1);
+        // the text pushes the same word from inside another vocabulary too
+        ASSERT_EQ(script_do((std::string("road{ ") + r.path + " } " + r.ref + " =").c_str()), 0) << console();
+        EXPECT_EQ(script_stack_text(sys()), "i:1");
+        fs_remove(sys(), fs_depth(sys()));
+    }
+}
+
+TEST_F(ScriptingGeneral, MessagesShowTheirTexts) {
+    game.curmapview = map_selected();  // messages float over the map on view
+    particles_init();
+    ASSERT_EQ(script_do("\"hello\" 40 5 6 msgtickxy \"a\" msg \"one\" 0 10 20 msgtickxy2"), 0) << console();
+    std::vector<const PARTICLE *> texts;  // in the order made
+    for (int i = 0; i < 1024; ++i)
+        if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == -1) texts.push_back(particle_get(i));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_STREQ(game_textpad_at(texts[0]->hook_ref), "hello");
+    EXPECT_EQ(texts[0]->ticks, 40);
+    EXPECT_EQ(texts[1]->ticks, 90);
+    EXPECT_EQ(texts[2]->ticks, 90);  // 0 means 90
+    EXPECT_EQ(texts[2]->pos_x, 10.0f);
+    EXPECT_EQ(texts[2]->pos_y, 20.0f);
+}
+
+// Only the newest typed message lives: an older one frees itself at its next update.
+TEST_F(ScriptingGeneral, OnlyTheNewestTypedMessageLives) {
+    ASSERT_EQ(script_do("\"one\" 0 10 20 msgtickxy2"), 0) << console();
+    PARTICLE *newest = script_newest_typed_message();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->state, 0);  // typed out, not shown whole
+    PARTICLE_FN hook = particle_fn_get(newest->update);
+    ASSERT_NE(hook, nullptr);
+    PARTICLE *older = particle_new();
+    ASSERT_TRUE(particle_is_valid(older));
+    older->update = newest->update;
+    older->ticks = 50;
+    ASSERT_TRUE(particle_is_active(older));
+    hook(older);
+    EXPECT_FALSE(particle_is_active(older));
+}
+
+TEST_F(ScriptingGeneral, BeepSoundsOnceATick) {
+    auto synth = std::make_unique<SYNTH>();
+    syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
+    spinlock_init(&zov_settings.lock);
+    synth_effects_reset();
+    synth_effects_set_synth(synth.get());
+    synth_effects_init(8, 10);
+    sounds_reset();
+    zov_settings.synth_on = 1;
+    zov_settings.effects_logic_sync = 0;
+    const int32_t pulse = synth_effect_register(sound_pulse_fx);
+    auto pulses = [pulse] {
+        int n = 0;
+        for (int i = 0; i < synth_effects_max(); ++i) n += synth_effect_get(i)->callback == pulse;
+        return n;
+    };
+    zov_ticks = 1000;
+    EXPECT_EQ(script_do("beep beep"), 0);
+    EXPECT_EQ(pulses(), 1);
+    for (int i = 0; i < synth_effects_max(); ++i) {
+        if (synth_effect_get(i)->callback != pulse) continue;
+        EXPECT_FLOAT_EQ(synth_effect_get(i)->freq, 392.0f);
+    }
+    zov_ticks = 1001;
+    EXPECT_EQ(script_do("beep"), 0);
+    EXPECT_EQ(pulses(), 2);
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+    sounds_reset();
+}
+
+TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
+    game.map_count = 0;
+    map_select(3);  // no room record
+    const Row rows[] = {
+        {"mapid", 0, "i:0"},
+        {"tags", FS_ERR_NULL, ""},
+        {"loc-tags", FS_ERR_NULL, ""},
+        {"0 0 room_edge_leave@", 0, "i:0"},
+    };
+    run_rows(rows, std::size(rows));
+    map_select(0);
+}
+
+TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
+    const Row rows[] = {
+        {"7 1 seeded-name 7 1 seeded-name $=", 0, "i:-1"},
+        {"-1 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:0"},
+        {"trunk.count 1026 trunk.weapon@", 0, "i:0 i:0"},
+        {"5 3 trunk.loot! -4 2 trunk.loot! 3 trunk.loot@ 2 trunk.loot@", 0, "i:5 i:0"},
+        {"' dup fword ' dup =", 0, "i:1"},
+        {"3 fword", FS_ERR_BAD_REFERENCE, ""},
+        {"4 >tickpath", FS_ERR_BAD_REFERENCE, ""},
+        {"-5 weaponid$ 2000 weaponid$", 0, "s: s:"},
+        {"calltest", 0, ""},  // no "star2": nothing
+    };
+    run_rows(rows, std::size(rows));
+    ASSERT_EQ(script_do("variable stars : star2 stars @ 1+ stars ! ; calltest stars @"), 0) << console();
+    EXPECT_EQ(script_stack_text(sys()), "i:30");
+}
+
+TEST_F(ScriptingGeneral, ConstantsAndSpriteIds) {
+    const Row rows[] = {
+        {"ICON_COUNT ICON_ARROWDOWN MAIN_EVENT_DO_LOAD_CUSTCHARS MAIN_EVENT_DO_SAVE_CUSTCHARS", 0,
+         "i:26 i:7 i:11 i:12"},
+        {"RED $len RED 0 $asc GLOW 0 $asc WHITE 0 $asc", 0, "i:1 i:-13 i:-1 i:-16"},
+        {"FORTH_USERTYPE_PARTICLE LOOT_COUNT EDGE_LEFT CMD_START TEAM_MAX", 0, "i:16 i:8 i:3 i:8 i:4"},
+    };
+    run_rows(rows, std::size(rows));
+    const struct { const char *name; const int32_t *value; } ids[] = {
+        {"glyphs_base_id", &glyphs_base_id},       {"tiles_base_id", &tiles_base_id},
+        {"inside_tiles_walls_id", &inside_tiles_walls_id}, {"special_chars48_count", &special_chars48_count},
+        {"cars_unique_base_id", &cars_unique_base_id}, {"icons16_id", &icons16_id},
+        {"eventcards_base_id", &eventcards_base_id}, {"car_wrecks_base_id", &car_wrecks_base_id},
+    };
+    for (const auto &id : ids) {
+        SCOPED_TRACE(id.name);
+        ASSERT_EQ(script_do(id.name), 0);
+        EXPECT_EQ(script_stack_text(sys()), "i:" + std::to_string(*id.value));
+        fs_remove(sys(), fs_depth(sys()));
+    }
+}
+
+TEST_F(ScriptingGeneral, BootCallsTheGeneralRegistrarFirstAndEndsClean) {
+    const std::string &out = console();
+    const size_t general = out.find("CALL script_general\n");
+    ASSERT_NE(general, std::string::npos);
+    EXPECT_EQ(out.find("CALL "), general);
+    EXPECT_LT(general, out.find("CALL script_main\n"));
+    EXPECT_EQ(out.find("COMPILING"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_EQ(fs_depth(sys()), 0);
+    EXPECT_NE(session.main_event_handle, 0u);  // the sample scripts' main-event word
+    for (const char *w : {"buildstamp", "state_index!", "o'clock", "rd", "dd", "addloot", "fword", "clr_ticks@"})
+        EXPECT_NE(fs_find_word_handle(sys(), w), nullptr) << w;
+}
+
+}  // namespace
