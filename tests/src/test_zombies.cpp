@@ -639,6 +639,7 @@ TEST_F(Zombies, ASecondVoiceInATickIsTheDummy) {
 TEST_F(Zombies, AGutSpillStopsWhenItsTableRunsDry) {
     MapSelection on(1);
     THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;  // in view: effects far from the camera are culled
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         particles_init();
         mrand_seed = seed;
