@@ -96,27 +96,7 @@ int human_use_door(THING *, TILE *, int tx, int ty) {
 }
 
 
-namespace {
-THING *standin_new(int type, float x, float y) {
-    THING *t = thing_new(type);
-    if (!t) return nullptr;
-    t->pos.x = x;
-    t->pos.y = y;
-    return t;
-}
-}  // namespace
 void human_try_flip(THING *) {}
-THING *vehicle_new(float x, float y) {
-    mark("vehicle_new");
-    THING *t = standin_new(THING_ITEM, x, y);
-    if (t) t->subtypeid = ITEM_VEHICLE;
-    return t;
-}
-void vehicle_drive_to(THING *t, float x, float y) {
-    if (!t) return;
-    t->destpos.x = x;
-    t->destpos.y = y;
-}
 
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
@@ -130,11 +110,6 @@ STICK touch_stick;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
-int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-const char *item_name(THING *t) {
-    static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
-    return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
-}
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 
 
@@ -220,16 +195,6 @@ void charmake_clear_chars() {
     std::memset(session.custom_chars, 0, sizeof session.custom_chars);
 }
 
-
-// --- for issue 29 until the items land (issue 34)
-int item_set_open(THING *t, int value) {
-    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
-    t->item.opened = value != 0;
-    return 1;
-}
-void item_damage_ex(THING *, float, float, int, int damage, int) {
-    probe.push_back("item_damage_ex " + std::to_string(damage));
-}
 
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *, int32_t event) {

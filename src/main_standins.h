@@ -38,8 +38,6 @@ int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
 void human_try_flip(THING *t);
-THING *vehicle_new(float x, float y);
-void vehicle_drive_to(THING *t, float x, float y);
 // --- the party team's slots
 int team_slot_char(int slot);           // the team's character in slot 0..3
 // --- the road and the mission drawing
@@ -50,8 +48,6 @@ struct STICK;
 extern STICK touch_stick;  // the touch controls' stick
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
-int32_t item_action(THING *t, int32_t code, int32_t arg);
-const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 // --- shell services: the camera shake
 // --- random first names
@@ -84,9 +80,6 @@ int team_count_permanent_members();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- for issue 29 until the world effects land (issue 26)
 typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
-// --- for issue 29 until the items land (issue 34)
-int item_set_open(THING *t, int value);
-void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- for issue 29 until the game screens land

@@ -21,6 +21,7 @@
 #include "src/graphics.h"
 #include "src/ai_common.h"
 #include "src/humans.h"
+#include "src/items.h"
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_standins.h"
@@ -329,7 +330,7 @@ int32_t zombie_smash_overlap(THING *other, void *data) {
     if (other->rad.y != 0 && (dx > ax || dy > ay)) return 0;
     if (dx * dx + dy * dy > ax * ax + ay * ay) return 0;
     game_hit_spark(other->pos.x, other->pos.y + other->pos.z, other->vel.x, other->vel.y, 1, 1, 1, 1, 4, 0);
-    item_damage_ex(other, other->pos.x, other->pos.y, sat_i32(other->pos.z), 0, 0);
+    item_damage_ex(other, other->pos.x, other->pos.y, other->pos.z, 0, 0);
     other->shudder = 10;
     stun_at_least(z, rnd(10, 60));
     z->shudder = -10;

@@ -48,11 +48,6 @@ void word_human_event(fs_system *sys) {
 }
 const fs_func_row human_test_words[] = {{"human-event", word_human_event, 0}};
 
-int probes(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
 // Live blood particles, and the red ones among them.
 int blood_particles(bool red_only = false) {
     int n = 0;
@@ -62,12 +57,6 @@ int blood_particles(bool red_only = false) {
         n += !red_only || p->r > 0.5f;
     }
     return n;
-}
-// The number after the prefix in the last probe that starts with it.
-int probe_int(const std::string &prefix) {
-    for (auto it = standin_probe().rbegin(); it != standin_probe().rend(); ++it)
-        if (it->rfind(prefix, 0) == 0) return std::stoi(it->substr(prefix.size()));
-    return -1000;
 }
 
 class Humans : public testing::Test {
@@ -557,13 +546,14 @@ TEST_F(HumanHits, DamageBounds) {
             THING *a = attacker(100, 100);
             THING *item = thing_new(THING_ITEM);
             item->pos = THING_XYZ{104, 100, 0};
+            item->hitpoints = 100;
             aim(a, item, 0, r.power, r.max);
             standin_reset();
             EXPECT_EQ(human_hit_check_apply(a), item->id);
-            ASSERT_EQ(probes("item_damage_ex "), 1);
-            int d = probe_int("item_damage_ex ");
-            EXPECT_GE(d, r.lo) << r.power << " " << r.max;
-            EXPECT_LE(d, r.hi) << r.power << " " << r.max;
+            // What the item lost; a roll of 0 still costs an unforced hit 1.
+            int d = 100 - item->hitpoints;
+            EXPECT_GE(d, std::max(r.lo, 1)) << r.power << " " << r.max;
+            EXPECT_LE(d, std::max(r.hi, 1)) << r.power << " " << r.max;
             thing_free(a);
             thing_free(item);
         }
