@@ -73,7 +73,6 @@ void standin_reset() {
     game.curmapview = 0;
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     camera = CAMERA{};
-    standin_zombie_room = THING_ID_MAX;
     standin_things_reset();
     dialog = STANDIN_DIALOG{};
     cyoa = STANDIN_CYOA{};
@@ -81,10 +80,6 @@ void standin_reset() {
     standin_blurb_drop = 0;
 }
 
-SYNTH_EFFECT_STATE *zombie_bite(THING *) {
-    mark("zombie_bite");
-    return synth_effect_get(-1);
-}
 
 
 int cyoa_is_typing() { return 0; }
@@ -96,34 +91,6 @@ void gamestart_go() {
 
 
 
-int standin_zombie_room = THING_ID_MAX;
-namespace {
-int count_type(int type) {
-    int n = 0;
-    for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id && things[id].typeid_ == type;
-    return n;
-}
-THING *standin_new(int type, float x, float y) {
-    THING *t = thing_new(type);
-    if (!t) return nullptr;
-    t->pos.x = x;
-    t->pos.y = y;
-    return t;
-}
-}  // namespace
-THING *zombie_new(float x, float y) {
-    if (count_type(THING_ZOMBIE) >= standin_zombie_room) return nullptr;
-    return standin_new(THING_ZOMBIE, x, y);
-}
-void zombie_set_state(THING *t, int state) {
-    if (t) t->ai.state = state;
-}
-void zombie_set_activity_time(int ticks) { game.mission.zombie_activity_time = ticks; }
-void zombie_tile_try_unpickle(int tx, int ty, int) { tile_clear_pickle(map_tile(tx, ty)); }
-void zombie_pos_alert_here(ROOM *) { mark("zombie_pos_alert_here"); }
-void zombie_picklespawn_at_tilepos(int tx, int ty) {
-    if (TILE *tile = map_tile(tx, ty)) tile->pickle.hitpoints = 1;
-}
 
 
 namespace {
@@ -132,7 +99,6 @@ void standin_driving_enter() { mark("driving_state enter"); }
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
 
 
-int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
 
 
 namespace {
@@ -335,25 +301,6 @@ const char *team_blurb_loot_change(int kind, int change) {
     team_set_last_blurb_text(blurb_made.c_str());
     return blurb_made.c_str();
 }
-// --- for issue 29 until the zombies land (issue 33)
-int zombie_hit(THING *t, int damage) {
-    probe.push_back("zombie_hit " + std::to_string(damage));
-    if (!t || t->typeid_ != THING_ZOMBIE) return 0;
-    t->hitpoints -= damage;  // so that bullets can see their kills
-    return 1;
-}
-void zombie_draw(THING *, int) { mark("zombie_draw"); }
-PARTICLE *game_blood_spray(THING *, int count, int red) {
-    probe.push_back("game_blood_spray " + std::to_string(count) + " " + std::to_string(red));
-    return particle_dummy();
-}
-PARTICLE *game_blood_drop(THING *t, int red) {
-    probe.push_back("game_blood_drop " + std::to_string(red));
-    PARTICLE *p = t ? game_particle(t->pos.x, t->pos.y + 8, 0) : particle_dummy();
-    p->ticks = 180;
-    return p;
-}
-
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *, int32_t event) {
     probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
@@ -362,35 +309,16 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
 // --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
 
-// --- for issue 30 until zombies.cpp and the items land
-int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
-
-// --- for issue 40 until the zombies land (issue 33)
-int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
-int32_t zombie_no_zomb = 0;
 // --- for issue 40 until the road lands
 int32_t road_special_charid = 0;
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword() { return 0; }
 
-// --- for issue 33 until the zombies land
-void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
-void zombie_set_target(THING *t, float x, float y) {
-    if (!t) return;
-    t->targetpos.x = x;
-    t->targetpos.y = y;
-}
-
 // --- the game screens' pop-up layouts
 void swapmeet_layout() { mark("swapmeet_layout"); }
 void charselect_layout() { mark("charselect_layout"); }
 
-// --- for issues 37 and 27 until the road, the settings screens, the zombies and the news box land
-SYNTH_EFFECT_STATE *zombie_sound(THING *) {
-    mark("zombie_sound");
-    SYNTH_EFFECT_STATE *fx = sound_pip(0.5f, 1);
-    return fx ? fx : synth_effect_get(-1);
-}
+// --- for issues 37 and 27 until the road, the settings screens and the news box land
 namespace {
 void standin_resume_enter() { mark("driving_state_resume enter"); }
 void options_enter() {

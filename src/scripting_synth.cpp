@@ -1,3 +1,4 @@
+#include "src/zombies.h"
 #include "src/scripting_synth.h"
 
 #include <algorithm>
