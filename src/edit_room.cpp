@@ -10,6 +10,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/roomdef.h"
+#include "src/layout.h"
 #include "src/sounds.h"
 
 uint8_t grid[EDIT_H][EDIT_W];
@@ -44,7 +45,7 @@ void give(const SNAPSHOT &s) {
 
 void message(const char *text) {
     std::snprintf(last_message_, sizeof last_message_, "%s", text);
-    PARTICLE *p = float_text(text, 0, 0, 60);
+    PARTICLE *p = float_text(text, scaled_w / 2.0f, scaled_h / 2.0f, 60);
     if (p) p->vel_y = -1.5f;
 }
 
@@ -341,3 +342,376 @@ void edit_room_leave() {
     export_edit_to_room(edit_current_id());
     if (editor.file_dirty) write_room_file();
 }
+
+// ---------------------------------------------------------------- the map and "more" states
+
+#include <cmath>
+
+#include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "src/cursor.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main_buttons.h"
+#include "src/main_tabs.h"
+
+int scroll_x, scroll_y, click_x, click_y, outside, cursprite = 1, fillsprite;
+
+namespace {
+
+BUTTON *edit_focus_button = nullptr, *script_edit_button = nullptr;
+int init_ = 0;
+int move_delay = 0, move_last = 0;  // the movement keys' hold delay
+
+int view_cols() { return static_cast<int>((scaled_w / 8) * 0.65); }
+int view_rows() { return static_cast<int>((scaled_h / 8) * 0.5); }
+
+void clamp_scroll() {
+    scroll_x = std::clamp(scroll_x, 0, std::max(EDIT_W - view_cols(), 0));
+    scroll_y = std::clamp(scroll_y, 0, std::max(EDIT_H - view_rows(), 0));
+}
+
+void stroke_done() {
+    if (edit_current_id() != 0) {
+        add_undo();
+        editor.unexported = 1;
+    }
+}
+
+void plot_glyph(int sprite, float x, float y) {
+    turtle_set_pos(x, y);
+    main_sprite_batch_plot_centered(sprite_get(glyphs_base_id + sprite), 0, 0);
+}
+
+void draw_edit_map() {
+    const TURTLE saved = turtle;
+    const int cols = view_cols(), rows = view_rows();
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
+            const int gy = scroll_y + i, gx = scroll_x + j;
+            if (gx < 0 || gx >= EDIT_W || gy < 0 || gy >= EDIT_H) continue;
+            const int v = grid[gy][gx];
+            turtle = saved;
+            if (!v) {
+                float f = 0.3f;
+                if (((gy & 4) != 0) != ((gx & 4) != 0)) f *= 0.5f;
+                turtle.r *= f;
+                turtle.g *= f;
+                turtle.b *= f;
+            }
+            plot_glyph(160 + v, scaled_w / 2.0f - cols * 8 / 2.0f + (j + 0.5f) * 8, 32 + (i + 0.5f) * 8);
+        }
+    turtle = saved;
+}
+
+void edit_undo_btn() { edit_undo(); }
+void edit_redo_btn() { edit_redo(); }
+void edit_more_btn();
+void fill_btn() { toggle(&editor.fill_mode); }
+
+int32_t fill_button(BUTTON *b, int32_t msg) {
+    if (msg == BUTTON_MSG_UPDATE) b->highlighted = editor.fill_mode != 0;
+    return main_btn_data_func(b, msg);
+}
+
+// The focus field: the shell's field look; a second click toggles typing.
+int32_t btn_edit_focus_button(BUTTON *b, int32_t msg) {
+    if (!b) return 0;
+    if (msg == BUTTON_MSG_CLICK) {
+        if (main_edit_focus() == b) editor.typing = !editor.typing;
+        main_set_edit_focus(b);
+        edit_focus_button = b;
+        b->text_len = static_cast<int32_t>(std::strlen(b->text ? b->text : ""));
+        return main_btn_framed(b, msg);
+    }
+    const int32_t r = main_btn_edit_focus(b, msg);
+    if (msg == BUTTON_MSG_UPDATE) b->highlighted = main_edit_focus() == b && editor.typing;
+    return r;
+}
+
+BUTTON *side_button(float gy, const char *text, BUTTON_FN fn, void (*data)(), float r, float g, float bl) {
+    BUTTON *b = button_ex(7, gy, 0, text, fn);
+    if (!b) return nullptr;
+    b->data = reinterpret_cast<void *>(data);
+    if (r >= 0) b->bg = {r, g, bl, b->bg.a};
+    return b;
+}
+
+void setup_highlight() {
+    buttons_hi_fg(1, 1, 1, 1);
+    buttons_hi_bg(0, 1, 0.5f, 0.5f);
+}
+
+void layout() {
+    main_buttons_start();
+    setup_highlight();
+    button_set_layout(8, 8);
+    side_button(0, "...", main_btn_data_func, edit_more_btn, -1, 0, 0);
+    side_button(1, "fill", fill_button, fill_btn, 0.5f, 0.5f, 0.5f);
+    side_button(2, "cpy", main_btn_data_func, edit_copy, 0.5f, 0, 0);
+    side_button(3, "pst", main_btn_data_func, edit_paste, 0, 0, 0.5f);
+    side_button(4, "ndo", main_btn_data_func, edit_undo_btn, 0, 0, 0.5f);
+    side_button(5, "rdo", main_btn_data_func, edit_redo_btn, 0, 0, 0.5f);
+    side_button(6, "clr", main_btn_data_func, [] { edit_clear(); scroll_x = scroll_y = 0; }, 0.5f, 0, 0);
+    button_set_layout(2, 8);
+    if (BUTTON *t = button_label(0.5f, 0, editor.tags)) labelify(t);
+    button_set_layout(1, 8);
+    edit_focus_button = button_ex(0, 7, 0, editor.search_text, btn_edit_focus_button);
+    if (edit_focus_button) {
+        edit_focus_button->limit = EDIT_FIELD + 1;
+        edit_focus_button->text_len = static_cast<int32_t>(std::strlen(editor.search_text));
+    }
+    script_edit_button = nullptr;
+    editor.typing = 0;
+    cursors_disable(1);
+}
+
+void pointer_cell() {
+    const int cols = view_cols(), rows = view_rows();
+    const float px = mouse[0], py = mouse[1];
+    const int cx = static_cast<int>((px - scaled_w / 2.0f) / 8 + cols / 2.0f);
+    const int cy = static_cast<int>((py - (rows * 8 + 64) / 2.0f) / 8 + rows / 2.0f);
+    click_x = std::clamp(cx, 0, std::max(cols - 1, 0));
+    click_y = std::clamp(cy, 0, std::max(rows - 1, 0));
+    outside = click_x != cx || click_y != cy;
+}
+
+void enter() {
+    roomdef_free_all();
+    roomdef_load_all(session.room_file);
+    if (!init_) {
+        init_ = 1;
+        scroll_x = scroll_y = 0;
+        edit_room_first_init();
+    } else {
+        refresh_search(editor.search_text);  // the table was reloaded: show the stored room
+    }
+    layout();
+    particles_init();
+}
+
+// Typed keys to the focused field; 1 when the search text changed.
+int type_into(BUTTON *field, const INPUT_EVENT &ev, int kind) {
+    if (!field || !field->text) return 0;
+    char *text = const_cast<char *>(field->text);
+    int cur = field->text_len;
+    int changed = 0;
+    if (ev.index) changed = edit_field(ev.index, text, &cur, kind);
+    if (ev.code) edit_cursor(ev.code, text, &cur);
+    field->text_len = cur;
+    return changed;
+}
+
+// Floating texts are centred; half the 6-unit glyph run puts the left edge at x.
+void left_text(const char *text, float x, float y) {
+    if (PARTICLE *p = float_text(text, x + std::strlen(text) * 3.0f, y, 1)) p->vel_y = 0;
+}
+
+void status_line() {
+    char line[64];
+    std::snprintf(line, sizeof line, "%smap %u/%d", editor.unexported ? "*" : "",
+                  editor.match_count > 0 ? editor.current + 1 : 0u, editor.match_count);
+    left_text(line, 4, 10);
+    std::snprintf(line, sizeof line, "id #%u", static_cast<unsigned>(edit_current_id()));
+    left_text(line, 4, 21);
+    std::snprintf(line, sizeof line, "%d, %d", scroll_x + click_x, scroll_y + click_y);
+    left_text(line, 4, 43);
+}
+
+void update() {
+    INPUT_EVENT ev{};
+    get_key_event(&ev);
+    pointer_cell();
+    if (main_update_with_buttons(1)) layout();
+    status_line();
+    main_particles_update();
+    if (ev.code == K_F && !editor.typing) toggle(&editor.fill_mode);
+    if (ev.code == K_TAB || ev.code == K_ENTER) editor.typing = !editor.typing;
+    if (editor.typing) {
+        if (edit_focus_button && type_into(edit_focus_button, ev, EDIT_FIELD_SEARCH)) refresh_search(editor.search_text);
+        return;
+    }
+    if (keyctrl()) {
+        if (keydown(K_S)) edit_room_save();
+        if (keydown(K_L)) edit_room_reload();
+        return;
+    }
+    int step = 0;
+    if (keyrepeat(K_PGUP)) step = 10;
+    else if (keyrepeat(K_PGDN)) step = -10;
+    else if (keyrepeat(K_2)) step = 1;
+    else if (keyrepeat(K_1)) step = -1;
+    else keyrepeat(0);
+    if (step) edit_step(step);
+    if (mouse_state[4].state & INPUT_EVENT_PRESS) {
+        cursprite = (cursprite + 15) % 16;
+        sound_pip(1.0f, 5);
+    }
+    if (mouse_state[3].state & INPUT_EVENT_PRESS) {
+        cursprite = (cursprite + 1) % 16;
+        sound_pip(2.0f, 5);
+    }
+    if (!mouse_down && editor.paint_count > 0) {
+        editor.paint_count = 0;
+        stroke_done();
+    }
+    const int gx = scroll_x + click_x, gy = scroll_y + click_y;
+    if (gx < 0 || gx >= EDIT_W || gy < 0 || gy >= EDIT_H) return;
+
+    static const int movement[] = {K_W, K_A, K_S, K_D, K_UP, K_DOWN, K_LEFT, K_RIGHT};
+    auto any_held = [] {
+        for (int k : movement)
+            if (keys[k]) return 1;
+        return 0;
+    };
+    const int held_before = move_last;
+    if (move_delay > 0) --move_delay;
+    if (move_delay) {
+        move_last = any_held();
+        if (!move_last) move_delay = 0;
+    } else {
+        scroll_y += (keys[K_S] ? 1 : 0) - (keys[K_W] ? 1 : 0);
+        scroll_x += (keys[K_D] ? 1 : 0) - (keys[K_A] ? 1 : 0);
+        if (any_held()) {
+            move_delay = move_last ? 1 : 15;
+            move_last = 1;
+        } else {
+            move_last = move_delay = 0;
+        }
+        clamp_scroll();
+        const int h = (keys[K_RIGHT] ? 1 : 0) - (keys[K_LEFT] ? 1 : 0);
+        const int v = (keys[K_DOWN] ? 1 : 0) - (keys[K_UP] ? 1 : 0);
+        if (keys[K_LEFT] || keys[K_RIGHT]) edit_shift(h);
+        else if (v) edit_shift(v * EDIT_W);
+    }
+    if (!any_held() && held_before) stroke_done();
+    if (outside) return;
+
+    uint8_t &cell = grid[gy][gx];
+    if (editor.fill_mode) {
+        if (mouse_click) {
+            fillsprite = cell;
+            if (SYNTH_EFFECT_STATE *fx = sound_noise(250, 500)) fx->s = 0.25f, fx->r = 500;
+            ffill4(gx, gy, fillsprite, cursprite);
+            stroke_done();
+        }
+    } else if (mouse_down && cell != cursprite) {
+        cell = static_cast<uint8_t>(cursprite);
+        sound_pip(1.0f, 5);
+        ++editor.paint_count;
+    }
+    if (mouse_click_right) {
+        cursprite = cell;
+        sound_pip(0.5f, 5);
+    }
+}
+
+void render() {
+    turtle_set_scale(global_scale, global_scale);
+    turtle_set_angle(0);
+    main_draw_clear(0, 0, 0);
+    turtle_set_rgb(1, 1, 1);
+    draw_edit_map();
+    const TURTLE saved = turtle;
+    const float py = view_rows() * 8 + 44;
+    for (int e = 1; e < 16; ++e) plot_glyph(160 + e, scaled_w / 2.0f - 75 + e * 10, py);
+    const float f = 0.5f + 0.5f * static_cast<float>(std::sin(30.0 * zov_ticks.load() * 3.14159265358979 / 180.0));
+    turtle_set_rgb(f, f, f);
+    plot_glyph(192, scaled_w / 2.0f - 75 + cursprite * 10, py);
+    if (!outside) {
+        const int cols = view_cols();
+        plot_glyph(192, scaled_w / 2.0f - cols * 8 / 2.0f + (click_x + 0.5f) * 8, 32 + (click_y + 0.5f) * 8);
+    }
+    turtle = saved;
+    main_buttons_draw();
+    particles_draw_ex(0, scaled_w / 2.0f, scaled_h / 2.0f, 10);
+    main_sprite_batches_draw_ex(1);
+}
+
+void leave() {
+    edit_room_leave();
+    main_set_edit_focus(nullptr);
+    cursors_disable(0);
+}
+
+// --- the "more" state: tags and the eight letter scripts
+
+void back_to_map();
+
+int32_t btn_script_sel(BUTTON *b, int32_t msg) {
+    if (msg == BUTTON_MSG_UPDATE) b->highlighted = b->id == editor.script_index;
+    if (msg == BUTTON_MSG_CLICK) {
+        editor.script_index = std::clamp(b->id, 0, 7);
+        if (script_edit_button) {
+            script_edit_button->text = editor.scripts[editor.script_index];
+            script_edit_button->text_len = static_cast<int32_t>(std::strlen(script_edit_button->text));
+            main_set_edit_focus(script_edit_button);
+            edit_focus_button = script_edit_button;
+        }
+        editor.typing = 1;
+    }
+    if (msg == BUTTON_MSG_CAPTION && !b->highlighted && editor.scripts[std::clamp(b->id, 0, 7)][0]) turtle_set_rgb(1, 1, 1);
+    return main_btn_framed(b, msg);
+}
+
+void layout_more() {
+    main_buttons_start();
+    setup_highlight();
+    static const char back_text[] = "\213";
+    button_set_layout(8, 8);
+    if (BUTTON *b = button_ex(0, 0, 0, back_text, main_btn_data_func)) b->data = reinterpret_cast<void *>(back_to_map);
+    button_set_layout(1, 8);
+    if (BUTTON *l = button_label(0, 0.5f, "ROOM TAGS")) labelify(l);
+    if (BUTTON *t = button_ex(0, 1.5f, 0, editor.tags, btn_edit_focus_button)) t->limit = EDIT_FIELD + 1;
+    button_set_layout(4, 8);
+    if (BUTTON *l = button_label(1.5f, 3, "SCRIPTS")) labelify(l);
+    static const char *names[8] = {"SCRIPT A", "SCRIPT B", "SCRIPT C", "SCRIPT D",
+                                   "SCRIPT E", "SCRIPT F", "SCRIPT G", "SCRIPT H"};
+    for (int i = 0; i < 8; ++i) button_ex(static_cast<float>(i % 4), static_cast<float>(4 + i / 4), i, names[i], btn_script_sel);
+    button_set_layout(1, 8);
+    editor.script_index = std::clamp(editor.script_index, 0, 7);
+    script_edit_button = button_ex(0, 6.25f, 0, editor.scripts[editor.script_index], btn_edit_focus_button);
+    edit_focus_button = script_edit_button;
+    if (script_edit_button) {
+        script_edit_button->limit = EDIT_FIELD + 1;
+        script_edit_button->text_len = static_cast<int32_t>(std::strlen(script_edit_button->text));
+        main_set_edit_focus(script_edit_button);
+    }
+    editor.typing = 1;
+}
+
+void more_enter() { layout_more(); }
+
+void more_update() {
+    INPUT_EVENT ev{};
+    get_key_event(&ev);
+    if (main_update_with_buttons(1)) layout_more();
+    if (ev.code == K_ENTER) editor.typing = !editor.typing;
+    if (editor.typing && edit_focus_button && type_into(edit_focus_button, ev, EDIT_FIELD_ROOM)) editor.unexported = 1;
+}
+
+void more_render() {
+    main_draw_clear(0, 0, 0);
+    turtle_set_scale(global_scale, global_scale);
+    turtle_set_angle(0);
+    turtle_set_rgb(1, 1, 1);
+    const TURTLE saved = turtle;
+    turtle.a *= 0.25f;
+    draw_edit_map();
+    turtle = saved;
+    main_buttons_draw();
+    main_sprite_batches_draw_ex(1);
+}
+
+}  // namespace
+
+STATE edit_map_state = {enter, update, render, leave};
+STATE edit_more_state = {more_enter, more_update, more_render, leave};
+
+namespace {
+void edit_more_btn() { main_state_switch(&edit_more_state); }
+void back_to_map() { main_state_switch(&edit_map_state); }
+}  // namespace

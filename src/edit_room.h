@@ -60,3 +60,6 @@ int edit_room_save();               // Ctrl+S: export and write; 1 on success
 void edit_room_reload();            // Ctrl+L: imports the current room again
 void edit_room_leave();             // the map and "more" states' leave
 const char *edit_last_message();    // tests: the last centred floating text
+
+struct STATE;
+extern STATE edit_map_state, edit_more_state;

@@ -302,3 +302,119 @@ TEST_F(EditRoom, TextFields) {
     EXPECT_EQ(cur, 0);
     EXPECT_EQ(edit_cursor(K_LEFT, full, &cur), 0);
 }
+
+// --- the map state in a real window, driven by pushed SDL events
+
+#include <SDL.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "screen_kit.h"
+#include "src/layout.h"
+
+namespace {
+
+class EditRoomScreen : public EditRoom {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        layout_compute(zov_w(), zov_h());
+        particles_init();
+        EditRoom::SetUp();
+        room(5, "hall ", "11", 3, 2);
+        room(9, "hall big ", "2", 0, 0);
+        ASSERT_EQ(roomdef_save_all(session.room_file), 1);
+        roomdef_init();
+        kit::mouse_move(1, kit::WIN_H - 1);
+        kit::switch_to(&edit_map_state);
+    }
+    void TearDown() override {
+        kit::reset_shell();
+        kit::close_sheets();
+        EditRoom::TearDown();
+    }
+    // Window pixels of view cell (row i, column j) at the kit's scale 2.
+    static int cell_x(int j) {
+        const int cols = static_cast<int>((scaled_w / 8) * 0.65);
+        return static_cast<int>((scaled_w / 2.0f - cols * 4.0f + (j + 0.5f) * 8) * global_scale);
+    }
+    static int cell_y(int i) { return static_cast<int>((32 + (i + 0.5f) * 8) * global_scale); }
+    static void ctrl(SDL_Keycode sym) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
+            for (SDL_Keycode k : {static_cast<SDL_Keycode>(SDLK_LCTRL), sym}) {
+                SDL_Event e{};
+                e.type = type;
+                e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.key.keysym.sym = k;
+                SDL_PushEvent(&e);
+                if (type == SDL_KEYDOWN && k == sym) kit::tick();
+            }
+        kit::tick();
+    }
+    static void type(char c) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.text[0] = c;
+        SDL_PushEvent(&e);
+        kit::tick();
+    }
+    std::string saved() const {
+        std::ifstream in(dir / "rooms.txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+}  // namespace
+
+TEST_F(EditRoomScreen, PaintsOneStrokeSavesAndSearches) {
+    // "*" lists every slot with the scratch room first; "2" steps to the first hall.
+    ASSERT_EQ(editor.match_count, EDIT_MATCHES);
+    EXPECT_EQ(edit_current_id(), 0);
+    // The file numbers its rooms afresh: the halls load as 1 and 2.
+    kit::key(SDLK_2);
+    ASSERT_EQ(edit_current_id(), 1);
+    EXPECT_EQ(grid[2][3], 1);
+
+    // Ten cells in one stroke, one undo entry on release.
+    kit::mouse_move(cell_x(0), cell_y(6));
+    kit::tick();
+    kit::mouse_down(cell_x(0), cell_y(6));
+    kit::tick();
+    for (int j = 1; j < 10; ++j) {
+        kit::mouse_move(cell_x(j), cell_y(6));
+        kit::tick();
+    }
+    kit::tick();  // the pointer position reaches the state a tick after its event
+    EXPECT_EQ(editor.paint_count, 10);
+    kit::mouse_up(cell_x(9), cell_y(6));
+    kit::tick();
+    EXPECT_EQ(undo_count, 1);
+    EXPECT_EQ(editor.unexported, 1);
+    kit::render();
+
+    ctrl(SDLK_s);
+    EXPECT_EQ(editor.file_dirty, 0);
+    EXPECT_NE(saved().find(":off 0 2 \n:tiles \n0001100000\n0000000000\n0000000000\n0000000000\n1111111111\n"), std::string::npos) << saved();
+
+    // Typing searches after each character and never writes back the room being edited.
+    grid[0][0] = 7;
+    editor.unexported = 1;
+    kit::key(SDLK_TAB);
+    ASSERT_EQ(editor.typing, 1);
+    kit::key(SDLK_BACKSPACE);
+    const int before = roomdef_get(1)->w;
+    for (char c : std::string("big")) type(c);
+    EXPECT_STREQ(editor.search_text, "big");
+    EXPECT_EQ(editor.match_count, 1);
+    EXPECT_EQ(edit_current_id(), 2);
+    kit::key(SDLK_TAB);
+    EXPECT_EQ(roomdef_get(1)->w, before);  // the saved stroke, not the 7 painted over it
+    EXPECT_EQ(grid[0][0], 2);
+}
