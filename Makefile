@@ -28,7 +28,7 @@ build-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 run: build
-	cd $(BUILD)/gamedata && ../src/kv2t
+	cd $(BUILD)/gamedata && ../src/kv2t $(if $(EDIT),--edit $(EDIT))
 
 test: test-release test-asan
 

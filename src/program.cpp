@@ -5,11 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/core/state.h"
 #include "framework/core/zov.h"
 #include "src/app.h"
 #include "src/console.h"
+#include "src/edit_room.h"
+#include "src/main.h"
 #include "src/startup_standins.h"
 #include "src/main_title.h"
 
@@ -75,7 +78,7 @@ void install_test_hooks() {
 
 }  // namespace
 
-int SDL_main(int, char **) {
+int SDL_main(int argc, char **argv) {
     zov_init();
     zov_set_app_name("KV2T");
     if (zov_graphics(480, 320, 0, 0) != 1) {
@@ -86,6 +89,12 @@ int SDL_main(int, char **) {
     }
     install_test_hooks();
     app_state_init();
+    // "--edit rooms" opens the room-template editor instead of the title.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--edit") == 0) {
+            if (std::strcmp(argv[i + 1], "rooms") == 0) main_state_switch(&edit_map_state);
+            else std::fprintf(stderr, "kv2t: no editor named '%s'\n", argv[i + 1]);
+        }
     app_run(0);
     app_state_exit();
     zov_exit();

@@ -1,0 +1,65 @@
+// The room-template editor's data and operations: the layout grid, the
+// editor record, the undo ring, the copy buffer, import and export between
+// the grid and a room definition, the flood fill, the tag search and the
+// 40-character text fields.
+#pragma once
+#include <cstdint>
+
+constexpr int EDIT_W = 80;
+constexpr int EDIT_H = 40;
+constexpr int EDIT_FIELD = 40;       // characters a text field holds
+constexpr int EDIT_MATCHES = 501;
+constexpr int EDIT_UNDO = 32;
+constexpr int EDIT_SNAPSHOT = EDIT_W * EDIT_H + 8 * (EDIT_FIELD + 1) + (EDIT_FIELD + 1);
+static_assert(EDIT_SNAPSHOT == 3569);
+
+struct EDITOR {
+    uint32_t current;
+    int32_t matches[EDIT_MATCHES];
+    int32_t match_count;
+    char search_text[EDIT_FIELD + 1];
+    char tags[EDIT_FIELD + 1];
+    char scripts[8][EDIT_FIELD + 1];
+    int32_t unexported;
+    int32_t file_dirty;
+    int32_t typing;
+    int32_t script_index;
+    int32_t fill_mode;
+    int32_t paint_count;
+};
+
+extern uint8_t grid[EDIT_H][EDIT_W];  // 0 empty, 1..15 the layout values "1".."7", "A".."H"
+extern EDITOR editor;
+extern int undo_index, undo_count, undo_total;
+
+void edit_room_first_init();        // the first entry's reset: grid, copy, record, search "*"
+int edit_current_id();              // the current match's id, 0 without matches
+void import_room_to_edit(int id);
+void export_edit_to_room(int id);
+int edit_import_cut();              // 1 while the imported room did not fit the grid: it is never exported
+void add_undo();
+int edit_undo();                    // 1 when a step was taken
+int edit_redo();
+void clear_grid();
+void edit_copy();
+void edit_paste();
+void edit_clear();                  // the "clr" button
+int ffill4(int x, int y, int old_value, int new_value);
+void edit_shift(int cells);         // rotates the grid as one run of 3,200 cells
+void edit_step(int delta);          // exports, moves `current` with wrap-around, imports
+void refresh_search(const char *text);
+const char *edit_room_tags(int id, void *data);
+
+// Text fields. `kind` EDIT_FIELD_ROOM refuses a ':' at a word's start, which
+// the room file cannot hold in tags and scripts.
+enum { EDIT_FIELD_SEARCH, EDIT_FIELD_ROOM };
+int edit_field(int c, char *text, int *cursor, int kind);  // 1 when the text changed
+int edit_cursor(int key, const char *text, int *cursor);   // 1 when the cursor moved
+
+int edit_room_save();               // Ctrl+S: export and write; 1 on success
+void edit_room_reload();            // Ctrl+L: imports the current room again
+void edit_room_leave();             // the map and "more" states' leave
+const char *edit_last_message();    // tests: the last centred floating text
+
+struct STATE;
+extern STATE edit_map_state, edit_more_state;
