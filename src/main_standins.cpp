@@ -397,6 +397,12 @@ void zombie_set_target(THING *t, float x, float y) {
     t->targetpos.y = y;
 }
 
+// --- for issue 44 until the zombies land (issue 33)
+SYNTH_EFFECT_STATE *zombie_sound(THING *) {
+    mark("zombie_sound");
+    return synth_effect_get(-1);
+}
+
 // --- the game screens' pop-up layouts
 void swapmeet_layout() { mark("swapmeet_layout"); }
 void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }

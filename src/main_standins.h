@@ -156,6 +156,8 @@ void zombies_quiet(int flag);
 void zombie_set_target(THING *t, float x, float y);
 // --- for issue 28 until the weapon table lands
 void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- for issue 44 until the zombies land (issue 33)
+SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // the dummy slot here
 // --- the game screens' pop-up layouts
 void swapmeet_layout();
 void team_char_mission_trunk_tabscreen();
