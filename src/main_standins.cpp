@@ -403,6 +403,9 @@ SYNTH_EFFECT_STATE *zombie_sound(THING *) {
     return synth_effect_get(-1);
 }
 
+// --- for issue 44 until the team screens land (issue 37)
+void team_update_weapon_loot_string() { mark("team_update_weapon_loot_string"); }
+
 // --- the game screens' pop-up layouts
 void swapmeet_layout() { mark("swapmeet_layout"); }
 void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }

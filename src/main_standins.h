@@ -158,6 +158,8 @@ void zombie_set_target(THING *t, float x, float y);
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- for issue 44 until the zombies land (issue 33)
 SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // the dummy slot here
+// --- for issue 44 until the team screens land (issue 37)
+void team_update_weapon_loot_string();
 // --- the game screens' pop-up layouts
 void swapmeet_layout();
 void team_char_mission_trunk_tabscreen();
