@@ -405,8 +405,10 @@ SYNTH_EFFECT_STATE *zombie_sound(THING *) {
 
 // --- for issue 44 until the team screens land (issue 37)
 void team_update_weapon_loot_string() { mark("team_update_weapon_loot_string"); }
+void team_char_team_layout() { mark("team_char_team_layout"); }
+void team_char_stats_layout() { mark("team_char_stats_layout"); }
+void team_layout_char_panel_ex(int, int, int) { mark("team_layout_char_panel_ex"); }
 
 // --- the game screens' pop-up layouts
-void swapmeet_layout() { mark("swapmeet_layout"); }
 void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
 void charselect_layout() { mark("charselect_layout"); }

@@ -160,7 +160,9 @@ void game_wielded_weapon_script_event(THING *t, int32_t event);
 SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // the dummy slot here
 // --- for issue 44 until the team screens land (issue 37)
 void team_update_weapon_loot_string();
+void team_char_team_layout();    // the team pop-up's "Team" tab
+void team_char_stats_layout();   // its "Status" tab
+void team_layout_char_panel_ex(int a, int b, int c);  // the members' panels under a tab
 // --- the game screens' pop-up layouts
-void swapmeet_layout();
 void team_char_mission_trunk_tabscreen();
 void charselect_layout();
