@@ -30,6 +30,7 @@
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/thing.h"
+#include "src/touch_setup.h"
 #include "src/tiledef.h"
 
 GAME game;

@@ -29,6 +29,7 @@
 #include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/swapmeet.h"
+#include "src/touch_setup.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/scripting.h"

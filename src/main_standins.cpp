@@ -1,4 +1,5 @@
 #include "src/main_standins.h"
+#include "src/settings.h"
 #include "src/char_stats.h"
 #include "src/weapons.h"
 #include "src/thing_move.h"
@@ -150,7 +151,6 @@ void standin_driving_enter() { mark("driving_state enter"); }
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
 void base_render() { mark("base_render"); }
 
-STICK touch_stick;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
@@ -395,6 +395,11 @@ void zombie_set_target(THING *t, float x, float y) {
     if (!t) return;
     t->targetpos.x = x;
     t->targetpos.y = y;
+}
+
+// --- for issue 44 until the mission drawing lands (issue 27)
+void game_draw_touch_stick(STICK *s) {
+    if (s && settings[SET_TOUCH_SHOW_PAD]) stick_draw(s);
 }
 
 // --- for issue 44 until the zombies land (issue 33)

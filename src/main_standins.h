@@ -56,9 +56,6 @@ int team_slot_char(int slot);           // the team's character in slot 0..3
 // --- the road and the mission drawing
 extern STATE driving_state;
 void base_render();
-// --- the touch stick
-struct STICK;
-extern STICK touch_stick;  // the touch controls' stick
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
@@ -156,6 +153,9 @@ void zombies_quiet(int flag);
 void zombie_set_target(THING *t, float x, float y);
 // --- for issue 28 until the weapon table lands
 void game_wielded_weapon_script_event(THING *t, int32_t event);
+// --- for issue 44 until the mission drawing lands (issue 27)
+struct STICK;
+void game_draw_touch_stick(STICK *s);  // the stick, when the pad is shown
 // --- for issue 44 until the zombies land (issue 33)
 SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // the dummy slot here
 // --- for issue 44 until the team screens land (issue 37)
