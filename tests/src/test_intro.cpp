@@ -1,6 +1,9 @@
 // The intro sequence and the pause overlay, in a real window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "framework/core/input.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
@@ -69,6 +72,7 @@ TEST_F(IntroScreen, TheGnomeBurstsAtNinetyIntoBitsThatFall) {
     for (int i = 0; i < 1024; ++i) bits += particle_get(i)->update == hook;
     EXPECT_EQ(bits, 21);
     kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/intro.png");
     EXPECT_TRUE(kit::any_lit(0, 0, kit::WIN_W - 1, kit::WIN_H / 2, 20));
 
     PARTICLE p{};

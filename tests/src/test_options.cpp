@@ -95,6 +95,8 @@ protected:
         kit::click(by_text("P1 Controls"));
         kit::tick(MAIN_CLICK_GUARD_TICKS);
         ASSERT_EQ(state_current(), &remap_state1);
+        kit::render();
+        if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/remap.png");
     }
     // A click on the binding, then the key once the button takes input.
     void listen_then_key(BUTTON *b, int key) {
@@ -127,6 +129,8 @@ TEST_F(OptionsScreen, QuitOnlyDuringAGameAndEveryLayoutPostsTheEvent) {
     EXPECT_EQ(by_text("QUIT"), nullptr);
     EXPECT_NE(by_text("P4 Controls"), nullptr);
     EXPECT_NE(by_text("Fullscreen SOFT"), nullptr);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/options.png");
     game.mode = GAME_MODE_MISSION;
     kit::switch_to(&options_state);
     BUTTON *quit = by_text("QUIT");

@@ -1,6 +1,9 @@
 // The swap meet, driven by clicks in a real window over a small mission party.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <cstring>
 #include <vector>
 
@@ -136,6 +139,7 @@ TEST_F(SwapMeet, APistolTakesAtMostItsMagazineOfTheGiversBullets) {
     EXPECT_EQ(b->loot[1], 16);
     EXPECT_EQ(std::vector<int32_t>(game.mission_loot, game.mission_loot + 8), mission_loot);
     kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/swapmeet.png");
 }
 
 TEST_F(SwapMeet, WithinOneMemberNothingTravelsAndOddKindsCountAsNone) {

@@ -1,6 +1,9 @@
 // The touch set-up screen, driven in a real window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <cstring>
 
 #include "framework/core/state.h"
@@ -65,6 +68,7 @@ TEST_F(TouchSetup, TheZonesStayApartAndNinetyNineLocksTheDrag) {
     EXPECT_EQ(touch_stick.mode, STICK_MODE_FREE);
     EXPECT_STREQ(by_callback(btn_drag_slider)->text, "\362\367DRAG LOCKED");
     kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/touch_setup.png");
 }
 
 TEST_F(TouchSetup, TwoSideSwapsRestoreThePlaces) {
