@@ -1,4 +1,5 @@
 #include "src/console.h"
+#include "src/team.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"

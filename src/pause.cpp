@@ -7,6 +7,7 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_standins.h"
+#include "src/team.h"
 
 namespace {
 

@@ -20,6 +20,8 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
 #include "src/main_tabs.h"
 #include "src/main_text.h"
 #include "src/options.h"
