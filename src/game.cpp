@@ -21,6 +21,7 @@
 #include "framework/extras/particles.h"
 #include "framework/extras/stick.h"
 #include "src/controls.h"
+#include "src/game_draw.h"
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/layout.h"
@@ -31,7 +32,6 @@
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/thing.h"
-#include "src/touch_setup.h"
 #include "src/tiledef.h"
 #include "src/vehicle.h"
 

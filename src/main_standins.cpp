@@ -1,5 +1,4 @@
 #include "src/main_standins.h"
-#include "src/settings.h"
 #include "src/char_stats.h"
 #include "src/weapons.h"
 #include "src/thing_move.h"
@@ -33,7 +32,12 @@
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "src/main_title.h"
+#include "src/app.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/util.h"
+#include "framework/core/zov.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/main.h"
@@ -84,10 +88,6 @@ void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
 
-int human_use_door(THING *, TILE *, int tx, int ty) {
-    probe.push_back("human_use_door " + std::to_string(tx) + " " + std::to_string(ty));
-    return 0;
-}
 
 
 int standin_zombie_room = THING_ID_MAX;
@@ -105,7 +105,6 @@ THING *standin_new(int type, float x, float y) {
     return t;
 }
 }  // namespace
-void human_try_flip(THING *) {}
 THING *zombie_new(float x, float y) {
     if (count_type(THING_ZOMBIE) >= standin_zombie_room) return nullptr;
     return standin_new(THING_ZOMBIE, x, y);
@@ -125,20 +124,14 @@ namespace {
 void standin_driving_enter() { mark("driving_state enter"); }
 }  // namespace
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
-void base_render() { mark("base_render"); }
 
 
-
-int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
-SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 
 
 namespace {
 void standin_things_reset() {
-    standin_hit_victim = 0;
     standin_reports.clear();
-    standin_ranged_accuracy = 1.0f;
 }
 }  // namespace
 
@@ -197,21 +190,6 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
     probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
 }
 
-// --- for issue 30 until humans_anim.cpp lands
-void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
-    if (!t || !other) return;
-    const float a = calc_angle_to_point(other->pos.x - t->pos.x, other->pos.y - t->pos.y);
-    if (easing != 0.0f) {
-        t->aim_angle += easing * calc_angle_to(t->aim_angle, a);
-        t->lock_angle = t->aim_angle;
-    }
-    t->move_angle = a;
-}
-void human_face_towards_pos(THING *t, float x, float y) {
-    if (!t) return;
-    t->aim_angle = t->move_angle = calc_angle_to_point(x - t->pos.x, y - t->pos.y);
-}
-
 // --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
 
@@ -225,26 +203,6 @@ int32_t zombie_no_zomb = 0;
 int32_t road_special_charid = 0;
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword() { return 0; }
-// --- for issue 31 until humans_anim lands
-float standin_ranged_accuracy = 1.0f;
-float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }
-// --- for issue 28 until the swings land
-int32_t standin_hit_victim = 0;
-THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "human_do_hit_check_ex %g %g", reach, power);
-    probe.emplace_back(buf);
-    if (!h) return nullptr;
-    h->hitcheck.power = power;
-    h->hitcheck.power_max = 5.0f;
-    h->hitcheck.closest_id = static_cast<uint16_t>(thing_get_active(standin_hit_victim) ? standin_hit_victim : 0);
-    return &h->hitcheck;
-}
-void human_drop_shell(THING *) { mark("human_drop_shell"); }
-
-// --- for issue 27 until game_draw lands
-void render() { mark("render"); }
-int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
 
 // --- for issue 33 until the zombies land
 void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
@@ -254,25 +212,20 @@ void zombie_set_target(THING *t, float x, float y) {
     t->targetpos.y = y;
 }
 
-// --- for issue 44 until the mission drawing lands (issue 27)
-void game_draw_touch_stick(STICK *s) {
-    if (s && settings[SET_TOUCH_SHOW_PAD]) stick_draw(s);
-}
-
-// --- for issue 44 until the zombies land (issue 33)
-SYNTH_EFFECT_STATE *zombie_sound(THING *) {
-    mark("zombie_sound");
-    return synth_effect_get(-1);
-}
-
 // --- the game screens' pop-up layouts
 void charselect_layout() { mark("charselect_layout"); }
 
-// --- for issue 37 until the humans' drawing lands
-void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
-void human_draw(THING *, int) { mark("human_draw"); }
-// --- for issue 37 until the road lands
+// --- for issues 37 and 27 until the road, the zombies and the character maker land
+SYNTH_EFFECT_STATE *zombie_sound(THING *) {
+    mark("zombie_sound");
+    SYNTH_EFFECT_STATE *fx = sound_pip(0.5f, 1);
+    return fx ? fx : synth_effect_get(-1);
+}
 namespace {
 void standin_resume_enter() { mark("driving_state_resume enter"); }
 }  // namespace
 STATE driving_state_resume = {standin_resume_enter, nullptr, nullptr, nullptr};
+void charmake_load_chars() {
+    mark("charmake_load_chars");
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+}

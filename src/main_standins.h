@@ -19,8 +19,6 @@ void standin_reset();
 // --- zombies
 struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
-// --- title screen
-extern STATE main_state;
 // --- game-start pop-up
 // --- dialogs, pop-up screen and character maker
 int cyoa_is_typing();
@@ -31,11 +29,8 @@ struct THING;
 struct SPRITE;
 struct TILE;
 constexpr int STANDIN_MAPS = 8;
-// --- doors that tile kinds call
-int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
-void human_try_flip(THING *t);
 THING *zombie_new(float x, float y);
 void zombie_set_state(THING *t, int state);
 void zombie_set_activity_time(int ticks);
@@ -46,11 +41,8 @@ void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
 // --- the road and the mission drawing
 extern STATE driving_state;
-void base_render();
 // --- actors: the type callbacks and what the thing module asks of them
-int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
-SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 // --- shell services: the camera shake
 // --- random first names
 // --- the dialog
@@ -78,9 +70,6 @@ PARTICLE *game_blood_drop(THING *t, int red);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- humans
-// --- for issue 30 until humans_anim.cpp lands
-void human_face_towards_thing_ex(THING *t, THING *other, float easing);
-void human_face_towards_pos(THING *t, float x, float y);
 // --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
@@ -93,20 +82,7 @@ extern int32_t zombie_no_zomb;   // no zombies are created while set
 extern int32_t road_special_charid;  // the road scene's special character
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
-// --- for issue 31 until humans_anim lands
-float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
-extern float standin_ranged_accuracy;
 // --- for issue 31 until game_fx lands
-// --- for issue 28 until the swings land: the chainsaw's hit check; the shooter's spent shells
-struct THING_HITCHECK;
-// Aims the check at standin_hit_victim (0: none) and notes reach and power.
-THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int fatigue);
-void human_drop_shell(THING *h);
-extern int32_t standin_hit_victim;  // what human_do_hit_check_ex finds (0)
-// --- for issue 27 until game_draw lands
-struct BUTTON;
-void render();  // the mission screens' render hook
-int32_t btn_touch(BUTTON *b, int32_t msg);    // the touch buttons: attack, swap, use
 // --- for issue 33 until zombies land
 int zombie_hit(THING *t, int damage);
 int zombie_is_fallen(const THING *t);
@@ -114,15 +90,9 @@ void zombies_quiet(int flag);
 void zombie_set_target(THING *t, float x, float y);
 // --- for issue 28 until the weapon table lands
 void game_wielded_weapon_script_event(THING *t, int32_t event);
-// --- for issue 44 until the mission drawing lands (issue 27)
-struct STICK;
-void game_draw_touch_stick(STICK *s);  // the stick, when the pad is shown
-// --- for issue 44 until the zombies land (issue 33)
-SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // the dummy slot here
 // --- the game screens' pop-up layouts
 void charselect_layout();
-// --- for issue 37 until the humans' drawing lands
-void human_char_draw_head(CHARACTER *c, int a, int b, int d);  // probes "human_char_draw_head"
-void human_draw(THING *t, int flag);                          // probes "human_draw"
-// --- for issue 37 until the road lands
+// --- for issue 37 and 27 until the road, the zombies and the character maker land
 extern STATE driving_state_resume;
+SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // a pip's slot, or the dummy slot
+void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS

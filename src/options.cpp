@@ -27,7 +27,7 @@
 #include "src/main_text.h"
 #include "src/settings.h"
 #include "src/sounds.h"
-#include "src/startup_standins.h"
+#include "src/main_title.h"
 #include "src/touch_setup.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "src/main.h"
 #include "src/pause.h"
 #include "src/startup_standins.h"
+#include "src/main_title.h"
 
 namespace {
 

@@ -37,6 +37,7 @@
 #include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/main_title.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/regiondef.h"

@@ -1,5 +1,6 @@
 // The party on screen: hearts, head buttons, the character and road panels,
 // the loot lines, the team tab screens and their pages.
+#include "src/humans.h"
 #include "src/team.h"
 
 #include <algorithm>

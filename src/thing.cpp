@@ -19,6 +19,7 @@
 #include "src/main_services.h"
 #include "src/mapgen.h"
 #include "src/main_standins.h"
+#include "src/humans.h"
 #include "src/console.h"
 #include "src/map.h"
 #include "src/scripting.h"

@@ -11,6 +11,7 @@
 #include "framework/extras/stick.h"
 #include "src/cursor.h"
 #include "src/game.h"
+#include "src/game_draw.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -20,8 +21,6 @@
 #include "src/options.h"
 #include "src/settings.h"
 #include "src/sounds.h"
-
-STICK touch_stick;
 
 namespace {
 

@@ -6,10 +6,8 @@
 
 struct BUTTON;
 struct STATE;
-struct STICK;
 
 extern STATE touch_setup_state;
-extern STICK touch_stick;  // the touch controls' stick, here and in the mission
 
 // --- module state (tests)
 void touch_setup_reset();

@@ -225,7 +225,9 @@ bool save_png(const std::string &path) {
     std::vector<uint8_t> rgba(WIN_W * WIN_H * 4);
     glReadPixels(0, 0, WIN_W, WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     stbi_flip_vertically_on_write(1);
-    return stbi_write_png(path.c_str(), WIN_W, WIN_H, 4, rgba.data(), WIN_W * 4) != 0;
+    const bool ok = stbi_write_png(path.c_str(), WIN_W, WIN_H, 4, rgba.data(), WIN_W * 4) != 0;
+    stbi_flip_vertically_on_write(0);  // the flag is stb's own global: other writers expect it off
+    return ok;
 }
 
 std::vector<STATE *> state_stack() {

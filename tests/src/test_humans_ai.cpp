@@ -503,6 +503,7 @@ TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
 
     z->pos = {130, 100, 0};
     t->actioncmd = 0;
+    t->swing_angle = 90.0f;  // the gun points at it: point blank reads as a sure shot
     human_ai(t);
     EXPECT_EQ(t->ai.engage, 0);
     EXPECT_EQ(t->move_dir.x, 0.0f);

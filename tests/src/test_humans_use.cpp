@@ -661,6 +661,7 @@ TEST_F(HumansUse, ATileUseStunsAndRunsTheTileAction) {
     TILE *door = map_tile(7, 6);
     map_set_tile(7, 6, TILE_LINK_DOOR);
     door->state = 1;
+    door->destx = 1;  // linked: the human's door push can open it
     map_select(0);
     THING *h = human(3, 7 * 16 + 8, 7 * 16 + 8);
     h->mapid = 1;
@@ -668,7 +669,7 @@ TEST_F(HumansUse, ATileUseStunsAndRunsTheTileAction) {
     h->use_tile_pos = {7 * 16 + 8, 6 * 16 + 8};
     h->use_offered = h->use_chosen = USE_FLAG_DOOR_OPEN_ACTION;
     handle_use_commands(h);
-    EXPECT_EQ(probe_count("human_use_door 7 6"), 1);
+    EXPECT_EQ(door->state, 0);  // pushed open
     EXPECT_EQ(h->stun, 20);
     EXPECT_EQ(h->vel.x, 0.0f);
     EXPECT_EQ(map_selected(), 0);

@@ -11,6 +11,7 @@
 #include "framework/extras/buttons.h"
 #include "framework/extras/stick.h"
 #include "screen_kit.h"
+#include "src/game_draw.h"
 #include "src/main.h"
 #include "src/settings.h"
 #include "src/touch_setup.h"

@@ -405,24 +405,34 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
     EXPECT_EQ(h->data.weapon_state.val, 190.0f);
 
     THING *z = zombie_at(110.0f, 100.0f);
-    standin_hit_victim = z->id;
+    rebuild_buckets();
     weapon_info(SAW)->special_power = 2.0f;
     weapon_info(SAW)->spriteid = 16000;  // untrimmed: reach 0 + 24
     sprite_get(16000)->trim_y = 0;
     standin_probe().clear();
+    // A hit check rewrites the whole block: a marked distance shows that one ran.
+    int checks = 0;
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->data.weapon_state.val = 100.0f;
+        h->hitcheck.dist = -1;
+        z->invincible_counter = 0;
         chainsaw_anim(h);
+        if (h->hitcheck.dist != -1) {
+            ++checks;
+            EXPECT_EQ(h->hitcheck.dist, 12);  // reach 0 + 24
+            EXPECT_FLOAT_EQ(h->hitcheck.power, 2.0f);  // power t 1 x 2
+        }
     }
-    EXPECT_EQ(count_probe("human_do_hit_check_ex"), 2);
-    EXPECT_EQ(count_probe("human_do_hit_check_ex 24 2"), 2);  // reach 0 + 24, power t 1 x 2
+    EXPECT_EQ(checks, 2);
     EXPECT_EQ(count_probe("game_blood_spray 1 0"), 2);
-    standin_probe().clear();
+    checks = 0;
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->data.weapon_state.val = 4.0f;
+        h->hitcheck.dist = -1;
         chainsaw_anim(h);
+        checks += h->hitcheck.dist != -1;
     }
-    EXPECT_EQ(count_probe("human_do_hit_check_ex"), 0);
+    EXPECT_EQ(checks, 0);
 }
 
 TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
@@ -543,9 +553,13 @@ TEST_F(Weapons, ShellsPerCycleAtTheCockingPoint) {
         h->anim.weapon_counter = 0;
         standin_probe().clear();
         sound_log_start();
+        particles_init();
         EXPECT_EQ(shoot_anim(h), 1);
         EXPECT_EQ(h->data.weapon_state.hint, 1);
-        EXPECT_EQ(count_probe("human_drop_shell"), r.shells) << r.revolver << " " << r.shell_count << " " << r.ammo;
+        int shells = 0;  // spent cases of its bullets
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            shells += particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 40;
+        EXPECT_EQ(shells, r.shells) << r.revolver << " " << r.shell_count << " " << r.ammo;
         EXPECT_EQ(sounds_of(cock_effect), r.cocks);
     }
 }

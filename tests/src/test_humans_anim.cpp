@@ -1,0 +1,332 @@
+// The animation step of humans: the swing's arc and hit window, the wall scan,
+// throws and smashes, flipping, accuracy and the reticle, the walking hop.
+#include <cmath>
+
+#include "framework/extras/calc.h"
+#include "src/controls.h"
+#include "src/graphics.h"
+#include "tests/src/humans_test_kit.h"
+
+namespace {
+
+constexpr int kClub = 3;
+
+class HumansAnim : public HumansKit {
+protected:
+    void SetUp() override {
+        HumansKit::SetUp();
+        WEAPON_INFO *w = weapon_info(kClub);
+        w->melee_start_angle = 45;
+        w->melee_windup_angle = 105;
+        w->melee_end_angle = -160;
+        w->melee_reach = 6;
+        w->melee_retract = 0.925f;
+        w->leaning = 1;
+        w->power = 1;
+        w->melee_fatigue_power_scale = 0.5f;
+        w->melee_fatigue_knockback_scale = 0.5f;
+    }
+    THING *wielder(float x, float y) {
+        THING *h = human(x, y);
+        CHARACTER *c = chara(h);
+        c->weapona = kClub;
+        c->stackeda = 1;
+        h->anim.swung_weaponid = kClub;
+        return h;
+    }
+};
+
+TEST_F(HumansAnim, TheSwingArcAndReachByCounter) {
+    THING *h = wielder(100, 100);
+    h->flip = 1;  // flipx 1
+    struct Row { int c; float angle; } rows[] = {{14, 53.0f}, {8, 101.0f}, {7, 105.0f - 265.0f / 15.0f}, {1, 105.0f - 265.0f * 6.5f / 7.5f}};
+    for (const Row &r : rows) {
+        h->anim.weapon_counter = r.c;
+        h->pause = 0;
+        human_do_swing_anim(h);
+        EXPECT_NEAR(h->swing_angle, r.angle, 1e-3f) << r.c;
+        const float t = r.c / 15.0f;
+        EXPECT_NEAR(h->data.weapon_state.reach, 6.0f * (2 * (1 - t) * (1 - t) - (1 - t * t)), 1e-4f) << r.c;
+    }
+    h->flip = 0;  // mirrored
+    h->anim.weapon_counter = 8;
+    human_do_swing_anim(h);
+    EXPECT_NEAR(h->swing_angle, -101.0f, 1e-3f);
+    // At rest the reach retracts.
+    h->anim.weapon_counter = 0;
+    h->data.weapon_state.reach = 4.0f;
+    human_do_swing_anim(h);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 3.7f);
+}
+
+TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
+    struct Row { uint8_t extra; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
+        {0, 1, {4}},
+        {2, 1, {4, 3, 2}},
+        {2, 0, {4, 3, 2}},  // a first swing: the check at 4 allows the extra ones
+    };
+    for (const Row &r : rows) {
+        THING *h = wielder(100, 100);
+        weapon_info(kClub)->melee_extra_hits = r.extra;
+        h->hitcheck.hits_allowed = r.hits_allowed;
+        std::vector<int> checked;
+        for (int c = 15; c >= 0; --c) {
+            h->anim.weapon_counter = c;
+            h->hitcheck.dist = -1;  // a check writes it
+            human_do_swing_anim(h);
+            if (h->hitcheck.dist != -1) checked.push_back(c);
+        }
+        EXPECT_EQ(checked, r.checked) << int(r.extra) << " " << r.hits_allowed;
+    }
+}
+
+TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
+    map_set_tile(7, 6, TILE_BLOCK);  // x 112..127 at the human's row
+    struct Row { float zx; bool hits; } rows[] = {{122.0f, false}, {106.0f, true}};
+    for (const Row &r : rows) {
+        game_things_init();
+        standin_probe().clear();
+        THING *h = wielder(100, 100);
+        h->aim_angle = 90;
+        THING *z = thing(THING_ZOMBIE, r.zx, 100);
+        rebuild_buckets();
+        const int32_t hit = human_do_melee_hit_check(h, 24);
+        EXPECT_GT(h->hitcheck.wall_hits, 0);
+        EXPECT_EQ(hit, r.hits ? z->id : 0) << r.zx;
+        EXPECT_EQ(h->stun, r.hits ? 0 : 10) << r.zx;  // bounced off the wall: stunned, held
+        EXPECT_EQ(h->pause, r.hits ? 0 : 5);
+    }
+    // No wall: the zombie is hit, no bounce.
+    game_things_init();
+    THING *h = wielder(100, 300);
+    h->aim_angle = 90;
+    THING *z = thing(THING_ZOMBIE, 110, 300);
+    rebuild_buckets();
+    EXPECT_EQ(human_do_melee_hit_check(h, 24), z->id);
+    EXPECT_EQ(h->stun, 0);
+}
+
+TEST_F(HumansAnim, AFatiguedSwingHitsSofter) {
+    THING *h = wielder(100, 100);
+    weapon_info(kClub)->knockback = 1;
+    h->fatigue = 60;
+    THING_HITCHECK *hc = human_do_hit_check_ex(h, 24, 0, 1);
+    EXPECT_FLOAT_EQ(hc->power, 0.5f);
+    EXPECT_LE(hc->knockback, 1.0f);
+    EXPECT_EQ(hc->rad, 12.0f);
+    EXPECT_EQ(hc->dist, 12);
+    EXPECT_FLOAT_EQ(human_do_hit_check_ex(h, 24, 3.0f, 0)->power, 3.0f);  // not melee: no fatigue scale
+}
+
+TEST_F(HumansAnim, AThrowStartsHighAndGoesTwiceAsFarInY) {
+    THING *h = wielder(100, 100);
+    weapon_info(kClub)->melee_thrown = 1;
+    weapon_info(kClub)->melee_thrown_speed = 2.0f;
+    h->aim_angle = 135;
+    h->vel = {0.5f, 0, 0};
+    do_throw(h);
+    float dx, dy;
+    calc_xy(135, 2.0f, &dx, &dy);
+    THING *t = nullptr;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].typeid_ == THING_ITEM) t = &things[id];
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(h->anim.state, 4);
+    EXPECT_EQ(h->cooldown, 30);
+    EXPECT_EQ(t->pos.z, -8.0f);
+    EXPECT_NEAR(t->pos.x, 100 + dx, 1e-4f);
+    EXPECT_NEAR(t->pos.y, 100 + 2 * dy, 1e-4f);
+    EXPECT_NEAR(t->vel.x, 0.5f + dx, 1e-4f);
+    EXPECT_FLOAT_EQ(t->vel.z, -1.0f);  // no lob set: 1
+    EXPECT_EQ(t->throwerid, h->id);
+    EXPECT_EQ(t->weapon_no_hit_human, 1);
+    EXPECT_EQ(t->rad.x, 5.0f);
+}
+
+TEST_F(HumansAnim, ThrowSpeedStaysFiniteForNoStrength) {
+    for (float mass : {0.0f, 2.0f}) {
+        game_things_init();
+        THING *h = wielder(100, 100);
+        chara(h)->stats[STAT_STRENGTH] = 0;
+        chara(h)->bonus[STAT_STRENGTH] = -50;
+        THING *box = thing(THING_ITEM, 100, 100);
+        box->mass = mass;
+        h->carryid = box->id;
+        h->aim_angle = 90;
+        do_throw(h);
+        EXPECT_NEAR(box->vel.x, 1.0f, 1e-4f) << mass;  // speed 1
+    }
+}
+
+TEST_F(HumansAnim, ASmashThrowsOnceAndSlamsTheZombieDown) {
+    THING *h = wielder(100, 100);
+    THING *z = thing(THING_ZOMBIE, 100, 100);
+    z->mass = 3;
+    h->carryid = z->id;
+    z->carrierid = h->id;
+    h->anim.state = 5;
+    h->anim.counter = -30;
+    h->cooldown = h->cooldown_set = 30;
+    h->aim_angle = 90;
+    float slam = 0;
+    std::vector<int> states;
+    for (int tick = 0; tick < 40 && h->anim.state; ++tick) {
+        human_do_anim(h);
+        if (tick == 7) slam = z->vel.z;  // the tick of counter -23
+        if (states.empty() || states.back() != h->anim.state) states.push_back(h->anim.state);
+    }
+    EXPECT_EQ(states, (std::vector<int>{5, 6, 0}));  // a second throw would have left state 4
+    EXPECT_EQ(h->anim.state, 0);
+    EXPECT_FLOAT_EQ(slam, 4.0f);  // -1 lob + 5
+    EXPECT_FLOAT_EQ(z->vel.x, 1.0f);
+}
+
+TEST_F(HumansAnim, FlipAndTurnFrameFollowTheAim) {
+    THING *h = wielder(100, 100);
+    struct Row { float aim; uint8_t before, flip, turn; } rows[] = {
+        {-5, 0, 0, 1}, {-6, 0, 1, 1}, {5, 1, 1, 1}, {6, 1, 0, 1}, {175, 1, 1, 0}, {176, 0, 0, 0}, {-120, 0, 1, 0},
+    };
+    for (const Row &r : rows) {
+        h->flip = r.before;
+        h->aim_angle = r.aim;
+        human_try_flip(h);
+        EXPECT_EQ(h->flip, r.flip) << r.aim;
+        EXPECT_EQ(h->turnframe, r.turn) << r.aim;
+    }
+    weapon_info(kClub)->anim = WEAPON_FUNC_SHOOT;
+    weapon_info(kClub)->ammo_type = 4;
+    chara(h)->loot[4] = 50;
+    weapon_info(kClub)->gun_angle = -100;
+    h->aim_angle = 90;
+    human_try_flip(h);
+    EXPECT_FLOAT_EQ(h->swing_angle, 100.0f);  // flipx -1 times the gun angle
+}
+
+TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
+    THING *h = wielder(100, 100);
+    WEAPON_INFO *w = weapon_info(kClub);
+    w->skill_angle_range = 24;
+    w->point_blank_dist = 40;
+    THING *z = thing(THING_ZOMBIE, 100, 70);  // straight up, 30 px
+    chara(h)->stats[STAT_SHOOTING] = 6;
+    h->swing_angle = 0;
+    EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, z->id), 4.0f);
+    chara(h)->stats[STAT_SHOOTING] = 0;
+    EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
+    h->swing_angle = 7;
+    EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 1.0f, 1e-4f);
+    h->swing_angle = 8;
+    EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 8.0f / 9.0f, 1e-3f);
+    z->pos.y = 50;  // 50 px: beyond point blank
+    h->swing_angle = 7;
+    EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 1.0f / 8.0f, 1e-3f);
+    EXPECT_EQ(human_target_ranged_accuracy(h, 0), 0.0f);
+}
+
+TEST_F(HumansAnim, APushedHumanHopsOneTickInThirtyTwo) {
+    THING *h = human(100, 100);
+    h->move_dir = {1, 0};
+    h->last_move_dir = {1, 0};
+    int hops = 0;
+    for (game_ticks = 0; game_ticks < 64; ++game_ticks) {
+        h->vel = {0, 0, 0};
+        h->pos.z = 0;
+        human_anim_walk(h);
+        hops += h->vel.z < 0;
+    }
+    EXPECT_EQ(hops, 2);
+    h->last_move_dir = {0, 0};  // walking into a wall by itself: every tick
+    hops = 0;
+    for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
+        h->vel = {0, 0, 0};
+        human_anim_walk(h);
+        hops += h->vel.z < 0;
+    }
+    EXPECT_EQ(hops, 8);
+}
+
+TEST_F(HumansAnim, TheLegsTakeTurnsAndStopWithTheHuman) {
+    THING *h = human(100, 100);
+    h->move_dir = {1, 0};
+    std::vector<int> legs;
+    for (int i = 0; i < 3; ++i) {
+        h->vel = {1, 0, 0};
+        h->pos.z = 0;
+        human_anim_walk(h);
+        legs.push_back(h->legframe);
+        EXPECT_LT(h->vel.z, 0.0f);
+    }
+    h->move_dir = {0, 0};
+    h->vel = {0, 0, 0};
+    human_anim_walk(h);
+    legs.push_back(h->legframe);
+    EXPECT_EQ(legs, (std::vector<int>{2, 1, 2, 0}));
+    h->rot = 20;  // leaning in a swing
+    h->move_dir = {1, 0};
+    h->vel = {1, 0, 0};
+    human_anim_walk(h);
+    EXPECT_EQ(h->legframe, 0);
+}
+
+TEST_F(HumansAnim, TheReticleShowsOverPlayersWithAimingGuns) {
+    WEAPON_INFO *w = weapon_info(kClub);
+    w->anim = WEAPON_FUNC_SHOOT;
+    w->targeting = 1;
+    w->ammo_type = 4;
+    THING *h = wielder(100, 100);
+    chara(h)->loot[4] = 50;
+    THING *z = thing(THING_ZOMBIE, 100, 50);
+    struct Row { bool player; int32_t filter; uint8_t targeting; int shown; } rows[] = {
+        {true, 0, 1, 4}, {false, 0, 1, 0}, {true, USE_FLAG_SHOOT, 1, 0}, {true, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        game.players[0] = r.player ? h : nullptr;
+        chara(h)->use_filter = r.filter;
+        w->targeting = r.targeting;
+        h->targetid = z->id;
+        human_show_reticle(h);
+        EXPECT_EQ(particles_active(), r.shown) << r.player << " " << r.filter << " " << int(r.targeting);
+    }
+}
+
+TEST_F(HumansAnim, ShellsOnlyForCartridgeAmmunition) {
+    THING *h = wielder(100, 100);
+    for (int8_t kind = 0; kind <= 7; ++kind) {
+        particles_init();
+        weapon_info(kClub)->ammo_type = kind;
+        human_drop_shell(h);
+        const bool shell = kind >= 4 && kind <= 6;
+        ASSERT_EQ(particles_active(), shell ? 1 : 0) << int(kind);
+        if (shell) {
+            PARTICLE *p = nullptr;
+            bool found = false;
+            for (int i = 0; i < PARTICLE_MAX; ++i)
+                if (particle_get(i)->update) {
+                    p = particle_get(i);
+                    found = true;
+                }
+            ASSERT_TRUE(found);
+            EXPECT_EQ(p->spriteid, particles_base_id + 40 + kind - 4);
+            EXPECT_EQ(p->ticks, 90);
+            EXPECT_LE(p->vel_z, -1.0f);
+        }
+    }
+}
+
+TEST_F(HumansAnim, FacingAThingEasesTheAim) {
+    THING *h = wielder(100, 100);
+    THING *z = thing(THING_ZOMBIE, 150, 100);  // to the right: 90 degrees
+    h->aim_angle = 0;
+    human_face_towards_thing_ex(h, z, 0.5f);
+    EXPECT_NEAR(h->aim_angle, 45.0f, 0.5f);
+    EXPECT_EQ(h->lock_angle, h->aim_angle);
+    EXPECT_NEAR(h->move_angle, 90.0f, 0.5f);
+    human_face_towards_thing_ex(h, z, 0.0f);  // easing 0 keeps the aim
+    EXPECT_NEAR(h->aim_angle, 45.0f, 0.5f);
+    human_face_towards_pos(h, 100, 50);
+    EXPECT_NEAR(h->aim_angle, 0.0f, 0.5f);
+    EXPECT_EQ(h->turnframe, 1);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// Drawing humans: the plot order of both views, the frame table, style
+// wrapping, the dying tint, lying bodies, short hair and a glowing weapon,
+// through the sprite plot recorder over small made-up sheets.
+#include <cmath>
+
+#include "framework/core/atlas.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "src/graphics.h"
+#include "tests/src/humans_test_kit.h"
+
+namespace {
+
+struct Plot {
+    int id;
+    double x, y;
+    float r, g;
+};
+void record(const SPRITE *s, int, int, void *context) {
+    static_cast<std::vector<Plot> *>(context)->push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g});
+}
+
+constexpr int kClub = 3;
+
+class HumansDraw : public HumansKit {
+protected:
+    int bodies = 0, heads = 0, hair = 0, hats = 0, beards = 0, glasses = 0, special = 0, club = 0;
+    std::vector<Plot> plots;
+
+    int sheet(int n) {
+        SPRITE *first = nullptr;
+        for (int i = 0; i < n; ++i) {
+            SPRITE *s = sprite_alloc();
+            *s = SPRITE{};
+            s->atlas = atlas_get(0);
+            s->w = s->h = s->cell_w = s->cell_h = 24;
+            if (!first) first = s;
+        }
+        return sprite_get_id(first);
+    }
+    void SetUp() override {
+        HumansKit::SetUp();
+        atlas_init();
+        sprites_reset();
+        atlas_get(0)->width = atlas_get(0)->height = 64;
+        bodies = sheet(80);
+        heads = sheet(8);
+        hair = sheet(8);
+        hats = sheet(4);
+        beards = sheet(4);
+        glasses = sheet(4);
+        special = sheet(14);
+        club = sheet(1);
+        male_bodies = sprite_get(bodies);
+        male_heads = sprite_get(heads);
+        male_hair = sprite_get(hair);
+        male_hats = sprite_get(hats);
+        male_beards = sprite_get(beards);
+        male_glasses = sprite_get(glasses);
+        male_body_parts = 80;
+        male_head_parts = male_hair_parts = 8;  // four styles
+        male_hat_parts = male_beard_parts = male_glasses_parts = 4;
+        special_chars_base_id = special;
+        special_chars_count = 14;
+        // Hair style 1 is short (ends above the body), style 2 long.
+        sprite_get(hair + 0)->h = sprite_get(hair + 1)->h = 20;
+        sprite_get(hair + 2)->trim_y = sprite_get(hair + 3)->trim_y = 2;
+        sprite_get(hair + 2)->h = sprite_get(hair + 3)->h = 19;
+        weapon_info(kClub)->spriteid = club;
+        sprite_set_plot_recorder(record, &plots);
+    }
+    void TearDown() override {
+        sprite_set_plot_recorder(nullptr, nullptr);
+        male_bodies = male_heads = male_hair = male_hats = male_beards = male_glasses = nullptr;
+        male_body_parts = male_head_parts = male_hair_parts = male_hat_parts = male_beard_parts = male_glasses_parts = 0;
+        special_chars_count = special_chars_base_id = 0;
+        session.male_hattables = 0;
+        atlas_exit();
+        sprites_reset();
+        HumansKit::TearDown();
+    }
+    THING *dressed(int turnframe) {
+        THING *h = human(100, 100);
+        h->turnframe = static_cast<uint8_t>(turnframe);
+        h->legframe = 1;
+        CHARACTER *c = chara(h);
+        c->bodytype = 1;
+        c->legstype = 1;
+        c->torsotype = 2;
+        c->headtype = 1;
+        c->hairtype = 2;
+        c->hattype = 1;
+        c->facetype = 1;
+        c->glassestype = 1;
+        c->weapona = kClub;
+        c->stackeda = 1;
+        return h;
+    }
+    std::vector<int> ids() const {
+        std::vector<int> v;
+        for (const Plot &p : plots) v.push_back(p.id);
+        return v;
+    }
+    void draw(THING *h) {
+        plots.clear();
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle_set_pos_unscaled(200, 200);
+        human_draw(h, 0);
+    }
+};
+
+TEST_F(HumansDraw, FrontViewPlotsBodyThenHeadThenWeapon) {
+    THING *h = dressed(0);
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{bodies + 20 + 1 + 1, bodies + 40 + 1 + 3, heads + 2, hair + 2, beards, glasses, hats, club}));
+    EXPECT_EQ(turtle.x, 200);  // the pen comes back
+}
+
+TEST_F(HumansDraw, BackViewPutsTheWeaponBehindUnlessItIsOnTop) {
+    THING *h = dressed(1);
+    draw(h);
+    const std::vector<int> body{heads + 3, hair + 3, beards + 1, glasses + 1, hats + 1, bodies + 22, bodies + 45, hair + 3, hats + 1};
+    std::vector<int> behind{club};
+    behind.insert(behind.end(), body.begin(), body.end());
+    EXPECT_EQ(ids(), behind);
+    h->anim.weapontop = 1;
+    draw(h);
+    std::vector<int> top = body;
+    top.push_back(club);
+    EXPECT_EQ(ids(), top);
+    // Short hair has nothing to add over the body: the second pass stops before the hat.
+    chara(h)->hairtype = 1;
+    h->anim.weapontop = 0;
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{club, heads + 3, hair + 1, beards + 1, glasses + 1, hats + 1, bodies + 22, bodies + 45}));
+}
+
+TEST_F(HumansDraw, StylesWrapAndHairUnderAHatIsCut) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->weapona = 0;
+    struct Row { int16_t head; int head_frame; } rows[] = {{4, 8}, {5, 0}, {-1, 8}, {0, 0}};
+    for (const Row &r : rows) {
+        c->headtype = r.head;
+        EXPECT_EQ(sprite_get_id(human_head_spr(h, c)), heads + r.head_frame) << r.head;
+    }
+    c->headtype = 0;
+    c->hairtype = 3;
+    session.male_hattables = 1;
+    draw(h);
+    EXPECT_EQ(plots[3].id, hair + 0);  // style 3 under a hat shows as style 1
+    session.male_hattables = -1;  // a bad count from a script cuts nothing
+    draw(h);
+    EXPECT_EQ(plots[3].id, hair + 4);
+    c->hattype = 0;
+    session.male_hattables = 1;
+    draw(h);
+    EXPECT_EQ(plots[3].id, hair + 4);
+    // Every style 0: the bare head of style 0.
+    c->hairtype = c->facetype = c->glassestype = 0;
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{bodies + 22, bodies + 44, heads}));
+}
+
+TEST_F(HumansDraw, SpecialStripsReplaceTheParts) {
+    THING *h = dressed(1);
+    CHARACTER *c = chara(h);
+    c->specialtype = 2;
+    c->weapona = 0;
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{special + 7 + 6, special + 7 + 1, special + 7 + 4}));
+    special_chars_count = 0;  // no sheet: nothing of the strip, and no crash
+    draw(h);
+    EXPECT_TRUE(plots.empty());
+}
+
+TEST_F(HumansDraw, TheBodyReddensTowardDeath) {
+    THING *h = dressed(0);
+    chara(h)->weapona = 0;
+    struct Row { int health; float g; } rows[] = {{0, 1.0f}, {-45, 0.0f}, {-9, 0.8f}, {5, 1.0f}};
+    for (const Row &r : rows) {
+        chara(h)->health = r.health;
+        draw(h);
+        ASSERT_FALSE(plots.empty());
+        EXPECT_NEAR(plots[0].g, r.g, 1e-5f) << r.health;
+        EXPECT_EQ(plots[0].r, 1.0f);
+    }
+}
+
+TEST_F(HumansDraw, ALyingBodyMovesByItsHalfHeight) {
+    THING *h = dressed(0);
+    chara(h)->weapona = 0;
+    h->carrierid = 9;  // carried: lies
+    struct Row { float angle, dist; } rows[] = {{90, 0.0f}, {45, 3.5f}, {0, 7.0f}};
+    for (const Row &r : rows) {
+        h->angle = r.angle;
+        draw(h);
+        ASSERT_FALSE(plots.empty());
+        EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), r.dist, 1e-4) << r.angle;
+    }
+    h->carrierid = 0;
+    h->angle = 0;
+    draw(h);
+    EXPECT_NEAR(plots[0].y, 200 - 7, 1e-4);  // standing: 5 down, then up half the base frame
+}
+
+TEST_F(HumansDraw, AGlowingWeaponStaysBlackInTheShadowPass) {
+    THING *h = dressed(0);
+    weapon_info(kClub)->glow = 1;
+    for (float pen : {0.0f, 0.5f}) {
+        plots.clear();
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle_set_rgb(pen, pen, pen);
+        human_draw(h, 0);
+        ASSERT_FALSE(plots.empty());
+        EXPECT_EQ(plots.back().id, club);
+        EXPECT_EQ(plots.back().r, pen == 0.0f ? 0.0f : 1.0f) << pen;
+    }
+}
+
+TEST_F(HumansDraw, PortraitsAndMissingArguments) {
+    THING *h = dressed(1);
+    CHARACTER *c = chara(h);
+    plots.clear();
+    human_char_draw_head(c, 1, 0, 0);
+    // The head of the scratch thing faces front; hair, beard, glasses and hat use the turn frame given.
+    EXPECT_EQ(ids(), (std::vector<int>{heads + 2, hair + 3, beards + 1, glasses + 1, hats + 1}));
+    plots.clear();
+    human_char_draw_head(nullptr, 0, 0, 0);
+    human_draw(nullptr, 0);
+    EXPECT_TRUE(plots.empty());
+    h->inside_id = 5;  // in the car: not drawn
+    draw(h);
+    EXPECT_TRUE(plots.empty());
+}
+
+TEST_F(HumansDraw, ColoursFromThePalettes) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    const uint32_t skin_saved[3] = {skin_pal[0], skin_pal[1], skin_pal[2]};
+    skin_pal[0] = 2;
+    skin_pal[1] = 0xFF0000;
+    skin_pal[2] = 0x00FF00;
+    float rgba[4];
+    struct Row { int16_t index; float r, g; } rows[] = {{0, 1, 0}, {1, 0, 1}, {2, 1, 0}, {-1, 0, 1}, {1000, 1, 0}};
+    for (const Row &r : rows) {
+        c->skincolour = r.index;
+        human_char_skin_colour(rgba, c);
+        EXPECT_EQ(rgba[0], r.r) << r.index;
+        EXPECT_EQ(rgba[1], r.g) << r.index;
+    }
+    skin_pal[0] = 0;  // an empty palette: white
+    human_char_skin_colour(rgba, c);
+    EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 3.0f);
+    // A tired human flushes red.
+    h->fatigue = 60;
+    game_ticks = 18;  // sin(90) = 1: the full pulse
+    human_skin_colour(rgba, h);
+    EXPECT_FLOAT_EQ(rgba[0], 1.0f);
+    EXPECT_FLOAT_EQ(rgba[1], 0.5f);
+    // Breathing stays within -1..0.
+    for (game_ticks = 0; game_ticks < 100; ++game_ticks) {
+        const float b = human_breath(h);
+        EXPECT_GE(b, -1.0f);
+        EXPECT_LE(b, 0.0f);
+    }
+    skin_pal[0] = skin_saved[0], skin_pal[1] = skin_saved[1], skin_pal[2] = skin_saved[2];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- in a real window
+
+#include <GL/gl.h>
+
+#include "framework/core/draw.h"
+#include "framework/core/wrapper.h"
+
+namespace {
+
+constexpr int kWinW = 480, kWinH = 320;  // the window size every screen test shares
+
+class HumansOnScreen : public HumansKit {
+protected:
+    static void SetUpTestSuite() {
+        if (!wrapper_window()) wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(kWinW, kWinH, 0, 0), 1);
+        draw_reset();
+    }
+    void SetUp() override {
+        HumansKit::SetUp();
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    void TearDown() override {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        HumansKit::TearDown();
+    }
+    // Pixels of the 96 by 96 box around the window centre that are not the clear colour.
+    static int drawn_pixels() {
+        std::vector<uint8_t> px(96 * 96 * 4);
+        glReadPixels(kWinW / 2 - 48, kWinH / 2 - 48, 96, 96, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 16 || px[i + 1] > 16 || px[i + 2] < 100;
+        return n;
+    }
+    static void frame_start() {
+        draw_reset();
+        draw_clear(0, 0, 0.5f);
+        turtle_reset();
+        turtle_set_scale(3, 3);
+        turtle_set_rgba(1, 1, 1, 1);
+        turtle_set_pos_unscaled(kWinW / 2, kWinH / 2);
+    }
+    static int frame_end() {
+        sprite_batch_draw(atlas_get(0));
+        glFinish();
+        return drawn_pixels();
+    }
+};
+
+TEST_F(HumansOnScreen, BothViewsAndAPortraitPutPixelsAtThePen) {
+    THING *h = human(100, 100);
+    CHARACTER *c = chara(h);
+    c->hairtype = 1;
+    c->hattype = 1;
+    int front = 0, back = 0, portrait = 0, none = 0;
+    for (int tf = 0; tf < 2; ++tf) {
+        h->turnframe = static_cast<uint8_t>(tf);
+        frame_start();
+        human_draw(h, 0);
+        (tf ? back : front) = frame_end();
+    }
+    frame_start();
+    human_char_draw_head(c, 0, 0, 0);
+    portrait = frame_end();
+    frame_start();
+    none = frame_end();
+    EXPECT_EQ(none, 0);
+    EXPECT_GT(front, 100);
+    EXPECT_GT(back, 100);
+    EXPECT_GT(portrait, 50);
+    EXPECT_LT(portrait, front);  // a head alone is smaller than the whole human
+    EXPECT_EQ(error_context_at(0)->code, 0);  // every sprite had its page
+}
+
+}  // namespace

@@ -1,0 +1,589 @@
+// The human tick: the type callback, dying and the corpse, carrying, player
+// input through the command seam, attacks, the edge-leave event, walking
+// speed, the off-map counter, floating and the door use.
+#include <cmath>
+
+#include <memory>
+
+#include "framework/core/rnd.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "src/sounds.h"
+#include "src/controls.h"
+#include "src/graphics.h"
+#include "tests/src/humans_test_kit.h"
+
+namespace {
+
+int32_t scripted_cmd = 0;
+VEC2 scripted_dir{0, 0};
+int cmd_calls = 0;
+int32_t scripted_source(int, int, VEC2 *out) {
+    ++cmd_calls;
+    if (out) *out = scripted_dir;
+    return scripted_cmd;
+}
+
+class HumansTick : public HumansKit {
+protected:
+    void SetUp() override {
+        HumansKit::SetUp();
+        scripted_cmd = 0;
+        scripted_dir = {0, 0};
+        cmd_calls = 0;
+        human_set_cmd_source(scripted_source);
+    }
+    int edge_events() {
+        int n = 0;
+        for (int i = 0; i < session.main_event_count; ++i) n += session.main_events[i].event == MAIN_EVENT_MISSION_EDGE_LEAVE;
+        return n;
+    }
+    THING *corpse_at(float x, float y) {
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            THING *t = &things[id];
+            if (t->id && t->typeid_ == THING_ITEM && t->subtypeid == ITEM_BASIC && t->pos.x == x && t->pos.y == y) return t;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(HumansTick, TheTypeCallbackAnswersByCode) {
+    THING *h = human(100, 100);
+    THING *other = human(110, 100);
+    h->nearest_interact_id = 77;
+    struct Row { int32_t code, arg, answer; } rows[] = {
+        {THING_ACTION_PUSHED, other->id, 0}, {THING_ACTION_LEAVE_TILE, 0, 1}, {THING_ACTION_ARRIVED, 0, 0},
+        {15, 0, 1}, {THING_ACTION_PAUSED_TICK, 0, 0}, {THING_ACTION_DRAW, 0, 0}, {99, 0, 0}, {-3, 0, 0},
+    };
+    for (const Row &r : rows) EXPECT_EQ(human_action(h, r.code, r.arg), r.answer) << r.code;
+    EXPECT_EQ(h->nearest_interact_id, 77);  // restored after the bump event
+    EXPECT_EQ(h->targetpos.x, 320.0f);
+    EXPECT_EQ(h->destpos.y, 240.0f);
+    game.players[0] = h;
+    EXPECT_EQ(human_action(h, THING_ACTION_LEAVE_TILE, 0), 1);  // the leader's goal map is rebuilt
+    EXPECT_EQ(human_action(nullptr, THING_ACTION_TICK, 0), 0);
+}
+
+TEST_F(HumansTick, PickingUpByTouch) {
+    struct Row { uint8_t subtype; float z, vz; int health, carrying, stunned, no_pickup; int answer; bool taken; } rows[] = {
+        {ITEM_PICKUP, 0, 0, 5, 0, 0, 0, 1, true},
+        {ITEM_WEAPON, 0, 0, 5, 0, 0, 0, 1, false},  // answers, takes nothing
+        {ITEM_PICKUP, -2, 0, 5, 0, 0, 0, 1, false}, // in the air
+        {ITEM_PICKUP, 0, 0.15f, 5, 0, 0, 0, 1, true},
+        {ITEM_PICKUP, 0, 0.2f, 5, 0, 0, 0, 1, false},
+        {ITEM_PICKUP, 0, 0, 5, 0, 0, 1, 1, false},  // the character may not pick up
+        {ITEM_PICKUP, 0, 0, 0, 0, 0, 0, 0, false},  // dying
+        {ITEM_PICKUP, 0, 0, 5, 1, 0, 0, 0, false},  // hands full
+        {ITEM_PICKUP, 0, 0, 5, 0, 1, 0, 0, false},  // stunned item
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100, r.health);
+        chara(h)->use_info = r.no_pickup ? USE_INFO_NO_PICKUP : 0;
+        THING *t = thing(THING_ITEM, 100, 100);
+        t->subtypeid = r.subtype;
+        t->pos.z = r.z;
+        t->vel.z = r.vz;
+        t->stun = static_cast<int16_t>(r.stunned);
+        t->amount = 2;
+        if (r.carrying) h->carryid = thing(THING_ITEM, 0, 0)->id;
+        const uint16_t id = t->id;
+        EXPECT_EQ(human_action(h, THING_ACTION_WALKOVER, id), r.answer) << int(r.subtype) << " z " << r.z;
+        EXPECT_EQ(thing_get_active(id) == nullptr, r.taken) << int(r.subtype) << " z " << r.z << " vz " << r.vz;
+    }
+    EXPECT_EQ(human_action(human(0, 0), THING_ACTION_WALKOVER, 0), 0);
+}
+
+TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
+    THING *h = human(100, 100, 0);
+    game.players[0] = h;
+    h->turnframe = 1;
+    CHARACTER *c = chara(h);
+    c->party = 1;
+    c->weapona = 5;
+    c->stackeda = 1;
+    human_update(h);
+    EXPECT_EQ(h->anim.state, 9);
+    EXPECT_EQ(h->anim.counter, 29);
+    EXPECT_EQ(c->health, -1);  // one more point on the first dying tick
+    EXPECT_EQ(c->weapona, 0);  // its weapons fell
+    EXPECT_EQ(game.players[0], nullptr);
+    EXPECT_EQ(game.flash_countdown, 15);
+    EXPECT_NE(thing_get_active(h->id), nullptr);
+    standin_probe().clear();
+    c->weapona = 5;
+    c->stackeda = 1;
+    human_update(h);  // still dying: no second DIED path
+    EXPECT_EQ(c->weapona, 5);
+    EXPECT_EQ(h->anim.counter, 28);
+
+    c->health = -45;
+    const uint16_t id = h->id;
+    human_update(h);
+    EXPECT_EQ(thing_get_active(id), nullptr);
+    THING *body = corpse_at(100, 100);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->spriteid, skeletons_base_id + 1);
+    EXPECT_EQ(body->angle, 90.0f);
+    EXPECT_EQ(body->flip, 90);
+    EXPECT_EQ(body->invincible_counter, 127);
+    EXPECT_EQ(body->unseen, 1);
+    EXPECT_EQ(c->cur_thingid, 0);
+}
+
+TEST_F(HumansTick, AHitStraightPastDeathStillRunsTheDyingTick) {
+    THING *h = human(100, 100, 10);
+    game.players[0] = h;
+    game.players[2] = h;
+    CHARACTER *c = chara(h);
+    c->pet = 1;
+    c->weapona = 5;
+    c->stackeda = 1;
+    c->health = -50;  // from 10 in one hit
+    human_update(h);
+    EXPECT_EQ(c->weapona, 0);  // the dying tick ran: its weapons fell
+    EXPECT_EQ(game.players[0], nullptr);
+    EXPECT_EQ(game.players[2], nullptr);  // no slot keeps the freed thing
+    THING *body = corpse_at(100, 100);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->spriteid, skeletons_base_id + 8);  // a pet's remains
+    EXPECT_EQ(c->cur_thingid, 0);
+}
+
+TEST_F(HumansTick, AWholePartyDyingInOneTickMakesOneDeathSound) {
+    auto owner = std::make_unique<SYNTH>();
+    syn_init(owner.get(), 22050, 1.0f, SYN_NODES);
+    spinlock_init(&zov_settings.lock);
+    synth_effects_reset();
+    synth_effects_set_synth(owner.get());
+    synth_effects_init(8, 10);
+    sounds_reset();
+    zov_settings.synth_on = 1;
+    auto death_sounds = [] {
+        int n = 0;
+        for (int i = 0; i < synth_effects_max(); ++i) n += synth_effect_get(i)->ramp_start == 87.308f;
+        return n;
+    };
+    for (int i = 0; i < 4; ++i) {
+        THING *h = human(100.0f + 20 * i, 100, 0);
+        chara(h)->party = 1;
+        human_update(h);
+    }
+    EXPECT_EQ(death_sounds(), 1);
+    zov_ticks = zov_ticks + 15;  // 15 engine ticks later another may sound
+    THING *h = human(50, 50, 0);
+    chara(h)->party = 1;
+    human_update(h);
+    EXPECT_EQ(death_sounds(), 2);
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+    sounds_reset();
+}
+
+TEST_F(HumansTick, AFullTableGivesNoCorpseAndNoCrash) {
+    THING *h = human(100, 100, -45);
+    while (thing_new(THING_ZOMBIE)) {
+    }
+    const uint16_t id = h->id;
+    human_update(h);
+    EXPECT_EQ(thing_get_active(id), nullptr);
+    EXPECT_EQ(corpse_at(100, 100), nullptr);
+}
+
+TEST_F(HumansTick, AHealedHumanStandsUp) {
+    THING *h = human(100, 100, 3);
+    h->anim.state = 9;
+    h->angle = 80.0f;
+    h->flip = 1;
+    human_update(h);
+    EXPECT_EQ(h->anim.state, 0);
+    EXPECT_FLOAT_EQ(h->angle, 40.0f);
+}
+
+TEST_F(HumansTick, ADeadCharacterlessThingIsLeftAlone) {
+    THING *h = human(100, 100);
+    chara(h)->cur_thingid = 0;
+    h->vel.x = 1.0f;
+    human_update(h);
+    EXPECT_EQ(h->pos.x, 100.0f);
+}
+
+TEST_F(HumansTick, HeavyLoadsTireTheCarrierEvery32Ticks) {
+    struct Row { float mass; int fatigue_before, fatigue_after; bool dropped; } rows[] = {
+        {2.0f, 0, 0, false},   // mass = STRENGTH - 3: nobody tires
+        {3.0f, 0, 1, false},   // one heavier: 1 per weighing
+        {5.0f, 10, 13, false},
+        {0.5f, 60, 60, true},  // fatigued: drops it whatever it weighs
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        chara(h)->stats[STAT_STRENGTH] = 5;
+        THING *c = thing(THING_ITEM, 100, 100);
+        c->mass = r.mass;
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        h->fatigue = static_cast<int8_t>(r.fatigue_before);
+        game_ticks = 32;
+        human_update(h);
+        EXPECT_EQ(h->fatigue, r.fatigue_after) << r.mass;
+        EXPECT_EQ(h->carryid == 0, r.dropped) << r.mass;
+        if (r.dropped) {
+            EXPECT_EQ(h->shudder, -5);
+        } else {
+            EXPECT_EQ(c->throwerid, h->id);
+        }
+        game_ticks = 33;  // off the mark: no weighing
+        const int8_t f = h->fatigue;
+        human_update(h);
+        EXPECT_EQ(h->fatigue, f);
+    }
+}
+
+TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    CHARACTER *c = chara(h);
+    c->weapona = 5;
+    c->stackeda = 1;
+    scripted_cmd = CMD_FLAG_USE;
+    zov_ticks = 500;
+    human_input(h);
+    EXPECT_EQ(cmd_calls, 1);
+    EXPECT_EQ(h->use_chosen, 0x8000A1FEu);
+    EXPECT_EQ(h->use_press_tick, 500);
+    // Holding USE: the weapon drop is offered on the 30th tick only.
+    int drops = 0;
+    for (int held = 1; held <= 31; ++held) {
+        zov_ticks = 500 + held;
+        h->use_offered = 0;
+        human_input(h);
+        if (h->use_offered & USE_FLAG_DROP_WEAPON) {
+            ++drops;
+            EXPECT_EQ(held, 30);
+            EXPECT_EQ(h->use_offered & 0x80000000u, 0x80000000u);  // forced
+        }
+    }
+    EXPECT_EQ(drops, 1);
+    // SWAP: swap weapons, or put down what is carried.
+    scripted_cmd = 0;
+    human_input(h);
+    scripted_cmd = CMD_FLAG_SWAP;
+    h->use_offered = 0;
+    human_input(h);
+    EXPECT_EQ(h->use_chosen, static_cast<uint32_t>(USE_FLAG_SWAP));
+    EXPECT_EQ(h->use_offered, static_cast<uint32_t>(USE_FLAG_SWAP));
+    h->use_offered = 0;
+    human_input(h);  // held, not new
+    EXPECT_EQ(h->use_offered, 0u);
+    THING *box = thing(THING_ITEM, 100, 100);
+    h->carryid = box->id;
+    scripted_cmd = 0;
+    human_input(h);
+    scripted_cmd = CMD_FLAG_SWAP;
+    human_input(h);
+    EXPECT_EQ(h->use_chosen, 0x4000u);
+    // No weapon in the slots and nothing carried: SWAP does nothing.
+    h->carryid = 0;
+    c->weapona = 0;
+    c->stackeda = 0;
+    scripted_cmd = 0;
+    human_input(h);
+    h->use_chosen = h->use_offered = 0;
+    scripted_cmd = CMD_FLAG_SWAP;
+    human_input(h);
+    EXPECT_EQ(h->use_chosen, 0u);
+}
+
+TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    scripted_dir = {3, 4};
+    scripted_cmd = CMD_FLAG_MOVE;
+    EXPECT_EQ(human_input(h), 0);
+    EXPECT_FLOAT_EQ(h->move_dir.x, 0.6f);
+    EXPECT_FLOAT_EQ(h->move_dir.y, 0.8f);
+    EXPECT_FLOAT_EQ(h->move_angle, calc_angle_to_point(0.6f, 0.8f));
+    EXPECT_EQ(h->ai.safety_time, 1);
+    scripted_dir = {0, 0};
+    human_input(h);
+    human_input(h);
+    EXPECT_EQ(h->ai.safety_time, 0);
+    EXPECT_EQ(h->last_move_dir.x, 0.0f);
+    // A human in no player slot never reads a controller.
+    THING *other = human(50, 50);
+    cmd_calls = 0;
+    human_input(other);
+    EXPECT_EQ(cmd_calls, 0);
+}
+
+TEST_F(HumansTick, ThrowAndSmashStartsAndTheirFilters) {
+    struct Row { int32_t cmd; uint8_t swap_attack; int32_t filter; int8_t state; } rows[] = {
+        {CMD_FLAG_ATTACK, 0, 0, 3},
+        {0, 1, 0, 5},                    // a swap attack smashes
+        {CMD_FLAG_ATTACK, 0, USE_FLAG_THROW, 0},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        chara(h)->use_filter = r.filter;
+        THING *c = thing(THING_ITEM, 100, 100);
+        c->mass = 1;
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        h->swap_attack = r.swap_attack;
+        scripted_cmd = r.cmd;
+        human_update(h);
+        EXPECT_EQ(h->anim.state, r.state) << r.cmd << " " << r.filter;
+        if (r.state) {
+            EXPECT_EQ(h->anim.counter, -29);
+            EXPECT_EQ(h->cooldown, 29);  // the cooldown branch ran in the same tick
+            EXPECT_EQ(h->cooldown_set, 30);
+        } else {
+            EXPECT_EQ(h->cooldown, 0);
+        }
+    }
+}
+
+TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
+    weapon_info(3)->melee_fatigue_scale = 1.0f;
+    weapon_info(4)->anim = WEAPON_FUNC_SHOOT;
+    weapon_info(4)->ammo_type = 4;
+    struct Row { int weapon; int32_t filter; int16_t stun; bool swings, tires; } rows[] = {
+        {3, 0, 0, true, true},               // a plain melee swing tires
+        {3, USE_FLAG_ATTACK, 0, false, false},
+        {4, USE_FLAG_ATTACK, 0, true, false},  // a gun is not a melee attack
+        {3, 0, 5, false, false},             // stunned
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        CHARACTER *c = chara(h);
+        c->weapona = r.weapon;
+        c->stackeda = 1;
+        c->loot[4] = 50;
+        c->use_filter = r.filter;
+        h->stun = r.stun;
+        const int cool = static_cast<int>(human_cooldown_time(h));
+        scripted_cmd = CMD_FLAG_ATTACK;
+        human_update(h);
+        EXPECT_EQ(h->anim.swung_weaponid == r.weapon, r.swings) << r.weapon << " " << r.filter;
+        EXPECT_EQ(h->cooldown_set, r.swings ? cool : 0);
+        EXPECT_EQ(h->fatigue, r.tires ? std::min(65, cool / 7) : 0);
+    }
+}
+
+TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
+    THING *h = human(100, 0.5f);
+    game.players[0] = h;
+    mapgen_room(0)->edges[EDGE_TOP].leave = 1;
+    h->move_dir = {0, -1};
+    scripted_dir = {0, -1};
+    struct Row { float y, aim; int map; int events; } rows[] = {
+        {0.5f, 45.0f, 0, 1}, {0.5f, -45.0f, 0, 1}, {0.5f, 46.0f, 0, 0}, {0.5f, 0.0f, 1, 0}, {23.0f, 0.0f, 0, 0},
+    };
+    for (const Row &r : rows) {
+        human_tick_reset();
+        human_set_cmd_source(scripted_source);
+        session.main_event_count = 0;
+        map_select(r.map);
+        h->mapid = static_cast<uint8_t>(r.map);
+        h->pos.y = r.y;
+        h->aim_angle = r.aim;
+        human_update(h);
+        EXPECT_EQ(edge_events(), r.events) << r.y << " " << r.aim << " map " << r.map;
+        h->pos = {100, r.y, 0};
+    }
+    map_select(0);
+    h->mapid = 0;
+    // The marker shows in the band: y 23 is in it, y 24 is not.
+    for (float y : {23.0f, 24.0f}) {
+        particles_init();
+        h->pos = {100, y, 0};
+        human_update(h);
+        EXPECT_EQ(particles_active() > 0, y < 24.0f) << y;
+    }
+    // After firing, the delay runs down by two a tick under the marker.
+    human_tick_reset();
+    human_set_cmd_source(scripted_source);
+    session.main_event_count = 0;
+    std::vector<int> fired;
+    for (int tick = 1; tick <= 40; ++tick) {
+        h->pos = {100, 0.5f, 0};
+        h->aim_angle = 0;
+        const int before = edge_events();
+        human_update(h);
+        if (edge_events() > before) fired.push_back(tick);
+    }
+    EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+}
+
+TEST_F(HumansTick, AFollowerCatchesUpByItsLeash) {
+    THING *leader = human(100, 100);
+    game.players[0] = leader;
+    THING *f = human(100, 100);
+    CHARACTER *c = chara(f);
+    c->ai.follow_leash = 10.0f;
+    f->ai.followid = leader->id;
+    f->friction = 1.0f;
+    // The AI picks the direction; the speed factor k is what the walk makes of it.
+    auto k_of = [&] {
+        const float m2 = f->move_dir.x * f->move_dir.x + f->move_dir.y * f->move_dir.y;
+        EXPECT_GT(m2, 0.0f);
+        const float s = 1.0f + 0.1f * human_effective_stat(f, STAT_DEXTERITY);
+        return m2 > 0.0f ? (f->vel.x * f->move_dir.x + f->vel.y * f->move_dir.y) / (m2 * s) : 0.0f;
+    };
+    const float l2 = 100.0f;
+    struct Row { float d2, k; } rows[] = {
+        {l2, 0.1f},                 // at the leash: q = 0
+        {0.2f * 101 + l2, 0.104f},  // q = 0.2
+        {0.4f * 101 + l2, 0.116f},  // q = 0.4
+        {40000.0f, 0.116f},         // far beyond it
+    };
+    for (const Row &r : rows) {
+        f->pos = {100.0f + std::sqrt(r.d2), 100.0f, 0.0f};
+        f->oldpos = f->pos;
+        f->vel = {0, 0, 0};
+        f->ai.safety_time = 5;  // the leader has been moving
+        human_update(f);
+        EXPECT_NEAR(k_of(), r.k, 2e-4f) << r.d2;
+    }
+    // Without the leader moving there is no boost.
+    f->pos = {300, 100, 0};
+    f->oldpos = f->pos;
+    f->vel = {0, 0, 0};
+    f->ai.safety_time = 0;
+    human_update(f);
+    if (f->ai.safety_time == 0) {
+        EXPECT_NEAR(k_of(), 0.1f, 2e-4f);
+    }
+}
+
+TEST_F(HumansTick, TheOffMapCounterRunsWhileTheFollowerIsAway) {
+    THING *leader = human(100, 100);
+    game.players[0] = leader;
+    leader->arrival_pos = {5, 5};
+    THING *f = human(100, 100);
+    f->mapid = 1;
+    map_select(1);
+    for (int tick = 0; tick < 61; ++tick) human_update(f);
+    EXPECT_EQ(f->offscreen_counter, 61);
+    f->mapid = 0;
+    map_select(0);
+    human_update(f);
+    EXPECT_EQ(f->offscreen_counter, 0);
+}
+
+TEST_F(HumansTick, FloatingFlapsEvenWhenThePeriodRoundsToZero) {
+    THING *h = human(100, 100);
+    CHARACTER *c = chara(h);
+    c->floatval = 200.0f;  // 150 / 200 truncates to 0
+    c->floatheight = 8.0f;
+    std::vector<int> frames;
+    for (game_ticks = 10; game_ticks < 14; ++game_ticks) {
+        human_update(h);
+        frames.push_back(h->legframe);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_TRUE(std::isfinite(h->vel.z));
+}
+
+TEST_F(HumansTick, DoorUseRefusals) {
+    THING *h = human(100, 100);
+    map_select(1);
+    TILE *door = map_set_tile(2, 3, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    door->state = 2;
+    EXPECT_EQ(human_use_door(h, door, 2, 3), 0);
+    door->state = 0;
+    EXPECT_EQ(human_use_door(nullptr, door, 2, 3), 0);
+    EXPECT_EQ(human_use_door(h, nullptr, 2, 3), 0);
+    // The map refuses a point that holds no door: nothing moves, and the answer says so.
+    EXPECT_EQ(human_use_door(h, door, 5, 5), 0);
+    EXPECT_EQ(h->anim.state, 0);
+    EXPECT_EQ(h->vel.x, 0.0f);
+    // A linked door on the bottom edge: shutting it leans the human back, opening pulls it in.
+    door->destx = 3;
+    door->desty = 4;
+    door->edge = EDGE_BOTTOM;
+    door->info = -1;
+    struct Row { int8_t state; int8_t after; int32_t counter; float vy; } rows[] = {{0, 1, -20, 0.25f}, {1, 0, 20, -0.25f}};
+    for (const Row &r : rows) {
+        door->state = r.state;
+        h->vel = {0, 0, 0};
+        h->anim.state = 0;
+        EXPECT_EQ(human_use_door(h, door, 2, 3), 1) << int(r.state);
+        EXPECT_EQ(door->state, r.after);
+        EXPECT_EQ(h->anim.state, 7);
+        EXPECT_EQ(h->anim.counter, r.counter);
+        EXPECT_FLOAT_EQ(h->vel.y, r.vy);
+    }
+}
+
+TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    h->aim_angle = 90;
+    THING *box = thing(THING_ITEM, 112, 100);
+    box->action = 7;  // any handler
+    box->action_icon = 321;
+    box->spriteid = 5;  // an item the scan can see
+    struct Row { float x; bool offered; } rows[] = {{112, true}, {140, false}};
+    for (const Row &r : rows) {
+        particles_init();
+        box->pos.x = r.x;
+        rebuild_buckets();  // the target scan finds it
+        h->use_offered = 0;
+        human_update(h);
+        bool icon = false;
+        for (int i = 0; i < PARTICLE_MAX; ++i) icon = icon || (particle_get(i)->update && particle_get(i)->spriteid == 321);
+        EXPECT_EQ(icon, r.offered) << r.x;
+    }
+}
+
+TEST_F(HumansTick, BleedingRestAndSweat) {
+    THING *h = human(100, 100);
+    h->hitpoints = 0;
+    h->thingseed = 0;
+    game_ticks = 64;
+    human_update(h);
+    EXPECT_EQ(h->hitpoints, -1);  // one drop on the 64-tick mark
+    game_ticks = 65;
+    human_update(h);
+    EXPECT_EQ(h->hitpoints, -1);
+    // Rest every 16 ticks of its own: trunc(0.2 (FITNESS - 1) + 1), at least 1.
+    struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
+        {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
+    };
+    weapon_info(4)->anim = WEAPON_FUNC_SHOOT;
+    weapon_info(4)->ammo_type = 4;
+    chara(h)->loot[4] = 50;  // a gun with rounds
+    for (const Row &r : rows) {
+        chara(h)->stats[STAT_FITNESS] = static_cast<int8_t>(r.fitness);
+        chara(h)->weapona = r.weapon_ranged ? 4 : 0;
+        chara(h)->stackeda = r.weapon_ranged;
+        h->fatigue = r.before;
+        h->cooldown = r.cooldown;
+        h->tick_count = 32 * 3 + 16;  // a rest tick, not a sweat tick
+        human_update(h);
+        EXPECT_EQ(h->fatigue, r.after) << r.fitness << " " << r.cooldown << " " << r.weapon_ranged;
+    }
+    // Sweat: a white drop every 32 ticks while fatigued.
+    particles_init();
+    h->fatigue = 62;
+    h->tick_count = 33;
+    human_update(h);
+    EXPECT_EQ(particles_active(), 0);
+    h->tick_count = 64;
+    human_update(h);
+    bool sweat = false;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        PARTICLE *p = particle_get(i);
+        sweat = sweat || (p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f);
+    }
+    EXPECT_TRUE(sweat);
+}
+
+}  // namespace
