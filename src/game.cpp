@@ -34,6 +34,7 @@
 #include "src/thing.h"
 #include "src/tiledef.h"
 #include "src/vehicle.h"
+#include "src/zombies.h"
 
 GAME game;
 int game_debug_nozomb = 0;

@@ -1,3 +1,4 @@
+#include "src/zombies.h"
 #include "src/humans.h"
 #include "src/game_draw.h"
 

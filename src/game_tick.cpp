@@ -41,6 +41,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "src/zombies.h"
 
 STATE game_start_mission_state = {game_enter_begin, game_mission_update, render, nullptr};
 STATE game_running_mission_state = {game_enter_running, game_mission_update, render, game_leave_running};

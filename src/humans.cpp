@@ -38,6 +38,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "src/zombies.h"
 
 int32_t retrigger_delay = 0;
 uint32_t human_last_creepy_tick = 0;

@@ -25,6 +25,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "src/zombies.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
+#include "src/zombies.h"
 
 namespace {
 

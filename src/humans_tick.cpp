@@ -2,6 +2,7 @@
 // on offer, the controller or the AI, attacks, cooldowns, rest and sweat,
 // walking, the off-map follower event and floating; the type callback and
 // the door use. Main thread only.
+#include "src/zombies.h"
 #include "src/humans.h"
 
 #include <algorithm>

@@ -35,6 +35,7 @@
 #include "src/mapgen.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "src/zombies.h"
 
 namespace {
 

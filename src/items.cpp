@@ -22,6 +22,7 @@
 #include "src/thing_move.h"
 #include "src/vehicle.h"
 #include "src/weapons.h"
+#include "src/zombies.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "src/main_text.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
+#include "src/zombies.h"
 
 CAMERA camera;
 float gui_rumble = 0, gui_rumble_decay = 0;

@@ -16,9 +16,6 @@ struct PARTICLE;
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- zombies
-struct THING;
-SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- game-start pop-up
 // --- dialogs, pop-up screen and character maker
 int cyoa_is_typing();
@@ -31,18 +28,9 @@ struct TILE;
 constexpr int STANDIN_MAPS = 8;
 // --- movement and world queries
 // --- actors
-THING *zombie_new(float x, float y);
-void zombie_set_state(THING *t, int state);
-void zombie_set_activity_time(int ticks);
-void zombie_tile_try_unpickle(int tx, int ty, int ticks);
-struct ROOM;
-void zombie_pos_alert_here(ROOM *room);
-void zombie_picklespawn_at_tilepos(int tx, int ty);
-extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
 // --- the road and the mission drawing
 extern STATE driving_state;
 // --- actors: the type callbacks and what the thing module asks of them
-int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 // --- shell services: the camera shake
 // --- random first names
 // --- the dialog
@@ -62,37 +50,83 @@ STANDIN_DIALOG &standin_dialog();
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- for issue 29 until the world effects land (issue 26)
 typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
-// --- for issue 29 until the zombies land (issue 33)
-int zombie_hit(THING *t, int damage);
-void zombie_draw(THING *t, int glow);
-PARTICLE *game_blood_spray(THING *t, int count, int red);
-PARTICLE *game_blood_drop(THING *t, int red);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- humans
+// --- for issue 41 until the dialog lands
+void cyoa_start(void (*fallback)());
+void cyoa_set_title_popup_button(const char *label, void (*layout)());
+void cyoa_set_text(const char *text);
+void cyoa_append_text(const char *text);
+void cyoa_set_textmode(int mode);
+void cyoa_set_fade(int ticks);
+void cyoa_set_clickspeed(int ticks);
+void cyoa_set_choice_id(int id);
+void cyoa_set_choice_charid(int charid);
+void cyoa_set_choice_iconid(int iconid);
+void cyoa_set_choice_handle(uint32_t handle);
+void cyoa_set_choice_esc_default(int flag);
+void cyoa_set_image_icon(int sprite);
+void cyoa_set_image_icon_rgb(float r, float g, float b);
+void cyoa_set_character_icon(int charid);
+struct BUTTON;
+void cyoa_set_icon_handler(int param, int32_t (*draw)(BUTTON *b, int32_t msg));
+void cyoa_set_icon_hint(int hint);
+int cyoa_picked();
+int cyoa_chosen_id();
+int cyoa_chosen_charid();
+const char *cyoa_chosen_text();  // null when picked is outside 0..3
+int cyoa_is_active();
+struct STANDIN_CHOICE {
+    int id = 0, charid = 0, iconid = 0, esc = 0;
+    uint32_t handle = 0;
+};
+struct STANDIN_CYOA {
+    int started = 0;                  // cyoa_start calls
+    void (*popup_layout)() = nullptr;
+    std::string popup_label;
+    int textmode = -1, fade = 0, clickspeed = 30, icon_hint = 0;
+    int picture = 0;                  // 0 none, 1 event card, 2 character, 3 handler
+    int picture_param = -1;
+    float rgb[3] = {1, 1, 1};
+    std::vector<STANDIN_CHOICE> choices;  // beside STANDIN_DIALOG::choices
+    int picked = 0, active = 0;
+};
+STANDIN_CYOA &standin_cyoa();
+int standin_cyoa_take(int index);  // picks a choice and runs its handle: the result of the run
+// --- for issue 41 until the road messages land
+struct STANDIN_BLURB {
+    int charid, icon, mode, tab, duration, flash;
+    std::string text;
+};
+int team_queue_blurb(int charid, int icon, int mode, int tab, const char *text, int duration);  // 0 when dropped
+void team_set_last_blurb_charid(int v);
+void team_set_last_blurb_icon(int v);
+void team_set_last_blurb_tab(int v);
+void team_set_last_blurb_dur(int v);
+void team_set_last_blurb_flash(int v);
+void team_set_last_blurb_text(const char *text);
+const char *team_get_last_blurb_text();
+void team_clear_blurbs();
+const char *team_blurb_say(CHARACTER *c, const char *text);
+const char *team_blurb_emit(CHARACTER *c, const char *text);
+const char *team_blurb_stat_change(CHARACTER *c, int stat, int change);
+const char *team_blurb_stat_revealed(CHARACTER *c, int stat);
+const char *team_blurb_loot_change(int kind, int change);
+extern std::vector<STANDIN_BLURB> standin_blurbs;  // the queue, oldest first
+extern int standin_blurb_drop;                     // while set, team_queue_blurb drops (a dialog is up)
 // --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-// --- for issue 30 until zombies.cpp and the items land
-int zombie_is_fallen(const THING *t);             // .anim.state 1
-// --- for issue 40 until the zombies land (issue 33)
-int32_t zombie_activity_time();  // ticks
-extern int32_t zombie_no_zomb;   // no zombies are created while set
 // --- for issue 40 until the road lands
 extern int32_t road_special_charid;  // the road scene's special character
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until game_fx lands
-// --- for issue 33 until zombies land
-int zombie_hit(THING *t, int damage);
-int zombie_is_fallen(const THING *t);
-void zombies_quiet(int flag);
-void zombie_set_target(THING *t, float x, float y);
 // --- for issue 28 until the weapon table lands
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- the game screens' pop-up layouts
 void charselect_layout();
 // --- for issue 37 and 27 until the road, the zombies and the character maker land
 extern STATE driving_state_resume;
-SYNTH_EFFECT_STATE *zombie_sound(THING *t);  // a pip's slot, or the dummy slot
 void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS

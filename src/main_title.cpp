@@ -1,3 +1,4 @@
+#include "src/zombies.h"
 #include "src/screen_utils.h"
 #include "src/main_title.h"
 

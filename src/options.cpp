@@ -29,6 +29,7 @@
 #include "src/sounds.h"
 #include "src/main_title.h"
 #include "src/touch_setup.h"
+#include "src/zombies.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
+#include "framework/extras/particles.h"
 #include "src/console.h"
 #include "src/error_state.h"
 #include "src/forth_global.h"
@@ -162,8 +163,10 @@ void glitchforth(int16_t *buffer, int frames, int) {
 const struct { int32_t user; int32_t bytes; } record_sizes[] = {
     {FORTH_USERTYPE_THING, static_cast<int32_t>(sizeof(THING))},
     {2, MAIN_CHARACTER_BYTES},
+    {3, static_cast<int32_t>(sizeof(SYNTH_EFFECT_STATE))},
     {FORTH_USERTYPE_TILE, static_cast<int32_t>(sizeof(TILE))},
     {5, static_cast<int32_t>(sizeof(CHARACTER_MOD))},
+    {6, static_cast<int32_t>(sizeof(PARTICLE))},
 };
 
 // --- the host's own words

@@ -18,6 +18,7 @@
 #include "src/scripting.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "src/zombies.h"
 
 VEC2 map_anchor{0.0f, 0.0f};
 VEC2 last_door{0.0f, 0.0f};

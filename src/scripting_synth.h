@@ -7,3 +7,4 @@ struct fs_system;
 
 // --- registration
 void script_synth(fs_system *sys);
+void script_synth_reset();  // tests: the creepy stamp and the words' generator

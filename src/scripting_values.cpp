@@ -15,6 +15,7 @@
 #include "src/ai_common.h"
 #include "src/settings.h"
 #include "src/thing.h"
+#include "src/zombies.h"
 
 namespace {
 

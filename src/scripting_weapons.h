@@ -7,3 +7,4 @@ struct fs_system;
 
 // --- registration
 void script_weapon_config(fs_system *sys);
+void script_weapons_reset();  // tests: no entry selected

@@ -1,5 +1,6 @@
 // The party model: team queries, the trunk, the load-up and the Equip and
 // Role pages of the team tab screens.
+#include "src/zombies.h"
 #include "src/team.h"
 
 #include <algorithm>

@@ -26,6 +26,7 @@
 #include "src/thing_move.h"
 #include "src/scripting_things.h"
 #include "src/weapons.h"
+#include "src/zombies.h"
 
 THING things[THING_SLOTS];
 THING_INFO thing_info_[THING_TYPES];

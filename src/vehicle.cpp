@@ -22,6 +22,7 @@
 #include "src/map.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/zombies.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/thing.h"
+#include "src/zombies.h"
 
 WEAPON_INFO weapon_info_[WEAPON_COUNT];
 

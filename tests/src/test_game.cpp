@@ -29,8 +29,10 @@
 #include "src/locationdef.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
 #include "src/tiledef.h"
 #include "tests/src/plot_recorder.h"
+#include "src/zombies.h"
 
 namespace {
 
@@ -379,7 +381,8 @@ TEST_F(Game, MissionStartDropsTheDeadAndPlacesTheRest) {
         EXPECT_EQ(map_tiles_w(), 40);
         EXPECT_EQ(map_tiles_h(), 23);
     }
-    EXPECT_TRUE(probe_has("zombie_pos_alert_here"));  // the start room is alerted
+    EXPECT_EQ(mapgen_room(0)->active, 1);  // the start room is alerted
+    EXPECT_EQ(mapgen_room(0)->alert_x, camera.x);
 }
 
 TEST_F(Game, MissionStartTakesTheRestingOnlyWithNoRest) {
@@ -422,7 +425,7 @@ TEST_F(Game, MissionStartThroughTheEntranceOfAClosedRegion) {
     EXPECT_EQ(leader->leaveok, 0);
     EXPECT_EQ(game.curmapview, leader->mapid);
     EXPECT_EQ(map_selected(), leader->mapid);
-    EXPECT_FALSE(probe_has("zombie_pos_alert_here"));  // no alert in a closed region
+    EXPECT_EQ(mapgen_room(0)->active, 0);  // no alert in a closed region
 }
 
 TEST_F(Game, MissionStartWithTheCar) {
@@ -535,6 +538,7 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     map_select(1);
     map_tile(10, 10)->pickle.hitpoints = 1;
     map_tile(0, 0)->pickle.hitpoints = 1;
+    map_tile(10, 10)->id = map_tile(0, 0)->id = TILE_FLOOR;  // kinds a stored zombie comes back on
     map_select(0);
     game_alert_room_ex(1, 160, 160, 2.5f, 1);
     EXPECT_EQ(map_selected(), 0);
@@ -571,8 +575,9 @@ TEST_F(Game, ZombifyGivesUpAfterAThousandTries) {
     game_debug_nozomb = 1;
     EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 0);
     game_debug_nozomb = 0;
-    standin_zombie_room = 6;  // the table fills: the loop ends
+    zombie_count = ZOMBIE_MAX - 1;  // the zombie limit is reached: the loop ends
     EXPECT_EQ(game_pos_zombify(100, 100, 5, 4), 1);
+    thing_move_reset();
 }
 
 TEST_F(Game, ZombifyOnATinyMapKeepsItsSpreadAtOne) {

@@ -36,6 +36,7 @@
 #include "src/thing.h"
 #include "src/tiledef.h"
 #include "sound_kit.h"
+#include "src/zombies.h"
 
 namespace {
 
@@ -48,21 +49,15 @@ void word_human_event(fs_system *sys) {
 }
 const fs_func_row human_test_words[] = {{"human-event", word_human_event, 0}};
 
-bool probed(const std::string &what) {
-    for (const std::string &s : standin_probe())
-        if (s == what) return true;
-    return false;
-}
-int probes(const std::string &prefix) {
+// Live blood particles, and the red ones among them.
+int blood_particles(bool red_only = false) {
     int n = 0;
-    for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (p->update != particle_fn_register(blood_bits_update)) continue;
+        n += !red_only || p->r > 0.5f;
+    }
     return n;
-}
-// The number after the prefix in the last probe that starts with it.
-int probe_int(const std::string &prefix) {
-    for (auto it = standin_probe().rbegin(); it != standin_probe().rend(); ++it)
-        if (it->rfind(prefix, 0) == 0) return std::stoi(it->substr(prefix.size()));
-    return -1000;
 }
 
 class Humans : public testing::Test {
@@ -369,30 +364,29 @@ TEST_F(Humans, DamageToAHuman) {
     struct Row {
         int health, damage, state, no_hit;
         int shudder, invincible, health_after;
-        const char *blood;  // spray probe, or "" for none
+        int blood;  // red blood spray particles, 0 for none
         bool heart, event;
     } rows[] = {
-        {5, 0, 0, 0, 15, 15, 5, "", true, true},                        // harmless: heart, no blood
-        {5, 2, 0, 0, 30, 30, 3, "game_blood_spray 3 1", true, true},    // hurt
-        {2, 2, 0, 0, 30, 0, 0, "game_blood_spray 6 1", true, true},     // to exactly 0
-        {2, 2, 9, 0, 30, 0, 0, "game_blood_spray 3 1", true, true},     // already dying
-        {-3, 0, 9, 0, 15, 0, -3, "", false, true},                      // harmless on the dying: the mark
-        {5, 3, 0, 1, 0, 0, 5, "", false, false},                        // never hit: nothing at all
+        {5, 0, 0, 0, 15, 15, 5, 0, true, true},     // harmless: heart, no blood
+        {5, 2, 0, 0, 30, 30, 3, 3, true, true},     // hurt
+        {2, 2, 0, 0, 30, 0, 0, 6, true, true},      // to exactly 0
+        {2, 2, 9, 0, 30, 0, 0, 3, true, true},      // already dying
+        {-3, 0, 9, 0, 15, 0, -3, 0, false, true},   // harmless on the dying: the mark
+        {5, 3, 0, 1, 0, 0, 5, 0, false, false},     // never hit: nothing at all
     };
     for (const Row &r : rows) {
         THING *t = person(3, 4, r.health);
         t->anim.state = static_cast<int8_t>(r.state);
         t->no_hit = static_cast<uint8_t>(r.no_hit);
         standin_reset();
+        particles_init();
         events_.clear();
         human_hit(t, r.damage);
         EXPECT_EQ(t->shudder, r.shudder) << r.health << " " << r.damage;
         EXPECT_EQ(t->invincible_counter, r.invincible) << r.health << " " << r.damage;
         EXPECT_EQ(human_health(t), r.health_after);
-        EXPECT_EQ(probes("game_blood_spray"), r.blood[0] ? 1 : 0) << r.health << " " << r.damage;
-        if (r.blood[0]) {
-            EXPECT_TRUE(probed(r.blood));
-        }
+        EXPECT_EQ(blood_particles(), r.blood) << r.health << " " << r.damage;
+        EXPECT_EQ(blood_particles(true), r.blood ? 1 : 0) << r.health << " " << r.damage;  // the first is red
         EXPECT_EQ(events_, r.event ? std::vector<std::string>{"9@" + std::to_string(t->id)} : std::vector<std::string>{});
         PARTICLE *report = thing_report_particle(t);
         if (r.no_hit) {
@@ -417,7 +411,7 @@ TEST_F(Humans, DeathMarkKeepsOtherReports) {
     human_hit_ex(t, 1, 0);
     EXPECT_STREQ(game_textpad_at(thing_report_particle(t)->hook_ref), "hello");
     EXPECT_EQ(human_health(t), -6);
-    EXPECT_EQ(probes("game_blood_spray"), 0);  // bleed off
+    EXPECT_EQ(blood_particles(), 0);  // bleed off
     // A death mark already shown is shown again; a heart at negative health is not replaced.
     thing_report(t, "\347", 60);
     human_report_health(t);
@@ -502,7 +496,7 @@ TEST_F(HumanHits, KnockbackByMass) {
         EXPECT_EQ(human_hit_check_apply(a), z->id);
         EXPECT_NEAR(z->vel.x, r.push, 0.001f) << r.am << " " << r.tm;
         EXPECT_TRUE(std::isfinite(z->vel.x) && std::isfinite(z->vel.y));
-        EXPECT_EQ(z->shudder, 20);
+        EXPECT_EQ(z->shudder, 10);  // the zombie's own hit follows the check's 20
         EXPECT_EQ(a->just_hit_id, z->id);
         thing_free(a);
         thing_free(z);
@@ -512,14 +506,14 @@ TEST_F(HumanHits, KnockbackByMass) {
 TEST_F(HumanHits, BlastAtTheTargetsOwnPointHalvesPowerAndPush) {
     THING *a = attacker(50, 50);
     THING *z = zombie_at(100, 100);
+    z->hitpoints = 100;  // an upright zombie loses the whole damage
     aim(a, z, 2.0f, 4.0f, 100.0f, 1, 0.0f);
     a->hitcheck.pos = THING_XY{100, 100};
     EXPECT_EQ(human_hit_check_apply(a), z->id);
     float push = std::sqrt(z->vel.x * z->vel.x + z->vel.y * z->vel.y);
     EXPECT_NEAR(push, 1.0f, 1e-3f);  // F = 1 / 2 of the knockback 2
     // Damage rnd(1, 5) * 4 * F lies in 2..10; no thump for a blast.
-    ASSERT_EQ(probes("zombie_hit "), 1);
-    int d = probe_int("zombie_hit ");
+    int d = 100 - z->hitpoints;
     EXPECT_GE(d, 2);
     EXPECT_LE(d, 10);
     EXPECT_EQ(sounds_of(sound_thump_fx), 0);

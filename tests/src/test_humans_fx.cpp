@@ -31,14 +31,9 @@
 #include "src/thing.h"
 #include "src/tiledef.h"
 #include "sound_kit.h"
+#include "src/zombies.h"
 
 namespace {
-
-int probes(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : standin_probe()) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
 
 class HumansFx : public testing::Test {
 protected:
@@ -270,7 +265,12 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
     EXPECT_EQ(slot(2).spriteid, 0);
     EXPECT_EQ(live(510, bits_particle_draw), 7);  // (8 + 6) / 2 bits of the glass
     EXPECT_EQ(sounds_of(crunch_effect), 1);
-    EXPECT_EQ(probes("game_blood_drop 0"), 1);
+    int drops = 0;  // one dark drop falls
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        drops += p->update == particle_fn_register(blood_bits_update) && p->info == 1 && p->r < 0.5f;
+    }
+    EXPECT_EQ(drops, 1);
 }
 
 TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {

@@ -44,10 +44,6 @@ void word_items_event(fs_system *sys) {
 }
 const fs_func_row items_test_words[] = {{"items-event", word_items_event, 0}};
 
-int items_probe(const std::string &prefix) {
-    return static_cast<int>(std::count_if(standin_probe().begin(), standin_probe().end(),
-                                          [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
-}
 
 std::vector<SYNTH_EFFECT_FN> item_claims_;
 void item_claim_tap(SYNTH_EFFECT_FN fn) { item_claims_.push_back(fn); }
@@ -248,6 +244,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
             THING *z = thing_new(THING_ZOMBIE);
             z->pos = THING_XYZ{110, 100, 0};
             z->mass = 3;
+            z->hitpoints = 100;  // upright: it loses the whole damage
             THING *w = weapon_at(CLUB, 100, 100, -5);
             w->invincible_counter = 0;
             w->layer = 0;
@@ -255,8 +252,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
             w->mass = 1;
             w->vel = THING_XYZ{4, 0, 0};
             EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 1);
-            ASSERT_EQ(items_probe("zombie_hit "), 1);
-            const int d = std::stoi(standin_probe()[0].substr(11));
+            const int d = 100 - z->hitpoints;
             EXPECT_GE(d, r.lo) << r.power;
             EXPECT_LE(d, r.hi) << r.power;
             EXPECT_GE(w->hitpoints, 15);  // wears at most 5
@@ -285,7 +281,6 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     EXPECT_GT(h->vel.x, 0.0f);
     EXPECT_EQ(h->hitpoints, 7);
     EXPECT_LT(w->hitpoints, 20);
-    EXPECT_EQ(items_probe("zombie_hit"), 0);
 
     // Lying on layer 1 it is no missile: the bump is only noted.
     THING *z = thing_new(THING_ZOMBIE);
@@ -299,7 +294,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     EXPECT_EQ(lying->nearest_interact_id, z->id);
     EXPECT_EQ(lying->hitpoints, 20);
     EXPECT_EQ(z->vel.x, 0.0f);
-    EXPECT_EQ(items_probe("zombie_hit"), 0);
+    EXPECT_EQ(z->shudder, 0);  // not hit
 }
 
 TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {

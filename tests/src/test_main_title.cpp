@@ -26,6 +26,8 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "sound_kit.h"
+#include "src/zombies.h"
 #include "src/app.h"
 #include "src/console.h"
 #include "src/error_state.h"
@@ -238,15 +240,16 @@ TEST_F(TitleScreen, QuitEndsTheProgram90TicksLaterWithOrWithoutHeads) {
 TEST_F(TitleScreen, TheHeadGroansOnceAtItsFirstUpdateAndTremblesAtFullSize) {
     const int32_t saved_count = zombie_head_count;
     zombie_head_count = 2;
+    zombies_quiet(1);  // the quit screen must lift it to be heard
     state_switch(&quit_state);
-    standin_probe().clear();
+    sound_log_start();
     PARTICLE *head = nullptr;
     for (int i = 0; i < PARTICLE_MAX; ++i)
         if (particle_get(i)->update) head = particle_get(i);
     ASSERT_NE(head, nullptr);
     for (int i = 0; i < 70; ++i) particles_update();
-    const std::vector<std::string> groan = {"zombies_quiet 0", "zombie_sound"};
-    EXPECT_EQ(standin_probe(), groan);  // after the 45-tick wait, once
+    EXPECT_EQ(sounds_of(zombie_effect), 1);  // after the 45-tick wait, once
+    sound_log_stop();
     EXPECT_FLOAT_EQ(head->scale, 8);
     EXPECT_GE(head->scalex, 0.95f);
     EXPECT_LE(head->scalex, 1.1f);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
 #include "framework/core/file.h"
+#include "framework/core/wrapper_file.h"
 #include "src/error_state.h"
 #include "src/main.h"
 #include "src/main_services.h"
@@ -66,7 +68,14 @@ std::string log_file_text() {
 
 class Host : public testing::Test {
 protected:
+    std::string folder, old_appdata;
     void SetUp() override {
+        // A save folder of its own: tests alongside append to their own log files.
+        if (const char *a = std::getenv("APPDATA")) old_appdata = a;
+        char tmpl[] = "/tmp/kv2t_host_XXXXXX";
+        folder = mkdtemp(tmpl);
+        setenv("APPDATA", folder.c_str(), 1);
+        wrapper_file_reset_paths();
         main_reset();
         reset_probe();
         main_text_reset();
@@ -77,7 +86,13 @@ protected:
         script_set_console_tap(host_tap);  // after the reset, which drops it
         seen.clear();
     }
-    void TearDown() override { script_reset(); }
+    void TearDown() override {
+        script_reset();
+        if (old_appdata.empty()) unsetenv("APPDATA");
+        else setenv("APPDATA", old_appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        std::filesystem::remove_all(folder);
+    }
     void boot() {
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(sys(), test_words);

@@ -22,6 +22,7 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/zombies.h"
 
 namespace {
 

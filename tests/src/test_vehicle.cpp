@@ -36,10 +36,6 @@ namespace {
 std::vector<SYNTH_EFFECT_FN> car_claims_;
 void car_claim_tap(SYNTH_EFFECT_FN fn) { car_claims_.push_back(fn); }
 
-int car_probe(const std::string &prefix) {
-    return static_cast<int>(std::count_if(standin_probe().begin(), standin_probe().end(),
-                                          [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
-}
 
 int queued(int32_t event) {
     int n = 0;
@@ -220,9 +216,10 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
         THING *z = thing_new(THING_ZOMBIE);
         z->pos = THING_XYZ{120, 400, 0};
         z->mass = 3;
+        z->hitpoints = 100;  // upright: it loses the whole damage
         EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, z->id), 1);
-        ASSERT_EQ(car_probe("zombie_hit "), 1);
-        const int d = std::stoi(standin_probe()[0].substr(11));
+        EXPECT_EQ(z->shudder, 10);  // its own hit ran
+        const int d = 100 - z->hitpoints;
         EXPECT_GE(d, 0);
         EXPECT_LE(d, 5);
         EXPECT_NEAR(car->vel.x, 0.994f, 0.0005f);
@@ -241,7 +238,7 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
     z->pos = THING_XYZ{120, 400, 0};
     standin_reset();
     item_action(car, THING_ACTION_PUSHED, z->id);
-    EXPECT_EQ(car_probe("zombie_hit"), 0);
+    EXPECT_EQ(z->shudder, 0);  // not hit
     THING *h = thing_new(THING_HUMAN);
     h->pos = z->pos;
     car->vel.x = 2;

@@ -36,6 +36,7 @@
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 #include "src/weapons.h"
+#include "src/zombies.h"
 
 namespace {
 
@@ -47,10 +48,6 @@ void word_weapons_event(fs_system *sys) {
 }
 const fs_func_row weapons_test_words[] = {{"weapons-event", word_weapons_event, 0}};
 
-int count_probe(const std::string &prefix) {
-    return static_cast<int>(std::count_if(standin_probe().begin(), standin_probe().end(),
-                                          [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
-}
 
 // Live particles, of one sprite when given.
 int live_particles(int sprite = -1) {
@@ -412,6 +409,7 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
     standin_probe().clear();
     // A hit check rewrites the whole block: a marked distance shows that one ran.
     int checks = 0;
+    particles_init();
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->data.weapon_state.val = 100.0f;
         h->hitcheck.dist = -1;
@@ -424,7 +422,12 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
         }
     }
     EXPECT_EQ(checks, 2);
-    EXPECT_EQ(count_probe("game_blood_spray 1 0"), 2);
+    int blood = 0;  // dark flecks of the saw's hits
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        blood += particle_is_active(p) && p->update == particle_fn_register(blood_bits_update) && p->r < 0.5f;
+    }
+    EXPECT_GE(blood, 2);
     checks = 0;
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->data.weapon_state.val = 4.0f;
@@ -709,7 +712,7 @@ TEST_F(Weapons, BulletPassesHumansAndHitsTheZombieBehind) {
     }
     EXPECT_EQ(b->id, 0);  // stopped by the zombie
     EXPECT_EQ(b->just_hit_id, z->id);
-    EXPECT_EQ(count_probe("zombie_hit "), 1);
+    EXPECT_EQ(z->shudder, 10);  // the zombie's own hit ran
     EXPECT_LT(z->hitpoints, 5);
     EXPECT_EQ(man->shudder, 0);
     EXPECT_EQ(shooter->shudder, 0);
@@ -835,7 +838,7 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         rebuild_buckets();
         EXPECT_EQ(do_bullet_check(blast), 0);
         EXPECT_EQ(blast->hitcheck.hurts_humans, r.hurts ? 1 : 0);
-        EXPECT_EQ(count_probe("zombie_hit "), 1);
+        EXPECT_EQ(z->shudder, 10);  // the zombie's own hit ran
         EXPECT_LT(z->vel.x, 0.0f);  // pushed away
         EXPECT_EQ(chara_get(1)->health < 10, r.hurts) << r.blast;
         EXPECT_EQ(std::count(events_.begin(), events_.end(), "event 32 thing " + std::to_string(man->id)), 1);

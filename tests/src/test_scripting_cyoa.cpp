@@ -1,0 +1,252 @@
+// Dialog, road-message and music words through the real script host: the
+// dialog setters, a road event taken end to end, the road{ blurb words and
+// their makers, the loot report and refused music names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/core/error.h"
+#include "framework/core/sine.h"
+#include "framework/extras/particles.h"
+#include "src/team.h"
+#include "src/character.h"
+#include "src/game.h"
+#include "src/main.h"
+#include "src/main_music.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "console_capture.h"
+#include "script_kit.h"
+
+namespace {
+
+fs_system *sys() { return script_get_sys(); }
+std::string stack_text() { return script_stack_text(sys()); }
+
+struct Row {
+    const char *text;
+    int result;  // 0 ran, else an abort
+    const char *stack;
+};
+
+CHARACTER *member(int id, const char *name) {
+    CHARACTER *c = chara_get(id);
+    c->id = id;
+    std::strcpy(c->name, name);
+    return c;
+}
+
+class ScriptingCyoa : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        chara_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        map_reset();
+        main_music_reset();
+        std::memset(&game, 0, sizeof game);
+        game.mode = GAME_MODE_TITLE;
+        session.blurb_speed = 15;
+        ASSERT_EQ(script_init(), 0);
+        standin_reset();
+        member(1, "ASTRID");
+        member(2, "BORIS");
+    }
+    void TearDown() override {
+        script_reset();
+        main_music_reset();
+    }
+    static const std::string &console() { return console_captured(); }
+    void run_rows(const Row *rows, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const Row &r = rows[i];
+            SCOPED_TRACE(r.text);
+            const int result = script_do(r.text);
+            if (r.result == 0) EXPECT_EQ(result, 0) << console();
+            else EXPECT_NE(result, 0);
+            EXPECT_EQ(stack_text(), r.stack);
+            fs_remove(sys(), fs_depth(sys()));
+        }
+    }
+};
+
+TEST_F(ScriptingCyoa, DialogWords) {
+    const Row rows[] = {
+        {"cyoa-start- \"A long title that runs on past forty characters\" cyoa-title!", 0, ""},
+        {"\"Rain.\" cyoa-text! \" More.\" cyoa-text-append cyoa-text-cr cyoa-leftjust", 0, ""},
+        {"cyoa-add-choice \"Go\" cyoa-choice-text! 7 cyoa-choice-num! 9 cyoa-choice-iconid!", 0, ""},
+        {"2 cyoa-choice-charid! cyoa-choice-esc-default", 0, ""},
+        {"cyoa-add-choice -1 cyoa-choice-charid! 3 cyoa-choice-charid! 256 cyoa-choice-charid!", 0, ""},
+        {"12 cyoa-image-icon! 0.5 0.25 1 cyoa-image-iconrgb! 3 cyoa-icon-hint! 20 cyoa-fade! 300 cyoa-clickspeed!",
+         0, ""},
+        {"cyoa-active? cyoa-picked cyoa-chosen-num cyoa-chosen-charid cyoa-show", 0, "i:1 i:0 i:7 i:2"},
+        {"cyoa-chosen-text", 0, "s:Go"},
+    };
+    run_rows(rows, std::size(rows));
+    const STANDIN_DIALOG &d = standin_dialog();
+    const STANDIN_CYOA &c = standin_cyoa();
+    EXPECT_EQ(d.title, "A long title that runs on past forty cha");
+    EXPECT_EQ(d.text, "Rain. More.\n");
+    EXPECT_EQ(c.textmode, 0);
+    ASSERT_EQ(c.choices.size(), 2u);
+    EXPECT_EQ(c.choices[0].iconid, 9);
+    EXPECT_EQ(c.choices[0].esc, 1);
+    EXPECT_EQ(c.choices[1].charid, 0);  // -1, a nameless 3 and 256 name nobody
+    EXPECT_EQ(c.picture, 1);
+    EXPECT_EQ(c.picture_param, 12);
+    EXPECT_EQ(c.rgb[1], 0.25f);
+    EXPECT_EQ(c.fade, 20);
+    EXPECT_EQ(c.clickspeed, 300 & 255);
+    EXPECT_EQ(c.icon_hint, 3);
+    EXPECT_EQ(c.popup_layout, nullptr);  // on the title screen: no "?" button
+    const Row after[] = {
+        {"-1 cyoa-image-icon! 2 cyoa-char-icon!", 0, ""},
+        {"-4 cyoa-char-icon!", 0, ""},
+    };
+    run_rows(after, 1);
+    EXPECT_EQ(c.picture, 2);
+    run_rows(after + 1, 1);
+    EXPECT_EQ(c.picture, 0);
+}
+
+TEST_F(ScriptingCyoa, StartGivesTheTabButtonOnTheRoadAndOnAMission) {
+    game.mode = GAME_MODE_ROAD;
+    ASSERT_EQ(script_do("cyoa-start"), 0);
+    EXPECT_EQ(standin_cyoa().popup_label, "?");
+    EXPECT_EQ(standin_cyoa().popup_layout, team_char_road_tabscreen_no_esc);
+    game.mode = GAME_MODE_MISSION;
+    ASSERT_EQ(script_do("cyoa-start"), 0);
+    EXPECT_EQ(standin_cyoa().popup_layout, team_char_mission_tabscreen);
+    ASSERT_EQ(script_do("cyoa-start-"), 0);
+    EXPECT_EQ(standin_cyoa().popup_layout, nullptr);
+}
+
+TEST_F(ScriptingCyoa, BadDialogInputAborts) {
+    ASSERT_EQ(script_do("cyoa-start-"), 0);
+    standin_cyoa().picked = 4;
+    EXPECT_EQ(script_do("cyoa-chosen-text"), FS_ERR_NULL);
+    EXPECT_EQ(script_do("cyoa-add-choice 5 cyoa-choice-handler!"), FS_ERR_BAD_REFERENCE);
+    EXPECT_EQ(script_do("0 cyoa-choice-handler!"), FS_ERR_BAD_REFERENCE);
+    EXPECT_EQ(standin_cyoa().choices.at(0).handle, 0u);
+    EXPECT_NE(script_do("\"x\" 3 #thing .blurbemit"), 0);
+    EXPECT_NE(console().find("INVALID CHARACTER\n"), std::string::npos) << console();
+}
+
+TEST_F(ScriptingCyoa, RoadEventEndToEnd) {
+    game.mode = GAME_MODE_ROAD;
+    game.team_charid[0] = 1;
+    game.team_charid[2] = 2;
+    chara_get(1)->loot[1] = 3;
+    chara_get(2)->loot[1] = 2;
+    chara_get(2)->loot[4] = -1;
+    game.trunk_loot[1] = 10;
+    const char *event =
+        "0 value went "
+        ": go-left  1 to went  road{ qmsg \"They went left.\" txt 40 pause } ; "
+        ": go-right 2 to went  \"the long way\" 2 #character .blurbemit 3 STAT_STRENGTH 1 #character .blurbstat ; "
+        ": fork "
+        "  cyoa-start \"Fork\" cyoa-title! \"A fork in the road.\" cyoa-text! cyoa-text-cr cyoa-loot-text "
+        "  cyoa-add-choice \"Left\" cyoa-choice-text! 1 cyoa-choice-num! ['] go-left cyoa-choice-handler! "
+        "  cyoa-add-choice \"Right\" cyoa-choice-text! 2 cyoa-choice-num! ['] go-right cyoa-choice-handler! "
+        "  cyoa-choice-esc-default ; "
+        "fork";
+    ASSERT_EQ(script_do(event), 0) << console();
+    const STANDIN_DIALOG &d = standin_dialog();
+    EXPECT_EQ(d.title, "Fork");
+    EXPECT_EQ(d.text, "A fork in the road.\n"
+                      "\272 + 5, \361total food\360 10 \231 15\n"
+                      "\266 + -1, \361total pistol ammo\360 0 \231 -1\n");
+    ASSERT_EQ(d.choices.size(), 2u);
+    EXPECT_EQ(d.choices[1], "Right");
+    EXPECT_EQ(standin_cyoa().popup_layout, team_char_road_tabscreen_no_esc);
+
+    ASSERT_EQ(standin_cyoa_take(1), 0) << console();
+    ASSERT_EQ(script_do("went cyoa-picked cyoa-chosen-num cyoa-chosen-text"), 0);
+    EXPECT_EQ(stack_text(), "i:2 i:1 i:2 s:Right");
+    ASSERT_EQ(standin_blurbs.size(), 2u);
+    EXPECT_EQ(standin_blurbs[0].text, "BORIS the long way");
+    EXPECT_EQ(standin_blurbs[0].charid, 2);
+    EXPECT_EQ(standin_blurbs[1].charid, 1);
+    EXPECT_EQ(standin_blurbs[1].icon, 2);
+}
+
+TEST_F(ScriptingCyoa, LootTextOfAnEmptyPartyAppendsNothing) {
+    ASSERT_EQ(script_do("cyoa-start- \"Quiet.\" cyoa-text! cyoa-loot-text"), 0);
+    EXPECT_EQ(standin_dialog().text, "Quiet.");
+}
+
+TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
+    session.blurb_speed = 40;
+    const Row rows[] = {
+        {"road{ qmsg }", 0, ""},
+        {"road{ qmsg 2 charid 40 icon 3 tab 90 pause 4 flash \"On the road again.\" txt } blurbtext@", 0,
+         "s:On the road again."},
+        {"3 1 blurbloot -2 3 blurbloot 0 3 blurbloot 2 9 blurbloot", 0, ""},
+        {"\"Hold on!\" 1 #character .blurbquote 2 1 #character .blurbreveal", 0, ""},
+    };
+    run_rows(rows, std::size(rows));
+    ASSERT_EQ(standin_blurbs.size(), 6u);
+    EXPECT_EQ(standin_blurbs[0].duration, 40);
+    EXPECT_EQ(standin_blurbs[0].text, "BLANK");
+    const STANDIN_BLURB &b = standin_blurbs[1];
+    EXPECT_EQ(b.charid, 2);
+    EXPECT_EQ(b.icon, 40);  // unclamped until shown
+    EXPECT_EQ(b.tab, 3);
+    EXPECT_EQ(b.duration, 90);
+    EXPECT_EQ(b.flash, 4);
+    EXPECT_EQ(b.text, "On the road again.");
+    EXPECT_EQ(standin_blurbs[2].icon, 2);
+    EXPECT_EQ(standin_blurbs[3].icon, 3);
+    EXPECT_EQ(standin_blurbs[4].mode, 1);
+    EXPECT_EQ(standin_blurbs[5].icon, 1);
+    ASSERT_EQ(script_do("road{ clear }"), 0);
+    EXPECT_TRUE(standin_blurbs.empty());
+}
+
+TEST_F(ScriptingCyoa, SettersAfterADroppedQmsgChangeNothing) {
+    ASSERT_EQ(script_do("road{ qmsg \"first\" txt }"), 0);
+    standin_blurb_drop = 1;  // a dialog is up and less blurbage is set
+    ASSERT_EQ(script_do("road{ qmsg \"second\" txt 5 charid 99 pause }"), 0);
+    ASSERT_EQ(standin_blurbs.size(), 1u);
+    EXPECT_EQ(standin_blurbs[0].text, "first");
+    EXPECT_EQ(standin_blurbs[0].charid, 0);
+    EXPECT_EQ(standin_blurbs[0].duration, 15);
+    standin_blurb_drop = 0;
+    ASSERT_EQ(script_do("road{ qmsg \"third\" txt }"), 0);
+    ASSERT_EQ(standin_blurbs.size(), 2u);
+    EXPECT_EQ(standin_blurbs[1].text, "third");
+}
+
+TEST_F(ScriptingCyoa, BlurbStatOutsideTheStatsAborts) {
+    for (const char *text : {"1 13 1 #character .blurbstat", "1 -1 1 #character .blurbstat", "13 1 #character .blurbreveal"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(script_do(text), 0);
+        EXPECT_NE(console().find("bad stat id #"), std::string::npos) << console();
+        EXPECT_TRUE(standin_blurbs.empty());
+    }
+}
+
+TEST_F(ScriptingCyoa, MusicWordsRefuseNamesOutsideTheMusicFolder) {
+    main_music_disable(1);  // requests are remembered, nothing is loaded
+    ASSERT_EQ(script_do("\"road.ogg\" $music-load"), 0) << console();
+    EXPECT_STREQ(main_music_last_known(), "road.ogg");
+    for (const char *text : {"\"../x\" $music-load", "\"/etc/x\" $music-load", "30 \"a\\\\b\" $music-fade-load"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(script_do(text), 0);
+        EXPECT_NE(console().find("music '"), std::string::npos) << console();
+        EXPECT_STREQ(main_music_last_known(), "road.ogg");
+    }
+    EXPECT_EQ(script_do("0.5 music-vol!"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Sound-effect words through the real script host: starters of base and sfx,
+// the field accessors and their aliases over fx, the echo and owner words,
+// and bad input that aborts with the slots unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/character.h"
+#include "src/game.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/scripting.h"
+#include "src/scripting_synth.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "console_capture.h"
+#include "script_kit.h"
+
+namespace {
+
+fs_system *sys() { return script_get_sys(); }
+
+std::string user_text(const fs_value *v) {
+    char buf[32];
+    if (v->type == fs_user_type(3)) {
+        const auto *fx = static_cast<const SYNTH_EFFECT_STATE *>(v->user);
+        if (fx == synth_effect_get(-1)) return "E#dummy";
+        std::snprintf(buf, sizeof buf, "E#%d", synth_effect_index(fx));
+        return buf;
+    }
+    if (v->type == fs_user_type(FORTH_USERTYPE_THING)) {
+        std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)));
+        return buf;
+    }
+    return "";
+}
+std::string stack_text() { return script_stack_text(sys(), user_text); }
+
+struct Row {
+    const char *text;
+    int result;  // 0 ran, else an abort
+    const char *stack;
+};
+
+class ScriptingSynth : public testing::Test {
+protected:
+    std::unique_ptr<SYNTH> synth = std::make_unique<SYNTH>();
+
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        main_text_reset();
+        chara_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        map_reset();
+        syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
+        spinlock_init(&zov_settings.lock);
+        fresh_pool();
+        sounds_reset();
+        zov_settings.synth_on = 1;
+        zov_ticks = 1000;
+        script_synth_reset();
+        std::memset(&game, 0, sizeof game);
+        ASSERT_EQ(script_init(), 0);
+        standin_reset();
+        fresh_pool();
+    }
+    void fresh_pool() {
+        synth_effects_reset();
+        synth_effects_set_synth(synth.get());
+        synth_effects_init(8, 10);
+    }
+    void TearDown() override {
+        script_reset();
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        sounds_reset();
+        synraw.oversample = 1;
+    }
+    static const std::string &console() { return console_captured(); }
+    void run_rows(const Row *rows, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const Row &r = rows[i];
+            SCOPED_TRACE(r.text);
+            fresh_pool();  // every row on an empty pool
+            const int result = script_do(r.text);
+            if (r.result == 0) EXPECT_EQ(result, 0) << console();
+            else EXPECT_NE(result, 0);
+            EXPECT_EQ(stack_text(), r.stack);
+            fs_remove(sys(), fs_depth(sys()));
+        }
+    }
+};
+
+TEST_F(ScriptingSynth, StartersAccessorsAndAliases) {
+    const Row rows[] = {
+        // base pushes; sfx keeps it in fx and leaves the stack alone
+        {"sfx{ base{ pip } .freq@ }", 0, "f:220"},
+        {"sfx{ pip fx .freq@ }", 0, "f:220"},
+        {"sfx{ ringmod freq@ freq2@ }", 0, "f:880 f:880"},
+        {"sfx{ fm duty@ }", 0, "f:1"},
+        // aliases write fx; the accessors after i still use the global i@
+        {"sfx{ pip 7 i! 9 j! 11 k! i@ j@ k@ fx .j@ }", 0, "i:7 i:9 i:11 i:9"},
+        {"sfx{ pip 0.25 s! s@ -3 priority! priority@ 300 priority! priority@ }", 0, "f:0.25 i:-3 i:44"},
+        {"sfx{ pip 1 sync_wait! sync_wait@ 0 sync_wait! sync_wait@ }", 0, "i:1 i:0"},
+        // outside sfx{ the plain i@ is the record word again
+        {"sfx{ pip 5 i! } sfx{ fx } 32 i@", 0, "i:5"},
+        // note constants
+        {"sfx{ C0 A0 B0 Cb0 }", 0, "f:16.352 f:27.5 f:30.868 f:30.868"},
+        // the chime hands back its ring and sounds a noise with it
+        {"sfx{ base{ chime } dup .a@ swap .i@ }", 0, "f:50 i:20"},
+        {"sfx{ base{ triangle .freq@ } }", 0, "f:110"},
+    };
+    run_rows(rows, std::size(rows));
+}
+
+TEST_F(ScriptingSynth, SampleSoundsOfTheBoot) {
+    const Row rows[] = {
+        {"sfx{ doorbell scale@ fx .d@ }", 0, "f:0.8 f:500"},
+        {"sfx{ warning-tone freq@ a@ }", 0, "f:110 f:300"},
+        {"sfx{ radio-hiss freq@ }", 0, "f:4000"},
+    };
+    run_rows(rows, std::size(rows));
+}
+
+TEST_F(ScriptingSynth, FreqBeforeAnyStarterFailsTheTypeCheck) {
+    EXPECT_NE(script_do("sfx{ freq@ }"), 0);
+    EXPECT_NE(console().find("INVALID TYPE"), std::string::npos) << console();
+}
+
+TEST_F(ScriptingSynth, CreepyNeedsThirtyTicksBetweenStarts) {
+    zov_ticks = 1000;
+    ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
+    EXPECT_GE(synth_effect_index(sound_last_claimed()), 0);
+    EXPECT_NE(stack_text(), "E#dummy");
+    const int claims = sound_claim_count();
+    zov_ticks = 1010;
+    ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
+    EXPECT_EQ(sound_claim_count(), claims);  // nothing sounds
+    fs_remove(sys(), fs_depth(sys()));
+    ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
+    EXPECT_EQ(stack_text(), "E#dummy");
+    fs_remove(sys(), fs_depth(sys()));
+    zov_ticks = 1030;
+    ASSERT_EQ(script_do("sfx{ base{ creepy dup .priority@ swap .filt@ } }"), 0);
+    EXPECT_EQ(stack_text(), "i:1 f:43.654");
+}
+
+TEST_F(ScriptingSynth, OversamplePriorityAndEcho) {
+    ASSERT_EQ(script_do("sfx{ 9 oversample }"), 0);
+    EXPECT_EQ(synraw.oversample, 4);
+    ASSERT_EQ(script_do("sfx{ 0 oversample }"), 0);
+    EXPECT_EQ(synraw.oversample, 1);
+    ASSERT_EQ(script_do("sfx{ 0.25 0.5 globalecho }"), 0);
+    EXPECT_EQ(game.globalecho, 1);
+    EXPECT_FLOAT_EQ(game.globalecho_delay, 0.25f);
+    EXPECT_FLOAT_EQ(game.globalecho_decay, 0.5f);
+    ASSERT_EQ(script_do("sfx{ globaloff }"), 0);
+    EXPECT_EQ(game.globalecho, 0);
+    EXPECT_EQ(game.globalecho_delay, 0.0f);
+    EXPECT_EQ(game.globalecho_decay, 0.0f);
+    ASSERT_EQ(script_do("sfx{ 5 nextpri pip fx .priority@ pip fx .priority@ }"), 0);
+    EXPECT_EQ(stack_text(), "i:5 i:0");
+}
+
+TEST_F(ScriptingSynth, WithThingStoresTheOwnerId) {
+    THING *t = thing_new(THING_ITEM);
+    ASSERT_EQ(thing_id(t), 1);
+    ASSERT_EQ(script_do("sfx{ pip 1 #thing fx .with_thing! fx .i@ }"), 0) << console();
+    fs_remove(sys(), fs_depth(sys()));
+    ASSERT_GE(synth_effect_index(sound_last_claimed()), 0);
+    EXPECT_EQ(sound_last_claimed()->user, 1);
+}
+
+TEST_F(ScriptingSynth, BadInputAbortsWithTheSlotsUnchanged) {
+    THING *t = thing_new(THING_ITEM);
+    ASSERT_EQ(thing_id(t), 1);
+    ASSERT_EQ(script_do("sfx{ pip }"), 0);
+    const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    char before[sizeof(SYNTH_EFFECT_STATE)];
+    std::memcpy(before, static_cast<const void *>(fx), sizeof before);
+    struct Bad {
+        const char *text;
+        const char *message;
+    };
+    const Bad bad[] = {
+        {"sfx{ fx 1 #thing .with_thing! }", "NOT FX\n"},
+        {"sfx{ 1 #thing .i@ }", "INVALID TYPE"},
+        {"sfx{ 1 #thing charsing }", "INVALID CHARACTER\n"},
+        {"sfx{ 3 charbabble }", "INVALID CHARACTER\n"},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.text);
+        EXPECT_NE(script_do(b.text), 0);
+        EXPECT_NE(console().find(b.message), std::string::npos) << console();
+        EXPECT_EQ(std::memcmp(before, static_cast<const void *>(fx), sizeof before), 0);
+    }
+}
+
+TEST_F(ScriptingSynth, CharsingIsSilentOffTheViewedMapOnAMission) {
+    CHARACTER *c = chara_get(1);
+    ASSERT_NE(c, nullptr);
+    c->id = 1;
+    c->seed = 1234;
+    std::strcpy(c->name, "ASTRID");
+    ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
+    EXPECT_GE(synth_effect_index(sound_last_claimed()), 0);
+    EXPECT_NE(stack_text(), "E#dummy");
+    fs_remove(sys(), fs_depth(sys()));
+    game.mode = GAME_MODE_MISSION;
+    game.curmapview = map_selected() + 1;
+    ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
+    EXPECT_EQ(stack_text(), "E#dummy");
+}
+
+}  // namespace

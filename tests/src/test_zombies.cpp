@@ -1,0 +1,738 @@
+// Zombies: states, hits, the thrown and lunging tick, door bangs, targets and
+// alerts, storing in tiles, gore, voice and drawing.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "screen_kit.h"
+#include "src/character.h"
+#include "src/game.h"
+#include "src/game_fx.h"
+#include "src/graphics.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+#include "src/zombies.h"
+
+namespace {
+
+// Every thing in use at the head of its bucket, as the thing update leaves them.
+void rebuild_buckets() {
+    for (int id = 0; id < MAP_COUNT; ++id) {
+        if (!map_exists(id)) continue;
+        MapSelection on(id);
+        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].bucket_head = 0;
+    }
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        THING *t = &things[id];
+        if (!t->id || !map_exists(t->mapid)) continue;
+        MapSelection on(t->mapid);
+        TILE *head = map_tile(static_cast<int>(t->pos.x / 96.0f), static_cast<int>(t->pos.y / 96.0f));
+        if (!head) continue;
+        t->bucket_next = head->bucket_head;
+        head->bucket_head = t->id;
+    }
+}
+
+
+class Zombies : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        chara_reset();
+        map_reset();
+        tiledef_init();
+        game.mission = GAME_MISSION{};
+        game.mission.zombie_alertscale = 1;
+        zombie_set_activity_time(300);
+        zombies_reset();
+        session.zombie_min_heads = session.zombie_min_bodies = 0;
+        session.zombie_max_heads = session.zombie_max_bodies = 9;
+        session.grapple_strength = 1;
+        for (int id = 2; id >= 1; --id) {
+            map_select(id);
+            ASSERT_EQ(map_init(40, 30), 1);
+            map_set_tile_base(nullptr, 16, 16);
+            map_clear_to(TILE_FLOOR);
+        }
+        game.map_count = 3;
+        game.curmapview = 1;  // effects show on map 1
+        mrand_seed = 12345;
+        camera = CAMERA{};
+    }
+    void TearDown() override {
+        game_things_init();
+        map_reset();
+        standin_reset();
+        zombies_reset();
+        game.mission = GAME_MISSION{};
+    }
+    static THING *zombie(float x, float y, int state = 0) {
+        THING *z = zombie_new(x, y);
+        EXPECT_NE(z, nullptr);
+        z->zomb.state = static_cast<int8_t>(state);
+        z->stun = 0;
+        z->shudder = 0;
+        z->fade = 0;
+        return z;
+    }
+    static THING *human(float x, float y, int charid, int health) {
+        THING *h = thing_new(THING_HUMAN);
+        h->pos.x = x;
+        h->pos.y = y;
+        h->charid = charid;
+        chara_get(charid)->health = health;
+        return h;
+    }
+};
+
+// ---------------------------------------------------------------- states and hits
+
+TEST_F(Zombies, SetStateAddsTheOffsetClampsAndStunsOnARiseFromAbove0) {
+    struct Row { int old, asked, offset, want; bool stunned; };
+    const Row rows[] = {
+        {0, 1, 0, 1, false}, {1, 2, 0, 2, true},  {2, 2, 0, 2, false}, {1, 9, 0, 3, true},
+        {0, -5, 0, 0, false}, {1, 1, 1, 2, true}, {3, 0, -1, 0, false}, {2, 1, 0, 1, false},
+        {0, 3, 0, 3, false}, {3, 3, 2, 3, false},
+    };
+    THING *z = zombie(100, 100);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.old << " " << r.asked << " " << r.offset);
+        z->zomb.state = static_cast<int8_t>(r.old);
+        z->stun = 0;
+        z->shudder = 0;
+        game.mission.zombie_aggro = r.offset;
+        EXPECT_EQ(zombie_set_state(z, r.asked), r.want);
+        EXPECT_EQ(z->zomb.state, r.want);
+        if (r.stunned) {
+            EXPECT_GE(z->stun, 15);
+            EXPECT_LE(z->stun, 60);
+            EXPECT_GE(z->shudder, -6);
+            EXPECT_LE(z->shudder, -3);
+        } else {
+            EXPECT_EQ(z->stun, 0);
+            EXPECT_EQ(z->shudder, 0);
+        }
+    }
+}
+
+TEST_F(Zombies, NewRefusesAt500AndGivesTheDummyWithNoZombies) {
+    zombie_count = ZOMBIE_MAX - 1;
+    THING *z = zombie_new(50, 60);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->typeid_, THING_ZOMBIE);
+    EXPECT_EQ(z->hitpoints, 5);
+    EXPECT_EQ(z->mass, 3.0f);
+    EXPECT_EQ(z->thrown_margin, 4);
+    EXPECT_EQ(z->activity_timer, 300);
+    EXPECT_EQ(zombie_new(50, 60), nullptr);  // 500 now
+    game_debug_nozomb = 1;
+    THING *d = zombie_new(50, 60);
+    game_debug_nozomb = 0;
+    EXPECT_EQ(d, thing_get_safe(0));
+}
+
+TEST_F(Zombies, HitsTakeMoreFromAFallenZombie) {
+    THING *z = zombie(100, 100);
+    z->anim.state = ZOMBIE_FALLEN;
+    EXPECT_EQ(zombie_hit(z, 3), 1);
+    EXPECT_EQ(z->hitpoints, -2);  // 2 x 3 + 1 from 5
+
+    THING *u = zombie(200, 100);
+    EXPECT_EQ(zombie_hit(u, 3), 1);
+    EXPECT_EQ(u->hitpoints, 2);
+    EXPECT_EQ(u->angle, -45.0f);
+    EXPECT_EQ(u->shudder, 10);
+    EXPECT_EQ(u->activity_timer, 300);
+
+    u->invincible_counter = 1;
+    EXPECT_EQ(zombie_hit(u, 3), 0);
+    EXPECT_EQ(u->hitpoints, 2);
+    THING *h = human(50, 50, 3, 3);
+    EXPECT_EQ(zombie_hit(h, 3), 0);
+    EXPECT_EQ(zombie_hit(nullptr, 3), 0);
+}
+
+TEST_F(Zombies, HitStunStaysWithin5And30) {
+    THING *z = zombie(100, 100);
+    for (int n = 0; n < 300; ++n) {
+        z->hitpoints = 5;
+        z->anim.state = static_cast<int8_t>(n % 2);
+        zombie_hit(z, n % 12 - 1);
+        ASSERT_GE(z->stun, 5) << n;
+        ASSERT_LE(z->stun, 30) << n;
+    }
+}
+
+TEST_F(Zombies, HugeHitpointsAndDamageSaturate) {
+    THING *z = zombie(100, 100);
+    z->anim.state = ZOMBIE_FALLEN;
+    z->hitpoints = INT32_MAX;
+    EXPECT_EQ(zombie_hit(z, INT32_MAX), 1);
+    EXPECT_EQ(z->hitpoints, INT32_MIN);
+    z->invincible_counter = 0;
+    EXPECT_EQ(zombie_hit(z, 5), 1);  // nothing left to take: still one more
+    EXPECT_EQ(z->hitpoints, INT32_MIN);
+}
+
+TEST_F(Zombies, ActionCodes) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 1);
+    THING *h = human(110, 100, 5, 3);
+    THING *raging = zombie(90, 100, 3);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, h->id), 0);  // not thrown
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, h->id), 1);    // a human bumps a calm one
+    z->zomb.state = 2;
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, h->id), 0);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, raging->id), 1);
+    z->zomb.state = 3;
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, raging->id), 0);
+    z->targetpos = {50, 50};
+    z->destpos = {0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_ARRIVED, 0), 0);
+    EXPECT_EQ(z->targetpos.x, 0.0f);
+    EXPECT_GE(z->destpos.x, 16.0f);
+    EXPECT_LE(z->destpos.x, 38 * 16.0f);
+    THING *brick = thing_new(THING_ITEM);
+    brick->mass = 2;
+    z->invincible_counter = 0;
+    EXPECT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 1);
+    EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN);
+    EXPECT_EQ(z->invincible_counter, 30);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 0);  // invincible now
+    EXPECT_EQ(zombie_action(z, 15, 0), 1);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_DRAW, 0), 0);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_TICK, 0), 1);
+    EXPECT_STREQ(error_context_at(0)->function, "zombie_action");
+}
+
+// ---------------------------------------------------------------- thrown, lunge, door
+
+TEST_F(Zombies, ThrownIntoAWallCostsOneHitpoint) {
+    MapSelection on(1);
+    for (int y = 0; y < 30; ++y) map_set_tile(12, y, TILE_WALLTOP);
+    THING *thrower = human(50, 50, 4, 3);
+    THING *z = zombie(12 * 16 - 8, 100);
+    z->throwerid = thrower->id;
+    z->vel.x = 12;
+    zombie_update(z);
+    ASSERT_EQ(z->wall_hit, 1);
+    EXPECT_EQ(z->anim.state, ZOMBIE_CARRIED);
+    EXPECT_EQ(z->hitpoints, 4);
+    EXPECT_EQ(z->invincible_counter, 15);
+    EXPECT_EQ(z->pause, 5);
+}
+
+TEST_F(Zombies, ThrownLandingCostsThreeAndLandsFallen) {
+    MapSelection on(1);
+    THING *thrower = human(50, 50, 4, 3);
+    THING *z = zombie(200, 100);
+    z->throwerid = thrower->id;
+    z->pos.z = 2.5f;
+    z->vel.z = 1;
+    zombie_update(z);
+    EXPECT_EQ(z->hitpoints, 2);
+    EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN);
+    EXPECT_EQ(z->throwerid, 0);
+}
+
+TEST_F(Zombies, GettingUpWaitsForASmallTiltEitherWay) {
+    MapSelection on(1);
+    struct Row { float tilt; int state; };
+    const Row rows[] = {{-60, ZOMBIE_GETTING_UP}, {60, ZOMBIE_GETTING_UP}, {-4, ZOMBIE_UPRIGHT}, {4.9f, ZOMBIE_UPRIGHT}};
+    for (const Row &r : rows) {
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_GETTING_UP;
+        z->cooldown = 5;
+        z->angle = r.tilt;
+        z->actioncmd = 0;
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, r.state) << r.tilt;
+        thing_free(z);
+    }
+}
+
+TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
+    MapSelection on(1);
+    THING *h = human(108, 100, 5, 3);
+    h->mass = 3;
+    THING *z = zombie(100, 100, 2);
+    z->targetid = h->id;
+    z->anim.weapon_counter = 31;
+    z->thingseed = 1;  // off the scan ticks
+    int held = 0, bites_at = -1;
+    for (int tick = 0; tick < 62; ++tick) {
+        z->stun = 0;
+        z->shudder = 0;
+        z->pause = 0;
+        z->pos = {100, 100, 0};
+        z->vel = {0, 0, 0};
+        h->pos = {108, 100, 0};
+        int before = chara_get(5)->health;
+        ++game_ticks;
+        zombie_update(z);
+        if (z->anim.extra == 1) ++held;
+        if (chara_get(5)->health < before) {
+            EXPECT_EQ(bites_at, -1) << "a second bite at " << tick;
+            bites_at = tick;
+            EXPECT_EQ(z->cooldown, 60);
+        }
+    }
+    EXPECT_EQ(bites_at, 59);  // 60 ticks after the grab began
+    EXPECT_GE(held, 59);
+    EXPECT_EQ(h->anim.extra, 2);  // marked grabbed
+    EXPECT_EQ(chara_get(5)->health, 2);
+}
+
+class ZombieDoor : public Zombies {
+protected:
+    TILE *door = nullptr;
+    THING *z = nullptr;
+    void SetUp() override {
+        Zombies::SetUp();
+        {
+            MapSelection far(2);
+            map_set_tile(3, 4, TILE_LINK_DOOR)->state = 1;
+        }
+        map_select(1);
+        door = map_set_tile(10, 5, TILE_LINK_DOOR);
+        door->state = 1;
+        door->roomid = 2;
+        door->destx = 3;
+        door->desty = 4;
+        z = zombie(10 * 16, 5 * 16 + 8, 3);
+        z->move_dir = {1, 0};
+    }
+    // Bangs until the door bursts or 2000 tries; answers the tries.
+    int bang() {
+        int n = 0;
+        for (; n < 2000 && mapgen_get_if_closed_door(168, 88); ++n) {
+            z->stun = 0;
+            z->cooldown = 0;
+            zombie_bang_door(z);
+        }
+        return n;
+    }
+};
+
+TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
+    int tries = bang();
+    EXPECT_LT(tries, 2000);
+    EXPECT_EQ(door->hits, 3);
+    EXPECT_EQ(mapgen_get_if_closed_door(168, 88), nullptr);
+    EXPECT_FLOAT_EQ(mapgen_room(1)->alert_strength, 0.1f);  // each bang is heard
+    EXPECT_EQ(mapgen_room(1)->alert_flag, 1);
+}
+
+TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
+    door->tile_cyoa = 7;
+    bang();
+    EXPECT_EQ(door->hits, 0);
+    door->tile_cyoa = 0;
+    door->destx = door->desty = 0;
+    bang();
+    EXPECT_EQ(door->hits, 0);
+    EXPECT_EQ(mapgen_room(1)->alert_strength, 0.0f);  // no bang was heard
+    EXPECT_NE(mapgen_get_if_closed_door(168, 88), nullptr);
+}
+
+// ---------------------------------------------------------------- targets and alerts
+
+TEST_F(Zombies, BelowState2NoLungeAtAHuman) {
+    MapSelection on(1);
+    THING *h = human(110, 100, 5, 3);
+    THING *z = zombie(100, 100, 1);
+    zombie_try_attack(z, h->id, 0);
+    EXPECT_EQ(z->anim.weapon_counter, 0);
+    EXPECT_EQ(z->targetid, 0);
+    z->zomb.state = 2;
+    zombie_try_attack(z, h->id, 0);
+    EXPECT_EQ(z->anim.weapon_counter, 60);
+    EXPECT_EQ(z->targetid, h->id);
+    // Item bumps wait for state 2 too.
+    THING *item = thing_new(THING_ITEM);
+    item->pos = {104, 100, 0};
+    THING *w = zombie(100, 130, 1);
+    w->targetpos = {300, 300};
+    zombie_ai_item_bump(w, item);
+    EXPECT_EQ(w->anim.weapon_counter, 0);
+    EXPECT_EQ(w->ai.counter, 0);
+}
+
+TEST_F(Zombies, ATargetThroughADoorSendsItToTheDoor) {
+    map_select(1);
+    TILE *door = map_set_tile(10, 5, TILE_LINK_DOOR);
+    door->roomid = 2;
+    door->destx = 3;
+    door->desty = 4;
+    THING *z = zombie(100, 200, 2);
+    z->thingseed = 1;
+    game_ticks = 0;
+    THING *h = nullptr;
+    {
+        MapSelection far(2);
+        h = human(50, 50, 5, 3);
+    }
+    ASSERT_EQ(h->mapid, 2);
+    z->targetid = h->id;
+    z->targetpos = {150, 88};
+    zombie_ai(z);
+    EXPECT_EQ(z->targetid, 0);
+    EXPECT_EQ(z->targetpos.x, 168.0f);
+    EXPECT_EQ(z->targetpos.y, 88.0f);
+}
+
+TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    z->activity_timer = 0;
+    zombie_set_target(z, 200, 150);
+    int p = z->ai.persist;
+    EXPECT_GE(p, 600);
+    EXPECT_LE(p, 1800);
+    EXPECT_EQ(p % 60, 0);
+    EXPECT_EQ(z->activity_timer, 300);
+    z->ai.persist = 5;
+    zombie_set_target(z, 300, 150);
+    EXPECT_EQ(z->ai.persist, 5);
+    EXPECT_EQ(z->targetpos.x, 300.0f);
+    zombie_set_target(z, 1e9f, -50);  // clamped into the map
+    EXPECT_EQ(z->targetpos.x, 640.0f);
+    EXPECT_EQ(z->targetpos.y, 0.0f);
+}
+
+TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
+    MapSelection on(1);
+    struct Row { float downed_dx; bool downed_wins; };
+    const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false}};  // standing at 20 px (400)
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        THING *downed = human(100 + r.downed_dx, 100, 6, 0);
+        THING *standing = human(100, 120, 7, 3);
+        z->nearest_enemy_dist2 = 1000000000;
+        zombie_target_enemy(downed, z);
+        zombie_target_enemy(standing, z);
+        EXPECT_EQ(z->nearest_enemy_id, r.downed_wins ? downed->id : standing->id) << r.downed_dx;
+    }
+    game_things_init();
+    THING *z = zombie(100, 100, 2);
+    THING *corpse = human(105, 100, 8, -45);
+    z->nearest_enemy_id = corpse->id;
+    zombie_target_enemy(corpse, z);
+    EXPECT_EQ(z->nearest_enemy_id, 0);
+}
+
+TEST_F(Zombies, AlertChanceFallsOffWithDistance) {
+    MapSelection on(1);
+    ROOM alert{};
+    alert.alert_x = 20;
+    alert.alert_y = 20;
+    alert.alert_strength = 1;
+    alert.alert_flag = 1;
+    struct Row { float d, chance; };
+    for (const Row r : {Row{128, 0.64f}, Row{256, 0.25f}, Row{512, 0.04f}}) {
+        THING *z = zombie(20 + r.d, 20);
+        int reacted = 0;
+        const int n = 4000;
+        for (int i = 0; i < n; ++i) {
+            z->zomb.state = 0;
+            z->targetpos = {0, 0};
+            func_alert_zombie(z, &alert);
+            reacted += z->targetpos.x != 0;
+        }
+        EXPECT_NEAR(reacted / static_cast<float>(n), r.chance, 0.025f) << r.d;
+        thing_free(z);
+    }
+}
+
+TEST_F(Zombies, AnAlertOfLevel0OnlyWakes) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 1);
+    z->activity_timer = 0;
+    rebuild_buckets();
+    ROOM alert{};
+    alert.alert_x = 100;
+    alert.alert_y = 100;
+    alert.alert_strength = 1;
+    alert.alert_flag = 0;
+    EXPECT_EQ(zombie_pos_alert_here(&alert), 1);
+    EXPECT_EQ(z->activity_timer, 300);
+    EXPECT_EQ(z->zomb.state, 1);
+    EXPECT_EQ(z->targetpos.x, 0.0f);
+    alert.alert_flag = 1;
+    zombie_pos_alert_here(&alert);
+    EXPECT_EQ(z->zomb.state, 2);
+    EXPECT_EQ(z->targetpos.x, 100.0f);
+}
+
+// ---------------------------------------------------------------- stored in tiles
+
+TEST_F(Zombies, TileKindsForStoringRebuildingAndPlacing) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;  // far from every tile: out of view
+    struct Row { int kind; bool store, rebuild, place; };
+    const Row rows[] = {
+        {TILE_NONE, false, false, false},      {TILE_FLOOR, true, true, true},
+        {TILE_STREET, true, true, true},       {TILE_SIDEWALK, true, true, true},
+        {TILE_LOT, true, true, true},          {TILE_DEEP_WATER, true, true, true},
+        {TILE_DOOR, false, true, false},       {TILE_UNDEFINED, false, true, false},
+        {TILE_STAIRS, false, true, true},      {TILE_WALLTOP, false, false, false},
+        {TILE_BLOCK, false, false, false},     {TILE_BLOCK_FLOOR, false, false, false},
+        {TILE_WRECKAGE, false, false, false},  {TILE_SHELF, false, false, false},
+        {TILE_SHOP_SIGN, false, false, false}, {TILE_LINK, false, false, false},
+        {TILE_LINK_DOOR, false, false, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.kind);
+        map_set_tile(3, 3, r.kind)->id = static_cast<int8_t>(r.kind);
+        THING *z = zombie(56, 56, 1);
+        z->activity_timer = 0;
+        EXPECT_EQ(zombie_try_pickle(z), r.store ? 1 : 0);
+        if (z->id) thing_free(z);
+        TILE *t = map_tile(3, 3);
+        t->pickle = TILE_PICKLE{0x020103, 4, 2, {0, 0}};
+        EXPECT_EQ(zombie_tile_try_unpickle(3, 3, 300), r.rebuild ? 1 : 0);
+        game_things_init();
+        zombie_count = 0;
+        tile_clear_pickle(t);
+        t->destx = t->desty = 0;
+        EXPECT_EQ(zombie_picklespawn_at_tilepos(3, 3), r.place ? 1 : 0);
+        if (r.place) {
+            EXPECT_EQ(t->pickle.hitpoints, 5);
+            EXPECT_LE(t->pickle.state, 2);
+        }
+        tile_clear_pickle(t);
+    }
+    EXPECT_EQ(zombie_picklespawn_at_tilepos(-1, 3), 0);
+    EXPECT_EQ(zombie_tile_try_unpickle(3, 99, 300), 0);
+}
+
+TEST_F(Zombies, ARoundTripKeepsLookHitpointsStateAndTargetTile) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    THING *z = zombie(56, 56, 2);
+    z->zombietype = 0x030205;
+    z->hitpoints = 3;
+    z->targetpos = {100, 50};
+    z->activity_timer = 0;
+    ASSERT_EQ(zombie_try_pickle(z), 1);
+    EXPECT_EQ(z->id, 0);
+    TILE *t = map_tile(3, 3);
+    EXPECT_EQ(t->destx, 6);
+    EXPECT_EQ(t->desty, 3);
+    game.mission.zombie_aggro = 1;  // a later offset does not touch a stored zombie
+    ASSERT_EQ(zombie_tile_try_unpickle(3, 3, 5), 1);
+    THING *b = last_thing;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->zombietype, 0x030205);
+    EXPECT_EQ(b->hitpoints, 3);
+    EXPECT_EQ(b->zomb.state, 2);
+    EXPECT_EQ(b->targetpos.x, 6 * 16 + 8.0f);
+    EXPECT_EQ(b->targetpos.y, 3 * 16 + 8.0f);
+    EXPECT_NEAR(b->pos.x, 56, 4);
+    EXPECT_NEAR(b->pos.y, 56, 4);
+    EXPECT_EQ(b->activity_timer, 300);  // the target refreshes it
+    EXPECT_EQ(b->fade, 15);             // an activity of 9 or less fades in
+    EXPECT_GE(b->stun, 15);
+    EXPECT_FALSE(tile_is_pickled(t));
+}
+
+TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    THING *dying = zombie(56, 56);
+    dying->hitpoints = 0;
+    dying->activity_timer = 0;
+    EXPECT_EQ(zombie_try_pickle(dying), 0);
+    THING *tough = zombie(56, 56);
+    tough->hitpoints = 300;
+    tough->activity_timer = 0;
+    ASSERT_EQ(zombie_try_pickle(tough), 1);
+    EXPECT_EQ(map_tile(3, 3)->pickle.hitpoints, 255);
+    // An uncrowded room keeps the stored one.
+    THING *next = zombie(56, 56);
+    next->activity_timer = 0;
+    EXPECT_EQ(zombie_try_pickle(next), 0);
+    // In view, nothing is stored.
+    camera.x = camera.y = 56;
+    next->pos = {70, 60, 0};  // within the 16 px margin of a zero-sized view
+    EXPECT_EQ(zombie_try_pickle(next), 0);
+}
+
+TEST_F(Zombies, At500TheTileKeepsItsZombie) {
+    MapSelection on(1);
+    TILE *t = map_tile(3, 3);
+    t->pickle = TILE_PICKLE{1, 5, 1, {0, 0}};
+    zombie_count = ZOMBIE_MAX;
+    EXPECT_EQ(zombie_tile_try_unpickle(3, 3, 300), 0);
+    EXPECT_TRUE(tile_is_pickled(t));
+    zombie_count = 0;
+    game_debug_nozomb = 1;
+    EXPECT_EQ(zombie_tile_try_unpickle(3, 3, 300), 0);
+    game_debug_nozomb = 0;
+    EXPECT_TRUE(tile_is_pickled(t));
+}
+
+// ---------------------------------------------------------------- gore and voice
+
+TEST_F(Zombies, AVoiceIsFixedByIdAndHead) {
+    THING t{};
+    t.id = 100;
+    t.zombietype = 7;
+    ZOMBIE_VOICE v = zombie_voice(&t);
+    EXPECT_EQ(v.c, 2);
+    EXPECT_EQ(v.q, 0.0f);
+    EXPECT_EQ(v.e, 0.125f);
+    EXPECT_FLOAT_EQ(v.d, 0.8f);
+    EXPECT_EQ(v.i, 307);
+    EXPECT_EQ(v.j, 26);
+    ZOMBIE_VOICE none = zombie_voice(nullptr);
+    EXPECT_EQ(none.i, 303);
+    EXPECT_EQ(none.c, 3);
+}
+
+TEST_F(Zombies, ASecondVoiceInATickIsTheDummy) {
+    sounds_reset();
+    THING *z = zombie(100, 100);
+    int claims = sound_claim_count();
+    zombie_sound(z);
+    EXPECT_EQ(sound_claim_count(), claims + 1);
+    EXPECT_EQ(zombie_sound(z), sound_dummy());
+    EXPECT_EQ(sound_claim_count(), claims + 1);
+    zov_ticks.fetch_add(1);
+    zombie_sound(z);
+    EXPECT_EQ(sound_claim_count(), claims + 2);
+    zombies_quiet(1);
+    zov_ticks.fetch_add(1);
+    EXPECT_EQ(zombie_sound(z), sound_dummy());
+    EXPECT_EQ(sound_claim_count(), claims + 2);
+}
+
+TEST_F(Zombies, AGutSpillStopsWhenItsTableRunsDry) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;  // in view: effects far from the camera are culled
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        particles_init();
+        mrand_seed = seed;
+        zombie_slosh_out_some_guts(z, 100);
+        int total = 0, first = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            PARTICLE *p = particle_get(i);
+            if (!p->update) continue;
+            ++total;
+            first += p->spriteid == particles_base_id + 32;
+        }
+        ASSERT_LE(total, 21) << seed;
+        ASSERT_LE(first, 10) << seed;
+        // It ends early only because offset 0 used its 10 uses.
+        ASSERT_TRUE(total == 21 || first == 10) << seed;
+    }
+}
+
+// ---------------------------------------------------------------- drawing
+
+class ZombieDraw : public Zombies {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(kit::open_window()); }
+    void SetUp() override {
+        Zombies::SetUp();
+        ASSERT_TRUE(kit::load_sheets());
+        ASSERT_GT(zombie_head_count, 1);
+        ASSERT_GT(zombie_body_count, 3);
+        plots.clear();
+    }
+    void TearDown() override {
+        sprite_set_plot_recorder(nullptr, nullptr);
+        kit::close_sheets();
+        Zombies::TearDown();
+    }
+    static std::vector<int> plots;
+    static void record(const SPRITE *s, int, int, void *) { plots.push_back(sprite_get_id(s)); }
+    THING *posed(int turnframe) {
+        MapSelection on(1);
+        THING *z = zombie(100, 100);
+        z->zombietype = 1 | 2 << 8 | 3 << 16;
+        z->turnframe = static_cast<uint8_t>(turnframe);
+        z->legframe = 1;
+        z->anim.flop = 0;
+        z->no_lighting = 1;
+        return z;
+    }
+};
+std::vector<int> ZombieDraw::plots;
+
+TEST_F(ZombieDraw, FacingAwayHeadFirstFacingUsHeadLast) {
+    sprite_set_plot_recorder(record, nullptr);
+    const int head = zombie_heads_base_id + 3, legs = zombies_base_id + 15 + 1, upper = zombies_base_id + 10;
+    zombie_draw(posed(1), 0);
+    EXPECT_EQ(plots, (std::vector<int>{head + 2, legs, upper + 4}));
+    plots.clear();
+    zombie_draw(posed(0), 0);
+    EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3, head}));
+    plots.clear();
+    int heads = zombie_head_count;
+    zombie_head_count = 0;  // no head sheet: no head, no fault
+    zombie_draw(posed(0), 0);
+    zombie_head_count = heads;
+    EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3}));
+}
+
+TEST_F(ZombieDraw, AShudderOf2DrawsBlackAnd5InColour) {
+    for (int shudder : {2, 5}) {
+        draw_reset();
+        draw_clear(0, 0, 0.5f);
+        turtle_reset();
+        turtle_set_scale(4, 4);
+        turtle_set_pos_unscaled(kit::WIN_W / 2, kit::WIN_H / 2);
+        THING *z = posed(0);
+        z->shudder = static_cast<int8_t>(shudder);
+        zombie_draw(z, 0);
+        sprite_batch_draw(atlas_get(0));
+        glFinish();
+        int black = 0, lit = 0;
+        for (int y = kit::WIN_H / 2 - 40; y < kit::WIN_H / 2 + 40; ++y)
+            for (int x = kit::WIN_W / 2 - 40; x < kit::WIN_W / 2 + 40; ++x) {
+                kit::Pixel p = kit::pixel(x, y);
+                black += p.r < 10 && p.g < 10 && p.b < 10;
+                lit += p.r > 40 || p.g > 40;
+            }
+        if (shudder == 2) {
+            EXPECT_GT(black, 20);
+            EXPECT_EQ(lit, 0);
+        } else {
+            EXPECT_GT(lit, 20);
+        }
+        thing_free(z);
+    }
+}
+
+}  // namespace
