@@ -315,32 +315,14 @@ int32_t road_special_charid = 0;
 uint32_t gamemode_applyword() { return 0; }
 
 // --- the game screens' pop-up layouts
-void swapmeet_layout() { mark("swapmeet_layout"); }
 void charselect_layout() { mark("charselect_layout"); }
 
-// --- for issues 37 and 27 until the road, the settings screens and the news box land
+// --- for issues 37 and 27 until the road and the character maker land
 namespace {
 void standin_resume_enter() { mark("driving_state_resume enter"); }
-void options_enter() {
-    mark("options_state enter");
-    STATE *back = main_options_take_return_override();
-    main_common_page_setup("SETTINGS", back ? back : &main_state_reenter);
-}
-void options_update() {
-    if (main_update_with_buttons(1)) options_enter();
-}
-void options_render() {
-    main_draw_clear(0, 0, 0);
-    main_buttons_draw();
-    main_sprite_batches_draw_ex(1);
-}
-void options_leave() { app_state_save(); }
 }  // namespace
 STATE driving_state_resume = {standin_resume_enter, nullptr, nullptr, nullptr};
-STATE options_state = {options_enter, options_update, options_render, options_leave};
-void swapmeet_tab_locked() { mark("swapmeet_tab_locked"); }
 void charmake_load_chars() {
     mark("charmake_load_chars");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
-void newsbox_layout() { mark("newsbox_layout"); }

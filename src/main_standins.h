@@ -126,11 +126,7 @@ uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 
 // --- for issue 28 until the weapon table lands
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- the game screens' pop-up layouts
-void swapmeet_layout();
 void charselect_layout();
-// --- for issue 37 and 27 until the road, the settings screens, the zombies and the news box land
+// --- for issue 37 and 27 until the road, the zombies and the character maker land
 extern STATE driving_state_resume;
-extern STATE options_state;          // a page with a back arrow to the title
-void swapmeet_tab_locked();  // probes "swapmeet_tab_locked"
 void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
-void newsbox_layout();

@@ -24,6 +24,8 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_standins.h"
+#include "src/newsbox.h"
+#include "src/options.h"
 #include "src/main_text.h"
 #include "src/sounds.h"
 

@@ -12,7 +12,9 @@
 #include "src/app.h"
 #include "src/console.h"
 #include "src/edit_room.h"
+#include "src/intro.h"
 #include "src/main.h"
+#include "src/pause.h"
 #include "src/startup_standins.h"
 #include "src/main_title.h"
 
@@ -21,10 +23,14 @@ namespace {
 // Test hooks, for the start-up tests that run this program as a child:
 //   KV2T_TEST_QUIT_AFTER_TICKS=n  presses Ctrl+Q once n ticks have run
 //   KV2T_TEST_SEGV_AFTER_TICKS=n  raises SIGSEGV on the main thread once, after n ticks
+//   KV2T_TEST_SHOW=intro or pause  switches to the intro, or pushes the pause
+//                                  overlay, at the first frame (nothing else leads there)
 // Both count from the first frame and act just before a frame is drawn. The
 // quit hook prints "kv2t-test: Ctrl+Q on the title" (or "on another state"),
 // then "kv2t-test: console" and the console's rows, oldest first.
 int quit_after = -1, segv_after = -1;
+STATE *show_first = nullptr;  // KV2T_TEST_SHOW
+bool show_push = false;
 int32_t first_tick = 0;
 bool counting = false;
 void (*frame_start)() = nullptr;  // the hook the test hooks wrap
@@ -50,6 +56,8 @@ void test_hooks_frame() {
     if (!counting) {
         counting = true;
         first_tick = now;
+        if (show_first && show_push) main_state_push(show_first);
+        else if (show_first) main_state_switch(show_first);
     }
     int32_t ran = now - first_tick;
     if (segv_after >= 0 && ran >= segv_after) {
@@ -71,7 +79,11 @@ void test_hooks_frame() {
 void install_test_hooks() {
     quit_after = env_ticks("KV2T_TEST_QUIT_AFTER_TICKS");
     segv_after = env_ticks("KV2T_TEST_SEGV_AFTER_TICKS");
-    if (quit_after < 0 && segv_after < 0) return;
+    if (const char *show = std::getenv("KV2T_TEST_SHOW")) {
+        if (std::strcmp(show, "intro") == 0) show_first = &intro_state;
+        if (std::strcmp(show, "pause") == 0) show_first = &pause_state, show_push = true;
+    }
+    if (quit_after < 0 && segv_after < 0 && !show_first) return;
     frame_start = zov_hooks.draw_reset_last_texture_bind;
     zov_hooks.draw_reset_last_texture_bind = test_hooks_frame;
 }

@@ -31,11 +31,13 @@
 #include "src/main_standins.h"
 #include "src/main_tabs.h"
 #include "src/main_text.h"
+#include "src/options.h"
 #include "src/popup.h"
 #include "src/regiondef.h"
 #include "src/screen_utils.h"
 #include "src/weapons.h"
 #include "src/sounds.h"
+#include "src/swapmeet.h"
 #include "src/thing.h"
 
 char team_weapon_info_text[TEAM_TEXT_SIZE];

@@ -40,6 +40,8 @@
 #include "src/main_buttons.h"
 #include "src/main_standins.h"
 #include "src/main_title.h"
+#include "src/newsbox.h"
+#include "src/options.h"
 #include "src/map.h"
 #include "src/regiondef.h"
 #include "src/scripting.h"
@@ -164,12 +166,12 @@ TEST_F(TitleScreen, TheInfoTextAndTheNewsBox) {
     const float logo_x = button_get(0)->x;
     std::strcpy(session.menu_info_text, "ABOUT");
     session.news_enable = 1;
-    standin_probe().clear();
+    newsbox_reset();
     layout_for_news();
     EXPECT_NE(find_button("ABOUT"), nullptr);
     EXPECT_EQ(find_button("INFO"), nullptr);
     EXPECT_LT(button_get(0)->x, logo_x);  // the logo stands left of the news box
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"newsbox_layout"}));
+    EXPECT_NE(newsbox_title_button(), nullptr);  // the news box is laid out
     session.newsbox_disable = 1;
     layout_for_news();
     EXPECT_FLOAT_EQ(button_get(0)->x, logo_x);

@@ -1,0 +1,114 @@
+// The news box: its words as scripts run them, its layout and ticker in a real window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console_capture.h"
+#include "framework/extras/buttons.h"
+#include "screen_kit.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/newsbox.h"
+#include "src/scripting.h"
+
+namespace {
+
+class NewsBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        kit::reset_shell();
+        newsbox_reset();
+        script_reset();
+        ASSERT_EQ(script_init(), 0);
+    }
+    void TearDown() override {
+        script_reset();
+        newsbox_reset();
+        kit::reset_shell();
+    }
+};
+
+TEST_F(NewsBox, ABadButtonNumberAbortsAndChangesNothing) {
+    script_do("\"Keep\" 1 #news_btn_text!");
+    ASSERT_STREQ(session.news_btn[1].text, "Keep");
+    const SESSION before = session;
+    for (const char *line : {"\"Lost\" 3 #news_btn_text!", "1 -1 #news_btn_disable!", "0 3 #news_btn_handler!"}) {
+        script_do(line);
+        EXPECT_NE(console_captured().find("News button # must be between 0-2"), std::string::npos) << line;
+        EXPECT_EQ(std::memcmp(session.news_btn, before.news_btn, sizeof session.news_btn), 0) << line;
+    }
+}
+
+TEST_F(NewsBox, TextsKeepWhatFits) {
+    const std::string fifty(50, 'x');
+    script_do(("\"" + fifty + "\" news_title!").c_str());
+    EXPECT_EQ(std::string(session.news_title), std::string(39, 'x'));
+    const std::string long_text(150, 'y');
+    script_do(("\"" + long_text + "\" news_bigbox_text!").c_str());
+    EXPECT_EQ(std::string(session.news_bigbox_text), std::string(119, 'y'));
+    script_do(("\"" + fifty + "\" 2 #news_btn_text!").c_str());
+    EXPECT_EQ(std::string(session.news_btn[2].text), std::string(39, 'x'));
+    script_do("1 newsbox_disable! 7 newsbox_ticker_dur! 1 news_enable!");
+    EXPECT_EQ(session.newsbox_disable, 1);
+    EXPECT_EQ(session.newsbox_ticker_dur, 7);
+    EXPECT_EQ(session.news_enable, 1);
+}
+
+TEST_F(NewsBox, ADisabledBoxKeepsTheButtonsInPlace) {
+    script_do("\"A\" 0 #news_btn_text! \"B\" 1 #news_btn_text! \"C\" 2 #news_btn_text!");
+    main_buttons_start();
+    newsbox_layout();
+    ASSERT_NE(newsbox_title_button(), nullptr);
+    float x[3], y[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(newsbox_button(i), nullptr);
+        x[i] = newsbox_button(i)->x, y[i] = newsbox_button(i)->y;
+    }
+    session.newsbox_disable = 1;
+    main_buttons_start();
+    BUTTON *last = newsbox_layout();
+    EXPECT_EQ(last, newsbox_button(2));
+    EXPECT_EQ(newsbox_title_button(), nullptr);
+    EXPECT_EQ(buttons_count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(newsbox_button(i)->x, x[i]);
+        EXPECT_EQ(newsbox_button(i)->y, y[i]);
+    }
+    session.news_btn[1].disable = 1;
+    main_buttons_start();
+    newsbox_layout();
+    EXPECT_EQ(newsbox_button(1), nullptr);
+    EXPECT_EQ(newsbox_button(2)->y, y[2]);
+}
+
+TEST_F(NewsBox, TheTickerRunsOncePerPeriodAndNeverAtZero) {
+    // news_enable serves as the counter: any word the scripts can reach would do
+    script_do(": count-tick news_enable@ 1 + news_enable! ; ' count-tick newsbox_ticker_handler!");
+    ASSERT_NE(session.newsbox_ticker_handler, 0u);
+    for (int dur : {60, 0}) {
+        session.news_enable = 0;
+        session.newsbox_ticker_dur = dur;
+        session.newsbox_ticker_state = 0;
+        main_buttons_start();
+        newsbox_layout();
+        for (int t = 0; t < 180; ++t) buttons_update();
+        EXPECT_EQ(session.news_enable, dur ? 3 : 0) << dur;
+    }
+}
+
+TEST_F(NewsBox, AMissingOrRefusedPictureOnlyWarns) {
+    for (const char *name : {"no_such_news.png", "../news.png", "/etc/news.png"}) {
+        script_do((std::string("\"") + name + "\" newsbox_load_image 5").c_str());
+        EXPECT_NE(console_captured().find(std::string("Failed to load news image: '") + name + "'"), std::string::npos)
+            << name;
+        EXPECT_EQ(fs_pop_int(script_get_sys()), 5) << name;  // the script went on
+    }
+    main_buttons_start();
+    newsbox_layout();
+    main_buttons_draw();  // the box draws whatever the loader holds
+    main_sprite_batches_draw();
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The settings screen and the remap screens, driven in a real window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/core/input.h"
+#include "framework/core/state.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "screen_kit.h"
+#include "src/controls.h"
+#include "src/cursor.h"
+#include "src/game.h"
+#include "src/main.h"
+#include "src/options.h"
+#include "src/settings.h"
+#include "src/touch_setup.h"
+
+namespace {
+
+BUTTON *by_text(const char *text) {
+    for (int i = 0; i < buttons_count(); i++) {
+        BUTTON *b = button_get(i);
+        if (b->text && std::strcmp(b->text, text) == 0) return b;
+    }
+    return nullptr;
+}
+
+BUTTON *binding(int cmd, int which) {
+    for (int i = 0; i < buttons_count(); i++) {
+        BUTTON *b = button_get(i);
+        if (b->callback == btn_keymap && b->tag == cmd && b->id == which) return b;
+    }
+    return nullptr;
+}
+
+// A letter no player has bound on the keyboard.
+int unused_key() {
+    for (int k = K_A; k <= K_Z; ++k) {
+        bool used = false;
+        for (int p = 0; p < NUM_PLAYERS; ++p)
+            for (int c = 0; c < CMD_COUNT; ++c)
+                for (int n = 0; n < 2; ++n)
+                    used |= controls_get_mapping_mode(p, c, n) == 0 && controls_get_mapping_keyid(p, c, n) == k;
+        if (!used) return k;
+    }
+    return 0;
+}
+
+void press_key(int code) {
+    INPUT_EVENT e{};
+    e.kind = INPUT_EVENT_PRESS;
+    e.code = code;
+    e.tick = zov_ticks;
+    input_add_event(&e);
+    e.kind = INPUT_EVENT_RELEASE;
+    input_add_event(&e);
+}
+
+class OptionsScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        options_reset();
+        touch_setup_reset();
+        cursor_init();
+        settings_defaults();
+        char dir[] = "/tmp/kv2t_options_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        folder = dir;
+        settings_set_folder(folder.c_str());
+        saved_mode = game.mode;
+        game.mode = GAME_MODE_TITLE;
+        zov_ticks = 5000;
+    }
+    void TearDown() override {
+        game.mode = saved_mode;
+        session.touch_controls = 0;
+        std::remove((folder + "/" + settings_file_name()).c_str());
+        rmdir(folder.c_str());
+        settings_set_folder(nullptr);
+        kit::close_sheets();
+        kit::reset_shell();
+        settings_defaults();
+    }
+    // Onto player 1's remap screen from the settings screen.
+    void to_remap() {
+        kit::switch_to(&options_state);
+        kit::click(by_text("P1 Controls"));
+        kit::tick(MAIN_CLICK_GUARD_TICKS);
+        ASSERT_EQ(state_current(), &remap_state1);
+        kit::render();
+        if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/remap.png");
+    }
+    // A click on the binding, then the key once the button takes input.
+    void listen_then_key(BUTTON *b, int key) {
+        kit::click(b);
+        ASSERT_EQ(remap_listening(), b);
+        kit::tick(REMAP_LISTEN_DELAY);
+        press_key(key);
+        kit::tick();
+    }
+    std::string folder;
+    int8_t saved_mode = 0;
+};
+
+TEST_F(OptionsScreen, MuteTwiceGivesSeventyFiveAndAppliesTheLevel) {
+    settings[SET_SOUND_VOLUME] = 40;
+    kit::switch_to(&options_state);
+    BUTTON *mute = by_text("\t");
+    ASSERT_NE(mute, nullptr);
+    kit::click(mute);
+    EXPECT_EQ(settings[SET_SOUND_VOLUME], 0);
+    kit::click(mute);
+    EXPECT_EQ(settings[SET_SOUND_VOLUME], OPTIONS_MUTE_VOLUME);
+    kit::click(by_text("\n"));
+    EXPECT_EQ(settings[SET_MUSIC_VOLUME], 0);
+}
+
+TEST_F(OptionsScreen, QuitOnlyDuringAGameAndEveryLayoutPostsTheEvent) {
+    kit::record_events();
+    kit::switch_to(&options_state);
+    EXPECT_EQ(by_text("QUIT"), nullptr);
+    EXPECT_NE(by_text("P4 Controls"), nullptr);
+    EXPECT_NE(by_text("Fullscreen SOFT"), nullptr);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/options.png");
+    game.mode = GAME_MODE_MISSION;
+    kit::switch_to(&options_state);
+    BUTTON *quit = by_text("QUIT");
+    ASSERT_NE(quit, nullptr);
+    kit::click(quit);
+    kit::tick();
+    main_deliver_events();
+    EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DO_OPTIONS, MAIN_EVENT_DO_OPTIONS, MAIN_EVENT_DO_QUIT}));
+    kit::stop_events();
+}
+
+TEST_F(OptionsScreen, TouchFlagShowsOneControlsButtonAndNoDisplayRow) {
+    session.touch_controls = 1;
+    kit::switch_to(&options_state);
+    EXPECT_EQ(by_text("P1 Controls"), nullptr);
+    EXPECT_EQ(by_text("VSYNC"), nullptr);
+    BUTTON *controls = by_text("Controls");
+    ASSERT_NE(controls, nullptr);
+    kit::click(controls);
+    EXPECT_EQ(state_current(), &touch_setup_state);
+}
+
+TEST_F(OptionsScreen, LeavingSavesTheChangeToTheFile) {
+    kit::switch_to(&options_state);
+    const int32_t grain = settings[SET_GRAIN];
+    kit::click(by_text("Grain"));
+    EXPECT_EQ(settings[SET_GRAIN], grain ? 0 : 1);
+    kit::click(by_text("\213"));  // the back arrow: to the title
+    const std::string path = folder + "/" + settings_file_name();
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, SETTINGS_BYTES);
+    settings[SET_GRAIN] = grain;
+    ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+    EXPECT_EQ(settings[SET_GRAIN], grain ? 0 : 1);
+}
+
+TEST_F(OptionsScreen, AKeyBindsEscCancelsBackspaceAndDeleteClear) {
+    to_remap();
+    BUTTON *up = binding(CMD_UP, 0);
+    ASSERT_NE(up, nullptr);
+    const int free_key = unused_key();
+    ASSERT_NE(free_key, 0);
+    listen_then_key(up, free_key);
+    EXPECT_EQ(remap_listening(), nullptr);
+    EXPECT_EQ(controls_get_mapping_mode(0, CMD_UP, 0), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_UP, 0), free_key);
+
+    kit::tick(REMAP_QUIET_TICKS);
+    listen_then_key(up, K_ESC);
+    EXPECT_EQ(remap_listening(), nullptr);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_UP, 0), free_key);
+    kit::tick(3);
+    EXPECT_EQ(state_current(), &remap_state1);  // Esc did not leave the screen
+
+    for (int key : {K_BS, K_DEL}) {
+        controls_set_mapping(0, CMD_UP, 0, 0, free_key);
+        kit::tick(REMAP_QUIET_TICKS);
+        listen_then_key(up, key);
+        EXPECT_EQ(controls_get_mapping_mode(0, CMD_UP, 0), 0) << key;
+        EXPECT_EQ(controls_get_mapping_keyid(0, CMD_UP, 0), 0) << key;
+    }
+    kit::tick(REMAP_QUIET_TICKS);
+    kit::click(by_text("\213"));
+    EXPECT_EQ(state_current(), &options_state);
+    EXPECT_EQ(main_state_index(), 0);  // popped back, not stacked again
+}
+
+TEST_F(OptionsScreen, AnotherPlayersKeyFlashesInUseAndBindsNothing) {
+    to_remap();
+    const int theirs = unused_key();
+    ASSERT_NE(theirs, 0);
+    controls_set_mapping(1, CMD_SWAP, 1, 0, theirs);
+    BUTTON *use = binding(CMD_USE, 1);
+    const int mode = controls_get_mapping_mode(0, CMD_USE, 1), id = controls_get_mapping_keyid(0, CMD_USE, 1);
+    listen_then_key(use, theirs);
+    EXPECT_EQ(controls_get_mapping_mode(0, CMD_USE, 1), mode);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_USE, 1), id);
+    bool shown = false;
+    for (int t = 0; t < REMAP_FLASH_TICKS; ++t) {
+        kit::tick();
+        shown |= std::strcmp(use->text, "IN USE") == 0;
+    }
+    EXPECT_TRUE(shown);
+    kit::tick();
+    EXPECT_STRNE(use->text, "IN USE");
+}
+
+TEST_F(OptionsScreen, APadButtonMovesAwayFromThePlayersOtherPadBinding) {
+    to_remap();
+    controls_set_mapping(0, CMD_ATTACK, 1, 1, 5);
+    BUTTON *up = binding(CMD_UP, 1);
+    kit::click(up);
+    kit::tick(REMAP_LISTEN_DELAY);
+    const int pad = controls_get_joyid(0);
+    joy_state_[pad].buttons[5] = INPUT_EVENT_PRESS;
+    state_update();
+    joy_state_[pad].buttons[5] = 0;
+    EXPECT_EQ(remap_listening(), nullptr);
+    EXPECT_EQ(controls_get_mapping_mode(0, CMD_UP, 1), 1);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_UP, 1), 5);
+    EXPECT_EQ(controls_get_mapping_mode(0, CMD_ATTACK, 1), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_ATTACK, 1), 0);
+}
+
+TEST_F(OptionsScreen, AnotherPlayersCursorCannotStartListening) {
+    to_remap();
+    BUTTON *up = binding(CMD_UP, 0);
+    const int x = static_cast<int>(up->x), y = static_cast<int>(up->y);
+    button_do_click_ex(x, y, 16 + 1, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(remap_listening(), nullptr);
+    button_do_click_ex(x, y, 16 + 0, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(remap_listening(), up);
+}
+
+}  // namespace

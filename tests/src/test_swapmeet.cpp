@@ -1,0 +1,214 @@
+// The swap meet, driven by clicks in a real window over a small mission party.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/core/state.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "screen_kit.h"
+#include "src/character.h"
+#include "src/game.h"
+#include "src/game_tick.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/main_tabs.h"
+#include "src/swapmeet.h"
+#include "src/thing.h"
+#include "src/weapons.h"
+
+namespace {
+
+constexpr int PISTOL = 8, AXE = 5, FLAMER = 9;
+
+void pop_layout() {
+    main_buttons_start();
+    swapmeet_layout();
+}
+void pop_update() { main_update_with_buttons(1); }
+void pop_render() {
+    main_draw_clear(0, 0, 0);
+    main_buttons_draw();
+    main_sprite_batches_draw();
+}
+STATE popup = {pop_layout, pop_update, pop_render, nullptr};
+
+class SwapMeet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        main_tabs_init();
+        swapmeet_reset();
+        game_reset();
+        chara_reset();
+        game_things_init();
+        particles_init();
+        game.mode = GAME_MODE_MISSION;
+        define(AXE, "AXE");
+        WEAPON_INFO *p = define(PISTOL, "PISTOL");
+        p->ammo_type = 1;
+        p->ammo_max = 12;
+        WEAPON_INFO *f = define(FLAMER, "FLAMER");
+        f->ammo_type = 200;  // a script byte beyond the loot kinds
+        f->fuel_type = 3;
+        f->fuel_max = 50;
+        game.players[0] = member(1, 0, 100);
+        member(2, 1, 110);
+        zov_ticks = 9000;
+    }
+    void TearDown() override {
+        game_things_init();
+        game_reset();
+        chara_reset();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+    static WEAPON_INFO *define(int id, const char *name) {
+        WEAPON_INFO *w = weapon_info_writeable(id);
+        std::memset(w, 0, sizeof *w);
+        std::snprintf(w->name, sizeof w->name, "%s", name);
+        return w;
+    }
+    // A living member in team slot `slot`, at the mission, with a body at (x, 100) on map 0.
+    static THING *member(int id, int slot, float x) {
+        CHARACTER *c = chara_get(id);
+        c->id = id;
+        c->health = 3;
+        c->party = 1;
+        c->location = LOCATION_MISSION;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        c->carrying.slot_count = 3;
+        game.team_charid[slot] = id;
+        THING *t = thing_new(THING_HUMAN);
+        t->charid = id;
+        t->mapid = 0;
+        c->cur_thingid = static_cast<int16_t>(t->id);
+        t->pos = t->oldpos = {x, 100, 0};
+        return t;
+    }
+    static BUTTON *slot_btn(int id, int slot) {
+        for (int i = 0; i < buttons_count(); i++) {
+            BUTTON *b = button_get(i);
+            if (b->callback == weapon_picker_btn && b->link == chara_get(id) && b->id == slot) return b;
+        }
+        return nullptr;
+    }
+    static std::vector<int> rows_of(int id) {
+        std::vector<int> slots;
+        for (int i = 0; i < buttons_count(); i++) {
+            BUTTON *b = button_get(i);
+            if (b->callback == weapon_picker_btn && b->link == chara_get(id)) slots.push_back(b->id);
+        }
+        return slots;
+    }
+    static void open_swap_tab() {
+        kit::switch_to(&popup);
+        for (int i = 0; i < buttons_count(); i++)
+            if (button_get(i)->text && std::strcmp(button_get(i)->text, "Swap Meet") == 0) {
+                kit::click(button_get(i));
+                return;
+            }
+    }
+};
+
+TEST_F(SwapMeet, APistolTakesAtMostItsMagazineOfTheGiversBullets) {
+    CHARACTER *a = chara_get(1), *b = chara_get(2);
+    chara_set_weapon(a, 0, PISTOL, 1);
+    chara_set_weapon(b, 2, AXE, 1);
+    a->loot[1] = 30;
+    b->loot[1] = 4;
+    const std::vector<int32_t> mission_loot(game.mission_loot, game.mission_loot + 8);
+    open_swap_tab();
+    ASSERT_NE(slot_btn(1, 0), nullptr);
+    kit::click(slot_btn(1, 0));
+    EXPECT_EQ(swapmeet_src_btn(), slot_btn(1, 0));
+    kit::click(slot_btn(2, 2));
+    EXPECT_EQ(swapmeet_src_btn(), nullptr);
+    EXPECT_EQ(chara_slot_weapon(b, 2), PISTOL);
+    EXPECT_EQ(chara_slot_weapon(a, 0), AXE);
+    EXPECT_EQ(a->loot[1], 18);
+    EXPECT_EQ(b->loot[1], 16);
+    EXPECT_EQ(std::vector<int32_t>(game.mission_loot, game.mission_loot + 8), mission_loot);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/swapmeet.png");
+}
+
+TEST_F(SwapMeet, WithinOneMemberNothingTravelsAndOddKindsCountAsNone) {
+    CHARACTER *a = chara_get(1), *b = chara_get(2);
+    chara_set_weapon(a, 0, PISTOL, 1);
+    a->loot[1] = 30;
+    open_swap_tab();
+    kit::click(slot_btn(1, 0));
+    kit::click(slot_btn(1, 1));
+    EXPECT_EQ(chara_slot_weapon(a, 1), PISTOL);
+    EXPECT_EQ(a->loot[1], 30);
+    // ammo kind 200 is none: the fuel kind travels instead
+    chara_set_weapon(a, 2, FLAMER, 1);
+    a->loot[3] = 80;
+    kit::click(slot_btn(1, 2));
+    kit::click(slot_btn(2, 0));
+    EXPECT_EQ(chara_slot_weapon(b, 0), FLAMER);
+    EXPECT_EQ(a->loot[3], 30);
+    EXPECT_EQ(b->loot[3], 50);
+}
+
+TEST_F(SwapMeet, ANoDropSlotRefusesWithAShakeAndItsDoubleClickTogglesPreferred) {
+    CHARACTER *a = chara_get(1), *b = chara_get(2);
+    chara_set_weapon(a, 0, PISTOL, 1);
+    a->weapon_nodropa = 1;
+    a->loot[1] = 30;
+    open_swap_tab();
+    kit::click(slot_btn(1, 0));
+    kit::click(slot_btn(2, 1));
+    EXPECT_EQ(swapmeet_src_btn(), nullptr);
+    EXPECT_EQ(chara_slot_weapon(a, 0), PISTOL);
+    EXPECT_EQ(chara_slot_weapon(b, 1), 0);
+    EXPECT_EQ(a->loot[1], 30);
+    EXPECT_GT(gui_rumble, 0.0f);
+    const int before = a->ai.prefer_weapon_slot;
+    kit::click(slot_btn(1, 0));
+    kit::click(slot_btn(1, 0));
+    EXPECT_NE(a->ai.prefer_weapon_slot, before);
+    EXPECT_EQ(swapmeet_src_btn(), nullptr);
+}
+
+TEST_F(SwapMeet, SlotsStartAtTheOneInUseAndAwayOrBodilessMembersAreDisabled) {
+    thing_get_active(chara_get(2)->cur_thingid)->weapon_slot_using = 1;
+    THING *far = member(3, 2, 100 + 5 * 16);
+    far->pos.y = 100;
+    CHARACTER *ghost = chara_get(4);
+    member(4, 3, 100);
+    ghost->cur_thingid = 0;
+    open_swap_tab();
+    EXPECT_EQ(rows_of(2), (std::vector<int>{1, 2, 0}));
+    EXPECT_FALSE(slot_btn(1, 0)->disabled);
+    EXPECT_FALSE(slot_btn(2, 0)->disabled);
+    EXPECT_TRUE(slot_btn(3, 0)->disabled);
+    EXPECT_EQ(rows_of(4), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(slot_btn(4, 0)->disabled);
+    kit::click(slot_btn(3, 0));
+    EXPECT_EQ(swapmeet_src_btn(), nullptr);
+}
+
+TEST_F(SwapMeet, ReopeningShowsTheLastTab) {
+    open_swap_tab();
+    EXPECT_EQ(main_tabscreen_selected(), 1);
+    EXPECT_EQ(swapmeet_last_tab(), 1);
+    EXPECT_STREQ(main_tabscreen_exit_btn->text, "\215");
+    kit::tick();
+    kit::switch_to(&popup);
+    EXPECT_EQ(main_tabscreen_selected(), 1);
+    EXPECT_NE(slot_btn(1, 0), nullptr);
+    EXPECT_EQ(game_resume_pause(), SWAPMEET_RESUME_TICKS);
+}
+
+}  // namespace

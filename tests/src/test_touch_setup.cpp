@@ -1,0 +1,129 @@
+// The touch set-up screen, driven in a real window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <cstring>
+
+#include "framework/core/state.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/stick.h"
+#include "screen_kit.h"
+#include "src/game_draw.h"
+#include "src/main.h"
+#include "src/settings.h"
+#include "src/touch_setup.h"
+
+namespace {
+
+BUTTON *by_callback(BUTTON_FN fn, int id = -1) {
+    for (int i = 0; i < buttons_count(); i++) {
+        BUTTON *b = button_get(i);
+        if (b->callback == fn && (id < 0 || b->id == id)) return b;
+    }
+    return nullptr;
+}
+
+class TouchSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        touch_setup_reset();
+        settings_defaults();
+        session.touch_controls = 1;
+        zov_ticks = 3000;
+        kit::switch_to(&touch_setup_state);
+    }
+    void TearDown() override {
+        session.touch_controls = 0;
+        settings_defaults();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+    static void click_area_corner(const BUTTON *area) {
+        const int x = static_cast<int>(area->x - area->hit_hw / 2), y = static_cast<int>(area->y - area->hit_hh / 2);
+        kit::mouse_down(x, y);
+        kit::tick();
+        kit::mouse_up(x, y);
+        kit::tick();
+    }
+};
+
+TEST_F(TouchSetup, TheZonesStayApartAndNinetyNineLocksTheDrag) {
+    settings[SET_TOUCH_DRAG_ZONE] = 50;
+    kit::tick();
+    settings[SET_TOUCH_DEAD_ZONE] = 60;
+    kit::tick();
+    EXPECT_EQ(settings[SET_TOUCH_DEAD_ZONE], 60);
+    EXPECT_EQ(settings[SET_TOUCH_DRAG_ZONE], 61);
+    settings[SET_TOUCH_DRAG_ZONE] = 30;
+    kit::tick();
+    EXPECT_EQ(settings[SET_TOUCH_DEAD_ZONE], 29);
+    settings[SET_TOUCH_DRAG_ZONE] = 150;
+    kit::tick();
+    EXPECT_EQ(settings[SET_TOUCH_DRAG_ZONE], 99);
+    EXPECT_EQ(touch_stick.mode, STICK_MODE_FREE);
+    EXPECT_STREQ(by_callback(btn_drag_slider)->text, "\362\367DRAG LOCKED");
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/touch_setup.png");
+}
+
+TEST_F(TouchSetup, TwoSideSwapsRestoreThePlaces) {
+    kit::tick();
+    const float use_x = settings_float(SET_TOUCH_USE_X), swap_x = settings_float(SET_TOUCH_SWAP_X);
+    BUTTON *area = touch_setup_button_area(), *stick = touch_setup_stick_area();
+    const float area_x = area->x, stick_x = stick->x;
+    const float use_at = by_callback(btn_touch_config, 4)->x + by_callback(btn_touch_config, 4)->x_offset;
+    click_area_corner(area);
+    EXPECT_EQ(settings[SET_TOUCH_SWAP_SIDE], 1);
+    EXPECT_EQ(area->x, stick_x);
+    EXPECT_EQ(stick->x, area_x);
+    EXPECT_FLOAT_EQ(settings_float(SET_TOUCH_USE_X), -use_x);
+    click_area_corner(area);
+    EXPECT_EQ(settings[SET_TOUCH_SWAP_SIDE], 0);
+    EXPECT_EQ(area->x, area_x);
+    EXPECT_FLOAT_EQ(settings_float(SET_TOUCH_USE_X), use_x);
+    EXPECT_FLOAT_EQ(settings_float(SET_TOUCH_SWAP_X), swap_x);
+    EXPECT_FLOAT_EQ(by_callback(btn_touch_config, 4)->x + by_callback(btn_touch_config, 4)->x_offset, use_at);
+}
+
+TEST_F(TouchSetup, ADragPastTheAreaStopsAtItsEdge) {
+    BUTTON *use = by_callback(btn_touch_config, 4);
+    const BUTTON *area = touch_setup_button_area();
+    use->pointer_x = area->x + 10 * area->hit_hw;
+    use->pointer_y = area->y - 10 * area->hit_hh;
+    btn_touch_config(use, BUTTON_MSG_MOTION);
+    kit::tick();
+    EXPECT_FLOAT_EQ(use->x + use->x_offset + use->hit_hw, area->x + area->hit_hw);
+    EXPECT_FLOAT_EQ(use->y + use->y_offset - use->hit_hh, area->y - area->hit_hh);
+    for (int w : {SET_TOUCH_USE_X, SET_TOUCH_USE_Y}) {
+        EXPECT_GE(settings_float(w), -1.0f);
+        EXPECT_LE(settings_float(w), 1.0f);
+    }
+    EXPECT_GT(settings_float(SET_TOUCH_USE_X), 0.5f);
+    EXPECT_LT(settings_float(SET_TOUCH_USE_Y), -0.5f);
+}
+
+TEST_F(TouchSetup, ResetRestoresTheDefaultsAndTransparencySetsTheOpacity) {
+    settings[SET_TOUCH_ALPHA] = 100;
+    kit::tick();
+    EXPECT_FLOAT_EQ(by_callback(btn_touch_config, 2)->bg.a, 1 - 100.0f / 110);
+    settings[SET_TOUCH_DEAD_ZONE] = 10;
+    settings[SET_TOUCH_SHOW_PAD] = 0;
+    settings_set_float(SET_TOUCH_USE_X, -0.9f);
+    kit::tick();
+    kit::click(by_callback(btn_reset_touch));
+    kit::tick();
+    EXPECT_FLOAT_EQ(settings_float(SET_TOUCH_USE_X), 0.2f);
+    EXPECT_FLOAT_EQ(settings_float(SET_TOUCH_SWAP_X), 0.75f);
+    EXPECT_EQ(settings[SET_TOUCH_ALPHA], 50);
+    EXPECT_EQ(settings[SET_TOUCH_DEAD_ZONE], 25);
+    EXPECT_EQ(settings[SET_TOUCH_DRAG_ZONE], 50);
+    EXPECT_EQ(settings[SET_TOUCH_SHOW_PAD], 1);
+}
+
+}  // namespace
