@@ -51,7 +51,6 @@
 namespace {
 void standin_things_reset();
 std::vector<std::string> probe;
-STANDIN_DIALOG dialog;
 void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
@@ -67,7 +66,6 @@ void standin_reset() {
     camera = CAMERA{};
     standin_zombie_room = THING_ID_MAX;
     standin_things_reset();
-    dialog = STANDIN_DIALOG{};
 }
 
 SYNTH_EFFECT_STATE *zombie_bite(THING *) {
@@ -84,7 +82,6 @@ void game_upper_box(float *box) {
 
 void team_set_selected_button(void *) {}
 void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }
-int cyoa_is_typing() { return 0; }
 void main_push_popup_state(void (*layout)()) {
     mark("main_push_popup_state");
     if (layout) layout();
@@ -182,27 +179,6 @@ int team_add_trunk_weapon(int32_t weapon, int32_t count) {
     return standin_trunk_answer;
 }
 
-void cyoa_just_ok(const char *text) {
-    mark("cyoa_just_ok");
-    dialog.text = text ? std::string(text).substr(0, 4999) : "";
-    dialog.title.clear();
-    dialog.choices = {"OK"};
-    dialog.funcs = {nullptr};
-    ++dialog.opened;
-}
-void cyoa_add_choice() {
-    if (dialog.choices.size() >= 4) return;
-    dialog.choices.emplace_back("OK");
-    dialog.funcs.push_back(nullptr);
-}
-void cyoa_set_choice_func(void (*fn)()) {
-    if (!dialog.funcs.empty()) dialog.funcs.back() = fn;
-}
-void cyoa_set_choice_text(const char *text) {
-    if (!dialog.choices.empty()) dialog.choices.back() = text ? std::string(text).substr(0, 79) : "";
-}
-void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
-STANDIN_DIALOG &standin_dialog() { return dialog; }
 
 int team_leader_charid() { return game.leader_charid; }
 int team_count_loc_ex(int loc, int alive) {
@@ -401,3 +377,35 @@ void zombie_set_target(THING *t, float x, float y) {
 void swapmeet_layout() { mark("swapmeet_layout"); }
 void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
 void charselect_layout() { mark("charselect_layout"); }
+
+// --- for issue 38 until the screen utilities land (issue 37)
+BUTTON *game_screen_title_ex(const char *title, void (*layout)(), const char *caption) {
+    main_buttons_box();
+    button_set_layout(1, 12);
+    BUTTON *b = main_set_screen_title(title);
+    if (layout) {
+        button_set_layout(11, 12);
+        b = button_ex(10, 0, 0, caption ? caption : "?", main_btn_push_popup_state);
+        if (b) b->data = reinterpret_cast<void *>(layout);
+    }
+    main_buttons_box();
+    return b;
+}
+BUTTON *game_screen_title(const char *title) { return game_screen_title_ex(title, nullptr, nullptr); }
+void game_full_box(float *box) {
+    main_buttons_box();
+    float *f = button_box();
+    f[1] += f[3] / 12;
+    if (box)
+        for (int i = 0; i < 4; ++i) box[i] = f[i];
+}
+void game_lower_box(float *box) {
+    main_buttons_box();
+    float *f = button_box();
+    f[1] = f[3] - 4 * (8 * global_scale / static_cast<float>(layout_window_h() > 0 ? layout_window_h() : 1));
+    if (box)
+        for (int i = 0; i < 4; ++i) box[i] = f[i];
+}
+// --- for issue 38 until the human drawing lands (issue 32)
+void human_draw(THING *, int) { mark("human_draw"); }
+void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }

@@ -27,7 +27,6 @@ void game_upper_box(float *box);
 void team_set_selected_button(void *button);
 void team_draw_char_head(CHARACTER *c);
 // --- dialogs, pop-up screen and character maker
-int cyoa_is_typing();
 void main_push_popup_state(void (*layout)());
 extern STATE customize_state;
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
@@ -71,19 +70,6 @@ SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
 extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
 extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
-// --- the dialog
-void cyoa_just_ok(const char *text);
-void cyoa_add_choice();
-void cyoa_set_choice_func(void (*fn)());
-void cyoa_set_choice_text(const char *text);
-void cyoa_set_title(const char *text);
-struct STANDIN_DIALOG {
-    std::string text, title;
-    std::vector<std::string> choices;
-    std::vector<void (*)()> funcs;  // one per choice, null when none
-    int opened = 0;                 // cyoa_just_ok calls
-};
-STANDIN_DIALOG &standin_dialog();
 // --- team queries of the party model
 int team_leader_charid();
 int team_random();
@@ -160,3 +146,11 @@ void game_wielded_weapon_script_event(THING *t, int32_t event);
 void swapmeet_layout();
 void team_char_mission_trunk_tabscreen();
 void charselect_layout();
+// --- for issue 38 until the screen utilities land (issue 37)
+BUTTON *game_screen_title(const char *title);
+BUTTON *game_screen_title_ex(const char *title, void (*layout)(), const char *caption);
+void game_full_box(float *box);
+void game_lower_box(float *box);
+// --- for issue 38 until the human drawing lands (issue 32)
+void human_draw(THING *t, int flag);
+void human_char_draw_head(CHARACTER *c, int a, int b, int d);
