@@ -1,4 +1,5 @@
 #include "src/cyoa.h"
+#include "src/roadmsg.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,6 +19,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/roadmsg.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/settings.h"

@@ -81,7 +81,6 @@ void game_upper_box(float *box) {
 }
 
 void team_set_selected_button(void *) {}
-void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }
 void main_push_popup_state(void (*layout)()) {
     mark("main_push_popup_state");
     if (layout) layout();
@@ -405,6 +404,11 @@ void game_lower_box(float *box) {
     f[1] = f[3] - 4 * (8 * global_scale / static_cast<float>(layout_window_h() > 0 ? layout_window_h() : 1));
     if (box)
         for (int i = 0; i < 4; ++i) box[i] = f[i];
+}
+void game_icon_clr_turtle(int) {}
+const char *game_loot_stat_name(int kind) {
+    static const char *const names[] = {"none", "food", "gas", "medical", "pistol ammo", "rifle ammo", "shotgun ammo", "junk"};
+    return names[kind < 0 ? 0 : kind > 7 ? 7 : kind];
 }
 // --- for issue 38 until the human drawing lands (issue 32)
 void human_draw(THING *, int) { mark("human_draw"); }

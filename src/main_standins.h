@@ -25,7 +25,6 @@ extern STATE main_state;
 void game_upper_box(float *box);
 // --- team screen and the game-start pop-up
 void team_set_selected_button(void *button);
-void team_draw_char_head(CHARACTER *c);
 // --- dialogs, pop-up screen and character maker
 void main_push_popup_state(void (*layout)());
 extern STATE customize_state;
@@ -154,3 +153,5 @@ void game_lower_box(float *box);
 // --- for issue 38 until the human drawing lands (issue 32)
 void human_draw(THING *t, int flag);
 void human_char_draw_head(CHARACTER *c, int a, int b, int d);
+void game_icon_clr_turtle(int code);  // the pen's colour for a markup code
+const char *game_loot_stat_name(int kind);

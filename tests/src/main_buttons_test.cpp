@@ -670,7 +670,7 @@ TEST_F(ShellButtons, FlaggedPopupDrawsAHeadOnlyForARealCharacter) {
     standin_probe().clear();
     main_buttons_draw();
     EXPECT_TRUE(plotted(ICONS + 30));
-    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "team_draw_char_head"), 0);
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "human_char_draw_head"), 0);
 
     main_buttons_reset();
     main_do_popup(5, "Bob joins", 0);
@@ -678,7 +678,7 @@ TEST_F(ShellButtons, FlaggedPopupDrawsAHeadOnlyForARealCharacter) {
     plots.clear();
     main_buttons_draw();
     EXPECT_FALSE(plotted(ICONS + 5));
-    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "team_draw_char_head"), 1);
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "human_char_draw_head"), 2);  // shadow, then colour
 }
 
 TEST_F(ShellButtons, DrawFlagHoldsButtonsPopupsAndCursors) {
