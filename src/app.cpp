@@ -1,3 +1,4 @@
+#include "src/road.h"
 #include "src/app.h"
 
 #include <algorithm>

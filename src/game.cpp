@@ -1,3 +1,4 @@
+#include "src/road.h"
 #include "src/console.h"
 #include "src/game.h"
 #include "src/game_fx.h"

@@ -140,10 +140,6 @@ void zombie_picklespawn_at_tilepos(int tx, int ty) {
 
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
-namespace {
-void standin_driving_enter() { mark("driving_state enter"); }
-}  // namespace
-STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
 void base_render() { mark("base_render"); }
 
 STICK touch_stick;
@@ -340,7 +336,6 @@ const char *game_stat_smiley_str(int value) {
     return text;
 }
 STATE premission_state{};
-int32_t road_special_charid = 0;
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword() { return 0; }
 // --- for issue 31 until humans_anim lands
@@ -413,3 +408,7 @@ const char *game_loot_stat_name(int kind) {
 // --- for issue 38 until the human drawing lands (issue 32)
 void human_draw(THING *, int) { mark("human_draw"); }
 void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
+// --- for issue 38 until the party panels land (issue 37)
+void team_update_weapon_loot_string() {}
+void team_char_road_tabscreen() { mark("team_char_road_tabscreen"); }
+void team_layout_char_panel_driving(int, int) {}

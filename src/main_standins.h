@@ -51,8 +51,7 @@ void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
 // --- the party team's slots
 int team_slot_char(int slot);           // the team's character in slot 0..3
-// --- the road and the mission drawing
-extern STATE driving_state;
+// --- the mission drawing
 void base_render();
 // --- the touch stick
 struct STICK;
@@ -117,7 +116,6 @@ int team_count_trunk_weapon(int32_t weapon);  // summed count; -1 every weapon
 void team_clear_trunk_weapon(int32_t weapon); // every stack of it; -1 every slot
 const char *game_stat_smiley_str(int value);
 extern STATE premission_state;
-extern int32_t road_special_charid;  // the road scene's special character
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until humans_anim lands
@@ -155,3 +153,7 @@ void human_draw(THING *t, int flag);
 void human_char_draw_head(CHARACTER *c, int a, int b, int d);
 void game_icon_clr_turtle(int code);  // the pen's colour for a markup code
 const char *game_loot_stat_name(int kind);
+// --- for issue 38 until the party panels land (issue 37)
+void team_update_weapon_loot_string();
+void team_char_road_tabscreen();
+void team_layout_char_panel_driving(int a, int b);

@@ -19,10 +19,6 @@ namespace {
 void mark(const char *name) { standin_probe().emplace_back(name); }
 }  // namespace
 
-// --- the road
-
-void driving_state_exit() { mark("driving_state_exit"); }
-
 // --- title
 
 namespace {

@@ -41,6 +41,7 @@
 #include "src/settings.h"
 #include "src/sounds.h"
 #include "src/startup_standins.h"
+#include "src/road.h"
 #include "src/weapons.h"
 
 namespace fs = std::filesystem;
@@ -124,8 +125,7 @@ protected:
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
         static const char *const kept[] = {"clear ",
-                                           "main_state", "map_exit",
-                                           "driving_state_exit"};
+                                           "main_state", "map_exit"};
         std::vector<std::string> out;
         for (const std::string &p : standin_probe())
             for (const char *k : kept)
@@ -232,11 +232,12 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     const int before = map_select(5);
     ASSERT_EQ(map_init(3, 3), 1);
     map_select(before);
+    road_data = static_cast<ROAD_DATA *>(std::calloc(1, sizeof(ROAD_DATA)));
     app_state_exit();
 
     EXPECT_EQ(app_is_exiting(), 1);
     EXPECT_FALSE(map_exists(5));  // every map's tiles freed
-    EXPECT_EQ(steps(), (std::vector<std::string>{"driving_state_exit"}));
+    EXPECT_EQ(road_data, nullptr);  // the road's block freed
     EXPECT_EQ(mnames, nullptr);
     EXPECT_EQ(fnames, nullptr);
     fs::path file = fs::path(appdata) / ".quelbrisk" / "KV2T" / "settings_v4.data";
