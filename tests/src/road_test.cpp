@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "framework/core/turtle.h"
 #include "src/character.h"
+#include "src/cyoa.h"
+#include "src/layout.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
@@ -185,6 +189,63 @@ TEST_F(Road, SpecialCharacterIsSetReadAndClearedAtEntry) {
     EXPECT_EQ(game_road_special_charid(), 9);
     driving_state_init();
     EXPECT_EQ(game_road_special_charid(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void reopen_dialog(CYOA_CHOICE *) { cyoa_start(nullptr); }
+
+TEST_F(Road, AHandlerThatOpensTheNextDialogGivesDrivingResumeThenCyoaResume) {
+    kit::record_events();
+    main_state_switch(&driving_state);
+    kit::tick(3);
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_set_choice_func(reopen_dialog);
+    cyoa_set_clickspeed(1);
+    kit::tick(11);
+    cyoa_info.typed = cyoa_info.length;
+    const std::vector<int32_t> before = kit::events();
+    BUTTON *choice = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == cyoa_btn_choice) choice = button_get(i);
+    ASSERT_NE(choice, nullptr);
+    cyoa_btn_choice(choice, BUTTON_MSG_CLICK);
+    kit::tick(2);
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+    const std::vector<int32_t> after(kit::events().begin() + static_cast<long>(before.size()), kit::events().end());
+    EXPECT_EQ(after, (std::vector<int32_t>{MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_CYOA_RESUME}));
+    kit::stop_events();
+}
+
+class RoadScreen : public Road {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        Road::SetUp();
+        layout_compute(zov_w(), zov_h());
+    }
+    void TearDown() override {
+        Road::TearDown();
+        kit::close_sheets();
+    }
+};
+
+TEST_F(RoadScreen, LayersDrawInTheirBands) {
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    turtle_set_rgba(1, 1, 1, 1);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/road.png");
+    const int gs = static_cast<int>(global_scale);
+    const int y0 = road_y0(scaled_h);
+    // Tiles are centred 32 units under their layer's pen height; nothing lies far below the foreground.
+    EXPECT_TRUE(kit::any_lit(0, (y0 + 69 + 32) * gs - 4, kit::WIN_W, (y0 + 69 + 32) * gs + 4));  // road
+    EXPECT_TRUE(kit::any_lit(0, (y0 - 6 + 32) * gs - 4, kit::WIN_W, (y0 - 6 + 32) * gs + 4));    // farthest
+    EXPECT_FALSE(kit::any_lit(0, kit::WIN_H - 16, kit::WIN_W, kit::WIN_H - 1));
 }
 
 }  // namespace
