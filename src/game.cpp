@@ -32,6 +32,7 @@
 #include "src/settings.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "src/vehicle.h"
 
 GAME game;
 int game_debug_nozomb = 0;
@@ -189,7 +190,7 @@ void game_transfer_chars_to_mission_things() {
     bool outside = !start || !region->no_outside;
 
     if (game.vehicle.which != 0 && !region->on_foot && outside) {
-        THING *v = vehicle_new(-static_cast<float>(scaled_w) / 2, map_h - 16);
+        THING *v = vehicle_new();
         if (!v) {
             ERR_LOG(ERR_CODE_SURVIVED, "vehicle_new()");
         } else {

@@ -23,6 +23,7 @@
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/graphics.h"
+#include "src/items.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"

@@ -113,17 +113,6 @@ THING *standin_new(int type, float x, float y) {
 }
 }  // namespace
 void human_try_flip(THING *) {}
-THING *vehicle_new(float x, float y) {
-    mark("vehicle_new");
-    THING *t = standin_new(THING_ITEM, x, y);
-    if (t) t->subtypeid = ITEM_VEHICLE;
-    return t;
-}
-void vehicle_drive_to(THING *t, float x, float y) {
-    if (!t) return;
-    t->destpos.x = x;
-    t->destpos.y = y;
-}
 THING *zombie_new(float x, float y) {
     if (count_type(THING_ZOMBIE) >= standin_zombie_room) return nullptr;
     return standin_new(THING_ZOMBIE, x, y);
@@ -147,11 +136,6 @@ STICK touch_stick;
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
 int32_t zombie_action(THING *, int32_t, int32_t) { return 0; }
-int32_t item_action(THING *, int32_t, int32_t) { return 0; }
-const char *item_name(THING *t) {
-    static const char *const names[] = {"basic", "pickup", "weapon", "vehicle"};
-    return t && t->subtypeid < 4 ? names[t->subtypeid] : "unknown";
-}
 SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 
 
@@ -234,16 +218,6 @@ PARTICLE *game_blood_drop(THING *t, int red) {
     PARTICLE *p = t ? game_particle(t->pos.x, t->pos.y + 8, 0) : particle_dummy();
     p->ticks = 180;
     return p;
-}
-
-// --- for issue 29 until the items land (issue 34)
-int item_set_open(THING *t, int value) {
-    if (!t || t->typeid_ != THING_ITEM || (t->item.opened != 0) == (value != 0)) return 0;
-    t->item.opened = value != 0;
-    return 1;
-}
-void item_damage_ex(THING *, float, float, int, int damage, int) {
-    probe.push_back("item_damage_ex " + std::to_string(damage));
 }
 
 // --- for issue 29 until the wielded weapon lands (issue 30)

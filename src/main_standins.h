@@ -39,8 +39,6 @@ int human_use_door(THING *h, TILE *door, int tx, int ty);  // 0 here
 // --- movement and world queries
 // --- actors
 void human_try_flip(THING *t);
-THING *vehicle_new(float x, float y);
-void vehicle_drive_to(THING *t, float x, float y);
 THING *zombie_new(float x, float y);
 void zombie_set_state(THING *t, int state);
 void zombie_set_activity_time(int ticks);
@@ -59,8 +57,6 @@ extern STICK touch_stick;  // the touch controls' stick
 // --- actors: the type callbacks and what the thing module asks of them
 int32_t human_action(THING *t, int32_t code, int32_t arg);
 int32_t zombie_action(THING *t, int32_t code, int32_t arg);
-int32_t item_action(THING *t, int32_t code, int32_t arg);
-const char *item_name(THING *t);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 // --- shell services: the camera shake
 // --- random first names
@@ -85,9 +81,6 @@ int zombie_hit(THING *t, int damage);
 void zombie_draw(THING *t, int glow);
 PARTICLE *game_blood_spray(THING *t, int count, int red);
 PARTICLE *game_blood_drop(THING *t, int red);
-// --- for issue 29 until the items land (issue 34)
-int item_set_open(THING *t, int value);
-void item_damage_ex(THING *t, float x, float y, int a, int damage, int b);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- for issue 29 until the game screens land

@@ -26,6 +26,7 @@
 #include "src/thing_move.h"
 #include "src/game.h"
 #include "src/humans.h"
+#include "src/items.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"

@@ -1,3 +1,4 @@
+#include "src/items.h"
 #include "src/thing.h"
 
 #include <cstdint>

@@ -14,4 +14,18 @@ export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=${JOBS:-$(nproc)}
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+run() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@"; }
+run -j"$jobs" && exit 0
+# The leak checker's own tracer now and then crashes while it stops the
+# threads at exit ("LeakSanitizer has encountered a fatal error"), after the
+# test itself passed. Only when every failure is of that kind are those tests
+# run once more; any other failure stands.
+log="$build/Testing/Temporary/LastTest.log"
+failed="$build/Testing/Temporary/LastTestsFailed.log"
+[ -f "$log" ] && [ -f "$failed" ] || exit 1
+while IFS=: read -r _ name; do
+    awk -v t="Test: $name" '$0 ~ t"$" {on=1} on && /^Test (Passed|Failed)/ {exit} on' "$log" |
+        grep -q "LeakSanitizer has encountered a fatal error" || exit 1
+done <"$failed"
+echo "run-tests: the leak checker's tracer crashed; running those tests again"
+run --rerun-failed

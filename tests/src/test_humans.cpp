@@ -552,13 +552,14 @@ TEST_F(HumanHits, DamageBounds) {
             THING *a = attacker(100, 100);
             THING *item = thing_new(THING_ITEM);
             item->pos = THING_XYZ{104, 100, 0};
+            item->hitpoints = 100;
             aim(a, item, 0, r.power, r.max);
             standin_reset();
             EXPECT_EQ(human_hit_check_apply(a), item->id);
-            ASSERT_EQ(probes("item_damage_ex "), 1);
-            int d = probe_int("item_damage_ex ");
-            EXPECT_GE(d, r.lo) << r.power << " " << r.max;
-            EXPECT_LE(d, r.hi) << r.power << " " << r.max;
+            // What the item lost; a roll of 0 still costs an unforced hit 1.
+            int d = 100 - item->hitpoints;
+            EXPECT_GE(d, std::max(r.lo, 1)) << r.power << " " << r.max;
+            EXPECT_LE(d, std::max(r.hi, 1)) << r.power << " " << r.max;
             thing_free(a);
             thing_free(item);
         }

@@ -11,6 +11,7 @@
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "src/game.h"
+#include "src/items.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"

@@ -827,7 +827,7 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         EXPECT_EQ(std::count(events_.begin(), events_.end(), "event 32 thing " + std::to_string(man->id)), 1);
         EXPECT_EQ(std::count(events_.begin(), events_.end(), "event 32 thing " + std::to_string(dead->id)), 1);
         EXPECT_EQ(blast->hitcheck.hit_count, 3);
-        EXPECT_EQ(count_probe("item_damage_ex"), 0);
+        EXPECT_EQ(gun_item->hitpoints, 1);
         EXPECT_EQ(gun_item->shudder, 0);
     }
     error_init_log();

@@ -1,0 +1,532 @@
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "forth/fsystem.h"
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/character.h"
+#include "src/game.h"
+#include "src/game_fx.h"
+#include "src/graphics.h"
+#include "src/items.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/scripting.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/vehicle.h"
+#include "src/tiledef.h"
+#include "src/weapons.h"
+
+namespace {
+
+// Script events the things under test received, as "<code> <id>".
+std::vector<std::string> item_events_;
+void word_items_event(fs_system *sys) {
+    THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    item_events_.push_back(std::to_string(fs_get_int(sys, -1)) + " " + std::to_string(thing_id(t)));
+}
+const fs_func_row items_test_words[] = {{"items-event", word_items_event, 0}};
+
+int items_probe(const std::string &prefix) {
+    return static_cast<int>(std::count_if(standin_probe().begin(), standin_probe().end(),
+                                          [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
+}
+
+std::vector<SYNTH_EFFECT_FN> item_claims_;
+void item_claim_tap(SYNTH_EFFECT_FN fn) { item_claims_.push_back(fn); }
+
+constexpr int CLUB = 9;
+
+class Items : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        game_reset();
+        game_fx_reset();
+        sounds_reset();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        map_reset();
+        tiledef_init();
+        chara_reset();
+        map_select(0);
+        ASSERT_EQ(map_init(40, 30), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        game.map_count = 1;
+        game.mode = GAME_MODE_MISSION;
+        game.curmapview = 0;
+        camera.x = 100;
+        camera.y = 100;
+        weapons_init();
+        game_ticks = 0;
+        zov_ticks = 1000;
+        mrand_seed = 31;
+        item_events_.clear();
+        item_claims_.clear();
+        sound_set_claim_tap(item_claim_tap);
+    }
+    void TearDown() override {
+        sound_set_claim_tap(nullptr);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        script_reset();
+        game_things_init();
+        map_reset();
+        weapons_init();
+        chara_reset();
+        game_reset();
+        standin_reset();
+        game_ticks = 0;
+    }
+    void boot() {
+        ASSERT_EQ(script_init(), 0);
+        fs_register_funcs(script_get_sys(), items_test_words);
+        script_do(": on-items-event items-event ;");
+        standin_reset();
+    }
+    static uint32_t events_handle() { return script_find_word_handle("on-items-event"); }
+
+    static THING *item_at(int subtype, float x, float y, float z = 0.0f) {
+        THING *t = item_new(subtype);
+        t->pos = THING_XYZ{x, y, z};
+        t->oldpos = t->pos;
+        return t;
+    }
+    static THING *weapon_at(int id, float x, float y, float z) {
+        THING *w = weapon_new(id);
+        w->pos = THING_XYZ{x, y, z};
+        w->oldpos = w->pos;
+        return w;
+    }
+    // One pass of the thing update over one thing, as the mission tick runs it.
+    static void tick(THING *t) {
+        if (!t->id) return;
+        if (t->invincible_counter) --t->invincible_counter;
+        if (t->pause != 0) {
+            t->pause = static_cast<int8_t>(t->pause > 0 ? t->pause - 1 : t->pause + 1);
+            thing_action_ex(t, THING_ACTION_PAUSED_TICK, 0);
+            return;
+        }
+        thing_action_ex(t, THING_ACTION_TICK, 0);
+        if (t->id) ++t->tick_count;
+    }
+};
+
+TEST_F(Items, MakingNamingAndOpening) {
+    THING *t = item_new(ITEM_PICKUP);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->typeid_, THING_ITEM);
+    EXPECT_EQ(t->subtypeid, ITEM_PICKUP);
+    EXPECT_EQ(thing_info_[THING_ITEM].action, item_action);
+
+    struct Row { int subtype; const char *name; };
+    for (const Row &r : {Row{0, "basic"}, Row{1, "pickup"}, Row{2, "weapon"}, Row{3, "vehicle"}, Row{4, "unknown"},
+                         Row{-1, "unknown"}}) {
+        t->subtypeid = static_cast<uint8_t>(r.subtype);
+        EXPECT_STREQ(item_name(t), r.name) << r.subtype;
+    }
+    EXPECT_STREQ(item_name(nullptr), "unknown");
+
+    EXPECT_EQ(item_set_open(t, 1), 1);
+    EXPECT_EQ(t->item.opened, 1);
+    EXPECT_EQ(item_set_open(t, 1), 0);  // already open
+    EXPECT_EQ(item_set_open(t, 0), 1);
+    THING *z = thing_new(THING_ZOMBIE);
+    EXPECT_EQ(item_set_open(z, 1), 0);
+    EXPECT_EQ(z->item.opened, 0);
+
+    // A full table gives no item.
+    int made = 0;
+    while (item_new(ITEM_BASIC)) ++made;
+    EXPECT_GT(made, 500);
+    EXPECT_EQ(item_new(ITEM_BASIC), nullptr);
+}
+
+TEST_F(Items, FirstTickHitpointsFollowTheMass) {
+    struct Row { float mass; int hp, after; };
+    for (const Row &r : {Row{7.9f, 1, 7}, Row{0.5f, 1, 1}, Row{1.0f, 1, 1}, Row{20.0f, 3, 3}, Row{12.5f, 1, 12}}) {
+        THING *t = item_at(ITEM_BASIC, 100, 100);
+        t->mass = r.mass;
+        t->hitpoints = r.hp;
+        tick(t);
+        EXPECT_EQ(t->hitpoints, r.after) << r.mass;
+        t->hitpoints = 1;
+        tick(t);  // only the first tick
+        EXPECT_EQ(t->hitpoints, 1);
+        thing_free(t);
+    }
+}
+
+TEST_F(Items, DamageFollowsTheTable) {
+    WEAPON_INFO *club = weapon_info(CLUB);
+    struct Row { int subtype; bool unbreakable; int no_hit, invincible, damage, forced, lost; int shudder; };
+    const Row rows[] = {
+        {ITEM_BASIC, false, 0, 0, 3, 0, 3, 10},   {ITEM_BASIC, false, 0, 0, -4, 0, 4, 10},
+        {ITEM_BASIC, false, 0, 0, 0, 0, 1, 10},   // unforced 0 still costs 1
+        {ITEM_BASIC, false, 0, 0, 0, 1, 0, 10},   // forced 0 costs nothing
+        {ITEM_BASIC, false, 1, 0, 5, 0, 0, 10},   // no_hit: shakes only
+        {ITEM_BASIC, false, 0, 5, 5, 0, 0, 0},    // invincible
+        {ITEM_WEAPON, true, 0, 0, 5, 0, 0, 0},    // unbreakable weapon
+        {ITEM_WEAPON, false, 0, 0, 5, 0, 5, 10},
+    };
+    for (const Row &r : rows) {
+        club->unbreakable = r.unbreakable;
+        THING *t = item_at(r.subtype, 100, 100);
+        t->itemtype = CLUB;
+        t->hitpoints = 20;
+        t->no_hit = static_cast<uint8_t>(r.no_hit);
+        t->invincible_counter = static_cast<uint8_t>(r.invincible);
+        item_claims_.clear();
+        item_damage_ex(t, 100, 100, 0, r.damage, r.forced);
+        EXPECT_EQ(20 - t->hitpoints, r.lost) << r.damage << " " << r.forced << " " << r.no_hit;
+        EXPECT_EQ(t->shudder, r.shudder);
+        EXPECT_EQ(item_claims_.size(), 1u);  // the shred always sounds
+        thing_free(t);
+    }
+    // Not an item: nothing at all.
+    THING *z = thing_new(THING_ZOMBIE);
+    z->hitpoints = 5;
+    item_claims_.clear();
+    item_damage_ex(z, 0, 0, 0, 3, 1);
+    EXPECT_EQ(z->hitpoints, 5);
+    EXPECT_TRUE(item_claims_.empty());
+}
+
+TEST_F(Items, ABreakRaisesBreakThenFreeAndASparkGoesQuietly) {
+    boot();
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->events = events_handle();
+    crate->spriteid = 1;
+    crate->hitpoints = 0;
+    crate->tick_count = 3;
+    const std::string id = std::to_string(crate->id);
+    tick(crate);
+    EXPECT_EQ(crate->id, 0);
+    EXPECT_EQ(item_events_, (std::vector<std::string>{"6 " + id, "31 " + id}));
+
+    item_events_.clear();
+    THING *spark = item_at(ITEM_SPARK, 100, 100);
+    spark->events = events_handle();
+    spark->hitpoints = 0;
+    spark->tick_count = 3;
+    item_claims_.clear();
+    tick(spark);
+    EXPECT_EQ(spark->id, 0);
+    EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "6 " + std::to_string(thing_id(spark))), 0);
+    EXPECT_TRUE(item_claims_.empty());
+}
+
+TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
+    WEAPON_INFO *club = weapon_info(CLUB);
+    struct Row { float power; int lo, hi; };
+    for (const Row &r : {Row{1.0f, 1, 5}, Row{3.0f, 3, 5}, Row{0.5f, 0, 2}}) {
+        club->power = r.power;
+        for (int i = 0; i < 30; ++i) {
+            standin_reset();
+            THING *z = thing_new(THING_ZOMBIE);
+            z->pos = THING_XYZ{110, 100, 0};
+            z->mass = 3;
+            THING *w = weapon_at(CLUB, 100, 100, -5);
+            w->invincible_counter = 0;
+            w->layer = 0;
+            w->hitpoints = 20;
+            w->mass = 1;
+            w->vel = THING_XYZ{4, 0, 0};
+            EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 1);
+            ASSERT_EQ(items_probe("zombie_hit "), 1);
+            const int d = std::stoi(standin_probe()[0].substr(11));
+            EXPECT_GE(d, r.lo) << r.power;
+            EXPECT_LE(d, r.hi) << r.power;
+            EXPECT_GE(w->hitpoints, 15);  // wears at most 5
+            EXPECT_LT(w->hitpoints, 20);
+            EXPECT_GT(z->vel.x, 0.0f);
+            EXPECT_EQ(z->pause, 3);
+            EXPECT_EQ(w->just_hit_id, z->id);
+            thing_free(z);
+            thing_free(w);
+        }
+    }
+
+    // A human is pushed and the weapon wears, but the human is not hurt.
+    club->power = 5;
+    THING *h = thing_new(THING_HUMAN);
+    h->pos = THING_XYZ{110, 100, 0};
+    h->mass = 3;
+    h->hitpoints = 7;
+    THING *w = weapon_at(CLUB, 100, 100, -5);
+    w->invincible_counter = 0;
+    w->layer = 0;
+    w->hitpoints = 20;
+    w->vel = THING_XYZ{4, 0, 0};
+    standin_reset();
+    EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, h->id), 1);
+    EXPECT_GT(h->vel.x, 0.0f);
+    EXPECT_EQ(h->hitpoints, 7);
+    EXPECT_LT(w->hitpoints, 20);
+    EXPECT_EQ(items_probe("zombie_hit"), 0);
+
+    // Lying on layer 1 it is no missile: the bump is only noted.
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = THING_XYZ{110, 100, 0};
+    THING *lying = weapon_at(CLUB, 100, 100, 0);
+    lying->invincible_counter = 0;
+    lying->vel = THING_XYZ{4, 0, 0};
+    lying->hitpoints = 20;
+    standin_reset();
+    EXPECT_EQ(item_action(lying, THING_ACTION_PUSHED, z->id), 0);
+    EXPECT_EQ(lying->nearest_interact_id, z->id);
+    EXPECT_EQ(lying->hitpoints, 20);
+    EXPECT_EQ(z->vel.x, 0.0f);
+    EXPECT_EQ(items_probe("zombie_hit"), 0);
+}
+
+TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
+    struct Row { float mass_i, mass_t; bool pushed; };
+    for (const Row &r : {Row{4, 4, true}, Row{0, 0, false}, Row{2, -2, false}}) {
+        THING *i = item_at(ITEM_BASIC, 100, 100, -5);
+        i->mass = r.mass_i;
+        i->hitpoints = 10;
+        i->vel = THING_XYZ{2, 0, 0};
+        THING *t = item_at(ITEM_BASIC, 110, 100);
+        t->mass = r.mass_t;
+        t->hitpoints = 10;
+        EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), 0);
+        EXPECT_EQ(t->vel.x != 0.0f, r.pushed) << r.mass_i << " " << r.mass_t;
+        EXPECT_TRUE(std::isfinite(i->vel.x));
+        if (r.pushed) {
+            EXPECT_FLOAT_EQ(t->vel.x, 2 * 0.5f * 3);
+            EXPECT_FLOAT_EQ(i->vel.x, 2 - 2 * 0.5f * 1.5f);
+            EXPECT_EQ(i->pause, 3);
+            EXPECT_GE(i->invincible_counter, 15);
+        }
+        thing_free(i);
+        thing_free(t);
+    }
+    // Moving apart: no collision.
+    THING *i = item_at(ITEM_BASIC, 100, 100, -5);
+    i->vel = THING_XYZ{-2, 0, 0};
+    THING *t = item_at(ITEM_BASIC, 110, 100);
+    item_action(i, THING_ACTION_PUSHED, t->id);
+    EXPECT_EQ(t->vel.x, 0.0f);
+    EXPECT_EQ(i->nearest_interact_id, t->id);
+}
+
+TEST_F(Items, ASparkBurnsThirtyTicksAfterItsFirstBounce) {
+    auto drop = [] {
+        THING *s = item_at(ITEM_SPARK, 200, 200, -6);
+        s->hitpoints = 1;
+        s->mass = 0.1f;
+        s->nocollide = 1;
+        return s;
+    };
+    THING *s = drop();
+    int ticks = 0, bounced_at = -1;
+    while (s->id && ticks < 200) {
+        tick(s);
+        ++ticks;
+        if (bounced_at < 0 && s->id && s->anim.counter != 0) bounced_at = ticks;
+    }
+    ASSERT_GT(bounced_at, 0);
+    EXPECT_EQ(s->id, 0);
+    EXPECT_EQ(ticks - bounced_at, 30);
+
+    // Lying burning, it sets a crate alight and is used up at once.
+    THING *crate = item_at(ITEM_BASIC, 230, 200);
+    crate->flammability = 100;
+    crate->hitpoints = 10;
+    s = drop();
+    while (s->id && s->anim.counter == 0) tick(s);
+    ASSERT_NE(s->id, 0);
+    EXPECT_EQ(item_action(s, THING_ACTION_WALKOVER, crate->id), 1);
+    EXPECT_NE(crate->burning, 0);
+    EXPECT_EQ(s->hitpoints, 0);
+    tick(s);
+    EXPECT_EQ(s->id, 0);
+}
+
+TEST_F(Items, AThrownItemHittingAWallLandsHard) {
+    map_set_tile(8, 6, TILE_BLOCK);
+    THING *thrower = thing_new(THING_HUMAN);
+    THING *t = item_at(ITEM_BASIC, 120, 100, -8);
+    t->hitpoints = 10;
+    t->throwerid = thrower->id;
+    t->vel = THING_XYZ{8, 0, 0};
+    item_claims_.clear();
+    int guard = 0;
+    while (!t->wall_hit && guard++ < 10) tick(t);
+    ASSERT_TRUE(t->wall_hit);
+    EXPECT_EQ(t->shudder, 5);
+    EXPECT_GE(t->invincible_counter, 5);
+    EXPECT_NE(std::find(item_claims_.begin(), item_claims_.end(), sound_thump_fx), item_claims_.end());
+}
+
+struct ItemPlot { int sprite, flip; float r, g, b; };
+std::vector<ItemPlot> item_plots_;
+void record_item_plot(const SPRITE *s, int flip, int, void *) {
+    item_plots_.push_back({sprite_get_id(s), flip, turtle.r, turtle.g, turtle.b});
+}
+
+TEST_F(Items, DrawingTheOpenedLookAndAGlowingWeapon) {
+    atlas_exit();
+    atlas_init();
+    SPRITE saved[4];
+    for (int id = 200; id < 204; ++id) {
+        saved[id - 200] = *sprite_get(id);
+        sprite_get(id)->atlas = atlas_get(0);
+        sprite_get(id)->w = sprite_get(id)->h = 16;
+    }
+    sprite_set_plot_recorder(record_item_plot, nullptr);
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->spriteid = 200;
+    crate->openable = 1;
+    struct Row { int opened; int sprite; };
+    for (const Row &r : {Row{0, 200}, Row{1, 201}}) {
+        item_plots_.clear();
+        item_set_open(crate, r.opened);
+        turtle_set_rgb(0.5f, 0.5f, 0.5f);
+        item_draw(crate, 0);
+        ASSERT_EQ(item_plots_.size(), 1u);
+        EXPECT_EQ(item_plots_[0].sprite, r.sprite);
+    }
+
+    weapon_info(CLUB)->spriteid = 202;
+    THING *w = weapon_at(CLUB, 100, 100, 0);
+    struct Glow { int glow; float pen, r; };
+    for (const Glow &g : {Glow{1, 0.5f, 1.0f}, Glow{0, 0.5f, 0.5f}, Glow{1, 0.0f, 0.0f}}) {
+        weapon_info(CLUB)->glow = static_cast<uint8_t>(g.glow);
+        item_plots_.clear();
+        turtle_set_rgb(g.pen, g.pen, g.pen);
+        item_draw(w, 1);
+        ASSERT_EQ(item_plots_.size(), 1u);
+        EXPECT_EQ(item_plots_[0].sprite, 202);
+        EXPECT_EQ(item_plots_[0].r, g.r) << g.glow << " " << g.pen;
+        EXPECT_EQ(turtle.r, g.pen);  // the pen comes back
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = 200; id < 204; ++id) *sprite_get(id) = saved[id - 200];
+    atlas_exit();
+    atlas_init();
+}
+
+// ---------------------------------------------------------------- drawn in a real window
+
+constexpr int DRAWN_W = 480, DRAWN_H = 320;
+
+class ItemsDrawn : public Items {
+protected:
+    static void SetUpTestSuite() {
+        if (!wrapper_window()) wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(DRAWN_W, DRAWN_H, 0, 0), 1);
+        draw_reset();
+    }
+    static void TearDownTestSuite() {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    void SetUp() override {
+        Items::SetUp();
+        sprites_reset();
+        atlas_exit();
+        atlas_init();
+        ASSERT_EQ(load_gfx(), 0);
+    }
+    void TearDown() override {
+        Items::TearDown();
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    struct Px {
+        int r, g, b;
+        bool operator==(const Px &o) const { return r == o.r && g == o.g && b == o.b; }
+    };
+    // The pixel at the window's centre after the drawing, the pen there at scale 2.
+    template <class F> static Px centre_after(F draw, float pen = 1.0f) {
+        draw_reset();
+        draw_clear(0, 0, 0);
+        turtle_reset();
+        turtle_set_pos_unscaled(DRAWN_W / 2, DRAWN_H / 2);
+        turtle_set_scale(2, 2);
+        turtle_set_rgb(pen, pen, pen);
+        draw();
+        sprite_batch_draw(atlas_get(0));
+        glFinish();
+        uint8_t px[4];
+        glReadPixels(DRAWN_W / 2, DRAWN_H - 1 - DRAWN_H / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return Px{px[0], px[1], px[2]};
+    }
+    static Px plain(int32_t sprite, float pen = 1.0f) {
+        return centre_after([&] { sprite_batch_plot(sprite_get(sprite), 0, 0); }, pen);
+    }
+};
+
+TEST_F(ItemsDrawn, AnOpenedCrateShowsItsSecondSprite) {
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->no_lighting = 1;
+    crate->spriteid = static_cast<int16_t>(particles_base_id + 1);
+    crate->openable = 1;
+    const Px closed = centre_after([&] { item_draw(crate, 0); });
+    item_set_open(crate, 1);
+    const Px opened = centre_after([&] { item_draw(crate, 0); });
+    EXPECT_EQ(closed, plain(particles_base_id + 1));
+    EXPECT_EQ(opened, plain(particles_base_id + 2));
+    EXPECT_FALSE(opened == closed);
+    EXPECT_GT(opened.r + opened.g + opened.b, 60);
+}
+
+TEST_F(ItemsDrawn, AGlowingWeaponDrawsInFullWhite) {
+    weapon_info(CLUB)->spriteid = cars_base_id + 1;
+    THING *w = weapon_at(CLUB, 100, 100, 0);
+    w->no_lighting = 1;
+    const Px full = plain(cars_base_id + 1), half = plain(cars_base_id + 1, 0.5f);
+    ASSERT_GT(full.r + full.g + full.b, half.r + half.g + half.b + 60);
+    weapon_info(CLUB)->glow = 1;
+    EXPECT_EQ(centre_after([&] { item_draw(w, 0); }, 0.5f), full);
+    weapon_info(CLUB)->glow = 0;
+    EXPECT_EQ(centre_after([&] { item_draw(w, 0); }, 0.5f), half);
+}
+
+TEST_F(ItemsDrawn, TheCarDrawsItsBodyOverItsWheel) {
+    game.vehicle.which = 1;
+    THING *car = vehicle_new();
+    car->pos = THING_XYZ{100, 100, 0};
+    car->no_lighting = 1;
+    // The pen goes 8 forward first (no jitter at rest); the wheel is frame 5 at rest.
+    auto moved = [](int32_t sprite) {
+        return centre_after([&] {
+            turtle_move(8);
+            sprite_batch_plot(sprite_get(sprite), 0, 0);
+        });
+    };
+    const Px body = moved(car->spriteid), wheel = moved(cars_base_id + 5);
+    ASSERT_FALSE(body == wheel);
+    EXPECT_EQ(centre_after([&] { item_action(car, THING_ACTION_DRAW, 0); }), body);
+    car->spriteid = 16000;  // no body sprite there: the wheel shows
+    ASSERT_EQ(sprite_get(16000)->atlas, nullptr);
+    EXPECT_EQ(centre_after([&] { item_action(car, THING_ACTION_DRAW, 0); }), wheel);
+}
+
+}  // namespace

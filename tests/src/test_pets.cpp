@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/character.h"
+#include "src/controls.h"
+#include "src/game.h"
+#include "src/game_fx.h"
+#include "src/humans.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/pets.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+#include "src/weapons.h"
+
+namespace {
+
+std::vector<SYNTH_EFFECT_FN> pet_claims_;
+void pet_claim_tap(SYNTH_EFFECT_FN fn) { pet_claims_.push_back(fn); }
+int pet_claims(SYNTH_EFFECT_FN fn) { return static_cast<int>(std::count(pet_claims_.begin(), pet_claims_.end(), fn)); }
+
+constexpr int BONE = 11;
+
+class Pets : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        init_sine_table();
+        game_reset();
+        game_fx_reset();
+        sounds_reset();
+        pets_reset();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        map_reset();
+        tiledef_init();
+        chara_reset();
+        weapons_init();
+        map_select(0);
+        ASSERT_EQ(map_init(40, 30), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        game.map_count = 1;
+        game.mode = GAME_MODE_MISSION;
+        game.curmapview = 0;
+        camera.x = 200;
+        camera.y = 200;
+        game_ticks = 1;
+        zov_ticks = 1000;
+        mrand_seed = 9;
+        saved_banks_[0] = session.pet_banks[0];
+        saved_banks_[1] = session.pet_banks[1];
+        saved_banks_[2] = session.pet_banks[2];
+        pet_claims_.clear();
+        sound_set_claim_tap(pet_claim_tap);
+    }
+    void TearDown() override {
+        sound_set_claim_tap(nullptr);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        for (int i = 0; i < 3; ++i) session.pet_banks[i] = saved_banks_[i];
+        game_things_init();
+        map_reset();
+        chara_reset();
+        weapons_init();
+        game_reset();
+        standin_reset();
+        game_ticks = 0;
+    }
+    // A pet of that value on character charid, standing at (x, y).
+    static THING *pet(int value, int charid = 1, float x = 200, float y = 200) {
+        CHARACTER *c = chara_get(charid);
+        c->id = charid;
+        c->pet = static_cast<int16_t>(value);
+        c->health = 10;
+        c->tint.body = CHARACTER_RGBA{1, 1, 1, 1};
+        THING *t = thing_new(THING_HUMAN);
+        t->charid = charid;
+        t->pos = THING_XYZ{x, y, 0};
+        t->oldpos = t->pos;
+        t->friction = 1;
+        return t;
+    }
+    static void hold(int charid, int weapon, int use_info) {
+        CHARACTER *c = chara_get(charid);
+        c->weapona = weapon;
+        c->stackeda = weapon ? 1 : 0;
+        c->use_info = use_info;
+    }
+    static void press_swap(THING *t) {
+        t->actioncmd_old = 0;
+        t->actioncmd = CMD_FLAG_SWAP;
+    }
+    PET_BANK saved_banks_[3];
+};
+
+TEST_F(Pets, OnlyValueOneCallsOnSwap) {
+    THING *dog = pet(2);
+    press_swap(dog);
+    for (int i = 0; i < 3; ++i) pet_logic(dog);
+    EXPECT_EQ(dog->anim.substate, 0);
+    EXPECT_EQ(pet_claims(ringmod_effect), 0);
+    // Its call face comes from the middle of a swing.
+    dog->anim.weapon_counter = 15;
+    pet_logic(dog);
+    EXPECT_EQ(dog->anim.substate, 20);
+    EXPECT_EQ(dog->faceframe, 2);
+    dog->anim.weapon_counter = 0;
+    pet_logic(dog);
+    EXPECT_EQ(dog->anim.substate, 19);
+    EXPECT_EQ(dog->faceframe, 2);
+
+    THING *cat = pet(1, 2, 220, 200);
+    press_swap(cat);
+    pet_logic(cat);
+    EXPECT_EQ(cat->anim.substate, 15);
+    EXPECT_EQ(cat->shudder, -5);
+    EXPECT_EQ(pet_claims(ringmod_effect), 1);
+    EXPECT_EQ(cat->faceframe, 2);
+    // Held down, the press is not new: the timer runs down to the short face.
+    cat->actioncmd_old = cat->actioncmd;
+    for (int i = 0; i < 8; ++i) pet_logic(cat);
+    EXPECT_EQ(cat->anim.substate, 7);
+    EXPECT_EQ(cat->faceframe, 3);
+    EXPECT_EQ(pet_claims(ringmod_effect), 1);
+}
+
+TEST_F(Pets, CallingDropsACrosswiseWeaponAndAWielderShowsFaceSix) {
+    THING *carrier = pet(1, 1);
+    hold(1, BONE, USE_INFO_NO_USE_WEAPON);
+    press_swap(carrier);
+    pet_logic(carrier);
+    EXPECT_EQ(chara_get(1)->weapona, 0);  // dropped
+    EXPECT_EQ(chara_get(1)->use_info, USE_INFO_NO_USE_WEAPON);  // read, never changed
+
+    THING *wielder = pet(1, 2, 220, 200);
+    hold(2, BONE, 0);
+    press_swap(wielder);
+    pet_logic(wielder);
+    EXPECT_EQ(chara_get(2)->weapona, BONE);
+    EXPECT_EQ(wielder->faceframe, 6);
+    EXPECT_EQ(wielder->anim.substate, 15);
+}
+
+TEST_F(Pets, WalkingSpeedFollowsDexterityAndBonus) {
+    struct Row { int dex; float bonus; int weapon; float d; };
+    const Row rows[] = {{3, 0, 0, 1.5f}, {9, 3, 0, 4.0f}, {6, 0, 0, 1.6f}, {3, 0, BONE, 1.3f}, {0, -5, 0, 0.1f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = pet(2);
+        CHARACTER *c = chara_get(1);
+        c->stats[STAT_DEXTERITY] = static_cast<int8_t>(r.dex);
+        c->speed_bonus = r.bonus;
+        hold(1, r.weapon, 0);
+        t->move_dir = THING_XY{1, 0};
+        pet_walk(t);
+        EXPECT_NEAR(t->vel.x, 0.1f * r.d, 1e-6f) << r.dex << " " << r.bonus;
+    }
+}
+
+TEST_F(Pets, TwoPetsHoppingInOneTickMakeOneSound) {
+    THING *a = pet(2, 1, 200, 200), *b = pet(2, 2, 210, 200);
+    a->vel.x = b->vel.x = 1;
+    pet_walk(a);
+    pet_walk(b);
+    EXPECT_LT(a->vel.z, 0);  // both hop
+    EXPECT_LT(b->vel.z, 0);
+    EXPECT_EQ(pet_claims(sound_thump_fx), 1);
+    EXPECT_EQ(a->anim.flop, 1);
+    // A bouncier pet hops higher: b = bounceval + 1.
+    game_things_init();
+    chara_get(1)->bounceval = 1;
+    THING *c = pet(2, 1);
+    c->vel.x = 1;
+    ++zov_ticks;
+    pet_walk(c);
+    EXPECT_NEAR(c->vel.z, (1.0f * 0.1f - 1.0f) * 2.0f, 1e-5f);
+    EXPECT_EQ(pet_claims(sound_thump_fx), 2);
+}
+
+struct PetPlot { int sprite; };
+std::vector<PetPlot> pet_plots_;
+void record_pet_plot(const SPRITE *s, int, int, void *) { pet_plots_.push_back({sprite_get_id(s)}); }
+std::vector<int> pet_plotted() {
+    std::vector<int> v;
+    for (const PetPlot &p : pet_plots_) v.push_back(p.sprite);
+    return v;
+}
+
+TEST_F(Pets, DrawsTheCellsFacingUsAwayAndThePortrait) {
+    atlas_exit();
+    atlas_init();
+    constexpr int FIRST = 3000, COUNT = 42;
+    std::vector<SPRITE> saved;
+    for (int id = FIRST; id < FIRST + COUNT; ++id) {
+        saved.push_back(*sprite_get(id));
+        sprite_get(id)->atlas = atlas_get(0);
+        sprite_get(id)->w = sprite_get(id)->h = 24;
+    }
+    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
+    sprite_set_plot_recorder(record_pet_plot, nullptr);
+    THING *t = pet(2);
+    struct Row { int bodytype, turn, leg, face; std::vector<int> cells; };
+    const Row rows[] = {
+        {0, 0, 1, 1, {8, 15}},        // body 7 + leg, head 14 + face
+        {3, 0, 0, 0, {21 + 7, 21 + 14}},  // wraps to the second pet
+        {-1, 0, 2, 0, {21 + 9, 21 + 14}}, // a negative body type wraps too
+        {0, 1, 2, 0, {18, 2}},        // from behind: head 18, then the body
+    };
+    for (const Row &r : rows) {
+        pet_plots_.clear();
+        chara_get(1)->bodytype = static_cast<int16_t>(r.bodytype);
+        t->turnframe = static_cast<uint8_t>(r.turn);
+        t->legframe = static_cast<uint8_t>(r.leg);
+        t->faceframe = static_cast<uint8_t>(r.face);
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        std::vector<int> want;
+        for (int c : r.cells) want.push_back(FIRST + c);
+        EXPECT_EQ(pet_plotted(), want) << r.bodytype << " " << r.turn;
+    }
+    chara_get(1)->bodytype = 0;
+    for (int big : {0, 1}) {
+        pet_plots_.clear();
+        pet_char_draw_head(chara_get(1), big, 0);
+        EXPECT_EQ(pet_plotted(), std::vector<int>{FIRST + (big ? 18 : 15)});
+    }
+    EXPECT_EQ(pet_bank_type_count(2), 2);
+    // A bank without pets draws nothing.
+    session.pet_banks[1] = PET_BANK{FIRST, 10, 21, 0};
+    pet_plots_.clear();
+    pet_draw(t, 0);
+    pet_char_draw_head(chara_get(1), 1, 0);
+    EXPECT_TRUE(pet_plots_.empty());
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
+    atlas_exit();
+    atlas_init();
+}
+
+}  // namespace

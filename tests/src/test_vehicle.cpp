@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/core/atlas.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/synth.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/particles.h"
+#include "src/character.h"
+#include "src/game.h"
+#include "src/game_fx.h"
+#include "src/graphics.h"
+#include "src/items.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/map.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+#include "src/vehicle.h"
+
+namespace {
+
+std::vector<SYNTH_EFFECT_FN> car_claims_;
+void car_claim_tap(SYNTH_EFFECT_FN fn) { car_claims_.push_back(fn); }
+
+int car_probe(const std::string &prefix) {
+    return static_cast<int>(std::count_if(standin_probe().begin(), standin_probe().end(),
+                                          [&](const std::string &p) { return p.rfind(prefix, 0) == 0; }));
+}
+
+int queued(int32_t event) {
+    int n = 0;
+    for (int i = 0; i < session.main_event_count && i < MAIN_EVENT_QUEUE_SIZE; ++i) n += session.main_events[i].event == event;
+    return n;
+}
+
+class Vehicle : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        init_sine_table();
+        game_reset();
+        game_fx_reset();
+        sounds_reset();
+        vehicle_reset();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        map_reset();
+        tiledef_init();
+        chara_reset();
+        map_select(0);
+        ASSERT_EQ(map_init(40, 30), 1);  // 640 x 480 pixels
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        game.map_count = 1;
+        game.mode = GAME_MODE_MISSION;
+        game.curmapview = 0;
+        game.vehicle.which = 1;
+        game.vehicle.engine_display = game.vehicle.chassis_display = 1;
+        camera.x = 320;
+        camera.y = 400;
+        saved_w_ = scaled_w, saved_h_ = scaled_h;
+        scaled_w = 240;
+        scaled_h = 160;
+        game_ticks = 1;
+        zov_ticks = 1000;
+        mrand_seed = 5;
+        car_claims_.clear();
+        sound_set_claim_tap(car_claim_tap);
+    }
+    void TearDown() override {
+        sound_set_claim_tap(nullptr);
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        game_things_init();
+        map_reset();
+        chara_reset();
+        game_reset();
+        standin_reset();
+        main_reset();
+        game_ticks = 0;
+        scaled_w = saved_w_, scaled_h = saved_h_;
+    }
+    int saved_w_ = 0, saved_h_ = 0;
+    static THING *car_at(float x, float y, float vx, int state) {
+        THING *car = vehicle_new();
+        car->pos = THING_XYZ{x, y, 0};
+        car->oldpos = car->pos;
+        car->vel = THING_XYZ{vx, 0, 0};
+        car->anim.state = static_cast<int8_t>(state);
+        return car;
+    }
+    static void real_slots() {
+        static SYNTH synth;
+        syn_init(&synth, 22050, 1.0f, SYN_NODES);
+        synth_effects_reset();
+        synth_effects_set_synth(&synth);
+        synth_effects_init(8, 10);
+        zov_settings.synth_on = 1;
+    }
+};
+
+TEST_F(Vehicle, MadeAtTheLeftOfTheBottomLane) {
+    game.vehicle.which = 2;
+    game.vehicle.variant = 7;
+    session.vehicle_default_cyoa = 1234;
+    THING *car = vehicle_new();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->subtypeid, ITEM_VEHICLE);
+    EXPECT_EQ(car->spriteid, cars_base_id + 6 + 3);
+    EXPECT_EQ(car->pos.x, -static_cast<float>(scaled_w) / 2);
+    EXPECT_EQ(car->pos.y, 480 - 16);
+    EXPECT_EQ(car->vel.x, 2);
+    EXPECT_EQ(car->tileflags, TILEFLAG_NO_EDGE_LIMIT);
+    EXPECT_EQ(car->cyoa, 1234u);
+    EXPECT_EQ(car->mass, 1000);
+    EXPECT_EQ(car->hitpoints, 100);
+    EXPECT_EQ(car->rad.y, 12);
+    EXPECT_EQ(car->anim.state, 0);
+    vehicle_drive_to(car, 320, 432);
+    EXPECT_EQ(car->anim.state, 2);
+    EXPECT_EQ(car->destpos.x, 320);
+    vehicle_drive_to(nullptr, 1, 1);  // nothing
+}
+
+TEST_F(Vehicle, BeyondTheRightEdgeTheLeaderInsideEndsTheMissionOnce) {
+    for (bool inside : {true, false}) {
+        main_reset();
+        game_things_init();
+        THING *leader = thing_new(THING_HUMAN);
+        game.players[0] = leader;
+        game.leader_playerid = 0;
+        THING *car = car_at(650, 400, 1, 2);
+        car->destpos = THING_XY{655, 400};
+        if (inside) leader->inside_id = car->id;
+        for (int i = 0; i < 5; ++i) item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_EQ(car->anim.state, 0);
+        EXPECT_EQ(car->vel.x, 0);
+        EXPECT_EQ(queued(MAIN_EVENT_MISSION_END), inside ? 1 : 0);
+        EXPECT_EQ(car->fx, 0);
+    }
+    game.players[0] = nullptr;
+}
+
+TEST_F(Vehicle, DrivingToAPointSteersAndArrives) {
+    THING *car = car_at(100, 400, 0, 2);
+    car->destpos = THING_XY{300, 440};
+    int guard = 0;
+    while (car->anim.state == 2 && guard++ < 2000) {
+        item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_LE(std::fabs(car->vel.x), 2.5f * 1.25f * 1.25f + 1e-4f);
+        EXPECT_LE(std::fabs(car->vel.y), 0.5f + 1e-6f);
+    }
+    EXPECT_EQ(car->anim.state, 1);
+    EXPECT_LE(std::hypot(car->pos.x - 300, car->pos.y - 440), std::sqrt(8.0f) + 0.01f);
+}
+
+TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
+    THING *car = car_at(100, 400, 0.5f, 1);
+    THING *crate = item_new(ITEM_BASIC);
+    crate->pos = THING_XYZ{130, 400, 0};
+    crate->mass = 10;
+    crate->hitpoints = 100;
+    EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_EQ(car->anim.state, 0);
+    EXPECT_EQ(car->vel.x, -0.5f);
+    EXPECT_EQ(car->hitpoints, 100 - 5);
+    EXPECT_EQ(crate->hitpoints, 100 - 5);
+    EXPECT_EQ(car->stun, 60);
+    EXPECT_EQ(car->shudder, 5);
+    EXPECT_EQ(static_cast<uint8_t>(crate->shudder), 241);
+
+    // A second touch while the car still shudders: it stops again, no damage.
+    car->anim.state = 1;
+    car->vel.x = 0.5f;
+    EXPECT_EQ(item_action(car, THING_ACTION_PUSH, crate->id), 1);
+    EXPECT_EQ(car->hitpoints, 95);
+    EXPECT_EQ(crate->hitpoints, 95);
+    EXPECT_EQ(car->anim.state, 0);
+
+    // A crate behind, or the engine off: no crash.
+    car->shudder = 0;
+    car->anim.state = 1;
+    car->vel.x = 0.5f;
+    crate->pos.x = 80;
+    item_action(car, THING_ACTION_PUSHED, crate->id);
+    EXPECT_EQ(car->anim.state, 1);
+    EXPECT_EQ(car->hitpoints, 95);
+
+    // A shake beyond a byte's reach saturates.
+    crate->pos.x = 130;
+    car->vel.x = 20;
+    crate->invincible_counter = 5;  // no run-over damage after the crash
+    car->hitpoints = 1000;
+    item_action(car, THING_ACTION_PUSHED, crate->id);
+    EXPECT_EQ(car->shudder, 127);
+    EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, 0), 0);  // nothing there
+}
+
+TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
+    for (int i = 0; i < 20; ++i) {
+        standin_reset();
+        THING *car = car_at(100, 400, 1, 1);
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = THING_XYZ{120, 400, 0};
+        z->mass = 3;
+        EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, z->id), 1);
+        ASSERT_EQ(car_probe("zombie_hit "), 1);
+        const int d = std::stoi(standin_probe()[0].substr(11));
+        EXPECT_GE(d, 0);
+        EXPECT_LE(d, 5);
+        EXPECT_NEAR(car->vel.x, 0.994f, 0.0005f);
+        EXPECT_NEAR(z->vel.x, 1000.0f / 1003.0f, 1e-5f);
+        EXPECT_EQ(z->invincible_counter, 30);
+        EXPECT_EQ(car->pause, 1);
+        EXPECT_LE(car->shudder, -1);
+        EXPECT_GE(car->shudder, -3);
+        EXPECT_LT(car->hitpoints, 100);
+        thing_free(car);
+        thing_free(z);
+    }
+    // Slower than 1, or a human: no run-over.
+    THING *car = car_at(100, 400, 0.5f, 1);
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = THING_XYZ{120, 400, 0};
+    standin_reset();
+    item_action(car, THING_ACTION_PUSHED, z->id);
+    EXPECT_EQ(car_probe("zombie_hit"), 0);
+    THING *h = thing_new(THING_HUMAN);
+    h->pos = z->pos;
+    car->vel.x = 2;
+    item_action(car, THING_ACTION_PUSHED, h->id);
+    EXPECT_EQ(car->vel.x, 2);
+    EXPECT_EQ(car->hitpoints, 100);
+}
+
+TEST_F(Vehicle, WallHitsRuffleBetweenTheFloorAndTheCeiling) {
+    real_slots();
+    struct Row { float speed; float decay; };
+    for (const Row &r : {Row{0.1f, 250}, Row{2.0f, 1000}, Row{0.5f, 500}}) {
+        synth_effects_init(8, 10);
+        car_claims_.clear();
+        THING *car = car_at(100, 400, r.speed, 1);
+        item_action(car, THING_ACTION_WALL, 0);
+        ASSERT_FALSE(car_claims_.empty());
+        const int32_t patch = synth_effect_register(car_claims_[0]);
+        const SYNTH_EFFECT_STATE *ruffle = nullptr;
+        for (const SYNTH_EFFECT_STATE &fx : synth_effects)
+            if (fx.callback == patch) ruffle = &fx;
+        ASSERT_NE(ruffle, nullptr);
+        EXPECT_EQ(ruffle->d, r.decay) << r.speed;
+        EXPECT_EQ(ruffle->a, 2);
+        EXPECT_FLOAT_EQ(car->vel.x, -r.speed);
+        EXPECT_EQ(static_cast<uint8_t>(car->shudder), 226);
+        EXPECT_EQ(car->anim.state, 0);
+        EXPECT_EQ(car->hitpoints, 100 - static_cast<int>(std::trunc(std::fabs(10 * r.speed))));
+        // Still shaking from it: the next wall is ignored.
+        const float v = car->vel.x;
+        car_claims_.clear();
+        item_action(car, THING_ACTION_WALL, 0);
+        EXPECT_EQ(car->vel.x, v);
+        EXPECT_TRUE(car_claims_.empty());
+        thing_free(car);
+    }
+}
+
+TEST_F(Vehicle, TheEngineKeepsItsOwnSlotAndLeavesAStolenOneAlone) {
+    real_slots();
+    game.vehicle.motor = GAME_VEHICLE_MOTOR{110, 55, 900, 40, 0.5f, 0.25f, 0.7f};
+    THING *car = car_at(300, 400, 0, 1);
+    item_action(car, THING_ACTION_TICK, 0);
+    ASSERT_GE(car->fx, 1);
+    SYNTH_EFFECT_STATE *fx = &synth_effects[car->fx - 1];
+    EXPECT_EQ(fx->callback, synth_effect_register(engine_effect));
+    EXPECT_EQ(fx->user, car->id);
+    EXPECT_EQ(fx->freq, 110);
+    EXPECT_EQ(fx->filt_high, 40);
+    EXPECT_FLOAT_EQ(fx->q, 0.7f);
+    EXPECT_FLOAT_EQ(fx->pitch, 0.5f);  // at rest: no load
+    const int slot = car->fx;
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(car->fx, slot);  // kept, not claimed again
+
+    // Another sound takes the slot: the car lets go without writing into it.
+    fx->callback = synth_effect_register(sound_thump_fx);
+    fx->user = 0;
+    fx->state = 5;
+    fx->q = 0.25f;
+    car->anim.state = 0;
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(car->fx, 0);
+    EXPECT_EQ(fx->state, 5);
+    EXPECT_EQ(fx->q, 0.25f);
+
+    // Its own slot is released when the engine stops.
+    car->anim.state = 1;
+    item_action(car, THING_ACTION_TICK, 0);
+    ASSERT_GE(car->fx, 1);
+    SYNTH_EFFECT_STATE *own = &synth_effects[car->fx - 1];
+    car->anim.state = 0;
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(own->state, -1);
+    EXPECT_EQ(car->fx, 0);
+}
+
+TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
+    THING *car = car_at(300, 400, 0, 0);
+    car->anim.extra = 1;  // the damage smoke with the engine off
+    game_set_vehicle(car);
+    struct Row { float engine; bool smokes; };
+    for (const Row &r : {Row{1.0f, false}, Row{0.0f, true}}) {
+        particles_init();
+        game.vehicle.engine_display = r.engine;
+        for (game_ticks = 4; game_ticks <= 400; game_ticks += 4) item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_EQ(particles_active() > 0, r.smokes) << r.engine;
+    }
+    game_set_vehicle(nullptr);
+}
+
+TEST_F(Vehicle, RidersGetInAndOutWithOneDoorSoundATick) {
+    THING *car = car_at(300, 400, 0, 0);
+    THING *a = thing_new(THING_HUMAN), *b = thing_new(THING_HUMAN);
+    car_claims_.clear();
+    EXPECT_EQ(item_action(car, THING_ACTION_GOT_IN, a->id), 1);
+    EXPECT_EQ(item_action(car, THING_ACTION_GOT_IN, b->id), 1);
+    EXPECT_EQ(a->stun, 60);
+    EXPECT_EQ(b->stun, 60);
+    EXPECT_EQ(car_claims_.size(), 3u);  // one door: noise, pulse, noise
+    EXPECT_EQ(static_cast<uint8_t>(car->shudder), 246);
+
+    struct Row { float dir; float y, vy, aim; };
+    for (const Row &r : {Row{0, 400 - 12, -2, 1}, Row{1, 400 + 12, 2, 179}}) {
+        ++zov_ticks;
+        car_claims_.clear();
+        a->move_dir.x = r.dir;
+        EXPECT_EQ(item_action(car, THING_ACTION_GOT_OUT, a->id), 1);
+        EXPECT_EQ(a->pos.x, 300);
+        EXPECT_EQ(a->pos.y, r.y);
+        EXPECT_EQ(a->vel.y, r.vy);
+        EXPECT_EQ(a->aim_angle, r.aim);
+        EXPECT_EQ(a->stun, 25);
+        EXPECT_EQ(car_claims_.size(), 3u);
+    }
+    EXPECT_EQ(item_action(car, 16, a->id), 1);
+}
+
+struct CarPlot { int sprite; };
+std::vector<CarPlot> car_plots_;
+void record_car_plot(const SPRITE *s, int, int, void *) { car_plots_.push_back({sprite_get_id(s)}); }
+
+TEST_F(Vehicle, DrawsTheWheelThenTheBody) {
+    atlas_exit();
+    atlas_init();
+    const int base = cars_base_id;
+    std::vector<SPRITE> saved;
+    for (int id = base; id < base + 6; ++id) {
+        saved.push_back(*sprite_get(id));
+        sprite_get(id)->atlas = atlas_get(0);
+        sprite_get(id)->w = 64;
+        sprite_get(id)->h = 32;
+    }
+    sprite_set_plot_recorder(record_car_plot, nullptr);
+    THING *car = car_at(300, 400, 0, 0);
+    struct Row { float vx; int counter; int wheel; };
+    for (const Row &r : {Row{0, 0, 5}, Row{0.1f, 0, 4}, Row{0.2f, 0, 5}, Row{-0.1f, 0, 5}, Row{0, 10, 5}, Row{0.15f, 0, 4}, Row{0.1f, 1, 4}}) {
+        car_plots_.clear();
+        car->vel.x = r.vx;
+        car->anim.counter = r.counter;
+        EXPECT_EQ(item_action(car, THING_ACTION_DRAW, 0), 1);
+        ASSERT_EQ(car_plots_.size(), 2u);
+        EXPECT_EQ(car_plots_[0].sprite, base + r.wheel) << r.vx;
+        EXPECT_EQ(car_plots_[1].sprite, car->spriteid);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = base; id < base + 6; ++id) *sprite_get(id) = saved[id - base];
+    atlas_exit();
+    atlas_init();
+}
+
+TEST_F(Vehicle, FallenPartsBounceAlongTheRoad) {
+    PARTICLE p{};
+    p.pos_z = -0.1f;
+    p.vel_z = 1;
+    p.vel_x = 1;
+    p.rotate = 4;
+    bounce_particle_update(&p);
+    EXPECT_EQ(p.pos_z, 0);
+    EXPECT_LT(p.vel_z, 0);
+    EXPECT_GE(p.vel_z, -1.15f * 1.25f);
+    EXPECT_NEAR(p.vel_x, 0.75f + 0.1f, 1e-6f);  // g = 0.1 x 4 held to 1, then a quarter
+}
+
+}  // namespace
