@@ -1,5 +1,6 @@
 #include "src/road.h"
 #include "src/console.h"
+#include "src/team.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"

@@ -1,5 +1,7 @@
 #include "src/humans.h"
 #include "src/game_tick.h"
+#include "src/popup.h"
+#include "src/team.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "src/main.h"
+#include "src/team.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
 #include "src/main_services.h"
+#include "src/team.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +20,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_standins.h"
-#include "src/roadmsg.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/settings.h"

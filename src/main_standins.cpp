@@ -74,17 +74,6 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
 }
 
 
-void game_upper_box(float *box) {
-    button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
-    if (box)
-        for (int i = 0; i < 4; ++i) box[i] = button_box()[i];
-}
-
-void team_set_selected_button(void *) {}
-void main_push_popup_state(void (*layout)()) {
-    mark("main_push_popup_state");
-    if (layout) layout();
-}
 STATE customize_state = {};
 void gamestart_go() {
     mark("gamestart_go");
@@ -127,7 +116,6 @@ void zombie_picklespawn_at_tilepos(int tx, int ty) {
     if (TILE *tile = map_tile(tx, ty)) tile->pickle.hitpoints = 1;
 }
 
-int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
 void base_render() { mark("base_render"); }
 
@@ -141,8 +129,6 @@ SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 
 namespace {
 void standin_things_reset() {
-    standin_trunk_answer = 1;
-    standin_trunk_adds.clear();
     standin_hit_victim = 0;
     standin_reports.clear();
     standin_ranged_accuracy = 1.0f;
@@ -151,49 +137,7 @@ void standin_things_reset() {
 
 
 
-int standin_trunk_answer = 1;
-std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
-int team_add_trunk_weapon(int32_t weapon, int32_t count) {
-    standin_trunk_adds.emplace_back(weapon, count);
-    return standin_trunk_answer;
-}
 
-
-int team_leader_charid() { return game.leader_charid; }
-int team_count_loc_ex(int loc, int alive) {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (!c || (loc >= 0 && c->location != loc) || (alive && c->health <= 0)) continue;
-        ++n;
-    }
-    return n;
-}
-int team_count() { return team_count_loc_ex(-1, 0); }
-int team_random() {
-    int n = team_count();
-    return n ? game_get_team_member(rnd(0, n - 1)) : 0;
-}
-int team_random_order(int seed, int i) {
-    int ids[4], n = 0;
-    for (int32_t id : game.team_charid)
-        if (id) ids[n++] = id;
-    uint32_t state = static_cast<uint32_t>(seed);
-    for (int j = 0; j < n; ++j) std::swap(ids[j], ids[rnd_ex(&state, j, n - 1)]);
-    return i >= 0 && i < n ? ids[i] : 0;
-}
-int team_count_temps() {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (c && c->location == LOCATION_MISSION && c->health > 0 && c->temp) ++n;
-    }
-    return n;
-}
-int team_count_permanent_members() {
-    int n = team_count_loc_ex(LOCATION_MISSION, 1) - team_count_temps();
-    return n > 0 ? n : 0;
-}
 
 void charmake_clear_chars() {
     mark("charmake_clear_chars");
@@ -225,37 +169,6 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
     probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
 }
 
-// --- for issue 29 until the game screens land
-int team_count_loc(int location) {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        n += c && c->location == location;
-    }
-    return n;
-}
-int team_at_loc(int n, int location) {
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (c && c->location == location && c->health > 0 && n-- == 0) return id;
-    }
-    return 0;
-}
-char team_chara_weapon_info_text[256];
-void team_update_char_loot_string(CHARACTER *c) {
-    if (!c) return;
-    size_t used = 0;
-    team_chara_weapon_info_text[0] = 0;
-    for (int k = 1; k < CHARA_LOOT_KINDS && used + 1 < sizeof team_chara_weapon_info_text; ++k)
-        if (c->loot[k])
-            used += static_cast<size_t>(std::snprintf(team_chara_weapon_info_text + used,
-                                                      sizeof team_chara_weapon_info_text - used, "%c%d ",
-                                                      static_cast<char>(180 + k), c->loot[k]));
-}
-void team_plot_stat_heart(int health, int vitality) {
-    probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
-}
-
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
     if (!t || !other) return;
@@ -277,39 +190,9 @@ std::vector<STANDIN_REPORT> standin_reports;
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
 
-// --- for issue 30: game screens
-int game_loot_stat_icon(int kind) {
-    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
-    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
-}
-const char *game_loot_name(int kind) {
-    static char name[2];
-    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
-    name[0] = static_cast<char>(game_loot_stat_icon(kind));
-    name[1] = 0;
-    return name;
-}
-
 // --- for issue 40 until the zombies land (issue 33)
 int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
 int32_t zombie_no_zomb = 0;
-// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
-int team_count_trunk_weapon(int32_t weapon) {
-    int sum = 0;
-    for (const GAME_TRUNK_WEAPON &w : game.trunk)
-        if (w.count > 0 && (weapon == -1 || w.weapon == weapon)) sum += w.count;
-    return sum;
-}
-void team_clear_trunk_weapon(int32_t weapon) {
-    for (GAME_TRUNK_WEAPON &w : game.trunk)
-        if (weapon == -1 || w.weapon == weapon) w = GAME_TRUNK_WEAPON{};
-}
-const char *game_stat_smiley_str(int value) {
-    static char text[2];
-    text[0] = static_cast<char>('0' + (value < 0 ? 0 : value > 6 ? 6 : value));
-    return text;
-}
-STATE premission_state{};
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword() { return 0; }
 // --- for issue 31 until humans_anim lands
@@ -343,46 +226,14 @@ void zombie_set_target(THING *t, float x, float y) {
 
 // --- the game screens' pop-up layouts
 void swapmeet_layout() { mark("swapmeet_layout"); }
-void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
 void charselect_layout() { mark("charselect_layout"); }
 
-// --- for issue 38 until the screen utilities land (issue 37)
-BUTTON *game_screen_title_ex(const char *title, void (*layout)(), const char *caption) {
-    main_buttons_box();
-    button_set_layout(1, 12);
-    BUTTON *b = main_set_screen_title(title);
-    if (layout) {
-        button_set_layout(11, 12);
-        b = button_ex(10, 0, 0, caption ? caption : "?", main_btn_push_popup_state);
-        if (b) b->data = reinterpret_cast<void *>(layout);
-    }
-    main_buttons_box();
-    return b;
-}
-BUTTON *game_screen_title(const char *title) { return game_screen_title_ex(title, nullptr, nullptr); }
-void game_full_box(float *box) {
-    main_buttons_box();
-    float *f = button_box();
-    f[1] += f[3] / 12;
-    if (box)
-        for (int i = 0; i < 4; ++i) box[i] = f[i];
-}
-void game_lower_box(float *box) {
-    main_buttons_box();
-    float *f = button_box();
-    f[1] = f[3] - 4 * (8 * global_scale / static_cast<float>(layout_window_h() > 0 ? layout_window_h() : 1));
-    if (box)
-        for (int i = 0; i < 4; ++i) box[i] = f[i];
-}
-void game_icon_clr_turtle(int) {}
-const char *game_loot_stat_name(int kind) {
-    static const char *const names[] = {"none", "food", "gas", "medical", "pistol ammo", "rifle ammo", "shotgun ammo", "junk"};
-    return names[kind < 0 ? 0 : kind > 7 ? 7 : kind];
-}
-// --- for issue 38 until the human drawing lands (issue 32)
-void human_draw(THING *, int) { mark("human_draw"); }
+// --- for issue 37 until the humans' drawing lands
 void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
-// --- for issue 38 until the party panels land (issue 37)
-void team_update_weapon_loot_string() {}
-void team_char_road_tabscreen() { mark("team_char_road_tabscreen"); }
-void team_layout_char_panel_driving(int, int) {}
+void human_draw(THING *, int) { mark("human_draw"); }
+// --- for issue 37 until the settings screens land
+namespace {
+void standin_options_enter() { mark("options_state enter"); }
+}  // namespace
+STATE options_state = {standin_options_enter, nullptr, nullptr, nullptr};
+void swapmeet_tab_locked() { mark("swapmeet_tab_locked"); }

@@ -21,12 +21,8 @@ struct THING;
 SYNTH_EFFECT_STATE *zombie_bite(THING *t);
 // --- title screen
 extern STATE main_state;
-// --- game screens: the box under a page's title row and above its bottom bar
-void game_upper_box(float *box);
-// --- team screen and the game-start pop-up
-void team_set_selected_button(void *button);
+// --- game-start pop-up
 // --- dialogs, pop-up screen and character maker
-void main_push_popup_state(void (*layout)());
 extern STATE customize_state;
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
 // --- maps and tiles: what the movement module answers, until it is in
@@ -47,9 +43,7 @@ struct ROOM;
 void zombie_pos_alert_here(ROOM *room);
 void zombie_picklespawn_at_tilepos(int tx, int ty);
 extern int standin_zombie_room;         // zombie_new answers null once this many zombies exist (599)
-// --- the party team's slots
-int team_slot_char(int slot);           // the team's character in slot 0..3
-// --- the mission drawing
+// --- the road and the mission drawing
 void base_render();
 // --- the touch stick
 struct STICK;
@@ -60,18 +54,6 @@ int32_t zombie_action(THING *t, int32_t code, int32_t arg);
 SPRITE *human_head_spr(THING *t, CHARACTER *c);  // null here
 // --- shell services: the camera shake
 // --- random first names
-// --- trunk
-int team_add_trunk_weapon(int32_t weapon, int32_t count);  // 1, or -1 when the trunk was full
-extern int standin_trunk_answer;  // what team_add_trunk_weapon answers (1)
-extern std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
-// --- team queries of the party model
-int team_leader_charid();
-int team_random();
-int team_random_order(int seed, int i);
-int team_count_loc_ex(int loc, int alive);
-int team_count();
-int team_count_temps();
-int team_count_permanent_members();
 // --- custom-character slots
 void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- for issue 29 until the world effects land (issue 26)
@@ -83,12 +65,6 @@ PARTICLE *game_blood_spray(THING *t, int count, int red);
 PARTICLE *game_blood_drop(THING *t, int red);
 // --- for issue 29 until the wielded weapon lands (issue 30)
 void game_wielded_weapon_script_event(THING *t, int32_t event);
-// --- for issue 29 until the game screens land
-int team_count_loc(int location);
-int team_at_loc(int n, int location);
-extern char team_chara_weapon_info_text[256];
-void team_update_char_loot_string(CHARACTER *c);
-void team_plot_stat_heart(int health, int vitality);
 // --- humans
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing);
@@ -98,17 +74,10 @@ struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t);             // .anim.state 1
-// --- for issue 30: game screens
-int game_loot_stat_icon(int kind);
-const char *game_loot_name(int kind);
 // --- for issue 40 until the zombies land (issue 33)
 int32_t zombie_activity_time();  // ticks
 extern int32_t zombie_no_zomb;   // no zombies are created while set
-// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
-int team_count_trunk_weapon(int32_t weapon);  // summed count; -1 every weapon
-void team_clear_trunk_weapon(int32_t weapon); // every stack of it; -1 every slot
-const char *game_stat_smiley_str(int value);
-extern STATE premission_state;
+// --- for issue 40 until the road lands
 // --- for issue 40 until the game-start screen lands
 uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until humans_anim lands
@@ -134,19 +103,10 @@ void zombie_set_target(THING *t, float x, float y);
 void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- the game screens' pop-up layouts
 void swapmeet_layout();
-void team_char_mission_trunk_tabscreen();
 void charselect_layout();
-// --- for issue 38 until the screen utilities land (issue 37)
-BUTTON *game_screen_title(const char *title);
-BUTTON *game_screen_title_ex(const char *title, void (*layout)(), const char *caption);
-void game_full_box(float *box);
-void game_lower_box(float *box);
-// --- for issue 38 until the human drawing lands (issue 32)
-void human_draw(THING *t, int flag);
-void human_char_draw_head(CHARACTER *c, int a, int b, int d);
-void game_icon_clr_turtle(int code);  // the pen's colour for a markup code
-const char *game_loot_stat_name(int kind);
-// --- for issue 38 until the party panels land (issue 37)
-void team_update_weapon_loot_string();
-void team_char_road_tabscreen();
-void team_layout_char_panel_driving(int a, int b);
+// --- for issue 37 until the humans' drawing lands
+void human_char_draw_head(CHARACTER *c, int a, int b, int d);  // probes "human_char_draw_head"
+void human_draw(THING *t, int flag);                          // probes "human_draw"
+// --- for issue 37 until the settings screens land
+extern STATE options_state;
+void swapmeet_tab_locked();  // probes "swapmeet_tab_locked"

@@ -22,6 +22,8 @@
 #include "src/layout.h"
 #include "src/main_buttons.h"
 #include "src/main_standins.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
 #include "src/sounds.h"
 
 CHARBLURBS charblurbs;
@@ -416,17 +418,6 @@ void char_text_clr(int32_t charid, float *rgb) {
     rgb[0] = 0.7f + 0.3f * sine_lookup(a);
     rgb[1] = 0.7f + 0.3f * sine_lookup(a + 120);
     rgb[2] = 0.7f + 0.3f * sine_lookup(a + 240);
-}
-
-void team_draw_char_head(CHARACTER *c) {
-    if (!c) return;
-    const TURTLE saved = turtle;
-    turtle.r = turtle.g = turtle.b = 0;
-    turtle_trans(1, 1);
-    human_char_draw_head(c, 0, 0, 0);
-    turtle = saved;
-    human_char_draw_head(c, 0, 0, 0);
-    turtle = saved;
 }
 
 void team_draw_event_icon(int32_t icon, BUTTON *b) {

@@ -69,5 +69,4 @@ void team_layout_blurbs(int flag);  // flag: the road without a party (theme 4)
 void team_update_blurbs();          // once a road tick
 int32_t btn_blurb(BUTTON *b, int32_t msg);
 void char_text_clr(int32_t charid, float *rgb);
-void team_draw_char_head(CHARACTER *c);
 void team_draw_event_icon(int32_t icon, BUTTON *b);  // at the pen

@@ -25,6 +25,7 @@
 #include "src/main_services.h"
 #include "src/thing_move.h"
 #include "src/game.h"
+#include "src/graphics.h"
 #include "src/humans.h"
 #include "src/items.h"
 #include "src/main_text.h"
@@ -32,6 +33,7 @@
 #include "src/thing.h"
 #include "src/weapons.h"
 #include "src/map.h"
+#include "src/team.h"
 #include "src/tiledef.h"
 #include "framework/core/rnd.h"
 
@@ -48,6 +50,22 @@ CHARACTER *chara_of(const THING *t) { return chara_get_safe(t->charid); }
 
 // --- creation, identity and selection
 
+// A new plain item at the anchor; with the table full nothing happens and
+// last_thing keeps what it held.
+void word_spawn(fs_system *) {
+    THING *keep = last_thing;
+    THING *t = item_new(0);
+    if (!t) {
+        last_thing = keep;  // a failed thing_new clears it
+        return;
+    }
+    last_thing = t;
+    last_thingid = t->id;
+    t->pos.x = map_anchor.x;
+    t->pos.y = map_anchor.y;
+    t->mapid = static_cast<uint8_t>(map_selected());
+    t->spriteid = static_cast<int16_t>(particles_base_id + 4);
+}
 void word_bullet(fs_system *sys) {
     THING *t = weapon_new_bullet();
     // Without a slot a null THING still goes up, so the caller's values stay where they were.
@@ -622,6 +640,7 @@ void word_fx_set(fs_system *sys) {
 }
 
 const fs_func_row words[] = {
+    {"spawn", word_spawn, 0},
     {"bullet", word_bullet, 0},
     {"blast", word_blast, 0},
     {"last-thing", word_last_thing, 0},

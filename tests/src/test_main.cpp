@@ -182,6 +182,7 @@ TEST_F(ShellDeathTest, TwentyFirstPushRecordsAndAborts) {
 }
 
 TEST_F(Shell, HotKeysOnlyZeroToNine) {
+    for (uint32_t &h : session.hotkeys) h = 0;  // the sample scripts register one of their own
     main_register_hotkey_script(0, 11);
     main_register_hotkey_script(9, 19);
     main_register_hotkey_script(10, 99);

@@ -290,6 +290,21 @@ TEST_F(ScriptingThings, EffectWordsMakeTheirParticlesAndSurviveBadThings) {
     }
 }
 
+TEST_F(ScriptingThings, SpawnPutsAnItemAtTheAnchorOrNothingOnAFullTable) {
+    map_select(1);
+    ASSERT_EQ(script_do("2 3 anchor! spawn last-thing dup .pos rot .mapid@"), 0) << console();
+    EXPECT_EQ(stack_text(), "f:40 f:56 i:1");
+    EXPECT_EQ(last_thingid, thing_id(last_thing));
+    fs_remove(sys(), fs_depth(sys()));
+    THING *before = last_thing;
+    while (thing_new(THING_ITEM)) {}
+    last_thing = before;  // making things moves it too
+    ASSERT_EQ(script_do("spawn"), 0);
+    EXPECT_EQ(last_thing, before);  // nothing made, nothing pushed
+    EXPECT_EQ(fs_depth(sys()), 0);
+    map_select(0);
+}
+
 TEST_F(ScriptingThings, AttackWaitsForTheCooldown) {
     things[1].cooldown = 3;
     EXPECT_EQ(script_do("1 #thing .attack 1 #thing .forcethrow"), 0);
