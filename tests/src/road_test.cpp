@@ -20,6 +20,7 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/popup.h"
 #include "src/road.h"
 #include "src/roadmsg.h"
 #include "tests/src/screen_kit.h"
@@ -54,10 +55,6 @@ protected:
         c->health = 10;
         c->team_status = TEAM_STATUS_RECRUITED;
         game.team_charid[0] = 1;
-    }
-    static int pushes() {
-        const std::vector<std::string> &p = standin_probe();
-        return static_cast<int>(std::count(p.begin(), p.end(), "main_push_popup_state"));
     }
 };
 
@@ -159,16 +156,17 @@ TEST_F(Road, PeriodicEventEveryPeriodEndsAPause) {
 TEST_F(Road, StartEscAndLostFocusOpenTheTeamPopup) {
     main_state_switch(&driving_state);
     kit::tick(2);
-    standin_probe().clear();
     kit::tick(5);
-    EXPECT_EQ(pushes(), 0);
+    EXPECT_EQ(state_current(), &driving_state_resume);
     zov_settings.has_focus = 0;
     kit::tick();
-    EXPECT_EQ(pushes(), 1);
+    EXPECT_EQ(state_current(), &popup_state);
     zov_settings.has_focus = 1;
+    main_state_switch(&driving_state_resume);
+    kit::tick(2);
     keyevent[K_ESC] = 1;  // pressed this tick
     kit::tick();
-    EXPECT_EQ(pushes(), 2);
+    EXPECT_EQ(state_current(), &popup_state);
 }
 
 TEST_F(Road, ThemeFourStopsTheRainAndShowsThreeBlurbSlots) {
