@@ -1,3 +1,4 @@
+#include "src/road.h"
 #include "src/app.h"
 
 #include <algorithm>
@@ -35,7 +36,6 @@
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/settings.h"
-#include "src/startup_standins.h"
 #include "src/weapons.h"
 
 char *mnames = nullptr;

@@ -23,7 +23,7 @@
 #include "src/main_services.h"
 #include "src/main_buttons.h"
 #include "src/main_text.h"
-#include "src/startup_standins.h"
+#include "src/cyoa.h"
 
 namespace {
 
@@ -280,11 +280,15 @@ void error_append_logfile(const char *text) {
     file_close(f);
 }
 
+namespace {
+void show_again(CYOA_CHOICE *) { show_error(); }
+}  // namespace
+
 void show_error() {
     cyoa_just_ok(error_string);
     cyoa_add_choice();
     cyoa_set_choice_text("Show again");
-    cyoa_set_choice_func(show_error);
+    cyoa_set_choice_func(show_again);
     cyoa_set_title(error_title);
 }
 

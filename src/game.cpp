@@ -1,3 +1,4 @@
+#include "src/road.h"
 #include "src/console.h"
 #include "src/team.h"
 #include "src/game.h"

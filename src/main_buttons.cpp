@@ -25,6 +25,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/cyoa.h"
 #include "src/cursor.h"
 #include "src/sounds.h"
 #include "src/main_text.h"

@@ -23,7 +23,6 @@
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/settings.h"
-#include "src/startup_standins.h"
 #include "src/zombies.h"
 
 CAMERA camera;

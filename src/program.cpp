@@ -11,11 +11,11 @@
 #include "framework/core/zov.h"
 #include "src/app.h"
 #include "src/console.h"
+#include "src/cyoa.h"
 #include "src/edit_room.h"
 #include "src/intro.h"
 #include "src/main.h"
 #include "src/pause.h"
-#include "src/startup_standins.h"
 #include "src/main_title.h"
 
 namespace {
@@ -27,7 +27,8 @@ namespace {
 //                                  overlay, at the first frame (nothing else leads there)
 // Both count from the first frame and act just before a frame is drawn. The
 // quit hook prints "kv2t-test: Ctrl+Q on the title" (or "on another state"),
-// then "kv2t-test: console" and the console's rows, oldest first.
+// then "kv2t-test: console" and the console's rows, oldest first. A dialog
+// still up at that moment (the error report) is closed first, as a player would.
 int quit_after = -1, segv_after = -1;
 STATE *show_first = nullptr;  // KV2T_TEST_SHOW
 bool show_push = false;
@@ -66,6 +67,7 @@ void test_hooks_frame() {
     }
     if (quit_after >= 0 && ran >= quit_after) {
         quit_after = -1;
+        while (state_current() == &cyoa_state_resume) main_state_pop();
         std::printf("kv2t-test: Ctrl+Q on %s\n", state_current() == &main_state_reenter ? "the title" : "another state");
         std::printf("kv2t-test: console\n");
         for (int back = console_rows(); back >= 0; --back) std::printf("%s%s", console_row(back), back ? "\n" : "");

@@ -19,6 +19,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/road.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
 #include "src/popup.h"
@@ -274,8 +275,8 @@ void word_mission_vehicle_set(fs_system *sys) {
     THING *t = script_thing_pop(sys);
     if (t != thing_dummy()) game_set_vehicle(t);
 }
-void word_special_charid_set(fs_system *sys) { road_special_charid = fs_pop_int(sys); }
-void word_special_charid_get(fs_system *sys) { fs_push_int(sys, road_special_charid); }
+void word_special_charid_set(fs_system *sys) { game_road_set_special_charid(fs_pop_int(sys)); }
+void word_special_charid_get(fs_system *sys) { fs_push_int(sys, game_road_special_charid()); }
 
 // --- messages, sounds and rumble
 

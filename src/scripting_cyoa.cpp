@@ -1,3 +1,6 @@
+#include "src/road.h"
+#include "src/roadmsg.h"
+#include "src/cyoa.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
 #include "src/scripting_cyoa.h"

@@ -29,6 +29,7 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/road.h"
 #include "src/main_tabs.h"
 #include "src/main_text.h"
 #include "src/options.h"

@@ -23,13 +23,13 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
+#include "src/cyoa.h"
 #include "src/error_state.h"
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/main_title.h"
 #include "src/sounds.h"
 #include "src/main_services.h"
-#include "src/startup_standins.h"
 
 namespace fs = std::filesystem;
 
@@ -102,12 +102,10 @@ TEST_F(ErrorStateTest, EntryLogsGoesToTheTitleAndOpensTheDialog) {
     EXPECT_EQ(error_state_faults(), 1);
     EXPECT_EQ(sound_last_claimed()->scale, 0.5f);
     EXPECT_EQ(sound_last_claimed()->freq, 500.0f);
-    EXPECT_EQ(state_current(), &main_state_reenter);
-    EXPECT_EQ(main_state_index(), 0);
-    const std::vector<std::string> &p = standin_probe();
-    auto at = [&](const char *name) { return std::find(p.begin(), p.end(), name) - p.begin(); };
-    EXPECT_LT(at("charmake_load_chars"), at("cyoa_just_ok"));  // the title's first entry, then the dialog
-    EXPECT_LT(at("cyoa_just_ok"), static_cast<long>(p.size()));
+    // The dialog lies over the title.
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+    EXPECT_EQ(main_state_index(), 1);
+    EXPECT_EQ(main_state_stack_bottom(), &main_state_reenter);
     EXPECT_EQ(error_context_at(0)->file, nullptr);  // emptied at the end
 
     EXPECT_STREQ(error_state_title(), "\363DEATH ERROR x1: SYCAY CODE");
@@ -119,12 +117,14 @@ TEST_F(ErrorStateTest, EntryLogsGoesToTheTitleAndOpensTheDialog) {
         body += line;
     }
     EXPECT_EQ(std::string(error_state_text()), body);
-    const STANDIN_DIALOG &d = standin_dialog();
-    EXPECT_EQ(d.text, body);
-    EXPECT_EQ(d.title, error_state_title());
-    ASSERT_EQ(d.choices, (std::vector<std::string>{"OK", "Show again"}));
-    EXPECT_EQ(d.funcs[0], nullptr);
-    ASSERT_NE(d.funcs[1], nullptr);
+    const CYOA_INFO &d = cyoa_info;
+    EXPECT_EQ(std::string(d.text), body);
+    EXPECT_STREQ(d.title, error_state_title());
+    ASSERT_EQ(d.count, 2);
+    EXPECT_STREQ(d.choices[0].text, "OK");
+    EXPECT_STREQ(d.choices[1].text, "Show again");
+    EXPECT_EQ(d.choices[0].func, nullptr);
+    ASSERT_NE(d.choices[1].func, nullptr);
 
     // The log: one banner and every entry, newest first.
     const std::string log = read_log();
@@ -141,10 +141,12 @@ TEST_F(ErrorStateTest, EntryLogsGoesToTheTitleAndOpensTheDialog) {
     EXPECT_EQ(log.substr(log.size() - lines.size()), lines) << log;
 
     // "Show again" opens the same dialog once more.
-    d.funcs[1]();
-    EXPECT_EQ(standin_dialog().opened, 2);
-    EXPECT_EQ(standin_dialog().text, body);
-    EXPECT_EQ(standin_dialog().title, "\363DEATH ERROR x1: SYCAY CODE");
+    cyoa_set_title("");
+    cyoa_info.choices[1].func(&cyoa_info.choices[1]);
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+    EXPECT_EQ(main_state_index(), 1);  // the same dialog, refilled
+    EXPECT_EQ(std::string(cyoa_info.text), body);
+    EXPECT_STREQ(cyoa_info.title, "\363DEATH ERROR x1: SYCAY CODE");
 }
 
 TEST_F(ErrorStateTest, ASecondFaultCountsOnAndShowsTheFewEntriesSinceTheFirst) {
@@ -183,7 +185,8 @@ TEST_F(ErrorStateTest, UnwritableLogStillShowsTheDialog) {
     fs::create_directories(log_path);  // a folder where the file would be
     record(1);
     enter_after(SIGSEGV);
-    EXPECT_EQ(standin_dialog().opened, 1);
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+    EXPECT_EQ(std::string(cyoa_info.text), error_state_text());
     error_append_logfile("lost\n");
     EXPECT_TRUE(fs::is_directory(log_path));
 }

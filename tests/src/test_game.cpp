@@ -15,6 +15,7 @@
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "src/game.h"
+#include "src/road.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -331,9 +332,11 @@ TEST_F(Game, BuddyNineTilesAwayStaysBehindUnlessAll) {
         EXPECT_EQ(game.buddy_charid[1], all ? 2 : 0) << all;
         EXPECT_EQ(lead->location, LOCATION_ROAD) << all;
         EXPECT_EQ(game.buddy_charid[0], 1) << all;
-        EXPECT_EQ(temp->team_status, TEAM_STATUS_FAMILIAR) << all;
+        // Decruited by the transfer, then recycled by the road's entry.
+        EXPECT_EQ(temp->team_status, 0) << all;
+        EXPECT_EQ(temp->name[0], 0) << all;
         EXPECT_EQ(game.mode, GAME_MODE_ROAD);
-        EXPECT_EQ(state_current(), &driving_state);
+        EXPECT_EQ(state_current(), &driving_state_resume);
     }
 }
 
@@ -342,7 +345,7 @@ TEST_F(Game, SegueToTheRoadFromTheRoadMovesNobody) {
     member(1, 0, 0);  // would be decruited as dead by a transfer
     game_segue_to_road();
     EXPECT_EQ(chara_get(1)->team_status, TEAM_STATUS_RECRUITED);
-    EXPECT_TRUE(probe_has("driving_state enter"));
+    EXPECT_EQ(state_current(), &driving_state_resume);
     EXPECT_NE(console_captured().find("GAME SEGUE 0 -> 0\n"), std::string::npos);
     EXPECT_NE(console_captured().find("NEWSTATE "), std::string::npos);
     // Other targets only set the mode and reverse the fade.

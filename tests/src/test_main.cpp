@@ -17,6 +17,7 @@
 #include "src/cursor.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/road.h"
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
@@ -24,7 +25,6 @@
 #include "src/main_title.h"
 #include "src/tiledef.h"
 #include "src/settings.h"
-#include "src/startup_standins.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 
@@ -418,7 +418,7 @@ TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
     standin_probe().clear();
     main_update_with_buttons(0);
-    EXPECT_TRUE(probe_has("driving_state enter"));  // the road's segue
+    EXPECT_EQ(state_current(), &driving_state_resume);  // the road's segue
     EXPECT_EQ(game.mode, GAME_MODE_ROAD);
 }
 

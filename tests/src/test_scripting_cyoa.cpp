@@ -9,6 +9,9 @@
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/extras/particles.h"
+#include "framework/core/zov.h"
+#include "src/roadmsg.h"
+#include "src/cyoa.h"
 #include "src/team.h"
 #include "src/character.h"
 #include "src/game.h"
@@ -36,6 +39,7 @@ struct Row {
 CHARACTER *member(int id, const char *name) {
     CHARACTER *c = chara_get(id);
     c->id = id;
+    c->health = 3;  // stat changes are told only of the living
     std::strcpy(c->name, name);
     return c;
 }
@@ -59,6 +63,8 @@ protected:
         session.blurb_speed = 15;
         ASSERT_EQ(script_init(), 0);
         standin_reset();
+        roadmsg_reset();
+        cyoa_info = CYOA_INFO{};
         member(1, "ASTRID");
         member(2, "BORIS");
     }
@@ -93,51 +99,53 @@ TEST_F(ScriptingCyoa, DialogWords) {
         {"cyoa-chosen-text", 0, "s:Go"},
     };
     run_rows(rows, std::size(rows));
-    const STANDIN_DIALOG &d = standin_dialog();
-    const STANDIN_CYOA &c = standin_cyoa();
-    EXPECT_EQ(d.title, "A long title that runs on past forty cha");
-    EXPECT_EQ(d.text, "Rain. More.\n");
+    const CYOA_INFO &c = cyoa_info;
+    EXPECT_STREQ(c.title, "A long title that runs on past forty cha");
+    EXPECT_STREQ(c.text, "Rain. More.\n");
     EXPECT_EQ(c.textmode, 0);
-    ASSERT_EQ(c.choices.size(), 2u);
+    ASSERT_EQ(c.count, 2);
     EXPECT_EQ(c.choices[0].iconid, 9);
-    EXPECT_EQ(c.choices[0].esc, 1);
+    EXPECT_EQ(c.choices[0].esc_default, 1);
     EXPECT_EQ(c.choices[1].charid, 0);  // -1, a nameless 3 and 256 name nobody
-    EXPECT_EQ(c.picture, 1);
+    EXPECT_NE(c.picture, nullptr);      // the event card
     EXPECT_EQ(c.picture_param, 12);
-    EXPECT_EQ(c.rgb[1], 0.25f);
+    EXPECT_EQ(c.tint_g, 0.25f);
     EXPECT_EQ(c.fade, 20);
     EXPECT_EQ(c.clickspeed, 300 & 255);
     EXPECT_EQ(c.icon_hint, 3);
-    EXPECT_EQ(c.popup_layout, nullptr);  // on the title screen: no "?" button
+    EXPECT_EQ(c.title_popup_fn, nullptr);  // on the title screen: no "?" button
+    const BUTTON_FN card = c.picture;
     const Row after[] = {
         {"-1 cyoa-image-icon! 2 cyoa-char-icon!", 0, ""},
         {"-4 cyoa-char-icon!", 0, ""},
     };
     run_rows(after, 1);
-    EXPECT_EQ(c.picture, 2);
+    EXPECT_NE(c.picture, nullptr);  // the character's figure now
+    EXPECT_NE(c.picture, card);
+    EXPECT_EQ(c.picture_param, 2);
     run_rows(after + 1, 1);
-    EXPECT_EQ(c.picture, 0);
+    EXPECT_EQ(c.picture, nullptr);
 }
 
 TEST_F(ScriptingCyoa, StartGivesTheTabButtonOnTheRoadAndOnAMission) {
     game.mode = GAME_MODE_ROAD;
     ASSERT_EQ(script_do("cyoa-start"), 0);
-    EXPECT_EQ(standin_cyoa().popup_label, "?");
-    EXPECT_EQ(standin_cyoa().popup_layout, team_char_road_tabscreen_no_esc);
+    EXPECT_STREQ(cyoa_info.title_popup_label, "?");
+    EXPECT_EQ(cyoa_info.title_popup_fn, team_char_road_tabscreen_no_esc);
     game.mode = GAME_MODE_MISSION;
     ASSERT_EQ(script_do("cyoa-start"), 0);
-    EXPECT_EQ(standin_cyoa().popup_layout, team_char_mission_tabscreen);
+    EXPECT_EQ(cyoa_info.title_popup_fn, team_char_mission_tabscreen);
     ASSERT_EQ(script_do("cyoa-start-"), 0);
-    EXPECT_EQ(standin_cyoa().popup_layout, nullptr);
+    EXPECT_EQ(cyoa_info.title_popup_fn, nullptr);
 }
 
 TEST_F(ScriptingCyoa, BadDialogInputAborts) {
     ASSERT_EQ(script_do("cyoa-start-"), 0);
-    standin_cyoa().picked = 4;
+    cyoa_info.picked = 4;
     EXPECT_EQ(script_do("cyoa-chosen-text"), FS_ERR_NULL);
     EXPECT_EQ(script_do("cyoa-add-choice 5 cyoa-choice-handler!"), FS_ERR_BAD_REFERENCE);
     EXPECT_EQ(script_do("0 cyoa-choice-handler!"), FS_ERR_BAD_REFERENCE);
-    EXPECT_EQ(standin_cyoa().choices.at(0).handle, 0u);
+    EXPECT_EQ(cyoa_info.choices[0].handle, 0u);
     EXPECT_NE(script_do("\"x\" 3 #thing .blurbemit"), 0);
     EXPECT_NE(console().find("INVALID CHARACTER\n"), std::string::npos) << console();
 }
@@ -161,32 +169,34 @@ TEST_F(ScriptingCyoa, RoadEventEndToEnd) {
         "  cyoa-choice-esc-default ; "
         "fork";
     ASSERT_EQ(script_do(event), 0) << console();
-    const STANDIN_DIALOG &d = standin_dialog();
-    EXPECT_EQ(d.title, "Fork");
-    EXPECT_EQ(d.text, "A fork in the road.\n"
-                      "\272 + 5, \361total food\360 10 \231 15\n"
-                      "\266 + -1, \361total pistol ammo\360 0 \231 -1\n");
-    ASSERT_EQ(d.choices.size(), 2u);
-    EXPECT_EQ(d.choices[1], "Right");
-    EXPECT_EQ(standin_cyoa().popup_layout, team_char_road_tabscreen_no_esc);
+    EXPECT_STREQ(cyoa_info.title, "Fork");
+    EXPECT_STREQ(cyoa_info.text, "A fork in the road.\n"
+                                 "\272 + 5, \361total food\360 10 \231 15\n"
+                                 "\266 + -1, \361total pistol ammo\360 0 \231 -1\n");
+    ASSERT_EQ(cyoa_info.count, 2);
+    EXPECT_STREQ(cyoa_info.choices[1].text, "Right");
+    EXPECT_EQ(cyoa_info.title_popup_fn, team_char_road_tabscreen_no_esc);
 
-    ASSERT_EQ(standin_cyoa_take(1), 0) << console();
+    // Taking the second choice: it is picked and its word runs.
+    cyoa_info.picked = 1;
+    ASSERT_EQ(script_do_handle(cyoa_info.choices[1].handle), 0) << console();
     ASSERT_EQ(script_do("went cyoa-picked cyoa-chosen-num cyoa-chosen-text"), 0);
     EXPECT_EQ(stack_text(), "i:2 i:1 i:2 s:Right");
-    ASSERT_EQ(standin_blurbs.size(), 2u);
-    EXPECT_EQ(standin_blurbs[0].text, "BORIS the long way");
-    EXPECT_EQ(standin_blurbs[0].charid, 2);
-    EXPECT_EQ(standin_blurbs[1].charid, 1);
-    EXPECT_EQ(standin_blurbs[1].icon, 2);
+    ASSERT_EQ(team_blurbs_queued(), 2);
+    EXPECT_STREQ(team_blurb_queued_at(0)->text, "BORIS the long way");
+    EXPECT_EQ(team_blurb_queued_at(0)->charid, 2);
+    EXPECT_EQ(team_blurb_queued_at(1)->charid, 1);
+    EXPECT_EQ(team_blurb_queued_at(1)->icon, 2);
 }
 
 TEST_F(ScriptingCyoa, LootTextOfAnEmptyPartyAppendsNothing) {
     ASSERT_EQ(script_do("cyoa-start- \"Quiet.\" cyoa-text! cyoa-loot-text"), 0);
-    EXPECT_EQ(standin_dialog().text, "Quiet.");
+    EXPECT_STREQ(cyoa_info.text, "Quiet.");
 }
 
 TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
     session.blurb_speed = 40;
+    game.trunk_loot[3] = 5;  // a loss is told only of what the trunk holds
     const Row rows[] = {
         {"road{ qmsg }", 0, ""},
         {"road{ qmsg 2 charid 40 icon 3 tab 90 pause 4 flash \"On the road again.\" txt } blurbtext@", 0,
@@ -195,36 +205,38 @@ TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
         {"\"Hold on!\" 1 #character .blurbquote 2 1 #character .blurbreveal", 0, ""},
     };
     run_rows(rows, std::size(rows));
-    ASSERT_EQ(standin_blurbs.size(), 6u);
-    EXPECT_EQ(standin_blurbs[0].duration, 40);
-    EXPECT_EQ(standin_blurbs[0].text, "BLANK");
-    const STANDIN_BLURB &b = standin_blurbs[1];
+    ASSERT_EQ(team_blurbs_queued(), 6);
+    EXPECT_EQ(team_blurb_queued_at(0)->duration, 40);
+    EXPECT_STREQ(team_blurb_queued_at(0)->text, "BLANK");
+    const BLURB &b = *team_blurb_queued_at(1);
     EXPECT_EQ(b.charid, 2);
     EXPECT_EQ(b.icon, 40);  // unclamped until shown
     EXPECT_EQ(b.tab, 3);
     EXPECT_EQ(b.duration, 90);
     EXPECT_EQ(b.flash, 4);
-    EXPECT_EQ(b.text, "On the road again.");
-    EXPECT_EQ(standin_blurbs[2].icon, 2);
-    EXPECT_EQ(standin_blurbs[3].icon, 3);
-    EXPECT_EQ(standin_blurbs[4].mode, 1);
-    EXPECT_EQ(standin_blurbs[5].icon, 1);
+    EXPECT_STREQ(b.text, "On the road again.");
+    EXPECT_EQ(team_blurb_queued_at(2)->icon, 2);
+    EXPECT_EQ(team_blurb_queued_at(3)->icon, 3);
+    EXPECT_EQ(team_blurb_queued_at(4)->mode, 1);
+    EXPECT_EQ(team_blurb_queued_at(5)->icon, 1);
     ASSERT_EQ(script_do("road{ clear }"), 0);
-    EXPECT_TRUE(standin_blurbs.empty());
+    EXPECT_EQ(team_blurbs_queued(), 0);
 }
 
 TEST_F(ScriptingCyoa, SettersAfterADroppedQmsgChangeNothing) {
     ASSERT_EQ(script_do("road{ qmsg \"first\" txt }"), 0);
-    standin_blurb_drop = 1;  // a dialog is up and less blurbage is set
+    // A dialog is up and less blurbage is set: the next plain blurb is dropped.
+    game.less_blurbage = 1;
+    cyoa_info.stamp = zov_ticks.load();
     ASSERT_EQ(script_do("road{ qmsg \"second\" txt 5 charid 99 pause }"), 0);
-    ASSERT_EQ(standin_blurbs.size(), 1u);
-    EXPECT_EQ(standin_blurbs[0].text, "first");
-    EXPECT_EQ(standin_blurbs[0].charid, 0);
-    EXPECT_EQ(standin_blurbs[0].duration, 15);
-    standin_blurb_drop = 0;
+    ASSERT_EQ(team_blurbs_queued(), 1);
+    EXPECT_STREQ(team_blurb_queued_at(0)->text, "first");
+    EXPECT_EQ(team_blurb_queued_at(0)->charid, 0);
+    EXPECT_EQ(team_blurb_queued_at(0)->duration, 15);
+    game.less_blurbage = 0;
     ASSERT_EQ(script_do("road{ qmsg \"third\" txt }"), 0);
-    ASSERT_EQ(standin_blurbs.size(), 2u);
-    EXPECT_EQ(standin_blurbs[1].text, "third");
+    ASSERT_EQ(team_blurbs_queued(), 2);
+    EXPECT_STREQ(team_blurb_queued_at(1)->text, "third");
 }
 
 TEST_F(ScriptingCyoa, BlurbStatOutsideTheStatsAborts) {
@@ -232,7 +244,7 @@ TEST_F(ScriptingCyoa, BlurbStatOutsideTheStatsAborts) {
         SCOPED_TRACE(text);
         EXPECT_NE(script_do(text), 0);
         EXPECT_NE(console().find("bad stat id #"), std::string::npos) << console();
-        EXPECT_TRUE(standin_blurbs.empty());
+        EXPECT_EQ(team_blurbs_queued(), 0);
     }
 }
 

@@ -43,7 +43,7 @@
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/sounds.h"
-#include "src/startup_standins.h"
+#include "src/road.h"
 #include "src/weapons.h"
 
 namespace fs = std::filesystem;
@@ -127,8 +127,7 @@ protected:
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
         static const char *const kept[] = {"clear ",
-                                           "game_use_coloured_text", "charmake_load_chars", "map_exit",
-                                           "driving_state_exit"};
+                                           "charmake_load_chars", "map_exit"};
         std::vector<std::string> out;
         for (const std::string &p : standin_probe())
             for (const char *k : kept)
@@ -241,11 +240,12 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     const int before = map_select(5);
     ASSERT_EQ(map_init(3, 3), 1);
     map_select(before);
+    road_data = static_cast<ROAD_DATA *>(std::calloc(1, sizeof(ROAD_DATA)));
     app_state_exit();
 
     EXPECT_EQ(app_is_exiting(), 1);
     EXPECT_FALSE(map_exists(5));  // every map's tiles freed
-    EXPECT_EQ(steps(), (std::vector<std::string>{"driving_state_exit"}));
+    EXPECT_EQ(road_data, nullptr);  // the road's block freed
     EXPECT_EQ(mnames, nullptr);
     EXPECT_EQ(fnames, nullptr);
     fs::path file = fs::path(appdata) / ".quelbrisk" / "KV2T" / "settings_v4.data";

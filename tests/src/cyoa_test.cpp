@@ -1,0 +1,323 @@
+// The dialog: its builders and results, then the real thing in a window,
+// driven by clicks.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/console.h"
+#include "src/cyoa.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/settings.h"
+#include "tests/src/screen_kit.h"
+
+namespace {
+
+// --- builders and results, without a window
+
+class CyoaBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::reset_shell();
+        kit::use_layout();
+        cyoa_reset();
+    }
+    void TearDown() override {
+        kit::reset_shell();
+        cyoa_reset();
+    }
+};
+
+TEST_F(CyoaBuild, StartFillsTheDefaultsAndPushesOneDialog) {
+    STATE under = {};
+    main_state_switch(&under);
+    cyoa_start(nullptr);
+    EXPECT_STREQ(cyoa_info.title, "Choose UR Fate");
+    EXPECT_STREQ(cyoa_info.text, "Nothing going on here.");
+    EXPECT_STREQ(cyoa_info.choices[0].text, "OK");
+    EXPECT_EQ(cyoa_info.choices[0].iconid, icons16_id + 2);
+    EXPECT_EQ(cyoa_info.clickspeed, 30);
+    EXPECT_EQ(cyoa_info.fade, 10);
+    EXPECT_EQ(cyoa_info.count, 0);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&under, &cyoa_state_resume}));
+    EXPECT_TRUE(cyoa_is_active());
+
+    cyoa_set_text("again");  // a second start refills the same dialog
+    cyoa_start(nullptr);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&under, &cyoa_state_resume}));
+    EXPECT_STREQ(cyoa_info.text, "Nothing going on here.");
+}
+
+TEST_F(CyoaBuild, TheConsoleAndADialogUnderItArePoppedFirst) {
+    STATE under = {};
+    main_state_switch(&under);
+    cyoa_start(nullptr);
+    main_state_push(&console_state);
+    cyoa_start(nullptr);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&under, &cyoa_state_resume}));
+}
+
+TEST_F(CyoaBuild, FifthChoiceOverflowsAndSettersStop) {
+    cyoa_start(nullptr);
+    for (int i = 0; i < 4; ++i) {
+        CYOA_CHOICE *c = cyoa_add_choice();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->index, i);
+        EXPECT_STREQ(c->text, "OK");
+        EXPECT_EQ(c->iconid, icons16_id + 21);
+        cyoa_set_choice_text(("choice " + std::to_string(i)).c_str());
+    }
+    EXPECT_EQ(cyoa_add_choice(), nullptr);
+    EXPECT_EQ(cyoa_info.overflow, 1);
+    EXPECT_EQ(cyoa_set_choice_text("late"), nullptr);
+    EXPECT_EQ(cyoa_set_choice_id(9), nullptr);
+    EXPECT_STREQ(cyoa_info.choices[3].text, "choice 3");
+    EXPECT_EQ(cyoa_info.count, 4);
+}
+
+TEST_F(CyoaBuild, TextsAreCutToTheirFields) {
+    cyoa_start(nullptr);
+    const std::string long_text(6000, 'x');
+    cyoa_set_title(long_text.c_str());
+    EXPECT_EQ(std::strlen(cyoa_info.title), 40u);
+    cyoa_set_title_popup_button(long_text.c_str(), nullptr);
+    EXPECT_EQ(std::strlen(cyoa_info.title_popup_label), 40u);
+    cyoa_set_text(long_text.c_str());
+    EXPECT_EQ(std::strlen(cyoa_info.text), 4999u);
+    cyoa_set_text("abc");
+    cyoa_append_text(long_text.c_str());
+    EXPECT_EQ(std::strlen(cyoa_info.text), 4999u);
+    EXPECT_EQ(std::string(cyoa_info.text, 4), "abcx");
+    cyoa_add_choice();
+    cyoa_set_choice_text(long_text.c_str());
+    EXPECT_EQ(std::strlen(cyoa_info.choices[0].text), 79u);
+    cyoa_set_clickspeed(256 + 7);
+    EXPECT_EQ(cyoa_info.clickspeed, 7);
+}
+
+TEST_F(CyoaBuild, YesNoAndTheResultQueries) {
+    cyoa_yesno("Sure?", "DELETE", "Keep", nullptr);
+    ASSERT_EQ(cyoa_info.count, 2);
+    EXPECT_STREQ(cyoa_info.choices[0].text, "Keep");
+    EXPECT_EQ(cyoa_info.choices[0].iconid, icons16_id + 3);
+    EXPECT_STREQ(cyoa_info.choices[1].text, "DELETE");
+    EXPECT_EQ(cyoa_info.choices[1].id, 1);
+    EXPECT_EQ(cyoa_info.choices[1].iconid, icons16_id + 2);
+    for (int picked : {-1, 4, 1000}) {
+        cyoa_info.picked = picked;
+        EXPECT_EQ(cyoa_chosen_id(), 0);
+        EXPECT_EQ(cyoa_chosen_charid(), 0);
+        EXPECT_EQ(cyoa_chosen_text(), nullptr);
+    }
+    cyoa_info.picked = 1;
+    EXPECT_EQ(cyoa_chosen_id(), 1);
+    EXPECT_STREQ(cyoa_chosen_text(), "DELETE");
+    EXPECT_EQ(cyoa_show(), 1);
+}
+
+// --- in a window
+
+STATE *base = nullptr;
+float base_seen[3];  // the pen colour the state under the dialog drew with
+void under_render() {
+    base_seen[0] = turtle.r, base_seen[1] = turtle.g, base_seen[2] = turtle.b;
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(turtle.r, turtle.g, turtle.b, 1);
+    glRectf(0, static_cast<float>(kit::WIN_H - 6), 6, static_cast<float>(kit::WIN_H));
+    glEnable(GL_TEXTURE_2D);
+}
+STATE base_state = {nullptr, nullptr, under_render, nullptr};
+
+std::vector<int> handled;  // choice indices in handler order
+int32_t handled_tick = 0;
+void record_choice(CYOA_CHOICE *c) {
+    handled.push_back(c->index);
+    handled_tick = zov_ticks.load();
+}
+void reopen(CYOA_CHOICE *) {
+    cyoa_start(nullptr);
+    cyoa_set_text("next");
+}
+
+class CyoaScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        cyoa_reset();
+        layout_compute(zov_w(), zov_h());
+        settings[SET_FAST_TEXT] = 0;
+        settings[SET_GLITCH] = 0;
+        zov_ticks = 5000;
+        handled.clear();
+        base = &base_state;
+        kit::switch_to(base);
+        turtle_set_rgba(1, 1, 1, 1);
+    }
+    void TearDown() override {
+        kit::close_sheets();
+        kit::reset_shell();
+        cyoa_reset();
+    }
+    static std::vector<BUTTON *> choices() {
+        std::vector<BUTTON *> out;
+        for (int i = 0; i < buttons_count(); i++)
+            if (button_get(i)->callback == cyoa_btn_choice || button_get(i)->callback == cyoa_more_btn)
+                out.push_back(button_get(i));
+        return out;
+    }
+    // Past the fade-in and the typing.
+    static void settle() {
+        kit::tick(11);
+        cyoa_info.typed = cyoa_info.length;
+        kit::tick();
+    }
+};
+
+TEST_F(CyoaScreen, ChoicesAreLaidOutByCount) {
+    const float mid = kit::WIN_W / 2.0f;
+    for (int count = 0; count <= 3; ++count) {
+        cyoa_start(nullptr);
+        for (int i = 0; i < count; ++i) cyoa_add_choice();
+        settle();
+        const std::vector<BUTTON *> b = choices();
+        ASSERT_EQ(b.size(), static_cast<size_t>(count ? count : 1)) << count;
+        if (count <= 1) {
+            EXPECT_NEAR(b[0]->x, mid, 1.0f) << count;
+            EXPECT_STREQ(b[0]->text, "OK");
+            if (count == 0) {
+                EXPECT_EQ(cyoa_info.choices[0].iconid, icons16_id + 2);
+            }
+        } else {
+            EXPECT_FLOAT_EQ(b[0]->y, b[1]->y);
+            EXPECT_LT(b[0]->x, mid);
+            EXPECT_GT(b[1]->x, mid);
+        }
+        if (count == 3) {
+            EXPECT_GT(b[2]->y, b[0]->y);
+            EXPECT_FLOAT_EQ(b[2]->x, b[0]->x);
+        }
+        cyoa_info.clickspeed = 1;
+        kit::click(b[0]);
+        EXPECT_EQ(state_current(), base) << count;
+    }
+}
+
+TEST_F(CyoaScreen, AClickWhileTypingShowsAllOfIt) {
+    cyoa_start(nullptr);
+    cyoa_set_text("A rather long line of text that takes a while to type out.");
+    cyoa_add_choice();
+    cyoa_set_choice_func(record_choice);
+    kit::tick(12);
+    ASSERT_LT(cyoa_info.typed, cyoa_info.length);
+    EXPECT_TRUE(cyoa_is_typing());
+    kit::click(choices()[0]);
+    EXPECT_EQ(cyoa_info.typed, cyoa_info.length);
+    EXPECT_TRUE(handled.empty());  // that click only finished the text
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+}
+
+TEST_F(CyoaScreen, ClickspeedSetsTheBlinkAndZeroActsAsOne) {
+    for (int speed : {30, 1, 0}) {
+        handled.clear();
+        cyoa_start(nullptr);
+        cyoa_add_choice();
+        cyoa_set_choice_func(record_choice);
+        cyoa_set_clickspeed(speed);
+        settle();
+        BUTTON *b = choices()[0];
+        const int x = static_cast<int>(b->x), y = static_cast<int>(b->y);
+        kit::mouse_down(x, y);
+        kit::tick();
+        kit::mouse_up(x, y);
+        kit::tick();
+        const int32_t clicked = zov_ticks.load();
+        kit::tick(40);
+        ASSERT_EQ(handled, (std::vector<int>{0})) << speed;
+        EXPECT_EQ(handled_tick - clicked, speed > 1 ? speed - 1 : 0) << speed;
+        EXPECT_EQ(state_current(), base);
+    }
+}
+
+TEST_F(CyoaScreen, AHandlerThatOpensADialogGivesResumeElseEnd) {
+    kit::record_events();
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_set_choice_func(reopen);
+    cyoa_set_clickspeed(1);
+    settle();
+    kit::click(choices()[0]);
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+    EXPECT_STREQ(cyoa_info.text, "next");
+    cyoa_set_clickspeed(1);
+    settle();
+    kit::click(choices()[0]);  // no handler at all: just closes
+    EXPECT_EQ(state_current(), base);
+    main_deliver_events();  // the state beneath has no update of its own
+    EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_CYOA_RESUME, MAIN_EVENT_CYOA_END}));
+    kit::stop_events();
+}
+
+TEST_F(CyoaScreen, ALongTextPagesByMoreToItsChoices) {
+    std::string text;
+    while (text.size() < 4999) text += "word ";
+    cyoa_start(nullptr);
+    cyoa_set_text(text.c_str());
+    cyoa_add_choice();
+    cyoa_set_choice_func(record_choice);
+    kit::tick(11);
+    int pages = 0;
+    while (pages < 400) {
+        std::vector<BUTTON *> b = choices();
+        ASSERT_EQ(b.size(), 1u);
+        if (b[0]->id != -1) break;
+        EXPECT_STREQ(b[0]->text, "MORE...");
+        ++pages;
+        kit::click(b[0]);  // finishes the typing
+        kit::click(b[0]);  // the next page
+    }
+    EXPECT_GT(pages, 1);
+    EXPECT_LT(pages, 400);
+    EXPECT_STREQ(choices()[0]->text, "OK");
+    EXPECT_LE(cyoa_info.textp, cyoa_info.text + text.size());
+}
+
+TEST_F(CyoaScreen, MoreAdvancesEvenWhenNothingFits) {
+    cyoa_start(nullptr);
+    cyoa_set_text("abc def");
+    cyoa_add_choice();
+    kit::tick(11);
+    cyoa_info.typed = cyoa_info.length;
+    cyoa_info.fit_length = 0;
+    BUTTON fake{};
+    fake.id = -1;
+    const char *before = cyoa_info.textp;
+    cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
+    EXPECT_GT(cyoa_info.textp, before);
+}
+
+TEST_F(CyoaScreen, TheScreenBeneathIsDrawnHalfBright) {
+    cyoa_start(nullptr);
+    cyoa_set_text("Hello");
+    settle();
+    turtle_set_rgba(1, 1, 1, 1);
+    kit::render();
+    EXPECT_FLOAT_EQ(base_seen[0], 0.5f);
+    const kit::Pixel p = kit::pixel(2, kit::WIN_H - 3);
+    EXPECT_NEAR(p.r, 128, 3);
+    EXPECT_NEAR(p.g, 128, 3);
+    EXPECT_TRUE(kit::any_lit(0, 0, kit::WIN_W, kit::WIN_H / 2));  // the dialog itself
+}
+
+}  // namespace

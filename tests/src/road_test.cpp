@@ -1,0 +1,249 @@
+// The road scene: its rules as tables, then a leg driven tick by tick.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/core/input.h"
+#include "framework/core/rnd.h"
+#include "framework/core/state.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "framework/core/turtle.h"
+#include "src/character.h"
+#include "src/cyoa.h"
+#include "src/layout.h"
+#include "src/game.h"
+#include "src/graphics.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/popup.h"
+#include "src/road.h"
+#include "src/roadmsg.h"
+#include "tests/src/screen_kit.h"
+
+namespace {
+
+class Road : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::reset_shell();
+        kit::use_layout();
+        road_reset();
+        roadmsg_reset();
+        game_reset();
+        chara_reset();
+        particles_init();
+        zov_settings.has_focus = 1;
+        zov_ticks = 2000;
+        mrand_seed = 12345;
+    }
+    void TearDown() override {
+        road_reset();
+        roadmsg_reset();
+        game_reset();
+        chara_reset();
+        kit::reset_shell();
+        particles_init();
+    }
+    static void one_member() {
+        CHARACTER *c = chara_get(1);
+        c->name[0] = 'A';
+        c->health = 10;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        game.team_charid[0] = 1;
+    }
+};
+
+TEST_F(Road, SpeedByVehicleAndDisplay) {
+    const struct { int which; float display, speed; } rows[] = {
+        {0, 0.0f, 0.375f}, {0, 1.0f, 0.375f}, {1, 0.0f, 0.0f}, {2, 0.5f, 0.625f}, {1, 1.0f, 1.0f},
+    };
+    for (const auto &r : rows) {
+        game.vehicle.which = r.which;
+        game.vehicle.speed_display = r.display;
+        EXPECT_FLOAT_EQ(road_speed(), r.speed) << r.which << " " << r.display;
+    }
+}
+
+TEST_F(Road, SceneryHeightFromTheScaledHeight) {
+    const struct { int h, y0; } rows[] = {{100, 0}, {160, 0}, {180, 10}, {224, 32}, {400, 32}};
+    for (const auto &r : rows) EXPECT_EQ(road_y0(r.h), r.y0) << r.h;
+}
+
+TEST_F(Road, RainDropsByWeather) {
+    const struct { float w; int drops; } rows[] = {{0, 0}, {0.5f, 8}, {0.2f, 3}, {1, 15}, {3, 15}};
+    for (const auto &r : rows) EXPECT_EQ(road_rain_count(r.w), r.drops) << r.w;
+    // Light rain: one drop now and then, one chance in trunc((2 - w) x 5) = 9.
+    int total = 0;
+    for (int i = 0; i < 9000; ++i) {
+        const int n = road_rain_count(0.05f);
+        ASSERT_TRUE(n == 0 || n == 1);
+        total += n;
+    }
+    EXPECT_NEAR(total, 1000, 150);
+}
+
+TEST_F(Road, RenewalSlotStaysInTheRingPastZero) {
+    const struct { int32_t a; int slot; } rows[] = {{0, 15}, {1, 14}, {15, 0}, {16, 15}, {-1, 0}, {-16, 15}, {-17, 0}};
+    for (const auto &r : rows) EXPECT_EQ(road_renewal_slot(r.a), r.slot) << r.a;
+
+    one_member();
+    driving_state_init();
+    ROAD_SLOT &s = road_data->layers[0].slots[0];
+    s.offset = -7;
+    trip_position = -43.5f;  // layer 0 moves from ring position -1 to -2 here
+    road_renew_layers();
+    EXPECT_GE(s.offset, 32);
+    EXPECT_LE(s.offset, 36);
+}
+
+TEST_F(Road, EntryFillsTheLayers) {
+    driving_state_init();
+    ASSERT_NE(road_data, nullptr);
+    EXPECT_EQ(parallax, road_data);
+    EXPECT_FLOAT_EQ(trip_position, 864000.0f);
+    for (const ROAD_SLOT &s : road_data->layers[0].slots) EXPECT_EQ(s.offset, 32);
+    for (const ROAD_SLOT &s : road_data->layers[3].slots) EXPECT_TRUE(s.offset >= 0 && s.offset <= 4);
+    for (const ROAD_SLOT &s : road_data->layers[7].slots) EXPECT_LT(s.offset, 0);
+    EXPECT_EQ(road_data->layers[6].base, trees_base_id);
+    EXPECT_FLOAT_EQ(road_data->layers[8].speed, 0);
+    driving_state_exit();
+    EXPECT_EQ(road_data, nullptr);
+}
+
+TEST_F(Road, ALegGivesResumeThenStartAndAnEmptyPartyHoldsTheTrip) {
+    kit::record_events();
+    main_state_switch(&driving_state);
+    EXPECT_EQ(state_current(), &driving_state_resume);
+    kit::tick(3);
+    EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START}));
+    EXPECT_FLOAT_EQ(trip_position, 864000.0f);  // nobody in the party
+    one_member();
+    kit::tick(10);
+    EXPECT_FLOAT_EQ(trip_position, 864000.0f - 10 * 3 * 0.375f);
+    kit::stop_events();
+}
+
+TEST_F(Road, PeriodicEventEveryPeriodEndsAPause) {
+    kit::record_events();
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    session.main_event_period = 0;
+    kit::tick(50);
+    EXPECT_EQ(std::count(kit::events().begin(), kit::events().end(), MAIN_EVENT_DRIVING_PERIODIC), 0);
+
+    session.main_event_period = session.main_event_countdown = 10;
+    session.main_event_pause = 1000;
+    std::vector<int> at;
+    for (int t = 1; t <= 31; ++t) {
+        const size_t before = kit::events().size();
+        kit::tick();
+        for (size_t i = before; i < kit::events().size(); ++i)
+            if (kit::events()[i] == MAIN_EVENT_DRIVING_PERIODIC) at.push_back(t);
+        if (t == 10) {
+            EXPECT_EQ(session.main_event_pause, 0);
+        }
+        if (t == 12) session.main_event_pause = 1000;
+    }
+    EXPECT_EQ(at, (std::vector<int>{11, 21, 31}));  // raised every 10th tick, handed over at the next
+    kit::stop_events();
+}
+
+TEST_F(Road, StartEscAndLostFocusOpenTheTeamPopup) {
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    kit::tick(5);
+    EXPECT_EQ(state_current(), &driving_state_resume);
+    zov_settings.has_focus = 0;
+    kit::tick();
+    EXPECT_EQ(state_current(), &popup_state);
+    zov_settings.has_focus = 1;
+    main_state_switch(&driving_state_resume);
+    kit::tick(2);
+    keyevent[K_ESC] = 1;  // pressed this tick
+    kit::tick();
+    EXPECT_EQ(state_current(), &popup_state);
+}
+
+TEST_F(Road, ThemeFourStopsTheRainAndShowsThreeBlurbSlots) {
+    game.road_theme = 4;
+    game.weather = 3;
+    main_state_switch(&driving_state);
+    kit::tick(5);
+    EXPECT_FLOAT_EQ(game.weather, 0);
+    EXPECT_EQ(particles_active(), 0);
+    EXPECT_EQ(team_blurb_slot_count(), 3);
+    int slots = 0;
+    for (int i = 0; i < buttons_count(); ++i) slots += button_get(i)->callback == btn_blurb;
+    EXPECT_EQ(slots, 3);
+}
+
+TEST_F(Road, SpecialCharacterIsSetReadAndClearedAtEntry) {
+    game_road_set_special_charid(9);
+    EXPECT_EQ(game_road_special_charid(), 9);
+    driving_state_init();
+    EXPECT_EQ(game_road_special_charid(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void reopen_dialog(CYOA_CHOICE *) { cyoa_start(nullptr); }
+
+TEST_F(Road, AHandlerThatOpensTheNextDialogGivesDrivingResumeThenCyoaResume) {
+    kit::record_events();
+    main_state_switch(&driving_state);
+    kit::tick(3);
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_set_choice_func(reopen_dialog);
+    cyoa_set_clickspeed(1);
+    kit::tick(11);
+    cyoa_info.typed = cyoa_info.length;
+    const std::vector<int32_t> before = kit::events();
+    BUTTON *choice = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == cyoa_btn_choice) choice = button_get(i);
+    ASSERT_NE(choice, nullptr);
+    cyoa_btn_choice(choice, BUTTON_MSG_CLICK);
+    kit::tick(2);
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+    const std::vector<int32_t> after(kit::events().begin() + static_cast<long>(before.size()), kit::events().end());
+    EXPECT_EQ(after, (std::vector<int32_t>{MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_CYOA_RESUME}));
+    kit::stop_events();
+}
+
+class RoadScreen : public Road {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        Road::SetUp();
+        layout_compute(zov_w(), zov_h());
+    }
+    void TearDown() override {
+        Road::TearDown();
+        kit::close_sheets();
+    }
+};
+
+TEST_F(RoadScreen, LayersDrawInTheirBands) {
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    turtle_set_rgba(1, 1, 1, 1);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/road.png");
+    const int gs = static_cast<int>(global_scale);
+    const int y0 = road_y0(scaled_h);
+    // Tiles are centred 32 units under their layer's pen height; nothing lies far below the foreground.
+    EXPECT_TRUE(kit::any_lit(0, (y0 + 69 + 32) * gs - 4, kit::WIN_W, (y0 + 69 + 32) * gs + 4));  // road
+    EXPECT_TRUE(kit::any_lit(0, (y0 - 6 + 32) * gs - 4, kit::WIN_W, (y0 - 6 + 32) * gs + 4));    // farthest
+    EXPECT_FALSE(kit::any_lit(0, kit::WIN_H - 16, kit::WIN_W, kit::WIN_H - 1));
+}
+
+}  // namespace
