@@ -27,6 +27,7 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/humans.h"
+#include "src/zombies.h"
 #include "src/items.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
@@ -472,6 +473,7 @@ void word_useanammo(fs_system *sys) {
     human_use_an_ammo(t);
     human_report_ammo(t);
 }
+void word_breath(fs_system *sys) { pushf(sys, human_breath(pop(sys))); }
 void word_fatigued_q(fs_system *sys) { fs_push_int(sys, human_is_fatigued(pop(sys))); }
 void word_fatigue_add(fs_system *sys) {
     forth_need(sys, 2);
@@ -562,6 +564,16 @@ template <void (*bits)(THING *, float, float, float, int, float)> void word_bits
     bits(t, t->pos.x, t->pos.y, t->pos.z, n, 1.0f);
 }
 void word_junkbits(fs_system *sys) { junk_bits(pop(sys), 0); }
+void word_zguts(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    zombie_slosh_out_some_guts(t, fs_pop_int(sys));
+}
+void word_zbones(fs_system *sys) {
+    forth_need(sys, 2);
+    THING *t = pop(sys);
+    zombie_slosh_out_some_bones_ex(t, fs_pop_int(sys), 0);
+}
 void word_fire(fs_system *sys) { thing_burn_effect(pop(sys)); }
 template <PARTICLE *(*effect)(THING *, float)> void word_flame(fs_system *sys) {
     forth_need(sys, 2);
@@ -733,6 +745,7 @@ const fs_func_row words[] = {
     {".useanammo", word_useanammo, 0},
     {".fatigued?", word_fatigued_q, 0},
     {".fatigue+", word_fatigue_add, 0},
+    {".breath", word_breath, 0},
     {".ugh", word_ugh, 0},
     {".hup", word_hup, 0},
     {".face-pos", word_face_pos, 0},
@@ -753,6 +766,8 @@ const fs_func_row words[] = {
     {".smashybits", word_bits<game_bits_from_thing>, 0},
     {".smashychunks", word_bits<game_chunks_from_thing>, 0},
     {".junkbits", word_junkbits, 0},
+    {".zguts", word_zguts, 0},
+    {".zbones", word_zbones, 0},
     {".fire", word_fire, 0},
     {".flames", word_flame<thing_flame_effect>, 0},
     {".embers", word_flame<thing_ember_effect>, 0},

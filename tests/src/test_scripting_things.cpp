@@ -225,6 +225,11 @@ TEST_F(ScriptingThings, HumanWordsThroughTheHumans) {
         EXPECT_EQ(stack_text(), r.stack);
         fs_remove(sys(), fs_depth(sys()));
     }
+    // The breathing wave lies in -1..0.
+    ASSERT_EQ(script_do("1 #thing .breath"), 0) << console();
+    const float breath = static_cast<float>(fs_pop_float(sys()));
+    EXPECT_GE(breath, -1.0f);
+    EXPECT_LE(breath, 0.0f);
     // Grappled while the hold counter runs.
     h->anim.extra = 3;
     ASSERT_EQ(script_do("1 #thing .grappled?"), 0);
@@ -274,7 +279,7 @@ TEST_F(ScriptingThings, EffectWordsMakeTheirParticlesAndSurviveBadThings) {
     scaled_h = 160;
     const char *words[] = {"\"hi\" 1 #thing .say", "1 #thing .smack", "1 #thing .shatter", "3 1 #thing .smashybits",
                            "2 1 #thing .smashychunks", "1 #thing .fire", "0.5 1 #thing .flames", "1 #thing .dust",
-                           "1 #thing .flyme"};
+                           "1 #thing .flyme", "3 1 #thing .zguts", "3 1 #thing .zbones"};
     for (const char *w : words) {
         particles_init();
         ASSERT_EQ(script_do(w), 0) << w << console();
