@@ -340,8 +340,6 @@ const char *game_stat_smiley_str(int value) {
 }
 STATE premission_state{};
 int32_t road_special_charid = 0;
-// --- for issue 40 until the game-start screen lands
-uint32_t gamemode_applyword() { return 0; }
 // --- for issue 31 until humans_anim lands
 float standin_ranged_accuracy = 1.0f;
 float human_target_ranged_accuracy(THING *, int) { return standin_ranged_accuracy; }

@@ -126,8 +126,6 @@ void team_clear_trunk_weapon(int32_t weapon); // every stack of it; -1 every slo
 const char *game_stat_smiley_str(int value);
 extern STATE premission_state;
 extern int32_t road_special_charid;  // the road scene's special character
-// --- for issue 40 until the game-start screen lands
-uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until humans_anim lands
 float human_target_ranged_accuracy(THING *t, int target_id);  // standin_ranged_accuracy (1)
 extern float standin_ranged_accuracy;
