@@ -224,10 +224,6 @@ int team_count_permanent_members() {
     return n > 0 ? n : 0;
 }
 
-void charmake_clear_chars() {
-    mark("charmake_clear_chars");
-    std::memset(session.custom_chars, 0, sizeof session.custom_chars);
-}
 
 
 // --- for issue 29 until the zombies land (issue 33)

@@ -88,8 +88,6 @@ int team_count_loc_ex(int loc, int alive);
 int team_count();
 int team_count_temps();
 int team_count_permanent_members();
-// --- custom-character slots
-void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- for issue 29 until the world effects land (issue 26)
 typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
 // --- for issue 29 until the zombies land (issue 33)

@@ -11,6 +11,7 @@
 #include "framework/extras/calc.h"
 #include "src/char_stats.h"
 #include "src/character.h"
+#include "src/custom_chars.h"
 #include "src/humans.h"
 #include "src/forth_global.h"
 #include "src/graphics.h"
