@@ -1,4 +1,5 @@
 #include "src/character.h"
+#include "src/team.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -662,16 +663,16 @@ int chara_wrap_slot_used(const CHARACTER *chara, int n) {
 // The slot is emptied only once the trunk has the weapon.
 int chara_drop_weapons_to_trunk(CHARACTER *chara) {
     CHECK_OR_RETURN(chara, 0);
-    int last = 1;
+    bool full = false;
     for (int s = CHARA_WEAPON_SLOTS - 1; s >= 0; --s) {
         int w = chara_slot_weapon(chara, s);
         if (!w || slot_nodrop(chara, s)) continue;
         int k = chara_weapon_stack(chara, s);
         if (!k) continue;
-        last = team_add_trunk_weapon(w, k);
-        if (last != 0) chara_set_weapon(chara, s, 0, 0);
+        if (team_try_add_trunk_weapon(w, k)) chara_set_weapon(chara, s, 0, 0);
+        else full = true;  // a full trunk leaves the weapon where it was
     }
-    return last == -1 ? 0 : 1;
+    return full ? 0 : 1;
 }
 
 int chara_set_preferred_slot(CHARACTER *chara, int slot) {

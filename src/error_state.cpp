@@ -15,6 +15,7 @@
 #include "framework/core/zov.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/main_title.h"
 #include "src/game.h"
 #include "src/sounds.h"
 #include "src/main_tabs.h"

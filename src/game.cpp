@@ -1,4 +1,5 @@
 #include "src/console.h"
+#include "src/team.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
@@ -20,6 +21,7 @@
 #include "framework/extras/particles.h"
 #include "framework/extras/stick.h"
 #include "src/controls.h"
+#include "src/game_draw.h"
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/layout.h"

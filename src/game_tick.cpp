@@ -1,5 +1,7 @@
 #include "src/humans.h"
 #include "src/game_tick.h"
+#include "src/popup.h"
+#include "src/team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "src/app.h"
 #include "src/cursor.h"
 #include "src/game.h"
+#include "src/game_draw.h"
 #include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -28,6 +31,7 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/main_title.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/scripting.h"

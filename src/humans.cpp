@@ -4,6 +4,8 @@
 // checks used when a human plans a route. Main thread only.
 #include "src/game_fx.h"
 #include "src/humans.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +51,7 @@ int32_t loot_report_tick = 0;
 uint32_t last_ruffle_tick = 0;
 uint32_t last_chime_tick = 0;
 
-constexpr int LOOT_NONE = 0, LOOT_JUNK = 7, LOOT_KINDS_MAX = 7;
+constexpr int LOOT_KINDS_MAX = 7;
 constexpr char DEATH_MARK = '\347';
 constexpr int TILE_PX = 16;
 constexpr int QUAD_TILE_LIMIT = 624;  // maps up to this many tiles plan on quads

@@ -19,6 +19,8 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/humans.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_standins.h"

@@ -6,6 +6,8 @@
 #include "src/game_tick.h"
 #include "src/game_fx.h"
 #include "src/humans.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +39,6 @@
 namespace {
 
 constexpr int ANIM_SWITCHED = 1, ANIM_LOOTING = 8;
-constexpr int LOOT_GAS = 2;
 constexpr int32_t FAR = 1000000000;  // "none" for the scan's distances
 constexpr int8_t JOLT = -5;          // .shudder 251: a small jolt
 constexpr int8_t STRAIN = -10;       // .shudder 246

@@ -1,4 +1,5 @@
 #include "src/main.h"
+#include "src/team.h"
 
 #include <cstring>
 
@@ -24,6 +25,7 @@
 #include "src/main_services.h"
 #include "src/main_music.h"
 #include "src/main_standins.h"
+#include "src/main_title.h"
 #include "src/rgba_loader.h"
 #include "src/scripting.h"
 #include "src/sounds.h"

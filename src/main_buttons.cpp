@@ -28,6 +28,7 @@
 #include "src/cursor.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
+#include "src/popup.h"
 #include "src/settings.h"
 
 int buttons_set_draw_ = 1;

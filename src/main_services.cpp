@@ -1,4 +1,5 @@
 #include "src/main_services.h"
+#include "src/team.h"
 
 #include <algorithm>
 #include <cctype>

@@ -32,7 +32,12 @@
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "src/main_title.h"
+#include "src/app.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/util.h"
+#include "framework/core/zov.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/buttons.h"
 #include "src/main.h"
@@ -76,19 +81,7 @@ SYNTH_EFFECT_STATE *zombie_bite(THING *) {
 }
 
 
-void game_upper_box(float *box) {
-    button_set_box(0.05f, 0.2f, 0.95f, 0.85f);
-    if (box)
-        for (int i = 0; i < 4; ++i) box[i] = button_box()[i];
-}
-
-void team_set_selected_button(void *) {}
-void team_draw_char_head(CHARACTER *) { mark("team_draw_char_head"); }
 int cyoa_is_typing() { return 0; }
-void main_push_popup_state(void (*layout)()) {
-    mark("main_push_popup_state");
-    if (layout) layout();
-}
 STATE customize_state = {};
 void gamestart_go() {
     mark("gamestart_go");
@@ -131,15 +124,11 @@ void zombie_picklespawn_at_tilepos(int tx, int ty) {
     if (TILE *tile = map_tile(tx, ty)) tile->pickle.hitpoints = 1;
 }
 
-int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
 namespace {
 void standin_driving_enter() { mark("driving_state enter"); }
 }  // namespace
 STATE driving_state = {standin_driving_enter, nullptr, nullptr, nullptr};
-void base_render() { mark("base_render"); }
-
-STICK touch_stick;
 
 
 int32_t human_action(THING *, int32_t, int32_t) { return 0; }
@@ -149,8 +138,6 @@ SPRITE *human_head_spr(THING *, CHARACTER *) { return nullptr; }
 
 namespace {
 void standin_things_reset() {
-    standin_trunk_answer = 1;
-    standin_trunk_adds.clear();
     standin_hit_victim = 0;
     standin_reports.clear();
     standin_ranged_accuracy = 1.0f;
@@ -159,12 +146,6 @@ void standin_things_reset() {
 
 
 
-int standin_trunk_answer = 1;
-std::vector<std::pair<int32_t, int32_t>> standin_trunk_adds;
-int team_add_trunk_weapon(int32_t weapon, int32_t count) {
-    standin_trunk_adds.emplace_back(weapon, count);
-    return standin_trunk_answer;
-}
 
 void cyoa_just_ok(const char *text) {
     mark("cyoa_just_ok");
@@ -187,42 +168,6 @@ void cyoa_set_choice_text(const char *text) {
 }
 void cyoa_set_title(const char *text) { dialog.title = text ? std::string(text).substr(0, 40) : ""; }
 STANDIN_DIALOG &standin_dialog() { return dialog; }
-
-int team_leader_charid() { return game.leader_charid; }
-int team_count_loc_ex(int loc, int alive) {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (!c || (loc >= 0 && c->location != loc) || (alive && c->health <= 0)) continue;
-        ++n;
-    }
-    return n;
-}
-int team_count() { return team_count_loc_ex(-1, 0); }
-int team_random() {
-    int n = team_count();
-    return n ? game_get_team_member(rnd(0, n - 1)) : 0;
-}
-int team_random_order(int seed, int i) {
-    int ids[4], n = 0;
-    for (int32_t id : game.team_charid)
-        if (id) ids[n++] = id;
-    uint32_t state = static_cast<uint32_t>(seed);
-    for (int j = 0; j < n; ++j) std::swap(ids[j], ids[rnd_ex(&state, j, n - 1)]);
-    return i >= 0 && i < n ? ids[i] : 0;
-}
-int team_count_temps() {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (c && c->location == LOCATION_MISSION && c->health > 0 && c->temp) ++n;
-    }
-    return n;
-}
-int team_count_permanent_members() {
-    int n = team_count_loc_ex(LOCATION_MISSION, 1) - team_count_temps();
-    return n > 0 ? n : 0;
-}
 
 
 
@@ -250,37 +195,6 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
     probe.push_back("game_wielded_weapon_script_event " + std::to_string(event));
 }
 
-// --- for issue 29 until the game screens land
-int team_count_loc(int location) {
-    int n = 0;
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        n += c && c->location == location;
-    }
-    return n;
-}
-int team_at_loc(int n, int location) {
-    for (int32_t id : game.team_charid) {
-        const CHARACTER *c = id ? chara_get(id) : nullptr;
-        if (c && c->location == location && c->health > 0 && n-- == 0) return id;
-    }
-    return 0;
-}
-char team_chara_weapon_info_text[256];
-void team_update_char_loot_string(CHARACTER *c) {
-    if (!c) return;
-    size_t used = 0;
-    team_chara_weapon_info_text[0] = 0;
-    for (int k = 1; k < CHARA_LOOT_KINDS && used + 1 < sizeof team_chara_weapon_info_text; ++k)
-        if (c->loot[k])
-            used += static_cast<size_t>(std::snprintf(team_chara_weapon_info_text + used,
-                                                      sizeof team_chara_weapon_info_text - used, "%c%d ",
-                                                      static_cast<char>(180 + k), c->loot[k]));
-}
-void team_plot_stat_heart(int health, int vitality) {
-    probe.push_back("team_plot_stat_heart " + std::to_string(health) + " " + std::to_string(vitality));
-}
-
 // --- for issue 30 until humans_anim.cpp lands
 void human_face_towards_thing_ex(THING *t, THING *other, float easing) {
     if (!t || !other) return;
@@ -302,39 +216,10 @@ std::vector<STANDIN_REPORT> standin_reports;
 // --- for issue 30 until zombies.cpp and the items land
 int zombie_is_fallen(const THING *t) { return t && t->anim.state == 1; }
 
-// --- for issue 30: game screens
-int game_loot_stat_icon(int kind) {
-    static const int icons[] = {63, 186, 185, 187, 182, 183, 184, 188};
-    return kind < 1 ? 63 : icons[kind > 7 ? 7 : kind];
-}
-const char *game_loot_name(int kind) {
-    static char name[2];
-    kind = kind < 0 ? 0 : kind > 7 ? 7 : kind;
-    name[0] = static_cast<char>(game_loot_stat_icon(kind));
-    name[1] = 0;
-    return name;
-}
-
 // --- for issue 40 until the zombies land (issue 33)
 int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
 int32_t zombie_no_zomb = 0;
-// --- for issue 40 until the party model, the trunk and the screens land (issue 37)
-int team_count_trunk_weapon(int32_t weapon) {
-    int sum = 0;
-    for (const GAME_TRUNK_WEAPON &w : game.trunk)
-        if (w.count > 0 && (weapon == -1 || w.weapon == weapon)) sum += w.count;
-    return sum;
-}
-void team_clear_trunk_weapon(int32_t weapon) {
-    for (GAME_TRUNK_WEAPON &w : game.trunk)
-        if (weapon == -1 || w.weapon == weapon) w = GAME_TRUNK_WEAPON{};
-}
-const char *game_stat_smiley_str(int value) {
-    static char text[2];
-    text[0] = static_cast<char>('0' + (value < 0 ? 0 : value > 6 ? 6 : value));
-    return text;
-}
-STATE premission_state{};
+// --- for issue 40 until the road lands
 int32_t road_special_charid = 0;
 // --- for issue 31 until humans_anim lands
 float standin_ranged_accuracy = 1.0f;
@@ -353,10 +238,6 @@ THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int) {
 }
 void human_drop_shell(THING *) { mark("human_drop_shell"); }
 
-// --- for issue 27 until game_draw lands
-void render() { mark("render"); }
-int32_t btn_touch(BUTTON *b, int32_t msg) { return main_btn_default(b, msg); }
-
 // --- for issue 33 until the zombies land
 void zombies_quiet(int flag) { probe.push_back("zombies_quiet " + std::to_string(flag)); }
 void zombie_set_target(THING *t, float x, float y) {
@@ -367,5 +248,42 @@ void zombie_set_target(THING *t, float x, float y) {
 
 // --- the game screens' pop-up layouts
 void swapmeet_layout() { mark("swapmeet_layout"); }
-void team_char_mission_trunk_tabscreen() { mark("team_char_mission_trunk_tabscreen"); }
 void charselect_layout() { mark("charselect_layout"); }
+
+// --- for issue 37 until the humans' drawing lands
+void human_char_draw_head(CHARACTER *, int, int, int) { mark("human_char_draw_head"); }
+void human_draw(THING *t, int) {
+    mark("human_draw");
+    if (t && t->spriteid) main_sprite_batch_plot(sprite_get(t->spriteid), t->flip, 0);
+}
+// --- for issues 37 and 27 until the road, the settings screens, the zombies and the news box land
+SYNTH_EFFECT_STATE *zombie_sound(THING *) {
+    mark("zombie_sound");
+    SYNTH_EFFECT_STATE *fx = sound_pip(0.5f, 1);
+    return fx ? fx : synth_effect_get(-1);
+}
+namespace {
+void standin_resume_enter() { mark("driving_state_resume enter"); }
+void options_enter() {
+    mark("options_state enter");
+    STATE *back = main_options_take_return_override();
+    main_common_page_setup("SETTINGS", back ? back : &main_state_reenter);
+}
+void options_update() {
+    if (main_update_with_buttons(1)) options_enter();
+}
+void options_render() {
+    main_draw_clear(0, 0, 0);
+    main_buttons_draw();
+    main_sprite_batches_draw_ex(1);
+}
+void options_leave() { app_state_save(); }
+}  // namespace
+STATE driving_state_resume = {standin_resume_enter, nullptr, nullptr, nullptr};
+STATE options_state = {options_enter, options_update, options_render, options_leave};
+void swapmeet_tab_locked() { mark("swapmeet_tab_locked"); }
+void charmake_load_chars() {
+    mark("charmake_load_chars");
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+}
+void newsbox_layout() { mark("newsbox_layout"); }

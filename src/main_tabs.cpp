@@ -15,6 +15,7 @@
 #include "src/main_services.h"
 #include "src/main_buttons.h"
 #include "src/main_text.h"
+#include "src/screen_utils.h"
 #include "src/sounds.h"
 
 BUTTON *main_tabscreen_start_btn = nullptr;

@@ -11,6 +11,7 @@
 #include "src/app.h"
 #include "src/console.h"
 #include "src/startup_standins.h"
+#include "src/main_title.h"
 
 namespace {
 

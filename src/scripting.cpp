@@ -23,6 +23,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/main_title.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/scripting_general.h"

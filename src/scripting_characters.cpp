@@ -1,4 +1,5 @@
 #include "src/scripting_characters.h"
+#include "src/team.h"
 
 #include <cctype>
 #include <cstddef>

@@ -33,6 +33,7 @@
 #include "src/thing.h"
 #include "src/weapons.h"
 #include "src/map.h"
+#include "src/team.h"
 #include "src/tiledef.h"
 #include "framework/core/rnd.h"
 

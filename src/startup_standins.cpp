@@ -22,26 +22,3 @@ void mark(const char *name) { standin_probe().emplace_back(name); }
 // --- the road
 
 void driving_state_exit() { mark("driving_state_exit"); }
-
-// --- title
-
-namespace {
-void title_first_entry() {
-    mark("main_state enter");
-    adjust_layout();
-    sound_set_global_echo(0, 0, 0, 22050);
-    main_state_switch(&main_state_reenter);
-}
-
-void title_reentry() {
-    mark("main_state_reenter enter");
-    main_state_reset_stack();
-}
-
-void title_update() { main_update_with_buttons(1); }
-
-void title_render() { draw_clear(0, 0, 0); }
-}  // namespace
-
-STATE main_state = {title_first_entry, title_update, title_render, nullptr};
-STATE main_state_reenter = {title_reentry, title_update, title_render, nullptr};

@@ -9,7 +9,3 @@ struct STATE;
 
 // --- the road
 void driving_state_exit();
-
-// --- title: clears the screen; Ctrl+Q quits (the per-frame update's rule for the title)
-extern STATE main_state;          // first entry: goes on to main_state_reenter
-extern STATE main_state_reenter;  // the title proper

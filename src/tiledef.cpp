@@ -9,11 +9,16 @@
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
 #include "framework/core/util.h"
+#include "framework/core/zov.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_standins.h"
 #include "src/console.h"
+#include "src/lighting.h"
+#include "src/main_buttons.h"
+#include "src/main_text.h"
+#include "src/mapgen.h"
 #include "src/thing.h"
 
 TILEDEF tile_info_[TILE_COUNT];
@@ -35,18 +40,67 @@ int tile_x(float x) { return sat_i32(x); }
 int32_t action_door(TILE *tile, int32_t code, float x, float y, int32_t arg);
 int32_t action_link(TILE *tile, int32_t code, float x, float y, int32_t arg);
 
-// --- stairs, shelf, shop sign: drawn by the default until the mission drawing plots them
+// --- drawing
+
+// Cosmetic draws take their numbers from here, never from the global
+// generator: whether a frame is drawn must not change the game.
+uint32_t draw_seed = 0x2545f491u;
+
+SPRITE *shell_sprite(int32_t id) { return sprite_get(sprites_base_id + id); }
+
+// The layer's sprite at the pen, lit as that layer.
+void plot_layer(TILE *tile, float x, float y, int layer, int32_t extra) {
+    const TILE_LAYER &l = tile->layers[layer];
+    SPRITE_QUAD *quad = main_sprite_batch_plot(shell_sprite(l.spriteid + l.spritebits + extra), 0, 0);
+    map_do_tile_lighting(tile, x, y, layer, quad);
+}
 
 int32_t action_stairs(TILE *tile, int32_t code, float x, float y, int32_t arg) {
-    return tile_action_default(tile, code, x, y, arg);
+    if (code != TILE_ACTION_DRAW || !layer_ok(arg)) return tile_action_default(tile, code, x, y, arg);
+    plot_layer(tile, x, y, arg, 0);
+    return 1;
 }
 
 int32_t action_shelf(TILE *tile, int32_t code, float x, float y, int32_t arg) {
-    return tile_action_default(tile, code, x, y, arg);
+    if (code != TILE_ACTION_DRAW || !layer_ok(arg)) return tile_action_default(tile, code, x, y, arg);
+    plot_layer(tile, x, y, arg, 0);
+    // The loot on the shelf is the sprite 16 further on.
+    if (arg == LAYER_WALLTOP && tile->item.lootid != 0) plot_layer(tile, x, y, LAYER_WALLTOP, 16);
+    return 1;
+}
+
+// One part of a sign: a solid block scaled to the sign's width, in a colour.
+void sign_block(TILE *tile, float x, float y, float width, float height, const float *clr, int glow) {
+    const TURTLE saved = turtle;
+    turtle_set_scale(turtle.scalex * width / 8.0, turtle.scaley * height);
+    turtle.r *= clr[0];
+    turtle.g *= clr[1];
+    turtle.b *= clr[2];
+    SPRITE_QUAD *quad = main_sprite_batch_plot(sprite_get(glyphs_base_id + 16), 0, 0);
+    if (!glow) map_do_tile_lighting_ex(tile, x, y, LAYER_FINAL, quad, 16.0f, 16.0f);
+    turtle = saved;
 }
 
 int32_t action_shop_sign(TILE *tile, int32_t code, float x, float y, int32_t arg) {
-    return tile_action_default(tile, code, x, y, arg);
+    if (code != TILE_ACTION_DRAW || arg != LAYER_FINAL) return tile_action_default(tile, code, x, y, arg);
+    const LOCATION *loc = mapgen_location(tile->sign_location);
+    if (!loc) return tile_action_default(tile, code, x, y, arg);
+    const TURTLE saved = turtle;
+    turtle_trans((loc->sign_flags & 1) ? 0.0 : -8.0, -7.0);
+    sign_block(tile, x, y, tile->info + 8.0f, 1.625f, loc->sign_border, loc->sign_glow);
+    sign_block(tile, x, y, tile->info + 6.0f, 1.375f, loc->sign_bg, loc->sign_glow);
+    // A script may have filled the whole text field.
+    char text[LOCATION_SIGN_TEXT + 1];
+    std::memcpy(text, loc->sign_text, LOCATION_SIGN_TEXT);
+    text[LOCATION_SIGN_TEXT] = 0;
+    const TURTLE before_text = turtle;
+    turtle.r *= loc->sign_fg[0];
+    turtle.g *= loc->sign_fg[1];
+    turtle.b *= loc->sign_fg[2];
+    plot_text_noshadow(text, 0);
+    turtle = before_text;
+    turtle = saved;
+    return 1;
 }
 
 // Wreckage layers are drawn with twice their offset and unmirrored: the pen
@@ -129,8 +183,48 @@ int32_t action_link(TILE *tile, int32_t code, float x, float y, int32_t arg) {
     }
 }
 
+// A closed door draws its leaf (shaking after a bang), then its marker: an
+// exit arrow, nothing for a room already entered, else a slow pulse.
+int32_t link_door_draw(TILE *tile, float x, float y, int32_t layer) {
+    if (layer == LAYER_FLOOR || !layer_ok(layer)) return tile_action_default(tile, TILE_ACTION_DRAW, x, y, layer);
+    plot_layer(tile, x, y, layer, 0);
+    const VEC2 d = tile_edge_dir(tile);
+    if (tile->state > 0) {
+        if (tile->door_shake) {
+            const double k = sine_lookup(tile->door_shake * 60.0);
+            turtle_trans(-2.0 * d.x * k, 2.0 * d.y * k);
+        }
+        plot_layer(tile, x, y, layer, 1);
+    }
+    const bool has_dest = tile->destx != 0 || tile->desty != 0;
+    if (has_dest && tile->roomid == 0 && tile->edge != 0) {
+        turtle_move(16);
+        game_set_turtle_lighting_for_pos_ex(x, y, 0, 0);
+        main_sprite_batch_plot(sprite_get(particles_base_id + 114), 0, 0);
+        return 1;
+    }
+    if (has_dest && tile->roomid != 0) {
+        const ROOM *room = mapgen_room(tile->roomid);
+        if (room && room->arrivals > 0) return 1;
+    }
+    const double angle = std::fmod((static_cast<double>(x) + y) * 15.0 + 3.0 * static_cast<double>(zov_ticks), 360.0);
+    const double v = 0.5 + 0.5 * sine_lookup(angle);
+    const double p = std::pow(v, 51.0);
+    const float a = static_cast<float>(p * p);
+    const TURTLE saved = turtle;
+    game_set_turtle_lighting_for_pos_ex(x, y, 0, 0.5f);
+    turtle.g *= a;
+    turtle.b *= 0.8f * a;
+    turtle.r *= 0.4f * a;
+    turtle_set_scale(turtle.scalex * rndsign_ex(&draw_seed), turtle.scaley * rndsign_ex(&draw_seed));
+    main_sprite_batch_plot(sprite_get(particles_base_id + 55), 0, 1);
+    turtle = saved;
+    return 1;
+}
+
 int32_t action_link_door(TILE *tile, int32_t code, float x, float y, int32_t arg) {
     switch (code) {
+    case TILE_ACTION_DRAW: return link_door_draw(tile, x, y, arg);
     case TILE_ACTION_SOLID: {
         // Things cross link doors by following the link, not by walking through;
         // only a carried item passes, and only while the door is open.
@@ -191,6 +285,7 @@ constexpr KindRow kind_rows[] = {
 void tiledef_init() {
     std::memset(static_cast<void *>(tile_info_), 0, sizeof tile_info_);
     for (ScrollSlot &s : scroll_slots) s.used = false;
+    draw_seed = 0x2545f491u;
     for (const KindRow &r : kind_rows) {
         TILEDEF &d = tile_info_[r.kind];
         d.tile.id = static_cast<int8_t>(r.kind);

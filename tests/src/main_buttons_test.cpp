@@ -27,6 +27,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "src/popup.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/cursor.h"
@@ -482,7 +483,7 @@ TEST_F(ShellButtons, StatePushPopAndDataFunctions) {
     popup->data = reinterpret_cast<void *>(+[] { ++called; });
     main_btn_push_popup_state(popup, BUTTON_MSG_CLICK);
     EXPECT_EQ(called, 2);
-    EXPECT_EQ(standin_probe().front(), "main_push_popup_state");
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&a, &popup_state}));
 }
 
 TEST_F(ShellButtons, EscAndQuitButtons) {
@@ -670,7 +671,7 @@ TEST_F(ShellButtons, FlaggedPopupDrawsAHeadOnlyForARealCharacter) {
     standin_probe().clear();
     main_buttons_draw();
     EXPECT_TRUE(plotted(ICONS + 30));
-    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "team_draw_char_head"), 0);
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "human_char_draw_head"), 0);
 
     main_buttons_reset();
     main_do_popup(5, "Bob joins", 0);
@@ -678,7 +679,7 @@ TEST_F(ShellButtons, FlaggedPopupDrawsAHeadOnlyForARealCharacter) {
     plots.clear();
     main_buttons_draw();
     EXPECT_FALSE(plotted(ICONS + 5));
-    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "team_draw_char_head"), 1);
+    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "human_char_draw_head"), 1);
 }
 
 TEST_F(ShellButtons, DrawFlagHoldsButtonsPopupsAndCursors) {

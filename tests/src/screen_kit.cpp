@@ -22,16 +22,24 @@
 #include "src/main_services.h"
 #include "src/main_standins.h"
 #include "src/main_text.h"
+#include "src/popup.h"
 #include "src/scripting.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
+
+#include <cstring>
 
 namespace kit {
 
 namespace {
 std::vector<int32_t> event_log;
+void (*event_hook)(int32_t) = nullptr;
 
 void word_kit_event(fs_system *sys) {
-    event_log.push_back(fs_get_int(sys, -1));
+    const int32_t event = fs_get_int(sys, -1);
+    event_log.push_back(event);
     fs_pop(sys);
+    if (event_hook) event_hook(event);
 }
 
 // Tests running in parallel share one X server and its pointer: only the
@@ -104,7 +112,41 @@ void reset_shell() {
     buttons_init();
     error_clear_log();
     main_text_reset();
+    screen_utils_reset();
+    team_reset();
+    team_popups_reset();
+    popup_reset();
+    premission_reset();
     event_log.clear();
+    event_hook = nullptr;
+}
+
+void on_event(void (*hook)(int32_t event)) { event_hook = hook; }
+
+void key(int sdl_keycode) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sdl_keycode;
+        SDL_PushEvent(&e);
+        tick();
+    }
+}
+
+BUTTON *find(const char *caption) {
+    for (int i = 0; i < buttons_count(); ++i) {
+        BUTTON *b = button_get(i);
+        if (b->text && caption && std::strcmp(b->text, caption) == 0) return b;
+    }
+    return nullptr;
+}
+
+bool click(const char *caption) {
+    BUTTON *b = find(caption);
+    if (!b) return false;
+    click(b);
+    return true;
 }
 
 void record_events() {
@@ -183,7 +225,9 @@ bool save_png(const std::string &path) {
     std::vector<uint8_t> rgba(WIN_W * WIN_H * 4);
     glReadPixels(0, 0, WIN_W, WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     stbi_flip_vertically_on_write(1);
-    return stbi_write_png(path.c_str(), WIN_W, WIN_H, 4, rgba.data(), WIN_W * 4) != 0;
+    const bool ok = stbi_write_png(path.c_str(), WIN_W, WIN_H, 4, rgba.data(), WIN_W * 4) != 0;
+    stbi_flip_vertically_on_write(0);  // the flag is stb's own global: other writers expect it off
+    return ok;
 }
 
 std::vector<STATE *> state_stack() {

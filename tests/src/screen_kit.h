@@ -29,6 +29,7 @@ void use_layout();    // the layout for the window size without a window (gs 2, 
 void record_events();         // boots the scripts; call stop_events at the end
 const std::vector<int32_t> &events();
 void stop_events();
+void on_event(void (*hook)(int32_t event));  // called after each event is logged; null for none
 
 // --- running
 void tick(int n = 1);    // n logic ticks: counter, events pumped, input, state update, input tick ended
@@ -38,6 +39,9 @@ void mouse_move(int x, int y);
 void mouse_down(int x, int y);
 void mouse_up(int x, int y);
 void click(const BUTTON *b);  // press and release at the button's centre, one tick each
+void key(int sdl_keycode);  // pressed for one tick, then released for one
+BUTTON *find(const char *caption);  // the first button with that caption, or null
+bool click(const char *caption);    // false when no button has it
 
 // --- reading back
 Pixel pixel(int x, int y);  // window pixels, y down

@@ -734,6 +734,7 @@ TEST_F(Character, WrapSlotUsed) {
 }
 
 TEST_F(Character, WeaponsGoToTheTrunkLastSlotFirst) {
+    std::memset(game.trunk, 0, sizeof game.trunk);
     CHARACTER *c = make(1);
     c->weapona = 4;
     c->stackeda = 2;
@@ -742,21 +743,21 @@ TEST_F(Character, WeaponsGoToTheTrunkLastSlotFirst) {
     c->weaponc = 6;
     c->stackedc = 1;
     EXPECT_EQ(chara_drop_weapons_to_trunk(c), 1);
-    EXPECT_EQ(standin_trunk_adds, (std::vector<std::pair<int32_t, int32_t>>{{6, 1}, {4, 2}}));
+    EXPECT_EQ(game.trunk[0].weapon, 6);
+    EXPECT_EQ(game.trunk[1].weapon, 4);
+    EXPECT_EQ(game.trunk[1].count, 2);
     EXPECT_EQ(c->weapona, 0);
     EXPECT_EQ(c->weaponb, 5);
     EXPECT_EQ(c->weaponc, 0);
 
-    // A full trunk still keeps the weapon (in its last slot): the slot empties, the result is 0.
+    // A full trunk takes nothing: the weapon stays in its slot and nothing in the trunk is lost.
+    for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) game.trunk[i] = {100 + i, 1};
     c->weapona = 4;
-    standin_trunk_answer = -1;
+    c->weaponc = 6;
     EXPECT_EQ(chara_drop_weapons_to_trunk(c), 0);
-    EXPECT_EQ(c->weapona, 0);
-    // A trunk that took nothing leaves the weapon in the slot.
-    c->weapona = 4;
-    standin_trunk_answer = 0;
-    EXPECT_EQ(chara_drop_weapons_to_trunk(c), 1);
     EXPECT_EQ(c->weapona, 4);
+    EXPECT_EQ(c->weaponc, 6);
+    for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) EXPECT_EQ(game.trunk[i].weapon, 100 + i) << i;
 }
 
 // ---------------------------------------------------------------- loot

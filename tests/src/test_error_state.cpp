@@ -26,6 +26,7 @@
 #include "src/error_state.h"
 #include "src/main.h"
 #include "src/main_standins.h"
+#include "src/main_title.h"
 #include "src/sounds.h"
 #include "src/main_services.h"
 #include "src/startup_standins.h"
@@ -105,7 +106,7 @@ TEST_F(ErrorStateTest, EntryLogsGoesToTheTitleAndOpensTheDialog) {
     EXPECT_EQ(main_state_index(), 0);
     const std::vector<std::string> &p = standin_probe();
     auto at = [&](const char *name) { return std::find(p.begin(), p.end(), name) - p.begin(); };
-    EXPECT_LT(at("main_state enter"), at("cyoa_just_ok"));
+    EXPECT_LT(at("charmake_load_chars"), at("cyoa_just_ok"));  // the title's first entry, then the dialog
     EXPECT_LT(at("cyoa_just_ok"), static_cast<long>(p.size()));
     EXPECT_EQ(error_context_at(0)->file, nullptr);  // emptied at the end
 

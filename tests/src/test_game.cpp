@@ -30,6 +30,7 @@
 #include "src/scripting.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "tests/src/plot_recorder.h"
 
 namespace {
 
@@ -620,13 +621,15 @@ TEST_F(Game, TitleWorld) {
     EXPECT_GT(stored, 200);  // about half of the 800 tiles
     EXPECT_LT(stored, 600);
     turtle.angle = 30;
+    plots::start();
     game_title_render();
-    EXPECT_TRUE(probe_has("base_render"));
+    EXPECT_FALSE(plots::seen().empty());  // the world picture
     EXPECT_EQ(turtle.angle, 30);
-    standin_probe().clear();
+    plots::seen().clear();
     game.mode = GAME_MODE_ROAD;
     game_title_render();
-    EXPECT_FALSE(probe_has("base_render"));
+    plots::stop();
+    EXPECT_TRUE(plots::seen().empty());
 }
 
 TEST_F(Game, ColourSwapRotatesTheBackground) {

@@ -32,6 +32,7 @@
 #include "src/path.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
+#include "src/team.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
 #include "sound_kit.h"

@@ -24,7 +24,9 @@
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
+#include "src/popup.h"
 #include "src/scripting.h"
+#include "src/team.h"
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
@@ -199,11 +201,11 @@ protected:
         const int8_t focus = zov_settings.has_focus;
         game.mode = GAME_MODE_MISSION;
         zov_settings.has_focus = 1;  // else the pause screen opens
-        const int before = probe_count("team_char_mission_trunk_tabscreen");
+        popup_reset();
         game_mission_update();
         game.mode = mode;
         zov_settings.has_focus = focus;
-        return probe_count("team_char_mission_trunk_tabscreen") > before;
+        return popup_layout_func() == team_char_mission_trunk_tabscreen;
     }
     int view_w_ = 0, view_h_ = 0;
 };
@@ -599,6 +601,7 @@ TEST_F(HumansUse, TheFirstUseBothOfferedAndChosenIsPerformed) {
         standin_reset();
         THING *h = human(3);
         CHARACTER *c = human_char(h);
+        c->location = LOCATION_MISSION;  // the trunk screen keeps a selection that is on the mission
         chara_set_weapon(c, 0, AXE, 1);
         chara_set_weapon(c, 1, CLUB, 1);
         THING *sword = weapon_item(SWORD);

@@ -21,6 +21,7 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_standins.h"
+#include "src/main_title.h"
 #include "src/tiledef.h"
 #include "src/settings.h"
 #include "src/startup_standins.h"
@@ -181,6 +182,7 @@ TEST_F(ShellDeathTest, TwentyFirstPushRecordsAndAborts) {
 }
 
 TEST_F(Shell, HotKeysOnlyZeroToNine) {
+    for (uint32_t &h : session.hotkeys) h = 0;  // the sample scripts register one of their own
     main_register_hotkey_script(0, 11);
     main_register_hotkey_script(9, 19);
     main_register_hotkey_script(10, 99);
@@ -356,7 +358,7 @@ TEST_F(Shell, ResetRequestRunsTheTitlesFirstEntry) {
     standin_probe().clear();
     main_update_with_buttons(0);
     const auto &probe = standin_probe();
-    EXPECT_NE(std::find(probe.begin(), probe.end(), "main_state enter"), probe.end());
+    EXPECT_NE(std::find(probe.begin(), probe.end(), "charmake_load_chars"), probe.end());  // the first entry's step
     EXPECT_EQ(state_current(), &main_state_reenter);
 }
 

@@ -2,7 +2,10 @@
 #include <malloc.h>
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <cstddef>
 #include <stdexcept>
 
@@ -13,6 +16,16 @@
 #include "src/map.h"
 #include "src/scripting.h"
 #include "src/tiledef.h"
+#include "framework/core/atlas.h"
+#include "framework/core/sine.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/core/glyphs.h"
+#include "src/ai_common.h"
+#include "src/game.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "tests/src/plot_recorder.h"
 
 namespace {
 
@@ -238,6 +251,173 @@ TEST_F(MapTest, ScriptsReachTheWholeTileByOffset) {
     EXPECT_EQ(tile_collides(t), 0);  // acts as the undefined kind
     EXPECT_NE(scriptf_do("dup 269 i@"), 0);
     script_reset();
+}
+
+// --- drawing
+
+int rows_seen = 0;
+void count_row(float, int) { ++rows_seen; }
+
+class MapDraw : public MapTest {
+protected:
+    int32_t saved_particles = 0;
+    void SetUp() override {
+        saved_particles = particles_base_id;
+        MapTest::SetUp();
+        init_sine_table();
+        game_reset();
+        game.lighting = 0;
+        game.water = {0.5f, 0.25f, 1.0f};
+        plots::fake_sheet();
+        particles_base_id = 1000;
+        global_scale = 2;
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        turtle_set_pos_unscaled(240, 160);
+        rows_seen = 0;
+    }
+    void TearDown() override {
+        plots::stop();
+        plots::drop_sheet();
+        game_reset();
+        particles_base_id = saved_particles;
+        MapTest::TearDown();
+    }
+    // A w by h map of floor tiles whose given layer shows sprite 10.
+    static void floor_map(int w, int h, int layer) {
+        make(w, h);
+        map_clear_to(TILE_FLOOR);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) map_tile(x, y)->layers[layer].spriteid = 10;
+    }
+};
+
+TEST_F(MapDraw, AViewOf480By320AtScale2Draws25ColumnsAnd14Rows) {
+    floor_map(200, 200, 0);
+    map_set_view(480, 320);
+    curmap->row_callback = count_row;
+    const TURTLE before = turtle;
+    plots::start();
+    map_draw(1600, 1600, 0);
+    EXPECT_EQ(rows_seen, 14);
+    ASSERT_EQ(plots::seen().size(), 25u * 14u);
+    // The first tile is the top-left one of the window, tile (87, 93), its centre on screen.
+    const TURTLE &first = plots::seen().front().pen;
+    EXPECT_DOUBLE_EQ(first.x, 240 + (87 * 16 + 8 - 1600) * 2);
+    EXPECT_DOUBLE_EQ(first.y, 160 + (93 * 16 + 8 - 1600) * 2);
+    EXPECT_DOUBLE_EQ(first.scalex, 2 * 1.005);
+    EXPECT_EQ(std::memcmp(&turtle, &before, sizeof turtle), 0);  // the pen is given back whole
+}
+
+TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
+    floor_map(20, 20, 0);
+    map_set_view(480, 320);
+    plots::start();
+    map_draw(0, 160, 0);
+    // Columns -13..11 of the window: only tiles 0..11 of each of the 14 rows exist.
+    ASSERT_EQ(plots::seen().size(), 12u * 14u);
+    double leftmost = 1e9;
+    for (const plots::Plot &p : plots::seen()) leftmost = std::min(leftmost, p.pen.x);
+    EXPECT_DOUBLE_EQ(leftmost, 240 + 8 * 2);  // tile 0's centre, not tile 0 again at tile -1's place
+}
+
+TEST_F(MapDraw, EmptyCellsAndSpritelessLayersAreSkipped) {
+    make(3, 1);
+    map_set_view(16, 16);
+    map_tile(0, 0)->layers[0].spriteid = 10;  // kind 0: never drawn
+    map_set_tile(1, 0, TILE_FLOOR)->layers[0].spriteid = 0;
+    TILE *neg = map_set_tile(2, 0, TILE_FLOOR);
+    neg->layers[0].spriteid = -3;
+    neg->layers[0].spritebits = 1;  // a sum below 1
+    plots::start();
+    map_draw(24, 8, 0);
+    EXPECT_TRUE(plots::seen().empty());
+}
+
+TEST_F(MapDraw, WetTilesAreTintedByKindAndLayerAndOverlaidOnTheFloorTop) {
+    struct Row { int kind, layer; bool tinted, overlay; };
+    const Row rows[] = {
+        {TILE_STREET, 2, true, false},   // open ground: tinted at any layer
+        {TILE_WALLTOP, 2, false, false}, // a wall above the floor layers stays dry
+        {TILE_FLOOR, 0, true, false},
+        {TILE_STREET, 1, true, true},    // only the floor top gets the overlay
+    };
+    for (const Row &r : rows) {
+        map_reset();
+        make(3, 3);
+        map_set_view(16, 16);
+        TILE *t = map_set_tile(1, 1, r.kind);
+        t->layers[r.layer].spriteid = 10;
+        t->wet = 1;
+        plots::start();
+        map_draw(24, 24, r.layer);
+        ASSERT_FALSE(plots::seen().empty()) << r.kind;
+        const plots::Plot &tile = plots::seen().front();
+        EXPECT_EQ(tile.id, 10);
+        EXPECT_FLOAT_EQ(tile.pen.g, r.tinted ? 0.25f : 1.0f) << r.kind << " " << r.layer;
+        EXPECT_EQ(plots::count_of(1079), r.overlay ? 1 : 0) << r.kind << " " << r.layer;
+        if (!r.overlay) continue;
+        const plots::Plot &water = plots::seen().back();
+        EXPECT_FLOAT_EQ(water.pen.g, (0.25f + 0.25f) / 2);
+        EXPECT_FLOAT_EQ(water.pen.a, 0.5f);
+        // The ripple moves the whole quad.
+        const SPRITE_QUAD *q = atlas_get(0)->batches[0].last_quad;
+        ASSERT_NE(q, nullptr);
+        const double t0 = zov_ticks.load();
+        const float dx = static_cast<float>(3.0 * sine_lookup(15.0 * 24 + 65.0 * 24 + 5 * t0));
+        const float dy = static_cast<float>(3.0 * sine_lookup(15.0 * 24 + 15.0 * 24 + 6 * t0 + 90));
+        EXPECT_NEAR((q->v[0].x + q->v[2].x) / 2, water.pen.x + dx, 1e-3);
+        EXPECT_NEAR((q->v[0].y + q->v[1].y) / 2, water.pen.y + dy, 1e-3);
+        sprite_batches_reset(atlas_get(0));
+    }
+}
+
+TEST_F(MapDraw, DecalsDrawTheirFrameTurnedInTheirColour) {
+    make(3, 3);
+    map_set_view(16, 16);
+    TILE *t = map_set_tile(1, 1, TILE_FLOOR);
+    TILE_DECAL &d = t->decals[1];
+    d.spriteid = 20;
+    d.frame = 2;
+    d.rot = 1;
+    d.r = 0.5f, d.g = 0.25f, d.b = 0.75f;
+    plots::start();
+    map_draw(24, 24, -1);  // slot 0: empty
+    EXPECT_TRUE(plots::seen().empty());
+    map_draw(24, 24, -2);
+    ASSERT_EQ(plots::seen().size(), 1u);
+    const plots::Plot &p = plots::seen().front();
+    EXPECT_EQ(p.id, 22);
+    EXPECT_DOUBLE_EQ(p.pen.angle, 90);
+    EXPECT_FLOAT_EQ(p.pen.r, 0.5f);
+    EXPECT_FLOAT_EQ(p.pen.b, 0.75f);
+}
+
+TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
+    glyphs_make_font(&font6x8, 0, 0, 256);  // glyphs on the fake sheet's first 256 sprites
+    make(3, 3);
+    map_set_view(16, 16);
+    TILE *t = map_set_tile(1, 1, TILE_FLOOR);
+    t->goal.quad[0] = 0x1a;
+    t->goal.dist = 0x2b;
+    auto glyphs = [&](int layer) {
+        plots::start();
+        map_draw(24, 24, layer);
+        plots::stop();
+        std::string text;
+        for (const plots::Plot &p : plots::seen())
+            if (p.id > ' ' && p.id < 128) text += static_cast<char>(p.id);
+        return text;
+    };
+    EXPECT_EQ(glyphs(4), "");  // off
+    game_debug_ai_vis = 2;
+    EXPECT_EQ(glyphs(3), "");  // only with the final layer
+    // A small map: the humans path by quads, so the four quad values show.
+    const std::string quads = glyphs(4);
+    EXPECT_NE(quads.find("1a"), std::string::npos) << quads;
+    EXPECT_EQ(quads.find("2b"), std::string::npos) << quads;
+    game_debug_ai_vis = 0;
+    std::memset(&font6x8, 0, sizeof font6x8);
 }
 
 }  // namespace

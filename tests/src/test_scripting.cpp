@@ -437,8 +437,11 @@ TEST_F(Host, CutTextIsNeverRun) {
 TEST_F(Host, RestartWords) {
     boot();
     script_do("gogogo");
-    ASSERT_EQ(session.main_event_count, 1);
-    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
+    // The title's first entry posts its two events, then the word its own.
+    ASSERT_EQ(session.main_event_count, 3);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    EXPECT_EQ(session.main_events[1].event, MAIN_EVENT_DO_TITLE);
+    EXPECT_EQ(session.main_events[2].event, MAIN_EVENT_NEW);
 }
 
 TEST_F(Host, DebugRebootSoundsAroundTheBoot) {

@@ -191,10 +191,8 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
 TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
     expect_abort("1 8 trunk.loot!", "bad loot id #8\n", game.trunk_loot, sizeof game.trunk_loot);
     expect_abort("-1 trunk.loot@", "bad loot id #4294967295\n", game.trunk_loot, sizeof game.trunk_loot);
-    standin_trunk_adds.clear();
     expect_abort("1 1026 trunk.weapon+", "bad weapon id #1026\n", game.trunk, sizeof game.trunk);
     expect_abort("1 -1 trunk.weapon+", "bad weapon id #4294967295\n", game.trunk, sizeof game.trunk);
-    EXPECT_TRUE(standin_trunk_adds.empty());
     expect_abort("300 curmapview!", "invalid mapid 300\n", &game, sizeof game);
     ASSERT_EQ(script_do("\"[ROOM]\\nMAP 3 3\\nTAGS kept\\n...\\n...\\n...\\n\" $parse-rooms"), 0) << console();
     const std::string kept(reinterpret_cast<const char *>(roomdef_get(0)), sizeof(ROOMDEF) * ROOMDEF_MAX);

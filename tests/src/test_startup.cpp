@@ -25,6 +25,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
+#include "src/screen_utils.h"
 #include "src/app.h"
 #include "src/console.h"
 #include "src/error_state.h"
@@ -35,6 +36,8 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_standins.h"
+#include "src/main_title.h"
+#include "framework/extras/buttons.h"
 #include "src/roomdef.h"
 #include "src/tiledef.h"
 #include "src/scripting.h"
@@ -124,7 +127,7 @@ protected:
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
         static const char *const kept[] = {"clear ",
-                                           "main_state", "map_exit",
+                                           "game_use_coloured_text", "charmake_load_chars", "map_exit",
                                            "driving_state_exit"};
         std::vector<std::string> out;
         for (const std::string &p : standin_probe())
@@ -150,10 +153,10 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "clear 32",                       // 21, then the script boot
         "clear 16",                       // 23, then the settings (no file yet: a pop-up)
         "clear 0",                        // 28
-        "main_state enter",               // 29: the title
-        "main_state_reenter enter",
+        "charmake_load_chars",            // 29: the title's first entry, after the coloured text
     };
     EXPECT_EQ(steps(), expected);
+    EXPECT_EQ(game_coloured_text_on(), 1);
     EXPECT_EQ(zov_settings.postprocess_callback.load(), nullptr);
     EXPECT_STREQ(main_popup_text(), "Settings have been reset");
 
@@ -207,6 +210,12 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_EQ(error_handler_state(), &error_state);
     EXPECT_EQ(state_current(), &main_state_reenter);
     EXPECT_EQ(main_state_index(), 0);
+    // The title laid out: the logo, the credit line, START, INFO, QUIT and SETTINGS; its events queued.
+    EXPECT_EQ(button_count(), 6);
+    EXPECT_STREQ(session.menu_info_text, "INFO");
+    ASSERT_GE(session.main_event_count, 2);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    EXPECT_EQ(session.main_events[1].event, MAIN_EVENT_DO_TITLE);
     EXPECT_EQ(main_state_stack_bottom(), &zov_state);  // the console's push and pop left the splash there
     EXPECT_EQ(global_scale, 2.0f);
     // mapgen_init: the legend after the sprite sheets; the boot script then defines the sample locations.

@@ -18,6 +18,9 @@
 #include "src/scripting.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "src/mapgen.h"
+#include "framework/core/rnd.h"
+#include "tests/src/plot_recorder.h"
 #include "src/main_services.h"
 #include "framework/extras/particles.h"
 
@@ -394,6 +397,141 @@ TEST_F(TiledefTest, WaterSpritesScrollAHalfSizeWindow) {
     for (int i = 0; i < 5; ++i) *sprite_get(1016 + i) = SPRITE{};
     particles32_base_id = saved_base;
     game_ticks = 0;
+}
+
+// --- the kinds that draw themselves
+
+class TileDraw : public TiledefTest {
+protected:
+    int32_t saved_ids[3] = {};
+    void SetUp() override {
+        saved_ids[0] = sprites_base_id;
+        saved_ids[1] = particles_base_id;
+        saved_ids[2] = glyphs_base_id;
+        TiledefTest::SetUp();
+        plots::fake_sheet();
+        sprites_base_id = 0;
+        particles_base_id = 1000;
+        glyphs_base_id = 2000;
+        game.lighting = 0;
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        mapgen_locations_clear();
+    }
+    void TearDown() override {
+        plots::stop();
+        plots::drop_sheet();
+        sprites_base_id = saved_ids[0];
+        particles_base_id = saved_ids[1];
+        glyphs_base_id = saved_ids[2];
+        TiledefTest::TearDown();
+    }
+    static std::vector<int> drawn(TILE *t, int layer, int32_t *answer = nullptr) {
+        plots::start();
+        const int32_t a = tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, layer);
+        if (answer) *answer = a;
+        std::vector<int> ids;
+        for (const plots::Plot &p : plots::seen()) ids.push_back(p.id);
+        plots::stop();
+        return ids;
+    }
+};
+
+TEST_F(TileDraw, StairsAndShelvesPlotTheirLayerAndTheShelfItsLoot) {
+    TILE *stairs = put(1, 1, TILE_STAIRS);
+    stairs->layers[2].spriteid = 40;
+    stairs->layers[2].spritebits = 2;
+    int32_t answer = 0;
+    EXPECT_EQ(drawn(stairs, 2, &answer), (std::vector<int>{42}));
+    EXPECT_EQ(answer, 1);
+    TILE *shelf = put(2, 1, TILE_SHELF);
+    shelf->layers[3].spriteid = 50;
+    shelf->layers[2].spriteid = 60;
+    EXPECT_EQ(drawn(shelf, 3), (std::vector<int>{50}));
+    shelf->item.lootid = 2;
+    EXPECT_EQ(drawn(shelf, 3), (std::vector<int>{50, 66}));  // the loot, 16 further on
+    EXPECT_EQ(drawn(shelf, 2), (std::vector<int>{60}));      // only on the wall top
+}
+
+TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
+    TILE *d = put(1, 1, TILE_LINK_DOOR);
+    d->layers[2].spriteid = 30;
+    d->edge = EDGE_RIGHT;
+    int32_t answer = -1;
+    EXPECT_TRUE(drawn(d, 0, &answer).empty());  // layer 0: the default places the pen, the map plots
+    EXPECT_EQ(answer, 0);
+    // Closed, leading out of the building: the leaf, then the exit arrow.
+    d->state = 1;
+    d->destx = 3;
+    EXPECT_EQ(drawn(d, 2, &answer), (std::vector<int>{30, 31, 1114}));
+    EXPECT_EQ(answer, 1);
+    // Open, into a room the leader has entered: no marker.
+    d->state = 0;
+    d->roomid = 5;
+    game.map_count = 6;
+    ASSERT_NE(mapgen_room(5), nullptr);
+    mapgen_room(5)->arrivals = 1;
+    EXPECT_EQ(drawn(d, 2), (std::vector<int>{30}));
+    // A room never entered pulses, in the additive row, without touching the game's generator.
+    mapgen_room(5)->arrivals = 0;
+    const uint32_t seed = mrand_seed;
+    plots::start();
+    tile_action_ex(d, TILE_ACTION_DRAW, 24, 24, 2);
+    plots::stop();
+    ASSERT_EQ(plots::seen().size(), 2u);
+    EXPECT_EQ(plots::seen()[1].id, 1055);
+    EXPECT_EQ(plots::seen()[1].batch, 1);
+    EXPECT_EQ(mrand_seed, seed);
+    // A door shaken by a bang moves its leaf across its edge.
+    d->state = 1;
+    d->door_shake = 1;
+    d->destx = d->roomid = 0;
+    turtle_set_pos_unscaled(100, 100);
+    plots::start();
+    tile_action_ex(d, TILE_ACTION_DRAW, 24, 24, 2);
+    plots::stop();
+    ASSERT_GE(plots::seen().size(), 2u);
+    EXPECT_NEAR(plots::seen()[1].pen.x, 100 - 2 * 2 * sine_lookup(60), 1e-4);
+    mapgen_room(5)->arrivals = 0;
+    game.map_count = 0;
+}
+
+TEST_F(TileDraw, AShopSignDrawsItsBorderBackgroundAndTextOnTheFinalLayer) {
+    TILE *t = put(1, 1, TILE_SHOP_SIGN);
+    t->layers[4].spriteid = 1;
+    t->sign_location = 1;
+    t->info = 24;
+    LOCATION *loc = mapgen_location(1);
+    std::memcpy(loc->sign_text, "GUNS", 5);
+    const float border[3] = {1, 0.5f, 0.25f}, bg[3] = {0.2f, 0.2f, 0.2f};
+    std::memcpy(loc->sign_border, border, sizeof border);
+    std::memcpy(loc->sign_bg, bg, sizeof bg);
+    turtle_set_pos_unscaled(100, 100);
+    int32_t answer = 0;
+    plots::start();
+    answer = tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4);
+    plots::stop();
+    EXPECT_EQ(answer, 1);
+    ASSERT_GE(plots::seen().size(), 2u);
+    const plots::Plot &b = plots::seen()[0], &g = plots::seen()[1];
+    EXPECT_EQ(b.id, 2016);
+    EXPECT_DOUBLE_EQ(b.pen.scalex, 2 * (24 + 8) / 8.0);
+    EXPECT_DOUBLE_EQ(b.pen.scaley, 2 * 1.625);
+    EXPECT_FLOAT_EQ(b.pen.g, 0.5f);
+    EXPECT_NEAR(b.pen.x, 100 - 8 * 2, 1e-4);  // moved by (-8, -7)
+    EXPECT_NEAR(b.pen.y, 100 + 7 * 2, 1e-4);
+    EXPECT_EQ(g.id, 2016);
+    EXPECT_DOUBLE_EQ(g.pen.scalex, 2 * (24 + 6) / 8.0);
+    EXPECT_FLOAT_EQ(g.pen.r, 0.2f);
+    loc->sign_flags = 1;  // shifted: no move across
+    plots::start();
+    tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4);
+    plots::stop();
+    EXPECT_NEAR(plots::seen()[0].pen.x, 100, 1e-4);
+    // Other layers, and a sign of no location, are drawn as any tile.
+    EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 3), 0);
+    t->sign_location = 200;
+    EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4), 0);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Drawing seen through the sprite plot recorder: a fake sheet of sprites on
+// atlas page 0 (no GL needed to queue them) and the plots made, each with the
+// pen as the plotter found it.
+#pragma once
+#include <vector>
+
+#include "framework/core/turtle.h"
+
+namespace plots {
+
+struct Plot {
+    int id;      // sprite id
+    int flip, batch;
+    TURTLE pen;
+};
+
+void fake_sheet(int count = 4096, int size = 16);  // a fresh atlas with count sprites of size by size
+void drop_sheet();                                // atlas and sprite table as at start-up
+void start();                                     // records from now on, the list emptied
+void stop();
+std::vector<Plot> &seen();
+int count_of(int id);                             // plots of one sprite
+
+}  // namespace plots

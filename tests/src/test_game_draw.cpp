@@ -1,0 +1,461 @@
+// The mission drawing: which things are drawn and in what order, their
+// shadows, the clock's text, the touch buttons; seen through the plot recorder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "framework/core/rnd.h"
+#include "framework/core/util.h"
+#include "src/game.h"
+#include "src/regiondef.h"
+#include "src/map.h"
+#include "src/tiledef.h"
+#include "src/game_draw.h"
+#include "src/game_tick.h"
+#include "framework/core/state.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/settings.h"
+#include "src/thing.h"
+#include "tests/src/plot_recorder.h"
+#include "screen_kit.h"
+
+namespace {
+
+// Items draw their sprite through the type callback, as the item code will.
+int32_t draw_item(THING *t, int32_t code, int32_t) {
+    if (code == THING_ACTION_DRAW) sprite_batch_plot(thing_sprite(t), 0, 0);
+    return 0;
+}
+
+class GameDraw : public testing::Test {
+protected:
+    int32_t saved_ids[2] = {};
+    void SetUp() override {
+        saved_ids[0] = particles_base_id;
+        saved_ids[1] = particles32_base_id;
+        init_sine_table();
+        error_init_log();
+        main_reset();
+        standin_reset();
+        game_reset();
+        lighting_reset();
+        particles_init();
+        game_things_init();
+        game_draw_reset();
+        thing_type_set_action(THING_ITEM, draw_item);
+        plots::fake_sheet();
+        particles_base_id = 1000;
+        particles32_base_id = 1200;
+        scaled_w = 240;
+        scaled_h = 160;
+        global_scale = 2;
+        camera.x = 500;
+        camera.y = 400;
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        turtle_set_pos_unscaled(240, 160);
+    }
+    void TearDown() override {
+        plots::stop();
+        plots::drop_sheet();
+        game_things_init();
+        game_reset();
+        standin_reset();
+        particles_base_id = saved_ids[0];
+        particles32_base_id = saved_ids[1];
+    }
+    static THING *item(float x, float y, int sprite) {
+        THING *t = thing_new(THING_ITEM);
+        EXPECT_NE(t, nullptr);
+        t->pos.x = x;
+        t->pos.y = y;
+        t->spriteid = static_cast<int16_t>(sprite);
+        t->mapid = 0;
+        t->scale = {1, 1};
+        t->clr = {1, 1, 1, 1};
+        return t;
+    }
+    static std::vector<int> listed() { return std::vector<int>(sprite_list, sprite_list + scount); }
+};
+
+TEST_F(GameDraw, ThingsWithinTheScreenAnd64PixelsAreListed) {
+    struct Row { float dx, dy; bool listed; };
+    const Row rows[] = {
+        {184, 0, true}, {185, 0, false}, {-184, 0, true}, {-185, 0, false},  // half of 240, plus 64
+        {0, 144, true}, {0, 145, false}, {0, -144, true}, {0, -145, false},  // half of 160, plus 64
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        item(camera.x + r.dx, camera.y + r.dy, 5);
+        game_sort_things();
+        EXPECT_EQ(scount, r.listed ? 1 : 0) << r.dx << " " << r.dy;
+    }
+    // On another map, inside a container, or a free slot: not drawn.
+    game_things_init();
+    item(500, 400, 5)->mapid = 3;
+    item(500, 400, 5)->inside_id = 1;
+    THING *gone = item(500, 400, 5);
+    thing_free(gone);
+    const int kept = thing_id(item(500, 400, 5));
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{kept}));
+}
+
+TEST_F(GameDraw, HigherLayersComeFirstThenSmallerYAndACarriedThingGoesByItsY) {
+    THING *low = item(500, 350, 5);   // layer 1, further up the screen
+    THING *mid = item(500, 380, 7);
+    THING *high = item(500, 420, 6);  // layer 2, further down
+    low->layer = mid->layer = 1;
+    high->layer = 2;
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{high->id, low->id, mid->id}));
+    // In a hand its layer no longer wins: it goes by its y among the others.
+    game_things_init();
+    low = item(500, 350, 5);
+    high = item(500, 420, 6);
+    low->layer = 1;
+    high->layer = 2;
+    high->carrierid = low->id;
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{low->id, high->id}));
+    high->pos.y = 300;
+    game_sort_things();
+    EXPECT_EQ(listed(), (std::vector<int>{high->id, low->id}));
+}
+
+TEST_F(GameDraw, TheSortGivesWhatAnInsertionSortWithThingYCompareGives) {
+    uint32_t seed = 99;
+    for (int i = 0; i < 300; ++i) {
+        THING *t = item(500 + frnd_ex(&seed, -100, 100), 400 + rnd_ex(&seed, -20, 20), 5);  // many equal ys
+        t->layer = static_cast<uint8_t>(rnd_ex(&seed, 0, 3));
+        if (rnd_ex(&seed, 0, 3) == 0) t->carrierid = 1;
+    }
+    game_sort_things();
+    std::vector<uint16_t> ref;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id) ref.push_back(static_cast<uint16_t>(id));
+    for (size_t i = 1; i < ref.size(); ++i) {
+        const uint16_t key = ref[i];
+        size_t j = i;
+        while (j > 0 && thing_y_compare(&key, &ref[j - 1]) < 0) {
+            ref[j] = ref[j - 1];
+            --j;
+        }
+        ref[j] = key;
+    }
+    ASSERT_EQ(scount, 300);
+    EXPECT_TRUE(std::equal(ref.begin(), ref.end(), sprite_list));
+}
+
+TEST_F(GameDraw, ShadowsComeFirstAndSkipGlowingAndNoShadowThings) {
+    THING *plain = item(500, 400, 5);
+    THING *glowing = item(510, 400, 6);
+    glowing->glow = 1;
+    THING *bare = item(520, 400, 7);
+    bare->noshadow = 1;
+    item(530, 400, 0);  // an item without sprite draws nothing
+    const TURTLE before = turtle;
+    plots::start();
+    game_draw_things();
+    const std::vector<plots::Plot> &p = plots::seen();
+    ASSERT_EQ(p.size(), 4u);
+    // The shadow pass: the plain item's black silhouette, one pixel (times the pen scale) lower.
+    EXPECT_EQ(p[0].id, 5);
+    EXPECT_EQ(p[0].pen.r, 0.0f);
+    EXPECT_EQ(p[0].pen.b, 0.0f);
+    EXPECT_FLOAT_EQ(p[0].pen.a, 0.75f);
+    EXPECT_NEAR(p[0].pen.y, 160 + 2 * 0.99, 1e-4);
+    // The normal pass, in the pen's own colour.
+    EXPECT_EQ(p[1].id, 5);
+    EXPECT_EQ(p[2].id, 6);
+    EXPECT_EQ(p[3].id, 7);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(p[i].pen.r, 1.0f);
+        EXPECT_NEAR(p[i].pen.y, 160, 1e-4);
+    }
+    EXPECT_DOUBLE_EQ(p[2].pen.x, 240 + 10 * 2);
+    EXPECT_EQ(std::memcmp(&turtle, &before, sizeof turtle), 0);
+    (void)plain;
+}
+
+TEST_F(GameDraw, AnAirborneThingCastsAGroundShadowFirst) {
+    struct Row { float z; float alpha; float across; };
+    // a = 1 + z / 6, at least 0.5; alpha 0.25 (1 - a²) on top of the shadow's 0.75.
+    const Row rows[] = {{-3, 0.75f * 0.1875f, 0.5f}, {-12, 0.75f * 0.1875f, 0.5f}, {-1.5f, 0.75f * 0.25f * (1 - 0.5625f), 0.75f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        thing_type_set_action(THING_ITEM, draw_item);
+        item(500, 400, 5)->pos.z = r.z;
+        plots::start();
+        game_draw_things();
+        ASSERT_EQ(plots::seen().size(), 3u) << r.z;
+        const plots::Plot &ellipse = plots::seen()[0];
+        EXPECT_EQ(ellipse.id, 1004);
+        EXPECT_FLOAT_EQ(ellipse.pen.a, r.alpha) << r.z;
+        EXPECT_DOUBLE_EQ(ellipse.pen.scalex, 2 * r.across) << r.z;
+        EXPECT_DOUBLE_EQ(ellipse.pen.scaley, 2 * r.across / 2) << r.z;
+        // On the ground 5 px below the feet: the thing was lifted by -z, the shadow one pixel down.
+        EXPECT_NEAR(ellipse.pen.y, 160 + 2 * (0.99 + 5), 1e-4) << r.z;
+        EXPECT_EQ(plots::seen()[1].id, 5);  // then the silhouette
+    }
+    // Carried, or at height 0: only the silhouette.
+    game_things_init();
+    thing_type_set_action(THING_ITEM, draw_item);
+    THING *held = item(500, 400, 5);
+    held->pos.z = -8;
+    held->carrierid = 1;
+    item(520, 400, 6);
+    plots::start();
+    game_draw_things();
+    EXPECT_EQ(plots::count_of(1004), 0);
+}
+
+TEST_F(GameDraw, BurningFadingAndShakingChangeThePen) {
+    THING *t = item(500, 400, 5);
+    t->burning = 30;
+    t->fade = 5;
+    game_ticks = 2;  // (2 div 2) mod 2 = 1: the red flicker is on
+    plots::start();
+    game_draw_things();
+    const plots::Plot &drawn = plots::seen().back();
+    const float k = (1 - 5 / 15.0f) * (1 - 5 / 15.0f);
+    EXPECT_FLOAT_EQ(drawn.pen.r, k);
+    EXPECT_FLOAT_EQ(drawn.pen.g, 0.5f * k);
+    EXPECT_FLOAT_EQ(drawn.pen.a, k);
+    t->burning = 0;
+    t->fade = 0;
+    t->shudder = 1;  // a hit shake: sideways by 2 sin 60
+    plots::start();
+    game_draw_things();
+    EXPECT_NEAR(plots::seen().back().pen.x, 240 + 2 * 2 * sine_lookup(60), 1e-4);
+    game_ticks = 0;
+}
+
+TEST_F(GameDraw, TheClockText) {
+    struct Row { int32_t clock, no_time, days, tick; const char *text; };
+    const Row rows[] = {
+        {12 * 3600, 0, 0, 0, "12:00P"},
+        {7 * 60, 0, 0, 0, "12:05A"},          // 00:07, down to a multiple of 5
+        {13 * 3600 + 59 * 60, 0, 0, 0, "1:55P"},
+        {11 * 3600 + 59 * 60 + 59, 0, 0, 0, "11:55A"},
+        {12 * 3600, 0, 3, 0, "12:00P L3"},    // after three travel days
+        {12 * 3600, 0, 0, 32, "12:00P L"},    // day 0: the L blinks
+        {12 * 3600, 1, 3, 0, " L3"},          // no time: only the days
+    };
+    for (const Row &r : rows) {
+        game.clock = r.clock;
+        game.mission.no_time = r.no_time;
+        game.travel_days = r.days;
+        zov_ticks = r.tick;
+        EXPECT_STREQ(game_clock_text(), r.text) << r.clock;
+    }
+    zov_ticks = 0;
+}
+
+TEST_F(GameDraw, TouchButtonsSetTheirCommandAndTakeTheTransparency) {
+    settings[SET_TOUCH_ALPHA] = 100;
+    BUTTON b{};
+    b.id = 4;
+    btn_touch(&b, BUTTON_MSG_INIT);
+    EXPECT_NEAR(b.fg.a, 1 - 100 / 110.0f, 1e-6);
+    EXPECT_NEAR(b.bg.a, 1 - 100 / 110.0f, 1e-6);
+    settings[SET_TOUCH_ALPHA] = 0;
+    btn_touch(&b, BUTTON_MSG_INIT);
+    EXPECT_FLOAT_EQ(b.fg.a, 1);
+    touch_cmd = 0;
+    EXPECT_EQ(btn_touch(&b, BUTTON_MSG_PRESS), 1);
+    EXPECT_EQ(touch_cmd, 4);
+    EXPECT_EQ(btn_touch(&b, BUTTON_MSG_BACKING), 1);
+    // The caption: nothing without an icon; else the round backing, then the icon.
+    plots::start();
+    EXPECT_EQ(btn_touch(&b, BUTTON_MSG_CAPTION), 1);
+    EXPECT_TRUE(plots::seen().empty());
+    b.icon = 77;
+    b.bg = {0.1f, 0.2f, 0.3f, 1};
+    b.hi_bg = {0.4f, 0.5f, 0.6f, 1};
+    b.pulse = 0.5f;
+    btn_touch(&b, BUTTON_MSG_CAPTION);
+    ASSERT_EQ(plots::seen().size(), 2u);
+    EXPECT_EQ(plots::seen()[0].id, particles32_base_id + 8);
+    EXPECT_FLOAT_EQ(plots::seen()[0].pen.r, 0.6f);  // pulsing: the highlight's blue, red, green
+    EXPECT_FLOAT_EQ(plots::seen()[0].pen.g, 0.4f);
+    EXPECT_EQ(plots::seen()[1].id, 77);
+    touch_cmd = 0;
+    settings[SET_TOUCH_ALPHA] = 0;
+}
+
+// --- the whole picture, in a window with the sample sheets
+
+class GameDrawFrame : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        game_reset();
+        lighting_reset();
+        particles_init();
+        game_things_init();
+        game_draw_reset();
+        tiledef_init();
+        map_reset();
+        map_select(0);
+        map_init(20, 20);
+        map_set_tile_base(sprites, 16, 16);
+        map_set_view(480, 320);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                TILE *t = map_set_tile(x, y, TILE_FLOOR);
+                t->layers[0].spriteid = static_cast<int16_t>(street_tiles_base_id);
+                t->layers[4].spriteid = static_cast<int16_t>(street_tiles_base_id + 1);
+            }
+        camera.x = camera.y = 160;
+        thing_type_set_action(THING_ITEM, draw_item);
+        THING *t = thing_new(THING_ITEM);
+        t->pos = {160, 160, 0};
+        t->scale = {1, 1};
+        t->clr = {1, 1, 1, 1};
+        t->spriteid = static_cast<int16_t>(items_base_id);
+    }
+    void TearDown() override {
+        plots::stop();
+        state_init();
+        game_things_init();
+        game_reset();
+        map_reset();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+};
+
+TEST_F(GameDrawFrame, TheDeathFlashReddensTheFirstLayersAndBlackensTheRest) {
+    game.flash_countdown = 15;
+    plots::start();
+    base_render();
+    plots::stop();
+    const std::vector<plots::Plot> &p = plots::seen();
+    ASSERT_GT(p.size(), 2u);
+    EXPECT_EQ(p.front().id, street_tiles_base_id);  // map layer 0: red 1, green and blue 0
+    EXPECT_FLOAT_EQ(p.front().pen.r, 1);
+    EXPECT_FLOAT_EQ(p.front().pen.g, 0);
+    // The things, after flash_colour: black; layer 4 red again from the second flash.
+    const plots::Plot *thing = nullptr;
+    for (const plots::Plot &q : p)
+        if (q.id == items_base_id) thing = &q;
+    ASSERT_NE(thing, nullptr);
+    EXPECT_FLOAT_EQ(thing->pen.r, 0);
+    EXPECT_FLOAT_EQ(thing->pen.g, 0);
+    EXPECT_EQ(p.back().id, street_tiles_base_id + 1);
+    EXPECT_FLOAT_EQ(p.back().pen.r, 1);
+    EXPECT_FLOAT_EQ(p.back().pen.g, 0);
+    game.flash_countdown = 0;
+    plots::start();
+    base_render();
+    plots::stop();
+    EXPECT_FLOAT_EQ(plots::seen().front().pen.g, 1);  // no flash: nothing changes
+    EXPECT_FLOAT_EQ(plots::seen().back().pen.g, 1);
+}
+
+TEST_F(GameDrawFrame, TheClockShowsOnlyWhileRunningWithATimeAndTheHud) {
+    struct Row { bool running; int32_t clock, hud_off; bool shown; };
+    const Row rows[] = {{true, 12 * 3600, 0, true}, {true, 0, 0, false}, {true, 12 * 3600, 1, false}, {false, 12 * 3600, 0, false}};
+    zov_ticks = 0;  // day 0's blinking L is off
+    size_t bare = 0;
+    for (const Row &r : rows) {
+        state_set(r.running ? &game_running_mission_state : &game_start_mission_state);
+        game.clock = r.clock;
+        session.hud_off = r.hud_off;
+        plots::start();
+        render();
+        plots::stop();
+        if (!bare || plots::seen().size() < bare) bare = plots::seen().size();
+    }
+    for (const Row &r : rows) {
+        state_set(r.running ? &game_running_mission_state : &game_start_mission_state);
+        game.clock = r.clock;
+        session.hud_off = r.hud_off;
+        plots::start();
+        render();
+        plots::stop();
+        // Three prints of six glyphs, each with its shadow.
+        EXPECT_EQ(plots::seen().size() - bare, r.shown ? 36u : 0u) << r.clock << " " << r.hud_off;
+    }
+    session.hud_off = 0;
+}
+
+// --- drawing never changes the game
+
+struct WorldAfter {
+    std::vector<uint8_t> things;
+    uint32_t mrand_seed, gameseed;
+};
+
+// 3,600 ticks of the seeded title world with a pulsing door in view, drawn each tick or not.
+WorldAfter title_world_run(bool draw) {
+    game_reset();
+    game_things_init();
+    particles_init();
+    tiledef_init();
+    map_reset();
+    mrand_seed = 12345;
+    game_title_setup();
+    const VEC2 c = game_title_camera_pos();
+    TILE *door = map_set_tile(sat_i32(c.x / 16), sat_i32(c.y / 16), TILE_LINK_DOOR);
+    door->layers[2].spriteid = static_cast<int16_t>(inside_tiles_doors_id);
+    zov_ticks = 0;
+    for (int i = 0; i < 3600; ++i) {
+        zov_ticks.fetch_add(1);
+        ++game_ticks;
+        game_title_update();
+        if (draw) {
+            turtle_reset();
+            turtle_set_scale(global_scale, global_scale);
+            game_title_render();
+        }
+    }
+    WorldAfter w;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(things);
+    w.things.assign(p, p + sizeof things);
+    w.mrand_seed = mrand_seed;
+    w.gameseed = game.gameseed;
+    return w;
+}
+
+TEST(GameDrawDeterminism, DrawingTheTitleWorldChangesNothingInIt) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    kit::reset_shell();
+    init_sine_table();
+    regiondef_init();
+    lighting_reset();
+    const int32_t ticks = game_ticks;
+    const WorldAfter quiet = title_world_run(false);
+    const WorldAfter drawn = title_world_run(true);
+    EXPECT_EQ(quiet.mrand_seed, drawn.mrand_seed);
+    EXPECT_EQ(quiet.gameseed, drawn.gameseed);
+    EXPECT_TRUE(quiet.things == drawn.things);
+    game_ticks = ticks;
+    game_things_init();
+    game_reset();
+    map_reset();
+    particles_init();
+    kit::close_sheets();
+    kit::reset_shell();
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+// The title and quit screens: the layout in both quit-button modes, the first
+// entry's steps and texts, the quit countdown; and the whole program started
+// in this process, its loop run under Xvfb, read back and driven by SDL events.
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../framework/gl_pin.h"
+#include "framework/core/error.h"
+#include "framework/core/file.h"
+#include "framework/core/input.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/wrapper_file.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "src/app.h"
+#include "src/console.h"
+#include "src/error_state.h"
+#include "src/game.h"
+#include "src/game_draw.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_standins.h"
+#include "src/main_title.h"
+#include "src/map.h"
+#include "src/regiondef.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+#include "console_capture.h"
+#include "screen_kit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char START_TEXT[] = "\365\373\347\360\374  START  \365\373\347\374";
+
+BUTTON *find_button(const char *text) {
+    for (int i = 0; i < button_count(); ++i) {
+        BUTTON *b = button_get(i);
+        if (b->text && std::strcmp(b->text, text) == 0) return b;
+    }
+    return nullptr;
+}
+
+// --- the screen's parts, without a window
+
+// The title's floating store line: the live particle of layer 10.
+const PARTICLE *floating_line() {
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (p->update && p->layer == 10) return p;
+    }
+    return nullptr;
+}
+
+class TitleScreen : public testing::Test {
+protected:
+    SPRITE logo{};
+    SPRITE *saved_title = nullptr;
+    void SetUp() override {
+        saved_title = title;
+        kit::reset_shell();
+        kit::use_layout();
+        console_reset();
+        error_init_log();
+        game_reset();
+        lighting_reset();
+        particles_init();
+        game_things_init();
+        regiondef_init();
+        tiledef_init();
+        map_reset();
+        main_title_reset();
+        logo.h = 20;
+        title = &logo;
+        steam_connected = 0;
+    }
+    void TearDown() override {
+        title = saved_title;
+        steam_connected = 0;
+        session.quit_button_mode = 0;
+        session.news_enable = 0;
+        game_things_init();
+        game_reset();
+        map_reset();
+        particles_init();
+        main_title_reset();
+        kit::reset_shell();
+    }
+    // The centre y of row r of the 3 by 8 grid in the shell's box.
+    static float row_y(float r) {
+        main_buttons_box();
+        const float top = button_box_top() * zov_h(), ch = zov_h() * (button_box_bottom() - button_box_top()) / 8;
+        return top + ch / 2 + ch * r;
+    }
+};
+
+TEST_F(TitleScreen, TheLayoutInBothQuitButtonModes) {
+    for (int mode : {0, 1}) {
+        session.quit_button_mode = mode;
+        main_state_push(&quit_state);  // every layout empties the stack
+        layout_for_news();
+        EXPECT_EQ(main_state_index(), 0);
+        const float r = mode ? 6 : 5;
+        BUTTON *start = find_button(START_TEXT), *info = find_button("INFO");
+        BUTTON *quit = find_button("QUIT"), *set = find_button("SETTINGS");
+        ASSERT_TRUE(start && info && quit && set) << mode;
+        EXPECT_FLOAT_EQ(start->y, row_y(r)) << mode;
+        EXPECT_FLOAT_EQ(info->y, row_y(r + 1)) << mode;
+        EXPECT_EQ(start->backing, filmgrain_id);
+        EXPECT_EQ(start->data, reinterpret_cast<void *>(do_select_event));
+        EXPECT_EQ(info->data, reinterpret_cast<void *>(do_info_event));
+        EXPECT_EQ(quit->target, &quit_state);
+        EXPECT_EQ(set->target, &options_state);
+        EXPECT_EQ(set->icon, icons16_id);
+        EXPECT_EQ(set->backing, 0);
+        if (mode) {
+            // QUIT becomes an icon next to SETTINGS.
+            EXPECT_EQ(quit->callback, main_btn_icon);
+            EXPECT_EQ(quit->icon, particles32_base_id + 24);
+            EXPECT_EQ(quit->backing, 0);
+            EXPECT_LT(quit->x, set->x);
+        } else {
+            EXPECT_FLOAT_EQ(quit->y, row_y(r + 2));
+            EXPECT_EQ(quit->backing, filmgrain_id);
+            EXPECT_EQ(quit->icon, 0);
+        }
+        // The logo and the credit line: not clickable, placed by the logo's height.
+        BUTTON *logo_button = button_get(0), *credit = find_button("Quelbrisk & Zavrinoth Games");
+        ASSERT_NE(credit, nullptr);
+        EXPECT_EQ(logo_button->icon, sprite_get_id(title));
+        EXPECT_EQ(logo_button->no_click, 1);
+        EXPECT_FLOAT_EQ(logo_button->y, 20 * global_scale);
+        EXPECT_FLOAT_EQ(credit->y, (20 * 1.5f + 10) * global_scale);
+        EXPECT_FLOAT_EQ(credit->fg.a, 0.25f);
+    }
+}
+
+TEST_F(TitleScreen, TheInfoTextAndTheNewsBox) {
+    session.menu_info_text[0] = 0;
+    layout_for_news();
+    EXPECT_STREQ(session.menu_info_text, "INFO");
+    const float logo_x = button_get(0)->x;
+    std::strcpy(session.menu_info_text, "ABOUT");
+    session.news_enable = 1;
+    standin_probe().clear();
+    layout_for_news();
+    EXPECT_NE(find_button("ABOUT"), nullptr);
+    EXPECT_EQ(find_button("INFO"), nullptr);
+    EXPECT_LT(button_get(0)->x, logo_x);  // the logo stands left of the news box
+    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"newsbox_layout"}));
+    session.newsbox_disable = 1;
+    layout_for_news();
+    EXPECT_FLOAT_EQ(button_get(0)->x, logo_x);
+    session.newsbox_disable = 0;
+}
+
+TEST_F(TitleScreen, TheFirstEntrySetsUpTheWorldPostsItsEventsAndFloatsTheStoreLine) {
+    game.mode = GAME_MODE_ROAD;
+    state_switch(&main_state);
+    EXPECT_EQ(state_current(), &main_state_reenter);
+    EXPECT_EQ(game.mode, GAME_MODE_TITLE);
+    ASSERT_EQ(session.main_event_count, 2);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    EXPECT_EQ(session.main_events[1].event, MAIN_EVENT_DO_TITLE);
+    const PARTICLE *line = floating_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(game_textpad_at(line->hook_ref), "\363\367Steam not running");
+    EXPECT_FLOAT_EQ(line->pos_x, scaled_w / 2.0f);
+    EXPECT_FLOAT_EQ(line->pos_y, 11);
+    EXPECT_EQ(line->ticks, 90);
+    EXPECT_EQ(line->wait, 30);
+    EXPECT_EQ(line->vel_y, 0);  // it stands still under the top edge
+    EXPECT_EQ(console_captured().find("STEAM NAME"), std::string::npos);
+    EXPECT_NE(find_button(START_TEXT), nullptr);
+
+    // With the store's client: the name line on the console and the name floated.
+    steam_connected = 1;
+    state_switch(&main_state);
+    line = floating_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(game_textpad_at(line->hook_ref), "\224  \224");  // the bridge knows no name
+    EXPECT_NE(console_captured().find(">>>> STEAM NAME: \n"), std::string::npos);
+}
+
+TEST_F(TitleScreen, QuitEndsTheProgram90TicksLaterWithOrWithoutHeads) {
+    const int32_t saved_count = zombie_head_count, saved_base = zombie_heads_base_id;
+    for (int heads : {4, 0}) {
+        zombie_head_count = heads;
+        zombie_heads_base_id = 300;
+        particles_init();
+        kit::reset_shell();
+        zov_init();
+        state_switch(&quit_state);
+        EXPECT_EQ(button_count(), 0);
+        EXPECT_EQ(main_title_counter(), 90);
+        EXPECT_EQ(particles_active(), heads ? 1 : 0) << heads;
+        if (heads) {
+            const PARTICLE *p = particle_get(particles_order_at(0) >= 0 ? particles_order_at(0) : 0);
+            for (int i = 0; i < PARTICLE_MAX; ++i)
+                if (particle_get(i)->update) p = particle_get(i);
+            EXPECT_EQ(p->layer, 253);
+            EXPECT_EQ((p->spriteid - 300) % 3, 0);
+            EXPECT_LT(p->spriteid, 300 + 3 * heads);
+            EXPECT_EQ(p->wait, 45);
+        }
+        kit::tick(89);
+        EXPECT_FALSE(zov_is_quit()) << heads;
+        kit::tick(1);
+        EXPECT_TRUE(zov_is_quit()) << heads;
+        zov_exit();  // the quit flag goes with the engine
+    }
+    zombie_head_count = saved_count;
+    zombie_heads_base_id = saved_base;
+}
+
+TEST_F(TitleScreen, TheHeadGroansOnceAtItsFirstUpdateAndTremblesAtFullSize) {
+    const int32_t saved_count = zombie_head_count;
+    zombie_head_count = 2;
+    state_switch(&quit_state);
+    standin_probe().clear();
+    PARTICLE *head = nullptr;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (particle_get(i)->update) head = particle_get(i);
+    ASSERT_NE(head, nullptr);
+    for (int i = 0; i < 70; ++i) particles_update();
+    const std::vector<std::string> groan = {"zombies_quiet 0", "zombie_sound"};
+    EXPECT_EQ(standin_probe(), groan);  // after the 45-tick wait, once
+    EXPECT_FLOAT_EQ(head->scale, 8);
+    EXPECT_GE(head->scalex, 0.95f);
+    EXPECT_LE(head->scalex, 1.1f);
+    zombie_head_count = saved_count;
+}
+
+// --- the whole program in this process
+
+uint64_t fake_ms = 0;
+uint64_t fake_clock() { return fake_ms; }
+void keep_frame() { glFinish(); }  // no swap: the frame stays to be read back
+
+class TitleLoop : public testing::Test {
+protected:
+    std::string appdata, old_appdata;
+    int64_t ticks_run = 0;
+    void SetUp() override {
+        if (const char *a = std::getenv("APPDATA")) old_appdata = a;
+        char tmpl[] = "/tmp/kv2t_title_XXXXXX";
+        appdata = mkdtemp(tmpl) ? tmpl : "";
+        ASSERT_FALSE(appdata.empty());
+        setenv("APPDATA", appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        main_reset();
+        standin_reset();
+        console_reset();
+        error_state_reset();
+        state_init();
+        layout_reset();
+        zov_init();
+        zov_set_app_name("KV2T");
+        ASSERT_EQ(zov_graphics(480, 320, 0, 0), 1);
+        pin_gl_driver();
+        zov_hooks.draw_flip = keep_frame;
+        ASSERT_TRUE(kit::open_window());  // only the kit's own pointer events pass
+        kit::close_sheets();              // the start-up loads the sheets into an empty table
+        // A settings file that keeps the window at the kit's 480 by 320 (with none it takes the desktop's).
+        settings_set_folder(file_save_path(nullptr));
+        settings_defaults();
+        ASSERT_EQ(settings_write_file(settings_file_path(), kit::WIN_W, kit::WIN_H), 1);
+        testing::internal::CaptureStdout();
+        app_state_init();
+        testing::internal::GetCapturedStdout();
+        fake_ms = 1000000;
+        wrapper_set_ms_clock(fake_clock);
+        zov_set_logic_rate(60);
+        ticks_run = static_cast<int64_t>(fake_ms) * 60 / 1000;
+        // Until the window system has told of the size and the title has laid out for it.
+        for (int i = 0; i < 100 && (is_screen_size_changed() || zov_w() != kit::WIN_W || zov_h() != kit::WIN_H); ++i) pass();
+        ASSERT_FALSE(is_screen_size_changed());
+    }
+    void TearDown() override {
+        wrapper_set_ms_clock(nullptr);
+        zov_exit();
+        script_reset();
+        zov_hooks_reset();
+        error_set_handler_state(nullptr);
+        error_state_reset();
+        settings_set_folder(nullptr);
+        if (old_appdata.empty()) unsetenv("APPDATA");
+        else setenv("APPDATA", old_appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        fs::remove_all(appdata);
+        game_things_init();
+        game_reset();
+        map_reset();
+        kit::reset_shell();
+    }
+    // One loop pass that runs exactly one tick (and renders the frame before it); 0 once the loop ended.
+    int pass() {
+        ++ticks_run;
+        fake_ms = static_cast<uint64_t>((ticks_run * 1000 + 59) / 60);
+        return zov_run(1);
+    }
+    static void key(SDL_Keycode sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    }
+    void press(SDL_Keycode sym) {
+        key(sym, true);
+        pass();
+        key(sym, false);
+        pass();
+    }
+};
+
+// The frame as RGBA rows, bottom row first.
+std::vector<uint8_t> frame() {
+    std::vector<uint8_t> px(kit::WIN_W * kit::WIN_H * 4);
+    glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+// The share of pixels in a window box (y down) where the two frames differ strongly.
+double changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int x0, int y0, int x1, int y1) {
+    int n = 0, all = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = (static_cast<size_t>(kit::WIN_H - 1 - y) * kit::WIN_W + x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a[i + c] - b[i + c]));
+            n += d > 60;
+            ++all;
+        }
+    return all ? static_cast<double>(n) / all : 0;
+}
+
+TEST_F(TitleLoop, OpensOnTheTitleWithItsWorldButtonsAndPointer) {
+    ASSERT_EQ(state_current(), &main_state_reenter);
+    kit::mouse_move(440, 170);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(pass(), 1);  // the fade-in is over
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/title.png");
+    else kit::save_png((fs::temp_directory_path() / "kv2t_title.png").string());
+    // Two frames of one tick, with and without the buttons: the world stands still between them.
+    // Particles are drawn once a tick, so none may live for the second frame to miss.
+    settings[SET_GRAIN] = 0;
+    particles_init();
+    zov_force_render();
+    const std::vector<uint8_t> with = frame();
+    EXPECT_TRUE(kit::any_lit(300, 100, 470, 200));  // the world shows behind the buttons
+
+    main_buttons_enable_draw(0);
+    zov_force_render();
+    const std::vector<uint8_t> without = frame();
+
+    main_buttons_enable_draw(1);
+    for (const char *text : {START_TEXT, "INFO", "QUIT"}) {
+        const BUTTON *b = find_button(text);
+        ASSERT_NE(b, nullptr) << text;
+        const int hw = static_cast<int>(b->hit_hw * 0.8f), hh = static_cast<int>(b->hit_hh * 0.8f);
+        const int x = static_cast<int>(b->x), y = static_cast<int>(b->y);
+        // Its frame and caption over the world (the backing darkens a world that is dark there).
+        EXPECT_GT(changed(with, without, x - hw, y - hh, x + hw, y + hh), 0.05) << text;
+    }
+    EXPECT_GT(changed(with, without, 445, 175, 470, 200), 0.1);   // the pointer, just right of and below the mouse
+    EXPECT_LT(changed(with, without, 300, 175, 420, 230), 0.01);  // nothing where no button is
+
+    // The pointer follows the mouse.
+    kit::mouse_move(440, 250);
+    pass();
+    particles_init();
+    zov_force_render();
+    const std::vector<uint8_t> moved = frame();
+    main_buttons_enable_draw(0);
+    zov_force_render();
+    const std::vector<uint8_t> moved_without = frame();
+    main_buttons_enable_draw(1);
+    EXPECT_GT(changed(moved, moved_without, 445, 255, 470, 280), 0.1);
+    EXPECT_LT(changed(moved, moved_without, 445, 175, 470, 200), 0.01);
+}
+
+TEST_F(TitleLoop, AClickOnQuitEndsTheLoop90TicksLater) {
+    for (int i = 0; i < 10; ++i) pass();
+    const BUTTON *quit = find_button("QUIT");
+    ASSERT_NE(quit, nullptr);
+    kit::mouse_down(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    pass();
+    kit::mouse_up(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    pass();
+    ASSERT_EQ(state_current(), &quit_state);
+    for (int i = 1; i < 90; ++i) ASSERT_EQ(pass(), 1) << i;
+    EXPECT_FALSE(zov_is_quit());
+    EXPECT_EQ(pass(), 1);
+    EXPECT_TRUE(zov_is_quit());
+    EXPECT_EQ(pass(), 0);  // the loop has ended
+}
+
+TEST_F(TitleLoop, SettingsOpensAPageWhoseBackArrowReturnsToTheTitle) {
+    for (int i = 0; i < 10; ++i) pass();
+    auto click = [&](const BUTTON *b) {
+        ASSERT_NE(b, nullptr);
+        const int x = static_cast<int>(b->x), y = static_cast<int>(b->y);
+        kit::mouse_down(x, y);
+        pass();
+        kit::mouse_up(x, y);
+        pass();
+    };
+    click(find_button("SETTINGS"));
+    ASSERT_EQ(state_current(), &options_state);
+    for (int i = 0; i < 3; ++i) pass();
+    click(main_default_back_button());
+    EXPECT_EQ(state_current(), &main_state_reenter);
+    EXPECT_NE(find_button(START_TEXT), nullptr);  // laid out again
+}
+
+TEST_F(TitleLoop, KeysMoveTheCursorAndClick) {
+    struct Row { std::vector<SDL_Keycode> keys; int32_t event; };
+    const Row rows[] = {
+        {{SDLK_SPACE}, MAIN_EVENT_DO_SELECT},         // the start command clicks START
+        {{SDLK_DOWN, SDLK_x}, MAIN_EVENT_DO_INFO},    // down to the next button, X clicks it
+    };
+    kit::record_events();
+    for (const Row &r : rows) {
+        layout_for_news();
+        for (int i = 0; i < 5; ++i) pass();
+        kit::stop_events();
+        kit::record_events();
+        for (SDL_Keycode k : r.keys) press(k);
+        for (int i = 0; i < 3; ++i) pass();
+        const std::vector<int32_t> &seen = kit::events();
+        EXPECT_NE(std::find(seen.begin(), seen.end(), r.event), seen.end()) << r.event;
+        EXPECT_EQ(state_current(), &main_state_reenter);
+    }
+    kit::stop_events();
+}
+
+}  // namespace

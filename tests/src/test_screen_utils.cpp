@@ -1,0 +1,188 @@
+// Screen utilities: loot names and glyphs, smileys and their ring, the
+// layout boxes, titles and the coloured-text glyph hook.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "screen_kit.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main_buttons.h"
+#include "src/main_text.h"
+#include "src/screen_utils.h"
+
+namespace {
+
+TEST(ScreenUtils, LootNamesAndGlyphs) {
+    struct Row {
+        int kind;
+        const char *name;
+        int icon;
+    } rows[] = {{-3, "none", '?'},       {0, "none", '?'},         {1, "food", -70},
+                {4, "pistol ammo", -74}, {6, "shotgun ammo", -72}, {7, "junk", -68},
+                {12, "junk", -68}};
+    for (const Row &r : rows) {
+        EXPECT_STREQ(game_loot_stat_name(r.kind), r.name) << r.kind;
+        EXPECT_EQ(game_loot_stat_icon(r.kind), r.icon) << r.kind;
+        EXPECT_EQ(static_cast<int8_t>(game_loot_name(r.kind)[0]), r.icon) << r.kind;
+        EXPECT_EQ(game_loot_name(r.kind)[1], 0);
+    }
+}
+
+TEST(ScreenUtils, SmileysAndTheirRing) {
+    screen_utils_reset();
+    struct Row {
+        int v, glyph;
+    } rows[] = {{0, 224 - 256}, {6, 230 - 256}, {7, 22}, {100, 22}, {-1, 235 - 256}, {-50, 235 - 256}};
+    for (const Row &r : rows) EXPECT_EQ(game_stat_smiley_chr(r.v), r.glyph) << r.v;
+    const char *first = game_stat_smiley_str(3);
+    std::vector<const char *> held{first};
+    for (int i = 1; i < 128; ++i) held.push_back(game_stat_smiley_str(i % 7));
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(static_cast<uint8_t>(held[i][0]), 224 + (i == 0 ? 3 : i % 7)) << i;
+    EXPECT_EQ(game_stat_smiley_str(5), first);  // the 129th
+    EXPECT_EQ(static_cast<uint8_t>(first[0]), 229);
+}
+
+TEST(ScreenUtils, SmileyColoursStayInRange) {
+    for (int v = -20; v <= 20; ++v)
+        for (int t = 0; t < 50; t += 7) {
+            zov_ticks = t;
+            float c[3];
+            game_stat_smiley_colour(c, v);
+            for (float x : c) EXPECT_TRUE(x >= 0 && x <= 1) << v << " " << t;
+        }
+}
+
+TEST(ScreenUtils, BoxesAndTitle) {
+    kit::use_layout();
+    kit::reset_shell();
+    float upper[4], full[4], lower[4];
+    game_upper_box(upper);
+    game_full_box(full);
+    game_lower_box(lower);
+    const float u = 8 * global_scale / zov_h();
+    EXPECT_FLOAT_EQ(upper[3], full[3] - 4 * u);
+    EXPECT_FLOAT_EQ(upper[1], full[1]);
+    EXPECT_FLOAT_EQ(lower[1], full[3] - 4 * u);
+    EXPECT_FLOAT_EQ(lower[3], full[3]);
+    main_buttons_start();
+    const std::string long_title(80, 'x');
+    BUTTON *b = game_screen_title(long_title.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::strlen(game_screen_title_text()), 50u);
+    BUTTON *p = game_screen_title_ex("T", kit::use_layout, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->text, "?");
+    EXPECT_EQ(p->callback, main_btn_push_popup_state);
+}
+
+struct Plot {
+    int glyph;
+    double y;
+    float r, g, b;
+};
+std::vector<Plot> plots;
+void record(const SPRITE *s, int, int, void *) {
+    plots.push_back({sprite_get_id(s) - font6x8.first_id, turtle.y, turtle.r, turtle.g, turtle.b});
+}
+const Plot *find(int glyph) {
+    for (const Plot &p : plots)
+        if (p.glyph == glyph) return &p;
+    return nullptr;
+}
+
+class ColouredText : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        layout_compute(zov_w(), zov_h());
+        turtle_set_rgba(1, 1, 1, 1);
+        turtle_set_pos_unscaled(100, 100);
+        game_use_coloured_text(1);
+        sprite_set_plot_recorder(record, nullptr);
+    }
+    void TearDown() override {
+        sprite_set_plot_recorder(nullptr, nullptr);
+        game_use_coloured_text(0);
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+};
+
+TEST_F(ColouredText, BouncyLiftsOnlyTheGlyphsBetween) {
+    bool lifted = false;
+    for (int t = 0; t < 40; ++t) {
+        zov_ticks = t;
+        plots.clear();
+        plot_text_noshadow("ab\373cd\374ef", 0);
+        const double line = find('a')->y;
+        EXPECT_NEAR(find('b')->y, line, 0.01);
+        EXPECT_NEAR(find('c')->y, find('d')->y, 0.01);
+        EXPECT_NEAR(find('e')->y, line, 0.01) << t;
+        EXPECT_NEAR(find('f')->y, line, 0.01) << t;
+        lifted = lifted || std::fabs(find('c')->y - line) > 0.5;
+    }
+    EXPECT_TRUE(lifted);
+    // a smiley inside the bouncing part keeps the line to come back to
+    zov_ticks = 3;
+    plots.clear();
+    plot_text_noshadow("aûcâüf", 0);
+    EXPECT_NEAR(find('f')->y, find('a')->y, 0.01);
+}
+
+TEST_F(ColouredText, RedTextIsRedAgainAfterASmiley) {
+    zov_ticks = 10;
+    plots.clear();
+    plot_text_noshadow("\363ab\342cd", 0);
+    float smiley[3];
+    game_stat_smiley_colour(smiley, 2);
+    for (int g : {'a', 'b', 'c', 'd'}) {
+        const Plot *p = find(g);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(p->r, 1) << g;
+        EXPECT_FLOAT_EQ(p->g, 0.25f) << g;
+        EXPECT_FLOAT_EQ(p->b, 0.35f) << g;
+    }
+    const Plot *s = find(226);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->r, smiley[0]);
+    EXPECT_FLOAT_EQ(s->g, smiley[1]);
+    EXPECT_FLOAT_EQ(s->b, smiley[2]);
+    // the shadow pass keeps its colour through markup and smileys
+    plots.clear();
+    plot_text("\363a\342", 0);
+    EXPECT_FLOAT_EQ(plots[1].r, 0);  // the shadow of 'a' (after the markup glyph)
+    EXPECT_FLOAT_EQ(plots[2].g, 0);  // the shadow of the smiley
+}
+
+TEST(ScreenUtilsCodes, MarkupTable) {
+    struct Row {
+        int code;
+        float r, g, b;
+    } rows[] = {{0, 1, 1, 1}, {1, 0.25f, 0.75f, 1}, {2, 0.25f, 1, 0.5f}, {3, 1, 0.25f, 0.35f},
+                {4, 0.75f, 0.25f, 1}, {12, 0.2f, 0.4f, 0.6f}, {13, 0.4f, 0.6f, 0.2f}, {14, 0.4f, 0.8f, 1}};
+    for (const Row &r : rows) {
+        turtle_set_rgba(0.2f, 0.4f, 0.6f, 1);
+        game_icon_clr_turtle(r.code);
+        EXPECT_FLOAT_EQ(turtle.r, r.r) << r.code;
+        EXPECT_FLOAT_EQ(turtle.g, r.g) << r.code;
+        EXPECT_FLOAT_EQ(turtle.b, r.b) << r.code;
+    }
+    zov_ticks = 8;  // bit 3 set: blinky black, flicker white
+    turtle_set_rgba(0.2f, 0.4f, 0.6f, 1);
+    game_icon_clr_turtle(10);
+    EXPECT_FLOAT_EQ(turtle.r + turtle.g + turtle.b, 0);
+    game_icon_clr_turtle(6);
+    EXPECT_FLOAT_EQ(turtle.r + turtle.g + turtle.b, 3);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// The party model: team queries, the trunk, the load-up, the role rules, the
+// hearts and the road panel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "screen_kit.h"
+#include "src/character.h"
+#include "src/game.h"
+#include "src/game_tick.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/screen_utils.h"
+#include "src/team.h"
+#include "src/weapons.h"
+
+namespace {
+
+enum { PISTOL = 3, SHOTGUN = 4, RIFLE = 5, LIGHTER = 6 };
+
+class TeamModel : public testing::Test {
+protected:
+    void SetUp() override {
+        kit::use_layout();
+        kit::reset_shell();
+        chara_reset();
+        weapons_init();
+        std::memset(game.trunk, 0, sizeof game.trunk);
+        std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
+        std::memset(game.team_charid, 0, sizeof game.team_charid);
+        std::memset(game.mods, 0, sizeof game.mods);
+        game.leader_charid = game.menu_selected_charid = 0;
+        game.mode = GAME_MODE_ROAD;
+        weapon_info(PISTOL)->stack_max = 5;
+        weapon_info(SHOTGUN)->stack_max = 1;
+        weapon_info(RIFLE)->ammo_type = LOOT_RIFLE;
+        weapon_info(RIFLE)->ammo_max = 10;
+        weapon_info(LIGHTER)->stack_as_charges = 1;
+        weapon_info(LIGHTER)->stack_max = 100;
+    }
+    CHARACTER *member(int id, int slot) {
+        chara_new_ex(id);
+        CHARACTER *c = chara_get(id);
+        c->health = 5;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        c->location = LOCATION_ROAD;
+        c->party = 1;
+        game.team_charid[slot] = id;
+        return c;
+    }
+    static void trunk(int slot, int weapon, int count) { game.trunk[slot] = {weapon, count}; }
+};
+
+TEST_F(TeamModel, TrunkRules) {
+    EXPECT_EQ(team_add_trunk_weapon(PISTOL, 300), 1);  // one stack, kept within a byte
+    EXPECT_EQ(game.trunk[0].weapon, PISTOL);
+    EXPECT_EQ(game.trunk[0].count, 255);
+    EXPECT_EQ(team_count_trunk_weapon(-1), 255);
+
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    trunk(3, PISTOL, 2), trunk(9, PISTOL, 4), trunk(5, LIGHTER, 7), trunk(11, LIGHTER, 8);
+    team_organize_trunk();
+    EXPECT_EQ(game.trunk[3].count, 6);
+    EXPECT_EQ(game.trunk[9].weapon, 0);
+    EXPECT_EQ(game.trunk[5].count, 7);  // charges stay apart
+    EXPECT_EQ(game.trunk[11].count, 8);
+    EXPECT_EQ(team_clear_trunk_weapon(LIGHTER), 15);
+    EXPECT_EQ(team_count_trunk_weapon(LIGHTER), 0);
+    EXPECT_EQ(team_count_trunk_weapon(PISTOL), 6);
+}
+
+TEST_F(TeamModel, FullTrunkTryChangesNothingWhileAddOverwritesTheCan) {
+    for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) trunk(i, 100 + i, 1);
+    EXPECT_EQ(team_try_add_trunk_weapon(PISTOL, 2), 0);
+    for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) EXPECT_EQ(game.trunk[i].weapon, 100 + i);
+    EXPECT_EQ(team_add_trunk_weapon(PISTOL, 400), -1);  // the script word's documented overwrite
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, PISTOL);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].count, 255);
+}
+
+TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
+    CHARACTER *c = member(1, 0);
+    c->weapona = SHOTGUN;
+    trunk(4, PISTOL, 3);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 1);
+    EXPECT_EQ(c->weapona, PISTOL);
+    EXPECT_EQ(c->stackeda, 3);
+    EXPECT_EQ(game.trunk[4].weapon, SHOTGUN);
+    EXPECT_EQ(team_count_trunk_weapon(PISTOL), 0);
+
+    // a pistol stack of 7 into an empty slot: 5 fit, 2 stay behind
+    c->weaponb = 0;
+    trunk(6, PISTOL, 7);
+    EXPECT_EQ(move_stack_between_trunk(c, 1, 6), 1);
+    EXPECT_EQ(c->stackedb, 5);
+    EXPECT_EQ(game.trunk[6].count, 2);
+
+    error_clear_log();
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 15), 0);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, -1), 0);
+    ASSERT_NE(error_context_at(0), nullptr);
+    EXPECT_STREQ(error_context_at(0)->text, "trunkslot < 15");
+    EXPECT_STREQ(error_context_at(0)->file, "src/team_popups");
+}
+
+TEST_F(TeamModel, LoadUpTakesWhatTheWeaponsNeed) {
+    CHARACTER *c = member(1, 0);
+    c->weapona = RIFLE;
+    c->loot[LOOT_FOOD] = 20;
+    c->loot[LOOT_RIFLE] = 4;
+    game.trunk_loot[LOOT_RIFLE] = 3;
+    fill_ammo_and_fuel(c);
+    EXPECT_EQ(c->loot[LOOT_FOOD], 0);
+    EXPECT_EQ(c->loot[LOOT_RIFLE], 7);
+    EXPECT_EQ(game.trunk_loot[LOOT_FOOD], 20);
+    EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 0);
+
+    // script bytes outside the loot kinds count as none
+    weapon_info(RIFLE)->ammo_type = 9;
+    weapon_info(RIFLE)->fuel_type = 200;
+    c->loot[LOOT_RIFLE] = 0;
+    game.trunk_loot[LOOT_RIFLE] = 5;
+    fill_ammo_and_fuel(c);
+    EXPECT_EQ(c->loot[LOOT_RIFLE], 0);
+    EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 5);
+
+    std::strcpy(weapon_info(RIFLE)->name, "Rifle");
+    weapon_info(RIFLE)->ammo_type = LOOT_RIFLE;
+    update_weapon_info_text(RIFLE);
+    EXPECT_STREQ(team_weapon_info_text, "Rifle uses \267 10 of 5");
+    std::strcpy(weapon_info(SHOTGUN)->name, "Axe");
+    update_weapon_info_text(SHOTGUN);
+    EXPECT_STREQ(team_weapon_info_text, "AXE");
+}
+
+TEST_F(TeamModel, Queries) {
+    EXPECT_EQ(team_random(), 0);
+    EXPECT_EQ(team_random_order(7, 5), 0);
+    EXPECT_EQ(team_count(), 0);
+    member(4, 1)->location = LOCATION_MISSION;
+    member(6, 3)->health = 0;
+    CHARACTER *t = member(8, 2);
+    t->location = LOCATION_MISSION;
+    t->temp = 1;
+    game.leader_charid = 8;
+    EXPECT_EQ(team_count(), 3);
+    EXPECT_EQ(team_count_loc(LOCATION_MISSION), 2);
+    EXPECT_EQ(team_count_loc_ex(-1, 1), 2);
+    EXPECT_EQ(team_at_loc(0, LOCATION_MISSION), 4);
+    EXPECT_EQ(team_at_loc(1, LOCATION_MISSION), 8);
+    EXPECT_EQ(team_at_loc(2, LOCATION_MISSION), 0);
+    EXPECT_EQ(team_count_temps(), 1);
+    EXPECT_EQ(team_count_permanent_members(), 1);
+    EXPECT_EQ(team_leader_slot(), 2);
+    EXPECT_EQ(team_slot_char(-1), 0);
+    EXPECT_EQ(team_slot_char(4), 0);
+    for (int i = 0; i < 20; ++i) {
+        const int r = team_random();
+        EXPECT_TRUE(r == 4 || r == 6 || r == 8) << r;
+    }
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i) order.push_back(team_random_order(99, i));
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<int>{4, 6, 8}));
+}
+
+// The Equip and Role handlers driven with messages, as the button list sends them.
+class TeamPages : public TeamModel {
+protected:
+    void SetUp() override {
+        TeamModel::SetUp();
+        c = member(1, 0);
+        game.leader_charid = 1;
+        game.menu_selected_charid = 1;
+        main_buttons_start();
+    }
+    BUTTON *slot_button(int tag_kind, int id) {
+        BUTTON *b = button_ex(0, 0, id, "", tag_kind == 2 ? trunk_slot_btn : btn_char_weapon);
+        b->tag = tag_kind;
+        return b;
+    }
+    CHARACTER *c = nullptr;
+};
+
+TEST_F(TeamPages, TwoStacksOfOneWeaponEndInTheClickedSlot) {
+    trunk(2, PISTOL, 3), trunk(7, PISTOL, 4);
+    BUTTON *a = slot_button(2, 2), *b = slot_button(2, 7);
+    EXPECT_EQ(trunk_slot_btn(a, BUTTON_MSG_CLICK), 1);
+    EXPECT_EQ(team_equip_source(), a);
+    zov_ticks = 8;  // a blink-on tick
+    trunk_slot_btn(a, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(a->highlighted, 1);
+    EXPECT_EQ(a->backing, 179);
+    EXPECT_EQ(trunk_slot_btn(b, BUTTON_MSG_CLICK), 1);
+    trunk_slot_btn(a, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(a->highlighted, 0);  // the blink goes with the source
+    EXPECT_EQ(a->backing, 130);
+    EXPECT_EQ(game.trunk[7].weapon, PISTOL);
+    EXPECT_EQ(game.trunk[7].count, 7);
+    EXPECT_EQ(game.trunk[2].weapon, 0);
+    EXPECT_EQ(team_equip_source(), nullptr);
+}
+
+TEST_F(TeamPages, WeaponSlotAndTrunkTradeAndANoDropSlotRefuses) {
+    c->weapona = SHOTGUN;
+    trunk(0, PISTOL, 2);
+    BUTTON *w = slot_button(1, 0), *t = slot_button(2, 0);
+    btn_char_weapon(w, BUTTON_MSG_UPDATE);
+    btn_char_weapon(w, BUTTON_MSG_CLICK);
+    trunk_slot_btn(t, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, PISTOL);
+    EXPECT_EQ(game.trunk[0].weapon, SHOTGUN);
+
+    c->weapon_nodropa = 1;
+    btn_char_weapon(w, BUTTON_MSG_UPDATE);
+    trunk_slot_btn(t, BUTTON_MSG_CLICK);
+    EXPECT_EQ(btn_char_weapon(w, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(c->weapona, PISTOL);
+    EXPECT_EQ(team_equip_source(), nullptr);
+}
+
+TEST_F(TeamPages, RoleRules) {
+    BUTTON *rest = button_ex(0, 0, 0, "REST", btn_radio_rest_mode);
+    // alone, the leader cannot rest: the party would have no leader
+    EXPECT_EQ(btn_radio_rest_mode(rest, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(game.leader_charid, 1);
+    EXPECT_EQ(c->party, 1);
+    member(3, 2);
+    member(2, 1);
+    EXPECT_NE(btn_radio_rest_mode(rest, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(game.leader_charid, 2);  // the next member in slot order
+    EXPECT_EQ(c->party, 0);
+    BUTTON *text = button_ex(0, 0, 0, "ROLE:", btn_role_text);
+    btn_role_text(text, BUTTON_MSG_UPDATE);
+    EXPECT_STREQ(text->text, "ROLE:\n\nRest and recover from afar while guarding team supplies.");
+    BUTTON *lead = button_ex(0, 0, 0, "LEAD", btn_radio_lead_mode);
+    btn_radio_lead_mode(lead, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.leader_charid, 1);
+    btn_role_text(text, BUTTON_MSG_UPDATE);
+    EXPECT_STREQ(text->text, "ROLE:\n\nLead the mission through the scavenging site.\n\nControlled by PLAYER.");
+}
+
+TEST_F(TeamPages, ModifierListIsCutToThePad) {
+    for (int i = 0; i < CHARACTER_MOD_COUNT; ++i) {
+        std::memset(game.mods[i].desc, 'a' + i % 26, 39);
+        game.mods[i].desc[39] = 0;
+        game.mods[i].icon = static_cast<int8_t>(200);
+    }
+    c->mod_flags = c->mod_flags2 = -1;
+    char out[600];
+    const int n = char_get_statmod_descs(c, out, sizeof out);
+    EXPECT_EQ(n, 599);
+    EXPECT_EQ(std::string(out, 5), "\310 aaa");
+    team_char_stats_layout();  // fits the pad: the page shows the list
+    EXPECT_GT(std::strlen(main_textpad()), 1000u);
+}
+
+// ---- hearts and the road panel -------------------------------------------------------
+
+std::vector<int> glyphs_plotted;
+std::vector<float> alphas;
+void record(const SPRITE *s, int, int, void *) {
+    glyphs_plotted.push_back(sprite_get_id(s) - font6x8.first_id);
+    alphas.push_back(turtle.a);
+}
+
+// With the sample sheets: the font's glyphs are real sprites.
+class TeamDraw : public TeamModel {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        TeamModel::SetUp();
+        layout_compute(zov_w(), zov_h());
+    }
+    void TearDown() override {
+        sprite_set_plot_recorder(nullptr, nullptr);
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+};
+
+TEST_F(TeamDraw, HeartGlyphRows) {
+    struct Row {
+        int v;
+        std::vector<int> glyphs;
+    } rows[] = {{6, {212, 208, 211, 211, 208}}, {4, {212, 208, 211, 209, 208}}, {1, {212, 208, 209, 208}},
+                {0, {212, 208, 208}},           {-3, {212, 208, 208}}};
+    sprite_set_plot_recorder(record, nullptr);
+    for (const Row &r : rows) {
+        glyphs_plotted.clear();
+        team_plot_stat_heart(r.v, 8);
+        EXPECT_EQ(glyphs_plotted, r.glyphs) << r.v;
+    }
+    // a part layer blinks below the maximum: hidden on some ticks, never at full health
+    int hidden = 0, hidden_full = 0;
+    for (int t = 0; t < 72; ++t) {
+        zov_ticks = t;
+        alphas.clear();
+        team_plot_stat_heart(4, 8);
+        ASSERT_EQ(alphas.size(), 5u);
+        hidden += alphas[3] == 0;
+        alphas.clear();
+        team_plot_stat_heart(4, 4);
+        ASSERT_EQ(alphas.size(), 5u);
+        hidden_full += alphas[3] == 0;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(hidden_full, 0);
+}
+
+TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {
+    member(2, 0), member(3, 1), member(4, 3);
+    game.vehicle.which = 0;
+    main_buttons_start();
+    team_layout_char_panel_driving(LOCATION_ROAD, 0);
+    std::vector<float> xs;
+    bool walkin = false, fuel = false;
+    for (int i = 0; i < buttons_count(); ++i) {
+        BUTTON *b = button_get(i);
+        if (b->callback == team_btn_char_head_lite) xs.push_back(b->x);
+        if (b->text && std::strcmp(b->text, "walkin'") == 0) walkin = true;
+        if (b->text && std::strcmp(b->text, "fuel") == 0) fuel = true;
+    }
+    ASSERT_EQ(xs.size(), 3u);
+    const float cell = (button_box()[2] - button_box()[0]) * zov_w() / 6;
+    EXPECT_NEAR(xs[1] - xs[0], cell, 1);
+    EXPECT_NEAR(xs[2] - xs[1], cell, 1);
+    EXPECT_NEAR(xs[1], (button_box()[0] + 2.5f / 6 * (button_box()[2] - button_box()[0])) * zov_w() + cell / 2, 1);
+    EXPECT_TRUE(walkin);
+    EXPECT_FALSE(fuel);
+    EXPECT_EQ(game.menu_selected_charid, 2);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The pop-up, the pre-mission screen and the team tab screens in a real
+// window, driven by clicks.
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <cstring>
+#include <vector>
+
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "screen_kit.h"
+#include "src/character.h"
+#include "src/controls.h"
+#include "src/game.h"
+#include "src/game_tick.h"
+#include "src/graphics.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_standins.h"
+#include "src/main_tabs.h"
+#include "src/popup.h"
+#include "src/screen_utils.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+#include "src/team.h"
+#include "src/weapons.h"
+
+namespace {
+
+enum { SHOTGUN = 4, RIFLE = 5 };
+
+int base_updates = 0;
+void base_enter() {}
+void base_update() { ++base_updates; }
+// A big solid square in the pen's colour: the scene the pop-up dims.
+void base_render() {
+    const TURTLE saved = turtle;
+    turtle_set_pos_unscaled(60, 60);
+    turtle_set_scale(10, 10);
+    main_sprite_batch_plot(sprite_get(font6x8.first_id + MAIN_SPRITE_BACKING), 0, 0);
+    turtle = saved;
+}
+STATE base_state = {base_enter, base_update, base_render, nullptr};
+
+void empty_layout() {}
+void other_layout() { button(0, 0, 7, "other"); }
+
+int consent = 0;
+void answer_check(int32_t event) {
+    if (event == MAIN_EVENT_PREMISSION_CHECK) session.premission_check = consent;
+}
+
+void orders_tabscreen() {
+    main_tabscreen_start();
+    main_tabscreen_add_tab("Team", team_char_team_layout);
+    main_tabscreen_add_tab("Status", team_char_stats_layout);
+    main_tabscreen_layout();
+}
+
+class TeamScreens : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        settings[SET_GRAIN] = 0;
+        layout_compute(zov_w(), zov_h());
+        chara_reset();
+        weapons_init();
+        std::memset(game.trunk, 0, sizeof game.trunk);
+        std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
+        std::memset(game.team_charid, 0, sizeof game.team_charid);
+        game.mode = GAME_MODE_ROAD;
+        game.leader_charid = game.menu_selected_charid = 0;
+        game.orders_combat = game.orders_tactic = 0;
+        weapon_info(RIFLE)->ammo_type = LOOT_RIFLE;
+        weapon_info(RIFLE)->ammo_max = 10;
+        base_updates = 0;
+        consent = 0;
+        zov_ticks = 1000;
+        kit::mouse_move(1, kit::WIN_H - 1);
+        kit::switch_to(&base_state);
+    }
+    void TearDown() override {
+        kit::stop_events();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+    CHARACTER *member(int id, int slot, int location = LOCATION_ROAD) {
+        chara_new_ex(id);
+        CHARACTER *c = chara_get(id);
+        c->health = 5;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        c->location = static_cast<uint8_t>(location);
+        c->party = 1;
+        game.team_charid[slot] = id;
+        if (!game.leader_charid) game.leader_charid = id;
+        return c;
+    }
+    static BUTTON *by_fn(BUTTON_FN fn, int id) {
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == fn && button_get(i)->id == id) return button_get(i);
+        return nullptr;
+    }
+    static int count(const std::vector<int32_t> &v, int32_t x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
+};
+
+TEST_F(TeamScreens, PushOverAPopupKeepsTheDepth) {
+    main_push_popup_state(empty_layout);
+    kit::tick(2);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &popup_state}));
+    main_push_popup_state(other_layout);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &popup_state}));
+    EXPECT_EQ(popup_layout_func(), other_layout);
+}
+
+TEST_F(TeamScreens, TheSceneBeneathIsHalfBrightAndStandsStill) {
+    turtle_set_rgba(1, 1, 1, 1);
+    main_draw_clear(0, 0, 0);
+    base_render();
+    main_sprite_batches_draw();
+    glFinish();
+    const kit::Pixel full = kit::pixel(60, 60);
+    ASSERT_GT(full.r, 200);
+    main_push_popup_state(empty_layout);
+    const int updates = base_updates;
+    kit::tick(5);
+    EXPECT_EQ(base_updates, updates);
+    turtle_set_rgba(1, 1, 1, 1);
+    kit::render();
+    const kit::Pixel dim = kit::pixel(60, 60);
+    EXPECT_NEAR(dim.r, full.r / 2, 3);
+    EXPECT_NEAR(dim.g, full.g / 2, 3);
+}
+
+TEST_F(TeamScreens, PreMissionWaitsForConsentThenCountsDown) {
+    CHARACTER *a = member(1, 0);
+    a->weapona = RIFLE;
+    CHARACTER *dead = member(2, 1);
+    dead->weapona = RIFLE;
+    dead->health = 0;
+    dead->loot[LOOT_RIFLE] = 1;
+    game.trunk_loot[LOOT_RIFLE] = 30;
+    kit::record_events();
+    kit::on_event(answer_check);
+    main_state_push(&premission_state);
+    kit::tick(2);
+    EXPECT_EQ(a->loot[LOOT_RIFLE], 10);
+    EXPECT_EQ(dead->loot[LOOT_RIFLE], 1);  // a dead member keeps his ammunition
+    EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 20);
+    ASSERT_NE(kit::find("Equip"), nullptr);
+    ASSERT_NE(kit::find("Role"), nullptr);
+    ASSERT_NE(main_tabscreen_start_btn, nullptr);
+
+    kit::click(main_tabscreen_start_btn);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 1);
+    EXPECT_EQ(premission_countdown_left(), 0);
+    ASSERT_TRUE(kit::click("Role"));  // the tabs still work
+    EXPECT_NE(kit::find("LEAD"), nullptr);
+
+    // the start command both clicks the start arrow and reaches the screen's own check: one check
+    main_controls_setup_default_mappings();
+    kit::key(SDLK_SPACE);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 2);
+    consent = 1;
+    kit::key(SDLK_SPACE);
+    kit::key(SDLK_SPACE);  // pressed again during the countdown
+    kit::click(main_tabscreen_start_btn);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 3);
+    EXPECT_GT(premission_countdown_left(), 0);
+    kit::tick(premission_countdown_left() - 1);
+    EXPECT_EQ(kit::state_stack().back(), &premission_state);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_SETUP), 0);
+    kit::tick();
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_SETUP), 1);
+    EXPECT_NE(kit::state_stack().back(), &premission_state);
+}
+
+TEST_F(TeamScreens, EquipPageMovesRefusesAndEmptiesTheCan) {
+    CHARACTER *a = member(1, 0);
+    a->weapona = SHOTGUN;
+    game.trunk[3] = {RIFLE, 1};
+    game.trunk[TEAM_TRUNK_TRASH] = {7, 1};
+    main_state_push(&premission_state);
+    kit::tick(2);
+    BUTTON *slot = by_fn(btn_char_weapon, 0);
+    ASSERT_NE(slot, nullptr);
+    kit::click(slot);
+    kit::click(by_fn(trunk_slot_btn, 3));
+    EXPECT_EQ(a->weapona, RIFLE);
+    EXPECT_EQ(game.trunk[3].weapon, SHOTGUN);
+
+    a->weapon_nodropa = 1;
+    kit::tick();
+    kit::click(by_fn(btn_char_weapon, 0));
+    kit::click(by_fn(trunk_slot_btn, 3));
+    EXPECT_EQ(a->weapona, RIFLE);
+    EXPECT_EQ(team_equip_source(), nullptr);
+
+    BUTTON *can = by_fn(trunk_trash_btn, TEAM_TRUNK_TRASH);
+    ASSERT_NE(can, nullptr);
+    kit::click(can);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 7);
+    kit::click(can);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 0);
+    kit::render();
+}
+
+TEST_F(TeamScreens, MissionTrunkScreenOpensOnTrunkThenOnTheLastTab) {
+    game.mode = GAME_MODE_MISSION;
+    member(1, 0, LOCATION_MISSION);
+    main_push_popup_state(team_char_mission_trunk_tabscreen);
+    kit::tick(2);
+    EXPECT_EQ(main_tabscreen_selected(), 2);
+    EXPECT_EQ(game_resume_pause(), 15);
+    ASSERT_TRUE(kit::click("Status"));
+    EXPECT_EQ(main_tabscreen_selected(), 1);
+    kit::click(main_tabscreen_start_btn);  // back
+    kit::tick(2);
+    EXPECT_EQ(kit::state_stack().back(), &base_state);
+    main_push_popup_state(team_char_mission_trunk_tabscreen);
+    kit::tick(2);
+    EXPECT_EQ(main_tabscreen_selected(), 1);
+}
+
+TEST_F(TeamScreens, ChoosingTheSameCombatOrderTwiceRaisesOneEvent) {
+    game.mode = GAME_MODE_MISSION;
+    member(1, 0, LOCATION_MISSION);
+    kit::record_events();
+    main_push_popup_state(orders_tabscreen);
+    kit::tick(2);
+    ASSERT_TRUE(kit::click("SMASHIN!"));
+    ASSERT_TRUE(kit::click("SMASHIN!"));
+    kit::tick(2);
+    EXPECT_EQ(game.orders_combat, 1);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_ORDERS), 1);
+    kit::render();
+}
+
+}  // namespace
+
+namespace {
+
+// The sample scripts' hot key: the party, its supplies and the pre-mission screen, whose tabs work.
+TEST_F(TeamScreens, SampleHotKeyOpensThePreMissionScreen) {
+    script_reset();
+    script_init();
+    ASSERT_NE(session.hotkeys[1], 0u);
+    ASSERT_EQ(script_do("sample-premission"), 0);
+    kit::tick(2);
+    EXPECT_EQ(kit::state_stack().back(), &premission_state);
+    EXPECT_EQ(team_count(), 2);
+    ASSERT_TRUE(kit::click("Role"));
+    EXPECT_NE(kit::find("FOLLOW"), nullptr);
+    ASSERT_TRUE(kit::click("Status"));
+    ASSERT_TRUE(kit::click("Equip"));
+    EXPECT_NE(by_fn(trunk_trash_btn, TEAM_TRUNK_TRASH), nullptr);
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/premission.png");
+    kit::click(main_tabscreen_start_btn);  // the sample scripts consent
+    EXPECT_GT(premission_countdown_left(), 0);
+    script_reset();
+}
+
+}  // namespace
