@@ -100,10 +100,6 @@ void standin_things_reset() {
 
 
 
-void charmake_clear_chars() {
-    mark("charmake_clear_chars");
-    std::memset(session.custom_chars, 0, sizeof session.custom_chars);
-}
 
 
 // --- for issue 29 until the wielded weapon lands (issue 30)
@@ -114,8 +110,6 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
 // --- filled by the report tap
 std::vector<STANDIN_REPORT> standin_reports;
 
-// --- for issue 40 until the game-start screen lands
-uint32_t gamemode_applyword() { return 0; }
 
 // --- the game screens' pop-up layouts
 void charselect_layout() { mark("charselect_layout"); }

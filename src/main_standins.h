@@ -31,8 +31,6 @@ constexpr int STANDIN_MAPS = 8;
 // --- actors: the type callbacks and what the thing module asks of them
 // --- shell services: the camera shake
 // --- random first names
-// --- custom-character slots
-void charmake_clear_chars();                     // zeroes the whole custom pool
 // --- for issue 29 until the world effects land (issue 26)
 typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
 // --- for issue 29 until the wielded weapon lands (issue 30)
@@ -42,8 +40,6 @@ void game_wielded_weapon_script_event(THING *t, int32_t event);
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
 // --- for issue 40 until the road lands
-// --- for issue 40 until the game-start screen lands
-uint32_t gamemode_applyword();  // word handle of the chosen mode's apply word, 0 none
 // --- for issue 31 until game_fx lands
 // --- for issue 28 until the weapon table lands
 void game_wielded_weapon_script_event(THING *t, int32_t event);

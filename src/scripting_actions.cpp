@@ -22,6 +22,7 @@
 #include "src/road.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
+#include "src/gamemodes.h"
 #include "src/popup.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
@@ -157,7 +158,7 @@ void word_to_pre_mission(fs_system *) { main_state_push(&premission_state); }
 void word_to_new_char_maker(fs_system *) { main_new_to_char_maker(); }
 void word_to_gamestart_setup(fs_system *) { main_do_gamestart_layout(); }
 void word_gamemode_applyword(fs_system *sys) {
-    const fs_handle h = gamemode_applyword();
+    const fs_handle h = gamemode_applyword(session.gamemode_start);
     if (h) fs_push_handle(sys, h);
     else fs_push_int(sys, 0);
 }

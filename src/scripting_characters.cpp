@@ -12,6 +12,7 @@
 #include "framework/extras/calc.h"
 #include "src/char_stats.h"
 #include "src/character.h"
+#include "src/custom_chars.h"
 #include "src/humans.h"
 #include "src/forth_global.h"
 #include "src/graphics.h"
@@ -21,6 +22,7 @@
 #include "src/thing_move.h"
 #include "src/game.h"
 #include "src/main_text.h"
+#include "src/perks.h"
 #include "src/scripting.h"
 
 namespace {
@@ -294,6 +296,15 @@ void word_get_modnum(fs_system *sys) {
     fs_push_int(sys, chara_check_modnum(c, fs_pop_int(sys)) ? 1 : 0);
 }
 void word_modrecalc(fs_system *sys) { chara_refresh_stat_mods(pop(sys)); }
+// The apply word of the perk or trait of that exact name, 0 when none has it.
+template <int KIND> void word_perkntrait_find(fs_system *sys) {
+    forth_need(sys, 1);
+    const std::string name = fs_get_str(sys, -1);
+    fs_pop(sys);
+    const PERKDEF *p = perkntrait_find(KIND, name.c_str());
+    if (p && p->applyword) fs_push_handle(sys, p->applyword);
+    else fs_push_int(sys, 0);
+}
 
 const fs_func_row words[] = {
     {"#character", word_nth_character, 0},
@@ -362,6 +373,8 @@ const fs_func_row words[] = {
     {".get_modnum", word_get_modnum, 0},
     {".clr_modnum", word_modnum<chara_clear_modnum>, 0},
     {".modrecalc", word_modrecalc, 0},
+    {"perk-find", word_perkntrait_find<PERK_KIND_PERK>, 0},
+    {"trait-find", word_perkntrait_find<PERK_KIND_TRAIT>, 0},
 };
 
 // The STAT_ names of the single stats come with their accessors.

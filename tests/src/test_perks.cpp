@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "script_kit.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console_capture.h"
+#include "framework/core/error.h"
+#include "src/gamemodes.h"
+#include "src/main.h"
+#include "src/main_standins.h"
+#include "src/perks.h"
+#include "src/scripting.h"
+
+namespace {
+
+fs_system *sys() { return script_get_sys(); }
+
+class Perks : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        standin_reset();
+        error_init_log();
+        script_reset();
+        ASSERT_EQ(script_init(), 0);
+        perks_init();  // the sample scripts' own perks and modes are not ours
+        gamemodes_init();
+    }
+    void TearDown() override { script_reset(); }
+    static std::string stack() { return script_stack_text(sys()); }
+    static const std::string &console() { return console_captured(); }
+};
+
+TEST_F(Perks, DefinitionWordsFillTheTables) {
+    ASSERT_EQ(script_do(": boost 1 ; perkdef{ \"Tough\" $perk \"Hard to kill.\" $desc 2 lvl ' boost applyword "
+                        "\"Lucky\" $perk -3 lvl 1 lock \"Tough\" $perk desc@ "
+                        "\"Grumpy\" $trait \"Moans.\" $desc }"),
+              0)
+        << console();
+    EXPECT_EQ(stack(), "s:Hard to kill.");
+    ASSERT_EQ(perk_count(), 2);  // $perk twice with one name edits the first record
+    ASSERT_EQ(trait_count(), 1);
+    EXPECT_STREQ(perk_info(0)->name, "Tough");
+    EXPECT_EQ(perk_info(0)->lvl, 2);
+    EXPECT_NE(perk_info(0)->applyword, 0u);
+    EXPECT_EQ(perk_info(1)->lvl, 0);  // negative levels are stored as 0
+    EXPECT_EQ(perk_info(1)->lock, 1);
+    EXPECT_EQ(perk_info(3), perk_info(1));  // i mod count
+    EXPECT_EQ(perk_info(-1), perk_info(1));
+    EXPECT_STREQ(trait_info(0)->desc, "Moans.");
+    EXPECT_EQ(perkntrait_find(PERK_KIND_PERK, "Lucky"), perk_info(1));
+    EXPECT_EQ(perkntrait_find(PERK_KIND_PERK, "lucky"), nullptr);
+    EXPECT_EQ(perkntrait_find(PERK_KIND_TRAIT, "Tough"), nullptr);
+    EXPECT_EQ(perkntrait_find(PERK_KIND_TRAIT, "Grumpy"), trait_info(0));
+}
+
+TEST_F(Perks, WordsWithoutACurrentRecordDoNothing) {
+    ASSERT_EQ(script_do("perkdef{ \"x\" $desc 4 lvl 1 lock ' dup applyword desc@ }"), 0) << console();
+    EXPECT_EQ(stack(), "s:");
+    EXPECT_EQ(perk_count(), 0);
+    EXPECT_STREQ(perk_info(5)->name, "");  // the first, cleared record
+    ASSERT_EQ(script_do("gamedef{ \"x\" $desc 4 icon 1 locked ' dup applyword }"), 0) << console();
+    EXPECT_EQ(gamemode_count(), 0);
+    EXPECT_EQ(gamemode_info(0)->icon, 0);
+}
+
+TEST_F(Perks, LongTextsAreCutAndKept) {
+    const std::string name(45, 'n'), desc(300, 'd');
+    ASSERT_EQ(scriptf_do("perkdef{ \"%s\" $perk \"%s\" $desc \"%s\" $perk }", name.c_str(), desc.c_str(),
+                         name.c_str()),
+              0)
+        << console();
+    EXPECT_EQ(perk_count(), 1);  // the cut name finds its record again
+    EXPECT_EQ(std::string(perk_info(0)->name), name.substr(0, 39));
+    EXPECT_EQ(std::string(perk_info(0)->desc), desc.substr(0, 255));
+}
+
+TEST_F(Perks, FullTablesAbortWithTheirTexts) {
+    struct Row {
+        const char *define;  // one new record named by the number on the stack
+        const char *full;
+        int max;
+        int32_t (*count)();
+    };
+    const Row rows[] = {
+        {"perkdef{ \"p%d\" $perk }", "OUT OF PERK SPACE\n", PERKS_MAX, perk_count},
+        {"perkdef{ \"t%d\" $trait }", "OUT OF TRAIT SPACE\n", PERKS_MAX, trait_count},
+        {"gamedef{ \"m%d\" $mode }", "OUT OF GAME MODE SPACE\n", GAME_MODES_MAX, gamemode_count},
+    };
+    for (const Row &r : rows) {
+        char text[64];
+        for (int i = 0; i < r.max; ++i) {
+            std::snprintf(text, sizeof text, r.define, i);
+            ASSERT_EQ(script_do(text), 0) << r.full << console();
+        }
+        ASSERT_EQ(r.count(), r.max);
+        std::snprintf(text, sizeof text, r.define, r.max);
+        EXPECT_EQ(script_do(text), FS_ERR_USER) << r.full;
+        EXPECT_NE(console().find(r.full), std::string::npos) << r.full;
+        EXPECT_EQ(r.count(), r.max);
+    }
+    EXPECT_EQ(perkntrait_current(), nullptr);
+    EXPECT_EQ(game_mode.current, nullptr);
+}
+
+// Names already in the table are no new records; game modes may repeat.
+TEST_F(Perks, OldNamesNeverCountAgainstTheLimit) {
+    for (int i = 0; i < PERKS_MAX; ++i) ASSERT_EQ(scriptf_do("perkdef{ \"p%d\" $perk }", i), 0);
+    EXPECT_EQ(script_do("perkdef{ \"p0\" $perk 2 lvl }"), 0) << console();
+    EXPECT_EQ(perk_info(0)->lvl, 2);
+    EXPECT_EQ(script_do("gamedef{ \"Same\" $mode \"Same\" $mode }"), 0);
+    EXPECT_EQ(gamemode_count(), 2);
+}
+
+TEST_F(Perks, LevelMeter) {
+    const struct {
+        int32_t lvl;
+        const char *meter;
+    } rows[] = {{-3, "\034\264\264"}, {0, "\034\264\264"}, {1, "\034\034\264"}, {2, "\034\034\034"}, {5, "\034\034\034"}};
+    for (const auto &r : rows) {
+        char m[4];
+        perk_level_meter(r.lvl, m);
+        EXPECT_STREQ(m, r.meter) << r.lvl;
+    }
+}
+
+TEST_F(Perks, FindWordsPushTheApplyWord) {
+    ASSERT_EQ(script_do(": boost 41 ; perkdef{ \"Tough\" $perk ' boost applyword \"Bare\" $perk "
+                        "\"Grumpy\" $trait ' boost applyword }"),
+              0)
+        << console();
+    ASSERT_EQ(script_do("\"Tough\" perk-find execute \"Grumpy\" trait-find execute \"Bare\" perk-find "
+                        "\"Tough\" trait-find \"nobody\" perk-find"),
+              0)
+        << console();
+    EXPECT_EQ(stack(), "i:41 i:41 i:0 i:0 i:0");
+}
+
+TEST_F(Perks, ModeWordsAndTheChosenModesApplyWord) {
+    ASSERT_EQ(script_do(": easy 1 ; : hard 2 ; : run-mode gamemode_applyword dup if execute then ; gamedef{ \"Easy\" $mode \"Relaxed.\" $desc 77 icon ' easy applyword "
+                        "\"Hard\" $mode 1 locked ' hard applyword \"Bare\" $mode }"),
+              0)
+        << console();
+    ASSERT_EQ(gamemode_count(), 3);
+    EXPECT_EQ(gamemode_info(0)->icon, 77);
+    EXPECT_STREQ(gamemode_info(0)->desc, "Relaxed.");
+    const struct {
+        int32_t selected;
+        const char *stack;
+        int32_t locked;
+    } rows[] = {{0, "i:1", 0}, {1, "i:2", 1}, {2, "i:0", 0}, {-5, "i:1", 0}, {99, "i:0", 0}};
+    for (const auto &r : rows) {
+        session.gamemode_start = r.selected;
+        ASSERT_EQ(script_do("run-mode"), 0) << console();
+        EXPECT_EQ(stack(), r.stack) << r.selected;
+        ASSERT_EQ(script_do("drop"), 0);
+        EXPECT_EQ(gamemode_is_locked(), r.locked) << r.selected;
+    }
+    // With one mode every index is mode 0.
+    ASSERT_EQ(script_do("gamedef{ init \"Only\" $mode ' hard applyword }"), 0);
+    EXPECT_EQ(gamemode_applyword(5), gamemode_info(0)->applyword);
+}
+
+
+
+}  // namespace
