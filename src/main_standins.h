@@ -16,7 +16,6 @@ struct PARTICLE;
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- game-start pop-up
 // --- dialogs, pop-up screen and character maker
 extern STATE customize_state;
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
@@ -25,24 +24,13 @@ struct THING;
 struct SPRITE;
 struct TILE;
 constexpr int STANDIN_MAPS = 8;
-// --- movement and world queries
-// --- actors
-// --- the road and the mission drawing
-// --- actors: the type callbacks and what the thing module asks of them
-// --- shell services: the camera shake
-// --- random first names
-// --- for issue 29 until the world effects land (issue 26)
+// --- particle hooks
 typedef int32_t (*PARTICLE_FN)(PARTICLE *p);
-// --- for issue 29 until the wielded weapon lands (issue 30)
+// --- until the wielded weapon's script events are built
 void game_wielded_weapon_script_event(THING *t, int32_t event);
-// --- humans
 // --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-// --- for issue 40 until the road lands
-// --- for issue 31 until game_fx lands
-// --- for issue 28 until the weapon table lands
-void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- the game screens' pop-up layouts
 void charselect_layout();
 // --- until the character maker lands
