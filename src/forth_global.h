@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "forth/fsystem.h"
 
@@ -45,4 +46,11 @@ void forth_global_text_exit();                 // forth_global_text.cpp: frees t
 // too few arguments leaves the stack whole for the error report.
 inline void forth_need(fs_system *sys, int32_t n) {
     if (fs_depth(sys) < n) fs_throw_it(sys, FS_ERR_UNDERFLOW);
+}
+// A word that hands the text on top to a setter, copied first and then dropped.
+template <void (*set)(const char *)> void forth_word_set_text(fs_system *sys) {
+    forth_need(sys, 1);
+    const std::string text = fs_get_str(sys, -1);
+    fs_pop(sys);
+    set(text.c_str());
 }

@@ -34,12 +34,6 @@ void word_location(fs_system *sys) {
         fs_throw_it(sys, 0);
     }
 }
-template <void (*set)(const char *)> void word_text(fs_system *sys) {
-    forth_need(sys, 1);
-    const std::string text = fs_get_str(sys, -1);
-    fs_pop(sys);
-    set(text.c_str());
-}
 void word_def_rooms_max(fs_system *sys) {
     const int32_t n = fs_pop_int(sys);
     if (LOCATIONDEF *d = locationdef_selected()) d->rooms_max = n & 255;
@@ -51,15 +45,15 @@ void word_roomdef_add_mode(fs_system *sys) { locationdef_add_roomdef_mode(fs_pop
 const fs_func_row locdef_words[] = {
     {"locations-reset", word_locations_reset, 0},
     {"location", word_location, 0},
-    {"$entry-tags", word_text<locationdef_set_entry_tags>, 0},
-    {"$tags", word_text<locationdef_set_tags>, 0},
-    {"$script", word_text<locationdef_set_script>, 0},
-    {"$pre-script", word_text<locationdef_set_pre_script>, 0},
-    {"$post-script", word_text<locationdef_set_post_script>, 0},
-    {"$room-pre-script", word_text<locationdef_set_room_script>, 0},
-    {"$room-post-script", word_text<locationdef_set_room_script2>, 0},
+    {"$entry-tags", forth_word_set_text<locationdef_set_entry_tags>, 0},
+    {"$tags", forth_word_set_text<locationdef_set_tags>, 0},
+    {"$script", forth_word_set_text<locationdef_set_script>, 0},
+    {"$pre-script", forth_word_set_text<locationdef_set_pre_script>, 0},
+    {"$post-script", forth_word_set_text<locationdef_set_post_script>, 0},
+    {"$room-pre-script", forth_word_set_text<locationdef_set_room_script>, 0},
+    {"$room-post-script", forth_word_set_text<locationdef_set_room_script2>, 0},
     {"def-rooms-max!", word_def_rooms_max, 0},
-    {"$roomdef-choice", word_text<locationdef_add_roomdef_choice>, 0},
+    {"$roomdef-choice", forth_word_set_text<locationdef_add_roomdef_choice>, 0},
     {"roomdef-weight!", word_roomdef_weight, 0},
     {"roomdef-count!", word_roomdef_count, 0},
     {"roomdef-add-mode", word_roomdef_add_mode, 0},

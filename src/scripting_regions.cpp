@@ -11,13 +11,6 @@
 
 namespace {
 
-// Texts are copied from the top string, which is then dropped.
-template <void (*set)(const char *)> void word_text(fs_system *sys) {
-    forth_need(sys, 1);
-    const std::string text = fs_get_str(sys, -1);
-    fs_pop(sys);
-    set(text.c_str());
-}
 template <int32_t REGIONDEF::*field> void word_flag(fs_system *sys) { regiondef_here()->*field = fs_pop_int(sys); }
 
 void word_region(fs_system *) { regiondef_start(); }
@@ -46,15 +39,15 @@ const fs_func_row words[] = {
     {"on_foot!", word_flag<&REGIONDEF::on_foot>, 0},
     {"w!", word_w_set, 0},
     {"h!", word_h_set, 0},
-    {"$tags", word_text<regiondef_set_tags>, 0},
-    {"$script", word_text<regiondef_set_script>, 0},
-    {"$pre-script", word_text<regiondef_set_pre_script>, 0},
-    {"$post-script", word_text<regiondef_set_post_script>, 0},
-    {"$loc-pre-script", word_text<regiondef_set_loc_script>, 0},
-    {"$loc-post-script", word_text<regiondef_set_loc_script2>, 0},
+    {"$tags", forth_word_set_text<regiondef_set_tags>, 0},
+    {"$script", forth_word_set_text<regiondef_set_script>, 0},
+    {"$pre-script", forth_word_set_text<regiondef_set_pre_script>, 0},
+    {"$post-script", forth_word_set_text<regiondef_set_post_script>, 0},
+    {"$loc-pre-script", forth_word_set_text<regiondef_set_loc_script>, 0},
+    {"$loc-post-script", forth_word_set_text<regiondef_set_loc_script2>, 0},
     {"last-loc-pick-script", word_last_loc_pick_script, 0},
     {"def-locs-max!", word_locs_max, 0},
-    {"$locdef-choice", word_text<regiondef_start_locdef_choice>, 0},
+    {"$locdef-choice", forth_word_set_text<regiondef_start_locdef_choice>, 0},
     {"locdef-weight!", word_locdef_weight, 0},
     {"locdef-count!", word_locdef_count, 0},
     {"no_rest!", word_flag<&REGIONDEF::no_rest>, 0},
