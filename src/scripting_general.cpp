@@ -54,7 +54,7 @@ const fs_func_row first_words[] = {
     {"fullscreen", word_fullscreen, 0},
     {"zov_quit", word_zov_quit, 0},
     SCRIPTV_TEXT("menu_info_text", session.menu_info_text),
-    {"mappings_loaded", get_int<&session.mappings_loaded>, 0},
+    {"mappings_loaded", get_int<SCRIPTV_AT(session.mappings_loaded)>, 0},
     SCRIPTV_INT("touch_transparency", settings[SET_TOUCH_ALPHA]),
     SCRIPTV_INT("touch_deadzone", settings[SET_TOUCH_DEAD_ZONE]),
     SCRIPTV_INT("touch_dragzone", settings[SET_TOUCH_DRAG_ZONE]),
