@@ -76,7 +76,6 @@ void standin_reset() {
 
 
 
-STATE customize_state = {};
 void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
@@ -114,8 +113,16 @@ std::vector<STANDIN_REPORT> standin_reports;
 // --- the game screens' pop-up layouts
 void charselect_layout() { mark("charselect_layout"); }
 
-// --- until the character maker lands
-void charmake_load_chars() {
-    mark("charmake_load_chars");
-    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+// --- for issue 43 until custom_chars slots land
+namespace {
+void charsave_enter() {
+    mark("charsave_state");
+    main_state_pop();
 }
+void charload_enter() {
+    mark("charload_state");
+    main_state_pop();
+}
+}  // namespace
+STATE charsave_state = {charsave_enter, nullptr, nullptr, nullptr};
+STATE charload_state = {charload_enter, nullptr, nullptr, nullptr};
