@@ -337,8 +337,10 @@ void customize_layout() {
         n->limit = static_cast<int32_t>(sizeof c->name);  // 39 characters and the zero
         n->text_len = static_cast<int32_t>(strnlen(c->name, sizeof c->name - 1));
     }
-    if (BUTTON *p = button_ex(4, 1, id, "select...", btn_select_perk)) button_set_w(p, 3 * p->w);
-    if (BUTTON *t = button_ex(4, 2, id, "select...", btn_select_trait)) button_set_w(t, 3 * t->w);
+    if (BUTTON *p = button_ex(4, 1, id, selected_perk ? c->perk : "select...", btn_select_perk))
+        button_set_w(p, 3 * p->w);
+    if (BUTTON *t = button_ex(4, 2, id, selected_trait ? c->trait : "select...", btn_select_trait))
+        button_set_w(t, 3 * t->w);
 
     button_set_layout(1, 8);
     header(0, 3, char_edit_mode == CHARMAKE_MODE_HEAD ? "HEAD SETTINGS" : "BODY SETTINGS");
@@ -484,6 +486,9 @@ int charmake_load_chars() {
     }
     charmake_roll_a_char(CHARMAKE_EDIT_ID);
     dude.charid = CHARMAKE_EDIT_ID;
+    // The walk's splash check fires when thingseed + tick_count is 0 mod 64; the
+    // preview never ticks, so a seed of 1 keeps it off the title world's tiles.
+    dude.thingseed = 1;
     main_select_game_chars();
     return main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
 }
@@ -492,11 +497,15 @@ int charmake_roll_a_char(int id) {
     if (id < 1 || id >= MAIN_CUSTOM_CHARS) return 0;
     CHARACTER *was = main_select_custom_chars();
     chara_gen_ex2(id, 0);
-    selected_perk = draw_unlocked(perk_info, perk_count());
-    selected_trait = draw_unlocked(trait_info, trait_count());
+    const PERKDEF *perk = draw_unlocked(perk_info, perk_count());
+    const PERKDEF *trait = draw_unlocked(trait_info, trait_count());
     CHARACTER *c = chara_get(id);
-    copy_name(c->perk, selected_perk);
-    copy_name(c->trait, selected_trait);
+    copy_name(c->perk, perk);
+    copy_name(c->trait, trait);
+    if (id == CHARMAKE_EDIT_ID) {  // the set-up's rolls of 255 and 254 leave the maker's choice alone
+        selected_perk = perk;
+        selected_trait = trait;
+    }
     game_characters = was;
     validate_body(id);
     return id;

@@ -136,6 +136,14 @@ void key(int sdl_keycode) {
     }
 }
 
+void type(char c) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = c;
+    SDL_PushEvent(&e);
+    tick();
+}
+
 BUTTON *find(const char *caption) {
     for (int i = 0; i < buttons_count(); ++i) {
         BUTTON *b = button_get(i);

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,9 @@
 
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
@@ -27,6 +30,7 @@
 #include "src/main_standins.h"
 #include "src/main_tabs.h"
 #include "src/perks.h"
+#include "src/scripting.h"
 #include "src/settings.h"
 #include "src/thing.h"
 
@@ -190,8 +194,12 @@ TEST_F(CharMake, RollFillsTheCustomRecordWithAnUnlockedPerkAndTrait) {
         seen.insert(c.perk);
         EXPECT_STREQ(c.trait, "Grumpy");
         EXPECT_EQ(c.id, CHARMAKE_LEADER);
-        EXPECT_STREQ(charmake_selected_perk()->name, c.perk);
+        EXPECT_EQ(charmake_selected_perk(), nullptr);  // the maker's choice is record 1's alone
     }
+    charmake_roll_a_char(CHARMAKE_EDIT_ID);
+    ASSERT_NE(charmake_selected_perk(), nullptr);
+    EXPECT_STREQ(charmake_selected_perk()->name, custom(CHARMAKE_EDIT_ID).perk);
+    EXPECT_STREQ(charmake_selected_trait()->name, "Grumpy");
     EXPECT_EQ(seen, (std::set<std::string>{"Tough", "Quick"}));  // never the locked one
     EXPECT_EQ(game_characters, game.characters);  // the game pool is active again
     EXPECT_EQ(game.characters[CHARMAKE_LEADER].id, 0);  // and untouched
@@ -292,6 +300,283 @@ TEST_F(CharMake, ArrowsWrapAtTheCountAndStandStillWithNone) {
     b.pointer_x = 110;
     btn_rotate_uint16_val(&b, BUTTON_MSG_CLICK);
     EXPECT_EQ(v, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the screen, by clicks
+
+namespace {
+
+// The screen beneath: runs the shell's frame, so the events reach the scripts.
+void base_enter() {}
+void base_update() { main_update_with_buttons(1); }
+STATE base_state = {base_enter, base_update, nullptr, nullptr};
+
+class MakerScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        settings[SET_GRAIN] = 0;
+        layout_compute(zov_w(), zov_h());
+        chara_reset();
+        perks_init();
+        cyoa_reset();
+        mrand_seed = 99;
+        zov_ticks = 1000;
+        kit::mouse_move(1, kit::WIN_H - 1);
+        kit::switch_to(&base_state);
+    }
+    void TearDown() override {
+        kit::stop_events();
+        kit::close_sheets();
+        kit::reset_shell();
+        perks_init();
+        chara_reset();
+    }
+    static void open() {
+        main_new_to_char_maker();
+        kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    }
+    static CHARACTER &edited() { return session.custom_chars[CHARMAKE_EDIT_ID]; }
+    static BUTTON *arrow(BUTTON_FN fn, const void *value) {
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == fn && button_get(i)->data == value) return button_get(i);
+        return nullptr;
+    }
+    static BUTTON *middle(const void *value) {
+        for (int i = 0; i < buttons_count(); ++i) {
+            BUTTON *b = button_get(i);
+            if (b->data == value && b->callback != btn_rotate_uint16_val_inc && b->callback != btn_rotate_uint16_val_dec)
+                return b;
+        }
+        return nullptr;
+    }
+    // A click, then the ticks a rebuilt screen waits before it takes the next.
+    static void click(BUTTON *b) {
+        ASSERT_NE(b, nullptr);
+        kit::click(b);
+        kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    }
+    static void click(const char *caption) { click(kit::find(caption)); }
+    static std::string shown(const char *format, int n) {
+        char text[40];
+        std::snprintf(text, sizeof text, format, n);
+        return text;
+    }
+    static int count(const std::vector<int32_t> &v, int32_t x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
+};
+
+TEST_F(MakerScreen, HeadAndBodyModesShowTheirSelectors) {
+    open();
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &customize_reenter_state}));
+    for (const char *text : {"Custom Character", "HEAD", "BODY", "NAME", "PERK", "TRAIT", "HEAD SETTINGS", "Random",
+                             "Save", "Load"})
+        EXPECT_NE(kit::find(text), nullptr) << text;
+    const CHARACTER &c = edited();
+    // HAIR, HAT, SHADES and EXTRA show the value (0 is none); the others the value + 1.
+    const struct {
+        const char *format;
+        int shown;
+    } head_rows[] = {
+        {"\022 FACE %d \022", c.headtype + 1},  {"\022 SKIN CLR %d \022", c.skincolour + 1},
+        {"\022 HAIR %d \022", c.hairtype},      {"\022 HAIR CLR %d \022", c.haircolour + 1},
+        {"\022 HAT %d \022", c.hattype},        {"\022 SHADES %d \022", c.glassestype},
+        {"\022 EXTRA %d \022", c.facetype},
+    };
+    for (const auto &r : head_rows) EXPECT_NE(kit::find(shown(r.format, r.shown).c_str()), nullptr) << r.format;
+    kit::render();
+    kit::save_png("charmake_head.png");
+
+    click("BODY");
+    EXPECT_EQ(charmake_edit_mode(), CHARMAKE_MODE_BODY);
+    EXPECT_TRUE(kit::find("BODY")->highlighted);
+    EXPECT_NE(kit::find("BODY SETTINGS"), nullptr);
+    EXPECT_EQ(middle(&c.headtype), nullptr);
+    const struct {
+        const char *format;
+        int shown;
+    } body_rows[] = {
+        {"\022 GENDER %d \022", c.female + 1}, {"\022 TOP %d \022", c.torsotype + 1},
+        {"\022 SIZE %d \022", c.bodytype + 1}, {"\022 BOTTOMS %d \022", c.legstype + 1},
+    };
+    for (const auto &r : body_rows) EXPECT_NE(kit::find(shown(r.format, r.shown).c_str()), nullptr) << r.format;
+    kit::render();
+    kit::save_png("charmake_body.png");
+}
+
+TEST_F(MakerScreen, ArrowsWrapAtTheCountNotAtZero) {
+    open();
+    CHARACTER &c = edited();
+    const int faces = char_head_count(c.female), hairs = char_hair_count(c.female) + 1;
+    ASSERT_GT(faces, 1);
+    ASSERT_GT(hairs, 1);
+    c.headtype = static_cast<int16_t>(faces - 1);
+    c.hairtype = 0;
+    click(arrow(btn_rotate_uint16_val_inc, &c.headtype));
+    EXPECT_EQ(c.headtype, 0);  // the count itself is never shown
+    EXPECT_NE(kit::find(shown("\022 FACE %d \022", 1).c_str()), nullptr);
+    click(arrow(btn_rotate_uint16_val_dec, &c.headtype));
+    EXPECT_EQ(c.headtype, faces - 1);
+    EXPECT_NE(kit::find(shown("\022 FACE %d \022", faces).c_str()), nullptr);
+    click(arrow(btn_rotate_uint16_val_dec, &c.hairtype));
+    EXPECT_EQ(c.hairtype, hairs - 1);  // from none to the last style
+    EXPECT_NE(kit::find(shown("\022 HAIR %d \022", hairs - 1).c_str()), nullptr);
+    click(arrow(btn_rotate_uint16_val_inc, &c.hairtype));
+    EXPECT_EQ(c.hairtype, 0);
+    EXPECT_NE(kit::find("\022 HAIR 0 \022"), nullptr);
+}
+
+TEST_F(MakerScreen, AnArrowValidatesTheLooksAndStampsANewSeed) {
+    open();
+    CHARACTER &c = edited();
+    c.skincolour = static_cast<int16_t>(skin_pal[0] + 2);  // from a file: past the palette
+    const int32_t seed = c.seed;
+    click(arrow(btn_rotate_uint16_val_inc, &c.headtype));
+    EXPECT_LT(static_cast<uint16_t>(c.skincolour), skin_pal[0]);
+    EXPECT_NE(c.seed, seed);
+}
+
+TEST_F(MakerScreen, GenderByArrowRebuildsWithTheOtherCounts) {
+    open();
+    click("BODY");
+    CHARACTER &c = edited();
+    c.female = 0;
+    c.legstype = static_cast<int16_t>(char_body_count(0) - 1);
+    click(arrow(btn_rotate_uint16_val_inc, &c.female));
+    EXPECT_EQ(c.female, 1);
+    EXPECT_LT(static_cast<uint16_t>(c.legstype), char_body_count(1));
+    EXPECT_EQ(arrow(btn_rotate_uint16_val_inc, &c.torsotype)->limit, char_body_count(1));
+}
+
+TEST_F(MakerScreen, RollingHairTakesTheHatOff) {
+    open();
+    CHARACTER &c = edited();
+    c.hattype = 1;
+    click(middle(&c.hairtype));
+    EXPECT_EQ(c.hattype, 0);
+    EXPECT_NE(kit::find("\022 HAT 0 \022"), nullptr);
+}
+
+TEST_F(MakerScreen, RandomRollsTheWholeCharacter) {
+    open();
+    CHARACTER &c = edited();
+    std::strcpy(c.name, "Kept?");
+    click("Random");
+    EXPECT_STRNE(c.name, "Kept?");
+    EXPECT_EQ(c.id, CHARMAKE_EDIT_ID);
+    EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);
+    EXPECT_EQ(game_characters, game.characters);
+}
+
+TEST_F(MakerScreen, ThePreviewTurnsThroughFourFacings) {
+    open();
+    BUTTON *panel = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->data == charmake_dude()) panel = button_get(i);
+    ASSERT_NE(panel, nullptr);
+    const THING *d = charmake_dude();
+    const int expected[][2] = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    for (const auto &e : expected) {
+        click(panel);
+        EXPECT_EQ(d->flip, e[0]);
+        EXPECT_EQ(d->turnframe, e[1]);
+    }
+}
+
+TEST_F(MakerScreen, SaveAndLoadOpenTheSlotPagesAndComeBack) {
+    open();
+    click("Save");
+    click("Load");
+    const auto &probe = standin_probe();
+    EXPECT_EQ(std::vector<std::string>(probe.begin(), probe.end()),
+              (std::vector<std::string>{"charsave_state", "charload_state"}));
+    EXPECT_EQ(state_current(), &customize_reenter_state);
+}
+
+TEST_F(MakerScreen, LeavingPostsEventFourOnce) {
+    kit::record_events();
+    open();
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_LOAD_CUSTCHARS), 1);
+    click(main_tabscreen_start_btn);
+    kit::tick(3);
+    EXPECT_EQ(state_current(), &base_state);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_SELECT), 1);
+    // ESC clicks the same arrow: again one event 4 and no escape event.
+    open();
+    kit::key(SDLK_ESCAPE);
+    kit::tick(3);
+    EXPECT_EQ(state_current(), &base_state);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_SELECT), 2);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_ESC), 0);
+}
+
+TEST_F(MakerScreen, PerkButtonOpensThePickerAndGoodTakesTheRecord) {
+    std::strcpy(perks.perk[0].name, "Tough");
+    std::strcpy(perks.perk[0].desc, "Hard to kill.");
+    perks.perk_count = 1;
+    open();
+    CHARACTER &c = edited();
+    EXPECT_STREQ(c.perk, "Tough");  // rolled on entry
+    const BUTTON *b = kit::find("Tough");
+    ASSERT_NE(b, nullptr);
+    click(kit::find("Tough"));
+    EXPECT_EQ(state_current(), &perkntrait_state);
+    EXPECT_NE(kit::find("SELECT PERK"), nullptr);
+    EXPECT_TRUE(kit::find("Tough")->highlighted);  // the maker's current perk
+    std::strcpy(c.perk, "");
+    click(kit::find("Tough"));
+    kit::tick(12);
+    for (int i = 0; i < 3 && kit::find("Good"); ++i) click("Good");  // the first may only finish the typing
+    kit::tick(3);
+    EXPECT_EQ(state_current(), &customize_reenter_state);
+    EXPECT_STREQ(c.perk, "Tough");
+    EXPECT_NE(kit::find("Tough"), nullptr);
+}
+
+// The title's INFO button posts event 5; the sample scripts answer it with
+// to-new-char-maker, and the maker rolls from the sample perks.
+TEST_F(MakerScreen, TheSampleScriptsOpenTheMakerOnInfo) {
+    script_reset();
+    ASSERT_EQ(script_init(), 0);
+    main_trigger_event(MAIN_EVENT_DO_INFO);
+    main_deliver_events();
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &customize_reenter_state}));
+    const std::string perk = edited().perk, trait = edited().trait;
+    EXPECT_TRUE(perk == "Tough" || perk == "Scout") << perk;  // never the locked Medic
+    EXPECT_TRUE(trait == "Grumpy" || trait == "Calm") << trait;
+    EXPECT_NE(kit::find(perk.c_str()), nullptr);  // the perk button shows it
+    script_reset();
+}
+
+// The name is kept to 39 characters (its 40 bytes end in a zero). Without a
+// font the edit field's 96-pixel rule measures nothing, so the bytes bind;
+// with the sample font's 6-pixel glyphs that rule binds first, at 16.
+TEST_F(MakerScreen, FortyFiveKeysLeaveThirtyNineCharacters) {
+    for (bool font : {false, true}) {
+        SCOPED_TRACE(font ? "with the font" : "without a font");
+        if (!font) kit::close_sheets();
+        else ASSERT_TRUE(kit::load_sheets());
+        open();
+        CHARACTER &c = edited();
+        std::memset(c.name, 0, sizeof c.name);
+        BUTTON *field = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == main_btn_edit_focus) field = button_get(i);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text, c.name);  // edited in place
+        click(field);
+        ASSERT_EQ(main_edit_focus(), field);
+        for (int i = 0; i < 45; ++i) kit::type(static_cast<char>('a' + i % 26));
+        EXPECT_EQ(std::strlen(c.name), font ? 16u : 39u);
+        EXPECT_EQ(std::string(c.name), std::string("abcdefghijklmnopqrstuvwxyzabcdefghijklm").substr(0, font ? 16 : 39));
+        kit::key(SDLK_RETURN);
+        EXPECT_EQ(main_edit_focus(), nullptr);
+        EXPECT_EQ(state_current(), &customize_reenter_state);  // Enter ends the edit, not the screen
+        click(main_tabscreen_start_btn);
+    }
 }
 
 }  // namespace
