@@ -7,8 +7,10 @@
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
+#include "framework/core/glyphs.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
@@ -100,12 +102,14 @@ void drag(VEC2 window, int held, float s) {
     }
 }
 
-void plot_glyph_scaled(const char *glyph, double sx, double sy, int shadow) {
+// The box glyph stretched over a box of half-sizes (hw, hh), whatever the glyph's own cell size.
+void plot_box(double hw, double hh) {
+    static const char box[] = "\201";
+    const int gw = glyph_w(&font6x8, 129), gh = glyph_h(&font6x8, 129);
     const TURTLE saved = turtle;
-    turtle.scalex *= sx;
-    turtle.scaley *= sy;
-    if (shadow) plot_text(glyph, 1);
-    else plot_text_noshadow(glyph, 1);
+    turtle.scalex *= 2 * hw / (gw > 0 ? gw : 8);
+    turtle.scaley *= 2 * hh / (gh > 0 ? gh : 8);
+    plot_text_noshadow(box, 1);
     turtle = saved;
 }
 
@@ -215,7 +219,6 @@ int32_t btn_delete(BUTTON *b, int32_t msg) {
 
 void draw_nodes() {
     const TURTLE origin = turtle;
-    static const char box[] = "\201";
     for (int id = 1; id < NODE_SLOTS; ++id) {
         const NODE &n = ne.nodes[id];
         if (!n.id) continue;
@@ -223,7 +226,7 @@ void draw_nodes() {
         if ((std::fabs(n.y - camera.y) - n.hh) * origin.scaley * 0.5 > scaled_h) continue;
         pen_at(origin, n.x, n.y);
         const TURTLE centre = turtle;
-        if (id == ne.current) plot_glyph_scaled(box, (n.hw + 4) / 4, (n.hh + 4) / 4, 0);
+        if (id == ne.current) plot_box(n.hw + 4, n.hh + 4);  // the frame
         if (id == ne.fresh) {
             turtle.r = turtle.g = turtle.b = 0;
         } else {
@@ -231,7 +234,7 @@ void draw_nodes() {
             turtle.g *= n.g;
             turtle.b *= n.b;
         }
-        plot_glyph_scaled(box, n.hw / 4, n.hh / 4, 0);
+        plot_box(n.hw, n.hh);
         turtle = centre;
         turtle_trans(6 - n.hw, n.hh - 6);
         char label[8];

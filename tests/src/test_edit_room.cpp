@@ -438,6 +438,8 @@ struct WindowCase {
     void (*run)(EditRoomWindow &w);
 };
 
+void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.name; }
+
 class EditRoomWindow : public EditRoomScreen, public testing::WithParamInterface<WindowCase> {
 public:
     void SetUp() override {

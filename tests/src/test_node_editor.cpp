@@ -178,8 +178,7 @@ TEST_F(NodeEditor, DraggingThePlanePansAndDrifts) {
 
 TEST_F(NodeEditor, DraggingANodeOntoTheDeleteButtonFreesIt) {
     click_at(100, 100);
-    click_at(100, 100);
-    ASSERT_EQ(node_editor.fresh, 0);
+    ASSERT_EQ(node_editor.fresh, 1);  // not placed yet
     BUTTON *del = kit::find("\237");
     ASSERT_NE(del, nullptr);
     EXPECT_GT(del->x, node_editor.panel_left);
@@ -195,9 +194,10 @@ TEST_F(NodeEditor, DraggingANodeOntoTheDeleteButtonFreesIt) {
     kit::tick();
     EXPECT_EQ(node_editor.nodes[1].id, 0);
     EXPECT_EQ(sounds_of(sound_noise_fx), 1);
-    // The next click on the plane makes a node again.
+    // The next click on the plane makes a node again, not a move of the deleted one.
     click_at(100, 100);
     EXPECT_EQ(used(), 1);
+    EXPECT_EQ(node_editor.fresh, 1);
 }
 
 TEST_F(NodeEditor, TabVisitsTheNodesAndBleepsWithNone) {
