@@ -76,7 +76,6 @@ void standin_reset() {
 
 
 
-STATE customize_state = {};
 void gamestart_go() {
     mark("gamestart_go");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
@@ -113,9 +112,3 @@ std::vector<STANDIN_REPORT> standin_reports;
 
 // --- the game screens' pop-up layouts
 void charselect_layout() { mark("charselect_layout"); }
-
-// --- until the character maker lands
-void charmake_load_chars() {
-    mark("charmake_load_chars");
-    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
-}
