@@ -77,10 +77,6 @@ void standin_reset() {
 
 
 STATE customize_state = {};
-void gamestart_go() {
-    mark("gamestart_go");
-    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
-}
 
 
 
@@ -118,4 +114,33 @@ void charselect_layout() { mark("charselect_layout"); }
 void charmake_load_chars() {
     mark("charmake_load_chars");
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+}
+
+// --- for issue 43 until charmake lands
+int charmake_roll_a_char(int id) {
+    CHARACTER *was = main_select_custom_chars();
+    chara_gen_ex2(id, 0);
+    game_characters = was;
+    return id;
+}
+
+// --- for issue 43 until custom_chars slots land
+// Goes straight back: no slot screen yet.
+STATE charload_state = {nullptr, [] { main_state_pop(); }, nullptr, nullptr};
+int charmake_is_slot_used(int slot) {
+    const CHARACTER *c = chara_get_custom(slot + 2);
+    return slot >= 0 && slot < 96 && c && c->name[0] ? 1 : 0;
+}
+int charmake_count_custchars() {
+    int n = 0;
+    for (int slot = 0; slot < 96; ++slot) n += charmake_is_slot_used(slot);
+    return n;
+}
+void charmake_set_load_to_char(CHARACTER *) {}
+void charmake_do_load_from_slot(CHARACTER *target, int slot) {
+    const CHARACTER *c = chara_get_custom(slot + 2);
+    if (!target || !c || slot < 0 || slot >= 96) return;
+    const int32_t id = target->id;
+    std::memcpy(static_cast<void *>(target), c, sizeof *c);
+    target->id = id;
 }

@@ -18,7 +18,6 @@ void standin_reset();
 
 // --- dialogs, pop-up screen and character maker
 extern STATE customize_state;
-void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
 // --- maps and tiles: what the movement module answers, until it is in
 struct THING;
 struct SPRITE;
@@ -35,3 +34,11 @@ extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, i
 void charselect_layout();
 // --- until the character maker lands
 void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
+// --- for issue 43 until charmake lands
+int charmake_roll_a_char(int id);  // a fresh custom record id; answers id
+// --- for issue 43 until custom_chars slots land
+extern STATE charload_state;
+int charmake_is_slot_used(int slot);   // slot 0..95
+int charmake_count_custchars();
+void charmake_set_load_to_char(CHARACTER *target);
+void charmake_do_load_from_slot(CHARACTER *target, int slot);
