@@ -107,9 +107,6 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
 std::vector<STANDIN_REPORT> standin_reports;
 
 
-// --- the game screens' pop-up layouts
-void charselect_layout() { mark("charselect_layout"); }
-
 // --- until the character maker lands
 void charmake_load_chars() {
     mark("charmake_load_chars");

@@ -30,8 +30,6 @@ void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-// --- the game screens' pop-up layouts
-void charselect_layout();
 // --- until the character maker lands
 void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
 // --- for issue 43 until charmake lands
