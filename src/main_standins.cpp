@@ -117,27 +117,33 @@ void charmake_load_chars() {
 int charmake_roll_a_char(int id) {
     CHARACTER *was = main_select_custom_chars();
     chara_gen_ex2(id, 0);
+    validate_body(id);
     game_characters = was;
     return id;
 }
 
-// --- for issue 43 until custom_chars slots land
-// Goes straight back: no slot screen yet.
-STATE charload_state = {nullptr, [] { main_state_pop(); }, nullptr, nullptr};
-int charmake_is_slot_used(int slot) {
-    const CHARACTER *c = chara_get_custom(slot + 2);
-    return slot >= 0 && slot < 96 && c && c->name[0] ? 1 : 0;
+namespace {
+uint16_t wrap_look(int16_t value, int count) {
+    const auto v = static_cast<uint16_t>(value);
+    return count > 0 ? static_cast<uint16_t>(v % count) : 0;
 }
-int charmake_count_custchars() {
-    int n = 0;
-    for (int slot = 0; slot < 96; ++slot) n += charmake_is_slot_used(slot);
-    return n;
-}
-void charmake_set_load_to_char(CHARACTER *) {}
-void charmake_do_load_from_slot(CHARACTER *target, int slot) {
-    const CHARACTER *c = chara_get_custom(slot + 2);
-    if (!target || !c || slot < 0 || slot >= 96) return;
-    const int32_t id = target->id;
-    std::memcpy(static_cast<void *>(target), c, sizeof *c);
-    target->id = id;
+int palette_colours(const uint32_t *pal) { return static_cast<int>(std::min<uint32_t>(pal[0], 256)); }
+}  // namespace
+
+int32_t validate_body(int id) {
+    CHARACTER *c = chara_get_custom(id);
+    if (!c) return 0;
+    const int f = c->female;
+    c->headtype = static_cast<int16_t>(wrap_look(c->headtype, char_head_count(f)));
+    c->torsotype = static_cast<int16_t>(wrap_look(c->torsotype, char_body_count(f)));
+    c->legstype = static_cast<int16_t>(wrap_look(c->legstype, char_body_count(f)));
+    c->glassestype = static_cast<int16_t>(wrap_look(c->glassestype, char_glasses_count(f) + 1));
+    c->hairtype = static_cast<int16_t>(wrap_look(c->hairtype, char_hair_count(f) + 1));
+    c->hattype = static_cast<int16_t>(wrap_look(c->hattype, char_hat_count(f) + 1));
+    c->facetype = static_cast<int16_t>(wrap_look(c->facetype, char_beard_count(f) + 1));
+    c->bodytype = static_cast<int16_t>(wrap_look(c->bodytype, 4));
+    c->skincolour = static_cast<int16_t>(wrap_look(c->skincolour, palette_colours(skin_pal)));
+    c->haircolour = static_cast<int16_t>(wrap_look(c->haircolour, palette_colours(hair_pal)));
+    c->seed = static_cast<int32_t>(hash1way(c, sizeof *c, 0x4B563254u));
+    return c->seed;
 }

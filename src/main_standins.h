@@ -34,9 +34,7 @@ extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, i
 void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
 // --- for issue 43 until charmake lands
 int charmake_roll_a_char(int id);  // a fresh custom record id; answers id
-// --- for issue 43 until custom_chars slots land
-extern STATE charload_state;
-int charmake_is_slot_used(int slot);   // slot 0..95
-int charmake_count_custchars();
-void charmake_set_load_to_char(CHARACTER *target);
-void charmake_do_load_from_slot(CHARACTER *target, int slot);
+// Brings the looks of custom record id into range (FACE, TOP, BOTTOMS below their counts,
+// HAIR, HAT, SHADES, EXTRA below count + 1, SIZE below 4, the colours below their palettes'
+// counts; 0 where there are none) and stamps and answers its .seed.
+int32_t validate_body(int id);
