@@ -298,9 +298,12 @@ TEST_F(CharSelect, ASecondPadsStartOpensItInAMission) {
     party(2, 1);
     game_tick_reset();
     controls_replace_and_set_key_mapping(1, CMD_START, 0, 0, K_J);  // player 2's start on a key
+    const auto focus = zov_settings.has_focus.load();
+    zov_settings.has_focus = 1;  // else the pause screen opens
     keyevent[K_J] = INPUT_EVENT_PRESS;
     game_mission_update();
     keyevent[K_J] = 0;
+    zov_settings.has_focus = focus;
     EXPECT_EQ(state_current(), &popup_state);
     EXPECT_EQ(popup_layout_func(), &charselect_layout);
     EXPECT_EQ(cursors_active(), 2);  // the joining pad's cursor shows
