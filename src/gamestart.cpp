@@ -13,6 +13,7 @@
 #include "framework/extras/calc.h"
 #include "src/character.h"
 #include "src/cursor.h"
+#include "src/charmake.h"
 #include "src/custom_chars.h"
 #include "src/gamemodes.h"
 #include "src/graphics.h"

@@ -16,8 +16,6 @@ struct PARTICLE;
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- dialogs, pop-up screen and character maker
-extern STATE customize_state;
 // --- maps and tiles: what the movement module answers, until it is in
 struct THING;
 struct SPRITE;
@@ -30,11 +28,3 @@ void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-// --- until the character maker lands
-void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
-// --- for issue 43 until charmake lands
-int charmake_roll_a_char(int id);  // a fresh custom record id; answers id
-// Brings the looks of custom record id into range (FACE, TOP, BOTTOMS below their counts,
-// HAIR, HAT, SHADES, EXTRA below count + 1, SIZE below 4, the colours below their palettes'
-// counts; 0 where there are none) and stamps and answers its .seed.
-int32_t validate_body(int id);
