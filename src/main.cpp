@@ -20,6 +20,7 @@
 #include "src/cursor.h"
 #include "src/game.h"
 #include "src/graphics.h"
+#include "src/gamestart.h"
 #include "src/layout.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"

@@ -58,7 +58,6 @@
 namespace {
 void standin_things_reset();
 std::vector<std::string> probe;
-void mark(const char *name) { probe.emplace_back(name); }
 }  // namespace
 
 std::vector<std::string> &standin_probe() { return probe; }
@@ -76,10 +75,6 @@ void standin_reset() {
 
 
 
-void gamestart_go() {
-    mark("gamestart_go");
-    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
-}
 
 
 
@@ -110,5 +105,3 @@ void game_wielded_weapon_script_event(THING *, int32_t event) {
 std::vector<STANDIN_REPORT> standin_reports;
 
 
-// --- the game screens' pop-up layouts
-void charselect_layout() { mark("charselect_layout"); }

@@ -16,8 +16,6 @@ struct PARTICLE;
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- dialogs, pop-up screen and game start
-void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
 // --- maps and tiles: what the movement module answers, until it is in
 struct THING;
 struct SPRITE;
@@ -30,5 +28,3 @@ void game_wielded_weapon_script_event(THING *t, int32_t event);
 // --- reports seen through the effects' report tap, which standin_reset installs
 struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
-// --- the game screens' pop-up layouts
-void charselect_layout();
