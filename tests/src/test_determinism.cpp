@@ -1,0 +1,344 @@
+// A seeded mission replays byte for byte: the sample scripts, the sample
+// party on a generated region with zombies, the leader walked and fighting
+// through player 0's held keys, 600 ticks of the running mission state, run
+// twice from a full reset in one process. The game record and the thing table
+// must come out equal; a difference is named by its first field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sine.h"
+#include "framework/core/state.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "record_fields.h"
+#include "src/ai_common.h"
+#include "src/character.h"
+#include "src/controls.h"
+#include "src/cursor.h"
+#include "src/game.h"
+#include "src/game_draw.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
+#include "src/humans.h"
+#include "src/layout.h"
+#include "src/lighting.h"
+#include "src/locationdef.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_music.h"
+#include "src/main_services.h"
+#include "src/main_standins.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/path.h"
+#include "src/pets.h"
+#include "src/popup.h"
+#include "src/regiondef.h"
+#include "src/roomdef.h"
+#include "src/screen_utils.h"
+#include "src/scripting.h"
+#include "src/scripting_general.h"
+#include "src/scripting_mapgen.h"
+#include "src/scripting_particles.h"
+#include "src/scripting_synth.h"
+#include "src/scripting_weapons.h"
+#include "src/sounds.h"
+#include "src/swapmeet.h"
+#include "src/team.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+#include "src/vehicle.h"
+#include "src/weapons.h"
+#include "src/zombies.h"
+
+namespace {
+
+constexpr uint32_t SEED = 0x5EED46u, GAME_SEED = 0x46B0u;
+constexpr int TICKS = 600, ZOMBIES = 60;
+
+// Every module with state a mission reads, back to how a fresh process has it.
+void full_reset() {
+    main_reset();
+    main_buttons_reset();
+    main_services_reset();
+    main_text_reset();
+    main_music_reset();
+    standin_reset();
+    state_init();
+    input_init();
+    buttons_init();
+    cursor_init();
+    error_init_log();
+    screen_utils_reset();
+    team_reset();
+    team_popups_reset();
+    popup_reset();
+    premission_reset();
+    swapmeet_reset();
+    script_reset();
+    script_general_reset();
+    script_mapgen_reset();
+    script_particles_reset();
+    script_synth_reset();
+    script_weapons_reset();
+    init_sine_table();
+    particles_init();
+    game_reset();
+    game_fx_reset();
+    game_tick_reset();
+    game_draw_reset();
+    lighting_reset();
+    sounds_reset();
+    chara_reset();
+    game_things_init();
+    thing_move_reset();
+    map_reset();
+    regiondef_init();
+    mapgen_init();
+    mapgen_locations_clear();
+    mapgen_rooms_clear();
+    mapgen_buildings_reset();
+    roomdef_plot_reset();
+    weapons_init();
+    weapons_guns_reset();
+    human_tick_reset();
+    human_anim_reset();
+    human_use_reset();
+    ai_common_reset();
+    path_reset();
+    zombies_reset();
+    zombies_ai_reset();
+    zombies_draw_reset();
+    pets_reset();
+    vehicle_reset();
+    main_controls_setup_default_mappings();
+    if (!wrapper_window()) wrapper_set_display_size(480, 320);
+    layout_reset();
+    layout_compute(zov_w(), zov_h());
+    turtle_reset();
+    zov_ticks = 0;
+    game_ticks = 0;
+    zov_settings.has_focus = 1;
+}
+
+// Player 0's keys for tick n: a walk that turns every 50 ticks, stops now and
+// then, and an attack held for 8 ticks out of every 24.
+std::vector<int> keys_at(int n) {
+    static constexpr int walk[][2] = {{K_RIGHT, 0}, {K_DOWN, 0}, {K_LEFT, K_UP}, {0, 0}, {K_UP, 0}, {K_RIGHT, K_DOWN}};
+    std::vector<int> held;
+    for (int k : walk[(n / 50) % 6])
+        if (k) held.push_back(k);
+    if (n % 24 < 8) held.push_back(K_X);
+    return held;
+}
+
+void key_event(int code, int kind) {
+    INPUT_EVENT e{};
+    e.kind = kind;
+    e.code = code;
+    e.tick = zov_ticks;
+    input_add_event(&e);
+}
+
+// The records as compared: pointer fields hold the slot they name, word
+// handles the handle-table slot (their generation moves on at every boot in
+// one process, as it must: an old boot's handles name nothing).
+struct Snapshot {
+    std::vector<unsigned char> game, things;
+};
+
+void put_slot(size_t off, void *ctx) {
+    auto *bytes = static_cast<std::vector<unsigned char> *>(ctx);
+    THING *p;
+    std::memcpy(&p, bytes->data() + off, sizeof p);
+    const uint64_t slot = p ? static_cast<uint64_t>(thing_id(p)) : 0;
+    std::memcpy(bytes->data() + off, &slot, sizeof slot);
+}
+
+void put_handle_slot(size_t off, void *ctx) {
+    auto *bytes = static_cast<std::vector<unsigned char> *>(ctx);
+    uint32_t h;
+    std::memcpy(&h, bytes->data() + off, sizeof h);
+    h &= 0xFFFFFu;
+    std::memcpy(bytes->data() + off, &h, sizeof h);
+}
+
+Snapshot take() {
+    Snapshot s;
+    s.game.resize(sizeof game);
+    std::memcpy(s.game.data(), &game, sizeof game);
+    record_field_offsets(record_fields_GAME, 'p', put_slot, &s.game);
+    record_field_offsets(record_fields_GAME, 'h', put_handle_slot, &s.game);
+    s.things.resize(sizeof things);
+    std::memcpy(s.things.data(), things, sizeof things);
+    for (int id = 0; id < THING_SLOTS; ++id) {
+        std::vector<unsigned char> one(s.things.begin() + id * sizeof(THING), s.things.begin() + (id + 1) * sizeof(THING));
+        record_field_offsets(record_fields_THING, 'h', put_handle_slot, &one);
+        std::copy(one.begin(), one.end(), s.things.begin() + id * sizeof(THING));
+    }
+    return s;
+}
+
+// Field bytes only, so padding never tells two ticks apart.
+uint64_t digest(const Snapshot &s) {
+    std::string packed;
+    record_pack(record_fields_GAME, s.game.data(), &packed);
+    for (int id = 0; id < THING_SLOTS; ++id) record_pack(record_fields_THING, s.things.data() + id * sizeof(THING), &packed);
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : packed) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string first_difference(const Snapshot &a, const Snapshot &b) {
+    std::string d = record_first_difference(record_fields_GAME, "game", a.game.data(), b.game.data());
+    for (int id = 0; d.empty() && id < THING_SLOTS; ++id) {
+        const std::string what = "things[" + std::to_string(id) + "]";
+        d = record_first_difference(record_fields_THING, what.c_str(), a.things.data() + id * sizeof(THING),
+                                    b.things.data() + id * sizeof(THING));
+    }
+    return d;
+}
+
+struct MissionRun {
+    std::vector<uint64_t> digests;  // after the start and after each tick
+    Snapshot end;
+    int zombies = 0, humans = 0;
+};
+
+int count_type(int type) {
+    int n = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id && things[id].typeid_ == type;
+    return n;
+}
+
+// One seeded mission: boot, the sample party, the mission start through its
+// state, zombies around the party, then TICKS ticks with the scripted keys.
+MissionRun mission(int ticks) {
+    MissionRun run;
+    full_reset();
+    EXPECT_EQ(script_init(), 0);
+    mrand_seed = SEED;
+    game_init();
+    game.gameseed = GAME_SEED;
+    script_do("sample-party");
+    EXPECT_GE(game_get_team_member(1), 1);
+    game_segue_to_mission();
+    zov_ticks.fetch_add(1);
+    state_update();  // the start state starts the mission and moves on to the running state
+    EXPECT_EQ(state_current(), &game_running_mission_state);
+    THING *leader = player_get();
+    EXPECT_NE(leader, nullptr);
+    if (!leader) return run;
+    {
+        MapSelection on(leader->mapid);
+        game_pos_zombify(leader->pos.x, leader->pos.y - 96.0f, ZOMBIES, 12);
+    }
+    std::vector<int> held;
+    run.digests.push_back(digest(take()));
+    for (int n = 0; n < ticks; ++n) {
+        const std::vector<int> next = keys_at(n);
+        for (int k : held)
+            if (std::find(next.begin(), next.end(), k) == next.end()) key_event(k, INPUT_EVENT_RELEASE);
+        for (int k : next)
+            if (std::find(held.begin(), held.end(), k) == held.end()) key_event(k, INPUT_EVENT_PRESS);
+        held = next;
+        zov_ticks.fetch_add(1);
+        input_update_events();
+        state_update();
+        input_clear_events();
+        run.digests.push_back(digest(take()));
+    }
+    run.end = take();
+    run.zombies = count_type(THING_ZOMBIE);
+    run.humans = count_type(THING_HUMAN);
+    return run;
+}
+
+class Determinism : public testing::Test {
+protected:
+    void TearDown() override {
+        script_reset();
+        game_things_init();
+        game_reset();
+        map_reset();
+        input_init();
+        state_init();
+        standin_reset();
+    }
+};
+
+TEST_F(Determinism, ASeededMissionReplaysByteForByte) {
+    const MissionRun a = mission(TICKS);
+    ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
+    // The mission did something worth replaying: a party, a crowd, a world that moved.
+    EXPECT_GE(a.humans, 2);
+    EXPECT_GT(a.zombies, ZOMBIES / 2);
+    EXPECT_EQ(game.mode, GAME_MODE_MISSION);
+    EXPECT_NE(a.digests.front(), a.digests.back());
+    const MissionRun b = mission(TICKS);
+    ASSERT_EQ(b.digests.size(), a.digests.size());
+    size_t tick = 0;
+    while (tick < a.digests.size() && a.digests[tick] == b.digests[tick]) ++tick;
+    EXPECT_EQ(tick, a.digests.size()) << "the runs part after tick " << tick;
+    EXPECT_EQ(first_difference(a.end, b.end), "");
+}
+
+// The comparison itself: a difference is named by record, index and field.
+TEST_F(Determinism, TheFirstDifferingFieldIsNamed) {
+    static THING a[2], b[2];
+    std::memset(a, 0, sizeof a);
+    std::memset(b, 0, sizeof b);
+    b[1].pos.y = 2.5f;
+    b[1].ai.steer.x = 1.0f;
+    EXPECT_EQ(record_first_difference(record_fields_THING, "things[1]", &a[1], &b[1]), "things[1].pos.y: 0 vs 2.5");
+    b[1].pos.y = 0;
+    EXPECT_EQ(record_first_difference(record_fields_THING, "things[1]", &a[1], &b[1]), "things[1].ai.steer.x: 0 vs 1");
+    static GAME g1, g2;
+    std::memset(&g1, 0, sizeof g1);
+    std::memset(&g2, 0, sizeof g2);
+    g2.characters[12].stats[3] = -2;
+    g2.mission.rooms[7].built = 1;
+    EXPECT_EQ(record_first_difference(record_fields_GAME, "game", &g1, &g2), "game.mission.rooms[7].built: 0 vs 1");
+    g2.mission.rooms[7].built = 0;
+    EXPECT_EQ(record_first_difference(record_fields_GAME, "game", &g1, &g2), "game.characters[12].stats[3]: 0 vs -2");
+    // Padding is in no row: bytes there never count.
+    std::memset(&g2, 0, sizeof g2);
+    reinterpret_cast<unsigned char *>(&g2)[offsetof(GAME, mode) + 1] = 0xAB;  // after the one-byte mode
+    EXPECT_EQ(record_first_difference(record_fields_GAME, "game", &g1, &g2), "");
+}
+
+// Every table covers its record: rows in order, inside it, and no gap wider
+// than alignment could leave.
+TEST_F(Determinism, TheFieldTablesCoverTheirRecords) {
+    struct Check {
+        static void table(const FieldTable &t, size_t size) {
+            size_t end = 0;
+            for (size_t i = 0; i < t.count; ++i) {
+                const FieldRow &r = t.rows[i];
+                EXPECT_GE(r.off, end) << t.type << "." << r.name;
+                EXPECT_LT(r.off - end, 8u) << t.type << "." << r.name << ": a field missing before it";
+                end = r.off + r.size * r.count;
+                if (r.sub) table(*r.sub, r.size);
+            }
+            EXPECT_LE(end, size) << t.type;
+            EXPECT_LT(size - end, 8u) << t.type << ": a field missing at the end";
+        }
+    };
+    Check::table(record_fields_THING, sizeof(THING));
+    Check::table(record_fields_GAME, sizeof(GAME));
+}
+
+}  // namespace
