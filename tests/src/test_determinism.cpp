@@ -1,8 +1,9 @@
 // A seeded mission replays byte for byte: the sample scripts, the sample
 // party on a generated region with zombies, the leader walked and fighting
 // through player 0's held keys, 600 ticks of the running mission state, run
-// twice from a full reset in one process. The game record and the thing table
-// must come out equal; a difference is named by its first field.
+// twice from a full reset in one process, the second from an odd tick count
+// (the mission must not depend on the tick it starts at). The game record and
+// the thing table must come out equal; a difference is named by its first field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,8 +70,9 @@ namespace {
 constexpr uint32_t SEED = 0x5EED46u, GAME_SEED = 0x46B0u;
 constexpr int TICKS = 600, ZOMBIES = 60;
 
-// Every module with state a mission reads, back to how a fresh process has it.
-void full_reset() {
+// Every module with state a mission reads, back to how a fresh process has it;
+// the tick counter starts at start_tick.
+void full_reset(int32_t start_tick) {
     main_reset();
     main_buttons_reset();
     main_services_reset();
@@ -129,7 +131,7 @@ void full_reset() {
     layout_reset();
     layout_compute(zov_w(), zov_h());
     turtle_reset();
-    zov_ticks = 0;
+    zov_ticks = start_tick;
     game_ticks = 0;
     zov_settings.has_focus = 1;
 }
@@ -155,7 +157,8 @@ void key_event(int code, int kind) {
 
 // The records as compared: pointer fields hold the slot they name, word
 // handles the handle-table slot (their generation moves on at every boot in
-// one process, as it must: an old boot's handles name nothing).
+// one process, as it must: an old boot's handles name nothing), and the
+// things' tick stamps count from the run's first tick.
 struct Snapshot {
     std::vector<unsigned char> game, things;
 };
@@ -176,16 +179,19 @@ void put_handle_slot(size_t off, void *ctx) {
     std::memcpy(bytes->data() + off, &h, sizeof h);
 }
 
-Snapshot take() {
+Snapshot take(int32_t start_tick) {
     Snapshot s;
     s.game.resize(sizeof game);
     std::memcpy(s.game.data(), &game, sizeof game);
     record_field_offsets(record_fields_GAME, 'p', put_slot, &s.game);
     record_field_offsets(record_fields_GAME, 'h', put_handle_slot, &s.game);
     s.things.resize(sizeof things);
-    std::memcpy(s.things.data(), things, sizeof things);
     for (int id = 0; id < THING_SLOTS; ++id) {
-        std::vector<unsigned char> one(s.things.begin() + id * sizeof(THING), s.things.begin() + (id + 1) * sizeof(THING));
+        THING t = things[id];
+        if (t.report_tick) t.report_tick -= start_tick;
+        if (t.use_press_tick) t.use_press_tick -= start_tick;
+        std::vector<unsigned char> one(sizeof t);
+        std::memcpy(one.data(), &t, sizeof t);
         record_field_offsets(record_fields_THING, 'h', put_handle_slot, &one);
         std::copy(one.begin(), one.end(), s.things.begin() + id * sizeof(THING));
     }
@@ -226,9 +232,9 @@ int count_type(int type) {
 
 // One seeded mission: boot, the sample party, the mission start through its
 // state, zombies around the party, then TICKS ticks with the scripted keys.
-MissionRun mission(int ticks) {
+MissionRun mission(int ticks, int32_t start_tick) {
     MissionRun run;
-    full_reset();
+    full_reset(start_tick);
     EXPECT_EQ(script_init(), 0);
     mrand_seed = SEED;
     game_init();
@@ -247,7 +253,7 @@ MissionRun mission(int ticks) {
         game_pos_zombify(leader->pos.x, leader->pos.y - 96.0f, ZOMBIES, 12);
     }
     std::vector<int> held;
-    run.digests.push_back(digest(take()));
+    run.digests.push_back(digest(take(start_tick)));
     for (int n = 0; n < ticks; ++n) {
         const std::vector<int> next = keys_at(n);
         for (int k : held)
@@ -259,9 +265,9 @@ MissionRun mission(int ticks) {
         input_update_events();
         state_update();
         input_clear_events();
-        run.digests.push_back(digest(take()));
+        run.digests.push_back(digest(take(start_tick)));
     }
-    run.end = take();
+    run.end = take(start_tick);
     run.zombies = count_type(THING_ZOMBIE);
     run.humans = count_type(THING_HUMAN);
     return run;
@@ -281,14 +287,14 @@ protected:
 };
 
 TEST_F(Determinism, ASeededMissionReplaysByteForByte) {
-    const MissionRun a = mission(TICKS);
+    const MissionRun a = mission(TICKS, 0);
     ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
     // The mission did something worth replaying: a party, a crowd, a world that moved.
     EXPECT_GE(a.humans, 2);
     EXPECT_GT(a.zombies, ZOMBIES / 2);
     EXPECT_EQ(game.mode, GAME_MODE_MISSION);
     EXPECT_NE(a.digests.front(), a.digests.back());
-    const MissionRun b = mission(TICKS);
+    const MissionRun b = mission(TICKS, 1001);
     ASSERT_EQ(b.digests.size(), a.digests.size());
     size_t tick = 0;
     while (tick < a.digests.size() && a.digests[tick] == b.digests[tick]) ++tick;
