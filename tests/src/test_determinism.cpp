@@ -2,8 +2,10 @@
 // party on a generated region with zombies, the leader walked and fighting
 // through player 0's held keys, 600 ticks of the running mission state, run
 // twice from a full reset in one process, the second from an odd tick count
-// (the mission must not depend on the tick it starts at). The game record and
-// the thing table must come out equal; a difference is named by its first field.
+// and with the film's grain and scratches shown (the mission must depend
+// neither on the tick it starts at nor on cosmetic settings). The game record
+// and the thing table must come out equal; a difference is named by its first
+// field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +57,7 @@
 #include "src/scripting_particles.h"
 #include "src/scripting_synth.h"
 #include "src/scripting_weapons.h"
+#include "src/settings.h"
 #include "src/sounds.h"
 #include "src/swapmeet.h"
 #include "src/team.h"
@@ -70,9 +73,15 @@ namespace {
 constexpr uint32_t SEED = 0x5EED46u, GAME_SEED = 0x46B0u;
 constexpr int TICKS = 600, ZOMBIES = 60;
 
-// Every module with state a mission reads, back to how a fresh process has it;
-// the tick counter starts at start_tick.
-void full_reset(int32_t start_tick) {
+// How a run differs from the other: where the tick counter starts and whether
+// the film's grain and scratches show.
+struct Variant {
+    int32_t start_tick;
+    int film;
+};
+
+// Every module with state a mission reads, back to how a fresh process has it.
+void full_reset(const Variant &v) {
     main_reset();
     main_buttons_reset();
     main_services_reset();
@@ -126,12 +135,13 @@ void full_reset(int32_t start_tick) {
     zombies_draw_reset();
     pets_reset();
     vehicle_reset();
-    main_controls_setup_default_mappings();
+    settings_defaults();  // the key mappings too
     if (!wrapper_window()) wrapper_set_display_size(480, 320);
     layout_reset();
     layout_compute(zov_w(), zov_h());
     turtle_reset();
-    zov_ticks = start_tick;
+    settings[SET_GRAIN] = settings[SET_SCRATCH] = v.film;
+    zov_ticks = v.start_tick;
     game_ticks = 0;
     zov_settings.has_focus = 1;
 }
@@ -157,8 +167,9 @@ void key_event(int code, int kind) {
 
 // The records as compared: pointer fields hold the slot they name, word
 // handles the handle-table slot (their generation moves on at every boot in
-// one process, as it must: an old boot's handles name nothing), and the
-// things' tick stamps count from the run's first tick.
+// one process, as it must: an old boot's handles name nothing), the things'
+// tick stamps count from the run's first tick, and a report's particle is
+// only there or not (the ring it is in also holds the cosmetic particles).
 struct Snapshot {
     std::vector<unsigned char> game, things;
 };
@@ -190,6 +201,7 @@ Snapshot take(int32_t start_tick) {
         THING t = things[id];
         if (t.report_tick) t.report_tick -= start_tick;
         if (t.use_press_tick) t.use_press_tick -= start_tick;
+        t.report_particle = t.report_particle != 0;
         std::vector<unsigned char> one(sizeof t);
         std::memcpy(one.data(), &t, sizeof t);
         record_field_offsets(record_fields_THING, 'h', put_handle_slot, &one);
@@ -232,9 +244,10 @@ int count_type(int type) {
 
 // One seeded mission: boot, the sample party, the mission start through its
 // state, zombies around the party, then TICKS ticks with the scripted keys.
-MissionRun mission(int ticks, int32_t start_tick) {
+MissionRun mission(int ticks, const Variant &v) {
+    const int32_t start_tick = v.start_tick;
     MissionRun run;
-    full_reset(start_tick);
+    full_reset(v);
     EXPECT_EQ(script_init(), 0);
     mrand_seed = SEED;
     game_init();
@@ -287,14 +300,14 @@ protected:
 };
 
 TEST_F(Determinism, ASeededMissionReplaysByteForByte) {
-    const MissionRun a = mission(TICKS, 0);
+    const MissionRun a = mission(TICKS, {0, 0});
     ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
     // The mission did something worth replaying: a party, a crowd, a world that moved.
     EXPECT_GE(a.humans, 2);
     EXPECT_GT(a.zombies, ZOMBIES / 2);
     EXPECT_EQ(game.mode, GAME_MODE_MISSION);
     EXPECT_NE(a.digests.front(), a.digests.back());
-    const MissionRun b = mission(TICKS, 1001);
+    const MissionRun b = mission(TICKS, {1001, 1});
     ASSERT_EQ(b.digests.size(), a.digests.size());
     size_t tick = 0;
     while (tick < a.digests.size() && a.digests[tick] == b.digests[tick]) ++tick;
