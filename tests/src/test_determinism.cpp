@@ -146,15 +146,35 @@ void full_reset(const Variant &v) {
     zov_settings.has_focus = 1;
 }
 
-// Player 0's keys for tick n: a walk that turns every 50 ticks, stops now and
-// then, and an attack held for 8 ticks out of every 24.
+// Player 0's keys for tick n: up through the building's door (the use key
+// tapped), a walk inside that turns every 40 ticks with the rifle fired now
+// and then, then down and out again.
 std::vector<int> keys_at(int n) {
-    static constexpr int walk[][2] = {{K_RIGHT, 0}, {K_DOWN, 0}, {K_LEFT, K_UP}, {0, 0}, {K_UP, 0}, {K_RIGHT, K_DOWN}};
+    static constexpr int walk[][2] = {{K_RIGHT, 0}, {K_UP, 0}, {K_LEFT, K_UP}, {0, 0}, {K_DOWN, K_LEFT}, {K_RIGHT, K_DOWN}};
     std::vector<int> held;
-    for (int k : walk[(n / 50) % 6])
-        if (k) held.push_back(k);
-    if (n % 24 < 8) held.push_back(K_X);
+    if (n < 150) {
+        held.push_back(K_UP);
+    } else if (n < 420) {
+        for (int k : walk[(n / 40) % 6])
+            if (k) held.push_back(k);
+        if (n % 30 < 6) held.push_back(K_X);
+    } else {
+        held.push_back(K_DOWN);
+    }
+    if (n % 12 < 2) held.push_back(K_Z);
     return held;
+}
+
+// The region's first building door with open ground below it, or false.
+bool door_with_ground_below(int *dx, int *dy) {
+    MapSelection on(0);
+    for (int y = 1; y + 3 < map_tiles_h(); ++y)
+        for (int x = 1; x + 1 < map_tiles_w(); ++x)
+            if (map_tile(x, y)->id == TILE_LINK_DOOR && !is_solid(x, y + 1) && !is_solid(x, y + 2)) {
+                *dx = x, *dy = y;
+                return true;
+            }
+    return false;
 }
 
 void key_event(int code, int kind) {
@@ -242,9 +262,10 @@ int count_type(int type) {
     return n;
 }
 
-// One seeded mission: boot, the sample party, the mission start through its
-// state, zombies around the party, then TICKS ticks with the scripted keys.
-MissionRun mission(int ticks, const Variant &v) {
+// One seeded mission: boot, the sample party, the region chosen (a script
+// line), the mission start through its state, zombies around the party, then
+// the ticks with the scripted keys.
+MissionRun mission(const char *region, int ticks, const Variant &v) {
     const int32_t start_tick = v.start_tick;
     MissionRun run;
     full_reset(v);
@@ -253,6 +274,7 @@ MissionRun mission(int ticks, const Variant &v) {
     game_init();
     game.gameseed = GAME_SEED;
     script_do("sample-party");
+    script_do(region);
     EXPECT_GE(game_get_team_member(1), 1);
     game_segue_to_mission();
     zov_ticks.fetch_add(1);
@@ -261,9 +283,25 @@ MissionRun mission(int ticks, const Variant &v) {
     THING *leader = player_get();
     EXPECT_NE(leader, nullptr);
     if (!leader) return run;
+    // The leader with the rifle (two tiles below a building's door when the
+    // region has one), the buddy with the crowbar, the zombies around them.
+    int door_x = 0, door_y = 0;
+    if (leader->mapid == 0 && door_with_ground_below(&door_x, &door_y)) {
+        leader->pos = {door_x * 16.0f + 8.0f, (door_y + 2) * 16.0f + 8.0f, 0.0f};
+        leader->oldpos = leader->pos;
+        leader->stun = 0;
+        leader->vel = {};
+    }
+    chara_get(leader->charid)->weapona = 1001;
+    chara_get(leader->charid)->loot[LOOT_RIFLE] = 40;
+    human_switch_to_weapon(leader, 0);
+    if (THING *buddy = thing_get_active(chara_get(game_get_team_member(1))->cur_thingid)) {
+        chara_get(buddy->charid)->weapona = 1000;
+        human_switch_to_weapon(buddy, 0);
+    }
     {
         MapSelection on(leader->mapid);
-        game_pos_zombify(leader->pos.x, leader->pos.y - 96.0f, ZOMBIES, 12);
+        game_pos_zombify(leader->pos.x, leader->pos.y, ZOMBIES, 10);
     }
     std::vector<int> held;
     run.digests.push_back(digest(take(start_tick)));
@@ -299,21 +337,31 @@ protected:
     }
 };
 
-TEST_F(Determinism, ASeededMissionReplaysByteForByte) {
-    const MissionRun a = mission(TICKS, {0, 0});
+// The sample street region, and the closed yard whose party starts inside a
+// generated house.
+class DeterminismRegion : public Determinism, public testing::WithParamInterface<const char *> {};
+
+TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
+    const MissionRun a = mission(GetParam(), TICKS, {0, 0});
     ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
     // The mission did something worth replaying: a party, a crowd, a world that moved.
     EXPECT_GE(a.humans, 2);
     EXPECT_GT(a.zombies, ZOMBIES / 2);
     EXPECT_EQ(game.mode, GAME_MODE_MISSION);
     EXPECT_NE(a.digests.front(), a.digests.back());
-    const MissionRun b = mission(TICKS, {1001, 1});
+    const MissionRun b = mission(GetParam(), TICKS, {1001, 1});
     ASSERT_EQ(b.digests.size(), a.digests.size());
     size_t tick = 0;
     while (tick < a.digests.size() && a.digests[tick] == b.digests[tick]) ++tick;
     EXPECT_EQ(tick, a.digests.size()) << "the runs part after tick " << tick;
     EXPECT_EQ(first_difference(a.end, b.end), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleRegions, DeterminismRegion,
+                         testing::Values("regiondef{ street-region }", "regiondef{ yard-region }"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "Street" : "Yard");
+                         });
 
 // The comparison itself: a difference is named by record, index and field.
 TEST_F(Determinism, TheFirstDifferingFieldIsNamed) {
