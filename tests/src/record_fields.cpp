@@ -658,25 +658,14 @@ bool first_difference(const FieldTable &t, const std::string &path, const unsign
     return false;
 }
 
-void offsets(const FieldTable &t, char kind, size_t base, void (*fn)(size_t, void *), void *ctx) {
+void spans(const FieldTable &t, size_t base, std::vector<FieldSpan> *out) {
     for (size_t i = 0; i < t.count; ++i) {
         const FieldRow &r = t.rows[i];
         for (size_t k = 0; k < r.count; ++k) {
             const size_t off = base + r.off + k * r.size;
-            if (r.sub) offsets(*r.sub, kind, off, fn, ctx);
-            else if (r.kind == kind) fn(off, ctx);
+            if (r.sub) spans(*r.sub, off, out);
+            else out->push_back(FieldSpan{off, r.size, r.kind});
         }
-    }
-}
-
-void pack(const FieldTable &t, const unsigned char *rec, std::string *out) {
-    for (size_t i = 0; i < t.count; ++i) {
-        const FieldRow &r = t.rows[i];
-        if (!r.sub) {
-            out->append(reinterpret_cast<const char *>(rec + r.off), r.size * r.count);
-            continue;
-        }
-        for (size_t k = 0; k < r.count; ++k) pack(*r.sub, rec + r.off + k * r.size, out);
     }
 }
 
@@ -690,10 +679,8 @@ std::string record_first_difference(const FieldTable &t, const char *what, const
     return out;
 }
 
-void record_field_offsets(const FieldTable &t, char kind, void (*fn)(size_t off, void *ctx), void *ctx) {
-    offsets(t, kind, 0, fn, ctx);
-}
-
-void record_pack(const FieldTable &t, const void *rec, std::string *out) {
-    pack(t, static_cast<const unsigned char *>(rec), out);
+std::vector<FieldSpan> record_spans(const FieldTable &t) {
+    std::vector<FieldSpan> out;
+    spans(t, 0, &out);
+    return out;
 }

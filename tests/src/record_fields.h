@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FieldTable;
 
@@ -29,8 +30,11 @@ extern const FieldTable record_fields_THING, record_fields_GAME;
 // the copies hold there: a caller swaps them for what they name first.
 std::string record_first_difference(const FieldTable &t, const char *what, const void *a, const void *b);
 
-// Calls fn with the offset of every field of that kind in the record (arrays too).
-void record_field_offsets(const FieldTable &t, char kind, void (*fn)(size_t off, void *ctx), void *ctx);
+// One leaf field of a record, arrays and inner records flattened.
+struct FieldSpan {
+    size_t off, size;
+    char kind;
+};
 
-// Copies every field's bytes of rec to out, in row order, padding left out.
-void record_pack(const FieldTable &t, const void *rec, std::string *out);
+// Every leaf field of the record, by offset; padding is in none of them.
+std::vector<FieldSpan> record_spans(const FieldTable &t);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/error.h"
@@ -194,49 +195,79 @@ struct Snapshot {
     std::vector<unsigned char> game, things;
 };
 
-void put_slot(size_t off, void *ctx) {
-    auto *bytes = static_cast<std::vector<unsigned char> *>(ctx);
-    THING *p;
-    std::memcpy(&p, bytes->data() + off, sizeof p);
-    const uint64_t slot = p ? static_cast<uint64_t>(thing_id(p)) : 0;
-    std::memcpy(bytes->data() + off, &slot, sizeof slot);
+// The leaf fields of both records, found once, with the pointers and handles
+// picked out and neighbouring fields merged for hashing.
+struct Layout {
+    std::vector<size_t> game_pointers, game_handles, thing_handles;
+    std::vector<std::pair<size_t, size_t>> game_runs, thing_runs;
+};
+
+void runs_of(const std::vector<FieldSpan> &spans, std::vector<std::pair<size_t, size_t>> *runs) {
+    for (const FieldSpan &f : spans)
+        if (!runs->empty() && runs->back().first + runs->back().second == f.off) runs->back().second += f.size;
+        else runs->push_back({f.off, f.size});
 }
 
-void put_handle_slot(size_t off, void *ctx) {
-    auto *bytes = static_cast<std::vector<unsigned char> *>(ctx);
+const Layout &layout() {
+    static const Layout l = [] {
+        Layout out;
+        const std::vector<FieldSpan> g = record_spans(record_fields_GAME), t = record_spans(record_fields_THING);
+        for (const FieldSpan &f : g) {
+            if (f.kind == 'p') out.game_pointers.push_back(f.off);
+            if (f.kind == 'h') out.game_handles.push_back(f.off);
+        }
+        for (const FieldSpan &f : t)
+            if (f.kind == 'h') out.thing_handles.push_back(f.off);
+        runs_of(g, &out.game_runs);
+        runs_of(t, &out.thing_runs);
+        return out;
+    }();
+    return l;
+}
+
+// A word handle is generation << 20 | slot.
+void handle_to_slot(unsigned char *at) {
     uint32_t h;
-    std::memcpy(&h, bytes->data() + off, sizeof h);
+    std::memcpy(&h, at, sizeof h);
     h &= 0xFFFFFu;
-    std::memcpy(bytes->data() + off, &h, sizeof h);
+    std::memcpy(at, &h, sizeof h);
 }
 
 Snapshot take(int32_t start_tick) {
+    const Layout &l = layout();
     Snapshot s;
     s.game.resize(sizeof game);
     std::memcpy(s.game.data(), &game, sizeof game);
-    record_field_offsets(record_fields_GAME, 'p', put_slot, &s.game);
-    record_field_offsets(record_fields_GAME, 'h', put_handle_slot, &s.game);
+    for (size_t off : l.game_pointers) {
+        THING *p;
+        std::memcpy(&p, s.game.data() + off, sizeof p);
+        const uint64_t slot = p ? static_cast<uint64_t>(thing_id(p)) : 0;
+        std::memcpy(s.game.data() + off, &slot, sizeof slot);
+    }
+    for (size_t off : l.game_handles) handle_to_slot(s.game.data() + off);
     s.things.resize(sizeof things);
     for (int id = 0; id < THING_SLOTS; ++id) {
         THING t = things[id];
         if (t.report_tick) t.report_tick -= start_tick;
         if (t.use_press_tick) t.use_press_tick -= start_tick;
         t.report_particle = t.report_particle != 0;
-        std::vector<unsigned char> one(sizeof t);
-        std::memcpy(one.data(), &t, sizeof t);
-        record_field_offsets(record_fields_THING, 'h', put_handle_slot, &one);
-        std::copy(one.begin(), one.end(), s.things.begin() + id * sizeof(THING));
+        unsigned char *at = s.things.data() + id * sizeof(THING);
+        std::memcpy(at, &t, sizeof t);
+        for (size_t off : l.thing_handles) handle_to_slot(at + off);
     }
     return s;
 }
 
 // Field bytes only, so padding never tells two ticks apart.
 uint64_t digest(const Snapshot &s) {
-    std::string packed;
-    record_pack(record_fields_GAME, s.game.data(), &packed);
-    for (int id = 0; id < THING_SLOTS; ++id) record_pack(record_fields_THING, s.things.data() + id * sizeof(THING), &packed);
+    const Layout &l = layout();
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : packed) h = (h ^ c) * 1099511628211ull;
+    auto mix = [&h](const unsigned char *p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    for (const auto &r : l.game_runs) mix(s.game.data() + r.first, r.second);
+    for (int id = 0; id < THING_SLOTS; ++id)
+        for (const auto &r : l.thing_runs) mix(s.things.data() + id * sizeof(THING) + r.first, r.second);
     return h;
 }
 
