@@ -26,6 +26,7 @@
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "record_fields.h"
+#include "screen_kit.h"
 #include "src/ai_common.h"
 #include "src/character.h"
 #include "src/controls.h"
@@ -79,6 +80,7 @@ constexpr int TICKS = 600, ZOMBIES = 60;
 struct Variant {
     int32_t start_tick;
     int film;
+    bool drawn = false;  // each tick's frame drawn (a window is open)
 };
 
 // Every module with state a mission reads, back to how a fresh process has it.
@@ -347,6 +349,7 @@ MissionRun mission(const char *region, int ticks, const Variant &v) {
         input_update_events();
         state_update();
         input_clear_events();
+        if (v.drawn) kit::render();
         run.digests.push_back(digest(take(start_tick)));
     }
     run.end = take(start_tick);
@@ -372,6 +375,14 @@ protected:
 // generated house.
 class DeterminismRegion : public Determinism, public testing::WithParamInterface<const char *> {};
 
+void expect_same(const MissionRun &a, const MissionRun &b) {
+    ASSERT_EQ(b.digests.size(), a.digests.size());
+    size_t tick = 0;
+    while (tick < a.digests.size() && a.digests[tick] == b.digests[tick]) ++tick;
+    EXPECT_EQ(tick, a.digests.size()) << "the runs part after tick " << tick;
+    EXPECT_EQ(first_difference(a.end, b.end), "");
+}
+
 TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
     const MissionRun a = mission(GetParam(), TICKS, {0, 0});
     ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
@@ -382,10 +393,7 @@ TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
     EXPECT_NE(a.digests.front(), a.digests.back());
     const MissionRun b = mission(GetParam(), TICKS, {1001, 1});
     ASSERT_EQ(b.digests.size(), a.digests.size());
-    size_t tick = 0;
-    while (tick < a.digests.size() && a.digests[tick] == b.digests[tick]) ++tick;
-    EXPECT_EQ(tick, a.digests.size()) << "the runs part after tick " << tick;
-    EXPECT_EQ(first_difference(a.end, b.end), "");
+    expect_same(a, b);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRegions, DeterminismRegion,
@@ -393,6 +401,17 @@ INSTANTIATE_TEST_SUITE_P(SampleRegions, DeterminismRegion,
                          [](const testing::TestParamInfo<const char *> &info) {
                              return std::string(info.index == 0 ? "Street" : "Yard");
                          });
+
+// In a real window with the sample sheets: drawing every frame of the
+// mission changes nothing in it.
+TEST_F(Determinism, DrawingTheMissionChangesNothingInIt) {
+    if (!kit::open_window()) GTEST_SKIP() << "no window";
+    ASSERT_TRUE(kit::load_sheets());
+    const MissionRun a = mission("regiondef{ street-region }", TICKS, {0, 1, false});
+    const MissionRun b = mission("regiondef{ street-region }", TICKS, {0, 1, true});
+    expect_same(a, b);
+    kit::close_sheets();
+}
 
 // The comparison itself: a difference is named by record, index and field.
 TEST_F(Determinism, TheFirstDifferingFieldIsNamed) {
