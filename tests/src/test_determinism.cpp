@@ -31,10 +31,12 @@
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/cursor.h"
+#include "src/cyoa.h"
 #include "src/game.h"
 #include "src/game_draw.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
+#include "src/gamemodes.h"
 #include "src/humans.h"
 #include "src/layout.h"
 #include "src/lighting.h"
@@ -48,9 +50,11 @@
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/path.h"
+#include "src/perks.h"
 #include "src/pets.h"
 #include "src/popup.h"
 #include "src/regiondef.h"
+#include "src/roadmsg.h"
 #include "src/roomdef.h"
 #include "src/screen_utils.h"
 #include "src/scripting.h"
@@ -66,6 +70,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "src/touch_setup.h"
 #include "src/vehicle.h"
 #include "src/weapons.h"
 #include "src/zombies.h"
@@ -102,6 +107,11 @@ void full_reset(const Variant &v) {
     popup_reset();
     premission_reset();
     swapmeet_reset();
+    cyoa_reset();
+    roadmsg_reset();
+    touch_setup_reset();
+    perks_init();
+    gamemodes_init();
     script_reset();
     script_general_reset();
     script_mapgen_reset();
