@@ -308,7 +308,15 @@ int count_type(int type) {
 // One seeded mission: boot, the sample party, the region chosen (a script
 // line), the mission start through its state, zombies around the party, then
 // the ticks with the scripted keys.
-MissionRun mission(const char *region, int ticks, const Variant &v) {
+// Where the mission is: the script line that picks the region, and whether
+// the party drives in by car.
+struct Place {
+    const char *name;
+    const char *region;
+    int car;
+};
+
+MissionRun mission(const Place &place, int ticks, const Variant &v) {
     const int32_t start_tick = v.start_tick;
     MissionRun run;
     full_reset(v);
@@ -317,12 +325,14 @@ MissionRun mission(const char *region, int ticks, const Variant &v) {
     game_init();
     game.gameseed = GAME_SEED;
     script_do("sample-party");
-    script_do(region);
+    script_do(place.region);
+    game.vehicle.which = place.car;
     EXPECT_GE(game_get_team_member(1), 1);
     game_segue_to_mission();
     zov_ticks.fetch_add(1);
     state_update();  // the start state starts the mission and moves on to the running state
     EXPECT_EQ(state_current(), &game_running_mission_state);
+    EXPECT_EQ(game_vehicle() != nullptr, place.car != 0);
     THING *leader = player_get();
     EXPECT_NE(leader, nullptr);
     if (!leader) return run;
@@ -381,9 +391,9 @@ protected:
     }
 };
 
-// The sample street region, and the closed yard whose party starts inside a
-// generated house.
-class DeterminismRegion : public Determinism, public testing::WithParamInterface<const char *> {};
+// The sample street region on foot and by car, and the closed yard whose
+// party starts inside a generated house.
+class DeterminismRegion : public Determinism, public testing::WithParamInterface<Place> {};
 
 void expect_same(const MissionRun &a, const MissionRun &b) {
     ASSERT_EQ(b.digests.size(), a.digests.size());
@@ -407,18 +417,19 @@ TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRegions, DeterminismRegion,
-                         testing::Values("regiondef{ street-region }", "regiondef{ yard-region }"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.index == 0 ? "Street" : "Yard");
-                         });
+                         testing::Values(Place{"Street", "regiondef{ street-region }", 0},
+                                         Place{"StreetByCar", "regiondef{ street-region }", 1},
+                                         Place{"Yard", "regiondef{ yard-region }", 0}),
+                         [](const testing::TestParamInfo<Place> &info) { return std::string(info.param.name); });
 
 // In a real window with the sample sheets: drawing every frame of the
 // mission changes nothing in it.
 TEST_F(Determinism, DrawingTheMissionChangesNothingInIt) {
     if (!kit::open_window()) GTEST_SKIP() << "no window";
     ASSERT_TRUE(kit::load_sheets());
-    const MissionRun a = mission("regiondef{ street-region }", TICKS, {0, 1, false});
-    const MissionRun b = mission("regiondef{ street-region }", TICKS, {0, 1, true});
+    const Place street{"Street", "regiondef{ street-region }", 1};
+    const MissionRun a = mission(street, TICKS, {0, 1, false});
+    const MissionRun b = mission(street, TICKS, {0, 1, true});
     expect_same(a, b);
     kit::close_sheets();
 }
