@@ -459,20 +459,28 @@ TEST_F(Determinism, TheFirstDifferingFieldIsNamed) {
 }
 
 // Every table covers its record: rows in order, inside it, and no gap wider
-// than alignment could leave.
+// than the next field's alignment could leave (so a field missing from a
+// table shows here rather than hiding as padding).
 TEST_F(Determinism, TheFieldTablesCoverTheirRecords) {
     struct Check {
+        static size_t align(const FieldRow &r) {
+            if (!r.sub) return std::min<size_t>(r.size, 8);
+            size_t a = 1;
+            for (size_t i = 0; i < r.sub->count; ++i) a = std::max(a, align(r.sub->rows[i]));
+            return a;
+        }
         static void table(const FieldTable &t, size_t size) {
-            size_t end = 0;
+            size_t end = 0, widest = 1;
             for (size_t i = 0; i < t.count; ++i) {
                 const FieldRow &r = t.rows[i];
-                EXPECT_GE(r.off, end) << t.type << "." << r.name;
-                EXPECT_LT(r.off - end, 8u) << t.type << "." << r.name << ": a field missing before it";
+                ASSERT_GE(r.off, end) << t.type << "." << r.name;
+                EXPECT_LT(r.off - end, align(r)) << t.type << "." << r.name << ": a field missing before it";
+                widest = std::max(widest, align(r));
                 end = r.off + r.size * r.count;
                 if (r.sub) table(*r.sub, r.size);
             }
             EXPECT_LE(end, size) << t.type;
-            EXPECT_LT(size - end, 8u) << t.type << ": a field missing at the end";
+            EXPECT_LT(size - end, widest) << t.type << ": a field missing at the end";
         }
     };
     Check::table(record_fields_THING, sizeof(THING));
