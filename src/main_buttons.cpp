@@ -270,7 +270,7 @@ void main_buttons_draw() {
 }
 
 namespace {
-// Error entries name the shell's two plotters by their place in the original source.
+// Error entries name the shell's two plotters by a fixed place, which logs and tests match.
 SPRITE_QUAD *plot_checked(SPRITE *s, int flip, int batch, bool centred) {
     if (s && atlas_is_ok(s->atlas))
         return centred ? sprite_batch_plot_centered(s, flip, batch) : sprite_batch_plot(s, flip, batch);
