@@ -1049,17 +1049,7 @@ const ACCESSOR accessors[] = {
 #undef F
 static_assert(std::size(accessors) + 1 == 206, "206 pairs with .fx");
 
-// The storage the accessor table shares, as the scripts see it.
-static_assert(offsetof(THING, zomb.state) == offsetof(THING, ai.state));
-static_assert(offsetof(THING, data.vehicle_state.chassis) == offsetof(THING, data.weapon_state.hint));
-static_assert(offsetof(THING, data.vehicle_state.chassis_max) == offsetof(THING, data.weapon_state.info));
-static_assert(offsetof(THING, data.vehicle_state.engine) == offsetof(THING, data.weapon_state.frame));
-static_assert(offsetof(THING, data.vehicle_state.engine_max) == offsetof(THING, data.weapon_state.frame) + 1);
-static_assert(offsetof(THING, data.vehicle_state.armour) == offsetof(THING, data.weapon_state.val));
-static_assert(offsetof(THING, data.vehicle_state.carspeed_max) == offsetof(THING, data.weapon_state.val) + 3);
-static_assert(offsetof(THING, data.vehicle_state.repair) == offsetof(THING, data.weapon_state.scale));
-static_assert(offsetof(THING, data.vehicle_state.mpg) == offsetof(THING, data.weapon_state.user));
-static_assert(offsetof(THING, openable) == offsetof(THING, itemtype) + sizeof(THING::itemtype));
+// The storage the accessor table shares is pinned beside THING in thing.h.
 
 const fs_func_row fx_words[] = {
     {".fx!", word_fx_set, 0},
