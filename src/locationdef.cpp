@@ -14,6 +14,9 @@
 namespace {
 constexpr int32_t RULED_OUT = -1000;  // a choice out for this pick (or this mission)
 
+// Zeroed by locationdef_init (start-up and the scripts' locations-reset),
+// filled by the location-definition words; lives until exit. Entry 0 stays
+// empty: ids start at 1.
 LOCATIONDEF table[LOCATIONDEF_MAX];
 int count = 0;     // definitions added, and the id the setters change
 int selected = 0;

@@ -373,6 +373,10 @@ struct THING_INFO {
     THING_ACTION_FN action;
 };
 
+// Zeroed by game_things_init when a mission starts, when the title world is
+// set up and when the intro starts; the thing module owns the slots, which
+// thing_new hands out and thing_free gives back. The type actions are set
+// again by the same call.
 extern THING things[THING_SLOTS];
 extern THING_INFO thing_info_[THING_TYPES];
 extern THING *last_thing;     // made by the last thing_new, or null
