@@ -52,7 +52,6 @@ void team_set_last_blurb_icon(int32_t value);
 void team_set_last_blurb_tab(int32_t value);
 void team_set_last_blurb_dur(int32_t value);
 void team_set_last_blurb_flash(int32_t value);
-void team_set_last_blurb_mode(int32_t value);
 void team_set_last_blurb_text(const char *text);
 const char *team_get_last_blurb_text();
 void team_clear_blurbs();
@@ -69,5 +68,3 @@ int team_blurb_slot_count();
 void team_layout_blurbs(int flag);  // flag: the road without a party (theme 4)
 void team_update_blurbs();          // once a road tick
 int32_t btn_blurb(BUTTON *b, int32_t msg);
-void char_text_clr(int32_t charid, float *rgb);
-void team_draw_event_icon(int32_t icon, BUTTON *b);  // at the pen

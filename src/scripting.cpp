@@ -31,6 +31,9 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static int script_load(const char *path);
+
 namespace {
 
 fs_system script_sys;   // the game's one system; lives from start-up to exit
@@ -338,7 +341,8 @@ int script_inner_eval(const char *text) {
     return script_do(text);
 }
 
-int script_load(const char *path) {
+// "SCRIPT LOAD " and the path, then the prelude's $load
+static int script_load(const char *path) {
     std::vector<char> buf(SCRIPT_TEXT_MAX);
     if (!format_whole(buf.data(), SCRIPT_TEXT_MAX, "script_load", "\"SCRIPT LOAD \" type \"%s\" dup print $load\n",
                       path ? path : ""))

@@ -34,7 +34,6 @@ int script_do_input(const char *text);          // prompt flag unchanged
 int script_do(const char *text);                // no prompt for this text
 int scriptf_do(const char *format, ...) __attribute__((format(printf, 1, 2)));  // at most 8,191 bytes, else refused
 int script_inner_eval(const char *text);        // while running: only queued as the next input
-int script_load(const char *path);              // "SCRIPT LOAD " and the path, then the prelude's $load
 int script_compile_it(const char *name, const char *body);       // ": name body ; "
 int script_compile_it_once(const char *name, const char *body);  // refused when the name exists on top of the search order
 

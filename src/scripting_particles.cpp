@@ -20,6 +20,10 @@
 #include "src/main_standins.h"
 #include "src/scripting.h"
 
+// Used before their definitions below.
+static int32_t animtype_particle_update(PARTICLE *p);
+static int32_t alpha3_particle_draw(PARTICLE *p);
+
 namespace {
 
 constexpr int32_t USER_PARTICLE = 6;  // PARTICLE values
@@ -137,7 +141,8 @@ int32_t snowtype_particle_update(PARTICLE *p) {
     return 0;
 }
 
-int32_t animtype_particle_update(PARTICLE *p) {
+// Accelerating, then frames .info .. .info + .frames - 1
+static int32_t animtype_particle_update(PARTICLE *p) {
     particle_update_accel3(p);
     int32_t c = p->state;
     if (p->ticks + 1 == p->total_ticks) {
@@ -151,7 +156,8 @@ int32_t animtype_particle_update(PARTICLE *p) {
     return 0;
 }
 
-int32_t alpha3_particle_draw(PARTICLE *p) {
+// Faded alpha; the map's light when .global_colour
+static int32_t alpha3_particle_draw(PARTICLE *p) {
     const float f = particle_pre_draw_and_fade(p);
     turtle.a *= f;
     if (p->global_colour) game_set_turtle_lighting_for_pos(p->pos_x, p->pos_y);

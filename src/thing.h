@@ -434,7 +434,6 @@ int32_t smoke_particle_update(PARTICLE *p);
 int32_t water_particle_update(PARTICLE *p);
 int32_t game_shatter_particle_update(PARTICLE *p);
 int32_t game_update_float_text(PARTICLE *p);
-void thing_particle_hooks_register();  // once the particle table is cleared
 
 // --- getting in and out
 int thing_get_in(THING *t, int32_t container_id);  // 1 when in
