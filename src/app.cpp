@@ -38,7 +38,7 @@
 #include "src/settings.h"
 #include "src/weapons.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static void main_set_window_size(int w, int h);
 
 char *mnames = nullptr;

@@ -22,7 +22,7 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static void gnome_generic_explosion(int sound, float x, float y, float c);
 
 namespace {

@@ -24,7 +24,7 @@
 #include "src/weapons.h"
 #include "src/zombies.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static void item_update(THING *t);
 
 namespace {

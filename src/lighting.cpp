@@ -22,7 +22,7 @@
 #include "src/map.h"
 #include "src/thing.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static void timelight_update();
 
 namespace {

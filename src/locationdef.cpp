@@ -168,7 +168,8 @@ void locationdef_set_room_script2(const char *text) {
 
 // ---------------------------------------------------------------- picks
 
-const char *location_tags(int id, void *) { return id >= 0 && id < LOCATIONDEF_MAX ? table[id].tags : nullptr; }
+// A definition's tags for the tag search
+static const char *location_tags(int id, void *) { return id >= 0 && id < LOCATIONDEF_MAX ? table[id].tags : nullptr; }
 
 LOCATIONDEF *locationdef_random_pick_with_tags(const char *pattern) {
     if (!pattern || !*pattern) return nullptr;

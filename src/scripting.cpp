@@ -31,7 +31,7 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static int script_load(const char *path);
 
 namespace {

@@ -28,7 +28,7 @@
 #include "src/weapons.h"
 #include "src/zombies.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static void thing_particle_hooks_register();
 
 THING things[THING_SLOTS];

@@ -21,7 +21,7 @@
 #include "src/thing.h"
 #include "src/tiledef.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static int32_t thing_handle_overlap_rect(THING *other, void *self);
 
 int32_t active_count = 0;

@@ -25,7 +25,7 @@
 #include "src/tiledef.h"
 #include "src/zombies.h"
 
-// Used before their definitions below.
+// Used before its definition below.
 static int32_t blood_bits_draw(PARTICLE *p);
 
 namespace {
