@@ -502,6 +502,12 @@ void script_reg_accessor(const char *name, int32_t offset, char width, int32_t u
     script_reg_accessor_ex(name, offset, width, user, 0, 0);
 }
 
+void script_reg_accessors(const SCRIPT_ACCESSOR *rows, size_t count, int32_t user) {
+    for (size_t i = 0; i < count; ++i)
+        script_reg_accessor_ex(rows[i].name, static_cast<int32_t>(rows[i].offset), rows[i].width, user, rows[i].lo,
+                               rows[i].hi);
+}
+
 // ---------------------------------------------------------------- developer
 
 void script_debug_reboot() {

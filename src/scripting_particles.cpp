@@ -84,13 +84,9 @@ const char *const word_aliases[] = {
     ": animtype p animtype ; ",
 };
 
-struct FIELD {
-    const char *name;  // without the dot
-    size_t offset;
-    char width;
-};
 #define F(name, field, width) {name, offsetof(PARTICLE, field), width}
-const FIELD fields[] = {
+// Names without the dot: the aliases over the current record take them bare.
+const SCRIPT_ACCESSOR fields[] = {
     F("spriteid", spriteid, 'i'),
     F("ticks", ticks, 'i'),
     F("wait", wait, 'i'),
@@ -191,7 +187,7 @@ void script_particles(fs_system *sys) {
     fs_register_funcs(sys, natives);
     // Writes of the sprite stay within the sprites loaded by now.
     const int32_t last_sprite = std::max(sprite_count() - 1, 0);
-    for (const FIELD &f : fields) {
+    for (const SCRIPT_ACCESSOR &f : fields) {
         const std::string dot = std::string(".") + f.name;
         const auto offset = static_cast<int32_t>(f.offset);
         if (f.offset == offsetof(PARTICLE, spriteid)) {
@@ -203,6 +199,6 @@ void script_particles(fs_system *sys) {
         }
     }
     for (const char *alias : word_aliases) script_do(alias);
-    for (const FIELD &f : fields) scriptf_do(": %s@ p .%s@ ; : %s! p .%s! ; ", f.name, f.name, f.name, f.name);
+    for (const SCRIPT_ACCESSOR &f : fields) scriptf_do(": %s@ p .%s@ ; : %s! p .%s! ; ", f.name, f.name, f.name, f.name);
     script_do("}");
 }

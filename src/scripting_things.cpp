@@ -836,10 +836,9 @@ const fs_int_row constants[] = {
 };
 static_assert(std::size(constants) == 48);
 
-struct ACCESSOR { const char *name; size_t offset; char width; };
 #define F(name, field, width) {name, offsetof(THING, field), width}
 // After .fx, which the native pair above stands for.
-const ACCESSOR accessors[] = {
+const SCRIPT_ACCESSOR accessors[] = {
     F(".spriteid", spriteid, '2'),
     F(".uncentered", uncentered, 'c'),
     F(".flip", flip, 'c'),
@@ -1086,6 +1085,5 @@ void script_things(fs_system *sys) {
     fs_register_funcs(sys, words);
     fs_register_ints(sys, constants);
     fs_register_funcs(sys, fx_words);
-    for (const ACCESSOR &a : accessors)
-        script_reg_accessor(a.name, static_cast<int32_t>(a.offset), a.width, FORTH_USERTYPE_THING);
+    script_reg_accessors(accessors, std::size(accessors), FORTH_USERTYPE_THING);
 }
