@@ -516,13 +516,7 @@ int32_t cyoa_draw_icon(BUTTON *b, int32_t msg) {
         b->image_w = b->image_h = 16;
     } else if (msg == BUTTON_MSG_CAPTION) {
         const int id = b->id >= 0 && b->id < CYOA_CHOICES ? ci.choices[b->id].iconid : icons16_id + 21;
-        SPRITE *s = sprite_get(id);
-        const TURTLE saved = turtle;
-        turtle.r = turtle.g = turtle.b = 0;
-        turtle_trans(1, -1);
-        main_sprite_batch_plot(s, 0, 0);
-        turtle = saved;
-        main_sprite_batch_plot(s, 0, 0);
+        main_sprite_plot_shadowed(sprite_get(id));
     }
     return 0;
 }
