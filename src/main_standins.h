@@ -35,3 +35,8 @@ extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, i
 void charselect_layout();
 // --- until the character maker lands
 void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
+// --- for issue 43 until charmake lands
+// Brings the looks of custom record id into range (FACE, TOP, BOTTOMS below their counts,
+// HAIR, HAT, SHADES, EXTRA below count + 1, SIZE below 4, the colours below their palettes'
+// counts; 0 where there are none) and stamps and answers its .seed.
+int32_t validate_body(int id);
