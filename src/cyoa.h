@@ -60,6 +60,8 @@ struct CYOA_INFO {
     int32_t stamp;         // zov_ticks at the latest update
 };
 
+// Cleared by cyoa_start as each dialog is built (cyoa_reset for tests);
+// the dialog module owns it, the dialog words fill it. Lives until exit.
 extern CYOA_INFO cyoa_info;
 extern STATE cyoa_state;
 extern STATE cyoa_state_resume;

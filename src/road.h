@@ -32,6 +32,8 @@ struct ROAD_DATA {
     float target_x, target_y;  // where the wobble heads
 };
 
+// Allocated at the road's first entry and filled afresh at every entry
+// (driving_state_init); freed once at exit.
 extern ROAD_DATA *road_data;
 extern ROAD_DATA *parallax;  // the same block, for reading the layers
 extern float trip_position;  // road distance left

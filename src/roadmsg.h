@@ -37,6 +37,8 @@ struct CHARBLURBS {
     BLURB slots[BLURB_SLOTS];
 };
 
+// Cleared by team_clear_blurbs: as the road is entered and at the first
+// blurb layout. Lives until exit.
 extern CHARBLURBS charblurbs;
 
 // --- module state (tests)
