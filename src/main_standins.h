@@ -16,8 +16,7 @@ struct PARTICLE;
 std::vector<std::string> &standin_probe();  // names of the stand-ins run, in order
 void standin_reset();
 
-// --- dialogs, pop-up screen and character maker
-extern STATE customize_state;
+// --- dialogs, pop-up screen and game start
 void gamestart_go();  // posts MAIN_EVENT_DO_LOAD_CUSTCHARS; the pop-up comes with the game screens
 // --- maps and tiles: what the movement module answers, until it is in
 struct THING;
@@ -33,10 +32,3 @@ struct STANDIN_REPORT { int id; std::string text; int ticks, state; };
 extern std::vector<STANDIN_REPORT> standin_reports;  // every thing_report_ex, in order
 // --- the game screens' pop-up layouts
 void charselect_layout();
-// --- until the character maker lands
-void charmake_load_chars();          // posts MAIN_EVENT_DO_LOAD_CUSTCHARS
-// --- for issue 43 until charmake lands
-// Brings the looks of custom record id into range (FACE, TOP, BOTTOMS below their counts,
-// HAIR, HAT, SHADES, EXTRA below count + 1, SIZE below 4, the colours below their palettes'
-// counts; 0 where there are none) and stamps and answers its .seed.
-int32_t validate_body(int id);

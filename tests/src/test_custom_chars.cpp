@@ -23,6 +23,7 @@
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
 #include "src/character.h"
+#include "src/charmake.h"
 #include "src/custom_chars.h"
 #include "src/cyoa.h"
 #include "src/game.h"
@@ -177,7 +178,8 @@ TEST(CustomChars, ValidatingStampsUsedSlotsOnly) {
     charmake_validate_chars();
     EXPECT_TRUE(all_zero(*custom(2)));
     EXPECT_NE(custom(3)->seed, 1003);
-    EXPECT_EQ(custom(3)->headtype, 0);  // 65535 is brought into range
+    const int faces = char_head_count(custom(3)->female);
+    EXPECT_EQ(custom(3)->headtype, faces > 0 ? 65535 % faces : 0);  // 65535 is brought into range
     main_reset();
 }
 

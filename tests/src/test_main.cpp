@@ -21,6 +21,8 @@
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "src/charmake.h"
+#include "src/thing.h"
 #include "src/main_standins.h"
 #include "src/main_title.h"
 #include "src/tiledef.h"
@@ -355,10 +357,9 @@ TEST_F(Shell, ResetRequestRunsTheTitlesFirstEntry) {
     main_set_title_state(&main_state_reenter);
     main_state_switch(&st_a);
     main_do_sys_reset();
-    standin_probe().clear();
+    charmake_reset();
     main_update_with_buttons(0);
-    const auto &probe = standin_probe();
-    EXPECT_NE(std::find(probe.begin(), probe.end(), "charmake_load_chars"), probe.end());  // the first entry's step
+    EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);  // the first entry's charmake_load_chars ran
     EXPECT_EQ(state_current(), &main_state_reenter);
 }
 

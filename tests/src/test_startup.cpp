@@ -35,6 +35,8 @@
 #include "src/locationdef.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "src/charmake.h"
+#include "src/thing.h"
 #include "src/main_standins.h"
 #include "src/main_title.h"
 #include "framework/extras/buttons.h"
@@ -98,6 +100,7 @@ protected:
         wrapper_file_reset_paths();
         main_reset();
         standin_reset();
+        charmake_reset();
         console_reset();
         error_state_reset();
         console_at_clear.clear();
@@ -126,8 +129,7 @@ protected:
     }
     // The probe entries of the steps this test follows, in order.
     static std::vector<std::string> steps() {
-        static const char *const kept[] = {"clear ",
-                                           "charmake_load_chars", "map_exit"};
+        static const char *const kept[] = {"clear ", "map_exit"};
         std::vector<std::string> out;
         for (const std::string &p : standin_probe())
             for (const char *k : kept)
@@ -152,9 +154,9 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "clear 32",                       // 21, then the script boot
         "clear 16",                       // 23, then the settings (no file yet: a pop-up)
         "clear 0",                        // 28
-        "charmake_load_chars",            // 29: the title's first entry, after the coloured text
     };
     EXPECT_EQ(steps(), expected);
+    EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);  // 29: the title's first entry rolled the maker's record
     EXPECT_EQ(game_coloured_text_on(), 1);
     EXPECT_EQ(zov_settings.postprocess_callback.load(), nullptr);
     EXPECT_STREQ(main_popup_text(), "Settings have been reset");
