@@ -40,7 +40,6 @@ int human_is_onscreen(const THING *t);
 // --- values of the character
 int human_effective_stat(const THING *t, int stat);
 int human_effective_strength(const THING *t);
-int human_effective_fitness(const THING *t);
 int32_t human_health(const THING *t);
 int human_is_dead(const THING *t);           // 1 for none
 int human_is_bleeding(const THING *t);
@@ -59,7 +58,6 @@ void human_script_anim(THING *t, int32_t event);
 void human_check_friends(THING *t);
 int human_is_targeting(const THING *t, const THING *target);
 void human_swap_attack(THING *t);
-WEAPON_INFO *swung_with(const THING *t);
 int test_burn(THING *t);
 int32_t human_handle_overlap(THING *t, THING *other);
 void update_cooldown_swing(THING *t);
@@ -130,7 +128,6 @@ struct HUMAN_GLIMPSE {
     float v;               // visibility 0..1
 };
 int32_t callback_show_zombies(THING *z, void *glimpse);
-int32_t zombie_particle_draw(PARTICLE *p);
 int32_t swoosh_draw(PARTICLE *p);
 int32_t game_particle_draw_3d(PARTICLE *p);
 int32_t game_particle_update_3d(PARTICLE *p);
@@ -138,7 +135,6 @@ PARTICLE *junk_bit(float x, float y);
 PARTICLE *junk_bits(THING *t, int wait_step);
 int32_t kicked_update(PARTICLE *p);
 int check_step_on_stuff(THING *t, int landing);  // pieces crunched
-
 
 // (end of making and effects)
 
@@ -158,18 +154,14 @@ int human_wielded_weapon(THING *h);         // stored in the current slot, 0 whe
 int human_alt_wielded_weapon(THING *h);     // stored in the next slot, no wrap-around
 WEAPON_INFO *human_weapon_info(THING *h);   // a zeroed record for an id outside the table
 WEAPON_INFO *human_wielded_weapon_info(THING *h);
-int human_set_weapon(THING *h, int weapon, int force);  // 1 done
 int human_gun_ammo_type(THING *h);
 int human_ammo_count(THING *h);             // shots left: ammunition loot, else the slot's charges
-int human_fuel_type(THING *h);
 int human_fuel_count(THING *h);
 int human_is_using_fuelled(THING *h);
 int human_use_an_ammo(THING *h);            // 1 when a shot was paid for
-float human_raw_cooldown_time(THING *h);    // ticks before skill
 float human_cooldown_time(THING *h);        // ticks
 int human_is_using_ranged(THING *h);
 void human_switch_to_weapon(THING *h, int slot);  // slot modulo the slot count
-void human_next_weapon(THING *h);
 void human_next_useful_weapon(THING *h);
 
 // dropping, taking and breaking; a slot changes only once its item exists
@@ -178,12 +170,10 @@ THING *human_unstack_weapon_(THING *h);
 int human_drop_stacked_weapon(THING *h);    // 1 when something fell
 void human_drop_all_weapons(THING *h);
 int take_weapon(THING *h);                  // the weapon item .nearest_interact_id names; 1 taken
-void human_break_weapon(THING *h);
 void melee_try_break(THING *h);
 
 // ammunition and fuel reports over the player humans
 int human_report_ammo_ex(THING *h, int force);  // the count
-int human_report_fuel_ex(THING *h, int force);
 int human_report_ammo(THING *h);
 int human_report_fuel(THING *h);
 
@@ -204,7 +194,6 @@ int human_find_targets(THING *h);           // 0 while looting
 void human_targeting(THING *h);
 int32_t find_stuff_callback(THING *other, void *human);  // a walk callback; always 0
 
-
 // (end of weapons in hand and use)
 
 // --- the AI, line of sight and destination searches, following and paths (humans_ai.cpp, ai_common.cpp)
@@ -219,19 +208,11 @@ int is_within_allowed_attack_area(THING *h, float x, float y);
 THING *human_my_leader(THING *h);                // the followed thing, ids 1..599 only
 
 // --- weapon values the AI picks and swaps by
-int guns_carried(const CHARACTER *c, int with_ammo);
-int no_ai_use_slot_weapon(const CHARACTER *c, int slot);
 float melee_weapon_score(THING *h, int weapon);  // -1 for a weapon the AI leaves alone
-float my_melee_slot_score(const CHARACTER *c, THING *h, int slot);
 int best_melee_weapon_carried_ex(const CHARACTER *c, THING *h, int worst, int *slot);  // slot 1-based, 0 none
-float melee_weapon_pickup_score(const CHARACTER *c, THING *h, THING *item);
-int check_against_best_melee(const CHARACTER *c, THING *h, THING *item);
-void request_swap(THING *h);                     // at the reaction moment only
-int try_swap_worst_melee(const CHARACTER *c, THING *h);
 
 // --- keeping away
 int avoid_point(THING *h, float px, float py, float ox, float oy, float r);  // 1 when .destpos moved
-int back_off_from_thing(THING *h, THING *other, float r);
 int need_space(float x0, float y0, float x1, float y1, float r);
 
 // --- following, wandering and paths
@@ -240,7 +221,6 @@ void follower_actions(CHARACTER *c, THING *h);   // in and out of containers, do
 void wander_actions(CHARACTER *c, THING *h);
 int pathfind(THING *h, int stamp);               // 1 when a goal-map step was taken
 int try_open_door(THING *h);
-VEC2 find_doors(float x, float y, float angle);  // a door near the point 80 px ahead, or (0, 0)
 
 // (end of the AI)
 
@@ -262,15 +242,11 @@ void human_set_cmd_source(HUMAN_CMD_SOURCE fn);
 
 // Swings, throws, aim and the animation step (humans_anim.cpp)
 void human_do_anim(THING *h);
-int32_t human_anim_weapon(THING *h);               // non-zero: the weapon animated itself
 void human_do_swing_anim(THING *h);
 int32_t human_do_melee_hit_check(THING *h, int32_t reach);  // id of the thing hit, 0 none
 THING_HITCHECK *human_do_hit_check_ex(THING *h, float reach, float power, int melee);  // reach in whole pixels
 void do_throw(THING *h);
-void human_do_throw_anim(THING *h);
-void human_do_smash_anim(THING *h);
 void human_try_flip(THING *h);
-void human_aiming(THING *h);
 void human_face_towards_thing_ex(THING *h, THING *t, float easing);  // easing 0 keeps the aim
 void human_face_towards_thing(THING *h, THING *t);
 void human_face_towards_pos(THING *h, float x, float y);
@@ -283,13 +259,10 @@ void human_anim_reset();                           // the footstep-per-tick guar
 
 // Drawing at the pen (humans_draw.cpp); glow is the sprite batch, 0 normal, 1 additive
 void human_draw(THING *h, int glow);
-void human_draw_human_ex(THING *h, CHARACTER *c, int glow);
-void human_draw_head_ex2(THING *h, int turnframe, int flip, int glow, int shift, int second_pass);
 void human_char_draw_head(CHARACTER *c, int turnframe, int flip, int glow);  // menu portraits
 SPRITE *human_head_spr(THING *h, CHARACTER *c);
 float human_breath(THING *h);                      // -1..0
 float *human_char_skin_colour(float *out, const CHARACTER *c);  // rgba
-float *human_char_hair_colour(float *out, const CHARACTER *c);
 float *human_skin_colour(float *out, THING *h);    // with the fatigue flush
 
 // (end of the tick and drawing)
