@@ -37,7 +37,6 @@ int team_clear_trunk_weapon(int id);   // id < 0: every slot; the count removed
 int team_add_trunk_weapon(int id, int n);      // 1, or -1 when full (slot 14 overwritten)
 int team_try_add_trunk_weapon(int id, int n);  // 1, or 0 when full (nothing changed)
 int move_stack_between_trunk(CHARACTER *chara, int slot, int t);  // 1 done, 0 not possible
-int chara_weapon_swap_slot_with_trunk(int slot, int t);          // for the selected character
 
 // --- the load-up: what its weapons take, from and back to the party's loot
 void fill_ammo_and_fuel(CHARACTER *chara);
@@ -47,7 +46,6 @@ void chara_weapons_loadup(CHARACTER *chara);
 void update_weapon_info_text(int id);
 void team_char_equip_layout();
 void team_char_equip_layout_locked();
-void team_char_equip_layout_ex(int locked);
 void team_char_role_layout();
 BUTTON *team_equip_source();  // the blinking source of a move, or null
 int32_t btn_char_weapon(BUTTON *b, int32_t msg);
@@ -55,7 +53,6 @@ int32_t trunk_slot_btn(BUTTON *b, int32_t msg);
 int32_t trunk_trash_btn(BUTTON *b, int32_t msg);
 int32_t btn_role_text(BUTTON *b, int32_t msg);
 int32_t btn_radio_lead_mode(BUTTON *b, int32_t msg);
-int32_t btn_radio_follow_mode(BUTTON *b, int32_t msg);
 int32_t btn_radio_rest_mode(BUTTON *b, int32_t msg);
 void team_draw_charge_text(int id, int count, double down);  // a stack's count text down there, then 8 up
 void team_draw_weapon_sprite(int id);           // turned, shadow then white
@@ -88,30 +85,16 @@ void team_char_road_tabscreen();
 void team_char_road_tabscreen_no_esc();
 void team_char_mission_trunk_tabscreen();
 void team_char_mission_tabscreen();
-void do_driving_options_state();
-void team_car_info_layout();
 void team_char_stats_layout();
-void team_char_loot_layout();
 void team_char_team_layout();
 void team_char_info_layout();
 int char_get_statmod_descs(const CHARACTER *chara, char *out, int size);  // the length written
-int team_char_get_statmod_icons(const CHARACTER *chara, char *out, int size);
 
 // --- button handlers
 int32_t team_btn_char_head_lite(BUTTON *b, int32_t msg);
-int32_t team_btn_char_head_mode(BUTTON *b, int32_t msg);
 int32_t team_btn_char_head(BUTTON *b, int32_t msg);
 int32_t team_btn_char_info_chara(BUTTON *b, int32_t msg);
-int32_t team_btn_char_info(BUTTON *b, int32_t msg);
 int32_t team_btn_char_weapon(BUTTON *b, int32_t msg);
 int32_t team_btn_weapon_desc(BUTTON *b, int32_t msg);
-int32_t team_btn_char_stats(BUTTON *b, int32_t msg);
-int32_t team_btn_fuelgauge(BUTTON *b, int32_t msg);
-int32_t team_btn_speedometer(BUTTON *b, int32_t msg);
-int32_t team_btn_walkin(BUTTON *b, int32_t msg);
 int32_t team_btn_loot(BUTTON *b, int32_t msg);
 int32_t team_btn_fuel(BUTTON *b, int32_t msg);
-int32_t team_char_loot_panel(BUTTON *b, int32_t msg);
-int32_t team_loot_orders_panel(BUTTON *b, int32_t msg);
-int32_t btn_radio_orders(BUTTON *b, int32_t msg);
-int32_t team_btn_char_background(BUTTON *b, int32_t msg);
