@@ -174,7 +174,6 @@ void chars_recycle(int keep_party);  // frees every slot 1..255 not kept
 void chara_free(int id);             // zeroes the slot (the dummy for a bad id)
 CHARACTER *chara_default_ai_settings(CHARACTER *chara);
 int chara_gen();                     // chara_gen_ex(18)
-int chara_gen_ex(int rolls);         // a random character in a new slot; its id or 0
 int chara_gen_ex2(int id, int rolls);  // the same into slot id 1..255; 0 for others
 
 // --- stats by id, health, names
