@@ -170,7 +170,6 @@ int main_state_index();
 void main_state_set_index(int32_t index);  // the script word "state_index!": clamped to the stack
 int main_state_render_stack();      // the state beneath the top, once a tick
 int main_state_render_stack_bottom();
-int32_t main_state_time();          // ticks since the last switch
 void main_state_delayed_func(void (*fn)());  // run once after the next event delivery
 void main_set_title_state(STATE *s);  // where an empty pop lands
 void main_set_console_state(STATE *s);
@@ -198,7 +197,6 @@ BUTTON *main_get_default_back_button();
 void main_set_buttons_box_from_button(BUTTON *b);  // the layout box to the button's hit box, as window fractions
 int main_check_start_button(int player);  // the player's start command pressed this tick
 int main_check_anycmd();                  // player 0's attack, swap, use or start, or ENTER or SPACE
-int main_check_back_button();             // ESC's pressed bit
 
 // --- flags
 void main_set_edit_focus(BUTTON *b);  // null drops the focus

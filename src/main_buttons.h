@@ -29,7 +29,6 @@ void main_buttons_reset();  // pop-ups, overrides, the grain window and the draw
 // --- building a screen
 void main_buttons_start();  // an empty list with the shell's defaults; cursors on, default buttons cleared
 void main_buttons_box();    // 8-pixel margins, grid 4 by 4
-void main_bottom_box();     // the area under a page's title row
 BUTTON *main_button_nav(const char *text, int right, STATE *target);  // arrow at the top corner; start and back
 BUTTON *main_set_screen_title(const char *text);
 BUTTON *main_button_title(const char *text);
@@ -56,7 +55,6 @@ void main_sprite_plot_shadowed(SPRITE *s);
 void main_sprite_batches_draw_ex(int final);  // the frame's last drawing step
 void main_sprite_batches_draw();
 void main_draw_clear(float r, float g, float b);  // black whatever the arguments
-void main_draw_filmgrain_fx();
 void main_btn_frame_draw_ex(BUTTON *b, int32_t backing, int32_t frame, float alpha);
 int main_is_cursor_hover(BUTTON *b);
 int32_t main_draw_icon(BUTTON *b, int32_t msg);  // image drawer of icon and image buttons
