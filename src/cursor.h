@@ -35,12 +35,10 @@ void cursor_init();  // every record, flag, sprite and the saved position as at 
 void cursors_navigate_buttons();                 // moves all four cursors
 BUTTON *cursor_navigate(int c, int32_t cmd);     // one cursor's tick; the button it moved to
 void cursors_draw();                             // pointer shadow, shown cursors, pointer
-void cursor_draw(int c, float x, float y, float unused, int shadow, int kind);  // kind 0 pointer, 1 corners, 2 marker
 void cursor_colour(float *rgb, int c);           // three floats
 
 // --- placing
 void cursor_to_button(int c, BUTTON *b);
-void cursor_to_nearest(int c, float x, float y);
 void cursor_reset_nearest(int c, float x, float y);  // cursor_to_nearest, then no easing
 void cursors_reset_nearest(float x, float y);
 void cursor_save();     // remembers cursor 0's target
