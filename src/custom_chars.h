@@ -49,4 +49,3 @@ int charmake_slots_changed();      // a slot was written or deleted since the la
 // --- handlers
 int32_t btn_chara_slot(BUTTON *b, int32_t msg);  // id: the slot
 int32_t btn_chara_page(BUTTON *b, int32_t msg);  // id: -1 back, +1 on
-void chardelete(CYOA_CHOICE *choice);            // the delete question's answer; the hint is the slot
