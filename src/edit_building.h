@@ -67,14 +67,10 @@ void edit_building_set_state_file(const char *name);  // below the data folder; 
 
 // --- the state file
 int edit_building_load_bytes(const uint8_t *data, size_t size);  // zeroed records, then the bytes, checked
-int edit_building_load();   // 1 when the file was read
 int edit_building_save();   // 1 when written; a failure keeps the old file and bleeps
 
 // --- editing
-void edit_building_add_undo();  // records the template as one step
 int edit_building_undo();  // 1 when a step was taken
-int edit_building_redo();
-void edit_building_rotate(int cells);  // all 300 cells as one run
 void edit_building_set_marker(char id);  // the band and function marker buttons on the selected cell
 const char *edit_building_message();     // the last centred floating text
 int edit_building_in_preview();          // 1 while the preview layout is up

@@ -41,15 +41,10 @@ void add_undo();
 int edit_undo();                    // 1 when a step was taken
 int edit_redo();
 void clear_grid();
-void edit_copy();
-void edit_paste();
-void edit_clear();                  // the "clr" button
 int ffill4(int x, int y, int old_value, int new_value);
 void edit_shift(int cells);         // rotates the grid as one run of 3,200 cells
 void edit_step(int delta);          // exports, moves `current` with wrap-around, imports
 void refresh_search(const char *text);
-void edit_research_keep_undo();     // the search again after a reload; the undo history stays when the room came back unchanged
-const char *edit_room_tags(int id, void *data);
 
 // Text fields. `kind` EDIT_FIELD_ROOM refuses a ':' at a word's start, which
 // the room file cannot hold in tags and scripts.

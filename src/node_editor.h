@@ -48,6 +48,3 @@ void node_editor_render();  // the plane, its overview, the buttons and the poin
 
 // --- queries and drawing
 float node_editor_scale();             // window pixels per plane unit
-int check_for_node(float x, float y);  // the first node whose box holds the plane point, 0 none
-void draw_nodes();                     // every used node around the pen's plane origin
-int32_t btn_delete(BUTTON *b, int32_t msg);  // frees the pressed node on click
