@@ -386,7 +386,6 @@ void gamestart_reset() {
 
 int gamestart_grid_mode() { return grid_mode; }
 int gamestart_grid_start() { return grid_start; }
-int gamestart_last_mode_clicked() { return last_mode_clicked; }
 // The session's mode, clamped into the table
 static int gamestart_selected_mode() { return gamemode_clamp(session.gamemode_start); }
 

@@ -16,4 +16,3 @@ void gamestart_go();              // asks for the saved slots, then opens the se
 // --- reading (tests and drawing)
 int gamestart_grid_mode();        // 1 the grid of modes, 0 one mode's description
 int gamestart_grid_start();       // the first mode on the grid page
-int gamestart_last_mode_clicked();

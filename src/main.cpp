@@ -255,7 +255,6 @@ int main_do_click(int x, int y, int kind) {
 void main_set_default_start_button(BUTTON *b) { default_start_button = b; }
 void main_set_default_back_button(BUTTON *b) { default_back_button = b; }
 BUTTON *main_default_back_button() { return default_back_button; }
-BUTTON *main_get_default_back_button() { return default_back_button; }
 
 void main_set_buttons_box_from_button(BUTTON *b) {
     if (!b) return;

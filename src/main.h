@@ -193,7 +193,6 @@ void defer_err_buzz();
 void main_set_default_start_button(BUTTON *b);  // clicked by the start command
 void main_set_default_back_button(BUTTON *b);   // clicked by ESC
 BUTTON *main_default_back_button();
-BUTTON *main_get_default_back_button();
 void main_set_buttons_box_from_button(BUTTON *b);  // the layout box to the button's hit box, as window fractions
 int main_check_start_button(int player);  // the player's start command pressed this tick
 int main_check_anycmd();                  // player 0's attack, swap, use or start, or ENTER or SPACE

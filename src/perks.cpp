@@ -278,7 +278,6 @@ const PERKDEF *perkntrait_find(int kind, const char *name) {
 }
 
 void perkntrait_select(int kind) { perks_selected = kind & 1; }
-int perkntrait_selected() { return perks_selected; }
 void perkntrait_set_callback(void (*fn)(const PERKDEF *rec)) { perk_pick_callback = fn; }
 PERKDEF *perkntrait_current() { return curperk; }
 // The player took the current record: the callback gets it

@@ -48,7 +48,6 @@ const PERKDEF *perkntrait_find(int kind, const char *name);  // exact name, else
 
 // --- the picker's set-up
 void perkntrait_select(int kind);                            // perks (0) or traits (1)
-int perkntrait_selected();
 void perkntrait_set_callback(void (*fn)(const PERKDEF *rec));  // run when a record is accepted
 PERKDEF *perkntrait_current();                               // the record the words edit, or null
 
