@@ -69,8 +69,6 @@ THING scratch_thing;
 
 double gs() { return global_scale > 0 ? global_scale : 1.0; }
 
-bool region_no_rest() { return regiondef_here()->no_rest != 0; }
-
 void plot_glyph(int code) {
     const TURTLE saved = turtle;
     glyphs_plot_char(&font6x8, static_cast<char>(code), 0);

@@ -29,6 +29,7 @@ int team_count();
 int team_at_loc(int n, int loc);  // the n-th living member at loc, or 0
 int team_count_temps();
 int team_count_permanent_members();
+bool region_no_rest();  // the region here lets no member rest
 
 // --- the trunk
 void team_organize_trunk();  // merges stacks of a weapon that does not count charges

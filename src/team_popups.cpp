@@ -85,6 +85,7 @@ void team_popups_reset() {
 // ---- team queries --------------------------------------------------------------
 
 int team_leader_charid() { return game.leader_charid; }
+bool region_no_rest() { return regiondef_here()->no_rest != 0; }
 
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
@@ -540,8 +541,6 @@ void team_char_equip_layout_locked() { team_char_equip_layout_ex(1); }
 // ---- the Role page ---------------------------------------------------------------------
 
 namespace {
-
-bool region_no_rest() { return regiondef_here()->no_rest != 0; }
 
 // The can't sound and shake of a refused choice.
 void refuse() {
