@@ -4,6 +4,9 @@
 // through them eight at a time. The program never writes the slots itself:
 // leaving the save screen after a change raises MAIN_EVENT_DO_SAVE_CUSTCHARS
 // and the scripts store them; MAIN_EVENT_DO_LOAD_CUSTCHARS has them read back.
+// The slots are records of session.custom_chars and live until exit; only a
+// load empties them first (charmake_clear_chars). The screens' own state is
+// file-local, set when a screen is entered.
 #pragma once
 #include <cstdint>
 

@@ -13,6 +13,10 @@ constexpr int EDIT_UNDO = 32;
 constexpr int EDIT_SNAPSHOT = EDIT_W * EDIT_H + 8 * (EDIT_FIELD + 1) + (EDIT_FIELD + 1);
 static_assert(EDIT_SNAPSHOT == 3569);
 
+// The grid, the editor record and the undo ring are zeroed by
+// edit_room_first_init on the editor's first entry in a run and kept across
+// later entries, so leaving and coming back loses no work. Owned by the
+// editor's states (main thread); they live until exit.
 struct EDITOR {
     uint32_t current;
     int32_t matches[EDIT_MATCHES];

@@ -19,7 +19,8 @@ struct NODE {
     float r, g, b;    // fill colour
 };
 
-// The editor. Zeroed by node_editor_init at each entry of the editor.
+// The editor. Zeroed by node_editor_init each time the location-layout editor
+// is entered, so a visit starts on an empty plane; lives until exit.
 struct NODE_EDITOR {
     int32_t pressed;         // id of the node the present press landed on, 0 none
     int32_t current;         // id of the current node, 0 none

@@ -25,7 +25,9 @@ constexpr int PERKS_MAX = 32;
 constexpr int PERK_KIND_PERK = 0;
 constexpr int PERK_KIND_TRAIT = 1;
 
-// Cleared as a whole at boot and by the word init.
+// Zeroed by perks_init: when the script system registers the perkdef{ words
+// at boot, and by their word init. The scripts fill it; the character maker
+// and the picker read it. Lives until exit.
 struct PERKS {
     PERKDEF perk[PERKS_MAX];
     int32_t perk_count;
