@@ -313,7 +313,7 @@ void generate(int id, int rolls) {
 
 int chara_gen() { return chara_gen_ex(18); }
 
-// A random character in a new slot; its id or 0
+// A random character in a new slot; its id or 0.
 static int chara_gen_ex(int rolls) {
     int id = do_chara_new();
     if (!id) {

@@ -259,7 +259,7 @@ BUTTON *charselect_temp_slot(int player) {
     return player >= 0 && player < CURSOR_COUNT ? temp_slots[player] : nullptr;
 }
 
-// Members at the mission not played, never below 0
+// Members at the mission not played, never below 0.
 static int humans_available() { return std::max(0, members_here() - human_players_active()); }
 
 int player_id_from_thing(const THING *t) {
@@ -269,7 +269,7 @@ int player_id_from_thing(const THING *t) {
     return 0;
 }
 
-// 1 when the slot is (now) empty, 0 refused
+// 1 when the slot is (now) empty, 0 refused.
 static int try_unjoin(int player) {
     if (player < 0 || player >= 4) return 0;
     THING *t = game.players[player];
@@ -318,7 +318,7 @@ void charselect_layout() {
     main_tabscreen_layout_ex(0);
 }
 
-// The tab's content
+// The tab's content.
 static void charselect_buttons() {
     const int members = members_here();
     const bool extra = cursors_active() > 1 && humans_available() == 0 && game.temps_used < CHARSELECT_TEMPS_MAX;
@@ -366,7 +366,7 @@ static void charselect_buttons() {
         if (!placed[p]) cursor_to_button(p, last_member);
 }
 
-// The confirm: temporaries made, joins and leaves told, pop
+// The confirm: temporaries made, joins and leaves told, pop.
 static void charselect_process_assignments() {
     for (int p = 0; p < CURSOR_COUNT; ++p)
         if (temp_slots[p]) make_temp(p);

@@ -301,7 +301,7 @@ void cursor_colour(float *rgb, int c) {
     for (int i = 0; i < 3; ++i) rgb[i] = std::clamp(rgb[i] * 1.5f, 0.0f, 1.0f);
 }
 
-// kind 0 pointer, 1 corners, 2 marker
+// kind 0 pointer, 1 corners, 2 marker.
 static void cursor_draw(int c, float x, float y, float, int shadow, int kind) {
     if (!valid(c) || session.global_delay != 0) return;
     TURTLE saved = turtle;

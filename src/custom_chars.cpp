@@ -363,7 +363,7 @@ int32_t btn_chara_slot(BUTTON *b, int32_t msg) {
     }
 }
 
-// The delete question's answer; the hint is the slot
+// The delete question's answer; the hint is the slot.
 static void chardelete(CYOA_CHOICE *choice) {
     if (!choice || choice->id != 1) return;
     const int slot = cyoa_hint();

@@ -148,7 +148,7 @@ int edit_building_load_bytes(const uint8_t *data, size_t size) {
     return 1;
 }
 
-// 1 when the file was read
+// 1 when the file was read.
 static int edit_building_load() {
     uint8_t bytes[BTE_FILE_SIZE];
     size_t got = 0;
@@ -191,7 +191,7 @@ int edit_building_save() {
 
 const char *edit_building_message() { return message_; }
 
-// Records the template as one step
+// Records the template as one step.
 static void edit_building_add_undo() {
     if (undo.count <= 30) ++undo.count;
     undo.total = undo.count;
@@ -221,7 +221,7 @@ static int edit_building_redo() {
     return 1;
 }
 
-// All 300 cells as one run
+// All 300 cells as one run.
 static void edit_building_rotate(int cells) {
     TEMPLATE_CELL *run = building_template.cells;
     const int k = ((cells % BTE_CELLS) + BTE_CELLS) % BTE_CELLS;
@@ -447,7 +447,6 @@ void btn_setup_layout(BUTTON *b, float s) {
 int cols_of(const BUTTON *b) { return static_cast<int>(b->grid[GRID_COLS]); }
 int rows_of(const BUTTON *b) { return static_cast<int>(b->grid[GRID_ROWS]); }
 
-// The pointer is inside the button.
 bool over(const BUTTON *b) {
     const float gs = global_scale > 0 ? global_scale : 1.0f;
     return std::fabs(mouse[0] * gs - b->x) <= b->hit_hw && std::fabs(mouse[1] * gs - b->y) <= b->hit_hh;

@@ -239,7 +239,7 @@ bool same(const SNAPSHOT &a, const SNAPSHOT &b) {
 }
 }  // namespace
 
-// The search again after a reload; the undo history stays when the room came back unchanged
+// The search again after a reload; the undo history stays when the room came back unchanged.
 static void edit_research_keep_undo() {
     SNAPSHOT before;
     take(before);
@@ -280,7 +280,7 @@ static void edit_paste() {
     editor.unexported = 1;
 }
 
-// The "clr" button
+// The "clr" button.
 static void edit_clear() {
     clear_grid();
     if (edit_current_id() != 0) {

@@ -875,7 +875,7 @@ SYNTH_EFFECT_STATE *sound_dummy() {
     return &dummy_sound;
 }
 
-// 1 audible; else the dummy and 0
+// 1 audible; else the dummy and 0.
 static int thing_sound_check(THING *t, SYNTH_EFFECT_STATE **out) {
     const bool audible = t ? t->mapid == game.curmapview && thing_vol(t) >= 0.05f : on_view();
     if (audible) return 1;

@@ -386,7 +386,7 @@ void gamestart_reset() {
 
 int gamestart_grid_mode() { return grid_mode; }
 int gamestart_grid_start() { return grid_start; }
-// The session's mode, clamped into the table
+// The session's mode, clamped into the table.
 static int gamestart_selected_mode() { return gamemode_clamp(session.gamemode_start); }
 
 void gamestart_go() {
@@ -395,10 +395,9 @@ void gamestart_go() {
     main_push_popup_state(gamestart_layout);
 }
 
-// The layout again, after a mode button's action
+// The layout again, after a mode button's action.
 static void gamestart_refresh_layout() { gamestart_layout(); }
 
-// The pop-up's layout
 static void gamestart_layout() {
     if (!start_chars_created) {
         CustomPool pool;
@@ -425,7 +424,7 @@ static void leader_layout() { char_layout(LEADER_ID); }
 static void buddy_layout() { char_layout(BUDDY_ID); }
 static void mode_layout() { gamemode_layout(); }
 
-// 255 the leader, 254 the buddy
+// 255 the leader, 254 the buddy.
 static void char_layout(int id) {
     dude = THING{};
     main_tabscreen_blank_tab_layout();

@@ -192,7 +192,7 @@ static int check_against_best_melee(const CHARACTER *c, THING *h, THING *item) {
     return melee_weapon_pickup_score(c, h, item) > held;
 }
 
-// At the reaction moment only
+// At the reaction moment only.
 static void request_swap(THING *h) {
     if (!h || !react_moment(h, human_char(h))) return;
     human_add_use_flag(h, USE_FLAG_SWAP);
@@ -284,7 +284,7 @@ int try_open_door(THING *h) {
     return 1;
 }
 
-// A door near the point 80 px ahead, or (0, 0)
+// A door near the point 80 px ahead, or (0, 0).
 static VEC2 find_doors(float x, float y, float angle) {
     const VEC2 p = add(vecxy(x, y), calc_angle_xy(angle, 80.0f));
     return random_scan_for_door(p.x, p.y, 4.5f, 1);

@@ -184,7 +184,7 @@ void human_anim_reset() {
 
 // ---------------------------------------------------------------- the animation step
 
-// Non-zero: the weapon animated itself
+// Non-zero: the weapon animated itself.
 static int32_t human_anim_weapon(THING *h) {
     if (!h || sits_inside(h) || h->carryid) return 0;
     const WEAPON_ANIM_FN fn = weapon_anim_func(wielded_def(h));

@@ -108,7 +108,7 @@ int human_wielded_weapon(THING *h) { return chara_slot_weapon(human_char(h), slo
 int human_alt_wielded_weapon(THING *h) { return chara_slot_weapon(human_char(h), slot_of(h) + 1); }
 WEAPON_INFO *human_weapon_info(THING *h) { return def(human_weapon(h)); }
 WEAPON_INFO *human_wielded_weapon_info(THING *h) { return def(human_wielded_weapon(h)); }
-// 1 done
+// 1 done.
 static int human_set_weapon(THING *h, int weapon, int force) { return chara_set_weapon(human_char(h), slot_of(h), weapon, force); }
 
 int human_gun_ammo_type(THING *h) {
@@ -145,7 +145,7 @@ int human_use_an_ammo(THING *h) {
     return 1;
 }
 
-// Ticks before skill
+// Ticks before skill.
 static float human_raw_cooldown_time(THING *h) { return weapon_cooldown_time(human_weapon(h), human_ammo_count(h)) * 60.0f; }
 
 float human_cooldown_time(THING *h) {

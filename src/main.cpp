@@ -205,7 +205,7 @@ int main_state_render_stack_bottom() {
     return 1;
 }
 
-// Ticks since the last switch
+// Ticks since the last switch.
 static int32_t main_state_time() { return zov_ticks.load() - main_state_timestamp; }
 void main_state_delayed_func(void (*fn)()) { delayed_func = fn; }
 void main_set_title_state(STATE *s) { title_state = s; }
@@ -271,7 +271,7 @@ int main_check_anycmd() {
     return pressed(K_ENTER) || pressed(K_SPACE);
 }
 
-// ESC's pressed bit
+// ESC's pressed bit.
 static int main_check_back_button() { return keyevent[K_ESC] & INPUT_EVENT_PRESS; }
 
 // --- the per-frame update

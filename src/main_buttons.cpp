@@ -168,7 +168,7 @@ void main_buttons_box() {
     button_set_layout(4, 4);
 }
 
-// The area under a page's title row
+// The area under a page's title row.
 static void main_bottom_box() {
     float w = scaled_w > 0 ? static_cast<float>(scaled_w) : 320.0f;
     float h = scaled_h > 0 ? static_cast<float>(scaled_h) : 320.0f;

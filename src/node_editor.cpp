@@ -141,7 +141,7 @@ void node_editor_layout() {
     ne.panel_left = loc ? loc->x - loc->w / 2 : static_cast<float>(zov_w());
 }
 
-// The first node whose box holds the plane point, 0 none
+// The first node whose box holds the plane point, 0 none.
 static int check_for_node(float x, float y) {
     for (int id = 0; id <= NODE_LAST; ++id) {
         const NODE &n = ne.nodes[id];
@@ -205,7 +205,7 @@ void node_editor_update() {
     }
 }
 
-// Frees the pressed node on click
+// Frees the pressed node on click.
 static int32_t btn_delete(BUTTON *b, int32_t msg) {
     if (msg == BUTTON_MSG_CLICK && ne.pressed > 0 && ne.pressed < NODE_SLOTS) {
         free_node(ne.pressed);
@@ -223,7 +223,7 @@ static int32_t btn_delete(BUTTON *b, int32_t msg) {
     return main_btn_framed(b, msg);
 }
 
-// Every used node around the pen's plane origin
+// Every used node around the pen's plane origin.
 static void draw_nodes() {
     const TURTLE origin = turtle;
     for (int id = 1; id < NODE_SLOTS; ++id) {

@@ -234,7 +234,7 @@ void perk_render() {
 
 STATE perkntrait_state = {perk_enter, perk_update, perk_render, nullptr};
 
-// The record's dialog; it becomes current
+// The record's dialog; it becomes current.
 static void do_perk_desc(PERKDEF *rec) {
     if (!rec) return;
     curperk = rec;
@@ -280,7 +280,7 @@ const PERKDEF *perkntrait_find(int kind, const char *name) {
 void perkntrait_select(int kind) { perks_selected = kind & 1; }
 void perkntrait_set_callback(void (*fn)(const PERKDEF *rec)) { perk_pick_callback = fn; }
 PERKDEF *perkntrait_current() { return curperk; }
-// The player took the current record: the callback gets it
+// The player took the current record: the callback gets it.
 static void perkntrait_accept() {
     if (perk_pick_callback && curperk) perk_pick_callback(curperk);
 }

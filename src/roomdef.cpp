@@ -48,7 +48,7 @@ LEGEND legends_[LEGEND_MAX];
 int legend_count = 0;
 const int32_t wall_remap[16] = {0, 0, 1, 1, -1, -1, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
 
-// Returns 0, does nothing
+// Returns 0, does nothing.
 static int plot_default(int, int, int, const int32_t *) { return 0; }
 legend_plot_fn legend_plots[LEGEND_PLOT_COUNT] = {plot_walltop, plot_wallside, plot_floor,  plot_spawnpoint,
                                                   plot_stairs,  plot_shelf,    plot_default};
@@ -603,7 +603,7 @@ static int roomdef_wall_theme_count() { return (inside_tiles_floors_id - inside_
 static int roomdef_floor_theme_count() { return (inside_tiles_doors_id - inside_tiles_floors_id) / 8; }
 static int roomdef_door_theme_count() { return (inside_tiles_shelves_id - inside_tiles_doors_id) / 8; }
 
-// One entry of a list ended by a negative value; 0 for none
+// One entry of a list ended by a negative value; 0 for none.
 static int pick_list_int(const int32_t *list) {
     if (!list) return 0;
     int n = 0;

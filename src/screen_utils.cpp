@@ -209,7 +209,7 @@ void game_use_coloured_text(int on) {
 
 int game_coloured_text_on() { return glyphs_set; }
 
-// The glyph hook; always 0
+// The glyph hook; always 0.
 static int glypher(int8_t code, int after, void *context) {
     TURTLE *ctx = static_cast<TURTLE *>(context);
     if (!ctx) return 0;

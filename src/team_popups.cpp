@@ -250,7 +250,7 @@ int move_stack_between_trunk(CHARACTER *chara, int slot, int t) {
     return 1;
 }
 
-// For the selected character
+// For the selected character.
 static int chara_weapon_swap_slot_with_trunk(int slot, int t) {
     CHARACTER *chara = selected_chara();
     CHECK_OR_RETURN(chara, 0);

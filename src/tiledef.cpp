@@ -395,7 +395,7 @@ float tile_wrap(float coordinate, float size) {
     return coordinate - size * std::trunc(std::trunc(coordinate) / size);
 }
 
-// Unit vector of the tile's edge
+// Unit vector of the tile's edge.
 static VEC2 tile_edge_dir(const TILE *tile) {
     const float *d = edge_dirs[tile->edge & 3];
     return VEC2{d[0], d[1]};

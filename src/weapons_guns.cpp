@@ -287,7 +287,7 @@ THING *weapon_new_bullet() {
     return t;
 }
 
-// The tile when it stops bullets
+// The tile when it stops bullets.
 static TILE *bullet_pos_solid(float x, float y) {
     if (!is_pos_solid(x, y)) return nullptr;
     TILE *t = map_coord_tile(x, y);
