@@ -66,15 +66,15 @@ extern char team_chara_weapon_info_text[TEAM_TEXT_SIZE]; // a character's loot l
 void team_reset();  // tests: selection, tabs and texts as at start-up
 
 // --- selection
-int get_selected_charid();
+int get_selected_charid();  // a dead or absent member gives way to the first valid one
 void team_set_selected_button(BUTTON *b);
 BUTTON *team_get_selected_button();
 
 // --- loot lines and hearts
-void team_update_weapon_loot_string();
-void team_update_char_loot_string(CHARACTER *chara);
+void team_update_weapon_loot_string();  // the party's loot line, then the selected member's
+void team_update_char_loot_string(CHARACTER *chara);  // an empty line keeps the old one
 void team_plot_stat_heart(int v, int max);
-void team_draw_char_head(CHARACTER *chara);
+void team_draw_char_head(CHARACTER *chara);  // a menu portrait at the pen
 
 // --- panels
 BUTTON *team_layout_char_panel_ex(int key, int no_click, int mode);  // the first head, or null
@@ -83,8 +83,8 @@ void team_layout_char_panel_driving(int key, int no_click);
 
 // --- tab screens (pop-up layouts) and pages
 void team_char_road_tabscreen();
-void team_char_road_tabscreen_no_esc();
-void team_char_mission_trunk_tabscreen();
+void team_char_road_tabscreen_no_esc();  // the same, ESC held off
+void team_char_mission_trunk_tabscreen();  // Vehicle, Status and Trunk; opens on the tab last used (Trunk at first)
 void team_char_mission_tabscreen();
 void team_char_stats_layout();
 void team_char_team_layout();
@@ -92,10 +92,10 @@ void team_char_info_layout();
 int char_get_statmod_descs(const CHARACTER *chara, char *out, int size);  // the length written
 
 // --- button handlers
-int32_t team_btn_char_head_lite(BUTTON *b, int32_t msg);
-int32_t team_btn_char_head(BUTTON *b, int32_t msg);
-int32_t team_btn_char_info_chara(BUTTON *b, int32_t msg);
-int32_t team_btn_char_weapon(BUTTON *b, int32_t msg);
-int32_t team_btn_weapon_desc(BUTTON *b, int32_t msg);
-int32_t team_btn_loot(BUTTON *b, int32_t msg);
-int32_t team_btn_fuel(BUTTON *b, int32_t msg);
+int32_t team_btn_char_head_lite(BUTTON *b, int32_t msg);  // id: the member; a click selects it
+int32_t team_btn_char_head(BUTTON *b, int32_t msg);       // the same, the role glyph for the smiley
+int32_t team_btn_char_info_chara(BUTTON *b, int32_t msg);  // the selected member's figure
+int32_t team_btn_char_weapon(BUTTON *b, int32_t msg);  // id: the selected member's slot
+int32_t team_btn_weapon_desc(BUTTON *b, int32_t msg);  // shows team_weapon_info_text
+int32_t team_btn_loot(BUTTON *b, int32_t msg);  // id: the loot kind; the trunk's count
+int32_t team_btn_fuel(BUTTON *b, int32_t msg);  // the car's fuel gauge, E to F
