@@ -41,14 +41,14 @@ int edit_current_id();              // the current match's id, 0 without matches
 void import_room_to_edit(int id);
 void export_edit_to_room(int id);
 int edit_import_cut();              // 1 while the imported room did not fit the grid: it is never exported
-void add_undo();
+void add_undo();                    // grid, tags and scripts as the next step; the redo steps are dropped
 int edit_undo();                    // 1 when a step was taken
 int edit_redo();
-void clear_grid();
-int ffill4(int x, int y, int old_value, int new_value);
+void clear_grid();                  // with the tags and scripts
+int ffill4(int x, int y, int old_value, int new_value);  // four-way from (x, y); the cells changed
 void edit_shift(int cells);         // rotates the grid as one run of 3,200 cells
 void edit_step(int delta);          // exports, moves `current` with wrap-around, imports
-void refresh_search(const char *text);
+void refresh_search(const char *text);  // the rooms whose tags match; imports the current one (room 0 for none)
 
 // Text fields. `kind` EDIT_FIELD_ROOM refuses a ':' at a word's start, which
 // the room file cannot hold in tags and scripts.
