@@ -27,5 +27,5 @@ BUTTON *charselect_temp_slot(int player);  // the temporary slot the player pick
 void main_post_chara_event(CHARACTER *chara, int joined);  // event 24 at once, the stack cleaned
 
 // --- button handlers
-int32_t btn_human(BUTTON *b, int32_t msg);
-int32_t btn_temp_char(BUTTON *b, int32_t msg);
+int32_t btn_human(BUTTON *b, int32_t msg);      // id: a member; the clicking player takes or lets go of it
+int32_t btn_temp_char(BUTTON *b, int32_t msg);  // a temporary slot, open while no member is free
