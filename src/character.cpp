@@ -28,6 +28,9 @@
 #include "src/thing.h"
 #include "src/weapons.h"
 
+// Used before their definitions below.
+static int chara_gen_ex(int rolls);
+
 // The game pool until something selects another.
 CHARACTER *game_characters = game.characters;
 
@@ -310,7 +313,8 @@ void generate(int id, int rolls) {
 
 int chara_gen() { return chara_gen_ex(18); }
 
-int chara_gen_ex(int rolls) {
+// A random character in a new slot; its id or 0.
+static int chara_gen_ex(int rolls) {
     int id = do_chara_new();
     if (!id) {
         chars_recycle(1);

@@ -173,8 +173,7 @@ void chara_new_ex(int id);           // initialises slot id as a new character
 void chars_recycle(int keep_party);  // frees every slot 1..255 not kept
 void chara_free(int id);             // zeroes the slot (the dummy for a bad id)
 CHARACTER *chara_default_ai_settings(CHARACTER *chara);
-int chara_gen();                     // chara_gen_ex(18)
-int chara_gen_ex(int rolls);         // a random character in a new slot; its id or 0
+int chara_gen();                     // a random character (18 rolls) in a new slot; its id or 0
 int chara_gen_ex2(int id, int rolls);  // the same into slot id 1..255; 0 for others
 
 // --- stats by id, health, names
@@ -185,7 +184,7 @@ int chara_is_injured(const CHARACTER *chara);
 int chara_is_dead(const CHARACTER *chara);
 const char *chara_stat_name(int stat);  // "invalid" outside 0..12
 void chara_dump_stats(const CHARACTER *chara);  // to the console, and the text pad while it echoes
-CHARACTER *chara_debug_stats(CHARACTER *chara);
+CHARACTER *chara_debug_stats(CHARACTER *chara);  // does nothing: the record back
 
 // --- modifiers (n 0..63; others ignored). The sums change only through the refresh.
 void chara_set_modnum(CHARACTER *chara, int n);
@@ -236,19 +235,19 @@ int chara_set_weapon(CHARACTER *chara, int slot, int weapon, int force);  // 1 d
 int chara_drop_weapon(CHARACTER *chara, int slot);  // the weapon it held, 0 when refused
 int chara_weapon_stack(const CHARACTER *chara, int slot);
 int chara_weapon_charges(const CHARACTER *chara, int slot);
-int chara_weapon_stack_avail(const CHARACTER *chara, int slot);
-int chara_weapon_charges_avail(const CHARACTER *chara, int slot);
+int chara_weapon_stack_avail(const CHARACTER *chara, int slot);    // room in a stack of items, 0 for charges
+int chara_weapon_charges_avail(const CHARACTER *chara, int slot);  // room in a stack of charges, 0 for items
 int chara_inc_weapon_stack(CHARACTER *chara, int slot, int n);  // what did not fit
 int chara_try_add_slot_weapon(CHARACTER *chara, int slot, int weapon);
-int chara_try_add_free_weapon(CHARACTER *chara, int start, int weapon);
+int chara_try_add_free_weapon(CHARACTER *chara, int start, int weapon);  // the slots from start on, wrapping
 int chara_weapons_carried(const CHARACTER *chara);
 int chara_weapon_slots_free(const CHARACTER *chara);
-int chara_wrap_slot_used(const CHARACTER *chara, int n);
+int chara_wrap_slot_used(const CHARACTER *chara, int n);  // n slots on from the human's current one, wrapped
 int chara_drop_weapons_to_trunk(CHARACTER *chara);  // 0 when the trunk reported full
 int chara_set_preferred_slot(CHARACTER *chara, int slot);
 int chara_is_preferred_slot(const CHARACTER *chara, int slot);
 int chara_clear_if_preferred_slot(CHARACTER *chara, int slot);
-int chara_is_usable_as_preferred(const CHARACTER *chara, int slot);
+int chara_is_usable_as_preferred(const CHARACTER *chara, int slot);  // holds something it can fire or swing
 int chara_ammo_for_weapon(const CHARACTER *chara, int weapon);
 
 // --- loot

@@ -34,6 +34,10 @@
 #include "src/team.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static void charselect_buttons();
+static void charselect_process_assignments();
+
 namespace {
 
 constexpr int32_t USER_CHARACTER = 2;  // script stack type 12
@@ -255,7 +259,8 @@ BUTTON *charselect_temp_slot(int player) {
     return player >= 0 && player < CURSOR_COUNT ? temp_slots[player] : nullptr;
 }
 
-int humans_available() { return std::max(0, members_here() - human_players_active()); }
+// Members at the mission not played, never below 0.
+static int humans_available() { return std::max(0, members_here() - human_players_active()); }
 
 int player_id_from_thing(const THING *t) {
     if (!t) return 0;
@@ -264,7 +269,8 @@ int player_id_from_thing(const THING *t) {
     return 0;
 }
 
-int try_unjoin(int player) {
+// 1 when the slot is (now) empty, 0 refused.
+static int try_unjoin(int player) {
     if (player < 0 || player >= 4) return 0;
     THING *t = game.players[player];
     if (!t) return 1;
@@ -312,7 +318,8 @@ void charselect_layout() {
     main_tabscreen_layout_ex(0);
 }
 
-void charselect_buttons() {
+// The tab's content.
+static void charselect_buttons() {
     const int members = members_here();
     const bool extra = cursors_active() > 1 && humans_available() == 0 && game.temps_used < CHARSELECT_TEMPS_MAX;
     const int n = members + (extra ? 1 : 0);
@@ -359,7 +366,8 @@ void charselect_buttons() {
         if (!placed[p]) cursor_to_button(p, last_member);
 }
 
-void charselect_process_assignments() {
+// The confirm: temporaries made, joins and leaves told, pop.
+static void charselect_process_assignments() {
     for (int p = 0; p < CURSOR_COUNT; ++p)
         if (temp_slots[p]) make_temp(p);
     for (int i = 0; i < GAME_TEAM_SLOTS; ++i) {

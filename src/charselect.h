@@ -18,18 +18,14 @@ void charselect_reset();  // tests: no layout this tick, no picks, no leave told
 
 // --- the pop-up
 void charselect_layout();               // at most once a tick
-void charselect_buttons();              // the tab's content
-void charselect_process_assignments();  // the confirm: temporaries made, joins and leaves told, pop
 
 // --- players and members
-int humans_available();                  // members at the mission not played, never below 0
 int player_id_from_thing(const THING *t);  // player slot + 1, 0 in none
-int try_unjoin(int player);              // 1 when the slot is (now) empty, 0 refused
 BUTTON *charselect_temp_slot(int player);  // the temporary slot the player picked, or null
 
 // --- the scripts
 void main_post_chara_event(CHARACTER *chara, int joined);  // event 24 at once, the stack cleaned
 
 // --- button handlers
-int32_t btn_human(BUTTON *b, int32_t msg);
-int32_t btn_temp_char(BUTTON *b, int32_t msg);
+int32_t btn_human(BUTTON *b, int32_t msg);      // id: a member; the clicking player takes or lets go of it
+int32_t btn_temp_char(BUTTON *b, int32_t msg);  // a temporary slot, open while no member is free

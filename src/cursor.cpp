@@ -203,7 +203,7 @@ void cursor_to_button(int c, BUTTON *b) {
     k.button = b;
 }
 
-void cursor_to_nearest(int c, float x, float y) {
+static void cursor_to_nearest(int c, float x, float y) {
     if (!valid(c)) return;
     BUTTON *b = cursor_button_under(x, y);
     static constexpr int dirs[][2] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
@@ -301,7 +301,8 @@ void cursor_colour(float *rgb, int c) {
     for (int i = 0; i < 3; ++i) rgb[i] = std::clamp(rgb[i] * 1.5f, 0.0f, 1.0f);
 }
 
-void cursor_draw(int c, float x, float y, float, int shadow, int kind) {
+// kind 0 pointer, 1 corners, 2 marker.
+static void cursor_draw(int c, float x, float y, float, int shadow, int kind) {
     if (!valid(c) || session.global_delay != 0) return;
     TURTLE saved = turtle;
     turtle_set_scale(scale(), scale());

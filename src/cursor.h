@@ -35,27 +35,25 @@ void cursor_init();  // every record, flag, sprite and the saved position as at 
 void cursors_navigate_buttons();                 // moves all four cursors
 BUTTON *cursor_navigate(int c, int32_t cmd);     // one cursor's tick; the button it moved to
 void cursors_draw();                             // pointer shadow, shown cursors, pointer
-void cursor_draw(int c, float x, float y, float unused, int shadow, int kind);  // kind 0 pointer, 1 corners, 2 marker
 void cursor_colour(float *rgb, int c);           // three floats
 
 // --- placing
 void cursor_to_button(int c, BUTTON *b);
-void cursor_to_nearest(int c, float x, float y);
-void cursor_reset_nearest(int c, float x, float y);  // cursor_to_nearest, then no easing
+void cursor_reset_nearest(int c, float x, float y);  // onto the button at or nearest (x, y), then no easing
 void cursors_reset_nearest(float x, float y);
 void cursor_save();     // remembers cursor 0's target
 void cursor_restore();  // all four back to the remembered point, once
-void cursors_reset(float x, float y);
+void cursors_reset(float x, float y);  // zeroed at (x, y), on no button, none disabled
 void cursors_invalidate_button();  // the list was rebuilt: no cursor is on a button
 
 // --- flags and settings
-void cursors_disable(int flag);
+void cursors_disable(int flag);  // all four
 void cursor_disable(int c, int flag);
-int cursor_is_disabled(int c);
+int cursor_is_disabled(int c);   // 1 for a bad index
 int cursor_set_spriteid(int sprite_id);  // the pointer's sprite; 0 the default
-void cursor_set_which_spriteid(int c, int sprite_id);
+void cursor_set_which_spriteid(int c, int sprite_id);  // one cursor's corner sprite; 0 the default
 void cursor_set_hide_timeout(int c, int ticks);
-void cursor_reset_hide_timeout(int c);
+void cursor_reset_hide_timeout(int c);  // as if input had just come
 
 // --- reading
 int cursors_active();                 // cursors shown now
@@ -63,5 +61,5 @@ BUTTON *cursor_current_button(int c);  // the button under the target
 VEC2 cursor_pos(int c);               // the target; (0, 0) for a bad index
 
 // --- the searches, for the screens that place cursors themselves
-BUTTON *cursor_button_under(float x, float y);
-BUTTON *cursor_nearest_in_direction(float x, float y, int dx, int dy);
+BUTTON *cursor_button_under(float x, float y);  // the first usable button whose hit box holds the point
+BUTTON *cursor_nearest_in_direction(float x, float y, int dx, int dy);  // the closest along (dx, dy), or null

@@ -23,6 +23,9 @@
 #include "src/charmake.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static void chardelete(CYOA_CHOICE *choice);
+
 static_assert(CUSTOM_SLOT_LAST - CUSTOM_SLOT_FIRST + 1 == CUSTOM_CHARS_MAX && CUSTOM_SLOT_LAST == CUSTOM_CHARS_EDIT_MAX);
 static_assert(CUSTOM_SLOTS_PER_PAGE * CUSTOM_SLOT_PAGES == CUSTOM_CHARS_MAX);
 
@@ -360,7 +363,8 @@ int32_t btn_chara_slot(BUTTON *b, int32_t msg) {
     }
 }
 
-void chardelete(CYOA_CHOICE *choice) {
+// The delete question's answer; the hint is the slot.
+static void chardelete(CYOA_CHOICE *choice) {
     if (!choice || choice->id != 1) return;
     const int slot = cyoa_hint();
     if (!slot_ok(slot)) return;

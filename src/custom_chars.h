@@ -4,6 +4,9 @@
 // through them eight at a time. The program never writes the slots itself:
 // leaving the save screen after a change raises MAIN_EVENT_DO_SAVE_CUSTCHARS
 // and the scripts store them; MAIN_EVENT_DO_LOAD_CUSTCHARS has them read back.
+// The slots are records of session.custom_chars and live until exit; only a
+// load empties them first (charmake_clear_chars). The screens' own state is
+// file-local, set when a screen is entered.
 #pragma once
 #include <cstdint>
 
@@ -49,4 +52,3 @@ int charmake_slots_changed();      // a slot was written or deleted since the la
 // --- handlers
 int32_t btn_chara_slot(BUTTON *b, int32_t msg);  // id: the slot
 int32_t btn_chara_page(BUTTON *b, int32_t msg);  // id: -1 back, +1 on
-void chardelete(CYOA_CHOICE *choice);            // the delete question's answer; the hint is the slot

@@ -148,7 +148,8 @@ int edit_building_load_bytes(const uint8_t *data, size_t size) {
     return 1;
 }
 
-int edit_building_load() {
+// 1 when the file was read.
+static int edit_building_load() {
     uint8_t bytes[BTE_FILE_SIZE];
     size_t got = 0;
     FILE *f = path_name_check(state_file) ? file_open_data_read(state_file) : nullptr;
@@ -190,7 +191,8 @@ int edit_building_save() {
 
 const char *edit_building_message() { return message_; }
 
-void edit_building_add_undo() {
+// Records the template as one step.
+static void edit_building_add_undo() {
     if (undo.count <= 30) ++undo.count;
     undo.total = undo.count;
     undo.index = (undo.index + 1) % BTE_UNDO;
@@ -208,7 +210,7 @@ int edit_building_undo() {
     return 1;
 }
 
-int edit_building_redo() {
+static int edit_building_redo() {
     if (undo.count >= undo.total) return 0;
     undo.index = (undo.index + 1) % BTE_UNDO;
     building_template = undo.ring[undo.index];
@@ -219,7 +221,8 @@ int edit_building_redo() {
     return 1;
 }
 
-void edit_building_rotate(int cells) {
+// All 300 cells as one run.
+static void edit_building_rotate(int cells) {
     TEMPLATE_CELL *run = building_template.cells;
     const int k = ((cells % BTE_CELLS) + BTE_CELLS) % BTE_CELLS;
     std::rotate(run, run + (BTE_CELLS - k) % BTE_CELLS, run + BTE_CELLS);
@@ -444,7 +447,6 @@ void btn_setup_layout(BUTTON *b, float s) {
 int cols_of(const BUTTON *b) { return static_cast<int>(b->grid[GRID_COLS]); }
 int rows_of(const BUTTON *b) { return static_cast<int>(b->grid[GRID_ROWS]); }
 
-// The pointer is inside the button.
 bool over(const BUTTON *b) {
     const float gs = global_scale > 0 ? global_scale : 1.0f;
     return std::fabs(mouse[0] * gs - b->x) <= b->hit_hw && std::fabs(mouse[1] * gs - b->y) <= b->hit_hh;

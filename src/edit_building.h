@@ -16,7 +16,8 @@ constexpr int BTE_PARAMS = 14 + 5 * BTE_GROUPS;
 // Group flags.
 enum { BTE_PLOT = 1, BTE_SHUFFLE = 2, BTE_RANDPOS = 4, BTE_REPEAT = 8, BTE_CHILD = 16, BTE_CENTER = 32 };
 
-// The tileset. Zeroed on every entry before the state file is read; lives until exit.
+// The tileset. Zeroed on every entry before the state file is read; only the
+// building editor's state writes it; lives until exit.
 struct BUILDING_TILESET {
     uint8_t unused[44];
     int32_t scroll;                 // first entry shown in the tileset panel
@@ -37,7 +38,8 @@ struct TEMPLATE_CELL {
 };
 static_assert(sizeof(TEMPLATE_CELL) == 5);
 
-// The template. Zeroed on every entry before the state file is read; lives until exit.
+// The template. Zeroed on every entry before the state file is read; only the
+// building editor's state and its undo ring write it; lives until exit.
 struct BUILDING_TEMPLATE {
     char name[44];                    // zero-terminated
     int32_t scroll;                   // first cell shown in the template grid
@@ -59,7 +61,7 @@ enum {
 
 extern BUILDING_TILESET tileset;
 extern BUILDING_TEMPLATE building_template;
-extern int32_t params[BTE_PARAMS];
+extern int32_t params[BTE_PARAMS];  // zeroed and refilled by each edit_building_scan
 
 // --- module state (tests)
 void edit_building_reset();                      // records, undo, layout counter, tools, state file name
@@ -67,14 +69,10 @@ void edit_building_set_state_file(const char *name);  // below the data folder; 
 
 // --- the state file
 int edit_building_load_bytes(const uint8_t *data, size_t size);  // zeroed records, then the bytes, checked
-int edit_building_load();   // 1 when the file was read
 int edit_building_save();   // 1 when written; a failure keeps the old file and bleeps
 
 // --- editing
-void edit_building_add_undo();  // records the template as one step
 int edit_building_undo();  // 1 when a step was taken
-int edit_building_redo();
-void edit_building_rotate(int cells);  // all 300 cells as one run
 void edit_building_set_marker(char id);  // the band and function marker buttons on the selected cell
 const char *edit_building_message();     // the last centred floating text
 int edit_building_in_preview();          // 1 while the preview layout is up

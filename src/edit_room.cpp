@@ -214,7 +214,7 @@ void edit_shift(int cells) {
     std::rotate(run, run + (n - k) % n, run + n);
 }
 
-const char *edit_room_tags(int id, void *) { return room_tags(id); }
+static const char *edit_room_tags(int id, void *) { return room_tags(id); }
 
 void refresh_search(const char *text) {
     editor.match_count = search_with_tags_ex(text, EDIT_MATCHES, edit_room_tags, nullptr, editor.matches);
@@ -239,7 +239,8 @@ bool same(const SNAPSHOT &a, const SNAPSHOT &b) {
 }
 }  // namespace
 
-void edit_research_keep_undo() {
+// The search again after a reload; the undo history stays when the room came back unchanged.
+static void edit_research_keep_undo() {
     SNAPSHOT before;
     take(before);
     const int index = undo_index, count = undo_count, total = undo_total;
@@ -268,18 +269,19 @@ void edit_step(int delta) {
     editor.unexported = 0;
 }
 
-void edit_copy() {
+static void edit_copy() {
     take(copy_);
     message("GRID COPIED");
 }
 
-void edit_paste() {
+static void edit_paste() {
     give(copy_);
     message("GRID PASTED");
     editor.unexported = 1;
 }
 
-void edit_clear() {
+// The "clr" button.
+static void edit_clear() {
     clear_grid();
     if (edit_current_id() != 0) {
         add_undo();

@@ -13,6 +13,10 @@ constexpr int EDIT_UNDO = 32;
 constexpr int EDIT_SNAPSHOT = EDIT_W * EDIT_H + 8 * (EDIT_FIELD + 1) + (EDIT_FIELD + 1);
 static_assert(EDIT_SNAPSHOT == 3569);
 
+// The grid, the editor record and the undo ring are zeroed by
+// edit_room_first_init on the editor's first entry in a run and kept across
+// later entries, so leaving and coming back loses no work. Owned by the
+// editor's states (main thread); they live until exit.
 struct EDITOR {
     uint32_t current;
     int32_t matches[EDIT_MATCHES];
@@ -37,19 +41,14 @@ int edit_current_id();              // the current match's id, 0 without matches
 void import_room_to_edit(int id);
 void export_edit_to_room(int id);
 int edit_import_cut();              // 1 while the imported room did not fit the grid: it is never exported
-void add_undo();
+void add_undo();                    // grid, tags and scripts as the next step; the redo steps are dropped
 int edit_undo();                    // 1 when a step was taken
 int edit_redo();
-void clear_grid();
-void edit_copy();
-void edit_paste();
-void edit_clear();                  // the "clr" button
-int ffill4(int x, int y, int old_value, int new_value);
+void clear_grid();                  // with the tags and scripts
+int ffill4(int x, int y, int old_value, int new_value);  // four-way from (x, y); the cells changed
 void edit_shift(int cells);         // rotates the grid as one run of 3,200 cells
 void edit_step(int delta);          // exports, moves `current` with wrap-around, imports
-void refresh_search(const char *text);
-void edit_research_keep_undo();     // the search again after a reload; the undo history stays when the room came back unchanged
-const char *edit_room_tags(int id, void *data);
+void refresh_search(const char *text);  // the rooms whose tags match; imports the current one (room 0 for none)
 
 // Text fields. `kind` EDIT_FIELD_ROOM refuses a ':' at a word's start, which
 // the room file cannot hold in tags and scripts.

@@ -37,6 +37,12 @@
 #include "src/vehicle.h"
 #include "src/zombies.h"
 
+// Used before their definitions below.
+static void game_transfer_all_chars_to_road();
+static void game_transfer_chars_to_mission_things();
+static void game_transfer_chars_to_road();
+static void team_remove_dead();
+
 GAME game;
 int game_debug_nozomb = 0;
 
@@ -176,7 +182,7 @@ void game_start_mission() {
     }
 }
 
-void game_transfer_chars_to_mission_things() {
+static void game_transfer_chars_to_mission_things() {
     vehicle = nullptr;
     const REGIONDEF *region = regiondef_here();
     REGIONDEF none{};
@@ -375,7 +381,7 @@ int game_follow_link(THING *t, TILE *tile, int tx, int ty) {
     return 1;
 }
 
-void leader_thing_sync(THING *t) {
+static void leader_thing_sync(THING *t) {
     if (!t) return;
     game.leader_charid = t->charid;
     if (t->mapid != game.curmapview) {
@@ -539,7 +545,7 @@ int game_chara_decruit(int charid, int status) {
     return 1;
 }
 
-void team_remove_dead() {
+static void team_remove_dead() {
     for (int slot = 0; slot < GAME_TEAM_SLOTS; ++slot) {
         int charid = team_slot_char(slot);
         CHARACTER *c = charid ? chara_get(charid) : nullptr;
@@ -547,7 +553,7 @@ void team_remove_dead() {
     }
 }
 
-int game_is_human_in_team(const THING *t) {
+static int game_is_human_in_team(const THING *t) {
     if (!thing_is_active(t)) return 0;
     const CHARACTER *c = thing_chara(t);
     return c && c->team_status == TEAM_STATUS_RECRUITED;
@@ -578,7 +584,7 @@ int game_leader_count_party_absentees(const THING *leader, THING **last) {
     return n;
 }
 
-void char_thing_to_road_ex(THING *t, THING *leader, int all) {
+static void char_thing_to_road_ex(THING *t, THING *leader, int all) {
     CHARACTER *c = thing_chara(t);
     if (!c || c->team_status != TEAM_STATUS_RECRUITED || c->location != LOCATION_MISSION || !c->party) return;
     if (c->temp) {
@@ -600,8 +606,8 @@ void char_thing_to_road_ex(THING *t, THING *leader, int all) {
         if (game.players[slot] == t) game.buddy_charid[slot] = t->charid;
 }
 
-void char_thing_to_road(THING *t, THING *leader) { char_thing_to_road_ex(t, leader, 0); }
-void char_all_thing_to_road(THING *t, THING *leader) { char_thing_to_road_ex(t, leader, 1); }
+static void char_thing_to_road(THING *t, THING *leader) { char_thing_to_road_ex(t, leader, 0); }
+static void char_all_thing_to_road(THING *t, THING *leader) { char_thing_to_road_ex(t, leader, 1); }
 
 namespace {
 int to_road(THING *t, void *leader) {
@@ -619,8 +625,8 @@ void transfer(int (*fn)(THING *, void *)) {
 }
 }  // namespace
 
-void game_transfer_chars_to_road() { transfer(to_road); }
-void game_transfer_all_chars_to_road() { transfer(all_to_road); }
+static void game_transfer_chars_to_road() { transfer(to_road); }
+static void game_transfer_all_chars_to_road() { transfer(all_to_road); }
 
 void game_set_vehicle(THING *t) {
     vehicle = t;

@@ -129,14 +129,12 @@ extern int game_debug_nozomb;  // no zombies from stored spawns or alerts while 
 void game_reset();  // tests: the record, the fade, the text pad and the vehicle
 void game_init();
 void game_start_mission();
-void game_transfer_chars_to_mission_things();
 int game_segue_to_ex(int target, int all);
 int game_segue_to(int target);
 int game_segue_to_mission();
 int game_segue_to_road();
 void game_switch_to_map(int mapid);
 int game_follow_link(THING *t, TILE *tile, int tx, int ty);  // 1 when it went through
-void leader_thing_sync(THING *t);
 void leader_set_thing(THING *t);
 void game_title_setup();
 void game_title_render();
@@ -156,16 +154,9 @@ int game_chara_to_party(int charid, int value);
 int game_set_group_chara_location(int charid, int location);
 int game_chara_recruit(int charid, int location);  // the leader before
 int game_chara_decruit(int charid, int status);
-void team_remove_dead();
-int game_is_human_in_team(const THING *t);
 int game_is_human_absent_ex(const THING *t, const THING *leader, int tiles);
 int game_is_human_absent(const THING *t, const THING *leader);
 int game_leader_count_party_absentees(const THING *leader, THING **last);
-void char_thing_to_road_ex(THING *t, THING *leader, int all);
-void char_thing_to_road(THING *t, THING *leader);
-void char_all_thing_to_road(THING *t, THING *leader);
-void game_transfer_chars_to_road();
-void game_transfer_all_chars_to_road();
 void game_set_vehicle(THING *t);
 THING *game_vehicle();
 void game_vehicle_drivein();

@@ -24,6 +24,12 @@
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 
+// Used before their definitions below.
+static int32_t flame_update(PARTICLE *p);
+static int32_t fly_update(PARTICLE *p);
+static int32_t rain_update(PARTICLE *p);
+static int thing_sound_check(THING *t, SYNTH_EFFECT_STATE **out);
+
 SYNTH_EFFECT_STATE *game_thing_last_fx = nullptr;
 
 namespace {
@@ -171,7 +177,7 @@ uint32_t *game_fx_seed() { return &fx_seed; }
 
 // ---------------------------------------------------------------- factory
 
-PARTICLE *game_fx_dummy() {
+static PARTICLE *game_fx_dummy() {
     std::memset(&dummy, 0, sizeof dummy);
     return &dummy;
 }
@@ -198,7 +204,7 @@ PARTICLE *game_particle_dot(float x, float y, float r, float g, float b, float a
     return p;
 }
 
-PARTICLE *game_particle_line(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
+static PARTICLE *game_particle_line(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
     PARTICLE *p = game_particle_ex(x1, y1, a <= 0.0f, 1);
     p->ticks = 1;
     p->spriteid = spr(FX_SPR_LINE);
@@ -209,7 +215,7 @@ PARTICLE *game_particle_line(float x1, float y1, float x2, float y2, float r, fl
     return p;
 }
 
-PARTICLE *game_particle_circle_ex(float x, float y, float radius, int segments, int additive) {
+static PARTICLE *game_particle_circle_ex(float x, float y, float radius, int segments, int additive) {
     PARTICLE *p = game_particle_ex(x, y, additive, 1);
     p->ticks = 1;
     p->draw = hook<particle_draw_circle>();
@@ -224,7 +230,7 @@ PARTICLE *game_particle_circle(float x, float y, float radius, int additive) {
 
 // ---------------------------------------------------------------- floating text
 
-PARTICLE *float_text_ex(const char *text, float x, float y, int ticks, float scale) {
+static PARTICLE *float_text_ex(const char *text, float x, float y, int ticks, float scale) {
     PARTICLE *p = game_particle_ex(x, y, 0, 0);
     if (!particle_is_active(p)) return p;
     p->ticks = ticks ? ticks : 90;
@@ -340,7 +346,7 @@ PARTICLE *flame_base(THING *t, float f) {
     return p;
 }
 
-int32_t flame_update(PARTICLE *p) {
+static int32_t flame_update(PARTICLE *p) {
     particle_default_update(p);
     if (p->ticks & 1) p->flipx = coin();
     return 0;
@@ -569,7 +575,7 @@ PARTICLE *rain_particle() {
     return p;
 }
 
-int32_t rain_update(PARTICLE *p) {
+static int32_t rain_update(PARTICLE *p) {
     particle_default_update(p);
     if (p->state != 0 || p->ticks > 0) return 0;
     if (!is_pos_solid(p->pos_x, p->pos_y)) {
@@ -618,7 +624,7 @@ PARTICLE *thing_spawn_fly_particle(THING *t) {
     return p;
 }
 
-int32_t fly_update(PARTICLE *p) {
+static int32_t fly_update(PARTICLE *p) {
     particle_update_accel3(p);
     p->vel_x *= 0.9f;
     p->vel_y *= 0.9f;
@@ -752,7 +758,7 @@ void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float
     }
 }
 
-void game_bits_from_spriteid_ex(int32_t sprite, float x, float y, float vx, float vy, int count, float speed,
+static void game_bits_from_spriteid_ex(int32_t sprite, float x, float y, float vx, float vy, int count, float speed,
                                 float r, float g, float b, float a) {
     game_bits_from_spriteid_3d(sprite, x, y, 0, vx, vy, 0, count, speed, r, g, b, a);
 }
@@ -761,7 +767,7 @@ void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float v
     game_bits_from_spriteid_ex(sprite, x, y, vx, vy, count, speed, 1, 1, 1, 1);
 }
 
-void game_bits_from_thing_ex(THING *t, float x, float y, float z, int count, float speed, int size, int range) {
+static void game_bits_from_thing_ex(THING *t, float x, float y, float z, int count, float speed, int size, int range) {
     if (!t) return;
     count = clamp_count(count);
     const int32_t sprite = break_sprite(t);
@@ -869,7 +875,8 @@ SYNTH_EFFECT_STATE *sound_dummy() {
     return &dummy_sound;
 }
 
-int thing_sound_check(THING *t, SYNTH_EFFECT_STATE **out) {
+// 1 audible; else the dummy and 0.
+static int thing_sound_check(THING *t, SYNTH_EFFECT_STATE **out) {
     const bool audible = t ? t->mapid == game.curmapview && thing_vol(t) >= 0.05f : on_view();
     if (audible) return 1;
     SYNTH_EFFECT_STATE *d = sound_dummy();
@@ -944,7 +951,7 @@ int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *distance
     return stop == 0;
 }
 
-VEC2 thing_diff_thing_ex(const THING *a, const THING *b, float scale) {
+static VEC2 thing_diff_thing_ex(const THING *a, const THING *b, float scale) {
     if (!a || !b) return VEC2{0, 0};
     const VEC2 p = thing_get_nearest_point_ex(a->pos.x, a->pos.y, b, scale);
     const VEC2 q = thing_get_nearest_point_ex(p.x, p.y, a, scale);
@@ -952,7 +959,7 @@ VEC2 thing_diff_thing_ex(const THING *a, const THING *b, float scale) {
 }
 VEC2 thing_diff_thing(const THING *a, const THING *b) { return thing_diff_thing_ex(a, b, 0); }
 
-VEC2 thing_diff_thing_edges_ex(const THING *a, const THING *b, float scale) {
+static VEC2 thing_diff_thing_edges_ex(const THING *a, const THING *b, float scale) {
     if (!a || !b) return VEC2{0, 0};
     const VEC2 p = thing_get_nearest_edge_point_ex(a->pos.x, a->pos.y, b, scale);
     const VEC2 q = thing_get_nearest_edge_point_ex(p.x, p.y, a, scale);

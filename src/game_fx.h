@@ -38,15 +38,11 @@ uint32_t *game_fx_seed();  // the effects' own generator
 PARTICLE *game_particle_ex(float x, float y, int additive, int cull);
 PARTICLE *game_particle(float x, float y, int additive);
 PARTICLE *game_particle_dot(float x, float y, float r, float g, float b, float a);  // unculled, 1 tick
-PARTICLE *game_particle_line(float x1, float y1, float x2, float y2, float r, float g, float b, float a);
-PARTICLE *game_particle_circle_ex(float x, float y, float radius, int segments, int additive);
 PARTICLE *game_particle_circle(float x, float y, float radius, int additive);
-PARTICLE *game_fx_dummy();
 
 // --- floating texts: the text lives in the mission pad at .hook_ref, its
 // length in .hook_w, its typed length in .framerate; the text scale is the
 // particle's .scale (.hook_ref_w is a report's keep flag, src/thing.h)
-PARTICLE *float_text_ex(const char *text, float x, float y, int ticks, float scale);
 PARTICLE *game_float_text(const char *text, float x, float y, int ticks);
 PARTICLE *float_text(const char *text, float x, float y, int ticks);
 int32_t game_update_type_text(PARTICLE *p);
@@ -62,7 +58,6 @@ PARTICLE *thing_dbg_report(THING *t, const char *text);       // the dummy
 
 // --- fire (f: the size factor; the burning update uses 0.5)
 PARTICLE *flame_base(THING *t, float f);  // null when throttled
-int32_t flame_update(PARTICLE *p);
 PARTICLE *thing_ember_effect(THING *t, float f);
 PARTICLE *thing_flame_effect(THING *t, float f);
 PARTICLE *thing_lick_effect(THING *t, float f);
@@ -83,9 +78,7 @@ void game_thing_hit_spark(THING *t, float r, float g, float b, float power, int 
 
 // --- rain and flies
 PARTICLE *rain_particle();
-int32_t rain_update(PARTICLE *p);
 PARTICLE *thing_spawn_fly_particle(THING *t);
-int32_t fly_update(PARTICLE *p);
 int32_t fly_fx(SYNTH_EFFECT_STATE *fx);  // the buzz patch (audio thread)
 
 // --- pieces, settling as floor debris
@@ -96,12 +89,9 @@ void game_shatter_spriteid(int32_t sprite, float x, float y, float vx, float vy,
                            float g, float b);
 void game_bits_from_spriteid_3d(int32_t sprite, float x, float y, float z, float vx, float vy, float vz,
                                 int count, float speed, float r, float g, float b, float a);
-void game_bits_from_spriteid_ex(int32_t sprite, float x, float y, float vx, float vy, int count, float speed,
-                                float r, float g, float b, float a);
 // The callers pass a direction too; the bits take their own.
 void game_bits_from_spriteid(int32_t sprite, float x, float y, float vx, float vy, int32_t count, float speed,
                              float angle);
-void game_bits_from_thing_ex(THING *t, float x, float y, float z, int count, float speed, int size, int range);
 void game_bits_from_thing(THING *t, float x, float y, float z, int count, float speed);
 void game_chunks_from_thing(THING *t, float x, float y, float z, int count, float speed);
 PARTICLE *game_bits_sprite_ex(float x, float y, int32_t sprite, int count, float speed, int wait_step,
@@ -112,7 +102,6 @@ int game_debris_try_drop(PARTICLE *p, int slot);  // 1 when the tile took it
 // --- sounds at things and points
 float thing_vol(THING *t);
 float pos_vol(float x, float y);
-int thing_sound_check(THING *t, SYNTH_EFFECT_STATE **out);  // 1 audible; else the dummy and 0
 SYNTH_EFFECT_STATE *sound_dummy();
 SYNTH_EFFECT_STATE *thing_sound_ruffle(THING *t, float freq, float freq2, int decay);
 SYNTH_EFFECT_STATE *thing_sound_ruffle_ex(THING *t, float freq, float freq2, int decay, int priority);
@@ -130,9 +119,7 @@ SYNTH_EFFECT_STATE *thing_effect_ex(THING *t, SYNTH_EFFECT_FN patch, int priorit
 
 // --- thing queries
 int thing_is_line_clear_ex(THING *t, float x, float y, int kind, float *distance);  // 1 clear
-VEC2 thing_diff_thing_ex(const THING *a, const THING *b, float scale);
 VEC2 thing_diff_thing(const THING *a, const THING *b);
-VEC2 thing_diff_thing_edges_ex(const THING *a, const THING *b, float scale);
 VEC2 thing_diff_thing_edges(const THING *a, const THING *b);
 int is_walkoverable_by(const THING *a, const THING *b);  // a stood on, b the walker
 int flipx(const THING *t);                               // 1 flipped, else -1

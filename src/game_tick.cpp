@@ -44,6 +44,14 @@
 #include "src/tiledef.h"
 #include "src/zombies.h"
 
+// Used before their definitions below.
+static void enter_game_over();
+static void game_enter_begin();
+static void game_enter_running();
+static void game_leave_running();
+static void render_game_over();
+static void update_game_over();
+
 STATE game_start_mission_state = {game_enter_begin, game_mission_update, render, nullptr};
 STATE game_running_mission_state = {game_enter_running, game_mission_update, render, game_leave_running};
 STATE game_over_state = {enter_game_over, update_game_over, render_game_over, nullptr};
@@ -485,19 +493,19 @@ void game_mission_layout() {
     cursors_disable(1);
 }
 
-void game_enter_begin() {
+static void game_enter_begin() {
     game_mission_layout();
     main_state_switch(&game_running_mission_state);
     game_start_mission();
 }
 
-void game_enter_running() {
+static void game_enter_running() {
     game_mission_layout();
     main_set_global_echo(game.globalecho, game.globalecho_delay, game.globalecho_decay);
     sound_set_mission_running(1);
 }
 
-void game_leave_running() {
+static void game_leave_running() {
     sound_set_mission_running(0);
     main_reset_sound();
 }
@@ -592,7 +600,7 @@ void game_update_state() {
     edge_spawn();
 }
 
-void game_update_map(int mapid) {
+static void game_update_map(int mapid) {
     const int before = map_select(mapid);
     if (ROOM *room = mapgen_room(mapid)) room->thing_count = 0;
     map_select(before);
@@ -732,7 +740,7 @@ int32_t game_resume_pause() { return resume_pause; }
 
 // ---------------------------------------------------------------- game over
 
-void enter_game_over() {
+static void enter_game_over() {
     main_buttons_start();
     const float w = static_cast<float>(zov_w()), h = static_cast<float>(zov_h());
     const float mx = w > 0 ? 16.0f / w : 0.0f, my = h > 0 ? 16.0f / h : 0.0f;
@@ -748,11 +756,11 @@ void enter_game_over() {
     cursors_reset_nearest(static_cast<float>(scaled_w) / 2.0f, static_cast<float>(scaled_h));
 }
 
-void update_game_over() {
+static void update_game_over() {
     if (main_update_with_buttons(1)) enter_game_over();
 }
 
-void render_game_over() {
+static void render_game_over() {
     STATE *last = state_last();
     if (last && last != &game_over_state && last->render) {
         const int32_t saved = game.game_over_countdown;

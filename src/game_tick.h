@@ -27,15 +27,11 @@ void game_tick_reset();  // tests: every module value to 0
 // --- the mission screen
 void game_mission_layout();  // the mission's buttons (touch controls, pause)
 void game_mission_update();  // the update hook of both mission states
-void game_enter_begin();
-void game_enter_running();
-void game_leave_running();
 
 // --- one simulated tick
 void game_update_simulation();  // the mission frame's simulation: held by a resume pause
 void game_update_things();
 void game_update_state();    // clock, day-part events, edge spawning
-void game_update_map(int mapid);
 void game_update_maps();
 void game_clear_buckets();   // only maps that held things last tick
 void game_simulate(int count);  // fast-forward: no lighting, particles, timers or camera
@@ -54,8 +50,3 @@ void game_update_mission_timers();
 void game_pop_the_trunk();
 void game_set_resume_pause(int ticks);
 int32_t game_resume_pause();
-
-// --- the game-over screen
-void enter_game_over();
-void update_game_over();
-void render_game_over();

@@ -11,7 +11,9 @@ struct fs_system;
 
 constexpr int GAME_MODES_MAX = 36;
 
-// Cleared as a whole at boot and by the word init.
+// Zeroed by gamemodes_init: when the script system registers the gamedef{
+// words at boot, and by their word init. The scripts fill it; the game-start
+// set-up reads it. Lives until exit.
 struct GAME_MODES {
     PERKDEF mode[GAME_MODES_MAX];  // lvl plays no part; lock is the mode's locked value
     int32_t count;

@@ -29,6 +29,16 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static void buddy_layout();
+static void char_layout(int id);
+static void gamemode_layout();
+static void gamestart_layout();
+static void gamestart_refresh_layout();
+static int gamestart_selected_mode();
+static void leader_layout();
+static void mode_layout();
+
 namespace {
 
 constexpr int LEADER_ID = CHARMAKE_LEADER, BUDDY_ID = CHARMAKE_BUDDY;
@@ -376,8 +386,8 @@ void gamestart_reset() {
 
 int gamestart_grid_mode() { return grid_mode; }
 int gamestart_grid_start() { return grid_start; }
-int gamestart_last_mode_clicked() { return last_mode_clicked; }
-int gamestart_selected_mode() { return gamemode_clamp(session.gamemode_start); }
+// The session's mode, clamped into the table.
+static int gamestart_selected_mode() { return gamemode_clamp(session.gamemode_start); }
 
 void gamestart_go() {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
@@ -385,9 +395,10 @@ void gamestart_go() {
     main_push_popup_state(gamestart_layout);
 }
 
-void gamestart_refresh_layout() { gamestart_layout(); }
+// The layout again, after a mode button's action.
+static void gamestart_refresh_layout() { gamestart_layout(); }
 
-void gamestart_layout() {
+static void gamestart_layout() {
     if (!start_chars_created) {
         CustomPool pool;
         charmake_roll_a_char(LEADER_ID);
@@ -409,11 +420,12 @@ void gamestart_layout() {
     }
 }
 
-void leader_layout() { char_layout(LEADER_ID); }
-void buddy_layout() { char_layout(BUDDY_ID); }
-void mode_layout() { gamemode_layout(); }
+static void leader_layout() { char_layout(LEADER_ID); }
+static void buddy_layout() { char_layout(BUDDY_ID); }
+static void mode_layout() { gamemode_layout(); }
 
-void char_layout(int id) {
+// 255 the leader, 254 the buddy.
+static void char_layout(int id) {
     dude = THING{};
     main_tabscreen_blank_tab_layout();
     main_tabscreen_tabbox_shrink();
@@ -449,7 +461,7 @@ void char_layout(int id) {
     start_button(3, 0, id);
 }
 
-void gamemode_layout() {
+static void gamemode_layout() {
     if (grid_mode) mode_grid();
     else mode_description();
 }

@@ -12,18 +12,7 @@ void gamestart_reset();  // tests: grid view of page 0, mode 0 shown, the pair n
 
 // --- the pop-up
 void gamestart_go();              // asks for the saved slots, then opens the set-up
-void gamestart_layout();          // the pop-up's layout
-void gamestart_refresh_layout();  // the layout again, after a mode button's action
-
-// --- tab contents
-void leader_layout();
-void buddy_layout();
-void mode_layout();
-void char_layout(int id);  // 255 the leader, 254 the buddy
-void gamemode_layout();
 
 // --- reading (tests and drawing)
 int gamestart_grid_mode();        // 1 the grid of modes, 0 one mode's description
 int gamestart_grid_start();       // the first mode on the grid page
-int gamestart_last_mode_clicked();
-int gamestart_selected_mode();    // the session's mode, clamped into the table

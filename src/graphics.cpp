@@ -8,6 +8,9 @@
 #include "framework/core/error.h"
 #include "framework/core/wrapper.h"
 
+// Used before their definitions below.
+static int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell);
+
 // Set by load_gfx; zero until the first load.
 FONT font6x8;
 SPRITE *sprites, *glyphs, *title;
@@ -247,7 +250,8 @@ int load_palette(const char *file, uint32_t *palette) {
     return int(n);
 }
 
-int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell) {
+// Fills a pet bank (session.pet_banks: 0 superpets, 1 pets, 2 big pets); the sheet loader's result.
+static int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell) {
     CHECK_OR_RETURN(bank, -1);
     int32_t before = sprite_count();
     int result = atlas_load_spritesheet(page, nullptr, cell, cell, 0, ATLAS_BORDER_CLEAR, file);

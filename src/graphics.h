@@ -77,5 +77,3 @@ int load_gfx();  // 0, or minus the number of sheets (the font counted) that fai
 int load_gfx_font(ATLAS *page, const char *file);             // atlas_load_font's result
 int load_gfx_sheet(ATLAS *page, int sheet, const char *file);  // the sheet loader's result, -1 for a full table
 int load_palette(const char *file, uint32_t *palette);  // colours taken, or -2 (one grey colour kept)
-// Fills a pet bank (session.pet_banks: 0 superpets, 1 pets, 2 big pets); the sheet loader's result.
-int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell);

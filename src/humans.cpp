@@ -178,7 +178,7 @@ int human_is_onscreen(const THING *t) {
 
 int human_effective_stat(const THING *t, int stat) { return chara_effective_stat(char_of(t), stat); }
 int human_effective_strength(const THING *t) { return human_effective_stat(t, STAT_STRENGTH); }
-int human_effective_fitness(const THING *t) { return human_effective_stat(t, STAT_FITNESS); }
+static int human_effective_fitness(const THING *t) { return human_effective_stat(t, STAT_FITNESS); }
 int32_t human_health(const THING *t) { return char_of(t)->health; }
 
 int human_is_dead(const THING *t) {
@@ -257,7 +257,7 @@ void human_swap_attack(THING *t) {
     if (t) t->swap_attack = 1;
 }
 
-WEAPON_INFO *swung_with(const THING *t) {
+static WEAPON_INFO *swung_with(const THING *t) {
     int32_t id = t ? t->anim.swung_weaponid : 0;
     return weapon_info(id >= 0 && id < WEAPON_COUNT ? id : 0);
 }

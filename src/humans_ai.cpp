@@ -120,7 +120,7 @@ int is_within_allowed_attack_area(THING *h, float x, float y) {
 
 // --- weapon values
 
-int guns_carried(const CHARACTER *c, int with_ammo) {
+static int guns_carried(const CHARACTER *c, int with_ammo) {
     int n = 0;
     for (int i = 0; i < chara_slot_max(c); ++i) {
         const int w = chara_used_weapon(c, i);
@@ -129,7 +129,7 @@ int guns_carried(const CHARACTER *c, int with_ammo) {
     return n;
 }
 
-int no_ai_use_slot_weapon(const CHARACTER *c, int slot) {
+static int no_ai_use_slot_weapon(const CHARACTER *c, int slot) {
     if (chara_is_preferred_slot(c, slot)) return 0;
     return wdef(chara_used_weapon(c, slot))->no_ai_use;
 }
@@ -144,7 +144,7 @@ float melee_weapon_score(THING *h, int weapon) {
     return (w->power + w->knockback + hits) / c * b * 1000.0f * w->melee_score_scale;
 }
 
-float my_melee_slot_score(const CHARACTER *c, THING *h, int slot) {
+static float my_melee_slot_score(const CHARACTER *c, THING *h, int slot) {
     const int w = chara_used_weapon(c, slot);
     if (chara_ammo_for_weapon(c, w) || chara_weapon_stack(c, slot) == 0) return 0.0f;
     return melee_weapon_score(h, w);
@@ -175,7 +175,7 @@ int best_melee_weapon_carried_ex(const CHARACTER *c, THING *h, int worst, int *s
     return best_weapon;
 }
 
-float melee_weapon_pickup_score(const CHARACTER *c, THING *h, THING *item) {
+static float melee_weapon_pickup_score(const CHARACTER *c, THING *h, THING *item) {
     const int w = weapon_of_item(item);
     const WEAPON_INFO *def = wdef(w);
     if (def->stack_as_charges && item && item->item.charges == 0) return 0.0f;
@@ -184,7 +184,7 @@ float melee_weapon_pickup_score(const CHARACTER *c, THING *h, THING *item) {
     return s;
 }
 
-int check_against_best_melee(const CHARACTER *c, THING *h, THING *item) {
+static int check_against_best_melee(const CHARACTER *c, THING *h, THING *item) {
     int slot = 0;
     const int best = best_melee_weapon_carried_ex(c, h, 0, &slot);
     if (best == weapon_of_item(item)) return 0;
@@ -192,13 +192,14 @@ int check_against_best_melee(const CHARACTER *c, THING *h, THING *item) {
     return melee_weapon_pickup_score(c, h, item) > held;
 }
 
-void request_swap(THING *h) {
+// At the reaction moment only.
+static void request_swap(THING *h) {
     if (!h || !react_moment(h, human_char(h))) return;
     human_add_use_flag(h, USE_FLAG_SWAP);
     h->use_chosen = USE_FLAG_SWAP;
 }
 
-int try_swap_worst_melee(const CHARACTER *c, THING *h) {
+static int try_swap_worst_melee(const CHARACTER *c, THING *h) {
     int slot = 0;
     const int worst = best_melee_weapon_carried_ex(c, h, 1, &slot);
     THING *item = thing_get_active(h->nearest_pickup_id);
@@ -235,7 +236,7 @@ int avoid_point(THING *h, float px, float py, float ox, float oy, float r) {
     return 1;
 }
 
-int back_off_from_thing(THING *h, THING *other, float r) {
+static int back_off_from_thing(THING *h, THING *other, float r) {
     if (!h || !other) return 0;
     if (is_zero(h->destpos)) set_xy(&h->destpos, add(pos_of(h), calc_angle_xy(h->aim_angle, r)));
     const VEC2 o = thing_get_nearest_edge_point(h->pos.x, h->pos.y, other);
@@ -283,7 +284,8 @@ int try_open_door(THING *h) {
     return 1;
 }
 
-VEC2 find_doors(float x, float y, float angle) {
+// A door near the point 80 px ahead, or (0, 0).
+static VEC2 find_doors(float x, float y, float angle) {
     const VEC2 p = add(vecxy(x, y), calc_angle_xy(angle, 80.0f));
     return random_scan_for_door(p.x, p.y, 4.5f, 1);
 }

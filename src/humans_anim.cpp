@@ -31,6 +31,11 @@
 #include "src/thing_move.h"
 #include "src/weapons.h"
 
+// Used before their definitions below.
+static void human_aiming(THING *h);
+static void human_do_smash_anim(THING *h);
+static void human_do_throw_anim(THING *h);
+
 namespace {
 
 int32_t last_footstep_tick = -1;  // zov_ticks of the last footstep: one a tick
@@ -179,7 +184,8 @@ void human_anim_reset() {
 
 // ---------------------------------------------------------------- the animation step
 
-int32_t human_anim_weapon(THING *h) {
+// Non-zero: the weapon animated itself.
+static int32_t human_anim_weapon(THING *h) {
     if (!h || sits_inside(h) || h->carryid) return 0;
     const WEAPON_ANIM_FN fn = weapon_anim_func(wielded_def(h));
     return fn ? fn(h) : 0;
@@ -404,7 +410,7 @@ void do_throw(THING *h) {
     }
 }
 
-void human_do_throw_anim(THING *h) {
+static void human_do_throw_anim(THING *h) {
     if (!h) return;
     const float f = static_cast<float>(flipx(h));
     const float q = h->anim.counter / 30.0f, q3 = q * q * q, q5 = q3 * q * q;
@@ -425,7 +431,7 @@ void human_do_throw_anim(THING *h) {
     }
 }
 
-void human_do_smash_anim(THING *h) {
+static void human_do_smash_anim(THING *h) {
     if (!h) return;
     const float f = static_cast<float>(flipx(h));
     const float q = h->anim.counter / 30.0f, q3 = q * q * q, q5 = q3 * q * q;
@@ -479,7 +485,7 @@ void human_try_flip(THING *h) {
     }
 }
 
-void human_aiming(THING *h) {
+static void human_aiming(THING *h) {
     if (!h) return;
     if (h->aiming_mode > 0) {
         const float a = angle_to_pos(h, h->targetpos.x, h->targetpos.y);

@@ -25,6 +25,10 @@
 #include "src/thing.h"
 #include "src/weapons.h"
 
+// Used before their definitions below.
+static float *human_char_hair_colour(float *out, const CHARACTER *c);
+static void human_draw_human_ex(THING *h, CHARACTER *c, int glow);
+
 namespace {
 
 constexpr int BODY_ROW = 20;  // frames per row of the body sheets
@@ -160,7 +164,7 @@ float *human_char_skin_colour(float *out, const CHARACTER *c) {
     return out;
 }
 
-float *human_char_hair_colour(float *out, const CHARACTER *c) {
+static float *human_char_hair_colour(float *out, const CHARACTER *c) {
     if (c->specialtype) {
         out[0] = c->tint.hair.r, out[1] = c->tint.hair.g, out[2] = c->tint.hair.b, out[3] = c->tint.hair.a;
         return out;
@@ -208,7 +212,7 @@ float human_breath(THING *h) {
 
 // ---------------------------------------------------------------- drawing
 
-void human_draw_head_ex2(THING *h, int turnframe, int flip, int glow, int shift, int second_pass) {
+static void human_draw_head_ex2(THING *h, int turnframe, int flip, int glow, int shift, int second_pass) {
     if (!h) return;
     head_ex(h, chara_of(h), turnframe, flip, glow, shift, second_pass);
 }
@@ -247,7 +251,7 @@ void human_draw(THING *h, int glow) {
     turtle = saved;
 }
 
-void human_draw_human_ex(THING *h, CHARACTER *c, int glow) {
+static void human_draw_human_ex(THING *h, CHARACTER *c, int glow) {
     if (!h || !c) return;
     float breath = human_breath(h);
     const int tf = h->turnframe ? 1 : 0;

@@ -32,6 +32,9 @@
 #include "src/thing_move.h"
 #include "src/zombies.h"
 
+// Used before their definitions below.
+static int32_t zombie_particle_draw(PARTICLE *p);
+
 namespace {
 
 constexpr int DEBRIS_CRUNCH = 1, DEBRIS_KICK = 2;  // debris slots of a tile
@@ -142,7 +145,7 @@ int32_t callback_show_zombies(THING *z, void *data) {
     return 0;
 }
 
-int32_t zombie_particle_draw(PARTICLE *p) {
+static int32_t zombie_particle_draw(PARTICLE *p) {
     if (!p) return 0;
     turtle.a *= particle_pre_draw_and_fade(p);
     if (THING *z = thing_get_active(p->hook_ref)) zombie_draw(z, 0);

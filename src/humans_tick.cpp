@@ -161,17 +161,9 @@ void death_sound(THING *h) {
     const uint32_t now = static_cast<uint32_t>(zov_ticks.load(std::memory_order_relaxed));
     if (now - human_last_creepy_tick < 15u) return;
     human_last_creepy_tick = now;
-    SYNTH_EFFECT_STATE *fx = sound_creepy(16.352f);
-    fx->a = 250.0f;
-    fx->d = 3000.0f;
+    SYNTH_EFFECT_STATE *fx = sound_creepy_swell(16.352f);
     fx->delay = 30;
-    fx->freq2 = 0.75f;
-    fx->ramp_start = 87.308f;
-    fx->ramp_end = 82.9426f;
-    fx->q = 0.975f;
-    fx->filt = 43.654f;
     fx->pitch = frnd(1.0f, 1.5f);
-    fx->priority = 1;
     if (h->mapid != game.curmapview) fx->scale *= 0.5f;
 }
 

@@ -37,6 +37,9 @@
 #include "src/tiledef.h"
 #include "src/zombies.h"
 
+// Used before their definitions below.
+static void human_break_weapon(THING *h);
+
 namespace {
 
 constexpr int ANIM_SWITCHED = 1, ANIM_LOOTING = 8;
@@ -105,7 +108,8 @@ int human_wielded_weapon(THING *h) { return chara_slot_weapon(human_char(h), slo
 int human_alt_wielded_weapon(THING *h) { return chara_slot_weapon(human_char(h), slot_of(h) + 1); }
 WEAPON_INFO *human_weapon_info(THING *h) { return def(human_weapon(h)); }
 WEAPON_INFO *human_wielded_weapon_info(THING *h) { return def(human_wielded_weapon(h)); }
-int human_set_weapon(THING *h, int weapon, int force) { return chara_set_weapon(human_char(h), slot_of(h), weapon, force); }
+// 1 done.
+static int human_set_weapon(THING *h, int weapon, int force) { return chara_set_weapon(human_char(h), slot_of(h), weapon, force); }
 
 int human_gun_ammo_type(THING *h) {
     const int w = human_weapon(h);
@@ -119,7 +123,7 @@ int human_ammo_count(THING *h) {
     return chara_weapon_charges(c, slot_of(h));
 }
 
-int human_fuel_type(THING *h) { return def(human_weapon(h))->fuel_type; }
+static int human_fuel_type(THING *h) { return def(human_weapon(h))->fuel_type; }
 int human_fuel_count(THING *h) {
     const int k = human_fuel_type(h);
     return loot_kind_ok(k) ? human_char(h)->loot[k] : 0;
@@ -141,7 +145,8 @@ int human_use_an_ammo(THING *h) {
     return 1;
 }
 
-float human_raw_cooldown_time(THING *h) { return weapon_cooldown_time(human_weapon(h), human_ammo_count(h)) * 60.0f; }
+// Ticks before skill.
+static float human_raw_cooldown_time(THING *h) { return weapon_cooldown_time(human_weapon(h), human_ammo_count(h)) * 60.0f; }
 
 float human_cooldown_time(THING *h) {
     const float raw = human_raw_cooldown_time(h);
@@ -186,7 +191,7 @@ void human_switch_to_weapon(THING *h, int slot) {
     human_script_anim(h, THING_EVENT_WIELD);
 }
 
-void human_next_weapon(THING *h) {
+static void human_next_weapon(THING *h) {
     if (!h) return;
     human_switch_to_weapon(h, slot_of(h) + 1);
     SYNTH_EFFECT_STATE *s = thing_sound_ringmod(h, 1.0f, 25);
@@ -325,7 +330,7 @@ int take_weapon(THING *h) {
 
 // ---------------------------------------------------------------- breaking
 
-void human_break_weapon(THING *h) {
+static void human_break_weapon(THING *h) {
     if (!h) return;
     const WEAPON_INFO *w = human_weapon_info(h);
     thing_sound_shred(h, 2.0f, 500);
@@ -369,7 +374,7 @@ int human_report_ammo_ex(THING *h, int force) {
     return n;
 }
 
-int human_report_fuel_ex(THING *h, int force) {
+static int human_report_fuel_ex(THING *h, int force) {
     if (!h || !human_is_a_player(h)) return 0;
     const int n = human_fuel_count(h);
     if (skip_count(n, force)) return n;

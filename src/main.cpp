@@ -205,7 +205,8 @@ int main_state_render_stack_bottom() {
     return 1;
 }
 
-int32_t main_state_time() { return zov_ticks.load() - main_state_timestamp; }
+// Ticks since the last switch.
+static int32_t main_state_time() { return zov_ticks.load() - main_state_timestamp; }
 void main_state_delayed_func(void (*fn)()) { delayed_func = fn; }
 void main_set_title_state(STATE *s) { title_state = s; }
 void main_set_console_state(STATE *s) { console_state_ = s; }
@@ -254,7 +255,6 @@ int main_do_click(int x, int y, int kind) {
 void main_set_default_start_button(BUTTON *b) { default_start_button = b; }
 void main_set_default_back_button(BUTTON *b) { default_back_button = b; }
 BUTTON *main_default_back_button() { return default_back_button; }
-BUTTON *main_get_default_back_button() { return default_back_button; }
 
 void main_set_buttons_box_from_button(BUTTON *b) {
     if (!b) return;
@@ -271,7 +271,8 @@ int main_check_anycmd() {
     return pressed(K_ENTER) || pressed(K_SPACE);
 }
 
-int main_check_back_button() { return keyevent[K_ESC] & INPUT_EVENT_PRESS; }
+// ESC's pressed bit.
+static int main_check_back_button() { return keyevent[K_ESC] & INPUT_EVENT_PRESS; }
 
 // --- the per-frame update
 

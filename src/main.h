@@ -149,7 +149,7 @@ void main_session_reset();  // zeroes it; start-up then fills its defaults
 int main_trigger_event(int32_t event);                    // 1 when queued, 0 when 128 wait
 int main_trigger_event_ex(int32_t event, int32_t value);
 void main_deliver_events();  // hands every queued event to the scripts, those posted meanwhile too
-void main_post_textfill_event(int32_t tab);
+void main_post_textfill_event(int32_t tab);  // to the scripts at once, not queued
 int main_do_esc_event();     // DO_ESC unless no_esc; returns no_esc
 int main_do_quit_event();    // DO_QUIT unless no_esc; returns no_esc
 
@@ -166,11 +166,10 @@ STATE *main_state_pop();            // returns the state left; an empty stack go
 void main_state_reset_stack();
 STATE *main_state_stack_bottom();
 STATE *main_state_stack_at(int i);  // entry i below the current state, 0 the bottom; null outside
-int main_state_index();
+int main_state_index();             // entries beneath the current state
 void main_state_set_index(int32_t index);  // the script word "state_index!": clamped to the stack
 int main_state_render_stack();      // the state beneath the top, once a tick
-int main_state_render_stack_bottom();
-int32_t main_state_time();          // ticks since the last switch
+int main_state_render_stack_bottom();  // the bottom state, once a tick, unless it is the top
 void main_state_delayed_func(void (*fn)());  // run once after the next event delivery
 void main_set_title_state(STATE *s);  // where an empty pop lands
 void main_set_console_state(STATE *s);
@@ -178,9 +177,9 @@ void main_set_console_state(STATE *s);
 // --- requests for the next frame
 void main_do_start_new();         // the game's character pool, the road start and MAIN_EVENT_NEW
 void main_do_gamestart_layout();  // opens the game-start pop-up
-void main_do_gogo();
+void main_do_gogo();             // next frame: a fresh game and scripts, then the road
 int main_road_start_pending();  // a road start waits for the next frame (the LOADING screen)
-void main_do_sys_reset();
+void main_do_sys_reset();        // next frame: a fresh game and scripts, then the title
 void main_do_console_open();
 void main_do_console_close();
 int main_console_popup();         // 1 open, -1 close at the next frame, 0 nothing asked
@@ -194,11 +193,9 @@ void defer_err_buzz();
 void main_set_default_start_button(BUTTON *b);  // clicked by the start command
 void main_set_default_back_button(BUTTON *b);   // clicked by ESC
 BUTTON *main_default_back_button();
-BUTTON *main_get_default_back_button();
 void main_set_buttons_box_from_button(BUTTON *b);  // the layout box to the button's hit box, as window fractions
 int main_check_start_button(int player);  // the player's start command pressed this tick
 int main_check_anycmd();                  // player 0's attack, swap, use or start, or ENTER or SPACE
-int main_check_back_button();             // ESC's pressed bit
 
 // --- flags
 void main_set_edit_focus(BUTTON *b);  // null drops the focus

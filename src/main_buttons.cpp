@@ -32,6 +32,9 @@
 #include "src/popup.h"
 #include "src/settings.h"
 
+// Used before their definitions below.
+static void main_draw_filmgrain_fx();
+
 int buttons_set_draw_ = 1;
 uint32_t grainseed = 0;
 
@@ -165,7 +168,8 @@ void main_buttons_box() {
     button_set_layout(4, 4);
 }
 
-void main_bottom_box() {
+// The area under a page's title row.
+static void main_bottom_box() {
     float w = scaled_w > 0 ? static_cast<float>(scaled_w) : 320.0f;
     float h = scaled_h > 0 ? static_cast<float>(scaled_h) : 320.0f;
     button_set_box(8 / w, 8 / h + (1 - 16 / h) / 12, 1 - 8 / w, 1 - 8 / h);
@@ -342,7 +346,7 @@ void main_sprite_batches_draw() { main_sprite_batches_draw_ex(1); }
 
 void main_draw_clear(float, float, float) { draw_clear(0, 0, 0); }
 
-void main_draw_filmgrain_fx() {
+static void main_draw_filmgrain_fx() {
     int32_t now = zov_ticks.load();
     if (grain_drawn_tick == now) return;
     if (session.effects_off || !settings[SET_GRAIN]) return;

@@ -29,7 +29,6 @@ void main_buttons_reset();  // pop-ups, overrides, the grain window and the draw
 // --- building a screen
 void main_buttons_start();  // an empty list with the shell's defaults; cursors on, default buttons cleared
 void main_buttons_box();    // 8-pixel margins, grid 4 by 4
-void main_bottom_box();     // the area under a page's title row
 BUTTON *main_button_nav(const char *text, int right, STATE *target);  // arrow at the top corner; start and back
 BUTTON *main_set_screen_title(const char *text);
 BUTTON *main_button_title(const char *text);
@@ -38,11 +37,11 @@ void labelify(BUTTON *b);  // not clickable, no backing
 void iconify(BUTTON *b);   // 16 by 16 image drawn by main_draw_icon
 void imagify(BUTTON *b);   // main_draw_icon at the image sprite's own size
 BUTTON *main_common_page_setup(const char *title, STATE *back);  // title, back arrow, bottom box; the arrow
-BUTTON *main_common_nav_bar(STATE *s);
+BUTTON *main_common_nav_bar(STATE *s);  // the back arrow to s, without text
 void main_common_page_set_return_override(STATE *s);  // the next common page goes back there instead
 void main_options_set_return_override(STATE *s);      // the options screen goes back there instead
 STATE *main_options_take_return_override();           // the override, which is then cleared
-BUTTON *main_tabscreen_blank_tab_layout();
+BUTTON *main_tabscreen_blank_tab_layout();  // an empty tab page: one button that takes no clicks
 void main_buttons_enable_draw(int flag);
 
 // --- drawing
@@ -56,30 +55,29 @@ void main_sprite_plot_shadowed(SPRITE *s);
 void main_sprite_batches_draw_ex(int final);  // the frame's last drawing step
 void main_sprite_batches_draw();
 void main_draw_clear(float r, float g, float b);  // black whatever the arguments
-void main_draw_filmgrain_fx();
 void main_btn_frame_draw_ex(BUTTON *b, int32_t backing, int32_t frame, float alpha);
 int main_is_cursor_hover(BUTTON *b);
 int32_t main_draw_icon(BUTTON *b, int32_t msg);  // image drawer of icon and image buttons
 
 // --- handlers (BUTTON_FN); each passes what it leaves to main_btn_framed
-int32_t main_btn_default(BUTTON *b, int32_t msg);
-int32_t main_btn_framed(BUTTON *b, int32_t msg);
+int32_t main_btn_default(BUTTON *b, int32_t msg);    // press and click pips, the shake, the plain backing
+int32_t main_btn_framed(BUTTON *b, int32_t msg);     // main_btn_default with the frame
 int32_t main_btn_data_func(BUTTON *b, int32_t msg);  // a click calls data as void (*)()
-int32_t main_btn_icon(BUTTON *b, int32_t msg);
-int32_t main_btn_icon_data_func(BUTTON *b, int32_t msg);
+int32_t main_btn_icon(BUTTON *b, int32_t msg);       // icon: the sprite id drawn as the caption
+int32_t main_btn_icon_data_func(BUTTON *b, int32_t msg);  // main_btn_icon whose click is main_btn_data_func's
 int32_t main_btn_toggle(BUTTON *b, int32_t msg);     // data: int32_t cell, 0 or 1
-int32_t main_btn_checkmark(BUTTON *b, int32_t msg);
+int32_t main_btn_checkmark(BUTTON *b, int32_t msg);  // main_btn_toggle with a tick glyph
 int32_t main_btn_radio(BUTTON *b, int32_t msg);      // data: int32_t cell, takes the button's id
 int32_t main_btn_range(BUTTON *b, int32_t msg);      // data: int32_t cell, 0..limit by icon
 int32_t main_btn_slider(BUTTON *b, int32_t msg);     // data: int32_t cell, 0..limit
 int32_t main_btn_push_state(BUTTON *b, int32_t msg); // data: STATE
 int32_t main_btn_pop_state(BUTTON *b, int32_t msg);
 int32_t main_btn_push_popup_state(BUTTON *b, int32_t msg);  // data: layout function
-int32_t main_do_esc_event_btn(BUTTON *b, int32_t msg);
+int32_t main_do_esc_event_btn(BUTTON *b, int32_t msg);   // a click acts as ESC
 int32_t main_do_quit_event_btn(BUTTON *b, int32_t msg);
-int32_t main_btn_wrap(BUTTON *b, int32_t msg);
+int32_t main_btn_wrap(BUTTON *b, int32_t msg);       // the text wrapped inside the button
 int32_t main_btn_image_wrap(BUTTON *b, int32_t msg);  // data: image drawer (BUTTON_FN)
-int32_t main_btn_image_wrap_noframe(BUTTON *b, int32_t msg);
+int32_t main_btn_image_wrap_noframe(BUTTON *b, int32_t msg);  // the same on the plain backing
 int32_t main_btn_image_pop_state(BUTTON *b, int32_t msg);
 int32_t main_btn_image_push_state(BUTTON *b, int32_t msg);
 // Lines of the caption beside the image; *count the lines that fit when it does not (0 when

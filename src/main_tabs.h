@@ -20,9 +20,9 @@ void main_tabs_init();  // tabs, edit state and key repeat as at start-up
 
 // --- tab screens
 void main_tabscreen_start();  // reset, tab 0 shown, no left arrow
-void main_tabscreen_reset();
+void main_tabscreen_reset();  // no tabs (tab 0 named "empty"), no arrows' actions
 void main_tabscreen_add_tab(const char *name, TAB_LAYOUT_FN layout);  // a fifth is ignored
-void main_tabscreen_add_tab_ex(const char *name, TAB_LAYOUT_FN layout);
+void main_tabscreen_add_tab_ex(const char *name, TAB_LAYOUT_FN layout);  // the same
 void main_tabscreen_set_startfunc(void (*fn)());  // the right arrow's click
 void main_tabscreen_set_exitfunc(void (*fn)());   // the left arrow's click
 void main_tabscreen_store_last_tab(int *cell);     // receives each picked tab
@@ -32,7 +32,7 @@ int main_tabscreen_select_tab(int tab);            // the tab shown before
 void main_tabscreen_refresh();                     // rebuilds the page, the arrows keep their state
 int main_tabscreen_is_tab_switch();                // 1 while a tab click rebuilds the page
 void main_tabscreen_tabbox_shrink();               // the layout box 3 logical pixels in on each side
-int32_t btn_tab(BUTTON *b, int32_t msg);
+int32_t btn_tab(BUTTON *b, int32_t msg);           // id: the tab; a click shows it
 int main_tabscreen_count();
 int main_tabscreen_selected();
 const char *main_tabscreen_name(int tab);          // "" for a bad index
@@ -45,12 +45,12 @@ int32_t main_btn_edit_focus(BUTTON *b, int32_t msg);
 void main_edit_field_update_editing(EDIT_FILTER_FN filter);  // once a tick while a field has the focus
 int main_edit_field(int character, char *text, int capacity, int32_t *cursor);  // 1 changed, -1 enter, 0 else
 int main_edit_cursor(int key, const char *text, int32_t *cursor);  // 1 when the cursor moved
-int main_edit_convert_char(int character);
+int main_edit_convert_char(int character);  // '"' becomes '\'', non-ASCII '?'
 void edit_field_callback(int character, int direction);  // the on-screen keyboard
 
 // --- key repeat
 int keyrepeat_ex(int key, int delay);  // 1 when the key acts this tick
 int keyrepeat(int key);
 INPUT_EVENT *get_keyrepeat_event_ex(INPUT_EVENT *event, int delay);  // fills and returns event
-INPUT_EVENT *get_key_event(INPUT_EVENT *event);
+INPUT_EVENT *get_key_event(INPUT_EVENT *event);  // at the default delay
 int get_key();  // the character of get_key_event

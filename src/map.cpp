@@ -22,6 +22,9 @@
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 
+// Used before their definitions below.
+static void wet_draw(TILE *tile, float x, float y);
+
 MAP layer_[MAP_COUNT];
 MAP *curmap = &layer_[0];
 int32_t curmapid = 0;
@@ -301,7 +304,8 @@ void map_draw(float x, float y, int layer) {
     turtle = saved;
 }
 
-void wet_draw(TILE *tile, float x, float y) {
+// The water overlay at a tile centre (map pixels).
+static void wet_draw(TILE *tile, float x, float y) {
     if (!tile) return;
     // Water against a wall shows only on the wall's lower edge (a wall tile with floor below and beside).
     if (is_pos_solid(x, y)) {

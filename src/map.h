@@ -163,7 +163,6 @@ int map_tile_live(const TILE *tile);  // a tile of a map that exists now (script
 // One layer of the selected map for a view centred on map pixel (x, y): 0..4
 // the tile layers, -1..-3 the decal slots.
 void map_draw(float x, float y, int layer);
-void wet_draw(TILE *tile, float x, float y);  // the water overlay at a tile centre (map pixels)
 
 // Selects a map for the life of the object and selects the previous one again
 // when it goes out of scope, on every return path.

@@ -21,6 +21,12 @@
 #include "src/thing.h"
 #include "src/tiledef.h"
 
+// Used before their definitions below.
+static int build_room_and_link_door(TILE *door, int target, int x, int y);
+static int is_valid_door_location(const TILE *tile, int edge, int x, int y);
+static TILE *mapgen_place_door_here(int x, int y, int door_theme);
+static void mapgen_update_group_tiling(int x, int y);
+
 namespace {
 // The locations and rooms live in the game record's per-mission block.
 LOCATION (&locations)[LOCATION_MAX] = game.mission.locations;
@@ -285,7 +291,7 @@ void get_edge_shift_tile_pos(int edge, float fraction, int *x, int *y) {
     edge_cell(edge, sat_i32(v + 1e-4f), x, y);
 }
 
-int is_valid_door_location(const TILE *t, int edge, int x, int y) {
+static int is_valid_door_location(const TILE *t, int edge, int x, int y) {
     if (!kind_is(t, TILE_WALLTOP) && !kind_is(t, TILE_BLOCK)) return 0;
     int ix = x, iy = y;
     switch (edge & 3) {
@@ -304,7 +310,7 @@ int is_valid_door_location(const TILE *t, int edge, int x, int y) {
     return 1;
 }
 
-int mapgen_adjacent_door_edge(int x, int y) {
+static int mapgen_adjacent_door_edge(int x, int y) {
     for (int d = 0; d < 4; ++d) {
         const TILE *n = map_tile(x + dx4[d], y + dy4[d]);
         if (!n || n->id == TILE_NONE) return d;
@@ -347,7 +353,7 @@ TILE *mapgen_place_room_door_link(int mapid, int edge, float fraction, VEC2 *out
     return t;
 }
 
-TILE *mapgen_place_door_here(int x, int y, int door_theme) {
+static TILE *mapgen_place_door_here(int x, int y, int door_theme) {
     TILE *t = map_tile(x, y);
     if (!t) return nullptr;
     roomdef_set_door(map_selected(), door_theme, x, y);
@@ -460,7 +466,7 @@ int mapgen_complete_door_link(TILE *tile, int x, int y) {
     return build_room_and_link_door(tile, target, x, y);
 }
 
-int build_room_and_link_door(TILE *door, int target, int x, int y) {
+static int build_room_and_link_door(TILE *door, int target, int x, int y) {
     ROOM *troom = mapgen_room(target);
     if (!door || !troom) return 0;
     const int back = (door->edge + 2) & 3;
@@ -549,7 +555,7 @@ int build_room_and_link_door(TILE *door, int target, int x, int y) {
 
 // ---------------------------------------------------------------- door state
 
-void door_sound(int opening, float x, float y) {
+static void door_sound(int opening, float x, float y) {
     game_alert_here(x, y, opening ? 0.3f : 0.6f, 0);
     SYNTH_EFFECT_STATE *fx = thing_sound_ruffle(nullptr, 200.0f, 3.0f, 200);
     fx->scale *= pos_vol(x, y) * 0.5f;
@@ -611,7 +617,7 @@ TILE *mapgen_set_tile(int x, int y, int kind) {
     return t;
 }
 
-void group_tiling(int x, int y, int layer) {
+static void group_tiling(int x, int y, int layer) {
     TILE *t = map_tile(x, y);
     if (!t) return;
     const TILEDEF *d = tiledef_of(t);
@@ -632,7 +638,7 @@ void mapgen_update_group_tiling_ex(int x, int y, int layer) {
     for (int i = 0; i < 4; ++i) group_tiling(x + dx4[i], y + dy4[i], layer);
 }
 
-void mapgen_update_group_tiling(int x, int y) { mapgen_update_group_tiling_ex(x, y, -1); }
+static void mapgen_update_group_tiling(int x, int y) { mapgen_update_group_tiling_ex(x, y, -1); }
 
 void mapgen_put_box_ex(int x0, int y0, int x1, int y1, int hollow, int kind, int sprite) {
     // Only the cells that exist: sizes from scripts may be anything.

@@ -145,24 +145,17 @@ TILE *mapgen_get_if_linked_door(float x, float y);
 VEC2 scan_for_nearby_door(float x, float y);  // a door cell's centre, or (0, 0)
 VEC2 random_scan_for_door(float x, float y, float radius, int allow_closed);
 int mapgen_complete_door_link(TILE *tile, int x, int y);  // 1 when linked afterwards
-int build_room_and_link_door(TILE *door, int target, int x, int y);
 int mapgen_close_door(int x, int y, int state);  // 1 when the door took the state
-void door_sound(int opening, float x, float y);
 TILE *mapgen_place_room_door_link(int mapid, int edge, float fraction, VEC2 *out);
 TILE *scan_and_place_room_door_link(int mapid, int edge, VEC2 *out, float fraction);
 VEC2 mapgen_add_random_doors_here_ex(int count, int honour_escape, int edge);
 VEC2 mapgen_add_random_doors_here(int count, int honour_escape);
-TILE *mapgen_place_door_here(int x, int y, int door_theme);
 int mapgen_revert_door_here(int x, int y);
-int is_valid_door_location(const TILE *tile, int edge, int x, int y);
 void get_edge_shift_tile_pos(int edge, float fraction, int *x, int *y);
-int mapgen_adjacent_door_edge(int x, int y);
 
 // --- tile writes
 TILE *mapgen_set_tile(int x, int y, int kind);
-void group_tiling(int x, int y, int layer);
 void mapgen_update_group_tiling_ex(int x, int y, int layer);
-void mapgen_update_group_tiling(int x, int y);
 void mapgen_put_box_ex(int x0, int y0, int x1, int y1, int hollow, int kind, int sprite);
 void mapgen_put_box(int x0, int y0, int x1, int y1, int kind);
 
@@ -171,23 +164,15 @@ void mapgen_region_gen(int w, int h);
 void mapgen_empty_region_gen(int w, int h);
 void mapgen_scatter_junk();
 void mapgen_darken_edges();
-void mapgen_darken_edges_ex();
 
 // --- lots (tile boxes, inclusive)
 void mapgen_do_box_ex(int x0, int y0, int x1, int y1, int kind, int sprite_base, int lo, int hi, mapgen_box_fn fn);
-void mapgen_do_box(int x0, int y0, int x1, int y1, int kind, int sprite_base, mapgen_box_fn fn);
-void mapgen_do_empty_box(int x0, int y0, int x1, int y1, int kind, int sprite_base, mapgen_box_fn fn);
 void mapgen_place_edged_box(int x0, int y0, int x1, int y1, int sprite_base, int lo, int hi);
 void mapgen_place_base_lot(int x0, int y0, int x1, int y1);
 void mapgen_place_base_lot_sidewalk(int x0, int y0, int x1, int y1);
 void mapgen_place_hollow_lot(int x0, int y0, int x1, int y1);
 void mapgen_place_empty_lot(int x0, int y0, int x1, int y1);
-int put_region_junk(MAPGEN_BOX *box);
-int plot_block_lot(MAPGEN_BOX *box);
-int plot_sidewalk_lot(MAPGEN_BOX *box);
-int plot_edged_lot(MAPGEN_BOX *box);
 int plot_edged_grasslot(MAPGEN_BOX *box);
-int plot_lot(MAPGEN_BOX *box);
 void mapgen_set_default_layer(int n);  // 0..4
 void mapgen_set_max_layer(int n);      // 0..4
 void mapgen_set_no_replace();

@@ -16,6 +16,15 @@
 #include "src/scripting_mapgen.h"
 #include "src/tiledef.h"
 
+// Used before their definitions below.
+static void mapgen_darken_edges_ex();
+static void mapgen_do_box(int x0, int y0, int x1, int y1, int kind, int sprite_base, mapgen_box_fn fn);
+static int plot_block_lot(MAPGEN_BOX *box);
+static int plot_edged_lot(MAPGEN_BOX *box);
+static int plot_lot(MAPGEN_BOX *box);
+static int plot_sidewalk_lot(MAPGEN_BOX *box);
+static int put_region_junk(MAPGEN_BOX *box);
+
 namespace {
 int default_layer = 0;  // the lot plotters' layers, reset after every box
 int max_layer = 3;
@@ -192,7 +201,7 @@ void mapgen_empty_region_gen(int w, int h) {
 
 void mapgen_scatter_junk() { mapgen_do_box(0, 0, map_tiles_w() - 1, map_tiles_h() - 1, 1, 89, put_region_junk); }
 
-int put_region_junk(MAPGEN_BOX *box) {
+static int put_region_junk(MAPGEN_BOX *box) {
     TILE *t = map_tile(box->x, box->y);
     if (!t) return 0;
     const int r = game_rnd(0, box->sprite_base + 10);
@@ -215,7 +224,7 @@ int put_region_junk(MAPGEN_BOX *box) {
     return 0;
 }
 
-void mapgen_darken_edges_ex() {
+static void mapgen_darken_edges_ex() {
     const int w = map_tiles_w(), h = map_tiles_h();
     if (w <= 0 || h <= 0) return;
     for (int layer = 0; layer < LAYER_COUNT; ++layer) {
@@ -259,11 +268,11 @@ void mapgen_do_box_ex(int x0, int y0, int x1, int y1, int kind, int sprite_base,
     mapgen_box_layers_reset();
 }
 
-void mapgen_do_box(int x0, int y0, int x1, int y1, int kind, int sprite_base, mapgen_box_fn fn) {
+static void mapgen_do_box(int x0, int y0, int x1, int y1, int kind, int sprite_base, mapgen_box_fn fn) {
     mapgen_do_box_ex(x0, y0, x1, y1, kind, sprite_base, 0, 0, fn);
 }
 
-void mapgen_do_empty_box(int x0, int y0, int x1, int y1, int kind, int sprite_base, mapgen_box_fn fn) {
+static void mapgen_do_empty_box(int x0, int y0, int x1, int y1, int kind, int sprite_base, mapgen_box_fn fn) {
     MAPGEN_BOX box = make_box(x0, y0, x1, y1, kind, sprite_base, 0, 0);
     const int lx = std::max(x0, 0), hx = std::min(x1, map_tiles_w() - 1);
     const int ly = std::max(y0, 0), hy = std::min(y1, map_tiles_h() - 1);
@@ -301,7 +310,7 @@ void mapgen_place_empty_lot(int x0, int y0, int x1, int y1) {
 
 // ---------------------------------------------------------------- lot callbacks
 
-int plot_block_lot(MAPGEN_BOX *b) {
+static int plot_block_lot(MAPGEN_BOX *b) {
     TILE *t = map_tile(b->x, b->y);
     if (!t) return 0;
     set_lot_kind(t, b);
@@ -311,12 +320,12 @@ int plot_block_lot(MAPGEN_BOX *b) {
     return 0;
 }
 
-int plot_sidewalk_lot(MAPGEN_BOX *b) {
+static int plot_sidewalk_lot(MAPGEN_BOX *b) {
     b->shift = 1;
     return plot_block_lot(b);
 }
 
-int plot_edged_lot(MAPGEN_BOX *b) {
+static int plot_edged_lot(MAPGEN_BOX *b) {
     TILE *t = map_tile(b->x, b->y);
     if (!t) return 0;
     set_lot_kind(t, b);
@@ -346,7 +355,7 @@ int plot_edged_grasslot(MAPGEN_BOX *b) {
     return 0;
 }
 
-int plot_lot(MAPGEN_BOX *b) {
+static int plot_lot(MAPGEN_BOX *b) {
     if (b->count == 1) b->seed = game_mrand();
     TILE *t = map_tile(b->x, b->y);
     if (!t) return 0;

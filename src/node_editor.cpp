@@ -17,6 +17,10 @@
 #include "src/main_text.h"
 #include "src/sounds.h"
 
+// Used before their definitions below.
+static int32_t btn_delete(BUTTON *b, int32_t msg);
+static int check_for_node(float x, float y);
+
 NODE_EDITOR node_editor;
 
 namespace {
@@ -137,7 +141,8 @@ void node_editor_layout() {
     ne.panel_left = loc ? loc->x - loc->w / 2 : static_cast<float>(zov_w());
 }
 
-int check_for_node(float x, float y) {
+// The first node whose box holds the plane point, 0 none.
+static int check_for_node(float x, float y) {
     for (int id = 0; id <= NODE_LAST; ++id) {
         const NODE &n = ne.nodes[id];
         if (n.id && n.x - n.hw <= x && x <= n.x + n.hw && n.y - n.hh <= y && y <= n.y + n.hh) return id;
@@ -200,7 +205,8 @@ void node_editor_update() {
     }
 }
 
-int32_t btn_delete(BUTTON *b, int32_t msg) {
+// Frees the pressed node on click.
+static int32_t btn_delete(BUTTON *b, int32_t msg) {
     if (msg == BUTTON_MSG_CLICK && ne.pressed > 0 && ne.pressed < NODE_SLOTS) {
         free_node(ne.pressed);
         // A deleted fresh node is gone: the next click on the plane makes a new one.
@@ -217,7 +223,8 @@ int32_t btn_delete(BUTTON *b, int32_t msg) {
     return main_btn_framed(b, msg);
 }
 
-void draw_nodes() {
+// Every used node around the pen's plane origin.
+static void draw_nodes() {
     const TURTLE origin = turtle;
     for (int id = 1; id < NODE_SLOTS; ++id) {
         const NODE &n = ne.nodes[id];

@@ -19,7 +19,8 @@ struct NODE {
     float r, g, b;    // fill colour
 };
 
-// The editor. Zeroed by node_editor_init at each entry of the editor.
+// The editor. Zeroed by node_editor_init each time the location-layout editor
+// is entered, so a visit starts on an empty plane; lives until exit.
 struct NODE_EDITOR {
     int32_t pressed;         // id of the node the present press landed on, 0 none
     int32_t current;         // id of the current node, 0 none
@@ -48,6 +49,3 @@ void node_editor_render();  // the plane, its overview, the buttons and the poin
 
 // --- queries and drawing
 float node_editor_scale();             // window pixels per plane unit
-int check_for_node(float x, float y);  // the first node whose box holds the plane point, 0 none
-void draw_nodes();                     // every used node around the pen's plane origin
-int32_t btn_delete(BUTTON *b, int32_t msg);  // frees the pressed node on click

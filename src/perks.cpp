@@ -24,6 +24,10 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 
+// Used before their definitions below.
+static void do_perk_desc(PERKDEF *rec);
+static void perkntrait_accept();
+
 PERKS perks;
 
 namespace {
@@ -230,7 +234,8 @@ void perk_render() {
 
 STATE perkntrait_state = {perk_enter, perk_update, perk_render, nullptr};
 
-void do_perk_desc(PERKDEF *rec) {
+// The record's dialog; it becomes current.
+static void do_perk_desc(PERKDEF *rec) {
     if (!rec) return;
     curperk = rec;
     if (rec->lock) {
@@ -273,10 +278,10 @@ const PERKDEF *perkntrait_find(int kind, const char *name) {
 }
 
 void perkntrait_select(int kind) { perks_selected = kind & 1; }
-int perkntrait_selected() { return perks_selected; }
 void perkntrait_set_callback(void (*fn)(const PERKDEF *rec)) { perk_pick_callback = fn; }
 PERKDEF *perkntrait_current() { return curperk; }
-void perkntrait_accept() {
+// The player took the current record: the callback gets it.
+static void perkntrait_accept() {
     if (perk_pick_callback && curperk) perk_pick_callback(curperk);
 }
 

@@ -25,7 +25,9 @@ constexpr int PERKS_MAX = 32;
 constexpr int PERK_KIND_PERK = 0;
 constexpr int PERK_KIND_TRAIT = 1;
 
-// Cleared as a whole at boot and by the word init.
+// Zeroed by perks_init: when the script system registers the perkdef{ words
+// at boot, and by their word init. The scripts fill it; the character maker
+// and the picker read it. Lives until exit.
 struct PERKS {
     PERKDEF perk[PERKS_MAX];
     int32_t perk_count;
@@ -48,17 +50,14 @@ const PERKDEF *perkntrait_find(int kind, const char *name);  // exact name, else
 
 // --- the picker's set-up
 void perkntrait_select(int kind);                            // perks (0) or traits (1)
-int perkntrait_selected();
 void perkntrait_set_callback(void (*fn)(const PERKDEF *rec));  // run when a record is accepted
 PERKDEF *perkntrait_current();                               // the record the words edit, or null
-void perkntrait_accept();  // the player took the current record: the callback gets it
 
 // The picker: pages of 8 records of the selected table, each opening its
 // description ("Good" / "Nope", or "Nuts" for a locked one). The maker pushes it.
 extern STATE perkntrait_state;
 constexpr int PERK_PAGE_SIZE = 8;
 constexpr int PERK_PAGE_LAST = 24;  // the page start never passes it
-void do_perk_desc(PERKDEF *rec);    // the record's dialog; it becomes current
 
 // Three glyphs: min(lvl + 1, 3) filled (28), the rest empty (180); terminated.
 void perk_level_meter(int32_t lvl, char out[4]);

@@ -33,11 +33,23 @@
 #include "src/scripting_mapgen.h"
 #include "src/tiledef.h"
 
+// Used before their definitions below.
+static int plot_floor(int x, int y, int pass, const int32_t *theme);
+static int plot_shelf(int x, int y, int pass, const int32_t *theme);
+static int plot_spawnpoint(int x, int y, int pass, const int32_t *theme);
+static int plot_stairs(int x, int y, int pass, const int32_t *theme);
+static int plot_wallside(int x, int y, int pass, const int32_t *theme);
+static int plot_walltop(int x, int y, int pass, const int32_t *theme);
+static int roomdef_door_theme_count();
+static int roomdef_floor_theme_count();
+static int roomdef_wall_theme_count();
+
 LEGEND legends_[LEGEND_MAX];
 int legend_count = 0;
 const int32_t wall_remap[16] = {0, 0, 1, 1, -1, -1, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
 
-int plot_default(int, int, int, const int32_t *) { return 0; }
+// Returns 0, does nothing.
+static int plot_default(int, int, int, const int32_t *) { return 0; }
 legend_plot_fn legend_plots[LEGEND_PLOT_COUNT] = {plot_walltop, plot_wallside, plot_floor,  plot_spawnpoint,
                                                   plot_stairs,  plot_shelf,    plot_default};
 
@@ -587,11 +599,12 @@ bool run_letter_script(int template_id, char c, const char *text) {
 
 void roomdef_plot_reset() { letter_words.clear(); }
 
-int roomdef_wall_theme_count() { return (inside_tiles_floors_id - inside_tiles_walls_id) / 8; }
-int roomdef_floor_theme_count() { return (inside_tiles_doors_id - inside_tiles_floors_id) / 8; }
-int roomdef_door_theme_count() { return (inside_tiles_shelves_id - inside_tiles_doors_id) / 8; }
+static int roomdef_wall_theme_count() { return (inside_tiles_floors_id - inside_tiles_walls_id) / 8; }
+static int roomdef_floor_theme_count() { return (inside_tiles_doors_id - inside_tiles_floors_id) / 8; }
+static int roomdef_door_theme_count() { return (inside_tiles_shelves_id - inside_tiles_doors_id) / 8; }
 
-int pick_list_int(const int32_t *list) {
+// One entry of a list ended by a negative value; 0 for none.
+static int pick_list_int(const int32_t *list) {
     if (!list) return 0;
     int n = 0;
     while (list[n] >= 0) ++n;
@@ -599,7 +612,7 @@ int pick_list_int(const int32_t *list) {
     return list[game_rnd(0, n - 1)];
 }
 
-int32_t *mapgen_gen_theme(int32_t *out, const int32_t *walls, const int32_t *doors, const int32_t *floors) {
+static int32_t *mapgen_gen_theme(int32_t *out, const int32_t *walls, const int32_t *doors, const int32_t *floors) {
     out[0] = pick_list_int(walls);
     out[1] = pick_list_int(doors);
     out[2] = pick_list_int(floors);
@@ -754,7 +767,7 @@ void clear_layer_sprite(TILE *t, int layer) {
 }
 }  // namespace
 
-int plot_floor(int x, int y, int pass, const int32_t *theme) {
+static int plot_floor(int x, int y, int pass, const int32_t *theme) {
     if (pass != 4) return 0;
     TILE *t = map_tile(x, y);
     if (!t) return 0;
@@ -773,9 +786,9 @@ int plot_floor(int x, int y, int pass, const int32_t *theme) {
     return 0;
 }
 
-int plot_spawnpoint(int x, int y, int pass, const int32_t *theme) { return plot_floor(x, y, pass, theme); }
+static int plot_spawnpoint(int x, int y, int pass, const int32_t *theme) { return plot_floor(x, y, pass, theme); }
 
-int plot_wallside(int x, int y, int pass, const int32_t *theme) {
+static int plot_wallside(int x, int y, int pass, const int32_t *theme) {
     if (pass != 4) return 0;
     TILE *t = map_tile(x, y);
     if (!t) return 0;
@@ -815,7 +828,7 @@ int plot_wallside(int x, int y, int pass, const int32_t *theme) {
     return plot_floor(x, y, pass, theme);
 }
 
-int plot_walltop(int x, int y, int pass, const int32_t *theme) {
+static int plot_walltop(int x, int y, int pass, const int32_t *theme) {
     TILE *t = map_tile(x, y);
     if (!t) return 0;
     if (pass == 3) {
@@ -835,7 +848,7 @@ int plot_walltop(int x, int y, int pass, const int32_t *theme) {
     return 0;
 }
 
-int plot_shelf(int x, int y, int pass, const int32_t *theme) {
+static int plot_shelf(int x, int y, int pass, const int32_t *theme) {
     TILE *t = map_tile(x, y);
     if (!t) return 0;
     if (pass == 3) {
@@ -852,7 +865,7 @@ int plot_shelf(int x, int y, int pass, const int32_t *theme) {
     return 0;
 }
 
-int plot_stairs(int x, int y, int pass, const int32_t *theme) {
+static int plot_stairs(int x, int y, int pass, const int32_t *theme) {
     if (pass != 4) return 0;
     TILE *t = map_tile(x, y);
     if (!t) return 0;

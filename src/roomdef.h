@@ -56,13 +56,6 @@ enum {
 // theme: {wall theme, door theme, floor theme}, each a row of 8 sprites of its inside-tile sheet.
 using legend_plot_fn = int (*)(int x, int y, int pass, const int32_t *theme);
 extern legend_plot_fn legend_plots[LEGEND_PLOT_COUNT];  // by LEGEND_PLOT_ index
-int plot_default(int x, int y, int pass, const int32_t *theme);  // returns 0, does nothing
-int plot_floor(int x, int y, int pass, const int32_t *theme);
-int plot_spawnpoint(int x, int y, int pass, const int32_t *theme);
-int plot_wallside(int x, int y, int pass, const int32_t *theme);
-int plot_walltop(int x, int y, int pass, const int32_t *theme);
-int plot_shelf(int x, int y, int pass, const int32_t *theme);
-int plot_stairs(int x, int y, int pass, const int32_t *theme);
 extern const int32_t shelfbits[16];  // a shelf's layer-3 bits by its group bits
 
 // One layout character. Zeroed and given its 14 defaults by roomdef_init.
@@ -116,12 +109,7 @@ void roomdef_plot_reset();              // tests: forgets which letter words wer
 
 // --- themes (out receives wall, door, floor)
 int32_t *roomdef_gen_theme(int32_t *out);
-int32_t *mapgen_gen_theme(int32_t *out, const int32_t *walls, const int32_t *doors, const int32_t *floors);
-int pick_list_int(const int32_t *list);  // one entry of a list ended by a negative value; 0 for none
 int roomdef_pick_door_theme(int template_id);
-int roomdef_wall_theme_count();
-int roomdef_door_theme_count();
-int roomdef_floor_theme_count();
 void room_apply_wall_theme_here(int theme);
 void room_apply_floor_theme_here(int theme);
 void room_apply_door_theme_here(int theme);

@@ -16,6 +16,9 @@
 #include "src/main_buttons.h"
 #include "src/main_text.h"
 
+// Used before their definitions below.
+static int glypher(int8_t code, int after, void *context);
+
 namespace {
 
 constexpr const char *LOOT_NAMES[LOOT_KINDS] = {"none",        "food",       "gas",          "medical",
@@ -206,7 +209,8 @@ void game_use_coloured_text(int on) {
 
 int game_coloured_text_on() { return glyphs_set; }
 
-int glypher(int8_t code, int after, void *context) {
+// The glyph hook; always 0.
+static int glypher(int8_t code, int after, void *context) {
     TURTLE *ctx = static_cast<TURTLE *>(context);
     if (!ctx) return 0;
     const int c = static_cast<uint8_t>(code);

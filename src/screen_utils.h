@@ -43,5 +43,4 @@ void game_plot_stat_smiley(int v);
 // --- coloured text
 void game_use_coloured_text(int on);
 int game_coloured_text_on();
-int glypher(int8_t code, int after, void *context);  // the glyph hook; always 0
 void game_icon_clr_turtle(int code);                 // one markup code (0..15) applied to the pen

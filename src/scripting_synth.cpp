@@ -82,16 +82,8 @@ SYNTH_EFFECT_STATE *st_creepy(fs_system *) {
     const int32_t now = zov_ticks.load();
     if (now - creepy_tick < CREEPY_GAP_TICKS) return dummy();
     creepy_tick = now;
-    SYNTH_EFFECT_STATE *fx = sound_creepy(250.0f);
-    fx->d = 3000.0f;
-    fx->freq2 = 0.75f;
-    fx->a = 250.0f;
-    fx->ramp_start = 87.308f;
-    fx->ramp_end = 82.9426f;
-    fx->q = 0.975f;
-    fx->filt = 43.654f;
+    SYNTH_EFFECT_STATE *fx = sound_creepy_swell(250.0f);
     fx->pitch = rnd(1.0f, 1.5f);
-    fx->priority = 1;
     return fx;
 }
 SYNTH_EFFECT_STATE *st_thump(fs_system *) { return sound_thump(250.0f); }

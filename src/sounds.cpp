@@ -382,6 +382,19 @@ SYNTH_EFFECT_STATE *sound_creepy(float freq) {
     return fx;
 }
 
+SYNTH_EFFECT_STATE *sound_creepy_swell(float freq) {
+    SYNTH_EFFECT_STATE *fx = sound_creepy(freq);
+    fx->a = 250.0f;
+    fx->d = 3000.0f;
+    fx->freq2 = 0.75f;
+    fx->ramp_start = 87.308f;
+    fx->ramp_end = 82.9426f;
+    fx->q = 0.975f;
+    fx->filt = 43.654f;
+    fx->priority = 1;
+    return fx;
+}
+
 SYNTH_EFFECT_STATE *sound_pulse_ex(float pitch, int decay, int priority) {
     sound_effect_next_priority(priority);
     return sound_pulse(pitch, decay);

@@ -43,6 +43,7 @@ SYNTH_EFFECT_STATE *sound_ruffle_ex(float freq, float freq2, int decay, int prio
 SYNTH_EFFECT_STATE *sound_crunch();
 SYNTH_EFFECT_STATE *sound_fm_growl(float freq);
 SYNTH_EFFECT_STATE *sound_creepy(float freq);
+SYNTH_EFFECT_STATE *sound_creepy_swell(float freq);  // the slow low swell of a death and the script word; priority 1
 SYNTH_EFFECT_STATE *sound_pulse(float pitch, int decay);
 SYNTH_EFFECT_STATE *sound_pulse_ex(float pitch, int decay, int priority);
 SYNTH_EFFECT_STATE *sound_organ(float pitch, int decay);

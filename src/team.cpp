@@ -41,6 +41,19 @@
 #include "src/swapmeet.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static int32_t btn_radio_orders(BUTTON *b, int32_t msg);
+static void do_driving_options_state();
+static int32_t team_btn_char_background(BUTTON *b, int32_t msg);
+static int32_t team_btn_char_stats(BUTTON *b, int32_t msg);
+static int32_t team_btn_fuelgauge(BUTTON *b, int32_t msg);
+static int32_t team_btn_speedometer(BUTTON *b, int32_t msg);
+static int32_t team_btn_walkin(BUTTON *b, int32_t msg);
+static void team_car_info_layout();
+static void team_char_loot_layout();
+static int32_t team_char_loot_panel(BUTTON *b, int32_t msg);
+static int32_t team_loot_orders_panel(BUTTON *b, int32_t msg);
+
 char team_weapon_info_text[TEAM_TEXT_SIZE];
 char team_chara_weapon_info_text[TEAM_TEXT_SIZE];
 
@@ -55,8 +68,6 @@ char loot_panel_text[1024];
 THING scratch_thing;
 
 double gs() { return global_scale > 0 ? global_scale : 1.0; }
-
-bool region_no_rest() { return regiondef_here()->no_rest != 0; }
 
 void plot_glyph(int code) {
     const TURTLE saved = turtle;
@@ -226,7 +237,7 @@ int32_t team_btn_char_head_lite(BUTTON *b, int32_t msg) {
     return head_common(b, msg, 0, true);
 }
 
-int32_t team_btn_char_head_mode(BUTTON *b, int32_t msg) {
+static int32_t team_btn_char_head_mode(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     return head_common(b, msg, b->icon, false);
 }
@@ -311,7 +322,7 @@ void team_layout_char_panel_driving(int key, int no_click) {
 
 // ---- gauges ---------------------------------------------------------------------------
 
-int32_t team_btn_fuelgauge(BUTTON *b, int32_t msg) {
+static int32_t team_btn_fuelgauge(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_BACKING) return 1;
     if (msg != BUTTON_MSG_CAPTION) return main_btn_default(b, msg);
@@ -329,7 +340,7 @@ int32_t team_btn_fuelgauge(BUTTON *b, int32_t msg) {
     return 1;
 }
 
-int32_t team_btn_speedometer(BUTTON *b, int32_t msg) {
+static int32_t team_btn_speedometer(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_BACKING) return 1;
     if (msg != BUTTON_MSG_CAPTION) return main_btn_default(b, msg);
@@ -347,7 +358,7 @@ int32_t team_btn_speedometer(BUTTON *b, int32_t msg) {
     return 1;
 }
 
-int32_t team_btn_walkin(BUTTON *b, int32_t msg) {
+static int32_t team_btn_walkin(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_BACKING) return 1;
     if (msg != BUTTON_MSG_CAPTION) return main_btn_default(b, msg);
@@ -440,7 +451,7 @@ void team_char_mission_tabscreen() {
     main_set_default_back_button(main_tabscreen_start_btn);
 }
 
-void do_driving_options_state() {
+static void do_driving_options_state() {
     main_options_set_return_override(&driving_state_resume);
     main_state_switch(&options_state);
 }
@@ -459,7 +470,7 @@ BUTTON *text_page(const char *text, BUTTON_FN fn) {
 }
 }  // namespace
 
-void team_car_info_layout() {
+static void team_car_info_layout() {
     team_update_weapon_loot_string();
     main_textpad_reset();
     main_textpad_append(main_stextf("%s\n\n", loot_summary));
@@ -491,7 +502,7 @@ int char_get_statmod_descs(const CHARACTER *chara, char *out, int size) {
     return static_cast<int>(std::strlen(out));
 }
 
-int team_char_get_statmod_icons(const CHARACTER *chara, char *out, int size) {
+static int team_char_get_statmod_icons(const CHARACTER *chara, char *out, int size) {
     if (!out || size <= 0) return 0;
     out[0] = 0;
     CHECK_OR_RETURN(chara, 0);
@@ -521,7 +532,7 @@ void team_char_stats_layout() {
     team_layout_char_panel_ex(game.mode, 0, 0);
 }
 
-int32_t team_btn_char_stats(BUTTON *b, int32_t msg) {
+static int32_t team_btn_char_stats(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_UPDATE && get_selected_charid() != old_selected) {
         old_selected = get_selected_charid();
@@ -559,7 +570,7 @@ int32_t team_btn_char_stats(BUTTON *b, int32_t msg) {
     return main_btn_wrap(b, msg);
 }
 
-void team_char_loot_layout() {
+static void team_char_loot_layout() {
     text_page("CARRYING:", team_char_loot_panel);
     team_layout_char_panel_ex(game.mode, 0, 0);
 }
@@ -574,7 +585,7 @@ void plot_panel_text(BUTTON *b, const char *text) {
 }
 }  // namespace
 
-int32_t team_char_loot_panel(BUTTON *b, int32_t msg) {
+static int32_t team_char_loot_panel(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg != BUTTON_MSG_CAPTION) return main_btn_default(b, msg);
     team_update_weapon_loot_string();
@@ -618,7 +629,7 @@ void team_char_team_layout() {
     team_layout_char_panel_ex(1, 0, 2);
 }
 
-int32_t btn_radio_orders(BUTTON *b, int32_t msg) {
+static int32_t btn_radio_orders(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_CLICK) {
         const int32_t *cell = static_cast<const int32_t *>(b->data);
@@ -630,7 +641,7 @@ int32_t btn_radio_orders(BUTTON *b, int32_t msg) {
     return main_btn_radio(b, msg);
 }
 
-int32_t team_loot_orders_panel(BUTTON *b, int32_t msg) {
+static int32_t team_loot_orders_panel(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg != BUTTON_MSG_CAPTION) return main_btn_default(b, msg);
     team_update_weapon_loot_string();
@@ -661,7 +672,7 @@ void team_char_info_layout() {
     team_layout_char_panel_ex(game.mode, 0, 0);
 }
 
-int32_t team_btn_char_background(BUTTON *b, int32_t msg) {
+static int32_t team_btn_char_background(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_UPDATE || msg == BUTTON_MSG_INIT) {
         static char caption[TEXTPAD_SIZE];
@@ -680,7 +691,7 @@ int32_t team_btn_char_background(BUTTON *b, int32_t msg) {
 
 // ---- the card, info buttons, weapon slots and the description -------------------------
 
-int32_t team_btn_char_info(BUTTON *b, int32_t msg) {
+static int32_t team_btn_char_info(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_CLICK) {
         main_btn_framed(b, msg);

@@ -29,6 +29,7 @@ int team_count();
 int team_at_loc(int n, int loc);  // the n-th living member at loc, or 0
 int team_count_temps();
 int team_count_permanent_members();
+bool region_no_rest();  // the region here lets no member rest
 
 // --- the trunk
 void team_organize_trunk();  // merges stacks of a weapon that does not count charges
@@ -37,7 +38,6 @@ int team_clear_trunk_weapon(int id);   // id < 0: every slot; the count removed
 int team_add_trunk_weapon(int id, int n);      // 1, or -1 when full (slot 14 overwritten)
 int team_try_add_trunk_weapon(int id, int n);  // 1, or 0 when full (nothing changed)
 int move_stack_between_trunk(CHARACTER *chara, int slot, int t);  // 1 done, 0 not possible
-int chara_weapon_swap_slot_with_trunk(int slot, int t);          // for the selected character
 
 // --- the load-up: what its weapons take, from and back to the party's loot
 void fill_ammo_and_fuel(CHARACTER *chara);
@@ -47,7 +47,6 @@ void chara_weapons_loadup(CHARACTER *chara);
 void update_weapon_info_text(int id);
 void team_char_equip_layout();
 void team_char_equip_layout_locked();
-void team_char_equip_layout_ex(int locked);
 void team_char_role_layout();
 BUTTON *team_equip_source();  // the blinking source of a move, or null
 int32_t btn_char_weapon(BUTTON *b, int32_t msg);
@@ -55,7 +54,6 @@ int32_t trunk_slot_btn(BUTTON *b, int32_t msg);
 int32_t trunk_trash_btn(BUTTON *b, int32_t msg);
 int32_t btn_role_text(BUTTON *b, int32_t msg);
 int32_t btn_radio_lead_mode(BUTTON *b, int32_t msg);
-int32_t btn_radio_follow_mode(BUTTON *b, int32_t msg);
 int32_t btn_radio_rest_mode(BUTTON *b, int32_t msg);
 void team_draw_charge_text(int id, int count, double down);  // a stack's count text down there, then 8 up
 void team_draw_weapon_sprite(int id);           // turned, shadow then white
@@ -68,15 +66,15 @@ extern char team_chara_weapon_info_text[TEAM_TEXT_SIZE]; // a character's loot l
 void team_reset();  // tests: selection, tabs and texts as at start-up
 
 // --- selection
-int get_selected_charid();
+int get_selected_charid();  // a dead or absent member gives way to the first valid one
 void team_set_selected_button(BUTTON *b);
 BUTTON *team_get_selected_button();
 
 // --- loot lines and hearts
-void team_update_weapon_loot_string();
-void team_update_char_loot_string(CHARACTER *chara);
+void team_update_weapon_loot_string();  // the party's loot line, then the selected member's
+void team_update_char_loot_string(CHARACTER *chara);  // an empty line keeps the old one
 void team_plot_stat_heart(int v, int max);
-void team_draw_char_head(CHARACTER *chara);
+void team_draw_char_head(CHARACTER *chara);  // a menu portrait at the pen
 
 // --- panels
 BUTTON *team_layout_char_panel_ex(int key, int no_click, int mode);  // the first head, or null
@@ -85,33 +83,19 @@ void team_layout_char_panel_driving(int key, int no_click);
 
 // --- tab screens (pop-up layouts) and pages
 void team_char_road_tabscreen();
-void team_char_road_tabscreen_no_esc();
-void team_char_mission_trunk_tabscreen();
+void team_char_road_tabscreen_no_esc();  // the same, ESC held off
+void team_char_mission_trunk_tabscreen();  // Vehicle, Status and Trunk; opens on the tab last used (Trunk at first)
 void team_char_mission_tabscreen();
-void do_driving_options_state();
-void team_car_info_layout();
 void team_char_stats_layout();
-void team_char_loot_layout();
 void team_char_team_layout();
 void team_char_info_layout();
 int char_get_statmod_descs(const CHARACTER *chara, char *out, int size);  // the length written
-int team_char_get_statmod_icons(const CHARACTER *chara, char *out, int size);
 
 // --- button handlers
-int32_t team_btn_char_head_lite(BUTTON *b, int32_t msg);
-int32_t team_btn_char_head_mode(BUTTON *b, int32_t msg);
-int32_t team_btn_char_head(BUTTON *b, int32_t msg);
-int32_t team_btn_char_info_chara(BUTTON *b, int32_t msg);
-int32_t team_btn_char_info(BUTTON *b, int32_t msg);
-int32_t team_btn_char_weapon(BUTTON *b, int32_t msg);
-int32_t team_btn_weapon_desc(BUTTON *b, int32_t msg);
-int32_t team_btn_char_stats(BUTTON *b, int32_t msg);
-int32_t team_btn_fuelgauge(BUTTON *b, int32_t msg);
-int32_t team_btn_speedometer(BUTTON *b, int32_t msg);
-int32_t team_btn_walkin(BUTTON *b, int32_t msg);
-int32_t team_btn_loot(BUTTON *b, int32_t msg);
-int32_t team_btn_fuel(BUTTON *b, int32_t msg);
-int32_t team_char_loot_panel(BUTTON *b, int32_t msg);
-int32_t team_loot_orders_panel(BUTTON *b, int32_t msg);
-int32_t btn_radio_orders(BUTTON *b, int32_t msg);
-int32_t team_btn_char_background(BUTTON *b, int32_t msg);
+int32_t team_btn_char_head_lite(BUTTON *b, int32_t msg);  // id: the member; a click selects it
+int32_t team_btn_char_head(BUTTON *b, int32_t msg);       // the same, the role glyph for the smiley
+int32_t team_btn_char_info_chara(BUTTON *b, int32_t msg);  // the selected member's figure
+int32_t team_btn_char_weapon(BUTTON *b, int32_t msg);  // id: the selected member's slot
+int32_t team_btn_weapon_desc(BUTTON *b, int32_t msg);  // shows team_weapon_info_text
+int32_t team_btn_loot(BUTTON *b, int32_t msg);  // id: the loot kind; the trunk's count
+int32_t team_btn_fuel(BUTTON *b, int32_t msg);  // the car's fuel gauge, E to F

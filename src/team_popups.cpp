@@ -85,6 +85,7 @@ void team_popups_reset() {
 // ---- team queries --------------------------------------------------------------
 
 int team_leader_charid() { return game.leader_charid; }
+bool region_no_rest() { return regiondef_here()->no_rest != 0; }
 
 int team_slot_char(int slot) { return slot >= 0 && slot < GAME_TEAM_SLOTS ? game.team_charid[slot] : 0; }
 
@@ -249,7 +250,8 @@ int move_stack_between_trunk(CHARACTER *chara, int slot, int t) {
     return 1;
 }
 
-int chara_weapon_swap_slot_with_trunk(int slot, int t) {
+// For the selected character.
+static int chara_weapon_swap_slot_with_trunk(int slot, int t) {
     CHARACTER *chara = selected_chara();
     CHECK_OR_RETURN(chara, 0);
     if (!chara_can_drop_weapon(chara, slot)) return 0;
@@ -483,7 +485,7 @@ int32_t btn_char_weapon(BUTTON *b, int32_t msg) {
     return team_btn_char_weapon(b, msg);
 }
 
-void team_char_equip_layout_ex(int locked) {
+static void team_char_equip_layout_ex(int locked) {
     team_organize_trunk();
     src_btn = nullptr;
     button_set_layout(6, 3);
@@ -539,8 +541,6 @@ void team_char_equip_layout_locked() { team_char_equip_layout_ex(1); }
 // ---- the Role page ---------------------------------------------------------------------
 
 namespace {
-
-bool region_no_rest() { return regiondef_here()->no_rest != 0; }
 
 // The can't sound and shake of a refused choice.
 void refuse() {
@@ -601,7 +601,7 @@ int32_t btn_radio_lead_mode(BUTTON *b, int32_t msg) {
     return main_btn_radio(b, msg);
 }
 
-int32_t btn_radio_follow_mode(BUTTON *b, int32_t msg) {
+static int32_t btn_radio_follow_mode(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     return party_radio(b, msg);
 }

@@ -22,6 +22,9 @@
 #include "src/mapgen.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static VEC2 tile_edge_dir(const TILE *tile);
+
 TILEDEF tile_info_[TILE_COUNT];
 
 namespace {
@@ -392,7 +395,8 @@ float tile_wrap(float coordinate, float size) {
     return coordinate - size * std::trunc(std::trunc(coordinate) / size);
 }
 
-VEC2 tile_edge_dir(const TILE *tile) {
+// Unit vector of the tile's edge.
+static VEC2 tile_edge_dir(const TILE *tile) {
     const float *d = edge_dirs[tile->edge & 3];
     return VEC2{d[0], d[1]};
 }

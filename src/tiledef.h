@@ -79,4 +79,3 @@ int32_t tile_collides(TILE *tile);  // the solid action with no point and no thi
 void tiledef_update();         // scrolls the water sprites, once per simulated tick
 void tile_scroll_ex(int slot, int spriteid, float dx, float dy);  // slot 0..7
 float tile_wrap(float coordinate, float size);  // offset within a cell; negative below 0
-VEC2 tile_edge_dir(const TILE *tile);           // unit vector of the tile's edge

@@ -182,9 +182,7 @@ int weapon_shoot(THING *shooter, int32_t id, float x, float y, float angle);  //
 THING *weapon_new_bullet();                    // a bullet on the selected map; null when no slot is free
 int32_t weapon_projectile_action(THING *p, int32_t code, int32_t arg);
 int do_bullet_check(THING *p);                 // 1 while the bullet flies on
-int32_t bullet_handle_overlap(THING *other, void *bullet);
 int32_t blast_handle_overlap(THING *other, void *blast);
-TILE *bullet_pos_solid(float x, float y);      // the tile when it stops bullets
 int32_t gun_particle(PARTICLE *p);
 int32_t bullet_particle(PARTICLE *p);
 int32_t bullet_particle_update(PARTICLE *p);

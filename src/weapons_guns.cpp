@@ -287,13 +287,14 @@ THING *weapon_new_bullet() {
     return t;
 }
 
-TILE *bullet_pos_solid(float x, float y) {
+// The tile when it stops bullets.
+static TILE *bullet_pos_solid(float x, float y) {
     if (!is_pos_solid(x, y)) return nullptr;
     TILE *t = map_coord_tile(x, y);
     return t && t->id != TILE_BLOCK_FLOOR ? t : nullptr;
 }
 
-int32_t bullet_handle_overlap(THING *other, void *data) {
+static int32_t bullet_handle_overlap(THING *other, void *data) {
     THING *b = static_cast<THING *>(data);
     assert_msg_ = "other->id";
     if (!other || !b || other == b) return 0;
