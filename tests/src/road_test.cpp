@@ -19,7 +19,6 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/popup.h"
 #include "src/road.h"
 #include "src/roadmsg.h"

@@ -10,7 +10,7 @@
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
 #include "src/locationdef.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/game.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -30,7 +30,7 @@ protected:
     void SetUp() override { clear(); }
     void TearDown() override { clear(); }
     static void clear() {
-        standin_reset();
+        report_kit_reset();
         map_reset();
         tiledef_init();
         roomdef_init();

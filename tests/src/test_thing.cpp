@@ -14,7 +14,7 @@
 #include "src/items.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "console_capture.h"
 #include "src/mapgen.h"
 #include "src/tiledef.h"
@@ -84,7 +84,7 @@ class ThingTest : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -111,12 +111,12 @@ protected:
         map_reset();
         mapgen_rooms_clear();
         game.map_count = 0;
-        standin_reset();
+        report_kit_reset();
     }
     void boot() {
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(sys(), thing_test_words);
-        standin_reset();
+        report_kit_reset();
     }
     static fs_system *sys() { return script_get_sys(); }
     static uint32_t handle(const char *name) { return script_find_word_handle(name); }
