@@ -1,0 +1,413 @@
+// The road trip played end to end in one process from the built data tree: the
+// title, the set-up, the road with the roadside shop, the pre-mission screen,
+// a mission on a generated map and off its edge back to the road, Ctrl+Q to
+// the title. The real main loop runs on a fake clock; the test pushes SDL
+// events (the mouse at button centres, held arrow keys, a virtual pad), reads
+// the state stack, the main events in order and pixels of the frame, and
+// writes one PNG a step (to $KV2T_SCREENSHOTS, else a temporary folder).
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../framework/gl_pin.h"
+#include "framework/core/error.h"
+#include "framework/core/file.h"
+#include "framework/core/input.h"
+#include "framework/core/state.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/wrapper_file.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "report_kit.h"
+#include "screen_kit.h"
+#include "src/app.h"
+#include "src/console.h"
+#include "src/cyoa.h"
+#include "src/error_state.h"
+#include "src/game.h"
+#include "src/game_tick.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_title.h"
+#include "src/map.h"
+#include "src/main_services.h"
+#include "src/humans.h"
+#include "src/vehicle.h"
+#include "src/popup.h"
+#include "src/road.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+#include "src/team.h"
+#include "src/thing.h"
+#include "src/zombies.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint64_t fake_ms = 0;
+uint64_t fake_clock() { return fake_ms; }
+void keep_frame() { glFinish(); }  // no swap: the frame stays to be read back
+
+std::vector<int32_t> event_log;
+void log_event(int32_t e) { event_log.push_back(e); }
+
+const char START_TEXT[] = "\365\373\347\360\374  START  \365\373\347\374";
+
+// The mean brightness of a window box (y down).
+double mean_lum(int x0, int y0, int x1, int y1) {
+    std::vector<uint8_t> px(static_cast<size_t>(kit::WIN_W) * kit::WIN_H * 4);
+    glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = (static_cast<size_t>(kit::WIN_H - 1 - y) * kit::WIN_W + x) * 4;
+            sum += std::max({px[i], px[i + 1], px[i + 2]});
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+class GamePath : public testing::Test {
+protected:
+    std::string appdata, old_appdata, shots;
+    int64_t ticks_run = 0;
+    SDL_Joystick *pad = nullptr;
+    int step = 0;
+
+    void SetUp() override {
+        if (const char *a = std::getenv("APPDATA")) old_appdata = a;
+        char tmpl[] = "/tmp/kv2t_path_XXXXXX";
+        appdata = mkdtemp(tmpl) ? tmpl : "";
+        ASSERT_FALSE(appdata.empty());
+        const char *dir = std::getenv("KV2T_SCREENSHOTS");
+        shots = dir ? dir : (fs::path(appdata) / "shots").string();
+        fs::create_directories(shots);
+        setenv("APPDATA", appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        main_reset();
+        report_kit_reset();
+        console_reset();
+        error_state_reset();
+        state_init();
+        layout_reset();
+        zov_init();
+        zov_set_app_name("KV2T");
+        ASSERT_EQ(zov_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
+        pin_gl_driver();
+        zov_hooks.draw_flip = keep_frame;
+        ASSERT_TRUE(kit::open_window());  // only the kit's own pointer events pass
+        kit::close_sheets();              // the start-up loads the sheets into an empty table
+        settings_set_folder(file_save_path(nullptr));
+        settings_defaults();
+        ASSERT_EQ(settings_write_file(settings_file_path(), kit::WIN_W, kit::WIN_H), 1);
+        event_log.clear();
+        script_set_event_tap(log_event);
+        testing::internal::CaptureStdout();
+        app_state_init();
+        testing::internal::GetCapturedStdout();
+        fake_ms = 1000000;
+        wrapper_set_ms_clock(fake_clock);
+        zov_set_logic_rate(60);
+        ticks_run = static_cast<int64_t>(fake_ms) * 60 / 1000;
+        for (int i = 0; i < 100 && (is_screen_size_changed() || zov_w() != kit::WIN_W || zov_h() != kit::WIN_H); ++i)
+            pass();
+        ASSERT_FALSE(is_screen_size_changed());
+    }
+    void TearDown() override {
+        if (pad) SDL_JoystickClose(pad);
+        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+        script_set_event_tap(nullptr);
+        wrapper_set_ms_clock(nullptr);
+        zov_exit();
+        script_reset();
+        zov_hooks_reset();
+        error_set_handler_state(nullptr);
+        error_state_reset();
+        settings_set_folder(nullptr);
+        if (old_appdata.empty()) unsetenv("APPDATA");
+        else setenv("APPDATA", old_appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        if (!std::getenv("KV2T_SCREENSHOTS")) fs::remove_all(appdata);
+        game_things_init();
+        game_reset();
+        map_reset();
+        kit::reset_shell();
+    }
+
+    // One loop pass that runs exactly one tick (and renders the frame before it); 0 once the loop ended.
+    int pass() {
+        ++ticks_run;
+        fake_ms = static_cast<uint64_t>((ticks_run * 1000 + 59) / 60);
+        zov_settings.has_focus = 1;  // the road opens its pop-up when the window has no focus
+        return zov_run(1);
+    }
+    // Passes until the condition holds, at most n; true when it held.
+    bool run_until(const std::function<bool()> &done, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (done()) return true;
+            if (!pass()) return false;
+        }
+        return done();
+    }
+    static void key(SDL_Keycode sym, bool down, uint16_t mod = 0) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    void press(SDL_Keycode sym) {
+        key(sym, true);
+        pass();
+        key(sym, false);
+        pass();
+    }
+    void click(const BUTTON *b) {
+        ASSERT_NE(b, nullptr);
+        const int x = static_cast<int>(b->x + b->x_offset), y = static_cast<int>(b->y + b->y_offset);
+        kit::mouse_move(x, y);
+        pass();
+        kit::mouse_down(x, y);
+        pass();
+        kit::mouse_up(x, y);
+        pass();
+    }
+    void shot(const char *name) {
+        zov_force_render();
+        char file[96];
+        std::snprintf(file, sizeof file, "%02d_%s.png", ++step, name);
+        EXPECT_TRUE(kit::save_png((fs::path(shots) / file).string())) << file;
+    }
+    // The events logged since the mark, in order.
+    static std::vector<int32_t> since(size_t mark) {
+        return std::vector<int32_t>(event_log.begin() + static_cast<long>(std::min(mark, event_log.size())),
+                                    event_log.end());
+    }
+    static bool logged(int32_t e, size_t mark = 0) {
+        const std::vector<int32_t> s = since(mark);
+        return std::find(s.begin(), s.end(), e) != s.end();
+    }
+};
+
+// The frame as RGBA rows, bottom row first.
+std::vector<uint8_t> frame() {
+    std::vector<uint8_t> px(static_cast<size_t>(kit::WIN_W) * kit::WIN_H * 4);
+    glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+// The share of pixels of a window box (y down) where the two frames differ strongly.
+double changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int x0, int y0, int x1, int y1) {
+    int n = 0, all = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = (static_cast<size_t>(kit::WIN_H - 1 - y) * kit::WIN_W + x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a[i + c] - b[i + c]));
+            n += d > 60;
+            ++all;
+        }
+    return all ? static_cast<double>(n) / all : 0;
+}
+
+// Does a zombie on view show: the frame changes where it stands when it is moved away?
+bool zombie_shows() {
+    zov_force_render();
+    const std::vector<uint8_t> with = frame();
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        THING *t = thing_get_active(id);
+        if (!t || t->typeid_ != THING_ZOMBIE || t->mapid != game.curmapview ||
+            std::fabs(t->pos.x - camera.x) > scaled_w / 2.0f - 12 || std::fabs(t->pos.y - camera.y) > scaled_h / 2.0f - 20)
+            continue;
+        const int x = static_cast<int>((t->pos.x - camera.x + scaled_w / 2.0f) * global_scale);
+        const int y = static_cast<int>((t->pos.y - camera.y + scaled_h / 2.0f) * global_scale);
+        const auto at = t->pos;
+        t->pos.x += 4000;
+        zov_force_render();
+        const std::vector<uint8_t> without = frame();
+        t->pos = at;
+        if (changed(with, without, std::max(0, x - 24), std::max(0, y - 40), std::min(kit::WIN_W - 1, x + 24),
+                    std::min(kit::WIN_H - 1, y + 8)) > 0.02)
+            return true;
+    }
+    return false;
+}
+
+// Is `want` a subsequence of `log`: its events in this order, others between?
+bool in_order(const std::vector<int32_t> &log, const std::vector<int32_t> &want) {
+    size_t i = 0;
+    for (int32_t e : log)
+        if (i < want.size() && e == want[i]) ++i;
+    return i == want.size();
+}
+
+std::string text_of(const std::vector<int32_t> &v) {
+    std::string s;
+    for (int32_t e : v) s += std::to_string(e) + " ";
+    return s;
+}
+
+TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
+    // The title.
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();  // the fade-in
+    shot("title");
+
+    // START: the scripts open the set-up, which loads the slots.
+    size_t mark = event_log.size();
+    click(kit::find(START_TEXT));
+    ASSERT_TRUE(run_until([&] { return logged(MAIN_EVENT_DO_LOAD_CUSTCHARS, mark); }, 10)) << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DO_SELECT, MAIN_EVENT_DO_LOAD_CUSTCHARS}));
+    shot("setup");
+    // The set-up's Start button starts the new game.
+    main_do_start_new();
+
+    // The road: the car, the scenery, the party panel.
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 30))
+        << text_of(since(mark));
+    for (int i = 0; i < 30; ++i) pass();
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_NEW, MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START}))
+        << text_of(since(mark));
+    EXPECT_EQ(game.vehicle.which, 1);
+    EXPECT_GT(team_count(), 0);
+    shot("road");
+    // The layer bands: the far scenery, the road and the foreground each show
+    // where their pen runs (a 64-unit tile centred 32 below it); without the
+    // layer's tiles the band changes.
+    {
+        const std::vector<uint8_t> full = frame();
+        const int y0 = road_y0(static_cast<int>(scaled_h));
+        const struct { int layer, pen; } bands[] = {{3, -6}, {0, 69}, {2, 80}};
+        for (const auto &b : bands) {
+            ROAD_LAYER &L = road_data->layers[b.layer];
+            const ROAD_LAYER kept = L;
+            for (ROAD_SLOT &slot : L.slots) slot.offset = -1;
+            zov_force_render();
+            const std::vector<uint8_t> without = frame();
+            L = kept;
+            const int top = std::max(0, static_cast<int>((y0 + b.pen + 8) * global_scale));
+            const int bottom = std::min(kit::WIN_H - 1, static_cast<int>((y0 + b.pen + 56) * global_scale));
+            EXPECT_GT(changed(full, without, 0, top, kit::WIN_W - 1, bottom), 0.03) << b.layer;
+        }
+        zov_force_render();
+    }
+    const double road_lit = mean_lum(0, 0, kit::WIN_W - 1, kit::WIN_H - 1);
+
+    // The periodic event: a blurb and the roadside shop's dialog over the dimmed road.
+    mark = event_log.size();
+    ASSERT_TRUE(run_until([] { return state_current() == &cyoa_state_resume; }, 12 * 60 + 120)) << text_of(since(mark));
+    EXPECT_TRUE(logged(MAIN_EVENT_DRIVING_PERIODIC, mark));
+    ASSERT_TRUE(run_until([] { return cyoa_is_typing(); }, 60));  // after the fade-in
+    ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
+    for (int i = 0; i < 20; ++i) pass();  // the choices come in
+    shot("road_event");
+    EXPECT_LT(mean_lum(0, 0, kit::WIN_W - 1, kit::WIN_H - 1), road_lit);
+
+    // "Scavenge": the pre-mission screen.
+    mark = event_log.size();
+    ASSERT_NE(kit::find("Scavenge"), nullptr);
+    click(kit::find("Scavenge"));
+    ASSERT_TRUE(run_until([&] { return state_current() == &premission_state && logged(MAIN_EVENT_CYOA_END, mark); }, 60))
+        << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_CYOA_END})) << text_of(since(mark));
+    for (int i = 0; i < 10; ++i) pass();
+    shot("premission");
+
+    // The start command from the pad: the scripts consent, the wipe, the mission.
+    mark = event_log.size();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    for (int i = 0; i < 3; ++i) pass();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1);
+    pass();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0);
+    pass();
+    ASSERT_TRUE(run_until([] { return state_current() == &game_running_mission_state; }, 120)) << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_PREMISSION_CHECK, MAIN_EVENT_MISSION_SETUP, MAIN_EVENT_MISSION_START}))
+        << text_of(since(mark));
+
+    // The generated map with a zombie in view, once the wipe is over: the frame
+    // differs where one stands from the frame drawn with it moved away (one
+    // under a roof does not show).
+    ASSERT_TRUE(run_until([] { return session.fade_count == 0; }, 120));
+    int tries = 0;
+    ASSERT_TRUE(run_until([&] { return ++tries % 30 == 0 && zombie_shows(); }, 20 * 60));
+    shot("mission");
+
+    // The car parks with the party inside; the use key opens its dialog; "Get out".
+    THING *car = game_vehicle();
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(run_until([&] { return car->anim.state == 1; }, 20 * 60));
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    EXPECT_EQ(lead->inside_id, car->id);
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_z);
+        return state_current() == &cyoa_state_resume;
+    }, 60));
+    ASSERT_TRUE(run_until([] { return cyoa_is_typing(); }, 60));
+    ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
+    for (int i = 0; i < 20; ++i) pass();
+    shot("car");
+    click(kit::find("Get out"));
+    ASSERT_TRUE(run_until([&] { return state_current() == &game_running_mission_state && lead->inside_id == 0; }, 60));
+
+    // Held left arrow: off the open left edge and back on the road.
+    mark = event_log.size();
+    key(SDLK_LEFT, true);
+    for (int i = 0; i < 40; ++i) pass();
+    shot("walk");
+    ASSERT_TRUE(run_until([&] { return logged(MAIN_EVENT_MISSION_EDGE_LEAVE, mark); }, 30 * 60))
+        << lead->pos.x << "," << lead->pos.y;
+    key(SDLK_LEFT, false);
+    ASSERT_TRUE(run_until([&] { return state_current() == &driving_state_resume && logged(MAIN_EVENT_DRIVING_START, mark); },
+                          120))
+        << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_MISSION_EDGE_LEAVE, MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START}))
+        << text_of(since(mark));
+    EXPECT_GT(team_count(), 0);
+    for (int i = 0; i < 30; ++i) pass();
+    shot("road_again");
+
+    // Ctrl+Q on the road: the scripts end the game, the title comes back.
+    mark = event_log.size();
+    key(SDLK_LCTRL, true);
+    press(SDLK_q);
+    key(SDLK_LCTRL, false);
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60)) << text_of(since(mark));
+    EXPECT_TRUE(logged(MAIN_EVENT_DO_QUIT, mark));
+    for (int i = 0; i < 40; ++i) pass();
+    shot("title_again");
+
+    // The main events of the whole path, in order.
+    EXPECT_TRUE(in_order(event_log, {MAIN_EVENT_DO_SELECT, MAIN_EVENT_DO_LOAD_CUSTCHARS, MAIN_EVENT_NEW,
+                                     MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START, MAIN_EVENT_DRIVING_PERIODIC,
+                                     MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_CYOA_END, MAIN_EVENT_PREMISSION_CHECK,
+                                     MAIN_EVENT_MISSION_SETUP, MAIN_EVENT_MISSION_START, MAIN_EVENT_MISSION_EDGE_LEAVE,
+                                     MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START, MAIN_EVENT_DO_QUIT}))
+        << text_of(event_log);
+
+    // QUIT: the farewell, then the loop ends.
+    click(kit::find("QUIT"));
+    ASSERT_EQ(state_current(), &quit_state);
+    EXPECT_TRUE(run_until([] { return zov_is_quit() != 0; }, 120));
+}
+
+}  // namespace
