@@ -1,11 +1,139 @@
+// The custom-character slots: the slot queries, the save and load screens in
+// a real window driven by clicks, and the sample scripts that store the slots
+// in the save folder and read them back (ashenforth/custchars.af).
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/wrapper_file.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "screen_kit.h"
+#include "src/character.h"
 #include "src/custom_chars.h"
+#include "src/cyoa.h"
+#include "src/game.h"
+#include "src/layout.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_standins.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+#include "src/sounds.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+CHARACTER *custom(int id) { return &session.custom_chars[id]; }
+
+// A named record in custom id id that answers to that id.
+CHARACTER *put(int id, const char *name) {
+    CHARACTER *c = custom(id);
+    std::memset(static_cast<void *>(c), 0, sizeof *c);
+    c->id = id;
+    std::strcpy(c->name, name);
+    std::strcpy(c->perk, "Tough");
+    c->stats[STAT_SHOOTING] = 4;
+    c->seed = 1000 + id;
+    return c;
+}
+
+// The maker's record as the Random button leaves it, with a name of our own.
+CHARACTER *roll_edit(const char *name) {
+    main_select_custom_chars();
+    chara_gen_ex2(CUSTOM_SLOT_EDIT, 0);
+    main_select_game_chars();
+    std::strcpy(custom(CUSTOM_SLOT_EDIT)->name, name);
+    validate_body(CUSTOM_SLOT_EDIT);
+    return custom(CUSTOM_SLOT_EDIT);
+}
+
+bool same_but(const CHARACTER &a, const CHARACTER &b, bool id, bool seed) {
+    CHARACTER x = a, y = b;
+    if (id) x.id = y.id = 0;
+    if (seed) x.seed = y.seed = 0;
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+bool all_zero(const CHARACTER &c) {
+    static const CHARACTER zero{};
+    return std::memcmp(&c, &zero, sizeof c) == 0;
+}
+
+std::set<int> used_slot_ids() {
+    std::set<int> ids;
+    for (int slot = 0; slot < CUSTOM_CHARS_MAX; ++slot)
+        if (charmake_is_slot_used(slot)) ids.insert(slot + CUSTOM_SLOT_FIRST);
+    return ids;
+}
+
+// validate_body would leave the looks of every used slot as they are.
+bool every_slot_passes_validate_body() {
+    for (int id : used_slot_ids()) {
+        const CHARACTER read = *custom(id);
+        validate_body(id);
+        const bool same = same_but(*custom(id), read, false, true);
+        *custom(id) = read;
+        if (!same) return false;
+    }
+    return true;
+}
+
+// A per-user folder of the test's own: tests run side by side and the scripts
+// always write the same file name.
+class SaveFolder {
+public:
+    SaveFolder() {
+        if (const char *a = std::getenv("APPDATA")) old_ = a, had_ = true;
+        char tmpl[] = "/tmp/kv2t_custchars_XXXXXX";
+        folder_ = mkdtemp(tmpl);
+        setenv("APPDATA", folder_.c_str(), 1);
+        wrapper_file_reset_paths();
+    }
+    ~SaveFolder() {
+        if (had_) setenv("APPDATA", old_.c_str(), 1);
+        else unsetenv("APPDATA");
+        wrapper_file_reset_paths();
+        std::error_code e;
+        fs::remove_all(folder_, e);
+    }
+    static std::string file() { return std::string(wrapper_file_save_path()) + "custchars.txt"; }
+    static std::string read() {
+        std::ifstream in(file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void write(const std::string &text) {
+        std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    // Files of the save folder whose names begin with the slots' file name.
+    static std::vector<std::string> slot_files() {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(wrapper_file_save_path()))
+            if (e.path().filename().string().rfind("custchars.txt", 0) == 0) names.push_back(e.path().filename());
+        return names;
+    }
+
+private:
+    std::string folder_, old_;
+    bool had_ = false;
+};
+
+// ---------------------------------------------------------------- slot queries
 
 // The word !!clear_custchars empties the saved slots only: the maker's record
 // (1) and the set-up's leader and buddy (255, 254) survive it.
@@ -19,6 +147,504 @@ TEST(CustomChars, ClearEmptiesOnlyTheSavedSlots) {
     } rows[] = {{1, "KEPT"}, {2, ""}, {50, ""}, {97, ""}, {98, "KEPT"}, {254, "KEPT"}, {255, "KEPT"}};
     for (const auto &r : rows) EXPECT_STREQ(session.custom_chars[r.id].name, r.name) << r.id;
     main_reset();
+}
+
+TEST(CustomChars, SlotNIsCustomIdNPlusTwo) {
+    main_reset();
+    put(2, "FIRST");
+    put(97, "LAST");
+    put(1, "EDIT");
+    put(98, "BEYOND");
+    const struct {
+        int slot, used;
+        const char *name;
+    } rows[] = {{0, 1, "FIRST"}, {1, 0, ""}, {95, 1, "LAST"}, {-1, 0, "BIG DUMMY"}, {96, 0, "BIG DUMMY"}};
+    for (const auto &r : rows) {
+        EXPECT_EQ(charmake_is_slot_used(r.slot), r.used) << r.slot;
+        EXPECT_STREQ(charmake_chara_for_slot(r.slot)->name, r.name) << r.slot;
+    }
+    EXPECT_EQ(charmake_chara_for_slot(0), custom(2));
+    EXPECT_EQ(charmake_count_custchars(), 2);
+    EXPECT_EQ(game_characters, game.characters);  // the game pool stays active
+    main_reset();
+}
+
+// Validating the slots leaves an empty slot all zero: a stamped seed in it would
+// make an empty slot look like a record.
+TEST(CustomChars, ValidatingStampsUsedSlotsOnly) {
+    main_reset();
+    put(3, "ANNA")->headtype = -1;
+    charmake_validate_chars();
+    EXPECT_TRUE(all_zero(*custom(2)));
+    EXPECT_NE(custom(3)->seed, 1003);
+    EXPECT_EQ(custom(3)->headtype, 0);  // 65535 is brought into range
+    main_reset();
+}
+
+// ---------------------------------------------------------------- the screens, by clicks
+
+void base_enter() {}
+STATE base_state = {base_enter, nullptr, nullptr, nullptr};  // the maker, or the set-up, beneath
+
+class SlotScreens : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        cyoa_reset();
+        custom_chars_reset();
+        layout_compute(zov_w(), zov_h());
+        settings[SET_FAST_TEXT] = 0;
+        settings[SET_GLITCH] = 0;
+        settings[SET_GRAIN] = 0;
+        zov_ticks = 5000;
+        kit::switch_to(&base_state);
+    }
+    void TearDown() override {
+        if (rlimit_set_) restore_file_limit();
+        kit::stop_events();
+        kit::close_sheets();
+        kit::reset_shell();
+        cyoa_reset();
+        custom_chars_reset();
+    }
+    // Pushed as the maker pushes it; then past the slide and the click guard.
+    static void open(STATE *s) {
+        main_state_push(s);
+        kit::tick(12);
+    }
+    static std::vector<BUTTON *> slots() {
+        std::vector<BUTTON *> out;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == btn_chara_slot) out.push_back(button_get(i));
+        return out;
+    }
+    static std::vector<int> slot_ids() {
+        std::vector<int> ids;
+        for (BUTTON *b : slots()) ids.push_back(b->id);
+        return ids;
+    }
+    static BUTTON *slot(int n) {
+        for (BUTTON *b : slots())
+            if (b->id == n) return b;
+        return nullptr;
+    }
+    static BUTTON *pager(int id) {
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == btn_chara_page && button_get(i)->id == id) return button_get(i);
+        return nullptr;
+    }
+    static void click_slot(int n) {
+        BUTTON *b = slot(n);
+        ASSERT_NE(b, nullptr) << n;
+        kit::click(b);
+        kit::tick(2);
+    }
+    static void turn(int id) {
+        ASSERT_NE(pager(id), nullptr);
+        kit::click(pager(id));
+        kit::tick(12);  // the page slides in
+    }
+    static void back() {
+        ASSERT_TRUE(kit::click("\213"));
+        kit::tick();
+    }
+    // The dialog past its fade and its typing.
+    static void settle_dialog() {
+        kit::tick(3);
+        cyoa_info.typed = cyoa_info.length;
+        kit::tick();
+    }
+    void limit_file_size(rlim_t bytes) {
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit_), 0);
+        old_sigxfsz_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        rlimit small = old_limit_;
+        small.rlim_cur = bytes;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        rlimit_set_ = true;
+    }
+    void restore_file_limit() {
+        setrlimit(RLIMIT_FSIZE, &old_limit_);
+        std::signal(SIGXFSZ, old_sigxfsz_);
+        rlimit_set_ = false;
+    }
+
+private:
+    rlimit old_limit_{};
+    void (*old_sigxfsz_)(int) = SIG_DFL;
+    bool rlimit_set_ = false;
+};
+
+TEST_F(SlotScreens, TheFirstPageOfAnEmptyBank) {
+    open(&charsave_state);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &charsave_reenter_state}));
+    EXPECT_STREQ(charmake_slots_title(), "SAVE - USED 0/96 - PAGE 1/12");
+    EXPECT_NE(kit::find("SAVE - USED 0/96 - PAGE 1/12"), nullptr);  // the title button
+    EXPECT_EQ(slot_ids(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    for (BUTTON *b : slots()) EXPECT_STREQ(b->text, "empty");
+    // Two columns, four rows, inside the window.
+    EXPECT_FLOAT_EQ(slot(0)->y, slot(1)->y);
+    EXPECT_LT(slot(0)->x, slot(1)->x);
+    EXPECT_LT(slot(0)->y, slot(2)->y);
+    for (BUTTON *b : slots()) EXPECT_TRUE(b->x - b->hit_hw >= 0 && b->x + b->hit_hw <= kit::WIN_W);
+    back();
+    EXPECT_EQ(state_current(), &base_state);
+
+    open(&charload_state);
+    EXPECT_STREQ(charmake_slots_title(), "LOAD - USED 0/96 - PAGE 1/12");
+}
+
+TEST_F(SlotScreens, BackFromPageOneShowsEightyEightToNinetyFive) {
+    open(&charsave_state);
+    turn(-1);
+    EXPECT_EQ(charmake_page_start(), 88);
+    EXPECT_EQ(slot_ids(), (std::vector<int>{88, 89, 90, 91, 92, 93, 94, 95}));
+    EXPECT_STREQ(charmake_slots_title(), "SAVE - USED 0/96 - PAGE 12/12");
+    turn(1);
+    EXPECT_EQ(slot_ids(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    turn(1);
+    EXPECT_EQ(slot_ids(), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_STREQ(charmake_slots_title(), "SAVE - USED 0/96 - PAGE 2/12");
+}
+
+TEST_F(SlotScreens, APageSlidesInFromTheSideItWasTurnedTo) {
+    open(&charsave_state);
+    kit::click(pager(1));
+    ASSERT_FALSE(slots().empty());
+    const float start = slots()[0]->x_offset;
+    EXPECT_GT(start, kit::WIN_W / 4.0f);  // from the right, halving every tick
+    kit::tick();
+    EXPECT_NEAR(slots()[0]->x_offset, start / 2, 1.0f);
+    kit::tick(12);
+    EXPECT_NEAR(slots()[0]->x_offset, 0, 0.5f);
+}
+
+TEST_F(SlotScreens, SavingAndLeavingLogsOneSaveEventAndNoChangeNone) {
+    kit::record_events();
+    const CHARACTER edit = *roll_edit("ANNA");
+    open(&charsave_state);
+    click_slot(3);
+    EXPECT_EQ(state_current(), &charsave_reenter_state);
+    ASSERT_TRUE(charmake_is_slot_used(3));
+    EXPECT_EQ(custom(5)->id, 5);  // the copy answers to its slot, not to the maker's id 1
+    EXPECT_TRUE(same_but(*custom(5), edit, true, false));
+    EXPECT_TRUE(same_but(*custom(CUSTOM_SLOT_EDIT), edit, false, false));  // the maker's record is untouched
+    EXPECT_STREQ(slot(3)->text, "ANNA");
+    EXPECT_STREQ(charmake_slots_title(), "SAVE - USED 1/96 - PAGE 1/12");
+    click_slot(4);  // a second slot before leaving: still one event
+    EXPECT_TRUE(charmake_is_slot_used(4));
+    EXPECT_TRUE(kit::events().empty());  // nothing is stored while the screen is open
+    back();
+    main_deliver_events();  // the screen beneath has no update of its own
+    EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DO_SAVE_CUSTCHARS}));
+    EXPECT_TRUE(same_but(*custom(5), edit, true, true));  // validated on the way out: a new seed
+
+    open(&charsave_state);
+    back();
+    open(&charload_state);
+    back();
+    main_deliver_events();
+    EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DO_SAVE_CUSTCHARS}));
+}
+
+TEST_F(SlotScreens, ANamelessSaveIsRefusedWithTheErrorBleep) {
+    kit::record_events();
+    roll_edit("")->name[0] = 0;
+    session.console = 1;  // the error bleep sounds only then
+    open(&charsave_state);
+    kit::click(slot(0));
+    kit::tick();  // the deferred bleep sounds at the next frame
+    EXPECT_FALSE(charmake_is_slot_used(0));
+    EXPECT_TRUE(all_zero(*custom(2)));  // nothing was copied
+    EXPECT_EQ(charmake_slots_changed(), 0);
+    const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    ASSERT_NE(fx, nullptr);
+    EXPECT_FLOAT_EQ(fx->freq2, fx->freq * 0.25f);  // the error bleep: a pulse falling to a quarter
+    EXPECT_FLOAT_EQ(fx->duty, 0.9f);
+    back();
+    main_deliver_events();
+    EXPECT_TRUE(kit::events().empty());
+}
+
+TEST_F(SlotScreens, DeleteAsksThenEmptiesTheSlotAndLeavingSaves) {
+    kit::record_events();
+    roll_edit("ANNA");
+    const CHARACTER boris = *put(4, "BORIS");
+    open(&charsave_state);
+    EXPECT_STREQ(slot(2)->text, "BORIS");
+    click_slot(2);  // used: never overwritten, asked about instead
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+    EXPECT_STREQ(cyoa_info.text, "DELETE existing 'BORIS' character?");
+    EXPECT_STREQ(cyoa_info.title, "DELETE CUSTOM CHARACTER");
+    EXPECT_EQ(cyoa_hint(), 2);
+    EXPECT_LE(cyoa_info.fade, 1);
+    EXPECT_EQ(cyoa_info.clickspeed, 1);
+    EXPECT_TRUE(same_but(*custom(4), boris, false, true));
+
+    settle_dialog();
+    ASSERT_TRUE(kit::click("Keep"));
+    kit::tick(3);
+    EXPECT_EQ(state_current(), &charsave_reenter_state);
+    EXPECT_TRUE(same_but(*custom(4), boris, false, true));
+
+    click_slot(2);
+    settle_dialog();
+    ASSERT_TRUE(kit::click("DELETE"));
+    kit::tick(3);
+    EXPECT_EQ(state_current(), &charsave_reenter_state);
+    EXPECT_TRUE(all_zero(*custom(4)));
+    EXPECT_STREQ(slot(2)->text, "empty");
+    EXPECT_STREQ(charmake_slots_title(), "SAVE - USED 0/96 - PAGE 1/12");
+    kit::tick(20);
+    const auto saves = [] { return std::count(kit::events().begin(), kit::events().end(), MAIN_EVENT_DO_SAVE_CUSTCHARS); };
+    EXPECT_EQ(saves(), 0);  // the dialog's own events only (CYOA_END)
+    back();
+    main_deliver_events();
+    EXPECT_EQ(saves(), 1);
+}
+
+TEST_F(SlotScreens, LoadingInTheSetUpFillsTheLeaderNotTheMaker) {
+    const CHARACTER edit = *roll_edit("EDIT");
+    const CHARACTER carla = *put(3, "CARLA");
+    put(255, "LEADER");
+    charmake_set_load_to_char(custom(255));  // as the set-up's Load button does
+    open(&charload_state);
+    click_slot(5);  // empty: nothing
+    EXPECT_EQ(state_current(), &charload_reenter_state);
+    click_slot(1);
+    EXPECT_EQ(state_current(), &base_state);  // popped
+    EXPECT_TRUE(same_but(*custom(255), carla, true, false));
+    EXPECT_EQ(custom(255)->id, 255);  // the copy keeps its own id
+    EXPECT_TRUE(same_but(*custom(CUSTOM_SLOT_EDIT), edit, false, false));
+    EXPECT_TRUE(same_but(*custom(3), carla, false, false));
+    EXPECT_EQ(charmake_load_to_char(), nullptr);
+
+    open(&charload_state);  // from the maker: into its record
+    click_slot(1);
+    EXPECT_TRUE(same_but(*custom(CUSTOM_SLOT_EDIT), carla, true, false));
+    EXPECT_EQ(custom(CUSTOM_SLOT_EDIT)->id, CUSTOM_SLOT_EDIT);
+}
+
+TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
+    roll_edit("ANNA");
+    const CHARACTER edit = *custom(CUSTOM_SLOT_EDIT);
+    *custom(2) = edit;
+    custom(2)->id = 2;
+    open(&charsave_state);
+    kit::render();
+    EXPECT_TRUE(kit::any_lit(slot(0)->x - slot(0)->hit_hw, slot(0)->y - 4, slot(0)->x, slot(0)->y + 4));
+    EXPECT_TRUE(kit::any_lit(slot(1)->x - slot(1)->hit_hw, slot(1)->y - 4, slot(1)->x, slot(1)->y + 4));
+    EXPECT_EQ(game_characters, game.characters);  // the preview put the game pool back
+    EXPECT_TRUE(same_but(*custom(2), edit, true, false));
+}
+
+// The scripts store the slots on leaving and read them back on event 11.
+TEST_F(SlotScreens, SaveRebootAndEventElevenRestoreTheSameBytes) {
+    SaveFolder folder;
+    script_reset();
+    ASSERT_EQ(script_init(), 0);  // the sample scripts answer the events
+    roll_edit("DORA");
+    open(&charsave_state);
+    click_slot(5);
+    turn(1);
+    roll_edit("EMIL");
+    click_slot(9);
+    back();
+    main_deliver_events();
+    ASSERT_FALSE(SaveFolder::read().empty());
+    EXPECT_EQ(SaveFolder::slot_files(), (std::vector<std::string>{"custchars.txt"}));  // no temporary left
+    EXPECT_EQ(used_slot_ids(), (std::set<int>{7, 11}));
+    std::vector<CHARACTER> saved(custom(CUSTOM_SLOT_FIRST), custom(CUSTOM_SLOT_LAST) + 1);
+
+    ASSERT_EQ(script_init(), 0);  // reboot
+    charmake_clear_chars();
+    put(254, "BUDDY");
+    put(255, "LEADER");
+    const CHARACTER edit = *custom(CUSTOM_SLOT_EDIT);
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    main_deliver_events();
+    for (int id = CUSTOM_SLOT_FIRST; id <= CUSTOM_SLOT_LAST; ++id)
+        EXPECT_EQ(std::memcmp(custom(id), &saved[id - CUSTOM_SLOT_FIRST], sizeof(CHARACTER)), 0) << id;
+    EXPECT_TRUE(same_but(*custom(CUSTOM_SLOT_EDIT), edit, false, false));  // event 11 keeps 1, 254, 255
+    EXPECT_STREQ(custom(254)->name, "BUDDY");
+    EXPECT_STREQ(custom(255)->name, "LEADER");
+    EXPECT_EQ(game_characters, game.characters);
+    script_reset();
+}
+
+TEST_F(SlotScreens, AFailedWriteKeepsTheOldFile) {
+    SaveFolder folder;
+    script_reset();
+    ASSERT_EQ(script_init(), 0);
+    roll_edit("FRED");
+    open(&charsave_state);
+    click_slot(0);
+    back();
+    main_deliver_events();
+    const std::string old = SaveFolder::read();
+    ASSERT_FALSE(old.empty());
+
+    open(&charsave_state);
+    click_slot(1);
+    back();
+    limit_file_size(old.size() + 100);  // room for the old file, not for two slots
+    script_clear_err_state();
+    main_deliver_events();  // custchars-save: the write fails and the script aborts
+    restore_file_limit();
+    EXPECT_NE(script_get_err_state(), 0);
+    EXPECT_EQ(SaveFolder::read(), old);
+    EXPECT_EQ(SaveFolder::slot_files(), (std::vector<std::string>{"custchars.txt"}));
+    EXPECT_EQ(game_characters, game.characters);
+
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);  // what the old file holds
+    main_deliver_events();
+    EXPECT_EQ(used_slot_ids(), (std::set<int>{2}));
+    script_reset();
+}
+
+// ---------------------------------------------------------------- the file, without a window
+
+// The file's text as the scripts write it: the first line, then per slot its
+// id, its bytes and the $hash of both, in hex.
+std::string hex(const void *data, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<const unsigned char *>(data)[i];
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+const std::string MAGIC = "KV2T-CUSTCHARS-1\n";
+
+std::string script_hash8(const std::string &text) {
+    fs_system *sys = script_get_sys();
+    const int32_t depth = fs_depth(sys);
+    fs_push_string(sys, text.c_str());
+    script_do("$hash hex8");
+    std::string h = fs_depth(sys) > depth ? fs_get_str(sys, -1) : "";
+    if (fs_depth(sys) > depth) fs_remove(sys, fs_depth(sys) - depth);
+    return h;
+}
+std::string line_of(const std::string &body) { return body + script_hash8(body) + "\n"; }
+std::string line_for(int id, const CHARACTER &c) {
+    const auto b = static_cast<unsigned char>(id);
+    return line_of(hex(&b, 1) + hex(&c, sizeof c));
+}
+
+class SlotFile : public testing::Test {
+protected:
+    void SetUp() override {
+        kit::reset_shell();
+        custom_chars_reset();
+        script_reset();
+        ASSERT_EQ(script_init(), 0);
+        ana = *put(2, "ANA");
+        ben = *put(3, "BEN");
+        cy = *put(40, "CY");
+        put(1, "EDIT");
+        put(254, "BUDDY");
+        put(255, "LEADER");
+        ASSERT_EQ(script_do("custchars-save"), 0);
+        text = SaveFolder::read();
+    }
+    void TearDown() override {
+        script_reset();
+        kit::reset_shell();
+    }
+    static void load() {
+        main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+        main_deliver_events();
+    }
+    SaveFolder folder;  // made before SetUp boots the scripts
+    CHARACTER ana{}, ben{}, cy{};
+    std::string text;
+};
+
+TEST_F(SlotFile, TheScriptsWriteTheDocumentedText) {
+    EXPECT_EQ(text, MAGIC + line_for(2, ana) + line_for(3, ben) + line_for(40, cy));
+    EXPECT_EQ(SaveFolder::slot_files(), (std::vector<std::string>{"custchars.txt"}));
+}
+
+TEST_F(SlotFile, AMissingFileLeavesTheSlotsEmptyAndKeepsOneAndThePair) {
+    fs::remove(SaveFolder::file());
+    load();
+    EXPECT_TRUE(used_slot_ids().empty());
+    for (int id = CUSTOM_SLOT_FIRST; id <= CUSTOM_SLOT_LAST; ++id) EXPECT_TRUE(all_zero(*custom(id))) << id;
+    EXPECT_STREQ(custom(1)->name, "EDIT");
+    EXPECT_STREQ(custom(254)->name, "BUDDY");
+    EXPECT_STREQ(custom(255)->name, "LEADER");
+}
+
+// Every damage loads nothing bad: the good lines load byte for byte, the others
+// leave their slots empty, and every record read passes validate_body.
+TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
+    const std::string l2 = line_for(2, ana), l3 = line_for(3, ben), l40 = line_for(40, cy);
+    auto changed = [](CHARACTER c, void (*edit)(CHARACTER &)) {
+        edit(c);
+        return c;
+    };
+    std::string flipped_data = l3, flipped_hash = l3, non_hex = l3;
+    flipped_data[100] = flipped_data[100] == '0' ? '1' : '0';
+    flipped_hash[1475] = flipped_hash[1475] == '0' ? '1' : '0';
+    non_hex = line_of("03" + hex(&ben, sizeof ben).replace(10, 1, "g"));
+    std::string garbage;
+    for (int i = 0; i < 3000; ++i) garbage += static_cast<char>((i * 37 + 11) & 0xff);
+    const struct {
+        const char *what;
+        std::string file;
+        std::set<int> loaded;
+    } rows[] = {
+        {"intact", text, {2, 3, 40}},
+        {"a data digit changed", MAGIC + l2 + flipped_data + l40, {2, 40}},
+        {"a hash digit changed", MAGIC + l2 + flipped_hash + l40, {2, 40}},
+        {"a non-hex digit under a right hash", MAGIC + l2 + non_hex + l40, {2, 40}},
+        {"cut inside the last line", text.substr(0, text.size() - 100), {2, 3}},
+        {"a character inserted", MAGIC + "x" + l2 + l3 + l40, {}},
+        {"a wrong first line", "KV2T-CUSTCHARS-2\n" + l2 + l3 + l40, {}},
+        {"only part of the first line", MAGIC.substr(0, 5), {}},
+        {"empty", "", {}},
+        {"garbage", garbage, {}},
+        {"looks out of range", MAGIC + l2 + line_for(3, changed(ben, [](CHARACTER &c) { c.headtype = -1; })), {2}},
+        {"size out of range", MAGIC + l2 + line_for(3, changed(ben, [](CHARACTER &c) { c.bodytype = 9; })), {2}},
+        {"a colour out of range",
+         MAGIC + l2 + line_for(3, changed(ben, [](CHARACTER &c) { c.haircolour = 300; })), {2}},
+        {"another slot's id inside", MAGIC + l2 + line_for(3, changed(ben, [](CHARACTER &c) { c.id = 9; })), {2}},
+        {"nameless", MAGIC + l2 + line_for(3, changed(ben, [](CHARACTER &c) { c.name[0] = 0; })), {2}},
+        {"a name without its end",
+         MAGIC + l2 + line_for(3, changed(ben, [](CHARACTER &c) { std::memset(c.name, 'N', sizeof c.name); })), {2}},
+        {"a perk without its end",
+         MAGIC + l2 + line_for(3, changed(ben, [](CHARACTER &c) { std::memset(c.perk, 'P', sizeof c.perk); })), {2}},
+        {"slot id 1", MAGIC + l2 + line_for(1, changed(ben, [](CHARACTER &c) { c.id = 1; })), {2}},
+        {"slot id 98", MAGIC + l2 + line_for(98, changed(ben, [](CHARACTER &c) { c.id = 98; })), {2}},
+        {"slot 2 twice: the first wins", MAGIC + l2 + line_for(2, changed(ben, [](CHARACTER &c) { c.id = 2; })),
+         {2}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        charmake_clear_chars();
+        put(1, "EDIT");
+        SaveFolder::write(r.file);
+        load();
+        EXPECT_EQ(used_slot_ids(), r.loaded);
+        EXPECT_TRUE(every_slot_passes_validate_body());
+        for (int id = CUSTOM_SLOT_FIRST; id <= CUSTOM_SLOT_LAST; ++id)
+            if (!r.loaded.count(id)) {
+                EXPECT_TRUE(all_zero(*custom(id))) << id;
+            }
+        const struct {
+            int id;
+            const CHARACTER *as_saved;
+        } kept[] = {{2, &ana}, {3, &ben}, {40, &cy}};
+        for (const auto &k : kept)
+            if (r.loaded.count(k.id)) {
+                EXPECT_EQ(std::memcmp(custom(k.id), k.as_saved, sizeof(CHARACTER)), 0) << k.id;
+            }
+        EXPECT_STREQ(custom(1)->name, "EDIT");
+        EXPECT_EQ(game_characters, game.characters);
+    }
 }
 
 }  // namespace
