@@ -32,6 +32,7 @@
 #include "screen_kit.h"
 #include "src/app.h"
 #include "src/console.h"
+#include "src/character.h"
 #include "src/cyoa.h"
 #include "src/error_state.h"
 #include "src/game.h"
@@ -47,6 +48,7 @@
 #include "src/popup.h"
 #include "src/road.h"
 #include "src/scripting.h"
+#include "src/screen_utils.h"
 #include "src/settings.h"
 #include "src/team.h"
 #include "src/thing.h"
@@ -267,11 +269,23 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     for (int i = 0; i < 40; ++i) pass();  // the fade-in
     shot("title");
 
-    // START: the scripts open the set-up, which loads the slots.
+    // START: the scripts open the set-up, which loads the saved slots (event 11)
+    // and keeps the new game's pair, the custom records 255 and 254.
+    // Until the set-up rolls them itself, two characters of the generator stand in.
+    for (const auto &[record, name] : {std::pair{255, "NADIA"}, std::pair{254, "OTTO"}}) {
+        const int id = chara_gen();
+        ASSERT_GT(id, 0);
+        *chara_get_custom(record) = *chara_get(id);
+        std::strcpy(chara_get_custom(record)->name, name);
+        chara_free(id);
+    }
     size_t mark = event_log.size();
     click(kit::find(START_TEXT));
     ASSERT_TRUE(run_until([&] { return logged(MAIN_EVENT_DO_LOAD_CUSTCHARS, mark); }, 10)) << text_of(since(mark));
     EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DO_SELECT, MAIN_EVENT_DO_LOAD_CUSTCHARS}));
+    pass();
+    EXPECT_STREQ(chara_get_custom(255)->name, "NADIA");
+    EXPECT_STREQ(chara_get_custom(254)->name, "OTTO");
     shot("setup");
     // The set-up's Start button starts the new game.
     main_do_start_new();
@@ -283,7 +297,13 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_NEW, MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START}))
         << text_of(since(mark));
     EXPECT_EQ(game.vehicle.which, 1);
-    EXPECT_GT(team_count(), 0);
+    // The party is the set-up's pair, copied into the game pool and recruited.
+    std::vector<std::string> party;
+    for (int slot = 0; slot < 4; ++slot)
+        if (const CHARACTER *c = game.team_charid[slot] ? chara_get(game.team_charid[slot]) : nullptr) party.push_back(c->name);
+    EXPECT_EQ(party, (std::vector<std::string>{"NADIA", "OTTO"}));
+    EXPECT_STREQ(chara_get(game.leader_charid)->name, "NADIA");
+    EXPECT_GT(game.trunk_loot[LOOT_FOOD], 0);
     shot("road");
     // The layer bands: the far scenery, the road and the foreground each show
     // where their pen runs (a 64-unit tile centred 32 below it); without the
@@ -317,7 +337,9 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     shot("road_event");
     EXPECT_LT(mean_lum(0, 0, kit::WIN_W - 1, kit::WIN_H - 1), road_lit);
 
-    // "Scavenge": the pre-mission screen.
+    // "Scavenge": the pre-mission screen; a clickspeed of 0 from a script still
+    // lets the taken choice close the dialog.
+    ASSERT_EQ(script_do("0 cyoa-clickspeed!"), 0);
     mark = event_log.size();
     ASSERT_NE(kit::find("Scavenge"), nullptr);
     click(kit::find("Scavenge"));
@@ -385,6 +407,15 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     EXPECT_GT(team_count(), 0);
     for (int i = 0; i < 30; ++i) pass();
     shot("road_again");
+
+    // A full trunk keeps what a member would drop into it: the weapon stays in hand.
+    for (int id = 1; id <= 15; ++id) team_add_trunk_weapon(id, 1);
+    CHARACTER *lead_char = chara_get(game.leader_charid);
+    ASSERT_NE(lead_char, nullptr);
+    ASSERT_EQ(chara_set_weapon(lead_char, 1, 1001, 1), 1);
+    ASSERT_EQ(script_do("team-leader #character .weapons-to-trunk"), 0);
+    EXPECT_EQ(chara_slot_weapon(lead_char, 1), 1001);
+    EXPECT_EQ(team_count_trunk_weapon(1001), 0);
 
     // Ctrl+Q on the road: the scripts end the game, the title comes back.
     mark = event_log.size();
