@@ -29,7 +29,6 @@
 #include "src/main_buttons.h"
 #include "src/popup.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/cursor.h"
 #include "src/sounds.h"
 #include "src/main_text.h"

@@ -325,7 +325,6 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
         }
         zov_force_render();
     }
-    const double road_lit = mean_lum(0, 0, kit::WIN_W - 1, kit::WIN_H - 1);
 
     // The periodic event: a blurb and the roadside shop's dialog over the dimmed road.
     mark = event_log.size();
@@ -335,7 +334,20 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
     for (int i = 0; i < 20; ++i) pass();  // the choices come in
     shot("road_event");
-    EXPECT_LT(mean_lum(0, 0, kit::WIN_W - 1, kit::WIN_H - 1), road_lit);
+    {
+        // Beside the dialog the road stands still at half brightness: the same
+        // scene drawn by the road itself is twice as bright there. (The scene
+        // under a screen is drawn once a tick: a new tick first.)
+        pass();
+        zov_force_render();
+        const double under = mean_lum(0, 40, 12, 200);
+        driving_state_resume.render();
+        glFinish();
+        const double road = mean_lum(0, 40, 12, 200);
+        EXPECT_GT(road, 20);
+        EXPECT_NEAR(under, road / 2, road / 8) << under << " " << road;
+        zov_force_render();
+    }
 
     // "Scavenge": the pre-mission screen; a clickspeed of 0 from a script still
     // lets the taken choice close the dialog.
