@@ -368,11 +368,14 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     ASSERT_GE(index, 0) << SDL_GetError();
     pad = SDL_JoystickOpen(index);
     ASSERT_NE(pad, nullptr);
-    for (int i = 0; i < 3; ++i) pass();
-    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1);
-    pass();
-    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0);
-    pass();
+    // Pressed until the screen takes it: the pad may join a pass or two late.
+    ASSERT_TRUE(run_until([&] {
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1);
+        pass();
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0);
+        pass();
+        return logged(MAIN_EVENT_PREMISSION_CHECK, mark);
+    }, 30)) << wrapper_joy_count();
     ASSERT_TRUE(run_until([] { return state_current() == &game_running_mission_state; }, 120)) << text_of(since(mark));
     EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_PREMISSION_CHECK, MAIN_EVENT_MISSION_SETUP, MAIN_EVENT_MISSION_START}))
         << text_of(since(mark));
