@@ -19,7 +19,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "src/charmake.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/settings.h"

@@ -23,7 +23,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
+#include "src/charmake.h"
 #include "src/newsbox.h"
 #include "src/options.h"
 #include "src/main_text.h"

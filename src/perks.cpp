@@ -1,12 +1,27 @@
 #include "src/perks.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 
 #include "forth/fsystem.h"
+#include "framework/core/error.h"
+#include "framework/core/turtle.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/charmake.h"
+#include "src/cursor.h"
+#include "src/cyoa.h"
 #include "src/forth_global.h"
+#include "src/game.h"
+#include "src/game_tick.h"
+#include "src/graphics.h"
+#include "src/layout.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_text.h"
 #include "src/scripting.h"
 
 PERKS perks;
@@ -97,7 +112,144 @@ const fs_func_row words[] = {
 };
 static_assert(std::size(words) == 8);
 
+// --- the picker
+
+bool traits() { return perks_selected == PERK_KIND_TRAIT; }
+int32_t shown_count() { return traits() ? perks.trait_count : perks.perk_count; }
+int32_t *page_start() { return traits() ? &perks.trait_page : &perks.perk_page; }
+const PERKDEF *shown_info(int32_t i) { return traits() ? trait_info(i) : perk_info(i); }
+
+void perk_layout(int d);
+
+// The player's answer to a description: "Good" (id 1) hands the record on.
+void perkpick(CYOA_CHOICE *choice) {
+    if (choice && choice->id == 1) perkntrait_accept();
+}
+
+void plot_at(float x, const char *text) {
+    const TURTLE saved = turtle;
+    turtle_trans(x, 0);
+    plot_text_ex(text, 0, 1, &font6x8);
+    turtle = saved;
+}
+
+int32_t btn_perk(BUTTON *b, int32_t msg) {
+    CHECK_OR_RETURN(b, 0);
+    switch (msg) {
+    case BUTTON_MSG_UPDATE:
+        b->x_offset *= 0.5f;  // slides in
+        break;
+    case BUTTON_MSG_CLICK: {
+        main_btn_framed(b, msg);
+        cursor_save();
+        const int32_t count = std::max(shown_count(), 1);
+        int32_t i = b->id % count;
+        if (i < 0) i += count;
+        do_perk_desc(const_cast<PERKDEF *>(shown_info(i)));
+        return 1;
+    }
+    case BUTTON_MSG_CAPTION: {
+        const PERKDEF *rec = shown_info(b->id);
+        const float gs = global_scale > 0 ? global_scale : 1.0f;
+        const float x = 2 * b->hit_hw / gs;
+        const char lock[2] = {static_cast<char>((glyphs_base_id - 75) & 255), 0};
+        const TURTLE saved = turtle;
+        turtle_set_scale(gs, gs);
+        if (traits()) {
+            if (rec->lock) plot_at(x - 16, lock);
+        } else if (rec->lock) {
+            plot_at(x - 40, lock);
+            plot_at(x - 28, "\235\235\235");
+        } else {
+            char meter[4];
+            perk_level_meter(rec->lvl, meter);
+            plot_at(x - 28, meter);
+        }
+        turtle = saved;
+        break;
+    }
+    default: break;
+    }
+    return main_btn_image_wrap(b, msg);
+}
+
+int32_t btn_perk_page(BUTTON *b, int32_t msg) {
+    CHECK_OR_RETURN(b, 0);
+    if (msg != BUTTON_MSG_CLICK) return main_btn_framed(b, msg);
+    main_btn_framed(b, msg);
+    const int d = b->id < 0 ? -1 : 1;
+    int32_t *page = page_start();
+    *page = std::clamp(*page + PERK_PAGE_SIZE * d, 0, PERK_PAGE_LAST);
+    perk_layout(d);
+    return 1;
+}
+
+void perk_layout(int d) {
+    main_buttons_start();
+    main_common_page_setup(traits() ? "SELECT TRAIT" : "SELECT PERK", nullptr);
+    button_set_layout(8, 8);
+    const int32_t count = shown_count();
+    int32_t *page = page_start();
+    *page = std::clamp(*page, 0, PERK_PAGE_LAST);
+    const PERKDEF *chosen = traits() ? charmake_selected_trait() : charmake_selected_perk();
+    const float shift = static_cast<float>(d) * static_cast<float>(zov_w());
+    for (int32_t i = 0; i < PERK_PAGE_SIZE && *page + i < count; ++i) {
+        const PERKDEF *rec = shown_info(*page + i);
+        BUTTON *b = button_ex(3.5f, static_cast<float>(i), *page + i, rec->name, btn_perk);
+        if (!b) break;
+        button_set_w(b, 5.5f * b->w);
+        b->x_offset = shift;
+        b->highlighted = rec == chosen;
+    }
+    if (*page > 0)
+        if (BUTTON *b = button_ex(0, 3.5f, -1, "\213\213", btn_perk_page)) button_set_h(b, 2 * b->h);
+    if (*page + PERK_PAGE_SIZE < count)
+        if (BUTTON *b = button_ex(7, 3.5f, 1, "\216\216", btn_perk_page)) button_set_h(b, 2 * b->h);
+    cursor_restore();
+}
+
+void perk_enter() { perk_layout(0); }
+
+void perk_update() {
+    if (main_update_with_buttons(1)) {
+        if (state_current() == &perkntrait_state) perk_layout(0);
+    } else {
+        game_title_update();
+    }
+}
+
+void perk_render() {
+    main_draw_clear(0, 0, 0);
+    turtle_set_scale(global_scale, global_scale);
+    game_title_render();
+    main_buttons_draw();
+    main_sprite_batches_draw();
+}
+
 }  // namespace
+
+STATE perkntrait_state = {perk_enter, perk_update, perk_render, nullptr};
+
+void do_perk_desc(PERKDEF *rec) {
+    if (!rec) return;
+    curperk = rec;
+    if (rec->lock) {
+        cyoa_just_ok(rec->desc);
+        cyoa_set_choice_text("Nuts");
+    } else {
+        cyoa_yesno(rec->desc, "Good", "Nope", perkpick);
+    }
+    cyoa_set_fade(1);
+    cyoa_set_clickspeed(1);
+    if (traits()) {
+        cyoa_set_title(rec->name);
+    } else {
+        char meter[4], title[48];
+        perk_level_meter(rec->lvl, meter);
+        std::snprintf(title, sizeof title, "%s %s", rec->name, meter);
+        cyoa_set_title(title);
+    }
+}
 
 void perks_init() {
     std::memset(&perks, 0, sizeof perks);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "forth/ftypes.h"
+#include "framework/core/state.h"
 
 struct fs_system;
 
@@ -51,6 +52,13 @@ int perkntrait_selected();
 void perkntrait_set_callback(void (*fn)(const PERKDEF *rec));  // run when a record is accepted
 PERKDEF *perkntrait_current();                               // the record the words edit, or null
 void perkntrait_accept();  // the player took the current record: the callback gets it
+
+// The picker: pages of 8 records of the selected table, each opening its
+// description ("Good" / "Nope", or "Nuts" for a locked one). The maker pushes it.
+extern STATE perkntrait_state;
+constexpr int PERK_PAGE_SIZE = 8;
+constexpr int PERK_PAGE_LAST = 24;  // the page start never passes it
+void do_perk_desc(PERKDEF *rec);    // the record's dialog; it becomes current
 
 // Three glyphs: min(lvl + 1, 3) filled (28), the rest empty (180); terminated.
 void perk_level_meter(int32_t lvl, char out[4]);

@@ -22,7 +22,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "src/charmake.h"
 #include "src/sounds.h"
 #include "src/settings.h"
 
@@ -341,7 +341,7 @@ TEST_F(ShellServices, SmallAnswers) {
     static STATE under{};
     main_state_switch(&under);
     main_new_to_char_maker();
-    EXPECT_EQ(state_current(), &customize_state);
+    EXPECT_EQ(state_current(), &customize_reenter_state);  // the maker's entry switches to its re-entry
     EXPECT_EQ(main_state_stack_at(0), &under);
 }
 

@@ -15,6 +15,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "src/charmake.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -117,6 +118,7 @@ void reset_shell() {
     team_popups_reset();
     popup_reset();
     premission_reset();
+    charmake_reset();
     event_log.clear();
     event_hook = nullptr;
 }
@@ -132,6 +134,14 @@ void key(int sdl_keycode) {
         SDL_PushEvent(&e);
         tick();
     }
+}
+
+void type(char c) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = c;
+    SDL_PushEvent(&e);
+    tick();
 }
 
 BUTTON *find(const char *caption) {

@@ -40,6 +40,7 @@ void mouse_down(int x, int y);
 void mouse_up(int x, int y);
 void click(const BUTTON *b);  // press and release at the button's centre, one tick each
 void key(int sdl_keycode);  // pressed for one tick, then released for one
+void type(char c);          // one typed character (a text-input event), then one tick
 BUTTON *find(const char *caption);  // the first button with that caption, or null
 bool click(const char *caption);    // false when no button has it
 

@@ -23,13 +23,13 @@
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
 #include "src/character.h"
+#include "src/charmake.h"
 #include "src/custom_chars.h"
 #include "src/cyoa.h"
 #include "src/game.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/sounds.h"
@@ -177,7 +177,8 @@ TEST(CustomChars, ValidatingStampsUsedSlotsOnly) {
     charmake_validate_chars();
     EXPECT_TRUE(all_zero(*custom(2)));
     EXPECT_NE(custom(3)->seed, 1003);
-    EXPECT_EQ(custom(3)->headtype, 0);  // 65535 is brought into range
+    const int faces = char_head_count(custom(3)->female);
+    EXPECT_EQ(custom(3)->headtype, faces > 0 ? 65535 % faces : 0);  // 65535 is brought into range
     main_reset();
 }
 

@@ -22,6 +22,8 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "report_kit.h"
+#include "src/charmake.h"
+#include "src/thing.h"
 #include "src/main_title.h"
 #include "src/tiledef.h"
 #include "src/settings.h"
@@ -353,12 +355,14 @@ TEST_F(Shell, ResetRequestRunsTheTitlesFirstEntry) {
     main_set_title_state(&main_state_reenter);
     main_state_switch(&st_a);
     main_do_sys_reset();
+    charmake_reset();
     static std::vector<int32_t> seen;  // the reboot brings the sample scripts' own event word
     seen.clear();
     script_set_event_tap([](int32_t e) { seen.push_back(e); });
     main_update_with_buttons(0);
     script_set_event_tap(nullptr);
-    // The first entry's steps: the character maker's loading posts 11, then the title 2.
+    // The first entry's steps: the character maker's loading (its working figure, event 11), then the title's 2.
+    EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);
     EXPECT_EQ(seen, (std::vector<int32_t>{MAIN_EVENT_DO_LOAD_CUSTCHARS, MAIN_EVENT_DO_TITLE}));
     EXPECT_EQ(state_current(), &main_state_reenter);
 }

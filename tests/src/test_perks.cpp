@@ -4,14 +4,23 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console_capture.h"
+#include "screen_kit.h"
+#include "framework/core/state.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/cyoa.h"
+#include "src/layout.h"
+#include "src/main_buttons.h"
 #include "framework/core/error.h"
 #include "src/gamemodes.h"
 #include "src/main.h"
 #include "report_kit.h"
 #include "src/perks.h"
 #include "src/scripting.h"
+#include "src/settings.h"
 
 namespace {
 
@@ -164,5 +173,161 @@ TEST_F(Perks, ModeWordsAndTheChosenModesApplyWord) {
 }
 
 
+// ---------------------------------------------------------------- the picker, by clicks
+
+void base_enter() {}
+STATE base_state = {base_enter, nullptr, nullptr, nullptr};
+
+std::vector<std::string> accepted;  // names the picker handed on
+void record_pick(const PERKDEF *rec) {
+    accepted.push_back(rec->name);
+    main_state_pop();
+}
+
+class Picker : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        settings[SET_GRAIN] = 0;
+        layout_compute(zov_w(), zov_h());
+        perks_init();
+        cyoa_reset();
+        accepted.clear();
+        zov_ticks = 1000;
+        kit::mouse_move(1, kit::WIN_H - 1);
+        kit::switch_to(&base_state);
+    }
+    void TearDown() override {
+        kit::close_sheets();
+        kit::reset_shell();
+        perks_init();
+    }
+    static void fill(int kind, int n, int locked_from = 1000) {
+        PERKDEF *table = kind ? perks.trait : perks.perk;
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(table[i].name, sizeof table[i].name, "%s%d", kind ? "T" : "P", i + 1);
+            std::snprintf(table[i].desc, sizeof table[i].desc, "About %d.", i + 1);
+            table[i].lock = i >= locked_from;
+            table[i].lvl = i % 3;
+        }
+        (kind ? perks.trait_count : perks.perk_count) = n;
+    }
+    static void open(int kind) {
+        perkntrait_select(kind);
+        perkntrait_set_callback(record_pick);
+        main_state_push(&perkntrait_state);
+        kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    }
+    static void click(const char *caption) {
+        BUTTON *b = kit::find(caption);
+        ASSERT_NE(b, nullptr) << caption;
+        kit::click(b);
+        kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    }
+    // The record names on the page, top to bottom.
+    static std::vector<std::string> page() {
+        std::vector<std::string> out;
+        for (int i = 0; i < buttons_count(); ++i) {
+            const char *t = button_get(i)->text;
+            if (t && (t[0] == 'P' || t[0] == 'T') && t[1] >= '0' && t[1] <= '9') out.push_back(t);
+        }
+        return out;
+    }
+    // The description of a record, answered with one of its choices.
+    static void answer(const char *record, const char *choice) {
+        click(record);
+        ASSERT_EQ(state_current(), &cyoa_state_resume);
+        kit::tick(12);
+        for (int i = 0; i < 3 && state_current() == &cyoa_state_resume; ++i) {
+            if (BUTTON *b = kit::find(choice)) kit::click(b);
+            kit::tick(3);
+        }
+        kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    }
+    static bool has(const char *caption) { return kit::find(caption) != nullptr; }
+};
+
+TEST_F(Picker, PagesOfEight) {
+    fill(PERK_KIND_PERK, 9);
+    open(PERK_KIND_PERK);
+    EXPECT_TRUE(has("SELECT PERK"));
+    EXPECT_EQ(page(), (std::vector<std::string>{"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"}));
+    EXPECT_FALSE(has("\213\213"));
+    click("\216\216");
+    EXPECT_EQ(perks.perk_page, 8);
+    EXPECT_EQ(page(), (std::vector<std::string>{"P9"}));
+    EXPECT_FALSE(has("\216\216"));  // the last page
+    click("\213\213");
+    EXPECT_EQ(perks.perk_page, 0);
+    EXPECT_EQ(page().size(), 8u);
+    kit::render();
+    kit::save_png("perk_picker.png");
+}
+
+TEST_F(Picker, ThePageStartStaysWithin0To24) {
+    fill(PERK_KIND_TRAIT, 32);
+    perks.trait_page = 24;
+    open(PERK_KIND_TRAIT);
+    EXPECT_TRUE(has("SELECT TRAIT"));
+    EXPECT_EQ(page().front(), "T25");
+    EXPECT_FALSE(has("\216\216"));
+    EXPECT_EQ(perks.perk_page, 0);  // each table keeps its own page
+}
+
+TEST_F(Picker, GoodHandsTheRecordOnAndNopeLeavesTheSelection) {
+    fill(PERK_KIND_PERK, 3);
+    open(PERK_KIND_PERK);
+    answer("P2", "Nope");
+    EXPECT_TRUE(accepted.empty());
+    EXPECT_EQ(state_current(), &perkntrait_state);
+    EXPECT_EQ(page().size(), 3u);
+    answer("P2", "Good");
+    EXPECT_EQ(accepted, (std::vector<std::string>{"P2"}));
+    EXPECT_EQ(state_current(), &base_state);  // the callback popped the picker
+}
+
+TEST_F(Picker, TheDialogShowsTheDescriptionAndTheLevel) {
+    fill(PERK_KIND_PERK, 3);
+    open(PERK_KIND_PERK);
+    click("P3");  // lvl 2: three filled marks
+    EXPECT_STREQ(cyoa_info.title, "P3 \034\034\034");
+    EXPECT_STREQ(cyoa_info.text, "About 3.");
+    EXPECT_EQ(perkntrait_current(), &perks.perk[2]);
+    cyoa_reset();
+    main_state_switch(&base_state);
+    fill(PERK_KIND_TRAIT, 2);
+    open(PERK_KIND_TRAIT);
+    click("T1");
+    EXPECT_STREQ(cyoa_info.title, "T1");  // traits have no level
+}
+
+TEST_F(Picker, ALockedRecordOnlySaysNuts) {
+    fill(PERK_KIND_PERK, 2, 1);
+    open(PERK_KIND_PERK);
+    click("P2");
+    ASSERT_EQ(cyoa_info.count, 1);
+    EXPECT_STREQ(cyoa_info.choices[0].text, "Nuts");
+    main_state_pop();
+    main_state_switch(&perkntrait_state);
+    kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    answer("P2", "Nuts");
+    EXPECT_TRUE(accepted.empty());
+    EXPECT_EQ(state_current(), &perkntrait_state);
+}
+
+TEST_F(Picker, AnEmptyTableShowsNoRecordsAndNoPages) {
+    open(PERK_KIND_TRAIT);
+    EXPECT_TRUE(has("SELECT TRAIT"));
+    EXPECT_TRUE(page().empty());
+    EXPECT_FALSE(has("\213\213"));
+    EXPECT_FALSE(has("\216\216"));
+    // The back arrow leaves it with nothing chosen.
+    kit::click(main_default_back_button());
+    kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    EXPECT_EQ(state_current(), &base_state);
+    EXPECT_TRUE(accepted.empty());
+}
 
 }  // namespace

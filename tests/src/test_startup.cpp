@@ -37,6 +37,8 @@
 #include "src/main_buttons.h"
 #include "report_kit.h"
 #include "sound_kit.h"
+#include "src/charmake.h"
+#include "src/thing.h"
 #include "src/main_title.h"
 #include "framework/extras/buttons.h"
 #include "src/roomdef.h"
@@ -100,6 +102,7 @@ protected:
         wrapper_file_reset_paths();
         main_reset();
         report_kit_reset();
+        charmake_reset();
         console_reset();
         error_state_reset();
         console_at_clear.clear();
@@ -155,6 +158,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "event 2",                        // and the title's own event
     };
     EXPECT_EQ(steps(), expected);
+    EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);  // 29: the title's first entry rolled the maker's record
     EXPECT_EQ(game_coloured_text_on(), 1);
     EXPECT_EQ(zov_settings.postprocess_callback.load(), nullptr);
     EXPECT_STREQ(main_popup_text(), "Settings have been reset");
