@@ -259,15 +259,15 @@ TEST_F(RoadScreen, APenDimmedBeforeTheRoadDimsTheWholeScene) {
         game.road_lighting = lighting;
         game.clr_near_tile = {1, 1, 1};
         game.clr_near_thing = {1, 1, 1};
-        int bright[2] = {};
+        double mean[2] = {};  // the red of the road's row
         for (int dim : {0, 1}) {
             turtle_set_rgba(dim ? 0.5f : 1.0f, dim ? 0.5f : 1.0f, dim ? 0.5f : 1.0f, 1);
             driving_state_resume.render();
             glFinish();
-            for (int x = 0; x < kit::WIN_W; x += 4) bright[dim] = std::max(bright[dim], static_cast<int>(kit::pixel(x, road_y).r));
+            for (int x = 0; x < kit::WIN_W; ++x) mean[dim] += kit::pixel(x, road_y).r / static_cast<double>(kit::WIN_W);
         }
-        EXPECT_GT(bright[0], 100) << lighting;
-        EXPECT_NEAR(bright[1], bright[0] / 2, 4) << lighting;
+        EXPECT_GT(mean[0], 40) << lighting;
+        EXPECT_NEAR(mean[1], mean[0] / 2, mean[0] / 10) << lighting;
     }
 }
 

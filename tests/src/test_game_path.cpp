@@ -4,7 +4,8 @@
 // the title. The real main loop runs on a fake clock; the test pushes SDL
 // events (the mouse at button centres, held arrow keys, a virtual pad), reads
 // the state stack, the main events in order and pixels of the frame, and
-// writes one PNG a step (to $KV2T_SCREENSHOTS, else a temporary folder).
+// writes one PNG a step (to $KV2T_SCREENSHOTS, else kv2t_path in the
+// temporary folder), kept for a person to look at.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -95,7 +96,7 @@ protected:
         appdata = mkdtemp(tmpl) ? tmpl : "";
         ASSERT_FALSE(appdata.empty());
         const char *dir = std::getenv("KV2T_SCREENSHOTS");
-        shots = dir ? dir : (fs::path(appdata) / "shots").string();
+        shots = dir ? dir : (fs::temp_directory_path() / "kv2t_path").string();
         fs::create_directories(shots);
         setenv("APPDATA", appdata.c_str(), 1);
         wrapper_file_reset_paths();
@@ -142,7 +143,7 @@ protected:
         if (old_appdata.empty()) unsetenv("APPDATA");
         else setenv("APPDATA", old_appdata.c_str(), 1);
         wrapper_file_reset_paths();
-        if (!std::getenv("KV2T_SCREENSHOTS")) fs::remove_all(appdata);
+        fs::remove_all(appdata);
         game_things_init();
         game_reset();
         map_reset();
@@ -363,6 +364,8 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
 
     // The start command from the pad: the scripts consent, the wipe, the mission.
     mark = event_log.size();
+    // Other tests' windows share the X server: the pad must count without the focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
