@@ -230,6 +230,31 @@ void refresh_search(const char *text) {
     editor.unexported = 0;
 }
 
+namespace {
+bool same(const SNAPSHOT &a, const SNAPSHOT &b) {
+    if (std::memcmp(a.grid, b.grid, sizeof a.grid) != 0 || std::strcmp(a.tags, b.tags) != 0) return false;
+    for (int i = 0; i < 8; ++i)
+        if (std::strcmp(a.scripts[i], b.scripts[i]) != 0) return false;
+    return true;
+}
+}  // namespace
+
+void edit_research_keep_undo() {
+    SNAPSHOT before;
+    take(before);
+    const int index = undo_index, count = undo_count, total = undo_total;
+    const int next = (index + 1) % EDIT_UNDO;
+    const SNAPSHOT overwritten = undo_[next];
+    refresh_search(editor.search_text);
+    SNAPSHOT after;
+    take(after);
+    if (!same(before, after)) return;
+    undo_[next] = overwritten;
+    undo_index = index;
+    undo_count = count;
+    undo_total = total;
+}
+
 void edit_step(int delta) {
     export_edit_to_room(edit_current_id());
     sound_pip(1.0f, 5);
@@ -353,14 +378,21 @@ void edit_room_leave() {
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "src/cursor.h"
+#include "src/edit_location.h"
+#include "src/game.h"
+#include "src/game_draw.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/thing.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main_buttons.h"
 #include "src/main_tabs.h"
 
-int scroll_x, scroll_y, click_x, click_y, outside, cursprite = 1, fillsprite;
-
 namespace {
+
+int scroll_x, scroll_y, click_x, click_y, outside, cursprite = 1, fillsprite;
+float cam_x, cam_y;  // the preview camera's target
 
 BUTTON *edit_focus_button = nullptr, *script_edit_button = nullptr;
 int init_ = 0;
@@ -480,17 +512,23 @@ void pointer_cell() {
 }
 
 void enter() {
-    roomdef_free_all();
-    roomdef_load_all(session.room_file);
+    // After a failed save the table holds the only copy of the exported rooms: keep it.
+    const int reload = !editor.file_dirty || !init_;
+    if (reload) {
+        roomdef_free_all();
+        roomdef_load_all(session.room_file);
+    }
     if (!init_) {
         init_ = 1;
         scroll_x = scroll_y = 0;
         edit_room_first_init();
-    } else {
-        refresh_search(editor.search_text);  // the table was reloaded: show the stored room
+    } else if (reload) {
+        edit_research_keep_undo();  // the file numbers its rooms afresh: find the current one again
     }
     layout();
     particles_init();
+    cam_x = cam_y = 0;
+    camera = CAMERA{};
 }
 
 // Typed keys to the focused field; 1 when the search text changed.
@@ -537,6 +575,14 @@ void update() {
     if (keyctrl()) {
         if (keydown(K_S)) edit_room_save();
         if (keydown(K_L)) edit_room_reload();
+        return;
+    }
+    if (keydown(K_E)) {
+        main_state_switch(&edit_state);
+        return;
+    }
+    if (keydown(K_SPACE)) {
+        main_state_switch(&edit_preview_state);
         return;
     }
     int step = 0;
@@ -609,7 +655,7 @@ void update() {
     }
 }
 
-void render() {
+void map_render() {
     turtle_set_scale(global_scale, global_scale);
     turtle_set_angle(0);
     main_draw_clear(0, 0, 0);
@@ -706,9 +752,68 @@ void more_render() {
     main_sprite_batches_draw_ex(1);
 }
 
+// --- the preview: the room built as a real one-room map
+
+void preview_layout() { main_buttons_start(); }
+
+void preview_enter() {
+    preview_layout();
+    game_things_init();
+    const int id = edit_current_id();
+    export_edit_to_room(id);
+    map_select(0);
+    game.mission.location_count = 0;
+    std::memset(game.mission.locations, 0, sizeof game.mission.locations);
+    std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
+    game.map_count = 1;
+    const ROOMDEF *r = roomdef_get(id);
+    const int w = r ? r->w : 0, h = r ? r->h : 0;
+    // An empty room still gets a map, so the last preview's tiles never show through.
+    map_init(std::max(w, 1), std::max(h, 1));
+    map_set_tile_base(sprites, 16, 16);
+    const int loc = location_add_empty();
+    location_configure(loc);
+    if (LOCATION *l = mapgen_location(loc)) l->rooms_max = 10;
+    if (ROOM *room = mapgen_room(0)) room->locationid = static_cast<uint8_t>(loc);
+    if (r && r->layout) roomdef_plot_from_grid_ex(id, r->layout, r->w, r->h, nullptr);
+    map_select(0);
+    game.curmapview = 0;
+    cam_x = camera.x = map_pixels_w() / 2.0f;
+    cam_y = camera.y = map_pixels_h() / 2.0f;
+    for (int t = 1; t <= THING_ID_MAX; ++t) things[t].fade = 0;
+}
+
+void preview_update() {
+    if (main_update_with_buttons(1)) preview_layout();
+    if (keydown(K_SPACE)) {
+        main_state_switch(&edit_map_state);
+        return;
+    }
+    if (keys[K_D] || keys[K_RIGHT]) cam_x += 4;
+    if (keys[K_A] || keys[K_LEFT]) cam_x -= 4;
+    if (keys[K_S] || keys[K_DOWN]) cam_y += 4;
+    if (keys[K_W] || keys[K_UP]) cam_y -= 4;
+    main_update_camera(cam_x, cam_y, 0.9f, 0.9f, 0);
+}
+
+void preview_render() {
+    main_draw_clear(0, 0, 0);
+    turtle_set_scale(global_scale, global_scale);
+    turtle_set_angle(0);
+    turtle_set_rgb(1, 1, 1);
+    turtle_set_pos_unscaled(zov_w() / 2.0, zov_h() / 2.0);
+    map_select(0);
+    map_set_view(static_cast<int>(zov_w()), static_cast<int>(zov_h()));
+    for (int layer = 0; layer < LAYER_COUNT; ++layer) map_draw(camera.x, camera.y, layer);
+    game_draw_things();
+    main_buttons_draw();
+    main_sprite_batches_draw_ex(1);
+}
+
 }  // namespace
 
-STATE edit_map_state = {enter, update, render, leave};
+STATE edit_map_state = {enter, update, map_render, leave};
+STATE edit_preview_state = {preview_enter, preview_update, preview_render, nullptr};
 STATE edit_more_state = {more_enter, more_update, more_render, leave};
 
 namespace {

@@ -48,6 +48,7 @@ int ffill4(int x, int y, int old_value, int new_value);
 void edit_shift(int cells);         // rotates the grid as one run of 3,200 cells
 void edit_step(int delta);          // exports, moves `current` with wrap-around, imports
 void refresh_search(const char *text);
+void edit_research_keep_undo();     // the search again after a reload; the undo history stays when the room came back unchanged
 const char *edit_room_tags(int id, void *data);
 
 // Text fields. `kind` EDIT_FIELD_ROOM refuses a ':' at a word's start, which
@@ -62,4 +63,4 @@ void edit_room_leave();             // the map and "more" states' leave
 const char *edit_last_message();    // tests: the last centred floating text
 
 struct STATE;
-extern STATE edit_map_state, edit_more_state;
+extern STATE edit_map_state, edit_more_state, edit_preview_state;

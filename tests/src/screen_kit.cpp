@@ -57,11 +57,11 @@ int only_kit_pointer(void *, SDL_Event *e) {
     }
 }
 
-void push_button(Uint32 type, int x, int y) {
+void push_button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event e{};
     e.button.which = KIT_MOUSE;
     e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
+    e.button.button = button;
     e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = x;
     e.button.y = y;
@@ -206,6 +206,18 @@ void mouse_move(int x, int y) {
 
 void mouse_down(int x, int y) { push_button(SDL_MOUSEBUTTONDOWN, x, y); }
 void mouse_up(int x, int y) { push_button(SDL_MOUSEBUTTONUP, x, y); }
+
+void mouse_right(int x, int y, bool down) {
+    push_button(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_RIGHT);
+}
+
+void mouse_wheel(int dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.which = KIT_MOUSE;
+    e.wheel.y = dy;
+    SDL_PushEvent(&e);
+}
 
 void click(const BUTTON *b) {
     if (!b) return;

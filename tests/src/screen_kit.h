@@ -38,6 +38,8 @@ void switch_to(STATE *s);  // main_state_switch, then enough ticks for clicks to
 void mouse_move(int x, int y);
 void mouse_down(int x, int y);
 void mouse_up(int x, int y);
+void mouse_right(int x, int y, bool down);  // the right button
+void mouse_wheel(int dy);                  // one wheel step: above 0 up, else down
 void click(const BUTTON *b);  // press and release at the button's centre, one tick each
 void key(int sdl_keycode);  // pressed for one tick, then released for one
 void type(char c);          // one typed character (a text-input event), then one tick

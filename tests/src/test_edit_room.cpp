@@ -323,6 +323,7 @@ protected:
         ASSERT_TRUE(kit::open_window());
         ASSERT_TRUE(kit::load_sheets());
         kit::reset_shell();
+        input_clear_buffer();  // no typed key of an earlier test reaches the editor
         layout_compute(zov_w(), zov_h());
         particles_init();
         EditRoom::SetUp();
@@ -418,3 +419,274 @@ TEST_F(EditRoomScreen, PaintsOneStrokeSavesAndSearches) {
     EXPECT_EQ(roomdef_get(1)->w, before);  // the saved stroke, not the 7 painted over it
     EXPECT_EQ(grid[0][0], 2);
 }
+
+// --- the keys, buttons and screens of the map state, one row each
+
+#include <vector>
+
+#include "framework/core/state.h"
+#include "src/game.h"
+#include "src/map.h"
+#include "src/tiledef.h"
+#include "src/main_services.h"
+
+namespace {
+
+class EditRoomWindow;
+struct WindowCase {
+    const char *name;
+    void (*run)(EditRoomWindow &w);
+};
+
+void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.name; }
+
+class EditRoomWindow : public EditRoomScreen, public testing::WithParamInterface<WindowCase> {
+public:
+    void SetUp() override {
+        tiledef_init();  // the preview's tiles take their kinds' templates
+        EditRoomScreen::SetUp();
+        map_select(0);
+        game.curmapview = 0;  // the status line is floating text, shown on the map on view
+    }
+    using EditRoom::cells;
+    using EditRoom::sub;
+    using EditRoomScreen::ctrl;
+    using EditRoomScreen::saved;
+    using EditRoomScreen::type;
+    // Grid cell (x, y) with the view scrolled to the top-left corner.
+    static int px(int x) { return cell_x(x); }
+    static int py(int y) { return cell_y(y); }
+    static void point(int x, int y) {
+        kit::mouse_move(px(x), py(y));
+        kit::tick(2);  // the state reads the pointer a tick after its event
+    }
+    static void paint(int x, int y) {
+        point(x, y);
+        kit::mouse_down(px(x), py(y));
+        kit::tick();
+        kit::mouse_up(px(x), py(y));
+        kit::tick();
+    }
+    static void pick(int x, int y) {
+        point(x, y);
+        kit::mouse_right(px(x), py(y), true);
+        kit::tick();
+        kit::mouse_right(px(x), py(y), false);
+        kit::tick();
+    }
+    // The texts of the floating texts alive now.
+    static std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (p->update != PARTICLE_FN_NONE && p->spriteid == -1) out.emplace_back(game_textpad_at(p->hook_ref));
+        }
+        return out;
+    }
+    static bool shows(const char *text) {
+        for (const std::string &t : texts())
+            if (t == text) return true;
+        return false;
+    }
+};
+
+void shift_right_wraps(EditRoomWindow &w) {
+    grid[39][79] = 5;
+    grid[0][0] = 3;
+    kit::key(SDLK_RIGHT);
+    EXPECT_EQ(grid[0][0], 5);
+    EXPECT_EQ(grid[0][1], 3);
+    EXPECT_EQ(w.cells(), 2);
+}
+
+void undo_redo_after_import(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    ASSERT_EQ(edit_current_id(), 1);
+    const std::string before = edit_last_message();
+    ASSERT_TRUE(kit::click("ndo"));
+    ASSERT_TRUE(kit::click("rdo"));
+    EXPECT_EQ(undo_count, 0);
+    EXPECT_EQ(edit_last_message(), before);
+    EXPECT_EQ(w.cells(), 2);
+    EXPECT_TRUE(w.shows("map 2/501"));  // no "*": nothing changed
+    // One stroke, and the button takes it back.
+    w.pick(3, 2);
+    w.paint(10, 5);
+    EXPECT_EQ(grid[5][10], 1);
+    kit::click("ndo");
+    EXPECT_EQ(grid[5][10], 0);
+    EXPECT_STREQ(edit_last_message(), "UNDO 0");
+}
+
+void undo_restores_tags_and_scripts(EditRoomWindow &w) {
+    std::snprintf(roomdef_get(1)->scripts[0], ROOMDEF_SCRIPT, "1 drop");
+    kit::key(SDLK_2);
+    ASSERT_STREQ(editor.tags, "hall ");
+    ASSERT_STREQ(editor.scripts[0], "1 drop");
+    kit::click("clr");
+    EXPECT_EQ(w.cells(), 0);
+    EXPECT_STREQ(editor.tags, "");
+    EXPECT_STREQ(editor.scripts[0], "");
+    kit::click("ndo");
+    EXPECT_STREQ(editor.tags, "hall ");
+    EXPECT_STREQ(editor.scripts[0], "1 drop");
+    EXPECT_EQ(grid[2][3], 1);
+}
+
+void undo_survives_the_tags_page(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    w.pick(3, 2);
+    w.paint(10, 5);
+    ASSERT_EQ(undo_count, 1);
+    ASSERT_TRUE(kit::click("..."));
+    ASSERT_EQ(state_current(), &edit_more_state);
+    kit::tick(2);
+    ASSERT_TRUE(kit::click("\213"));
+    ASSERT_EQ(state_current(), &edit_map_state);
+    kit::tick(2);
+    EXPECT_EQ(edit_current_id(), 1);
+    EXPECT_EQ(grid[5][10], 1);
+    EXPECT_EQ(undo_count, 1);
+    kit::click("ndo");
+    EXPECT_EQ(grid[5][10], 0);
+}
+
+void typing_searches_each_character(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    w.pick(3, 2);
+    w.paint(10, 5);
+    ASSERT_EQ(editor.unexported, 1);
+    const std::string file = w.saved();
+    kit::key(SDLK_TAB);
+    kit::key(SDLK_BACKSPACE);
+    for (char c : std::string("big")) {
+        grid[30][30] = 9;  // gone again only when this character imports afresh
+        w.type(c);
+        EXPECT_EQ(grid[30][30], 0) << c;
+    }
+    EXPECT_STREQ(editor.search_text, "big");
+    EXPECT_EQ(edit_current_id(), 2);
+    EXPECT_STREQ(roomdef_get(1)->layout, "11");
+    EXPECT_EQ(w.saved(), file);
+}
+
+void stepping_wraps(EditRoomWindow &w) {
+    ASSERT_EQ(editor.current, 0u);
+    kit::key(SDLK_1);
+    EXPECT_EQ(editor.current, 500u);
+    EXPECT_TRUE(w.shows("map 501/501"));
+    kit::key(SDLK_PAGEUP);
+    EXPECT_EQ(editor.current, 0u);
+    EXPECT_TRUE(w.shows("map 1/501"));
+}
+
+void fill_on_the_same_value(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    w.pick(3, 2);
+    kit::key(SDLK_f);
+    ASSERT_EQ(editor.fill_mode, 1);
+    w.paint(3, 2);
+    EXPECT_EQ(w.cells(), 2);
+    EXPECT_EQ(grid[2][3], 1);
+    w.paint(10, 5);  // every empty cell joins the room
+    EXPECT_EQ(w.cells(), EDIT_W * EDIT_H);
+}
+
+void no_match(EditRoomWindow &w) {
+    kit::key(SDLK_TAB);
+    kit::key(SDLK_BACKSPACE);
+    w.type('q');
+    EXPECT_EQ(editor.match_count, 0);
+    kit::key(SDLK_TAB);
+    EXPECT_TRUE(w.shows("map 0/0"));
+    EXPECT_TRUE(w.shows("id #0"));
+    w.paint(10, 5);
+    EXPECT_EQ(editor.unexported, 0);  // the scratch room is never written
+}
+
+void ctrl_l_drops_edits(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    w.pick(3, 2);
+    w.paint(10, 5);
+    ASSERT_EQ(editor.unexported, 1);
+    kit::tick();
+    EXPECT_TRUE(w.shows("*map 2/501"));
+    w.ctrl(SDLK_l);
+    EXPECT_EQ(grid[5][10], 0);
+    EXPECT_EQ(grid[2][3], 1);
+    EXPECT_EQ(editor.unexported, 0);
+}
+
+void failed_save_keeps_the_edits(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    w.pick(3, 2);
+    w.paint(10, 5);
+    const std::string file = w.saved();
+    std::snprintf(session.room_file, sizeof session.room_file, "%s/missing/rooms.txt", w.sub.c_str());
+    w.ctrl(SDLK_s);
+    EXPECT_EQ(editor.file_dirty, 1);
+    EXPECT_STREQ(edit_last_message(), "SAVE FAILED");
+    // Out to the preview and back: the unsaved rooms are not reloaded over.
+    kit::key(SDLK_SPACE);
+    kit::key(SDLK_SPACE);
+    ASSERT_EQ(state_current(), &edit_map_state);
+    EXPECT_EQ(grid[5][10], 1);
+    EXPECT_EQ(roomdef_get(1)->h, 4);
+    EXPECT_EQ(w.saved(), file);
+    std::snprintf(session.room_file, sizeof session.room_file, "%s/rooms.txt", w.sub.c_str());
+    w.ctrl(SDLK_s);
+    EXPECT_EQ(editor.file_dirty, 0);
+    EXPECT_NE(w.saved(), file);
+}
+
+void space_previews(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    ASSERT_EQ(edit_current_id(), 1);
+    kit::key(SDLK_SPACE);
+    ASSERT_EQ(state_current(), &edit_preview_state);
+    EXPECT_EQ(map_selected(), 0);
+    EXPECT_EQ(map_tiles_w(), 2);
+    EXPECT_EQ(map_tiles_h(), 1);
+    EXPECT_EQ(camera.x, 16);
+    EXPECT_EQ(camera.y, 8);
+    kit::render();
+    EXPECT_TRUE(kit::any_lit(kit::WIN_W / 2 - 32, kit::WIN_H / 2 - 16, kit::WIN_W / 2 + 31, kit::WIN_H / 2 + 15));
+    // D moves the camera's target; the camera eases after it.
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_d;
+    SDL_PushEvent(&e);
+    kit::tick(3);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    kit::tick();
+    EXPECT_GT(camera.x, 16);
+    kit::key(SDLK_SPACE);
+    ASSERT_EQ(state_current(), &edit_map_state);
+    EXPECT_EQ(edit_current_id(), 1);
+    EXPECT_EQ(grid[2][3], 1);
+    EXPECT_EQ(w.cells(), 2);
+}
+
+const WindowCase window_cases[] = {
+    {"ShiftRightWrapsTheLastCell", shift_right_wraps},
+    {"UndoAndRedoDoNothingAfterImport", undo_redo_after_import},
+    {"UndoRestoresTagsAndScripts", undo_restores_tags_and_scripts},
+    {"UndoSurvivesTheTagsPage", undo_survives_the_tags_page},
+    {"TypingSearchesAfterEachCharacter", typing_searches_each_character},
+    {"SteppingWrapsAtBothEnds", stepping_wraps},
+    {"FillOnTheSameValueChangesNothing", fill_on_the_same_value},
+    {"NoMatchShowsZeroOfZero", no_match},
+    {"CtrlLDropsEdits", ctrl_l_drops_edits},
+    {"AFailedSaveKeepsTheEdits", failed_save_keeps_the_edits},
+    {"SpaceShowsThePreviewAndReturns", space_previews},
+};
+
+}  // namespace
+
+TEST_P(EditRoomWindow, Runs) { GetParam().run(*this); }
+
+INSTANTIATE_TEST_SUITE_P(Keys, EditRoomWindow, testing::ValuesIn(window_cases),
+                         [](const testing::TestParamInfo<WindowCase> &i) { return std::string(i.param.name); });
