@@ -14,6 +14,7 @@ const fuzz_entry fuzz_entries[] = {
     {"wav", fuzz_wav},
     {"sheet", fuzz_sheet},
     {"roomfile", fuzz_roomfile},
+    {"btestate", fuzz_btestate},
 };
 const size_t fuzz_entry_count = sizeof fuzz_entries / sizeof fuzz_entries[0];
 

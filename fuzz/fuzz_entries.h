@@ -12,6 +12,7 @@ int fuzz_settings(const uint8_t *data, size_t size);  // the settings file
 int fuzz_wav(const uint8_t *data, size_t size);       // a WAV file, loaded, played and mixed
 int fuzz_sheet(const uint8_t *data, size_t size);     // byte 0 picks the row, the rest is the image file
 int fuzz_roomfile(const uint8_t *data, size_t size);  // the room file of templates
+int fuzz_btestate(const uint8_t *data, size_t size);  // the building editor's state file
 
 struct fuzz_entry {
     const char *name;  // the harness and its corpus folder

@@ -4,6 +4,7 @@
 // to fuzz quickly, each behind the byte that picks its row.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,7 +59,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     fs::path out = argv[1], data = argv[2];
-    for (const char *h : {"settings", "wav", "sheet", "roomfile"}) fs::create_directories(out / h);
+    for (const char *h : {"settings", "wav", "sheet", "roomfile", "btestate"}) fs::create_directories(out / h);
     std::error_code ec;
     fs::copy_file(data / "data" / "roomdefs.txt", out / "roomfile" / "roomdefs.txt", fs::copy_options::overwrite_existing, ec);
 
@@ -86,5 +87,26 @@ int main(int argc, char **argv) {
     for (int i = 0; i < GFX_SHEET_COUNT; ++i) sheet(i, gfx_sheets[i].file, "row" + std::to_string(i));
     sheet(GFX_SHEET_COUNT, GFX_FONT_FILE, "font");
     sheet(GFX_SHEET_COUNT + 1, GFX_HAIR_PALETTE_FILE, "palette");
+
+    // A building of two groups with roof, side and front bands.
+    std::vector<uint8_t> b(2212, 0);
+    auto word = [&](size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
+    for (int e = 0; e < 8; ++e) word(60 + 4 * e, 1 + e);
+    for (int r = 1; r < 7; ++r)
+        for (int c = 2; c < 12; ++c) {
+            uint8_t *cell = &b[668 + 5 * (r * 20 + c)];
+            cell[0] = static_cast<uint8_t>(1 + (r + c) % 8);
+            cell[3] = static_cast<uint8_t>(c % 3);
+        }
+    b[668 + 5 * (2 * 20 + 2) + 2] = 'R';
+    b[668 + 5 * (3 * 20 + 2) + 2] = 'R';
+    b[668 + 5 * (5 * 20 + 3) + 2] = 'S';
+    b[668 + 5 * (1 * 20 + 5) + 2] = 'F';
+    b[668 + 5 * (1 * 20 + 8) + 2] = 'F';
+    b[668 + 5 * (4 * 20 + 6) + 2] = '$';
+    word(2172 + 4, 1 | 2 | 4);
+    word(2172 + 8, 1 | 4);
+    put(out / "btestate" / "bands", b);
+    put(out / "btestate" / "short", std::vector<uint8_t>(b.begin(), b.begin() + 700));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "src/app.h"
 #include "src/console.h"
 #include "src/cyoa.h"
+#include "src/edit_building.h"
 #include "src/edit_room.h"
 #include "src/intro.h"
 #include "src/main.h"
@@ -103,10 +104,11 @@ int SDL_main(int argc, char **argv) {
     }
     install_test_hooks();
     app_state_init();
-    // "--edit rooms" opens the room-template editor instead of the title.
+    // "--edit rooms" or "--edit buildings" opens that editor instead of the title.
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--edit") == 0) {
             if (std::strcmp(argv[i + 1], "rooms") == 0) main_state_switch(&edit_map_state);
+            else if (std::strcmp(argv[i + 1], "buildings") == 0) main_state_switch(&edit_building_state);
             else std::fprintf(stderr, "kv2t: no editor named '%s'\n", argv[i + 1]);
         }
     app_run(0);

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$here/build-fuzz}
 seconds=${FUZZ_SECONDS:-1800}
 jobs=${FUZZ_JOBS:-3}
-harnesses=${FUZZ_HARNESSES:-script settings wav sheet roomfile}
+harnesses=${FUZZ_HARNESSES:-script settings wav sheet roomfile btestate}
 cores=${BUILD_JOBS:-3}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV2T_FUZZ=ON -DKV2T_BENCH=OFF >/dev/null
