@@ -306,24 +306,30 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     EXPECT_STREQ(chara_get(game.leader_charid)->name, "NADIA");
     EXPECT_GT(game.trunk_loot[LOOT_FOOD], 0);
     shot("road");
-    // The layer bands: the far scenery, the road and the foreground each show
-    // where their pen runs (a 64-unit tile centred 32 below it); without the
-    // layer's tiles the band changes.
+    // The layer bands: each layer alone draws in its own band (its 64-unit
+    // tiles hang 32 below its pen height), against the scene with no layers.
     {
-        const std::vector<uint8_t> full = frame();
         const int y0 = road_y0(static_cast<int>(scaled_h));
-        const struct { int layer, pen; } bands[] = {{3, -6}, {0, 69}, {2, 80}};
-        for (const auto &b : bands) {
-            ROAD_LAYER &L = road_data->layers[b.layer];
-            const ROAD_LAYER kept = L;
-            for (ROAD_SLOT &slot : L.slots) slot.offset = -1;
+        ROAD_LAYER kept[10];
+        std::copy(std::begin(road_data->layers), std::end(road_data->layers), kept);
+        auto only = [&](int layer) {
+            for (int l = 0; l < 10; ++l) {
+                road_data->layers[l] = kept[l];
+                if (l != layer)
+                    for (ROAD_SLOT &slot : road_data->layers[l].slots) slot.offset = -1;
+            }
             zov_force_render();
-            const std::vector<uint8_t> without = frame();
-            L = kept;
-            const int top = std::max(0, static_cast<int>((y0 + b.pen + 8) * global_scale));
-            const int bottom = std::min(kit::WIN_H - 1, static_cast<int>((y0 + b.pen + 56) * global_scale));
-            EXPECT_GT(changed(full, without, 0, top, kit::WIN_W - 1, bottom), 0.03) << b.layer;
+            return frame();
+        };
+        const std::vector<uint8_t> none = only(-1);
+        const struct { int layer, pen; } bands[] = {{3, -6}, {5, 5}, {1, 22}, {0, 69}, {2, 80}};
+        for (const auto &band : bands) {
+            const std::vector<uint8_t> alone = only(band.layer);
+            const int top = std::max(0, static_cast<int>((y0 + band.pen + 8) * global_scale));
+            const int bottom = std::min(kit::WIN_H - 1, static_cast<int>((y0 + band.pen + 56) * global_scale));
+            EXPECT_GT(changed(alone, none, 0, top, kit::WIN_W - 1, bottom), 0.1) << band.layer;
         }
+        std::copy(std::begin(kept), std::end(kept), road_data->layers);
         zov_force_render();
     }
 
