@@ -30,7 +30,7 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "src/charselect.h"
 #include "src/swapmeet.h"
 #include "src/main_title.h"
 #include "src/map.h"

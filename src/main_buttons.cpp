@@ -35,6 +35,13 @@ int buttons_set_draw_ = 1;
 uint32_t grainseed = 0;
 
 namespace {
+// The grain is cosmetic: it draws from a generator of its own, so neither the
+// tick's parity nor whether the sheet is loaded ever moves the game's.
+constexpr uint32_t GRAIN_RAND_SEED = 0x67A1u;
+uint32_t grain_rand = GRAIN_RAND_SEED;
+}  // namespace
+
+namespace {
 
 // One waiting or shown pop-up. The text is the entry's own: the shared text pad is
 // emptied by every script error report, and a pop-up outlives many of those.
@@ -111,6 +118,7 @@ void main_buttons_reset() {
     grain = GrainWindow{};
     grain_drawn_tick = -1;
     grainseed = 0;
+    grain_rand = GRAIN_RAND_SEED;
     buttons_set_draw_ = 1;
 }
 
@@ -910,7 +918,7 @@ void main_grain_frame() {
     if (grain.saved && s->atlas) {
         const int w2 = grain.w / 2, h2 = grain.h / 2;
         if (w2 > 0 && h2 > 0) {
-            const int rx = rnd(0, 3 * grain.w), ry = rnd(0, 3 * grain.h);
+            const int rx = rnd_ex(&grain_rand, 0, 3 * grain.w), ry = rnd_ex(&grain_rand, 0, 3 * grain.h);
             s->w = static_cast<int16_t>(w2);
             s->h = static_cast<int16_t>(h2);
             s->x = static_cast<int16_t>(grain.x + rx % w2);
@@ -918,5 +926,5 @@ void main_grain_frame() {
             grain.wx = s->x, grain.wy = s->y, grain.ww = s->w, grain.wh = s->h;
         }
     }
-    if (zov_ticks.load() & 1) grainseed = static_cast<uint32_t>(mrand());
+    if (zov_ticks.load() & 1) grainseed = static_cast<uint32_t>(mrand_ex(&grain_rand));
 }

@@ -39,6 +39,10 @@ constexpr int32_t NEVER = -1000000;  // a tick long enough ago for any rate limi
 int32_t last_err_bleep = NEVER, last_warn_bleep = NEVER, last_err_buzz = NEVER;
 uint8_t hash_position = 0;
 char name_buffer[NAME_SIZE];
+// The film's scratches are cosmetic: their own generator, so the setting that
+// shows them never moves the game's.
+constexpr uint32_t FILM_RAND_SEED = 0x8A11u;
+uint32_t film_rand = FILM_RAND_SEED;
 
 // Claims the tick when the console flag is on and `gap` ticks have passed.
 bool rate_ok(int32_t *last, int32_t gap) {
@@ -75,6 +79,7 @@ void main_services_reset() {
     hash_position = 0;
     name_buffer[0] = 0;
     clock_now = nullptr;
+    film_rand = FILM_RAND_SEED;
 }
 
 void main_services_set_clock(std::time_t (*now)()) { clock_now = now; }
@@ -214,36 +219,36 @@ void main_scroll_swap(BUTTON *a, BUTTON *b) {
 // --- film
 
 void main_do_8mm(int chance) {
-    if (session.effects_off || !settings[SET_SCRATCH] || !onein(chance)) return;
-    const int n = rnd(1, 5);
+    if (session.effects_off || !settings[SET_SCRATCH] || !onein_ex(&film_rand, chance)) return;
+    const int n = rnd_ex(&film_rand, 1, 5);
     for (int i = 0; i < n; ++i) {
-        const float x = frnd(-0.5f, 0.5f) * scaled_w + scaled_w / 2.0f;
-        const float y = frnd(-0.5f, 0.5f) * scaled_h + scaled_h / 2.0f;
+        const float x = frnd_ex(&film_rand, -0.5f, 0.5f) * scaled_w + scaled_w / 2.0f;
+        const float y = frnd_ex(&film_rand, -0.5f, 0.5f) * scaled_h + scaled_h / 2.0f;
         PARTICLE *p = particle_effect_sprite(x, y, 0);
         p->global_colour = 1;
         p->layer = 255;
-        if (onein(5)) {
-            p->ticks = static_cast<int32_t>(rnd(1, 3) * 2.5);
-            p->growy = frnd(0.96f, 1.2f);
-            p->vel_x = frnd(-1, 1);
-            p->vel_y = frnd(-1, 1);
-            p->scaley = frnd(12, 16);
+        if (onein_ex(&film_rand, 5)) {
+            p->ticks = static_cast<int32_t>(rnd_ex(&film_rand, 1, 3) * 2.5);
+            p->growy = frnd_ex(&film_rand, 0.96f, 1.2f);
+            p->vel_x = frnd_ex(&film_rand, -1, 1);
+            p->vel_y = frnd_ex(&film_rand, -1, 1);
+            p->scaley = frnd_ex(&film_rand, 12, 16);
             p->spriteid = particles_base_id + 8;
-            p->angle = frnd(-2, 2);
+            p->angle = frnd_ex(&film_rand, -2, 2);
         } else {
             p->ticks = 3;
-            p->scale = frnd(0.25f, 1);
-            p->scaley = frnd(1, 2);
-            p->angle = frnd(0, 360);
-            p->rotate = frnd(-5, 5);
-            p->spriteid = particles_base_id + 9 + onein(5) * rnd(1, 6);
+            p->scale = frnd_ex(&film_rand, 0.25f, 1);
+            p->scaley = frnd_ex(&film_rand, 1, 2);
+            p->angle = frnd_ex(&film_rand, 0, 360);
+            p->rotate = frnd_ex(&film_rand, -5, 5);
+            p->spriteid = particles_base_id + 9 + onein_ex(&film_rand, 5) * rnd_ex(&film_rand, 1, 6);
         }
-        p->fade_out = static_cast<float>(rnd(0, p->ticks));
-        p->fade_in = static_cast<float>(rnd(0, p->ticks));
-        p->flipx = rnd5050();
-        p->wait = rnd(0, i) * 3;
+        p->fade_out = static_cast<float>(rnd_ex(&film_rand, 0, p->ticks));
+        p->fade_in = static_cast<float>(rnd_ex(&film_rand, 0, p->ticks));
+        p->flipx = rnd5050_ex(&film_rand);
+        p->wait = rnd_ex(&film_rand, 0, i) * 3;
         p->r = p->g = p->b = 1;
-        p->a = frnd(0.1f, 0.5f);
+        p->a = frnd_ex(&film_rand, 0.1f, 0.5f);
     }
 }
 

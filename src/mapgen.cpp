@@ -45,9 +45,14 @@ void edge_cell(int edge, int p, int *x, int *y) {
 
 bool kind_is(const TILE *t, int kind) { return t && t->id == kind; }
 
-// A new map id with a fresh record, or -1 when every id is in use.
+// A new map id with a fresh record, or -1 when every id is in use. The count
+// may lag behind the maps in use (a caller that made maps by hand): the map
+// being built from and every room built this mission are passed over, since
+// plotting one again frees the tiles its caller still holds.
 int allocate_map() {
     if (game.map_count < 1) game.map_count = 1;
+    while (game.map_count < ROOM_MAX && (game.map_count == map_selected() || rooms[game.map_count].built))
+        ++game.map_count;
     if (game.map_count >= ROOM_MAX) return -1;
     const int id = game.map_count++;
     ROOM &r = rooms[id];
@@ -459,6 +464,10 @@ int build_room_and_link_door(TILE *door, int target, int x, int y) {
     if (!door || !troom) return 0;
     const int back = (door->edge + 2) & 3;
     const int here = map_selected();
+    if (target == here) {  // plotting the map the door is on would free the door
+        ERR_LOG(ERR_CODE_SURVIVED, "door leads off its own map");
+        return 0;
+    }
     const ROOM *hroom = mapgen_room(here);
     const int side_location = hroom ? hroom->locationid : 0;
     const int lid = door->locationid ? door->locationid : side_location;

@@ -429,16 +429,18 @@ int thing_dont_hit_party_member(THING *self, THING *other) {
 int32_t thing_handle_overlap(THING *other, void *data) {
     THING *self = static_cast<THING *>(data);
     if (!other || !self) return 0;
-    if (contact_excluded(self, other)) return 0;
-    const float limit_z = self->rad.z != 0.0f ? self->rad.z + other->rad.z : self->rad.x + other->rad.x;
-    if (std::fabs(self->pos.z - other->pos.z) > limit_z) return 0;
-    if (self->rad.y != 0.0f || other->rad.y != 0.0f) return thing_handle_overlap_rect(other, self);
-
-    const float margin = thrown_margin_of(self, other);
+    const bool boxes = self->rad.y != 0.0f || other->rad.y != 0.0f;
+    // Each test below only refuses, so the one that refuses most things in a
+    // crowd, the circles' distance, goes first.
+    const float margin = boxes ? 0.0f : thrown_margin_of(self, other);
     const float r = self->rad.x + other->rad.x + margin;
     const float vx = other->pos.x - self->pos.x, vy = other->pos.y - self->pos.y;
     const float v2 = vx * vx + vy * vy;
-    if (v2 > r * r) return 0;
+    if (!boxes && v2 > r * r) return 0;
+    if (contact_excluded(self, other)) return 0;
+    const float limit_z = self->rad.z != 0.0f ? self->rad.z + other->rad.z : self->rad.x + other->rad.x;
+    if (std::fabs(self->pos.z - other->pos.z) > limit_z) return 0;
+    if (boxes) return thing_handle_overlap_rect(other, self);
 
     self->overlap_id = other->id;
     game_thing_script_event(self, other, THING_EVENT_OVERLAP);

@@ -14,6 +14,7 @@
 #include "framework/core/error.h"
 #include "framework/core/glyphs.h"
 #include "framework/core/input.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
@@ -721,6 +722,38 @@ TEST_F(ShellButtons, GrainWindowIsHalfTheCellAndTakenAgainAfterAReload) {
     EXPECT_GE(g->x, 300);
     EXPECT_LT(g->x, 332);
     EXPECT_LT(g->y, 42);
+    filmgrain_id = saved_id;
+}
+
+// The grain is cosmetic: on odd and even ticks, with or without its sheet, the
+// game's generator stays where it was, so a seeded mission does not depend on
+// the tick it starts at. Its own draws start again at the reset.
+TEST_F(ShellButtons, TheGrainNeverStepsTheGamesGenerator) {
+    const int32_t saved_id = filmgrain_id;
+    filmgrain_id = ICONS + 40;
+    SPRITE *g = sprite_get(filmgrain_id);
+    auto seeds = [&]() {
+        main_buttons_reset();
+        g->x = 100, g->y = 200, g->w = 64, g->h = 64;
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 6; i++) {
+            zov_ticks = 101 + i;
+            mrand_seed = 4242;
+            main_grain_frame();
+            EXPECT_EQ(mrand_seed, 4242u) << i;
+            out.push_back(grainseed);
+            out.push_back(static_cast<uint32_t>(g->x << 16 | g->y));
+        }
+        return out;
+    };
+    const std::vector<uint32_t> first = seeds();
+    EXPECT_NE(first[0], 0u);  // odd tick: a new grain seed
+    EXPECT_EQ(first, seeds());
+    filmgrain_id = -1;  // no sheet
+    mrand_seed = 4242;
+    zov_ticks = 7;
+    main_grain_frame();
+    EXPECT_EQ(mrand_seed, 4242u);
     filmgrain_id = saved_id;
 }
 

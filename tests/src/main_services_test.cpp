@@ -325,6 +325,10 @@ TEST_F(ShellServices, FilmMarksOnlyWhenScratchesAreOn) {
         EXPECT_GE(p->a, 0.1f);
         EXPECT_LE(p->a, 0.5f);
     }
+    // The scratches are cosmetic: shown or not, the game's generator stays put.
+    const uint32_t seed = mrand_seed;
+    for (int i = 0; i < 20; i++) main_do_8mm(1);
+    EXPECT_EQ(mrand_seed, seed);
     main_set_fuzz_factor(3);
     EXPECT_FLOAT_EQ(fuzz_factor, 1);
     main_set_fuzz_factor(NAN);

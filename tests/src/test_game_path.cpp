@@ -270,26 +270,29 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     for (int i = 0; i < 40; ++i) pass();  // the fade-in
     shot("title");
 
-    // START: the scripts open the set-up, which loads the saved slots (event 11)
-    // and keeps the new game's pair, the custom records 255 and 254.
-    // Until the set-up rolls them itself, two characters of the generator stand in.
-    for (const auto &[record, name] : {std::pair{255, "NADIA"}, std::pair{254, "OTTO"}}) {
-        const int id = chara_gen();
-        ASSERT_GT(id, 0);
-        *chara_get_custom(record) = *chara_get(id);
-        std::strcpy(chara_get_custom(record)->name, name);
-        chara_free(id);
-    }
+    // START: the scripts open the set-up, a pop-up over the title that rolls
+    // the new game's pair, the custom records 255 and 254, and loads the saved
+    // slots (event 11), which keeps the pair.
     size_t mark = event_log.size();
     click(kit::find(START_TEXT));
-    ASSERT_TRUE(run_until([&] { return logged(MAIN_EVENT_DO_LOAD_CUSTCHARS, mark); }, 10)) << text_of(since(mark));
+    ASSERT_TRUE(run_until([&] { return state_current() == &popup_state && logged(MAIN_EVENT_DO_LOAD_CUSTCHARS, mark); },
+                          10))
+        << text_of(since(mark));
     EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DO_SELECT, MAIN_EVENT_DO_LOAD_CUSTCHARS}));
     pass();
-    EXPECT_STREQ(chara_get_custom(255)->name, "NADIA");
-    EXPECT_STREQ(chara_get_custom(254)->name, "OTTO");
+    const std::string leader_name = chara_get_custom(255)->name, buddy_name = chara_get_custom(254)->name;
+    EXPECT_FALSE(leader_name.empty());
+    EXPECT_FALSE(buddy_name.empty());
+
+    // The set-up: a game mode ("Hard Road", its description, "OK"), the leader, Start.
+    click(kit::find("Game Mode"));
+    click(kit::find("Hard Road\361"));
+    click(kit::find("OK"));
+    EXPECT_EQ(session.gamemode_start, 1);
+    click(kit::find("Leader"));
+    ASSERT_EQ(state_current(), &popup_state);
     shot("setup");
-    // The set-up's Start button starts the new game.
-    main_do_start_new();
+    click(kit::find("Start"));
 
     // The road: the car, the scenery, the party panel.
     ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 30))
@@ -302,8 +305,8 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     std::vector<std::string> party;
     for (int slot = 0; slot < 4; ++slot)
         if (const CHARACTER *c = game.team_charid[slot] ? chara_get(game.team_charid[slot]) : nullptr) party.push_back(c->name);
-    EXPECT_EQ(party, (std::vector<std::string>{"NADIA", "OTTO"}));
-    EXPECT_STREQ(chara_get(game.leader_charid)->name, "NADIA");
+    EXPECT_EQ(party, (std::vector<std::string>{leader_name, buddy_name}));
+    EXPECT_EQ(chara_get(game.leader_charid)->name, leader_name);
     EXPECT_GT(game.trunk_loot[LOOT_FOOD], 0);
     shot("road");
     // The layer bands: each layer alone draws in its own band (its 64-unit

@@ -9,6 +9,7 @@
 
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
+#include "framework/core/util.h"
 #include "src/locationdef.h"
 #include "report_kit.h"
 #include "src/game.h"
@@ -345,6 +346,43 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     EXPECT_EQ(d->state, 1);
     map_select(next);
     EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
+}
+
+// A map count that lags behind the maps in use (fresh at 0, or stale) must
+// not hand out the room being built from, nor a room built already: plotting
+// it again freed the door tile the link then wrote to.
+TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
+    for (const int lagging : {0, 1, 2}) {
+        clear();
+        const int def = closet_location(1);
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, 0, -1, 1, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+        const int entry = a->roomid;
+        map_select(entry);
+        mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;
+        mapgen_location(loc)->doors_created = 0;
+        VEC2 pos{};
+        TILE *d = scan_and_place_room_door_link(entry, EDGE_TOP, &pos, 0.5f);
+        ASSERT_NE(d, nullptr);
+        const int in_use = game.map_count;
+        game.map_count = lagging;
+        ASSERT_EQ(mapgen_complete_door_link(d, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1) << lagging;
+        EXPECT_GE(d->roomid, in_use) << lagging;
+        EXPECT_EQ(map_selected(), entry);
+        EXPECT_EQ(map_tile(sat_i32(pos.x), sat_i32(pos.y)), d);  // the door's map was not plotted again
+        map_select(d->roomid);
+        EXPECT_EQ(map_tile(d->destx, d->desty)->roomid, entry) << lagging;
+    }
+    // A door whose link names its own map is refused, not built over.
+    map_select(1);
+    TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
+    ASSERT_NE(t, nullptr);
+    t->roomid = 1;
+    EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
+    EXPECT_EQ(map_tile(3, 3), t);
 }
 
 TEST_F(Mapgen, BadDoorFieldsAndFullTables) {

@@ -1,0 +1,323 @@
+// Character selection in a mission, in a real window: two pads' cursors over a
+// party of three, joins, leaves, takeovers, temporaries and the character
+// events the scripts hear at once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "forth/fsystem.h"
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/state.h"
+#include "framework/core/util.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "screen_kit.h"
+#include "sound_kit.h"
+#include "src/character.h"
+#include "src/charselect.h"
+#include "src/cursor.h"
+#include "src/controls.h"
+#include "src/game.h"
+#include "src/game_tick.h"
+#include "src/humans.h"
+#include "src/main.h"
+#include "src/main_tabs.h"
+#include "src/map.h"
+#include "src/tiledef.h"
+#include "src/popup.h"
+#include "src/scripting.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+
+namespace {
+
+void mission_update() {}
+void mission_render() {}
+STATE mission_like = {nullptr, mission_update, mission_render, nullptr};
+
+struct Told {
+    CHARACTER *chara;
+    int32_t joined, event;
+};
+std::vector<Told> told;
+
+// The scripts' main-event word: logs what event 24 passes and leaves litter behind.
+void word_record(fs_system *sys) {
+    told.push_back({static_cast<CHARACTER *>(fs_get_user_of(sys, -3, 2)), fs_get_int(sys, -2), fs_get_int(sys, -1)});
+    fs_push_int(sys, 99);
+}
+
+class CharSelect : public ::testing::Test {
+protected:
+    THING *m[4] = {};
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        main_tabs_init();
+        charselect_reset();
+        cursor_init();
+        game_reset();
+        chara_reset();
+        game_things_init();
+        particles_init();
+        script_reset();
+        ASSERT_EQ(script_init(), 0);
+        fs_register_func(script_get_sys(), "record-chara", word_record, 0);
+        main_register_event_handle(script_find_word_handle("record-chara"));
+        told.clear();
+        sound_log_start();
+        game.mode = GAME_MODE_MISSION;
+        zov_ticks = 5000;
+        kit::switch_to(&mission_like);
+    }
+    void TearDown() override {
+        sound_log_stop();
+        main_register_event_handle(0);
+        script_reset();
+        game_things_init();
+        game_reset();
+        chara_reset();
+        cursor_init();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+    // Members 1..n at the mission with bodies; member 1 leads. Players: the first `players` members.
+    void party(int n, int players) {
+        for (int i = 0; i < n; ++i) m[i] = member(i + 1, i);
+        game.leader_charid = 1;
+        game.leader_playerid = 0;
+        for (int p = 0; p < players; ++p) game.players[p] = m[p];
+    }
+    static THING *member(int id, int slot) {
+        CHARACTER *c = chara_get(id);
+        chara_new_ex(id);
+        c->health = 3;
+        c->party = 1;
+        c->location = LOCATION_MISSION;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        game.team_charid[slot] = id;
+        THING *t = thing_new(THING_HUMAN);
+        t->charid = id;
+        t->mapid = 0;
+        c->cur_thingid = static_cast<int16_t>(t->id);
+        t->pos = t->oldpos = {100.0f + 20 * slot, 100, 0};
+        return t;
+    }
+    // The second pad's cursor shown beside the first: cursors 2 and 3 stay hidden.
+    static void pads(int n) {
+        for (int c = 1; c < CURSOR_COUNT; ++c) cursor_set_hide_timeout(c, 300);
+        for (int c = 1; c < n; ++c) cursor_reset_hide_timeout(c);
+    }
+    static void open() {
+        main_push_popup_state(charselect_layout);
+        kit::tick(3);
+    }
+    // A click as player p's cursor gives it.
+    static void pad_click(int p, const BUTTON *b) {
+        ASSERT_NE(b, nullptr);
+        button_do_click_ex(sat_i32(b->x + 1), sat_i32(b->y), 16 + p, 0, BUTTON_EVENT_RELEASE);
+    }
+    static BUTTON *member_btn(int id) {
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == btn_human && button_get(i)->id == id) return button_get(i);
+        return nullptr;
+    }
+    static BUTTON *temp_btn() {
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == btn_temp_char) return button_get(i);
+        return nullptr;
+    }
+    static void confirm() {
+        ASSERT_NE(main_tabscreen_start_btn, nullptr);
+        pad_click(0, main_tabscreen_start_btn);
+    }
+    static int cant() { return sounds_of(fm_effect, 0.2f); }
+};
+
+TEST_F(CharSelect, TheLayoutIsOneTabOnceATick) {
+    party(3, 2);
+    pads(2);
+    open();
+    EXPECT_EQ(state_current(), &popup_state);
+    EXPECT_EQ(main_tabscreen_count(), 1);
+    EXPECT_STREQ(main_tabscreen_name(0), "\371SELECT CHARACTER");
+    EXPECT_NE(member_btn(1), nullptr);
+    EXPECT_NE(member_btn(3), nullptr);
+    const int n = buttons_count();
+    charselect_layout();  // the same tick: nothing
+    EXPECT_EQ(buttons_count(), n);
+    // Cursors: each player on his own member.
+    EXPECT_EQ(cursor_current_button(0), member_btn(1));
+    EXPECT_EQ(cursor_current_button(1), member_btn(2));
+    kit::render();
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/charselect.png");
+}
+
+TEST_F(CharSelect, NoLeaveForALonePlayerOrALoneMember) {
+    struct Row {
+        int members, players, who;
+        bool leaves;
+    };
+    for (const Row r : {Row{1, 1, 0, false}, Row{3, 1, 0, false}, Row{1, 2, 0, false}, Row{3, 2, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << r.members << " members, " << r.players << " players");
+        TearDown();
+        SetUp();
+        party(r.members, r.players);
+        if (r.members == 1 && r.players == 2) {  // the second player's member is back at the car
+            game.players[1] = member(2, 1);
+            chara_get(2)->location = LOCATION_ROAD;
+        }
+        pads(2);
+        open();
+        THING *own = game.players[r.who];
+        pad_click(r.who, member_btn(own->charid));
+        EXPECT_EQ(game.players[r.who] == nullptr, r.leaves);
+        EXPECT_EQ(cant(), r.leaves ? 0 : 1);
+        EXPECT_EQ(sounds_of(fm_effect, 2.0f), r.leaves ? 1 : 0);  // the leave sound
+    }
+}
+
+TEST_F(CharSelect, ClickingAnotherPlayersMemberTakesItOverWithTheLead) {
+    party(3, 2);
+    pads(2);
+    open();
+    pad_click(1, member_btn(1));  // the leader's member
+    EXPECT_EQ(game.players[1], m[0]);
+    EXPECT_EQ(game.players[0], nullptr);
+    EXPECT_EQ(game.leader_playerid, 1);
+    EXPECT_EQ(m[0]->stun, 15);
+    EXPECT_EQ(sounds_of(fm_effect, 0.3f), 1);
+    pad_click(0, member_btn(3));  // a free member: the full join sound
+    EXPECT_EQ(game.players[0], m[2]);
+    EXPECT_EQ(sounds_of(fm_effect, 1.0f), 1);
+    // The mouse is no player's cursor.
+    button_do_click_ex(sat_i32(member_btn(2)->x + 1), sat_i32(member_btn(2)->y), 0, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(player_id_from_thing(m[1]), 0);
+}
+
+TEST_F(CharSelect, GivingUpTheLeadersThingPassesTheLead) {
+    party(3, 2);
+    game.players[1] = nullptr;
+    game.players[2] = m[1];
+    pads(3);
+    open();
+    pad_click(0, member_btn(1));
+    EXPECT_EQ(game.players[0], nullptr);
+    EXPECT_EQ(game.leader_playerid, 2);
+    EXPECT_EQ(player_get(), m[1]);
+}
+
+TEST_F(CharSelect, TheTemporarySlotNeedsTwoCursorsEveryMemberTakenAndRoom) {
+    struct Row {
+        int members, cursors, temps;
+        bool offered;
+    };
+    for (const Row r : {Row{1, 2, 0, true}, Row{1, 1, 0, false}, Row{2, 2, 0, false}, Row{1, 2, 2, true},
+                        Row{1, 2, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << r.members << " members, " << r.cursors << " cursors, " << r.temps);
+        TearDown();
+        SetUp();
+        party(r.members, 1);
+        game.temps_used = r.temps;
+        pads(r.cursors);
+        open();
+        EXPECT_EQ(temp_btn() != nullptr, r.offered);
+    }
+}
+
+TEST_F(CharSelect, AConfirmedTemporaryIsToldAtOnceAndItsLeaveOnce) {
+    party(1, 1);
+    pads(2);
+    open();
+    pad_click(0, temp_btn());  // player 0 has a member: refused
+    EXPECT_EQ(charselect_temp_slot(0), nullptr);
+    EXPECT_EQ(cant(), 1);
+    pad_click(1, temp_btn());
+    EXPECT_EQ(charselect_temp_slot(1), temp_btn());
+    confirm();
+    ASSERT_EQ(told.size(), 1u);
+    CHARACTER *temp = told[0].chara;
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(told[0].joined, 1);
+    EXPECT_EQ(told[0].event, MAIN_EVENT_MISSION_CHARACTER);
+    EXPECT_EQ(fs_depth(script_get_sys()), 0);  // the word's litter is gone
+    EXPECT_EQ(state_current(), &mission_like);
+    ASSERT_NE(game.players[1], nullptr);
+    EXPECT_EQ(human_char(game.players[1]), temp);
+    EXPECT_EQ(temp->temp, CHARA_TEMP_IN_PLAY);
+    EXPECT_EQ(temp->location, LOCATION_MISSION);
+    EXPECT_EQ(game.players[1]->pos.x, m[0]->pos.x);
+    EXPECT_EQ(game.temps_used, 1);
+    // The temporary's player leaves it: told once, however often the screen is confirmed.
+    for (int round = 0; round < 3; ++round) {
+        kit::tick();
+        open();
+        if (round == 0) pad_click(1, member_btn(chara_id(temp)));
+        confirm();
+    }
+    EXPECT_EQ(temp->temp, CHARA_TEMP_LEFT);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].chara, temp);
+    EXPECT_EQ(told[1].joined, 0);
+    EXPECT_EQ(game.temps_used, 0);
+}
+
+TEST_F(CharSelect, ATemporaryForAFullTeamIsNeitherMadeNorTold) {
+    party(1, 1);
+    for (int slot = 1; slot < 4; ++slot) {  // three more members back at the car
+        member(slot + 1, slot);
+        chara_get(slot + 1)->location = LOCATION_ROAD;
+    }
+    pads(2);
+    open();
+    pad_click(1, temp_btn());
+    ASSERT_NE(charselect_temp_slot(1), nullptr);
+    int things_before = 0, things_after = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) things_before += things[id].id != 0;
+    confirm();
+    for (int id = 1; id <= THING_ID_MAX; ++id) things_after += things[id].id != 0;
+    EXPECT_EQ(things_after, things_before);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(game.temps_used, 0);
+    EXPECT_EQ(game.players[1], nullptr);
+}
+
+TEST_F(CharSelect, ASecondPadsStartOpensItInAMission) {
+    map_reset();
+    tiledef_init();
+    map_select(0);
+    ASSERT_EQ(map_init(40, 23), 1);
+    map_set_tile_base(nullptr, 16, 16);
+    map_clear_to(TILE_FLOOR);
+    game.map_count = 1;
+    party(2, 1);
+    game_tick_reset();
+    controls_replace_and_set_key_mapping(1, CMD_START, 0, 0, K_J);  // player 2's start on a key
+    const auto focus = zov_settings.has_focus.load();
+    zov_settings.has_focus = 1;  // else the pause screen opens
+    keyevent[K_J] = INPUT_EVENT_PRESS;
+    game_mission_update();
+    keyevent[K_J] = 0;
+    zov_settings.has_focus = focus;
+    EXPECT_EQ(state_current(), &popup_state);
+    EXPECT_EQ(popup_layout_func(), &charselect_layout);
+    EXPECT_EQ(cursors_active(), 2);  // the joining pad's cursor shows
+    EXPECT_STREQ(main_tabscreen_name(0), "\371SELECT CHARACTER");
+    map_reset();
+}
+
+TEST_F(CharSelect, ANullCharacterIsLoggedAndRunsNothing) {
+    error_init_log();
+    main_post_chara_event(nullptr, 1);
+    EXPECT_TRUE(told.empty());
+    EXPECT_STREQ(error_context_at(0)->function, "main_post_chara_event");
+    EXPECT_EQ(error_context_at(0)->code, ERR_CODE_SURVIVED);
+    EXPECT_STREQ(error_context_at(0)->text, "chara");
+}
+
+}  // namespace
