@@ -9,6 +9,22 @@
 #include "forth/fparse.h"
 #include "forth/fsystem.h"
 
+// Used before their definitions below.
+static void code_exit_inner(fs_system *sys);
+static void code_lit_int(fs_system *sys);
+static void code_lit_float(fs_system *sys);
+static void code_lit_string(fs_system *sys);
+static void code_lit_wordref(fs_system *sys);
+static void code_branch(fs_system *sys);
+static void code_branch0(fs_system *sys);
+static void code_for(fs_system *sys);
+static void code_next(fs_system *sys);
+static void code_break(fs_system *sys);
+static void code_compile(fs_system *sys);
+static void code_does(fs_system *sys);
+static void code_dodoes(fs_system *sys);
+static void code_interpret(fs_system *sys);
+
 fs_word code_table[FS_OP_COUNT];
 fs_word code_head_live;
 fs_word code_head_forgotten;
@@ -106,7 +122,7 @@ void code_init_table() {
 fs_cell *code_soft_exit_inner() { return &idle_seq[1]; }
 fs_cell *code_soft_interpreter() { return &interp_seq[1]; }
 
-void code_exit_inner(fs_system *s) { fs_throw_it(s, FS_RESULT_EXIT_INNER); }
+static void code_exit_inner(fs_system *s) { fs_throw_it(s, FS_RESULT_EXIT_INNER); }
 
 void code_docon(fs_system *s) { fs_push_value(s, &s->current->value); }
 
@@ -122,11 +138,11 @@ void code_exit(fs_system *s) {
     stack_pop(s, &s->ret);
 }
 
-void code_lit_int(fs_system *s) { fs_push_int(s, static_cast<int32_t>((s->ip++)->i)); }
+static void code_lit_int(fs_system *s) { fs_push_int(s, static_cast<int32_t>((s->ip++)->i)); }
 
-void code_lit_float(fs_system *s) { fs_push_float(s, (s->ip++)->f); }
+static void code_lit_float(fs_system *s) { fs_push_float(s, (s->ip++)->f); }
 
-void code_lit_string(fs_system *s) {
+static void code_lit_string(fs_system *s) {
     fs_cell *ip = s->ip;
     size_t cells = static_cast<size_t>(ip->i) + 1;
     const char *text = ip[1].c;
@@ -134,17 +150,18 @@ void code_lit_string(fs_system *s) {
     s->ip = ip + cells + 1;
 }
 
-void code_lit_wordref(fs_system *s) { fs_push_word_handle(s, (s->ip++)->w); }
+static void code_lit_wordref(fs_system *s) { fs_push_word_handle(s, (s->ip++)->w); }
 
-void code_branch(fs_system *s) { s->ip += s->ip->i; }
+static void code_branch(fs_system *s) { s->ip += s->ip->i; }
 
-void code_branch0(fs_system *s) {
+// BRANCH_NE: jumps when the flag is 0.
+static void code_branch0(fs_system *s) {
     int32_t flag = fs_pop_int(s);
     if (flag) s->ip++;
     else s->ip += s->ip->i;
 }
 
-void code_for(fs_system *s) {
+static void code_for(fs_system *s) {
     int32_t n = fs_pop_int(s);
     if (n) {
         s->ip++;
@@ -154,7 +171,7 @@ void code_for(fs_system *s) {
     }
 }
 
-void code_next(fs_system *s) {
+static void code_next(fs_system *s) {
     fs_value *v = rpop_top(s);
     if (!v || v->type != FORTH_INT) { fs_throw_it(s, FS_ERR_BAD_TYPE); return; }
     int32_t n = v->i > 0 ? v->i - 1 : v->i + 1;
@@ -167,17 +184,17 @@ void code_next(fs_system *s) {
     }
 }
 
-void code_break(fs_system *s) {
+static void code_break(fs_system *s) {
     s->ip += s->ip->i;
     stack_pop(s, &s->ret);
 }
 
-void code_compile(fs_system *s) {
+static void code_compile(fs_system *s) {
     if (!s->compiling) { fs_throw_it(s, FS_ERR_COMPILE_ONLY); return; }
     compile_word(s, (s->ip++)->w);
 }
 
-void code_does(fs_system *s) {
+static void code_does(fs_system *s) {
     fs_word *w = dict_get_last(s->dict);
     if (!w) { fs_throw_it(s, FS_ERR_NOT_FOUND); return; }
     if (w->code) { fs_throw_it(s, FS_ERR_ERROR); return; }
@@ -191,7 +208,7 @@ void code_does(fs_system *s) {
     code_exit(s);
 }
 
-void code_dodoes(fs_system *s) {
+static void code_dodoes(fs_system *s) {
     fs_word *w = s->current;
     vm_push_ip(s, w->code[0].at);
     stack_push_ref(s, &s->data, &w->value);
@@ -215,7 +232,7 @@ void code_dodefer(fs_system *s) {
     fs_throw_it(s, FS_ERR_BAD_REFERENCE);  // the chain loops
 }
 
-void code_interpret(fs_system *s) {
+static void code_interpret(fs_system *s) {
     static const char blanks[] = " \r\n\t";
     const char *start, *end, *next;
     if (!s->in_text || !parse_general(s->in_pos, blanks, blanks, &start, &end, &next)) {

@@ -21,28 +21,14 @@ fs_cell *code_soft_exit_inner();   // the idle sequence {EXIT_INNER, FATAL}
 fs_cell *code_soft_interpreter();  // the interpreter sequence {INTERPRET, EXIT, FATAL}
 
 // --- pseudo-word handlers (each works on sys->ip and sys->current)
-void code_exit_inner(fs_system *sys);
 void code_docon(fs_system *sys);
 void code_dovar(fs_system *sys);
 void code_enter(fs_system *sys);
 void code_exit(fs_system *sys);
-void code_lit_int(fs_system *sys);
-void code_lit_float(fs_system *sys);
-void code_lit_string(fs_system *sys);
-void code_lit_wordref(fs_system *sys);
-void code_branch(fs_system *sys);
-void code_branch0(fs_system *sys);  // BRANCH_NE
-void code_for(fs_system *sys);
-void code_next(fs_system *sys);
-void code_break(fs_system *sys);
-void code_compile(fs_system *sys);
-void code_does(fs_system *sys);
-void code_dodoes(fs_system *sys);
 void code_dodefer(fs_system *sys);
-void code_interpret(fs_system *sys);
 void code_fatal(fs_system *sys);
-void code_forgotten(fs_system *sys);
-void code_input_drop(fs_system *sys);  // drops the top input entry, restoring the enclosing one  // handler of a deleted word: raises "bad reference"
+void code_forgotten(fs_system *sys);  // handler of a deleted word: raises "bad reference"
+void code_input_drop(fs_system *sys);  // drops the top input entry, restoring the enclosing one
 
 // Cells a LIT_STRING of length bytes occupies after its opcode (count + text).
 FS_INLINE size_t code_string_cells(size_t length) { return length / 8 + 2; }

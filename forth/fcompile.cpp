@@ -8,6 +8,10 @@
 #include "forth/fcode.h"
 #include "forth/fsystem.h"
 
+// Used before their definitions below.
+static void compile_cell(fs_system *sys, fs_cell c);
+static void patch_breaks(fs_system *sys, fs_word *jump);
+
 namespace {
 
 constexpr int32_t CHUNK = 16;
@@ -90,7 +94,7 @@ void compile_exit(fs_system *s) { compile_abort(s); }
 
 int32_t compile_count(fs_system *s) { return s->code_count > 0 ? s->code_count - 1 : 0; }
 
-void compile_cell(fs_system *s, fs_cell c) {
+static void compile_cell(fs_system *s, fs_cell c) {
     if (!s->code_buf) { fs_throw_it(s, FS_ERR_COMPILE_ONLY); return; }
     s->code_buf[s->code_count++] = c;
     if (s->code_count >= s->code_capacity) {
@@ -112,7 +116,8 @@ void compile_word(fs_system *s, fs_word *w) {
     compile_cell(s, c);
 }
 
-void compile_postponed(fs_system *s, fs_word *w) {
+// Compiles COMPILE, w.
+static void compile_postponed(fs_system *s, fs_word *w) {
     compile_word(s, op(FS_OP_COMPILE));
     compile_word(s, w);
 }
@@ -147,7 +152,7 @@ void compile_string(fs_system *s, const char *text, size_t length) {
     }
 }
 
-void compile_wordref(fs_system *s, fs_word *w) {
+static void compile_wordref(fs_system *s, fs_word *w) {
     compile_word(s, op(FS_OP_LIT_WORD));
     compile_word(s, w);
 }
@@ -207,7 +212,8 @@ void fs_compile_resume(fs_system *s) {
     s->compiling = 1;
 }
 
-void fs_literal(fs_system *s, int32_t offset) {
+// Compiles the data value at offset.
+static void fs_literal(fs_system *s, int32_t offset) {
     if (!require_compiling(s)) return;
     if (fs_depth(s) < 1) { stack_underflow(s); return; }
     fs_value *v = fs_get_value(s, offset);
@@ -247,11 +253,11 @@ void fs_if(fs_system *s) {
     if (require_compiling(s)) push_pair(s, compile_reserve(s, FS_OP_BRANCH_NE), FS_CS_ORIGIN);
 }
 
-void fs_ahead(fs_system *s) {
+static void fs_ahead(fs_system *s) {
     if (require_compiling(s)) push_pair(s, compile_reserve(s, FS_OP_BRANCH), FS_CS_ORIGIN);
 }
 
-void fs_then(fs_system *s, int all) {
+static void fs_then(fs_system *s, int all) {
     if (!require_compiling(s)) return;
     do {
         int32_t pos = pop_pair(s, FS_CS_ORIGIN);
@@ -324,7 +330,7 @@ bool resolve_tag(fs_system *s, int32_t tag) {
     return true;
 }
 
-void patch_breaks(fs_system *s, fs_word *jump) {
+static void patch_breaks(fs_system *s, fs_word *jump) {
     while (stack_depth(&s->ctrl) >= 2 && top_tag(s) == FS_CS_BREAK) {
         int32_t pos = pop_pair(s, FS_CS_BREAK);
         if (pos < 1) return;

@@ -11,13 +11,10 @@ void compile_abort(fs_system *sys);  // abandons an open definition, deleting it
 void compile_exit(fs_system *sys);
 
 // --- appending cells (raise -95 when the buffer cannot grow)
-void compile_cell(fs_system *sys, fs_cell c);
 void compile_word(fs_system *sys, fs_word *w);
-void compile_postponed(fs_system *sys, fs_word *w);  // COMPILE, w
 void compile_int(fs_system *sys, int32_t n);
 void compile_float(fs_system *sys, double x);
 void compile_string(fs_system *sys, const char *text, size_t length);
-void compile_wordref(fs_system *sys, fs_word *w);
 int32_t compile_count(fs_system *sys);  // cells used so far
 
 // --- definition words
@@ -25,7 +22,6 @@ void fs_compile_begin(fs_system *sys, const char *name);  // "" for a nameless w
 void fs_compile_end(fs_system *sys);    // ;
 void fs_compile_pause(fs_system *sys);  // [
 void fs_compile_resume(fs_system *sys); // ]
-void fs_literal(fs_system *sys, int32_t offset);   // compiles the data value at offset
 void fs_postpone(fs_system *sys, int32_t offset);  // the word referenced at offset
 void fs_recurse(fs_system *sys);
 void fs_does(fs_system *sys);
@@ -33,8 +29,6 @@ void fs_does(fs_system *sys);
 // --- control flow (immediate words; -86 outside compilation)
 void fs_if(fs_system *sys);
 void fs_else(fs_system *sys);
-void fs_then(fs_system *sys, int all);
-void fs_ahead(fs_system *sys);
 void fs_begin(fs_system *sys);
 void fs_until(fs_system *sys);
 void fs_again(fs_system *sys);
@@ -44,7 +38,6 @@ void fs_for(fs_system *sys);
 void fs_next(fs_system *sys);
 void fs_break(fs_system *sys);
 bool resolve_tag(fs_system *sys, int32_t tag);
-void patch_breaks(fs_system *sys, fs_word *jump);
 
 // --- handlers for the core library's rows (natives taking the system only)
 void fs_word_then(fs_system *sys);      // then: resolves one origin

@@ -19,7 +19,8 @@ uint32_t hashfunc_key_str(const char *text, size_t length, uint32_t owner) {
     return h ^ owner ^ ((owner >> 17) ^ (owner << 11));
 }
 
-uint32_t fhash_owner_key(const fs_word *owner) { return owner ? owner->handle : 0; }
+// The vocabulary word's stable 32-bit identity; 0 for the global one.
+static uint32_t fhash_owner_key(const fs_word *owner) { return owner ? owner->handle : 0; }
 
 static uint32_t pow2_at_least(uint32_t n) {
     uint32_t p = 128;
@@ -27,7 +28,8 @@ static uint32_t pow2_at_least(uint32_t n) {
     return p;
 }
 
-mh_table *mh_new_ex(uint32_t bucket_count, uint32_t shift) {
+// Max(count, 128) buckets, a power of two.
+static mh_table *mh_new_ex(uint32_t bucket_count, uint32_t shift) {
     if (shift > 4) shift = 4;
     mh_table *t = static_cast<mh_table *>(std::calloc(1, sizeof(mh_table)));
     if (!t) return nullptr;
@@ -66,7 +68,8 @@ static bool item_matches(const mh_item *it, uint32_t h, const char *key, size_t 
     return it->hash == h && it->owner == owner && std::strncmp(it->key, key, length) == 0 && it->key[length] == 0;
 }
 
-uint32_t mh_find(const mh_table *t, const char *key, size_t length, const fs_word *owner) {
+// The item index, or 0.
+static uint32_t mh_find(const mh_table *t, const char *key, size_t length, const fs_word *owner) {
     if (!t || !key) return 0;
     uint32_t h = hashfunc_key_str(key, length, fhash_owner_key(owner));
     for (uint32_t i = t->buckets[h & (t->bucket_count - 1)]; i; i = t->items[i].next)
@@ -122,7 +125,8 @@ static uint32_t find_free_slot(mh_table *t) {
     return 0;
 }
 
-uint32_t mh_put(mh_table *t, const char *key, fs_word *owner, fs_word *value) {
+// The item index, or 0.
+static uint32_t mh_put(mh_table *t, const char *key, fs_word *owner, fs_word *value) {
     if (!t || !key) return 0;
     size_t length = std::strlen(key);
     if (t->unique) {

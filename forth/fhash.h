@@ -24,10 +24,8 @@ struct mh_table {
 
 // --- hash of a text and an owner identity (signed bytes, unsigned 32-bit arithmetic)
 uint32_t hashfunc_key_str(const char *text, size_t length, uint32_t owner);
-uint32_t fhash_owner_key(const fs_word *owner);  // the vocabulary word's stable 32-bit identity, 0 global
 
 // --- tables
-mh_table *mh_new_ex(uint32_t bucket_count, uint32_t shift);  // max(count, 128) buckets, power of two
 mh_table *fhash_new_dict_ex(uint32_t bucket_count, uint32_t shift);  // growable
 mh_table *fhash_new_dict();                                          // 128 buckets, shift 1
 void fhash_free_dict(mh_table *t);
@@ -35,8 +33,6 @@ uint32_t fhash_dict_size(const mh_table *t);  // bucket count
 uint32_t fhash_dict_load(const mh_table *t);  // item slots
 
 // --- items
-uint32_t mh_find(const mh_table *t, const char *key, size_t length, const fs_word *owner);  // item index or 0
-uint32_t mh_put(mh_table *t, const char *key, fs_word *owner, fs_word *value);             // item index or 0
 void mh_del_item(mh_table *t, uint32_t item);  // unlinks one item and frees its slot
 uint32_t fhash_put_dict(mh_table *t, fs_word *word);  // files under (name, vocabulary); item index or 0
 fs_word *fhash_get_dict(const mh_table *t, const char *name, size_t length, const fs_word *owner);

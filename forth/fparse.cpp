@@ -7,7 +7,8 @@
 
 static inline bool text_end(char c) { return c == 0 || static_cast<unsigned char>(c) == 255; }
 
-bool is_token_end(int c) {
+// White space, 0 and 255.
+static bool is_token_end(int c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u == 0 || u == 255 || u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
 }

@@ -4,7 +4,6 @@
 
 enum { FS_TOKEN_NONE = 0, FS_TOKEN_INT = 1, FS_TOKEN_FLOAT = 2, FS_TOKEN_STRING = 3, FS_TOKEN_WORD = 4 };
 
-bool is_token_end(int c);  // white space, 0 and 255
 // Skips delimiters (none when delims is null), then the token runs to the first
 // end character or the end of text. 1, or 0 when no token remains.
 int parse_general(const char *text, const char *delims, const char *ends,

@@ -118,7 +118,8 @@ fs_value *fs_push_user(fs_system *sys, void *record, int32_t n);           // ty
 void fs_push_func(fs_system *sys, fs_native fn);
 void fs_push_nil(fs_system *sys);
 void fs_push_value(fs_system *sys, const fs_value *v);                      // a copy
-void fs_push_word_handle(fs_system *sys, fs_word *w);   // word reference (nil for null)
+void fs_push_word_handle(fs_system *sys, fs_word *w);   // word reference (nil for null or a deleted word)
+void fs_push_word_ref(fs_system *sys, fs_word *w);      // the same, a deleted word too; nil for the one being built
 void fs_push_handle(fs_system *sys, fs_handle h);       // word reference; -89 when stale
 void fs_push_word_xt(fs_system *sys, fs_word *w);       // token of a colon word's code; nil for others
 void fs_push_word_data(fs_system *sys, int32_t offset); // reference to the value of the word at offset

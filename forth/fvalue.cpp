@@ -86,7 +86,8 @@ void value_init_string(fs_value *v, const char *bytes, size_t length) {
     v->s = s;
 }
 
-fs_ref_cell *value_new_ref(fs_value *referent) {
+// The slot's shared cell, its count raised; null when out of memory.
+static fs_ref_cell *value_new_ref(fs_value *referent) {
     if (!referent) return nullptr;
     if (referent->link) {
         fs_ref_cell *c = value_cell_at(referent->link);
@@ -101,7 +102,8 @@ fs_ref_cell *value_new_ref(fs_value *referent) {
     return c;
 }
 
-fs_ref_cell *value_new_wordref(fs_word *word) {
+// The same for a word (the cell is kept in the word).
+static fs_ref_cell *value_new_wordref(fs_word *word) {
     if (!word) return nullptr;
     if (word->cell) {
         fs_ref_cell *c = value_cell_at(word->cell);

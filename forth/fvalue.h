@@ -55,11 +55,14 @@ FS_INLINE void value_set_int(fs_value *v, int32_t n) { v->type = FORTH_INT; v->r
 FS_INLINE void value_set_float(fs_value *v, double x) { v->type = FORTH_FLOAT; v->f = x; }
 FS_INLINE void value_set_nil(fs_value *v) { v->type = FORTH_NONE; v->raw = 0; }
 void value_init_string(fs_value *v, const char *bytes, size_t length);  // fresh copy plus NUL; back-link null
-fs_ref_cell *value_new_ref(fs_value *referent);      // shared cell of the slot, count raised; null when out of memory
-fs_ref_cell *value_new_wordref(fs_word *word);       // the same for a word (cell kept in the word)
 int value_init_ref(fs_value *v, fs_value *referent); // 0 or FS_ERR_OUT_OF_MEMORY
 int value_init_wordref(fs_value *v, fs_word *word);
 fs_ref_cell *value_cell_at(uint32_t index);          // pool lookup; null for 0 or out of range
+// The word a word reference names; null for any other value or a word gone.
+FS_INLINE fs_word *value_live_word(const fs_value *v) {
+    if (v->type != FORTH_WORDREF || !v->ref || !v->ref->target || !v->ref->is_word) return nullptr;
+    return static_cast<fs_word *>(v->ref->target);
+}
 
 // --- moving and copying
 FS_INLINE void value_shift(fs_value *dst, fs_value *src) {

@@ -15,11 +15,12 @@ int32_t game_debug_ai_vis = 0;
 
 void ai_common_reset() { game_debug_ai_vis = 0; }
 
-float ai_is_pos_clear_ex(THING *t, float x, float y, float radius, float mass, THING **occupant) {
+static float ai_is_pos_clear_ex(THING *t, float x, float y, float radius, float mass, THING **occupant) {
     return human_solid_pos_check_clear(t, x, y, radius, mass, occupant);
 }
 
-float ai_is_pos_clear(THING *t, float x, float y) { return ai_is_pos_clear_ex(t, x, y, 1.0f, 10.0f, nullptr); }
+// Radius 1, mass limit 10
+static float ai_is_pos_clear(THING *t, float x, float y) { return ai_is_pos_clear_ex(t, x, y, 1.0f, 10.0f, nullptr); }
 
 namespace {
 

@@ -13,10 +13,6 @@ extern int32_t game_debug_ai_vis;
 
 void ai_common_reset();  // the debug switch off (tests)
 
-// --- point tests (1.0 clear, 0.0 blocked)
-float ai_is_pos_clear_ex(THING *t, float x, float y, float radius, float mass, THING **occupant);
-float ai_is_pos_clear(THING *t, float x, float y);  // radius 1, mass limit 10
-
 // --- line scans from one point toward another; the longer axis sets the step count
 float ai_scan_los(THING *t, float fx, float fy, float tx, float ty, float step, int count);  // walkable fraction
 int ai_scan_los_steps_ex(THING *t, float fx, float fy, float tx, float ty, float step, int count, int *reached);

@@ -37,6 +37,9 @@
 #include "src/settings.h"
 #include "src/weapons.h"
 
+// Used before its definition below.
+static void main_set_window_size(int w, int h);
+
 char *mnames = nullptr;
 char *fnames = nullptr;
 int32_t steam_connected = 0;
@@ -214,7 +217,7 @@ int adjust_layout() {
     return 0;
 }
 
-void main_set_window_size(int w, int h) {
+static void main_set_window_size(int w, int h) {
     zov_graphics(w, h, 0, 0);
     last_window_w = w;
     last_window_h = h;

@@ -22,7 +22,6 @@ void app_state_save();  // the same as save_settings
 // --- layout and window
 int adjust_layout();            // 1 when the scale was recomputed or the scripts asked for a fresh layout
 int is_screen_size_changed();
-void main_set_window_size(int w, int h);
 void main_next_window_size();
 int main_set_fullscreen(int mode);
 void main_recreate_window();

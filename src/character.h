@@ -149,6 +149,9 @@ struct CHARACTER_MOD {
 static_assert(sizeof(CHARACTER_MOD) == 112 && std::is_standard_layout_v<CHARACTER_MOD>);
 
 // --- pools: every operation works on the active one
+// The game pool is game.characters (zeroed with game by game_init, which also
+// makes it the active one); the custom pool is session.custom_chars, which
+// lives until exit.
 extern CHARACTER *game_characters;   // the active pool
 CHARACTER *main_select_game_chars();    // returns the pool that was active
 CHARACTER *main_select_custom_chars();  // returns the pool that was active

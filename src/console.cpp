@@ -35,6 +35,11 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 
+// Used before their definitions below.
+static void console_init();
+static void console_add_text_ex(const char *text);
+static void console_add_text(const char *text);
+
 namespace {
 
 // The scrollback and the history live for the whole run; console_reset is for tests.
@@ -437,7 +442,8 @@ STATE console_state = {console_enter, console_update, console_render, console_le
 
 // --- life
 
-void console_init() {
+// Clears the buffers once
+static void console_init() {
     if (init_) return;
     std::memset(textlines, 0, sizeof textlines);
     std::memset(input_history, 0, sizeof input_history);
@@ -493,9 +499,9 @@ void console_write(const char *format, ...) {
     va_end(again);
 }
 
-void console_add_text(const char *text) { console_add_text_ex(text); }
+static void console_add_text(const char *text) { console_add_text_ex(text); }
 
-void console_add_text_ex(const char *text) {
+static void console_add_text_ex(const char *text) {
     if (!init_ || !text || !*text) return;
     const size_t row_len = std::strlen(textlines[row_tail]);
     size_t text_len = std::strlen(text);

@@ -21,7 +21,6 @@ enum {
 extern STATE console_state;
 
 // --- life
-void console_init();   // clears the buffers once
 void console_reset();  // tests: every buffer, flag and stamp as before start-up
 void console_quiet(int flag);  // while set, opening and closing make no sound
 
@@ -29,8 +28,6 @@ void console_quiet(int flag);  // while set, opening and closing make no sound
 void console_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Also hands each written text (cut at 8,191) to tap, even before the console is set up: tests read it.
 void console_set_write_tap(void (*tap)(const char *text, size_t length));
-void console_add_text(const char *text);
-void console_add_text_ex(const char *text);
 void console_delete_char();  // the last character of the scrollback
 
 // --- the input line

@@ -30,6 +30,14 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static int32_t cyoa_btn_image_wrap(BUTTON *b, int32_t msg);
+static int32_t cyoa_push_popup_state_btn(BUTTON *b, int32_t msg);
+static int32_t cyoa_draw_icon(BUTTON *b, int32_t msg);
+static int32_t cyoa_draw_char_head(BUTTON *b, int32_t msg);
+static int32_t cyoa_draw_event_card(BUTTON *b, int32_t msg);
+static int32_t cyoa_draw_character(BUTTON *b, int32_t msg);
+
 CYOA_INFO cyoa_info;
 
 namespace {
@@ -484,7 +492,7 @@ int32_t cyoa_more_btn(BUTTON *b, int32_t msg) {
     return 1;
 }
 
-int32_t cyoa_btn_image_wrap(BUTTON *b, int32_t msg) {
+static int32_t cyoa_btn_image_wrap(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_UPDATE) {
         if (typing()) {
@@ -501,7 +509,7 @@ int32_t cyoa_btn_image_wrap(BUTTON *b, int32_t msg) {
     return main_btn_image_wrap(b, msg);
 }
 
-int32_t cyoa_push_popup_state_btn(BUTTON *b, int32_t msg) {
+static int32_t cyoa_push_popup_state_btn(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_CLICK && ci.blink) return 0;
     return main_btn_push_popup_state(b, msg);
@@ -509,24 +517,18 @@ int32_t cyoa_push_popup_state_btn(BUTTON *b, int32_t msg) {
 
 // --- pictures
 
-int32_t cyoa_draw_icon(BUTTON *b, int32_t msg) {
+static int32_t cyoa_draw_icon(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_INIT) {
         b->image_w = b->image_h = 16;
     } else if (msg == BUTTON_MSG_CAPTION) {
         const int id = b->id >= 0 && b->id < CYOA_CHOICES ? ci.choices[b->id].iconid : icons16_id + 21;
-        SPRITE *s = sprite_get(id);
-        const TURTLE saved = turtle;
-        turtle.r = turtle.g = turtle.b = 0;
-        turtle_trans(1, -1);
-        main_sprite_batch_plot(s, 0, 0);
-        turtle = saved;
-        main_sprite_batch_plot(s, 0, 0);
+        main_sprite_plot_shadowed(sprite_get(id));
     }
     return 0;
 }
 
-int32_t cyoa_draw_char_head(BUTTON *b, int32_t msg) {
+static int32_t cyoa_draw_char_head(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_INIT) {
         b->image_w = b->image_h = 16;
@@ -537,7 +539,7 @@ int32_t cyoa_draw_char_head(BUTTON *b, int32_t msg) {
     return 0;
 }
 
-int32_t cyoa_draw_event_card(BUTTON *b, int32_t msg) {
+static int32_t cyoa_draw_event_card(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     SPRITE *s = sprite_get(ci.picture_param);
     if (msg == BUTTON_MSG_INIT) {
@@ -567,7 +569,7 @@ void draw_figure(int charid, int turn, int mirrored) {
 }
 }  // namespace
 
-int32_t cyoa_draw_character(BUTTON *b, int32_t msg) {
+static int32_t cyoa_draw_character(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_INIT) {
         b->image_w = b->image_h = 24;

@@ -60,6 +60,8 @@ struct CYOA_INFO {
     int32_t stamp;         // zov_ticks at the latest update
 };
 
+// Cleared by cyoa_start as each dialog is built (cyoa_reset for tests);
+// the dialog module owns it, the dialog words fill it. Lives until exit.
 extern CYOA_INFO cyoa_info;
 extern STATE cyoa_state;
 extern STATE cyoa_state_resume;
@@ -106,9 +108,3 @@ int cyoa_show();                 // always 1
 // --- button handlers and drawers
 int32_t cyoa_btn_choice(BUTTON *b, int32_t msg);
 int32_t cyoa_more_btn(BUTTON *b, int32_t msg);
-int32_t cyoa_btn_image_wrap(BUTTON *b, int32_t msg);
-int32_t cyoa_push_popup_state_btn(BUTTON *b, int32_t msg);
-int32_t cyoa_draw_icon(BUTTON *b, int32_t msg);
-int32_t cyoa_draw_char_head(BUTTON *b, int32_t msg);
-int32_t cyoa_draw_event_card(BUTTON *b, int32_t msg);
-int32_t cyoa_draw_character(BUTTON *b, int32_t msg);

@@ -24,6 +24,10 @@
 #include "src/main_text.h"
 #include "src/cyoa.h"
 
+// Used before their definitions below.
+static void error_save_log();
+static void show_error();
+
 namespace {
 
 constexpr int ERROR_TITLE_SIZE = 96;
@@ -252,7 +256,8 @@ const char *error_log_name() {
     return name;
 }
 
-void error_save_log() {
+// Banner and one line per context entry
+static void error_save_log() {
     FILE *f = file_open_save_append(error_log_name());
     if (!f) return;
     write_banner(f);
@@ -283,7 +288,8 @@ namespace {
 void show_again(CYOA_CHOICE *) { show_error(); }
 }  // namespace
 
-void show_error() {
+// Reopens the last error dialog (also its "Show again" choice)
+static void show_error() {
     cyoa_just_ok(error_string);
     cyoa_add_choice();
     cyoa_set_choice_text("Show again");

@@ -13,12 +13,8 @@ void error_state_init();   // empties the context log, registers error_state, op
 void error_state_reset();  // tests: counts, texts and the banner tick as at start-up; the writer closed
 
 // --- the log file "kv2t_log_<build stamp>.txt" in the per-user folder, opened for appending
-void error_save_log();                        // banner and one line per context entry
 void error_append_logfile(const char *text);  // banner once per tick, then the text
 const char *error_log_name();                 // the file name, without the folder
-
-// --- the dialog
-void show_error();  // reopens the last error dialog (also its "Show again" choice)
 
 // --- what the entry made
 int error_state_faults();         // faults caught since start-up

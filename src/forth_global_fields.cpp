@@ -11,6 +11,11 @@
 
 #include "src/forth_global.h"
 
+// Used before their definitions below.
+static int forth_record_ok(int32_t n, const void *record);
+static void print_stack_item(fs_system *sys, int32_t offset);
+static void word_rdump(fs_system *sys);
+
 namespace {
 
 const char *const usertype_names[7] = {"none", "thing", "character", "synthfx", "tile", "character_mod", "particle"};
@@ -177,7 +182,7 @@ void forth_set_record_check(int32_t n, forth_record_check fn) {
     if (known_index(n)) record_checks[n] = fn;
 }
 
-int forth_record_ok(int32_t n, const void *record) {
+static int forth_record_ok(int32_t n, const void *record) {
     if (!record) return 0;
     return !known_index(n) || !record_checks[n] || record_checks[n](record);
 }
@@ -200,7 +205,7 @@ const char *forth_usertype_name(fs_system *s, int32_t type) {
     return fs_get_type_name(s, type);
 }
 
-void forth_print_user(fs_system *s, int32_t type, int32_t offset) {
+static void forth_print_user(fs_system *s, int32_t type, int32_t offset) {
     void *rec = fs_get_value(s, offset)->user;
     int32_t n = user_index(type);
     if (rec && known_index(n) && user_printers[n]) {
@@ -210,7 +215,8 @@ void forth_print_user(fs_system *s, int32_t type, int32_t offset) {
     fs_host_printf(s, "<%s:%p> ", type_name(s, type).c_str(), rec);
 }
 
-void print_stack_item(fs_system *s, int32_t offset) {
+// One data-stack entry
+static void print_stack_item(fs_system *s, int32_t offset) {
     fs_value *v = fs_get_value(s, offset);
     switch (v->type) {
     case FORTH_INT:
@@ -264,7 +270,8 @@ void forth_show_stack(fs_system *s) {
     fs_host_puts(s, "] ");
 }
 
-void word_rdump(fs_system *s) {
+// rdump: the call trace.
+static void word_rdump(fs_system *s) {
     fs_host_puts(s, "\nCALL TRACE:\n");
     std::string last = fs_get_last_token(s);
     if (!last.empty()) fs_host_printf(s, "  <RUN>: %s\n", last.c_str());

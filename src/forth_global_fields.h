@@ -14,17 +14,13 @@ int32_t forth_get_record_size(int32_t n);
 // with "NULL TILE"); none set: every non-null record passes.
 typedef int (*forth_record_check)(const void *record);
 void forth_set_record_check(int32_t n, forth_record_check fn);
-int forth_record_ok(int32_t n, const void *record);
 // Prints a user value whose record is set (the game's thing and character forms).
 typedef void (*forth_user_printer)(fs_system *sys, int32_t type, void *record);
 void forth_set_user_printer(int32_t n, forth_user_printer fn);
 
 // --- names and printing (console, and the text pad while it echoes)
 const char *forth_usertype_name(fs_system *sys, int32_t type);  // "thing" ... or the core type name
-void print_stack_item(fs_system *sys, int32_t offset);          // one data-stack entry
-void forth_print_user(fs_system *sys, int32_t type, int32_t offset);
 void forth_show_stack(fs_system *sys);                          // .s
-void word_rdump(fs_system *sys);                                // rdump: the call trace
 void forth_show_return_stack(fs_system *sys);                   // the same trace for the host
 
 // --- words

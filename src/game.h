@@ -117,6 +117,10 @@ struct GAME {
 };
 static_assert(std::is_standard_layout_v<GAME> && std::is_trivially_copyable_v<GAME>);
 
+// Zeroed by game_init (the title world, a new game, a reboot), which keeps
+// the modifier table: script_init zeroes that at each boot and the boot
+// scripts fill it. A mission start clears only the mission's fields. Lives
+// until exit; game.characters is the game pool.
 extern GAME game;
 extern int game_debug_nozomb;  // no zombies from stored spawns or alerts while set
 

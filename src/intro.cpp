@@ -22,6 +22,9 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 
+// Used before its definition below.
+static void gnome_generic_explosion(int sound, float x, float y, float c);
+
 namespace {
 
 int countdown = 0;
@@ -244,7 +247,7 @@ int32_t gnomebits_update(PARTICLE *p) {
     return r;
 }
 
-void gnome_generic_explosion(int sound, float x, float y, float c) {
+static void gnome_generic_explosion(int sound, float x, float y, float c) {
     if (sound) {
         SYNTH_EFFECT_STATE *fx = sound_thump(150);
         fx->j = 3, fx->k = 3, fx->pitch = frnd(0.1f, 1), fx->a = 5, fx->d = 50, fx->s = 0.5f, fx->r = 250;

@@ -18,5 +18,4 @@ THING *intro_rocket();
 THING *intro_gnome();
 const float *intro_sky_colour();
 
-void gnome_generic_explosion(int sound, float x, float y, float c);
 int32_t gnomebits_update(PARTICLE *p);

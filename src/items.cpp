@@ -23,6 +23,9 @@
 #include "src/weapons.h"
 #include "src/zombies.h"
 
+// Used before its definition below.
+static void item_update(THING *t);
+
 namespace {
 
 uint32_t draw_seed = 0x5eed1234u;  // cosmetic randomness of drawing: never the game's generator
@@ -334,7 +337,7 @@ void item_damage(THING *t, int damage) {
 
 // ---------------------------------------------------------------- tick
 
-void item_update(THING *t) {
+static void item_update(THING *t) {
     if (!t || !t->id) return;
     const uint16_t id = t->id;
     if (t->anim.counter != 0) {

@@ -18,7 +18,6 @@ void item_damage_ex(THING *t, float x, float y, float z, int damage, int forced)
 void item_damage(THING *t, int damage);
 
 // --- tick and drawing
-void item_update(THING *t);
 void item_draw(THING *t, int row);    // row: the sprite batch row (the glow flag)
 void item_draw_loot_sparkle(THING *t);  // always into row 1
 

@@ -21,6 +21,9 @@
 #include "src/map.h"
 #include "src/thing.h"
 
+// Used before its definition below.
+static void timelight_update();
+
 namespace {
 
 TIMELIGHT tl[TIMELIGHT_MAX];
@@ -277,7 +280,7 @@ void timelight_default() {
     tl_init = true;
 }
 
-void timelight_update() {
+static void timelight_update() {
     if (!tl_init) timelight_default();
     int64_t s = static_cast<uint32_t>(game.clock) % DAY_SECONDS;
     auto elapsed = [s](uint32_t time) {
@@ -353,7 +356,8 @@ GAME_RGB game_rgb_weather_lighting() {
 
 // --- corner light
 
-void map_add_dynamic_light_ex(float x, float y, float r, float g, float b, float radius, int set) {
+// set: the light is static.
+static void map_add_dynamic_light_ex(float x, float y, float r, float g, float b, float radius, int set) {
     if (!(radius > 0)) return;
     int across = map_tiles_w(), down = map_tiles_h();
     if (across <= 0 || down <= 0) return;
@@ -413,7 +417,7 @@ void map_reset_dynamic_light() {
     lit_count = kept;
 }
 
-GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set) {
+static GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set) {
     TILE *tile = map_coord_tile(x, y);
     if (!tile) return {0, 0, 0};
     float fx = std::fmod(x / tile_w(), 1.0f), fy = std::fmod(y / tile_h(), 1.0f);
@@ -422,7 +426,7 @@ GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set) {
     return {w0 * c[0].r + w1 * c[1].r + w2 * c[2].r + w3 * c[3].r, w0 * c[0].g + w1 * c[1].g + w2 * c[2].g + w3 * c[3].g,
             w0 * c[0].b + w1 * c[1].b + w2 * c[2].b + w3 * c[3].b};
 }
-GAME_RGB map_get_dynamic_light_level(float x, float y) { return map_get_dynamic_light_level_ex(x, y, 0); }
+static GAME_RGB map_get_dynamic_light_level(float x, float y) { return map_get_dynamic_light_level_ex(x, y, 0); }
 GAME_RGB map_get_static_light_level(float x, float y) { return map_get_dynamic_light_level_ex(x, y, 1); }
 GAME_RGB map_get_floating_light_level(float x, float y) {
     GAME_RGB d = map_get_dynamic_light_level(x, y), s = map_get_static_light_level(x, y);

@@ -51,7 +51,6 @@ void timelight_sel_far_set(float r, float g, float b);
 void timelight_sel_near_thing_set(float r, float g, float b);
 void timelight_sel_far_thing_set(float r, float g, float b);
 void timelight_default();
-void timelight_update();
 int timelight_count();
 int timelight_selected();
 const TIMELIGHT *timelight_get(int index);  // null outside 0..11
@@ -66,12 +65,9 @@ void game_set_turtle_lighting_for_pos2(float x, float y);
 GAME_RGB game_rgb_weather_lighting();
 
 // --- corner light of the selected map's tiles
-void map_add_dynamic_light_ex(float x, float y, float r, float g, float b, float radius, int set);  // set: static
 void map_add_dynamic_light(float x, float y, float r, float g, float b, float radius);
 void map_add_static_light(float x, float y, float r, float g, float b, float radius);
 void map_reset_dynamic_light();  // clears what the dynamic lights added since the last reset
-GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set);
-GAME_RGB map_get_dynamic_light_level(float x, float y);
 GAME_RGB map_get_static_light_level(float x, float y);
 GAME_RGB map_get_floating_light_level(float x, float y);  // both sets
 

@@ -13,6 +13,9 @@
 namespace {
 constexpr int32_t RULED_OUT = -1000;  // a choice out for this pick (or this mission)
 
+// Zeroed by locationdef_init (start-up and the scripts' locations-reset),
+// filled by the location-definition words; lives until exit. Entry 0 stays
+// empty: ids start at 1.
 LOCATIONDEF table[LOCATIONDEF_MAX];
 int count = 0;     // definitions added, and the id the setters change
 int selected = 0;
@@ -164,7 +167,8 @@ void locationdef_set_room_script2(const char *text) {
 
 // ---------------------------------------------------------------- picks
 
-const char *location_tags(int id, void *) { return id >= 0 && id < LOCATIONDEF_MAX ? table[id].tags : nullptr; }
+// A definition's tags for the tag search
+static const char *location_tags(int id, void *) { return id >= 0 && id < LOCATIONDEF_MAX ? table[id].tags : nullptr; }
 
 LOCATIONDEF *locationdef_random_pick_with_tags(const char *pattern) {
     if (!pattern || !*pattern) return nullptr;

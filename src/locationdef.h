@@ -58,7 +58,6 @@ void locationdef_set_room_script(const char *text);   // the last pool's, "locde
 void locationdef_set_room_script2(const char *text);  // "locdef%d-r%dx"
 
 // --- picks
-const char *location_tags(int id, void *data);  // a definition's tags for the tag search
 LOCATIONDEF *locationdef_random_pick_with_tags(const char *pattern);  // uniform among the matches, or null
 // ROOMDEF id from the location's pools (consumed unless peek), or 0.
 int location_pick_room_for_locationid(int location, const char *pattern, int edge, int peek);

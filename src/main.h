@@ -138,6 +138,8 @@ struct SESSION {
 };
 static_assert(std::is_trivially_copyable_v<SESSION> && std::is_standard_layout_v<SESSION>);
 
+// Zeroed once at start-up (main_session_reset), then given its defaults;
+// lives until exit, across games and reboots. Holds the custom-character pool.
 extern SESSION session;
 
 // --- the session record

@@ -277,7 +277,7 @@ void main_buttons_draw() {
 }
 
 namespace {
-// Error entries name the shell's two plotters by their place in the original source.
+// Error entries name the shell's two plotters by a fixed place, which logs and tests match.
 SPRITE_QUAD *plot_checked(SPRITE *s, int flip, int batch, bool centred) {
     if (s && atlas_is_ok(s->atlas))
         return centred ? sprite_batch_plot_centered(s, flip, batch) : sprite_batch_plot(s, flip, batch);
@@ -298,6 +298,15 @@ SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch) { return plo
 
 SPRITE_QUAD *main_sprite_batch_plot_centered(SPRITE *s, int flip, int batch) {
     return plot_checked(s, flip, batch, true);
+}
+
+void main_sprite_plot_shadowed(SPRITE *s) {
+    const TURTLE saved = turtle;
+    turtle.r = turtle.g = turtle.b = 0;
+    turtle_trans(1, -1);
+    main_sprite_batch_plot(s, 0, 0);
+    turtle = saved;
+    main_sprite_batch_plot(s, 0, 0);
 }
 
 void main_sprite_batches_draw_ex(int final) {
@@ -427,13 +436,8 @@ int32_t main_draw_icon(BUTTON *b, int32_t msg) {
     if (msg == BUTTON_MSG_INIT) {
         b->image_w = b->image_h = 16;
     } else if (msg == BUTTON_MSG_CAPTION) {
-        SPRITE *s = sprite_get(b->image != 0 ? b->image : icons16_id + 1);
         const TURTLE saved = turtle;
-        turtle.r = turtle.g = turtle.b = 0;
-        turtle_trans(1, -1);
-        main_sprite_batch_plot(s, 0, 0);
-        turtle = saved;
-        main_sprite_batch_plot(s, 0, 0);
+        main_sprite_plot_shadowed(sprite_get(b->image != 0 ? b->image : icons16_id + 1));
         turtle.r = saved.r, turtle.g = saved.g, turtle.b = saved.b, turtle.a = saved.a;
     }
     return 0;

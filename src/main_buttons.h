@@ -50,6 +50,9 @@ void main_buttons_draw();  // the list, the current pop-up, then the cursors
 // A sprite without a page records an entry and plots a green placeholder icon instead.
 SPRITE_QUAD *main_sprite_batch_plot(SPRITE *s, int flip, int batch);
 SPRITE_QUAD *main_sprite_batch_plot_centered(SPRITE *s, int flip, int batch);
+// A black copy at (1, -1) from the pen, then the sprite; the pen as it was,
+// bar the colour a placeholder sets.
+void main_sprite_plot_shadowed(SPRITE *s);
 void main_sprite_batches_draw_ex(int final);  // the frame's last drawing step
 void main_sprite_batches_draw();
 void main_draw_clear(float r, float g, float b);  // black whatever the arguments

@@ -29,6 +29,10 @@
 #include "src/main_text.h"
 #include "src/sounds.h"
 
+// Used before their definitions below.
+static int32_t zombhead(PARTICLE *p);
+static int32_t zombhead_draw(PARTICLE *p);
+
 namespace {
 int counter = 0;                    // the quit screen's countdown
 uint32_t tremble_seed = 0x5eed1e57u;  // the head's trembling: cosmetic, never the global generator
@@ -148,7 +152,8 @@ int main_title_counter() { return counter; }
 
 // --- layout
 
-void title_logo_layout() {
+// The logo and the credit line in the current layout box
+static void title_logo_layout() {
     button_set_layout(1, 4);
     const float gs = global_scale, h = title_height();
     if (title) {
@@ -203,7 +208,7 @@ void do_info_event() { main_trigger_event(MAIN_EVENT_DO_INFO); }
 
 // --- the zombie head
 
-int32_t zombhead(PARTICLE *p) {
+static int32_t zombhead(PARTICLE *p) {
     if (!p) return 0;
     particle_default_update(p);
     if (p->ticks == 89) {
@@ -230,7 +235,7 @@ int32_t zombhead(PARTICLE *p) {
     return 0;
 }
 
-int32_t zombhead_draw(PARTICLE *p) {
+static int32_t zombhead_draw(PARTICLE *p) {
     if (!p) return 0;
     turtle.a *= particle_pre_draw_and_fade(p);
     main_sprite_batch_plot_centered(sprite_get(p->spriteid), 0, 0);

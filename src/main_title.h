@@ -19,12 +19,7 @@ int main_title_counter();  // ticks left before the quit
 
 // --- layout
 void layout_for_news();    // the title's buttons; empties the state stack
-void title_logo_layout();  // the logo and the credit line in the current layout box
 
 // --- the START and info buttons' functions
 void do_select_event();  // posts MAIN_EVENT_DO_SELECT
 void do_info_event();    // posts MAIN_EVENT_DO_INFO
-
-// --- the quit screen's zombie head
-int32_t zombhead(PARTICLE *p);
-int32_t zombhead_draw(PARTICLE *p);

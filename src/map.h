@@ -125,6 +125,10 @@ struct MAP {
     MAP_ROW_FN row_callback;    // run by the map drawing after each row; the game sets none
 };
 
+// Zeroed before the first map is made; map_init gives the selected map fresh
+// zeroed tiles, freeing any it had, and map_exit frees them all at exit
+// (map_reset, for tests, frees and zeroes the lot). The map module owns the
+// tile arrays.
 extern MAP layer_[MAP_COUNT];
 extern MAP *curmap;     // the selected map
 extern int32_t curmapid;

@@ -13,6 +13,10 @@
 #include "src/scripting_things.h"
 #include "src/scripting_values.h"
 
+// Used before their definitions below.
+static int32_t image_wrap_bg_btn(BUTTON *b, int32_t msg);
+static int32_t script_do_handle_btn(BUTTON *b, int32_t msg);
+
 namespace {
 
 using namespace scriptv;
@@ -122,7 +126,7 @@ BUTTON *newsbox_layout() {
 BUTTON *newsbox_title_button() { return title_button; }
 BUTTON *newsbox_button(int n) { return n >= 0 && n < MAIN_NEWS_BUTTONS ? buttons[n] : nullptr; }
 
-int32_t image_wrap_bg_btn(BUTTON *b, int32_t msg) {
+static int32_t image_wrap_bg_btn(BUTTON *b, int32_t msg) {
     if (!b) return 0;
     if (msg == BUTTON_MSG_UPDATE && session.newsbox_ticker_dur != 0) {
         if (--session.newsbox_ticker_state <= 0) {
@@ -146,7 +150,7 @@ int32_t image_wrap_bg_btn(BUTTON *b, int32_t msg) {
     return 1;
 }
 
-int32_t script_do_handle_btn(BUTTON *b, int32_t msg) {
+static int32_t script_do_handle_btn(BUTTON *b, int32_t msg) {
     if (b && msg == BUTTON_MSG_CLICK && b->tag) {
         main_btn_framed(b, msg);
         script_do_handle_clean(static_cast<fs_handle>(b->tag));

@@ -22,7 +22,3 @@ void newsbox_script_register(fs_system *sys);
 BUTTON *newsbox_layout();
 BUTTON *newsbox_title_button();
 BUTTON *newsbox_button(int n);  // news button 0..2 of the last layout, or null
-
-// --- handlers
-int32_t image_wrap_bg_btn(BUTTON *b, int32_t msg);
-int32_t script_do_handle_btn(BUTTON *b, int32_t msg);

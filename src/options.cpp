@@ -30,6 +30,20 @@
 #include "src/touch_setup.h"
 #include "src/zombies.h"
 
+// Used before their definitions below.
+static void options_layout();
+static int32_t btn_settings_checkmark(BUTTON *b, int32_t msg);
+static int32_t btn_set_display_mode(BUTTON *b, int32_t msg);
+static int32_t btn_change_size(BUTTON *b, int32_t msg);
+static int32_t btn_settings_vsync(BUTTON *b, int32_t msg);
+static int32_t btn_sound_slider(BUTTON *b, int32_t msg);
+static int32_t btn_music_slider(BUTTON *b, int32_t msg);
+static int32_t btn_slider_check(BUTTON *b, int32_t msg);
+static int32_t btn_music_slider_check(BUTTON *b, int32_t msg);
+static void remap_layout();
+static int32_t btn_joy_select(BUTTON *b, int32_t msg);
+static int32_t btn_reset(BUTTON *b, int32_t msg);
+
 namespace {
 
 STATE *back_ = nullptr;     // where the settings screen's back button leads; null the title
@@ -296,7 +310,7 @@ void options_reset() {
 int remap_selected_player() { return selected_player; }
 BUTTON *remap_listening() { return listening_; }
 
-void options_layout() {
+static void options_layout() {
     main_buttons_start();
     BUTTON *nav = main_common_page_setup("SETTINGS", nullptr);
     if (nav) nav->callback = btn_options_back;
@@ -356,19 +370,19 @@ void options_layout() {
     }
 }
 
-int32_t btn_settings_checkmark(BUTTON *b, int32_t msg) { return main_btn_checkmark(b, msg); }
+static int32_t btn_settings_checkmark(BUTTON *b, int32_t msg) { return main_btn_checkmark(b, msg); }
 
-int32_t btn_set_display_mode(BUTTON *b, int32_t msg) {
+static int32_t btn_set_display_mode(BUTTON *b, int32_t msg) {
     if (msg == BUTTON_MSG_CLICK && b) main_set_fullscreen(b->id);
     return main_btn_framed(b, msg);
 }
 
-int32_t btn_change_size(BUTTON *b, int32_t msg) {
+static int32_t btn_change_size(BUTTON *b, int32_t msg) {
     if (msg == BUTTON_MSG_CLICK) main_next_window_size();
     return main_btn_framed(b, msg);
 }
 
-int32_t btn_settings_vsync(BUTTON *b, int32_t msg) {
+static int32_t btn_settings_vsync(BUTTON *b, int32_t msg) {
     const int32_t r = main_btn_checkmark(b, msg);
     if (msg == BUTTON_MSG_CLICK) {
         zov_enable_vsync(settings[SET_VSYNC]);
@@ -377,12 +391,12 @@ int32_t btn_settings_vsync(BUTTON *b, int32_t msg) {
     return r;
 }
 
-int32_t btn_audio_slider(BUTTON *b, int32_t msg) {
+static int32_t btn_audio_slider(BUTTON *b, int32_t msg) {
     int changed = 0;
     return b ? slider_changed(b, msg, &changed) : 0;
 }
 
-int32_t btn_sound_slider(BUTTON *b, int32_t msg) {
+static int32_t btn_sound_slider(BUTTON *b, int32_t msg) {
     if (!b) return 0;
     if (msg == BUTTON_MSG_INIT && session.touch_controls) b->no_click_through = 1;
     int changed = 0;
@@ -396,7 +410,7 @@ int32_t btn_sound_slider(BUTTON *b, int32_t msg) {
     return r;
 }
 
-int32_t btn_music_slider(BUTTON *b, int32_t msg) {
+static int32_t btn_music_slider(BUTTON *b, int32_t msg) {
     if (!b) return 0;
     if (msg == BUTTON_MSG_UPDATE) {
         music_tick(b, msg);
@@ -405,7 +419,7 @@ int32_t btn_music_slider(BUTTON *b, int32_t msg) {
     return btn_audio_slider(b, msg);
 }
 
-int32_t btn_slider_check(BUTTON *b, int32_t msg) {
+static int32_t btn_slider_check(BUTTON *b, int32_t msg) {
     if (!b) return 0;
     int32_t *cell = static_cast<int32_t *>(b->data);
     if (msg == BUTTON_MSG_INIT && session.touch_controls) b->no_click_through = 1;
@@ -423,12 +437,12 @@ int32_t btn_slider_check(BUTTON *b, int32_t msg) {
     return main_btn_framed(b, msg);
 }
 
-int32_t btn_music_slider_check(BUTTON *b, int32_t msg) {
+static int32_t btn_music_slider_check(BUTTON *b, int32_t msg) {
     if (b) music_tick(b, msg);
     return btn_slider_check(b, msg);
 }
 
-void remap_layout() {
+static void remap_layout() {
     listening_ = nullptr;
     listentime = now();
     main_buttons_start();
@@ -500,7 +514,7 @@ int32_t btn_keymap(BUTTON *b, int32_t msg) {
     }
 }
 
-int32_t btn_joy_select(BUTTON *b, int32_t msg) {
+static int32_t btn_joy_select(BUTTON *b, int32_t msg) {
     if (!b) return 0;
     static char caption[32];
     switch (msg) {
@@ -533,7 +547,7 @@ int32_t btn_joy_select(BUTTON *b, int32_t msg) {
     }
 }
 
-int32_t btn_reset(BUTTON *b, int32_t msg) {
+static int32_t btn_reset(BUTTON *b, int32_t msg) {
     if (msg == BUTTON_MSG_CLICK) {
         tone_reset();
         main_controls_setup_default_mappings();

@@ -17,24 +17,9 @@ constexpr int REMAP_LISTEN_DELAY = 6;     // ticks before a listening button tak
 // --- module state (tests)
 void options_reset();
 
-// --- layouts
-void options_layout();
-void remap_layout();
-
 // --- reading (tests)
 int remap_selected_player();
 BUTTON *remap_listening();
 
 // --- handlers
-int32_t btn_settings_checkmark(BUTTON *b, int32_t msg);
-int32_t btn_set_display_mode(BUTTON *b, int32_t msg);
-int32_t btn_change_size(BUTTON *b, int32_t msg);
-int32_t btn_settings_vsync(BUTTON *b, int32_t msg);
-int32_t btn_audio_slider(BUTTON *b, int32_t msg);
-int32_t btn_sound_slider(BUTTON *b, int32_t msg);
-int32_t btn_music_slider(BUTTON *b, int32_t msg);
-int32_t btn_slider_check(BUTTON *b, int32_t msg);
-int32_t btn_music_slider_check(BUTTON *b, int32_t msg);
 int32_t btn_keymap(BUTTON *b, int32_t msg);
-int32_t btn_joy_select(BUTTON *b, int32_t msg);
-int32_t btn_reset(BUTTON *b, int32_t msg);

@@ -118,7 +118,8 @@ void pets_reset() { hop_tick = -1; }
 
 int pet_bank_type_count(int pet) { return bank_of(pet).pets; }
 
-int32_t pet_first_sprite(const CHARACTER *c) {
+// The pet's cell 0; -1 when its bank has none
+static int32_t pet_first_sprite(const CHARACTER *c) {
     if (!c) return -1;
     const PET_BANK &bank = bank_of(c->pet);
     if (bank.pets <= 0) return -1;
@@ -211,7 +212,7 @@ void pet_walk(THING *t) {
 
 // ---------------------------------------------------------------- drawing
 
-void pet_weapon_draw(THING *t, int from_behind, int row) {
+static void pet_weapon_draw(THING *t, int from_behind, int row) {
     if (!t) return;
     const int32_t w = human_weapon(t);
     if (!w) return;

@@ -29,9 +29,7 @@ void pet_walk(THING *t);   // in place of the human walk
 
 // --- drawing, the pen at the thing
 void pet_draw(THING *t, int row);
-void pet_weapon_draw(THING *t, int from_behind, int row);
 void pet_char_draw_head(CHARACTER *c, int big, int flip);
 
 // --- banks
 int pet_bank_type_count(int pet);  // pets in the bank of that pet value
-int32_t pet_first_sprite(const CHARACTER *c);  // the pet's cell 0; -1 when its bank has none

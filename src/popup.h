@@ -19,5 +19,4 @@ void (*popup_layout_func())();
 
 // --- the pre-mission screen (src/premission.cpp)
 void premission_reset();  // tests: no countdown
-void premission_countdown();
 int premission_countdown_left();

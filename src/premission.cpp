@@ -18,6 +18,9 @@
 #include "src/scripting.h"
 #include "src/team.h"
 
+// Used before its definition below.
+static void premission_countdown();
+
 namespace {
 
 int countdown = 0;          // ticks left before the segue; 0 not started
@@ -95,7 +98,7 @@ void premission_reset() {
 
 // The start command both clicks the start arrow and reaches the update's own
 // check: one check a tick, none once the countdown runs.
-void premission_countdown() {
+static void premission_countdown() {
     const int32_t now = zov_ticks.load();
     if (countdown > 0 || checked_tick == now) return;
     checked_tick = now;

@@ -13,7 +13,9 @@
 namespace {
 constexpr int32_t RULED_OUT = -1000;  // a choice out for the rest of the mission
 
-REGIONDEF region;  // kept across games: the boot script defines the first region
+// Zeroed by regiondef_init (the scripts' region word starts a new one); kept
+// across games: the boot script defines the first region.
+REGIONDEF region;
 // The working copy lives in the game record's per-mission block.
 REGION_MISSION &mission = game.mission.region_pick;
 bool choice_refused = false;  // the last choice added was refused

@@ -36,6 +36,10 @@
 #include "src/roadmsg.h"
 #include "src/thing.h"
 
+// Used before their definitions below.
+static int road_is_rough();
+static void road_layout();
+
 ROAD_DATA *road_data = nullptr;
 ROAD_DATA *parallax = nullptr;
 float trip_position = 0;
@@ -512,7 +516,8 @@ int road_rain_count(float w) {
 // The remainder is taken non-negative, so a trip past 0 still indexes the ring.
 int road_renewal_slot(int32_t a) { return 15 - (a & 15); }
 
-int road_is_rough() {
+// The tile under the car is rough
+static int road_is_rough() {
     if (!road_data) return 0;
     const int64_t a = static_cast<int64_t>(std::trunc(3.0 * trip_position / 64 - 2));
     const ROAD_SLOT &s = road_data->layers[0].slots[15 - (a & 15)];
@@ -533,7 +538,8 @@ void road_renew_layers() {
     }
 }
 
-void road_layout() {
+// The road's button screen
+static void road_layout() {
     if (session.main_event_pause != 0) return;
     main_state_reset_stack();
     main_buttons_start();

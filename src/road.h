@@ -32,6 +32,8 @@ struct ROAD_DATA {
     float target_x, target_y;  // where the wobble heads
 };
 
+// Allocated at the road's first entry and filled afresh at every entry
+// (driving_state_init); freed once at exit.
 extern ROAD_DATA *road_data;
 extern ROAD_DATA *parallax;  // the same block, for reading the layers
 extern float trip_position;  // road distance left
@@ -52,6 +54,4 @@ float road_speed();                       // this tick's road speed
 int road_y0(int scaled_height);           // the scenery's pen height
 int road_rain_count(float weather);       // drops to spawn this tick (random for light rain)
 int road_renewal_slot(int32_t a);         // slot that scrolled out for ring position a
-int road_is_rough();                      // the tile under the car is rough
 void road_renew_layers();                 // renews the slots that scrolled out at this position
-void road_layout();                       // the road's button screen

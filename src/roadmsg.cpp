@@ -26,6 +26,10 @@
 #include "src/team.h"
 #include "src/sounds.h"
 
+// Used before their definitions below.
+static void char_text_clr(int32_t charid, float *rgb);
+static void team_draw_event_icon(int32_t icon, BUTTON *b);
+
 CHARBLURBS charblurbs;
 
 namespace {
@@ -193,7 +197,7 @@ void team_set_last_blurb_icon(int32_t value) { last_blurb()->icon = value; }
 void team_set_last_blurb_tab(int32_t value) { last_blurb()->tab = static_cast<uint8_t>(value); }
 void team_set_last_blurb_dur(int32_t value) { last_blurb()->duration = value; }
 void team_set_last_blurb_flash(int32_t value) { last_blurb()->flash = value; }
-void team_set_last_blurb_mode(int32_t value) { last_blurb()->mode = static_cast<uint8_t>(value); }
+static void team_set_last_blurb_mode(int32_t value) { last_blurb()->mode = static_cast<uint8_t>(value); }
 void team_set_last_blurb_text(const char *text) {
     copy_cut(last_blurbtxt, text, 79);
     copy_cut(last_blurb()->text, text, 119);
@@ -417,14 +421,15 @@ int32_t btn_blurb(BUTTON *b, int32_t msg) {
     }
 }
 
-void char_text_clr(int32_t charid, float *rgb) {
+static void char_text_clr(int32_t charid, float *rgb) {
     const double a = static_cast<double>((static_cast<int64_t>(charid) * 75) % 360);
     rgb[0] = 0.7f + 0.3f * sine_lookup(a);
     rgb[1] = 0.7f + 0.3f * sine_lookup(a + 120);
     rgb[2] = 0.7f + 0.3f * sine_lookup(a + 240);
 }
 
-void team_draw_event_icon(int32_t icon, BUTTON *b) {
+// Draws at the pen.
+static void team_draw_event_icon(int32_t icon, BUTTON *b) {
     const int c = clamp_icon(icon);
     if (c == 0) return;
     const TURTLE saved = turtle;

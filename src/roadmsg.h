@@ -37,6 +37,8 @@ struct CHARBLURBS {
     BLURB slots[BLURB_SLOTS];
 };
 
+// Cleared by team_clear_blurbs: as the road is entered and at the first
+// blurb layout. Lives until exit.
 extern CHARBLURBS charblurbs;
 
 // --- module state (tests)
@@ -52,7 +54,6 @@ void team_set_last_blurb_icon(int32_t value);
 void team_set_last_blurb_tab(int32_t value);
 void team_set_last_blurb_dur(int32_t value);
 void team_set_last_blurb_flash(int32_t value);
-void team_set_last_blurb_mode(int32_t value);
 void team_set_last_blurb_text(const char *text);
 const char *team_get_last_blurb_text();
 void team_clear_blurbs();
@@ -69,5 +70,3 @@ int team_blurb_slot_count();
 void team_layout_blurbs(int flag);  // flag: the road without a party (theme 4)
 void team_update_blurbs();          // once a road tick
 int32_t btn_blurb(BUTTON *b, int32_t msg);
-void char_text_clr(int32_t charid, float *rgb);
-void team_draw_event_icon(int32_t icon, BUTTON *b);  // at the pen

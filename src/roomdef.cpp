@@ -41,6 +41,9 @@ legend_plot_fn legend_plots[LEGEND_PLOT_COUNT] = {plot_walltop, plot_wallside, p
                                                   plot_stairs,  plot_shelf,    plot_default};
 
 namespace {
+// Emptied by roomdef_free_all (start-up's roomdef_init, the scripts'
+// free-all-rooms and $load-rooms, the room editor's entry) and filled by the
+// room-file reader; the records own their layouts. Lives until exit.
 ROOMDEF table[ROOMDEF_MAX];
 int current_slot = 0;  // where the reader's commands go; kept between parses
 

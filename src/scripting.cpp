@@ -30,6 +30,9 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 
+// Used before its definition below.
+static int script_load(const char *path);
+
 namespace {
 
 fs_system script_sys;   // the game's one system; lives from start-up to exit
@@ -338,7 +341,8 @@ int script_inner_eval(const char *text) {
     return script_do(text);
 }
 
-int script_load(const char *path) {
+// "SCRIPT LOAD " and the path, then the prelude's $load
+static int script_load(const char *path) {
     std::vector<char> buf(SCRIPT_TEXT_MAX);
     if (!format_whole(buf.data(), SCRIPT_TEXT_MAX, "script_load", "\"SCRIPT LOAD \" type \"%s\" dup print $load\n",
                       path ? path : ""))
@@ -499,6 +503,12 @@ void script_reg_accessor_ex(const char *name, int32_t offset, char width, int32_
 
 void script_reg_accessor(const char *name, int32_t offset, char width, int32_t user) {
     script_reg_accessor_ex(name, offset, width, user, 0, 0);
+}
+
+void script_reg_accessors(const SCRIPT_ACCESSOR *rows, size_t count, int32_t user) {
+    for (size_t i = 0; i < count; ++i)
+        script_reg_accessor_ex(rows[i].name, static_cast<int32_t>(rows[i].offset), rows[i].width, user, rows[i].lo,
+                               rows[i].hi);
 }
 
 // ---------------------------------------------------------------- developer

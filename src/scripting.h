@@ -34,7 +34,6 @@ int script_do_input(const char *text);          // prompt flag unchanged
 int script_do(const char *text);                // no prompt for this text
 int scriptf_do(const char *format, ...) __attribute__((format(printf, 1, 2)));  // at most 8,191 bytes, else refused
 int script_inner_eval(const char *text);        // while running: only queued as the next input
-int script_load(const char *path);              // "SCRIPT LOAD " and the path, then the prelude's $load
 int script_compile_it(const char *name, const char *body);       // ": name body ; "
 int script_compile_it_once(const char *name, const char *body);  // refused when the name exists on top of the search order
 
@@ -60,6 +59,14 @@ void script_register_const_string(const char *text, const char *name);
 // --- field accessors: "name!" ( value record -- ) and "name@" ( record -- value )
 void script_reg_accessor_ex(const char *name, int32_t offset, char width, int32_t user, int32_t lo, int32_t hi);
 void script_reg_accessor(const char *name, int32_t offset, char width, int32_t user);
+// A vocabulary's accessors as a table: one row a field.
+struct SCRIPT_ACCESSOR {
+    const char *name;
+    size_t offset;
+    char width;              // of the offset word the pair compiles over
+    int32_t lo = 0, hi = 0;  // the range the setter clamps to; both 0: none
+};
+void script_reg_accessors(const SCRIPT_ACCESSOR *rows, size_t count, int32_t user);
 // The bodies the generator compiles for one field.
 void script_accessor_text(int32_t offset, char width, int32_t user, int32_t lo, int32_t hi, std::string *setter,
                           std::string *getter);

@@ -53,6 +53,11 @@
 #include "src/thing.h"
 #include "src/weapons.h"
 
+// Used before their definitions below.
+static void script_pop_rgb(fs_system *sys, float *r, float *g, float *b);
+static void script_push_rgb(fs_system *sys, float r, float g, float b);
+static void script_pop_xy(fs_system *sys, float *x, float *y);
+
 namespace {
 
 constexpr int TRUNK_LOOT_KINDS = 8;
@@ -604,17 +609,19 @@ const fs_func_row script_last_words[] = {
 };
 const size_t script_last_word_count = std::size(script_last_words);
 
-void script_pop_rgb(fs_system *sys, float *r, float *g, float *b) {
+// Pops b, g, r
+static void script_pop_rgb(fs_system *sys, float *r, float *g, float *b) {
     *b = static_cast<float>(fs_pop_float(sys));
     *g = static_cast<float>(fs_pop_float(sys));
     *r = static_cast<float>(fs_pop_float(sys));
 }
-void script_push_rgb(fs_system *sys, float r, float g, float b) {
+static void script_push_rgb(fs_system *sys, float r, float g, float b) {
     fs_push_float(sys, r);
     fs_push_float(sys, g);
     fs_push_float(sys, b);
 }
-void script_pop_xy(fs_system *sys, float *x, float *y) {
+// Pops y, x
+static void script_pop_xy(fs_system *sys, float *x, float *y) {
     *y = static_cast<float>(fs_pop_float(sys));
     *x = static_cast<float>(fs_pop_float(sys));
 }

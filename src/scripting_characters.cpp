@@ -423,10 +423,9 @@ const fs_int_row constants[] = {
 };
 static_assert(std::size(constants) + STAT_COUNT == 52);
 
-struct ACCESSOR { const char *name; size_t offset; char width; int32_t lo, hi; };
 #define F(name, field, width) {name, offsetof(CHARACTER, field), width, 0, 0}
 #define FC(name, field, width, lo, hi) {name, offsetof(CHARACTER, field), width, lo, hi}
-const ACCESSOR accessors[] = {
+const SCRIPT_ACCESSOR accessors[] = {
     F(".weapona", weapona, 'i'),
     F(".weaponb", weaponb, 'i'),
     F(".weaponc", weaponc, 'i'),
@@ -537,7 +536,7 @@ const ACCESSOR accessors[] = {
     F(".main_events", main_events, 'h'),
     FC(".carrying.slot_count", carrying.slot_count, 'c', 0, 3),
 };
-const ACCESSOR last_accessors[] = {
+const SCRIPT_ACCESSOR last_accessors[] = {
     F(".use_info", use_info, 'i'),
 };
 #undef F
@@ -545,18 +544,12 @@ const ACCESSOR last_accessors[] = {
 static_assert(std::size(accessors) + STAT_COUNT + std::size(last_accessors) == 123);
 
 #define M(name, field, width) {name, offsetof(CHARACTER_MOD, field), width, 0, 0}
-const ACCESSOR mod_accessors[] = {
+const SCRIPT_ACCESSOR mod_accessors[] = {
     M(".desc", desc, '$'),        M(".tags", tags, '$'),       M(".icon", icon, 'c'),
     M(".handler", handler, 'h'),  M(".animate", animate, 'h'), M(".command", command, 'h'),
     M(".main_events", main_events, 'h'),
 };
 #undef M
-
-void register_accessors(const ACCESSOR *rows, size_t n, int32_t user) {
-    for (size_t i = 0; i < n; ++i)
-        script_reg_accessor_ex(rows[i].name, static_cast<int32_t>(rows[i].offset), rows[i].width, user, rows[i].lo,
-                               rows[i].hi);
-}
 
 // --- modifiers
 
@@ -644,7 +637,7 @@ CHARACTER *script_char_pop_from_valid_id(fs_system *sys) {
 void script_characters(fs_system *sys) {
     fs_register_funcs(sys, words);
     fs_register_ints(sys, constants);
-    register_accessors(accessors, std::size(accessors), USER_CHARACTER);
+    script_reg_accessors(accessors, std::size(accessors), USER_CHARACTER);
     for (int s = 0; s < STAT_COUNT; ++s) {
         std::string name = chara_stat_name(s);
         script_reg_accessor_ex(("." + name).c_str(), static_cast<int32_t>(offsetof(CHARACTER, stats) + s), 'c',
@@ -652,13 +645,13 @@ void script_characters(fs_system *sys) {
         for (char &ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         script_register_const(s, ("STAT_" + name).c_str());
     }
-    register_accessors(last_accessors, std::size(last_accessors), USER_CHARACTER);
+    script_reg_accessors(last_accessors, std::size(last_accessors), USER_CHARACTER);
 }
 
 void script_modifiers(fs_system *sys) {
     script_do("voc{ statmod");
     fs_register_funcs(sys, mod_words);
     script_register_const(CHARACTER_MOD_COUNT, "CHARACTER_MOD_COUNT");
-    register_accessors(mod_accessors, std::size(mod_accessors), USER_MOD);
+    script_reg_accessors(mod_accessors, std::size(mod_accessors), USER_MOD);
     script_do("}");
 }

@@ -13,7 +13,4 @@ struct PARTICLE;
 PARTICLE *script_newest_typed_message();        // the particle of the last msgtickxy2, or null
 
 // --- values the other vocabularies exchange with scripts
-void script_pop_rgb(fs_system *sys, float *r, float *g, float *b);  // pops b, g, r
-void script_push_rgb(fs_system *sys, float r, float g, float b);
-void script_pop_xy(fs_system *sys, float *x, float *y);             // pops y, x
 void script_push_xy(fs_system *sys, float x, float y);

@@ -290,15 +290,9 @@ const fs_func_row words[] = {
 };
 static_assert(std::size(words) == 48);
 
-struct ACCESSOR {
-    const char *name;
-    size_t offset;
-    char width;
-    int32_t lo, hi;
-};
 // Handles are 32-bit words; the byte fields read signed as scripts expect,
 // but the map ids and destinations of links read unsigned (maps 128..199).
-const ACCESSOR accessors[] = {
+const SCRIPT_ACCESSOR accessors[] = {
     {".tile_cyoa", offsetof(TILE, tile_cyoa), 'i', 0, 0},
     {".tile_events", offsetof(TILE, tile_events), 'i', 0, 0},
     {".id", offsetof(TILE, id), 'c', 0, TILE_COUNT - 1},
@@ -445,9 +439,7 @@ void script_map(fs_system *sys) {
     script_do("voc{ map");
     fs_register_ints(sys, constants);
     fs_register_funcs(sys, words);
-    for (const ACCESSOR &a : accessors) {
-        script_reg_accessor_ex(a.name, static_cast<int32_t>(a.offset), a.width, FORTH_USERTYPE_TILE, a.lo, a.hi);
-    }
+    script_reg_accessors(accessors, std::size(accessors), FORTH_USERTYPE_TILE);
     // Map ids and link destinations read back unsigned (the later words hide
     // the accessors'); writes keep the low byte.
     fs_register_funcs(sys, unsigned_getters);

@@ -19,6 +19,10 @@
 #include "src/main_services.h"
 #include "src/scripting.h"
 
+// Used before their definitions below.
+static int32_t animtype_particle_update(PARTICLE *p);
+static int32_t alpha3_particle_draw(PARTICLE *p);
+
 namespace {
 
 constexpr int32_t USER_PARTICLE = 6;  // PARTICLE values
@@ -79,13 +83,9 @@ const char *const word_aliases[] = {
     ": animtype p animtype ; ",
 };
 
-struct FIELD {
-    const char *name;  // without the dot
-    size_t offset;
-    char width;
-};
 #define F(name, field, width) {name, offsetof(PARTICLE, field), width}
-const FIELD fields[] = {
+// Names without the dot: the aliases over the current record take them bare.
+const SCRIPT_ACCESSOR fields[] = {
     F("spriteid", spriteid, 'i'),
     F("ticks", ticks, 'i'),
     F("wait", wait, 'i'),
@@ -136,7 +136,8 @@ int32_t snowtype_particle_update(PARTICLE *p) {
     return 0;
 }
 
-int32_t animtype_particle_update(PARTICLE *p) {
+// Accelerating, then frames .info .. .info + .frames - 1
+static int32_t animtype_particle_update(PARTICLE *p) {
     particle_update_accel3(p);
     int32_t c = p->state;
     if (p->ticks + 1 == p->total_ticks) {
@@ -150,7 +151,8 @@ int32_t animtype_particle_update(PARTICLE *p) {
     return 0;
 }
 
-int32_t alpha3_particle_draw(PARTICLE *p) {
+// Faded alpha; the map's light when .global_colour
+static int32_t alpha3_particle_draw(PARTICLE *p) {
     const float f = particle_pre_draw_and_fade(p);
     turtle.a *= f;
     if (p->global_colour) game_set_turtle_lighting_for_pos(p->pos_x, p->pos_y);
@@ -184,7 +186,7 @@ void script_particles(fs_system *sys) {
     fs_register_funcs(sys, natives);
     // Writes of the sprite stay within the sprites loaded by now.
     const int32_t last_sprite = std::max(sprite_count() - 1, 0);
-    for (const FIELD &f : fields) {
+    for (const SCRIPT_ACCESSOR &f : fields) {
         const std::string dot = std::string(".") + f.name;
         const auto offset = static_cast<int32_t>(f.offset);
         if (f.offset == offsetof(PARTICLE, spriteid)) {
@@ -196,6 +198,6 @@ void script_particles(fs_system *sys) {
         }
     }
     for (const char *alias : word_aliases) script_do(alias);
-    for (const FIELD &f : fields) scriptf_do(": %s@ p .%s@ ; : %s! p .%s! ; ", f.name, f.name, f.name, f.name);
+    for (const SCRIPT_ACCESSOR &f : fields) scriptf_do(": %s@ p .%s@ ; : %s! p .%s! ; ", f.name, f.name, f.name, f.name);
     script_do("}");
 }

@@ -16,6 +16,4 @@ PARTICLE *particle_pop(fs_system *sys);  // a ring slot, else the zeroed dummy, 
 
 // --- hooks (particle_fn_register)
 int32_t snowtype_particle_update(PARTICLE *p);  // accelerating, then a random sideways drift
-int32_t animtype_particle_update(PARTICLE *p);  // accelerating, then frames .info .. .info + .frames - 1
-int32_t alpha3_particle_draw(PARTICLE *p);      // faded alpha; the map's light when .global_colour
 int32_t additive3_particle_draw(PARTICLE *p);   // faded into the colour, additive; no map light

@@ -212,13 +212,9 @@ const fs_func_row last_words[] = {
     {".with_thing!", word_with_thing, 0},
 };
 
-struct FIELD {
-    const char *name;  // without the dot
-    size_t offset;
-    char width;
-};
 #define F(name, field, width) {name, offsetof(SYNTH_EFFECT_STATE, field), width}
-const FIELD fields[] = {
+// Names without the dot: the aliases over the current record take them bare.
+const SCRIPT_ACCESSOR fields[] = {
     F("sync_wait", sync_wait, 'i'),
     F("freq", freq, 'f'),
     F("freq2", freq2, 'f'),
@@ -277,12 +273,12 @@ void script_synth(fs_system *sys) {
     fs_register_funcs(sys, first_words);
     // Every accessor before any alias: the accessors compile over the global
     // i@ and i!, which the aliases of the field i hide from then on.
-    for (const FIELD &f : fields) {
+    for (const SCRIPT_ACCESSOR &f : fields) {
         const std::string dot = std::string(".") + f.name;
         if (f.offset == offsetof(SYNTH_EFFECT_STATE, sync_wait)) fs_register_funcs(sys, sync_words);
         else script_reg_accessor(dot.c_str(), static_cast<int32_t>(f.offset), f.width, USER_FX);
     }
-    for (const FIELD &f : fields) scriptf_do(": %s@ fx .%s@ ; : %s! fx .%s! ; ", f.name, f.name, f.name, f.name);
+    for (const SCRIPT_ACCESSOR &f : fields) scriptf_do(": %s@ fx .%s@ ; : %s! fx .%s! ; ", f.name, f.name, f.name, f.name);
     for (const NOTE &n : notes) script_register_const_float(n.hz, n.name);
     script_do("voc{ base");
     for (const fs_func_row &row : starters) {

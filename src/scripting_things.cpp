@@ -835,10 +835,9 @@ const fs_int_row constants[] = {
 };
 static_assert(std::size(constants) == 48);
 
-struct ACCESSOR { const char *name; size_t offset; char width; };
 #define F(name, field, width) {name, offsetof(THING, field), width}
 // After .fx, which the native pair above stands for.
-const ACCESSOR accessors[] = {
+const SCRIPT_ACCESSOR accessors[] = {
     F(".spriteid", spriteid, '2'),
     F(".uncentered", uncentered, 'c'),
     F(".flip", flip, 'c'),
@@ -1048,17 +1047,7 @@ const ACCESSOR accessors[] = {
 #undef F
 static_assert(std::size(accessors) + 1 == 206, "206 pairs with .fx");
 
-// The storage the accessor table shares, as the scripts see it.
-static_assert(offsetof(THING, zomb.state) == offsetof(THING, ai.state));
-static_assert(offsetof(THING, data.vehicle_state.chassis) == offsetof(THING, data.weapon_state.hint));
-static_assert(offsetof(THING, data.vehicle_state.chassis_max) == offsetof(THING, data.weapon_state.info));
-static_assert(offsetof(THING, data.vehicle_state.engine) == offsetof(THING, data.weapon_state.frame));
-static_assert(offsetof(THING, data.vehicle_state.engine_max) == offsetof(THING, data.weapon_state.frame) + 1);
-static_assert(offsetof(THING, data.vehicle_state.armour) == offsetof(THING, data.weapon_state.val));
-static_assert(offsetof(THING, data.vehicle_state.carspeed_max) == offsetof(THING, data.weapon_state.val) + 3);
-static_assert(offsetof(THING, data.vehicle_state.repair) == offsetof(THING, data.weapon_state.scale));
-static_assert(offsetof(THING, data.vehicle_state.mpg) == offsetof(THING, data.weapon_state.user));
-static_assert(offsetof(THING, openable) == offsetof(THING, itemtype) + sizeof(THING::itemtype));
+// The storage the accessor table shares is pinned beside THING in thing.h.
 
 const fs_func_row fx_words[] = {
     {".fx!", word_fx_set, 0},
@@ -1095,6 +1084,5 @@ void script_things(fs_system *sys) {
     fs_register_funcs(sys, words);
     fs_register_ints(sys, constants);
     fs_register_funcs(sys, fx_words);
-    for (const ACCESSOR &a : accessors)
-        script_reg_accessor(a.name, static_cast<int32_t>(a.offset), a.width, FORTH_USERTYPE_THING);
+    script_reg_accessors(accessors, std::size(accessors), FORTH_USERTYPE_THING);
 }

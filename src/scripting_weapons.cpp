@@ -181,13 +181,8 @@ const fs_int_row constants[] = {
     {"WEAPON_COUNT", WEAPON_COUNT},
 };
 
-struct FIELD {
-    const char *name;
-    size_t offset;
-    char width;  // of the offset word the pair compiles over
-};
 #define F(name, field, width) {name, offsetof(WEAPON_INFO, field), width}
-const FIELD fields[] = {
+const SCRIPT_ACCESSOR fields[] = {
     F("melee_thrown_handler", melee_thrown_handler, 'h'),
     F("wielder_handler", wielder_handler, 'h'),
     F("glow", glow, 'c'),
@@ -297,6 +292,6 @@ void script_weapon_config(fs_system *sys) {
     fs_register_funcs(sys, words);
     fs_register_ints(sys, constants);
     // User index 0: no type check, and the offset words above do the rest.
-    for (const FIELD &f : fields) script_reg_accessor(f.name, static_cast<int32_t>(f.offset), f.width, 0);
+    script_reg_accessors(fields, std::size(fields), 0);
     script_do("}");
 }

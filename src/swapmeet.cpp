@@ -27,6 +27,12 @@
 #include "src/thing.h"
 #include "src/weapons.h"
 
+// Used before their definitions below.
+static void swapmeet_tab_layout();
+static void swapmeet_internal_layout_ex(int locked);
+static void do_mission_options_state();
+static void swapmeet_swap_weapon_slots_btn(BUTTON *first, BUTTON *second);
+
 namespace {
 
 BUTTON *src_btn = nullptr;
@@ -170,16 +176,17 @@ void swapmeet_layout() {
     main_set_default_back_button(main_tabscreen_start_btn);
 }
 
-void swapmeet_tab_layout() { swapmeet_internal_layout_ex(0); }
+// The slot grid
+static void swapmeet_tab_layout() { swapmeet_internal_layout_ex(0); }
 void swapmeet_tab_locked() { swapmeet_internal_layout_ex(1); }
 
-void do_mission_options_state() {
+static void do_mission_options_state() {
     main_state_pop();
     main_options_set_return_override(&game_running_mission_state);
     main_state_switch(&options_state);
 }
 
-void swapmeet_internal_layout_ex(int locked) {
+static void swapmeet_internal_layout_ex(int locked) {
     const int n = team_count_loc_ex(LOCATION_MISSION, 1);
     src_btn = nullptr;
     main_tabscreen_blank_tab_layout();
@@ -242,7 +249,7 @@ int32_t weapon_picker_btn(BUTTON *b, int32_t msg) {
     }
 }
 
-void swapmeet_swap_weapon_slots_btn(BUTTON *first, BUTTON *second) {
+static void swapmeet_swap_weapon_slots_btn(BUTTON *first, BUTTON *second) {
     CHARACTER *A = member(first), *B = member(second);
     if (!A || !B) return;
     const int a = first->id, b = second->id;

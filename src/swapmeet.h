@@ -18,11 +18,7 @@ int swapmeet_last_tab();
 
 // --- layouts
 void swapmeet_layout();       // the team pop-up: "Team", "Swap Meet", "Status"
-void swapmeet_tab_layout();   // the slot grid
 void swapmeet_tab_locked();   // the same grid, every slot disabled
-void swapmeet_internal_layout_ex(int locked);
-void do_mission_options_state();
 
 // --- slots: id = the slot, link = the member's CHARACTER, tag = its no-drop flag
 int32_t weapon_picker_btn(BUTTON *b, int32_t msg);
-void swapmeet_swap_weapon_slots_btn(BUTTON *first, BUTTON *second);

@@ -27,6 +27,9 @@
 #include "src/weapons.h"
 #include "src/zombies.h"
 
+// Used before its definition below.
+static void thing_particle_hooks_register();
+
 THING things[THING_SLOTS];
 THING_INFO thing_info_[THING_TYPES];
 THING *last_thing = nullptr;
@@ -552,7 +555,8 @@ int32_t game_update_float_text(PARTICLE *p) {
     return 0;
 }
 
-void thing_particle_hooks_register() {
+// Run once the particle table is cleared.
+static void thing_particle_hooks_register() {
     particle_fn_register(smoke_particle_update);
     particle_fn_register(water_particle_update);
     particle_fn_register(game_shatter_particle_update);

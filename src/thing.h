@@ -373,6 +373,10 @@ struct THING_INFO {
     THING_ACTION_FN action;
 };
 
+// Zeroed by game_things_init when a mission starts, when the title world is
+// set up and when the intro starts; the thing module owns the slots, which
+// thing_new hands out and thing_free gives back. The type actions are set
+// again by the same call.
 extern THING things[THING_SLOTS];
 extern THING_INFO thing_info_[THING_TYPES];
 extern THING *last_thing;     // made by the last thing_new, or null
@@ -431,7 +435,6 @@ int32_t smoke_particle_update(PARTICLE *p);
 int32_t water_particle_update(PARTICLE *p);
 int32_t game_shatter_particle_update(PARTICLE *p);
 int32_t game_update_float_text(PARTICLE *p);
-void thing_particle_hooks_register();  // once the particle table is cleared
 
 // --- getting in and out
 int thing_get_in(THING *t, int32_t container_id);  // 1 when in

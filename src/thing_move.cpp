@@ -20,6 +20,9 @@
 #include "src/thing.h"
 #include "src/tiledef.h"
 
+// Used before its definition below.
+static int32_t thing_handle_overlap_rect(THING *other, void *self);
+
 int32_t active_count = 0;
 int32_t zombie_count = 0;
 
@@ -483,7 +486,8 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     return 0;
 }
 
-int32_t thing_handle_overlap_rect(THING *other, void *data) {
+// Box footprints; always 0
+static int32_t thing_handle_overlap_rect(THING *other, void *data) {
     THING *self = static_cast<THING *>(data);
     if (!other || !self) return 0;
     if (self->typeid_ == THING_PROJECTILE || other->typeid_ == THING_PROJECTILE) return 0;
@@ -739,7 +743,7 @@ VEC2 game_nearest_diff_to_thing_ex(float x, float y, const THING *t, float sx, f
 
 VEC2 game_nearest_diff_to_thing(float x, float y, const THING *t) { return game_nearest_diff_to_thing_ex(x, y, t, 1.0f, 1.0f); }
 
-VEC2 game_nearest_point_on_thing_ex(float x, float y, const THING *t, float sx, float sy) {
+static VEC2 game_nearest_point_on_thing_ex(float x, float y, const THING *t, float sx, float sy) {
     const VEC2 d = game_nearest_diff_to_thing_ex(x, y, t, sx, sy);
     return VEC2{x + d.x, y + d.y};
 }
@@ -837,7 +841,7 @@ void game_rumble_camera(float amount, float decay) {
 
 // ---------------------------------------------------------------- outline drawing
 
-void game_draw_box_ex(float w, float h, int row) {
+static void game_draw_box_ex(float w, float h, int row) {
     SPRITE *s = sprite_get(particles_base_id + 15);
     for (int k = 0; k < 4; ++k) {
         const TURTLE saved = turtle;

@@ -47,7 +47,6 @@ int thing_switch_to_map_pos(THING *t, int mapid, float x, float y);  // negative
 
 // --- contact between things
 int32_t thing_handle_overlap(THING *other, void *self);       // a walk callback; always 0
-int32_t thing_handle_overlap_rect(THING *other, void *self);  // box footprints; always 0
 int thing_dont_hit_party_member(THING *self, THING *other);
 int thing_try_burn(THING *t, float factor);  // 1 when it catches fire
 void try_spread_fire(THING *source, THING *target);
@@ -65,7 +64,6 @@ int32_t game_thing_check_for_nearest(THING *other, void *self);  // records near
 int is_pos_overlap_item(float x, float y, float pad, const THING *t);
 VEC2 game_nearest_diff_to_thing_ex(float x, float y, const THING *t, float sx, float sy);  // 0, 0 inside
 VEC2 game_nearest_diff_to_thing(float x, float y, const THING *t);
-VEC2 game_nearest_point_on_thing_ex(float x, float y, const THING *t, float sx, float sy);
 VEC2 game_nearest_point_on_thing(float x, float y, const THING *t);
 float dist2_to_thing(float x, float y, const THING *t);
 VEC2 thing_get_nearest_point(float x, float y, const THING *t);
@@ -94,7 +92,6 @@ int game_is_current_map_view();           // outside missions always; in one, th
 void game_rumble_camera(float amount, float decay);
 
 // --- outline drawing at the pen, from sprite 15 of the particle sheet
-void game_draw_box_ex(float w, float h, int row);
 void game_draw_box(float w, float h);
 void game_draw_circle_ex(float r, int n, int row);
 void game_draw_circle(float r);

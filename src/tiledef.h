@@ -61,6 +61,8 @@ struct TILEDEF {
 };
 static_assert(offsetof(TILEDEF, tile) == 0);
 
+// Zeroed and filled with the built-in kinds by tiledef_init: at start-up and
+// again when the sheets are reloaded (Ctrl-F2). Lives until exit.
 extern TILEDEF tile_info_[TILE_COUNT];
 
 // --- table

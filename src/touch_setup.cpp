@@ -21,6 +21,11 @@
 #include "src/settings.h"
 #include "src/sounds.h"
 
+// Used before their definitions below.
+static void touch_setup_layout();
+static int32_t btn_swap_side(BUTTON *b, int32_t msg);
+static int32_t btn_stick(BUTTON *b, int32_t msg);
+
 namespace {
 
 struct TEST_DUDE {
@@ -184,7 +189,7 @@ void touch_setup_reset() {
     relayout = reset_pending = false;
 }
 
-void touch_setup_layout() {
+static void touch_setup_layout() {
     relayout = reset_pending = false;
     main_buttons_start();
     stick_init(&touch_stick);
@@ -285,7 +290,7 @@ int32_t btn_touch_config(BUTTON *b, int32_t msg) {
     }
 }
 
-int32_t btn_swap_side(BUTTON *b, int32_t msg) {
+static int32_t btn_swap_side(BUTTON *b, int32_t msg) {
     if (!b) return 0;
     if (msg == BUTTON_MSG_CLICK) {
         if (stick_area) std::swap(b->x, stick_area->x);
@@ -295,7 +300,7 @@ int32_t btn_swap_side(BUTTON *b, int32_t msg) {
     return main_btn_default(b, msg);
 }
 
-int32_t btn_stick(BUTTON *b, int32_t msg) {
+static int32_t btn_stick(BUTTON *b, int32_t msg) {
     if (!b) return 0;
     STICK *s = static_cast<STICK *>(b->data);
     if (s && b->tag2 != side_changes) {

@@ -14,11 +14,7 @@ void touch_setup_reset();
 BUTTON *touch_setup_button_area();
 BUTTON *touch_setup_stick_area();
 
-void touch_setup_layout();
-
 // --- handlers
 int32_t btn_touch_config(BUTTON *b, int32_t msg);  // a touch button dragged inside the button area
-int32_t btn_swap_side(BUTTON *b, int32_t msg);
-int32_t btn_stick(BUTTON *b, int32_t msg);
 int32_t btn_drag_slider(BUTTON *b, int32_t msg);
 int32_t btn_reset_touch(BUTTON *b, int32_t msg);

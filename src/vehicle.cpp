@@ -23,6 +23,11 @@
 #include "src/thing.h"
 #include "src/zombies.h"
 
+// Used before their definitions below.
+static void update_car_lights(THING *car);
+static void car_door_sound(THING *car, int getting_in);
+static PARTICLE *smoke_particle(float x, float y);
+
 namespace {
 
 int32_t door_tick = -1;  // zov_ticks of the last door sound: one a tick
@@ -377,7 +382,7 @@ int32_t item_vehicle_action(THING *car, int32_t code, int32_t other) {
 
 // ---------------------------------------------------------------- pieces
 
-void update_car_lights(THING *car) {
+static void update_car_lights(THING *car) {
     if (!car) return;
     float w = 0.0f, h = 0.0f;
     own_size(car, &w, &h);
@@ -388,7 +393,7 @@ void update_car_lights(THING *car) {
     map_add_dynamic_light(front - (w + 16.0f), car->pos.y, 0.5f * b, 0.0f, 0.0f, 50.0f);
 }
 
-void car_door_sound(THING *car, int getting_in) {
+static void car_door_sound(THING *car, int getting_in) {
     if (!car) return;
     door_tick = zov_ticks.load();
     SYNTH_EFFECT_STATE *fx = thing_sound_noise(car, 100.0f, 100);
@@ -407,7 +412,8 @@ void car_door_sound(THING *car, int getting_in) {
     fx->scale *= 0.5f;
 }
 
-PARTICLE *smoke_particle(float x, float y) {
+// A grey puff, the dummy off the view
+static PARTICLE *smoke_particle(float x, float y) {
     PARTICLE *p = game_particle(x, y, 0);
     p->ticks = 180;
     p->layer = 0;

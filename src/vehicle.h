@@ -19,7 +19,4 @@ void vehicle_drive_to(THING *car, float x, float y);
 int32_t item_vehicle_action(THING *car, int32_t code, int32_t other);
 
 // --- pieces of it
-void update_car_lights(THING *car);
-void car_door_sound(THING *car, int getting_in);
-PARTICLE *smoke_particle(float x, float y);  // a grey puff, the dummy off the view
 int32_t bounce_particle_update(PARTICLE *p);  // a part fallen off, bouncing along the road

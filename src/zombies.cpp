@@ -30,6 +30,10 @@
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 
+// Used before their definitions below.
+static int32_t particle_shake_door(PARTICLE *p);
+static void zombie_generic_hit(THING *z, int thump, float strength);
+
 namespace {
 
 constexpr float DEG = 3.14159265358979f / 180.0f;
@@ -287,14 +291,14 @@ THING *zombie_new(float x, float y) {
 
 int zombie_is_fallen(const THING *z) { return z && z->anim.state == ZOMBIE_FALLEN; }
 
-void zombie_fall_down(THING *z) {
+static void zombie_fall_down(THING *z) {
     if (!z || z->anim.state == ZOMBIE_FALLEN || z->anim.state == ZOMBIE_CARRIED) return;
     z->anim.state = ZOMBIE_FALLEN;
     z->anim.counter = 30;
     z->cooldown = static_cast<int16_t>(rnd(0, 5) * 60 + 120);
 }
 
-int is_on_stairs(THING *t) {
+static int is_on_stairs(THING *t) {
     if (!t) return 0;
     TILE *tile = map_coord_tile(t->pos.x, t->pos.y);
     return tile && tile->id == TILE_STAIRS;
@@ -316,7 +320,8 @@ int zombie_max_for_room(int mapid) { return mapgen_room_w(mapid) * mapgen_room_h
 
 // ---------------------------------------------------------------- the tick
 
-int32_t zombie_smash_overlap(THING *other, void *data) {
+// A walk callback
+static int32_t zombie_smash_overlap(THING *other, void *data) {
     THING *z = static_cast<THING *>(data);
     if (other == z || other->typeid_ != THING_ITEM || other->subtypeid == ITEM_WEAPON) return 0;
     if (other->no_hit || other->nocollide || other->unseen || other->invincible_counter || other->low_profile ||
@@ -384,7 +389,8 @@ void zombie_bang_door(THING *z) {
     }
 }
 
-int32_t particle_shake_door(PARTICLE *p) {
+// The door rattle's update
+static int32_t particle_shake_door(PARTICLE *p) {
     TILE *t = nullptr;
     door_shake_tile(p, &t);
     if (t) {
@@ -648,7 +654,7 @@ int zombie_hit(THING *z, int damage) {
     return 1;
 }
 
-void zombie_generic_hit(THING *z, int thump, float strength) {
+static void zombie_generic_hit(THING *z, int thump, float strength) {
     if (!z) return;
     zombie_hit(z, sat_i32(std::trunc(strength)));
     z->pause = 5;

@@ -29,8 +29,6 @@ int zombie_state(const THING *z);     // .zomb.state read clamped to 0..3
 int zombie_set_state(THING *z, int state);  // plus the region's offset, clamped; returns the new state
 int zombie_calc_state(int state);     // the larger of state and the region's offset
 int zombie_is_fallen(const THING *z);
-void zombie_fall_down(THING *z);
-int is_on_stairs(THING *t);
 void zombie_free(THING *z);
 PARTICLE *pos_particle(float x, float y);  // a one-tick red marker
 int zombie_max_for_room(int mapid);
@@ -39,22 +37,17 @@ void zombie_set_activity_time(int32_t ticks);
 
 // --- the tick, hits and actions (zombies.cpp)
 void zombie_update(THING *z);
-int32_t zombie_smash_overlap(THING *other, void *zombie);  // a walk callback
 void zombie_bang_door(THING *z);
 int zombie_hit(THING *z, int damage);  // 1 when hit; 0 for a non-zombie or an invincible one
-void zombie_generic_hit(THING *z, int thump, float strength);
 int32_t zombie_action(THING *z, int32_t code, int32_t arg);
-int32_t particle_shake_door(PARTICLE *p);  // the door rattle's update
 
 // --- decisions and alerts (zombies_ai.cpp)
 void zombie_ai(THING *z);
 void zombie_set_target(THING *z, float x, float y);
 void zombie_try_attack(THING *z, int32_t id, int forced);
-void zombie_try_shove(THING *z, int32_t id);
 void zombie_ai_item_bump(THING *z, THING *item);
 void zombie_ai_bro_bump(THING *z, THING *other);  // does nothing
 int32_t zombie_target_enemy(THING *t, void *zombie);  // the enemy-scan callback; 0
-int is_zombie_pos_clear(THING *z, float x, float y);
 int32_t zombie_pos_alert_here(ROOM *alert);  // zombies reached
 int32_t func_alert_zombie(THING *t, void *alert);
 void zombies_ai_reset();  // the moan guard
@@ -67,7 +60,6 @@ int game_unpickle_map_around(int mapid, float x, float y);        // zombies reb
 
 // --- drawing, gore, blood and voice (zombies_draw.cpp)
 void zombie_draw(THING *z, int row);
-void grabby_hands(THING *z, int row);
 void zombie_slosh_out_some_guts(THING *z, int count);  // particles made
 void zombie_slosh_out_some_bones_ex(THING *z, int count, int shatter);
 void zombie_slosh_out_some_bones(THING *z, int count);
@@ -75,7 +67,6 @@ PARTICLE *game_blood_spray(THING *t, int count, int red);  // the last particle 
 PARTICLE *game_blood_drop(THING *t, int red);
 int32_t blood_bits_update(PARTICLE *p);
 int32_t guts_bits_update(PARTICLE *p);
-int32_t blood_bits_draw(PARTICLE *p);
 SYNTH_EFFECT_STATE *zombie_sound(THING *z);  // a voice, or the dummy
 SYNTH_EFFECT_STATE *zombie_bite(THING *z);   // the thump of the bite, or the dummy
 int32_t zombie_effect(SYNTH_EFFECT_STATE *fx);  // the voice patch (audio thread)

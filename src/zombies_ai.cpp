@@ -143,7 +143,7 @@ void zombie_try_attack(THING *z, int32_t id, int forced) {
     z->activity_timer = zombie_activity_time();
 }
 
-void zombie_try_shove(THING *z, int32_t id) {
+static void zombie_try_shove(THING *z, int32_t id) {
     THING *o = thing_get_active(id);
     if (!z || !o || o == z || o->typeid_ != THING_ZOMBIE || o->mapid != z->mapid) return;
     int st = zombie_state(z);
@@ -193,7 +193,7 @@ void zombie_ai_item_bump(THING *z, THING *item) {
 
 void zombie_ai_bro_bump(THING *, THING *) {}
 
-int is_zombie_pos_clear(THING *z, float x, float y) {
+static int is_zombie_pos_clear(THING *z, float x, float y) {
     if (z && mapgen_pos_is_door(x, y) && mapgen_pos_is_door(z->targetpos.x, z->targetpos.y)) return 1;
     if (is_pos_solid(x, y)) return 0;
     THING *o = thing_get_active(pos_occupant(x, y));

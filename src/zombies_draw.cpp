@@ -24,6 +24,9 @@
 #include "src/tiledef.h"
 #include "src/zombies.h"
 
+// Used before its definition below.
+static int32_t blood_bits_draw(PARTICLE *p);
+
 namespace {
 
 constexpr float DEG = 3.14159265358979f / 180.0f;
@@ -114,7 +117,7 @@ void zombies_quiet(int flag) { quiet = flag; }
 
 // ---------------------------------------------------------------- drawing
 
-void grabby_hands(THING *z, int row) {
+static void grabby_hands(THING *z, int row) {
     float p = z->anim.weapon_counter / 60.0f;
     SPRITE *hand = sprite_get(particles_base_id + 7);
     for (int e = -1; e <= 1; e += 2) {
@@ -385,7 +388,7 @@ int32_t guts_bits_update(PARTICLE *p) {
     return 0;
 }
 
-int32_t blood_bits_draw(PARTICLE *p) {
+static int32_t blood_bits_draw(PARTICLE *p) {
     TURTLE saved = turtle;
     game_set_turtle_lighting_for_pos(p->pos_x, p->pos_y);  // the ring has already applied the colour
     particle_default_alpha_draw(p);

@@ -18,11 +18,16 @@ struct PLAT_MSG {
     char payload[PLAT_MSG_PAYLOAD];
 };
 
+// --- life
 void plat_msg_init();  // frees every record and forgets both hooks
+
+// --- records
 PLAT_MSG *plat_msg_alloc_poster();   // null when all 16 are in use
 PLAT_MSG *plat_msg_alloc_replier();
+void plat_msg_free(PLAT_MSG *msg);
+
+// --- hooks and sending
 void plat_msg_set_poster(PLAT_MSG_HOOK hook);
 void plat_msg_set_replier(PLAT_MSG_HOOK hook);
 int plat_msg_poster_send(PLAT_MSG *msg);   // replier's answer, 0 without both hooks; frees msg
 int plat_msg_replier_send(PLAT_MSG *msg);  // poster's answer, 0 without both hooks; frees msg
-void plat_msg_free(PLAT_MSG *msg);

@@ -66,6 +66,9 @@ static_assert(offsetof(SYNTH_EFFECT_STATE, a) == 140);
 static_assert(offsetof(SYNTH_EFFECT_STATE, user) == 160);
 static_assert(sizeof(SYNTH_EFFECT_STATE) == 168);
 
+// Cleared by synth_effects_init whenever the pool's shape changes (start-up
+// sets 8 slots of 10 nodes) and by synth_effects_reset; lives until exit.
+// Shared with the audio thread: claims and clears hold the slot lock.
 extern SYNTH_EFFECT_STATE synth_effects[SYNTH_EFFECT_SLOTS];
 
 // --- pool set-up

@@ -15,6 +15,8 @@ int32_t max_particles = PARTICLE_MAX;
 namespace {
 
 // The ring. Callers reach slots through the pointers handed out and particle_get.
+// Zeroed by particles_init: when a mission starts or its view changes map,
+// when the title world, the road or the intro is set up, and by the editor.
 PARTICLE particles[PARTICLE_MAX];
 
 int32_t default_draw(PARTICLE *p);

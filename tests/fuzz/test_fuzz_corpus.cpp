@@ -11,6 +11,10 @@
 
 #include "fuzz/fuzz_entries.h"
 
+// ctest lists a harness by its name rather than its bytes (found by lookup
+// in the type's own namespace, so outside the unnamed one).
+static void PrintTo(const fuzz_entry &e, std::ostream *os) { *os << e.name; }
+
 namespace {
 
 namespace fs = std::filesystem;

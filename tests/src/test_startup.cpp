@@ -320,6 +320,8 @@ struct RecoveryCase {
     const char *report;   // what the hooks noted
     bool survives;
 };
+// ctest lists a case by its name rather than its bytes.
+static void PrintTo(const RecoveryCase &c, std::ostream *os) { *os << c.name; }
 
 const RecoveryCase recovery_cases[] = {
     {"FaultLandsOnTheErrorState", true, 0, "uex", true},
