@@ -34,7 +34,10 @@
 #include "src/app.h"
 #include "src/console.h"
 #include "src/character.h"
+#include "src/charmake.h"
+#include "src/custom_chars.h"
 #include "src/cyoa.h"
+#include "src/gamestart.h"
 #include "src/error_state.h"
 #include "src/game.h"
 #include "src/game_tick.h"
@@ -102,6 +105,9 @@ protected:
         wrapper_file_reset_paths();
         main_reset();
         report_kit_reset();
+        gamestart_reset();  // the pair is rolled once a run: each run of the test is one
+        charmake_reset();
+        custom_chars_reset();
         console_reset();
         error_state_reset();
         state_init();
