@@ -7,7 +7,6 @@
 
 #include "bench/scene.h"
 #include "framework/extras/particles.h"
-#include "src/main_standins.h"
 #include "src/weapons.h"
 
 namespace {

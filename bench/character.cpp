@@ -5,7 +5,6 @@
 #include "framework/core/rnd.h"
 #include "src/char_stats.h"
 #include "src/character.h"
-#include "src/main_standins.h"
 
 static void BM_CharacterTickReads(benchmark::State &state) {
     chara_reset();

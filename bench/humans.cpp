@@ -15,7 +15,6 @@
 #include "src/game.h"
 #include "src/humans.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/weapons.h"
 
 namespace {

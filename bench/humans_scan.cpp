@@ -6,7 +6,6 @@
 #include "bench/scene.h"
 #include "src/character.h"
 #include "src/humans.h"
-#include "src/main_standins.h"
 #include "src/weapons.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "framework/core/sine.h"
 #include "src/game.h"
 #include "src/lighting.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 
 static void BM_LightingRegion256(benchmark::State &state) {

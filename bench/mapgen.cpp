@@ -6,7 +6,6 @@
 
 #include "framework/core/rnd.h"
 #include "src/locationdef.h"
-#include "src/main_standins.h"
 #include "src/game.h"
 #include "src/map.h"
 #include "src/mapgen.h"

@@ -20,7 +20,6 @@
 #include "src/layout.h"
 #include "src/lighting.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 
 namespace {

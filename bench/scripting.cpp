@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "src/console.h"
 #include "src/scripting.h"
 
 namespace {
@@ -27,7 +27,7 @@ void BM_Boot(benchmark::State &state) {
         benchmark::DoNotOptimize(script_init());
         state.PauseTiming();
         script_reset();  // a reboot would keep every old system
-        standin_reset();  // the stand-in console keeps everything written
+        console_reset();  // the console keeps everything the boots wrote
         state.ResumeTiming();
     }
 }

@@ -7,7 +7,6 @@
 #include "framework/core/util.h"
 #include "src/humans.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/thing.h"
 #include "src/thing_move.h"

@@ -28,7 +28,6 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_music.h"
-#include "src/main_standins.h"
 #include "src/main_title.h"
 #include "src/main_text.h"
 #include "src/mapgen.h"

@@ -18,7 +18,6 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/game_fx.h"
 #include "src/thing_move.h"
 #include "src/console.h"

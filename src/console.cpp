@@ -27,7 +27,6 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/sounds.h"
 #include "src/main_tabs.h"
 #include "src/cursor.h"

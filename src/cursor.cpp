@@ -17,7 +17,6 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/main_services.h"
 #include "src/main_buttons.h"
 #include "src/sounds.h"

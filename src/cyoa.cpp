@@ -22,7 +22,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/popup.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
@@ -246,7 +245,7 @@ int32_t choice_backing(BUTTON *b) {
     turtle.scalex *= 0.125;
     turtle.scaley *= 0.125;
     turtle.r = turtle.g = turtle.b = 1;
-    const float a = 0.2f + g1 * frnd(0, 0.4f) + g2 * frnd(0, 0.15f) + g3 * frnd(0, 0.2f);
+    const float a = 0.2f + g1 * frnd_ex(&seed, 0, 0.4f) + g2 * frnd_ex(&seed, 0, 0.15f) + g3 * frnd_ex(&seed, 0, 0.2f);
     turtle.a = a * a;
     main_sprite_batch_plot(sprite_get(filmgrain_id), 0, 0);
     turtle = saved;
@@ -260,11 +259,11 @@ int32_t choice_caption(BUTTON *b) {
     if (glitch() && !ci.blink) {
         uint32_t seed = glitch_seed(b) + 7;
         if (onein_ex(&seed, 120)) {
-            turtle.scaley *= frnd(0.5f, 2);
-            turtle.scalex *= frnd(0.5f, 1);
+            turtle.scaley *= frnd_ex(&seed, 0.5f, 2);
+            turtle.scalex *= frnd_ex(&seed, 0.5f, 1);
         }
-        if (onein_ex(&seed, 15)) turtle_trans(0, frnd(-2, 2));
-        if (onein_ex(&seed, 30)) turtle_trans(0, frnd(-1, 1));
+        if (onein_ex(&seed, 15)) turtle_trans(0, frnd_ex(&seed, -2, 2));
+        if (onein_ex(&seed, 30)) turtle_trans(0, frnd_ex(&seed, -1, 1));
     }
     const int32_t r = main_btn_image_wrap(b, BUTTON_MSG_CAPTION);
     turtle = saved;

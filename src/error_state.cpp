@@ -14,7 +14,6 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/main_title.h"
 #include "src/game.h"
 #include "src/sounds.h"

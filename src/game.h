@@ -10,7 +10,6 @@
 
 #include "src/lighting.h"
 #include "src/character.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/regiondef.h"

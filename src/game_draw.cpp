@@ -26,7 +26,6 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/settings.h"

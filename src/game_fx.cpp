@@ -17,7 +17,6 @@
 #include "src/layout.h"
 #include "src/lighting.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/sounds.h"
 #include "src/thing.h"

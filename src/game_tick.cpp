@@ -31,7 +31,6 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/charselect.h"
-#include "src/main_standins.h"
 #include "src/swapmeet.h"
 #include "src/main_title.h"
 #include "src/map.h"

@@ -22,7 +22,6 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/main_tabs.h"
 #include "src/popup.h"
 #include "src/screen_utils.h"

@@ -59,7 +59,8 @@ enum GFX_SHEET_ID {
 // Cell counts: the highest cell any code or script table addresses, rounded
 // up to whole rows. Bodies come in rows of 20 frames, heads and features in
 // front/back pairs, specials in strips of 7, pets in runs of 21, cars in
-// groups of 6 per model, road themes in blocks of 48 across the five sheets.
+// groups of 6 per model, road themes in blocks of 48 (one sheet each, the
+// fifth for the walk without a car), trees in rows of 5 per road theme.
 inline constexpr GFX_SHEET gfx_sheets[GFX_SHEET_COUNT] = {
     {"gfx/ui/kv2t_title_small.png", 0, 0, 1, GFX_SHEET_SPRITES, 1, 1},
     {"gfx/chars/kv2t_zombie_bodies.png", 24, 24, 1, GFX_SHEET_SPRITES, 52, 13},
@@ -115,15 +116,15 @@ inline constexpr GFX_SHEET gfx_sheets[GFX_SHEET_COUNT] = {
     {"gfx/items/special96.png", 96, 96, 1, GFX_SHEET_SPRITES, 8, 8},
     {"gfx/misc/kv2t_particles.png", 16, 16, 1, GFX_SHEET_SPRITES, 176, 16},
     {"gfx/misc/kv2t_particles32.png", 32, 32, 1, GFX_SHEET_SPRITES, 32, 16},
-    {"gfx/misc/icons16x16.png", 16, 16, 1, GFX_SHEET_SPRITES, 32, 16},
+    {"gfx/misc/icons16x16.png", 16, 16, 1, GFX_SHEET_SPRITES, 48, 16},
     {"gfx/misc/kv2t_grain64x64.png", 64, 64, 1, GFX_SHEET_GRAIN, 8, 8},
     {"gfx/misc/eventcards80x45.png", 80, 45, 1, GFX_SHEET_SPRITES, 16, 8},
-    {"gfx/road/kv2t_roadview_florida_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 40, 8},
-    {"gfx/road/kv2t_roadview_carolina_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 40, 8},
-    {"gfx/road/kv2t_roadview_virginia_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 40, 8},
-    {"gfx/road/kv2t_roadview_all_layers_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 40, 8},
-    {"gfx/road/kv2t_roadview_velmar_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 40, 8},
-    {"gfx/road/trees_96px.png", 96, 96, 1, GFX_SHEET_SPRITES, 5, 5},
+    {"gfx/road/kv2t_roadview_florida_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 48, 8},
+    {"gfx/road/kv2t_roadview_carolina_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 48, 8},
+    {"gfx/road/kv2t_roadview_virginia_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 48, 8},
+    {"gfx/road/kv2t_roadview_all_layers_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 48, 8},
+    {"gfx/road/kv2t_roadview_velmar_64px.png", 64, 64, 1, GFX_SHEET_SPRITES, 48, 8},
+    {"gfx/road/trees_96px.png", 96, 96, 1, GFX_SHEET_SPRITES, 25, 5},
     {"gfx/cars/kv2t_cars110x96.png", 110, 96, 1, GFX_SHEET_SPRITES, 12, 6},
     {"gfx/cars/car-wrecks124x96.png", 124, 96, 1, GFX_SHEET_SPRITES, 4, 4},
     {"gfx/misc/zavrinoth.png", 32, 32, 1, GFX_SHEET_SPRITES, 4, 4},

@@ -29,7 +29,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"

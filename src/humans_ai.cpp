@@ -17,7 +17,6 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/humans.h"
-#include "src/main_standins.h"
 #include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"

@@ -21,7 +21,6 @@
 #include "src/pets.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/thing.h"
 #include "src/weapons.h"
 

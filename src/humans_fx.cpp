@@ -23,7 +23,6 @@
 #include "src/team.h"
 #include "src/lighting.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"

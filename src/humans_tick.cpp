@@ -29,7 +29,6 @@
 #include "src/pets.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/sounds.h"

@@ -17,7 +17,6 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/vehicle.h"

@@ -15,7 +15,6 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/console.h"
 #include "src/main_text.h"
 #include "src/layout.h"

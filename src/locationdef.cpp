@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include "src/main_standins.h"
 #include "src/console.h"
 #include "src/mapgen.h"
 #include "src/roomdef.h"

@@ -25,7 +25,6 @@
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_music.h"
-#include "src/main_standins.h"
 #include "src/main_title.h"
 #include "src/rgba_loader.h"
 #include "src/scripting.h"

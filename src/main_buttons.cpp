@@ -24,7 +24,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/cyoa.h"
 #include "src/cursor.h"
 #include "src/sounds.h"

@@ -7,7 +7,6 @@
 
 #include "src/game.h"
 #include "src/locationdef.h"
-#include "src/main_standins.h"
 #include "src/console.h"
 #include "src/tiledef.h"
 #include "framework/core/error.h"

@@ -8,7 +8,6 @@
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/graphics.h"
-#include "src/main_standins.h"
 #include "src/game.h"
 #include "src/main_text.h"
 #include "src/map.h"

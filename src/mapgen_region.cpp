@@ -7,7 +7,6 @@
 #include "framework/core/zov.h"
 #include "src/graphics.h"
 #include "src/locationdef.h"
-#include "src/main_standins.h"
 #include "src/game.h"
 #include "src/map.h"
 #include "src/mapgen.h"

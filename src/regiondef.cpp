@@ -6,7 +6,6 @@
 #include "src/game.h"
 #include "src/locationdef.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/console.h"
 #include "src/main_text.h"
 #include "src/scripting.h"

@@ -29,7 +29,6 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/popup.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
@@ -274,7 +273,11 @@ void road_update() {
 
 // --- drawing
 
-void set_rgb(const GAME_RGB &c) { turtle.r = c.r, turtle.g = c.g, turtle.b = c.b; }
+// The pen's colour when the render began: a dialog or pop-up dims the road
+// under it by starting with the pen at half, so the colours the scene sets
+// are taken relative to it.
+float base_r = 1, base_g = 1, base_b = 1;
+void set_rgb(const GAME_RGB &c) { turtle.r = c.r * base_r, turtle.g = c.g * base_g, turtle.b = c.b * base_b; }
 
 void pen_to(double x, double y) { turtle_set_pos(x, y); }
 
@@ -399,6 +402,7 @@ void road_render() {
     turtle.scalex = turtle.scaley = global_scale;
     turtle_set_angle(0);
     const TURTLE saved = turtle;
+    base_r = saved.r, base_g = saved.g, base_b = saved.b;
     const int y0 = road_y0(scaled_h);
     if (game.road_lighting) set_rgb(game.clr_near_tile);
     const float w = game.weather;
@@ -418,7 +422,7 @@ void road_render() {
         if (game.road_lighting) {
             set_rgb(game.clr_near_tile);
         } else {
-            turtle.r = turtle.g = turtle.b = 1;
+            set_rgb(GAME_RGB{1, 1, 1});
         }
         for (int l : {4, 5, 0, 6, 1, 7}) draw_layer(l, y0 + layer_defs[l].pen_y);
         draw_particles(0, -96, y0 + 64);

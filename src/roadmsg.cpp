@@ -22,7 +22,6 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
 #include "src/sounds.h"

@@ -24,7 +24,6 @@
 #include "src/mapgen.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/game.h"
 #include "src/console.h"
 #include "src/locationdef.h"

@@ -23,7 +23,6 @@
 #include "src/game.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/main_title.h"
 #include "src/main_text.h"
 #include "src/map.h"
@@ -42,6 +41,7 @@ fs_system script_sys;   // the game's one system; lives from start-up to exit
 std::vector<fs_system *> retired;
 
 int init_ = 0;          // 1 from the first successful boot on
+void (*event_tap)(int32_t event) = nullptr;  // tests: sees every main event delivered
 int32_t err_state = 0;  // code of the last reported error
 int prompt_on_ = 1;
 int error_handle_depth = 0;  // the error handle runs at most once per report chain
@@ -400,8 +400,11 @@ int script_do_handle_clean(fs_handle handle) {
     return r;
 }
 
+void script_set_event_tap(void (*tap)(int32_t event)) { event_tap = tap; }
+
 int script_do_event(int32_t event) {
     if (!init_) return SCRIPT_NOT_BOOTED;
+    if (event_tap) event_tap(event);
     fs_system *sys = &script_sys;
     bool nested = fs_is_running(sys);
     int32_t depth = fs_depth(sys);

@@ -42,6 +42,7 @@ fs_handle script_find_word_handle(const char *name);  // top of the search order
 int script_do_handle(fs_handle handle);        // -1000 null, -1001 before boot, 0 nested, else the run's result
 int script_do_handle_clean(fs_handle handle);  // the same, then the data stack emptied
 int script_do_event(int32_t event);            // the main-event word, then every character's modifiers and word
+void script_set_event_tap(void (*tap)(int32_t event));  // tests: called with each event first; null for none
 
 // --- results and errors
 void script_handle_result(fs_system *sys, int result);  // report, prompt, error handle, console, log

@@ -17,7 +17,6 @@
 #include "src/forth_global.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/main_services.h"
 #include "src/thing_move.h"
 #include "src/game.h"

@@ -18,7 +18,6 @@
 #include "src/game.h"
 #include "src/main.h"
 #include "src/main_music.h"
-#include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/scripting_characters.h"
 

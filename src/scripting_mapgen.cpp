@@ -11,7 +11,6 @@
 #include "src/forth_global.h"
 #include "src/game.h"
 #include "src/locationdef.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/roomdef.h"

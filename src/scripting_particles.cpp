@@ -17,7 +17,6 @@
 #include "src/graphics.h"
 #include "src/lighting.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/scripting.h"
 
 // Used before their definitions below.

@@ -20,7 +20,6 @@
 #include "src/game_fx.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/scripting_characters.h"
 #include "src/scripting_things.h"

@@ -20,7 +20,6 @@
 #include "src/forth_global.h"
 #include "src/forth_global_fields.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/scripting_mapgen.h"
 #include "src/main_services.h"
 #include "src/thing_move.h"

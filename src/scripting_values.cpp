@@ -9,7 +9,6 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/mapgen.h"
 #include "src/scripting_general.h"
 #include "src/ai_common.h"

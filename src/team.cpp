@@ -28,7 +28,6 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/road.h"
 #include "src/main_tabs.h"
 #include "src/main_text.h"

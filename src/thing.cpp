@@ -18,7 +18,6 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/mapgen.h"
-#include "src/main_standins.h"
 #include "src/humans.h"
 #include "src/console.h"
 #include "src/map.h"
@@ -267,6 +266,16 @@ void game_thing_main_script_event(THING *t, int32_t event) {
         return;
     }
     run_handle(session.main_event_handle, 2, [&](fs_system *sys) {
+        push_thing(sys, t);
+        fs_push_int(sys, event);
+    });
+}
+
+void game_wielded_weapon_script_event(THING *t, int32_t event) {
+    if (!t) return;
+    const WEAPON_INFO *w = human_weapon_info(t);
+    if (!w || !w->wielder_handler) return;
+    run_handle(w->wielder_handler, 2, [&](fs_system *sys) {
         push_thing(sys, t);
         fs_push_int(sys, event);
     });

@@ -413,6 +413,7 @@ int game_thing_script_event(THING *t, THING *other, int32_t event);
 struct CHARACTER;
 void game_thing_chara_script_event(CHARACTER *c, int32_t event);
 void game_thing_main_script_event(THING *t, int32_t event);
+void game_wielded_weapon_script_event(THING *t, int32_t event);  // the wielded weapon's wielder handler
 void game_thing_cyoa(THING *t, THING *interactor);
 void game_thing_action(THING *t, THING *interactor);
 void game_tile_cyoa(int32_t tx, int32_t ty);

@@ -13,7 +13,6 @@
 #include "framework/extras/particles.h"
 #include "src/graphics.h"
 #include "src/humans.h"
-#include "src/main_standins.h"
 #include "src/main_services.h"
 #include "src/game.h"
 #include "src/game_fx.h"

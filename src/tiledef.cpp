@@ -13,7 +13,6 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/humans.h"
 #include "src/console.h"
 #include "src/lighting.h"

@@ -17,7 +17,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/options.h"
 #include "src/settings.h"
 #include "src/sounds.h"

@@ -24,7 +24,6 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/sounds.h"
 #include "src/thing.h"

@@ -24,7 +24,6 @@
 #include "src/items.h"
 #include "src/lighting.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/thing.h"

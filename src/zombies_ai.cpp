@@ -17,7 +17,6 @@
 #include "src/game_fx.h"
 #include "src/humans.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/thing.h"

@@ -11,7 +11,10 @@ export SDL_AUDIODRIVER=dummy
 # Mesa renders on the calling thread: fewer threads for the leak checker to stop.
 export LP_NUM_THREADS=0
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The leak checker's tracer walks the dynamic TLS blocks it saw handed out;
+# one of a library unloaded again is stale by exit and
+# crashes it ("Tracer caught signal 11"): it does not follow them.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=${JOBS:-$(nproc)}
 run() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@"; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/rnd.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
@@ -305,6 +306,22 @@ TEST_F(CyoaScreen, MoreAdvancesEvenWhenNothingFits) {
     const char *before = cyoa_info.textp;
     cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
     EXPECT_GT(cyoa_info.textp, before);
+}
+
+// The glitch look of the choices draws from a generator of its own: drawing
+// a dialog over a mission leaves the game's generator where it was.
+TEST_F(CyoaScreen, GlitchingChoicesLeaveTheGamesGeneratorAlone) {
+    settings[SET_GLITCH] = 1;
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_add_choice();
+    settle();
+    for (int frame = 0; frame < 240; ++frame) {  // the rare looks come up within these
+        kit::tick();
+        const uint32_t before = mrand_seed;
+        kit::render();
+        ASSERT_EQ(mrand_seed, before) << frame;
+    }
 }
 
 TEST_F(CyoaScreen, TheScreenBeneathIsDrawnHalfBright) {

@@ -121,7 +121,12 @@ TEST_F(CatalogueTest, LoadsTheSampleTreeWithNoErrorEntry) {
     EXPECT_EQ(inside_tiles_walls_blank_id, inside_tiles_walltops_id + 16);
     EXPECT_EQ(inside_tiles_walls_id, inside_tiles_walltops_id + 48);
     EXPECT_EQ(building_tiles_count, expected_base(GFX_STREET) - expected_base(GFX_BUILDINGS));
-    EXPECT_EQ(roadscene_count, 200);
+    EXPECT_EQ(roadscene_count, 240);
+    // The highest ids the screens name stay inside their own sheets: the road's
+    // layers (offset 42 of theme 4's block), a tree of theme 4, the mode marks.
+    EXPECT_LT(roadscene_base_id + 4 * 48 + 42, trees_base_id);
+    EXPECT_LT(trees_base_id + 4 * 5 + 4, cars_base_id);
+    EXPECT_LT(icons16_id + 45, filmgrain_id);
     EXPECT_EQ(total_sprites_count, expected_base(GFX_SHEET_COUNT));
     EXPECT_EQ(tiles_base_id, 0);
     EXPECT_EQ(cars_unique_base_id, 0);

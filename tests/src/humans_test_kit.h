@@ -18,7 +18,7 @@
 #include "src/main_services.h"
 #include "src/humans.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/scripting.h"
@@ -32,7 +32,7 @@ protected:
     int saved_w_ = 0, saved_h_ = 0;
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         script_reset();
         init_sine_table();
@@ -97,16 +97,6 @@ protected:
         t->oldpos = t->pos;
         t->rad.x = 4.0f;
         return t;
-    }
-    static bool probed(const std::string &name) {
-        for (const std::string &s : standin_probe())
-            if (s == name) return true;
-        return false;
-    }
-    static int probe_count(const std::string &name) {
-        int n = 0;
-        for (const std::string &s : standin_probe()) n += s == name;
-        return n;
     }
     // Every thing in use at the head of its bucket, as the thing update leaves them.
     static void rebuild_buckets() {

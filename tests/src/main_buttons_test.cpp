@@ -30,7 +30,6 @@
 #include "src/main_buttons.h"
 #include "src/popup.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
 #include "src/cursor.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
@@ -106,7 +105,6 @@ TEST_F(ShellButtons, StartSetsTheShellDefaults) {
     session.bg_hi[1] = 0.6f, session.bg_hi[3] = 1;
     main_no_esc(1);
     main_set_default_back_button(button_get(0));
-    standin_probe().clear();
     main_buttons_start();
     EXPECT_EQ(main_is_no_esc(), 0);
     EXPECT_EQ(main_default_back_button(), nullptr);
@@ -479,7 +477,6 @@ TEST_F(ShellButtons, StatePushPopAndDataFunctions) {
     fn->data = nullptr;
     EXPECT_EQ(main_btn_data_func(fn, BUTTON_MSG_CLICK), 1);
 
-    standin_probe().clear();
     BUTTON *popup = button_ex(0, 1, 0, "pop-up", main_btn_push_popup_state);
     popup->data = reinterpret_cast<void *>(+[] { ++called; });
     main_btn_push_popup_state(popup, BUTTON_MSG_CLICK);
@@ -669,7 +666,6 @@ TEST_F(ShellButtons, PopupBlinksAndSlides) {
 TEST_F(ShellButtons, FlaggedPopupDrawsAHeadOnlyForARealCharacter) {
     main_do_popup(0, "Bob joins", 0);  // the same text as below, so only the picture differs
     main_set_last_popup_mode(1);
-    standin_probe().clear();
     main_buttons_draw();
     EXPECT_TRUE(plotted(ICONS + 30));
     auto others = [&](int icon) {
@@ -692,18 +688,14 @@ TEST_F(ShellButtons, DrawFlagHoldsButtonsPopupsAndCursors) {
     button(0, 0, 0, "A");
     main_do_popup(1, "P", 0);
     main_buttons_enable_draw(0);
-    standin_probe().clear();
     main_buttons_draw();
     EXPECT_TRUE(plots.empty());
-    EXPECT_TRUE(standin_probe().empty());
     main_buttons_enable_draw(1);
     main_buttons_draw();
     EXPECT_TRUE(plotted('A'));
     EXPECT_TRUE(plotted(ICONS + 1));
     session.touch_controls = 1;
-    standin_probe().clear();
     main_buttons_draw();
-    EXPECT_TRUE(standin_probe().empty());
 }
 
 // ---- grain window

@@ -23,7 +23,6 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "src/charmake.h"
-#include "src/main_standins.h"
 #include "src/sounds.h"
 #include "src/settings.h"
 

@@ -1,6 +1,8 @@
 // The road scene: its rules as tables, then a leg driven tick by tick.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -19,7 +21,6 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
 #include "src/popup.h"
 #include "src/road.h"
 #include "src/roadmsg.h"
@@ -244,6 +245,30 @@ TEST_F(RoadScreen, LayersDrawInTheirBands) {
     EXPECT_TRUE(kit::any_lit(0, (y0 + 69 + 32) * gs - 4, kit::WIN_W, (y0 + 69 + 32) * gs + 4));  // road
     EXPECT_TRUE(kit::any_lit(0, (y0 - 6 + 32) * gs - 4, kit::WIN_W, (y0 - 6 + 32) * gs + 4));    // farthest
     EXPECT_FALSE(kit::any_lit(0, kit::WIN_H - 16, kit::WIN_W, kit::WIN_H - 1));
+}
+
+// Under a dialog or a pop-up the road starts with the pen at half: every layer,
+// the car and the particles follow it, with and without the road lighting.
+TEST_F(RoadScreen, APenDimmedBeforeTheRoadDimsTheWholeScene) {
+    game.vehicle.which = 1;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    const int gs = static_cast<int>(global_scale);
+    const int road_y = (road_y0(scaled_h) + 69 + 32) * gs;  // the road's own band
+    for (int lighting : {0, 1}) {
+        game.road_lighting = lighting;
+        game.clr_near_tile = {1, 1, 1};
+        game.clr_near_thing = {1, 1, 1};
+        double mean[2] = {};  // the red of the road's row
+        for (int dim : {0, 1}) {
+            turtle_set_rgba(dim ? 0.5f : 1.0f, dim ? 0.5f : 1.0f, dim ? 0.5f : 1.0f, 1);
+            driving_state_resume.render();
+            glFinish();
+            for (int x = 0; x < kit::WIN_W; ++x) mean[dim] += kit::pixel(x, road_y).r / static_cast<double>(kit::WIN_W);
+        }
+        EXPECT_GT(mean[0], 40) << lighting;
+        EXPECT_NEAR(mean[1], mean[0] / 2, mean[0] / 10) << lighting;
+    }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/popup.h"
 #include "src/scripting.h"
@@ -107,7 +107,7 @@ void reset_shell() {
     main_reset();
     main_buttons_reset();
     main_services_reset();
-    standin_reset();
+    report_kit_reset();
     state_init();
     input_init();
     buttons_init();

@@ -21,7 +21,7 @@ struct Pixel {
 // --- set-up
 bool open_window();   // once a process: the window, GL state, sine table and layout (gs 2 at 480 by 320)
 bool load_sheets();   // the sample sheets into a fresh atlas 0; true when all loaded
-void reset_shell();   // shell, buttons, pop-ups, services, stand-in probe, input, states, error log
+void reset_shell();   // shell, buttons, pop-ups, services, report tap, input, states, error log
 void close_sheets();  // frees the atlas and the sprite table
 void use_layout();    // the layout for the window size without a window (gs 2, 240 by 160)
 

@@ -45,3 +45,5 @@ void sound_log_stop() { sound_set_claim_tap(nullptr); }
 
 int sounds_of(SYNTH_EFFECT_FN patch) { return count(patch, true, 0.0f); }
 int sounds_of(SYNTH_EFFECT_FN patch, float pitch) { return count(patch, false, pitch); }
+
+int sounds_logged() { return static_cast<int>(log_.size()); }

@@ -6,5 +6,6 @@
 
 void sound_log_start();  // empties the log and taps every claim from now on
 void sound_log_stop();   // removes the tap
+int sounds_logged();                                // claims of any patch since the start
 int sounds_of(SYNTH_EFFECT_FN patch);               // claims of the patch since the start
 int sounds_of(SYNTH_EFFECT_FN patch, float pitch);  // those of them left at that pitch

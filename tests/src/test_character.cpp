@@ -21,7 +21,8 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
+#include "sound_kit.h"
 #include "src/weapons.h"
 #include "console_capture.h"
 #include "src/sounds.h"
@@ -50,7 +51,7 @@ class Character : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         weapons_init();
         main_text_reset();
         chara_reset();
@@ -842,12 +843,13 @@ TEST_F(Character, BabbleOfAHumanFollowsTheView) {
     EXPECT_FLOAT_EQ(chara_babble(c)->scale, 0.5f * 0.5f);
     game.mode = 1;  // in a mission, with another map on view
     game.curmapview = map_selected() + 1;
-    standin_probe().clear();
+    sound_log_start();
     SYNTH_EFFECT_STATE *fx = chara_babble(c);
     game.mode = 0;
     game.curmapview = 0;
     EXPECT_EQ(fx, synth_effect_get(-1));
-    EXPECT_TRUE(standin_probe().empty());  // nothing sounded
+    EXPECT_EQ(sounds_logged(), 0);  // nothing sounded
+    sound_log_stop();
     EXPECT_EQ(chara_babble(nullptr), synth_effect_get(-1));
 }
 

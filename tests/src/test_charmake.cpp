@@ -29,7 +29,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_tabs.h"
 #include "src/perks.h"
 #include "src/scripting.h"
@@ -50,7 +50,7 @@ class CharMake : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         chara_reset();
         charmake_reset();
         perks_init();

@@ -27,7 +27,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
@@ -45,7 +45,7 @@ INPUT_EVENT key(int code, int character = 0) {
 }
 INPUT_EVENT typed(int character) { return key(0, character); }
 
-// The sounds started since the last standin_reset, each read once its starter filled it in.
+// The sounds started since the test began, each read once its starter filled it in.
 struct Claim { SYNTH_EFFECT_FN patch; bool settled; float pitch; };
 std::vector<Claim> claims;
 void settle() {
@@ -90,7 +90,7 @@ protected:
         state_init();
         input_init();
         input_clear_buffer();
-        standin_reset();
+        report_kit_reset();
         claims.clear();
         sound_set_claim_tap(log_claim);
         main_text_reset();
@@ -110,7 +110,7 @@ protected:
         console_quiet(1);
         main_state_push(&console_state);
         console_quiet(0);
-        standin_reset();
+        report_kit_reset();
         claims.clear();
         sound_set_claim_tap(log_claim);
     }
@@ -228,7 +228,7 @@ TEST_F(ConsoleTest, EditingRefusalsBip) {
         console_write("\n");
         for (const char *p = r.typed; *p; ++p) console_insert_char(*p);
         for (int i = 0; i < r.cursor_left; ++i) frame({key(K_LEFT)});
-        standin_reset();
+        report_kit_reset();
         claims.clear();
         sound_set_claim_tap(log_claim);
         ++zov_ticks;
@@ -318,7 +318,7 @@ TEST_F(ConsoleTest, TabCompletesNewestFirstAndShiftTabOldestFirst) {
         console_clear_input();
         console_write("\n");
         type(line);
-        standin_reset();
+        report_kit_reset();
         claims.clear();
         sound_set_claim_tap(log_claim);
         frame({key(K_TAB)});
@@ -371,7 +371,7 @@ TEST_F(ConsoleTest, ScrollingStaysWithinTheRowsWritten) {
 
     for (int i = 0; i < 100; ++i) console_write("%d\n", i);
     const int top = console_rows() - lines;
-    standin_reset();
+    report_kit_reset();
     claims.clear();
     frame({key(K_PGUP)});
     EXPECT_EQ(console_scrollback(), lines - 1);

@@ -23,7 +23,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_services.h"
 #include "src/main_buttons.h"
 #include "src/settings.h"
@@ -71,7 +71,7 @@ class Cursors : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         state_init();
         settings_defaults();
         input_init();

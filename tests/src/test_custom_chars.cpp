@@ -30,7 +30,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/sounds.h"

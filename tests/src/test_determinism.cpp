@@ -45,7 +45,7 @@
 #include "src/main_buttons.h"
 #include "src/main_music.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -95,7 +95,7 @@ void full_reset(const Variant &v) {
     main_services_reset();
     main_text_reset();
     main_music_reset();
-    standin_reset();
+    report_kit_reset();
     state_init();
     input_init();
     buttons_init();
@@ -387,7 +387,7 @@ protected:
         map_reset();
         input_init();
         state_init();
-        standin_reset();
+        report_kit_reset();
     }
 };
 

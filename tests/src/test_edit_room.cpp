@@ -11,7 +11,7 @@
 #include "framework/core/input.h"
 #include "src/edit_room.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/roomdef.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ class EditRoom : public testing::Test {
 protected:
     void SetUp() override {
         roomdef_init();
-        standin_reset();
+        report_kit_reset();
         sub = "edit_room_test_" + std::to_string(::getpid());
         dir = fs::path("data") / sub;
         fs::create_directories(dir);

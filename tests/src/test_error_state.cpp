@@ -26,7 +26,7 @@
 #include "src/cyoa.h"
 #include "src/error_state.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_title.h"
 #include "src/sounds.h"
 #include "src/main_services.h"
@@ -64,7 +64,7 @@ protected:
         setenv("APPDATA", folder.c_str(), 1);
         wrapper_file_reset_paths();
         main_reset();
-        standin_reset();
+        report_kit_reset();
         state_init();
         error_state_reset();
         error_init_log();

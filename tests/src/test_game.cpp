@@ -21,7 +21,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "console_capture.h"
 #include "src/map.h"
 #include "src/main_text.h"
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         init_sine_table();
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -66,19 +66,14 @@ protected:
         mapgen_locations_clear();
         scaled_w = 240;
         scaled_h = 160;
-        standin_probe().clear();
     }
     void TearDown() override {
         script_reset();
         game_things_init();
         game_reset();
         lighting_reset();
-        standin_reset();
+        report_kit_reset();
         map_reset();
-    }
-    static bool probe_has(const std::string &name) {
-        const auto &p = standin_probe();
-        return std::find(p.begin(), p.end(), name) != p.end();
     }
     static int count_things(int type) {
         int n = 0;

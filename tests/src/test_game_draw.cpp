@@ -28,7 +28,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/settings.h"
 #include "src/thing.h"
 #include "tests/src/plot_recorder.h"
@@ -51,7 +51,7 @@ protected:
         init_sine_table();
         error_init_log();
         main_reset();
-        standin_reset();
+        report_kit_reset();
         game_reset();
         lighting_reset();
         particles_init();
@@ -75,7 +75,7 @@ protected:
         plots::drop_sheet();
         game_things_init();
         game_reset();
-        standin_reset();
+        report_kit_reset();
         particles_base_id = saved_ids[0];
         particles32_base_id = saved_ids[1];
     }

@@ -17,7 +17,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/sounds.h"
@@ -31,7 +31,7 @@ class GameFx : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         init_sine_table();
         game_reset();
         game_fx_reset();
@@ -61,7 +61,7 @@ protected:
         map_reset();
         particles_init();
         game_reset();
-        standin_reset();
+        report_kit_reset();
     }
     static THING *thing_at(int type, float x, float y) {
         THING *t = thing_new(type);

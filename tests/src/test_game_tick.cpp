@@ -20,7 +20,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/scripting.h"
@@ -54,7 +54,7 @@ class GameTick : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         script_reset();
         init_sine_table();
@@ -86,7 +86,7 @@ protected:
         game_things_init();
         map_reset();
         tiledef_init();
-        standin_reset();
+        report_kit_reset();
         game_reset();
         game_tick_reset();
     }
@@ -251,9 +251,12 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     THING *human = thing_at(THING_HUMAN, 200, 100);
     human->burning = 150;
     human->flammability = 0;
-    standin_probe().clear();
-    for (int tick = 0; tick < 150; ++tick) game_update_things();
-    for (const std::string &s : standin_probe()) EXPECT_NE(s, "human_hit_ex");
+    bool hit = false;  // a hit shakes the human
+    for (int tick = 0; tick < 150; ++tick) {
+        game_update_things();
+        hit |= human->shudder != 0;
+    }
+    EXPECT_FALSE(hit);
     EXPECT_EQ(human->burning, 0);
 }
 

@@ -23,7 +23,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/weapons.h"
 #include "framework/extras/calc.h"
 #include "src/main_text.h"
@@ -64,7 +64,7 @@ class Humans : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -101,7 +101,7 @@ protected:
         map_reset();
         chara_reset();
         path_reset();
-        standin_reset();
+        report_kit_reset();
     }
     // The script system, with a word that logs every event its things get.
     void boot() {
@@ -378,7 +378,7 @@ TEST_F(Humans, DamageToAHuman) {
         THING *t = person(3, 4, r.health);
         t->anim.state = static_cast<int8_t>(r.state);
         t->no_hit = static_cast<uint8_t>(r.no_hit);
-        standin_reset();
+        report_kit_reset();
         particles_init();
         events_.clear();
         human_hit(t, r.damage);
@@ -549,7 +549,7 @@ TEST_F(HumanHits, DamageBounds) {
             item->pos = THING_XYZ{104, 100, 0};
             item->hitpoints = 100;
             aim(a, item, 0, r.power, r.max);
-            standin_reset();
+            report_kit_reset();
             EXPECT_EQ(human_hit_check_apply(a), item->id);
             // What the item lost; a roll of 0 still costs an unforced hit 1.
             int d = 100 - item->hitpoints;
@@ -657,7 +657,7 @@ TEST_F(HumanLoot, KindsAndAmounts) {
     };
     for (const Row &r : rows) {
         THING *t = recruit();
-        standin_reset();
+        report_kit_reset();
         particles_init();
         sound_log_start();
         EXPECT_EQ(human_add_loot(t, r.kind, r.amount), r.answer) << r.kind;
@@ -677,7 +677,7 @@ TEST_F(HumanLoot, KindsAndAmounts) {
     }
     // Junk scatters its bits even for a stranger, who gains nothing.
     THING *stranger = person();
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(human_add_loot(stranger, 7, 1), 1);
     EXPECT_EQ(human_add_loot(stranger, 2, 1), 1);
     EXPECT_EQ(human_char(stranger)->loot[2], 0);

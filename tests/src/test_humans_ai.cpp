@@ -17,7 +17,7 @@
 #include "src/game.h"
 #include "src/humans.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/weapons.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -41,7 +41,7 @@ class HumansAiTest : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         script_reset();
         init_sine_table();
@@ -77,7 +77,7 @@ protected:
         chara_reset();
         game_reset();
         mapgen_rooms_clear();
-        standin_reset();
+        report_kit_reset();
         ai_common_reset();
     }
     // A human of a fresh character with the default AI, standing still.

@@ -85,7 +85,6 @@ TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
     struct Row { float zx; bool hits; } rows[] = {{122.0f, false}, {106.0f, true}};
     for (const Row &r : rows) {
         game_things_init();
-        standin_probe().clear();
         THING *h = wielder(100, 100);
         h->aim_angle = 90;
         THING *z = thing(THING_ZOMBIE, r.zx, 100);

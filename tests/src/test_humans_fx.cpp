@@ -25,7 +25,7 @@
 #include "src/layout.h"
 #include "src/lighting.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -39,7 +39,7 @@ class HumansFx : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         init_sine_table();
         particles_init();
@@ -67,7 +67,7 @@ protected:
         map_reset();
         chara_reset();
         sprites_reset();
-        standin_reset();
+        report_kit_reset();
     }
     static SPRITE *sized(int id, int w, int h) {
         SPRITE *s = sprite_get(id);
@@ -229,7 +229,7 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
     for (const Row &r : rows) {
         place(2, r.sprite, r.offx, r.offy);
         particles_init();
-        standin_reset();
+        report_kit_reset();
         EXPECT_EQ(check_step_on_stuff(walker(), 0), 0);
         EXPECT_EQ(slot(2).spriteid == 0, r.kicked) << r.sprite << " " << r.offx << " " << r.offy;
         EXPECT_EQ(particles_active(), r.kicked ? 1 : 0);
@@ -257,7 +257,7 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
     EXPECT_EQ(slot(1).spriteid, 510);
     EXPECT_EQ(slot(2).spriteid, 0);
     place(2, 500, 0, -1);
-    standin_reset();
+    report_kit_reset();
     particles_init();
     sound_log_start();
     EXPECT_EQ(check_step_on_stuff(h, 1), 1);

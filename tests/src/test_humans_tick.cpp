@@ -110,7 +110,6 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     EXPECT_EQ(game.players[0], nullptr);
     EXPECT_EQ(game.flash_countdown, 15);
     EXPECT_NE(thing_get_active(h->id), nullptr);
-    standin_probe().clear();
     c->weapona = 5;
     c->stackeda = 1;
     human_update(h);  // still dying: no second DIED path

@@ -19,7 +19,7 @@
 #include "src/layout.h"
 #include "src/lighting.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/weapons.h"
 #include "src/main_text.h"
 #include "src/map.h"
@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         init_sine_table();
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -104,7 +104,7 @@ protected:
         game_reset();
         chara_reset();
         map_reset();
-        standin_reset();
+        report_kit_reset();
     }
     static WEAPON_INFO *define(int id, const char *name) {
         WEAPON_INFO *w = weapon_info(id);
@@ -158,12 +158,8 @@ protected:
     }
     static std::vector<std::string> report_texts() {
         std::vector<std::string> v;
-        for (const STANDIN_REPORT &r : standin_reports) v.push_back(r.text);
+        for (const SEEN_REPORT &r : reports_seen) v.push_back(r.text);
         return v;
-    }
-    static int probe_count(const std::string &name) {
-        const auto &p = standin_probe();
-        return static_cast<int>(std::count(p.begin(), p.end(), name));
     }
     // Live particles of the floating texts, and of the junk bits a bolt throws.
     static int float_texts() {
@@ -183,7 +179,6 @@ protected:
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(script_get_sys(), use_test_words);
         ASSERT_EQ(script_do(": on-ev ev-log ;"), 0);
-        standin_probe().clear();
     }
     static uint32_t handle(const char *name) { return script_find_word_handle(name); }
     // Live particles of the sprite drawn by the hook.
@@ -274,8 +269,11 @@ TEST_F(HumansUse, AmmunitionAndChargesPayForShots) {
 }
 
 TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
+    boot();
+    weapon_info_writeable(KNIVES)->wielder_handler = handle("on-ev");
     THING *h = human(3);
     CHARACTER *c = human_char(h);
+    weapon_info_writeable(human_weapon(h))->wielder_handler = handle("on-ev");  // the one put away
     chara_set_weapon(c, 1, KNIVES, 1);
     chara_inc_weapon_stack(c, 1, 2);
     h->data.weapon_state.val = 4.0f;
@@ -286,16 +284,16 @@ TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
     EXPECT_EQ(h->cooldown_set, 30);
     EXPECT_EQ(h->anim.swung_weaponid, KNIVES);
     EXPECT_EQ(h->data.weapon_state.val, 0.0f);
-    EXPECT_TRUE(standin_reports.empty());  // not the leader
-    EXPECT_EQ(standin_probe(), (std::vector<std::string>{"game_wielded_weapon_script_event 24", "game_wielded_weapon_script_event 23"}));
+    EXPECT_TRUE(reports_seen.empty());  // not the leader
+    EXPECT_EQ(events_, (std::vector<std::string>{"event 24", "event 23"}));  // the knife's wielder word
     game.players[0] = h;
     human_switch_to_weapon(h, 1);
     EXPECT_EQ(report_texts(), (std::vector<std::string>{"KNIFE", "3 KNIFEs"}));
-    standin_reports.clear();
+    reports_seen.clear();
     h->taking = 1;
     human_switch_to_weapon(h, -2);
     EXPECT_EQ(h->weapon_slot_using, 1);
-    EXPECT_TRUE(standin_reports.empty());
+    EXPECT_TRUE(reports_seen.empty());
 }
 
 // ---------------------------------------------------------------- taking
@@ -484,9 +482,9 @@ TEST_F(HumansUse, TheDeathDropBreaksWithNoDeathDropAndKeepsNoDropSlots) {
     for (int s = 0; s < 3; ++s) chara_set_weapon(c, s, AXE, 1);
     c->weapon_nodropb = 1;
     c->use_info = 0;
-    standin_reports.clear();
+    reports_seen.clear();
     human_drop_all_weapons(h);
-    EXPECT_TRUE(standin_reports.empty());
+    EXPECT_TRUE(reports_seen.empty());
     EXPECT_EQ(count_items(AXE), 2);
     EXPECT_EQ(chara_slot_weapon(c, 1), AXE);
 }
@@ -522,23 +520,23 @@ TEST_F(HumansUse, AmmoReportsShowEveryTenthAboveTwentyUnlessForced) {
         {7, 0, "\xBA 7", 1},  {37, 1, "\xBA 37", 1}, {0, 0, "OUTTA AMMO", 0},
     };
     EXPECT_EQ(human_report_ammo_ex(h, 1), 0);  // not a player: nothing
-    EXPECT_TRUE(standin_reports.empty());
+    EXPECT_TRUE(reports_seen.empty());
     game.players[2] = h;
     for (const Row &r : rows) {
-        standin_reports.clear();
+        reports_seen.clear();
         c->loot[1] = r.count;
         EXPECT_EQ(human_report_ammo_ex(h, r.force), r.count);
         if (!r.shown) {
-            EXPECT_TRUE(standin_reports.empty()) << r.count;
+            EXPECT_TRUE(reports_seen.empty()) << r.count;
             continue;
         }
-        ASSERT_EQ(standin_reports.size(), 1u) << r.count;
-        EXPECT_EQ(standin_reports[0].text, r.shown);
-        EXPECT_EQ(standin_reports[0].ticks, 60);
-        EXPECT_EQ(standin_reports[0].state, r.state);
+        ASSERT_EQ(reports_seen.size(), 1u) << r.count;
+        EXPECT_EQ(reports_seen[0].text, r.shown);
+        EXPECT_EQ(reports_seen[0].ticks, 60);
+        EXPECT_EQ(reports_seen[0].state, r.state);
     }
     // Gas, charges by their name, and nothing while carrying at 0.
-    standin_reports.clear();
+    reports_seen.clear();
     chara_set_weapon(c, 0, TORCH, 1);
     human_report_ammo(h);
     std::snprintf(weapon_info(FLARES)->chargename, 9, "sticks");
@@ -552,7 +550,7 @@ TEST_F(HumansUse, AmmoReportsShowEveryTenthAboveTwentyUnlessForced) {
     weapon_info(FLARES)->stack_no_show = 1;
     chara_inc_weapon_stack(c, 0, 3);
     human_report_ammo_ex(h, 1);
-    EXPECT_EQ(standin_reports.size(), 2u);
+    EXPECT_EQ(reports_seen.size(), 2u);
 }
 
 TEST_F(HumansUse, FuelReportsBlinkAtTenOrLess) {
@@ -565,7 +563,7 @@ TEST_F(HumansUse, FuelReportsBlinkAtTenOrLess) {
         {25, nullptr}, {30, "\xB9 30"}, {11, "\xB9 11"}, {10, "\xFA\xB9 10"}, {0, "OUTTA GAS"},
     };
     for (const Row &r : rows) {
-        standin_reports.clear();
+        reports_seen.clear();
         c->loot[2] = r.count;
         EXPECT_EQ(human_report_fuel(h), r.count);
         EXPECT_EQ(report_texts(), r.shown ? std::vector<std::string>{r.shown} : std::vector<std::string>{}) << r.count;
@@ -598,7 +596,7 @@ TEST_F(HumansUse, TheFirstUseBothOfferedAndChosenIsPerformed) {
     for (const Row &r : rows) {
         game_things_init();
         chara_reset();
-        standin_reset();
+        report_kit_reset();
         THING *h = human(3);
         CHARACTER *c = human_char(h);
         c->location = LOCATION_MISSION;  // the trunk screen keeps a selection that is on the mission
@@ -912,9 +910,9 @@ TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0], std::string("\xFA\xB6 \xF2\xF6") + "2");
     EXPECT_EQ(r[2], std::string("\xFA\xB6 \xF2\xF6") + "0");
-    const auto last_unit = std::find_if(standin_reports.begin(), standin_reports.end(),
-                                        [&](const STANDIN_REPORT &e) { return e.text == r[2]; });
-    ASSERT_NE(last_unit, standin_reports.end());
+    const auto last_unit = std::find_if(reports_seen.begin(), reports_seen.end(),
+                                        [&](const SEEN_REPORT &e) { return e.text == r[2]; });
+    ASSERT_NE(last_unit, reports_seen.end());
     EXPECT_EQ(last_unit->ticks, 60);
     EXPECT_EQ(r[3], "empty");
 }
@@ -937,10 +935,10 @@ TEST_F(HumansUse, LootingEndsOnMovementDistanceOrAnEmptyContainer) {
     h->move_dir = {0.0f, 0.0f};
     h->anim.state = 8;
     crate->pos.x = 160.0f;
-    standin_reports.clear();
+    reports_seen.clear();
     human_do_looting(h);
     EXPECT_EQ(h->anim.state, 0);
-    EXPECT_TRUE(standin_reports.empty());
+    EXPECT_TRUE(reports_seen.empty());
     // Nothing in it.
     h->anim.state = 8;
     crate->pos.x = 104.0f;

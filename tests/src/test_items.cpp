@@ -24,7 +24,7 @@
 #include "src/items.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
@@ -54,7 +54,7 @@ class Items : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         script_reset();
         init_sine_table();
@@ -93,14 +93,14 @@ protected:
         weapons_init();
         chara_reset();
         game_reset();
-        standin_reset();
+        report_kit_reset();
         game_ticks = 0;
     }
     void boot() {
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(script_get_sys(), items_test_words);
         script_do(": on-items-event items-event ;");
-        standin_reset();
+        report_kit_reset();
     }
     static uint32_t events_handle() { return script_find_word_handle("on-items-event"); }
 
@@ -240,7 +240,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     for (const Row &r : {Row{1.0f, 1, 5}, Row{3.0f, 3, 5}, Row{0.5f, 0, 2}}) {
         club->power = r.power;
         for (int i = 0; i < 30; ++i) {
-            standin_reset();
+            report_kit_reset();
             THING *z = thing_new(THING_ZOMBIE);
             z->pos = THING_XYZ{110, 100, 0};
             z->mass = 3;
@@ -276,7 +276,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     w->layer = 0;
     w->hitpoints = 20;
     w->vel = THING_XYZ{4, 0, 0};
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, h->id), 1);
     EXPECT_GT(h->vel.x, 0.0f);
     EXPECT_EQ(h->hitpoints, 7);
@@ -289,7 +289,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     lying->invincible_counter = 0;
     lying->vel = THING_XYZ{4, 0, 0};
     lying->hitpoints = 20;
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(item_action(lying, THING_ACTION_PUSHED, z->id), 0);
     EXPECT_EQ(lying->nearest_interact_id, z->id);
     EXPECT_EQ(lying->hitpoints, 20);

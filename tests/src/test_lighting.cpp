@@ -13,7 +13,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/thing.h"
@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         init_sine_table();
         main_reset();
-        standin_reset();
+        report_kit_reset();
         game_reset();
         lighting_reset();
         game_things_init();
@@ -47,7 +47,7 @@ protected:
         game_things_init();
         game_reset();
         lighting_reset();
-        standin_reset();
+        report_kit_reset();
         map_reset();
     }
     static void expect_rgb(const GAME_RGB &c, float r, float g, float b, float eps = 1e-5f) {

@@ -10,7 +10,7 @@
 #include "framework/core/error.h"
 #include "src/locationdef.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/game.h"
 #include "console_capture.h"
 #include "src/main_text.h"
@@ -113,7 +113,7 @@ void parse_quiet(const char *text) {
 class Locationdef : public testing::Test {
 protected:
     void SetUp() override {
-        standin_reset();
+        report_kit_reset();
         roomdef_init();
         locationdef_init();
         regiondef_init();
@@ -129,7 +129,7 @@ protected:
         mapgen_rooms_clear();
         game.map_count = 0;
         map_select(0);
-        standin_reset();
+        report_kit_reset();
     }
 };
 
@@ -383,7 +383,7 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
 }
 
 TEST_F(Locationdef, RegionSettersAndTheirLimits) {
-    standin_reset();
+    report_kit_reset();
     const size_t from = console_captured().size();
     EXPECT_EQ(regiondef_start(), 1);
     EXPECT_EQ(console_captured().substr(from), "** REGIONDEF INIT**\n");
@@ -441,7 +441,7 @@ protected:
         ASSERT_EQ(script_init(), 0);
         locationdef_init();  // the boot's sample definitions
         regiondef_start();
-        standin_reset();
+        report_kit_reset();
     }
     void TearDown() override {
         script_reset();

@@ -21,9 +21,9 @@
 #include "src/game.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
+#include "report_kit.h"
 #include "src/charmake.h"
 #include "src/thing.h"
-#include "src/main_standins.h"
 #include "src/main_title.h"
 #include "src/tiledef.h"
 #include "src/settings.h"
@@ -46,7 +46,6 @@ void (*on_event)(int32_t) = nullptr;
 void word_record_event(fs_system *sys) {
     int32_t e = fs_get_int(sys, -1);
     delivered.push_back(e);
-    standin_probe().emplace_back("main event word");
     if (on_event) on_event(e);
 }
 
@@ -78,7 +77,7 @@ class Shell : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         state_init();
         input_init();
         cursor_init();
@@ -217,13 +216,12 @@ TEST_F(Shell, FrameRunsItsStepsInOrder) {
     main_rumble_gui(0.06f, 0.5f);   // dies out in this frame
     zov_ticks = 101;                // odd: a new grain seed
     grainseed = 0;
-    standin_probe().clear();
+    delivered.clear();
     keys[K_RIGHT] = 1;
     keyevent[K_RIGHT] = 3;
     main_update_with_buttons(1);
     EXPECT_EQ(last_tick->sync_wait, 0);  // the sounds of the last tick were let go
-    const std::vector<std::string> want = {"main event word"};
-    EXPECT_EQ(standin_probe(), want);
+    EXPECT_EQ(delivered, std::vector<int32_t>{MAIN_EVENT_DO_TITLE});
     EXPECT_NE(grainseed, 0u);
     EXPECT_EQ(gui_rumble_reset, 1);
     EXPECT_EQ(cursor[0].x, 200.0f);  // after the release: its sound waits for the next frame
@@ -358,14 +356,15 @@ TEST_F(Shell, ResetRequestRunsTheTitlesFirstEntry) {
     main_state_switch(&st_a);
     main_do_sys_reset();
     charmake_reset();
+    static std::vector<int32_t> seen;  // the reboot brings the sample scripts' own event word
+    seen.clear();
+    script_set_event_tap([](int32_t e) { seen.push_back(e); });
     main_update_with_buttons(0);
-    EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);  // the first entry's charmake_load_chars ran
+    script_set_event_tap(nullptr);
+    // The first entry's steps: the character maker's loading (its working figure, event 11), then the title's 2.
+    EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);
+    EXPECT_EQ(seen, (std::vector<int32_t>{MAIN_EVENT_DO_LOAD_CUSTCHARS, MAIN_EVENT_DO_TITLE}));
     EXPECT_EQ(state_current(), &main_state_reenter);
-}
-
-bool probe_has(const std::string &name) {
-    const auto &p = standin_probe();
-    return std::find(p.begin(), p.end(), name) != p.end();
 }
 
 TEST_F(Shell, DeveloperKeysPulseAndReload) {
@@ -375,22 +374,20 @@ TEST_F(Shell, DeveloperKeysPulseAndReload) {
     script_do(": hot-one 41 ;");
     main_register_hotkey_script(1, script_find_word_handle("hot-one"));
     // fade: the length the key leaves and its colour's blue and green; 0 leaves the fade alone
-    struct Row { int key; uint8_t event; int fade; float blue, green; std::vector<std::string> want; float d, filt; };
+    struct Row { int key; uint8_t event; int fade; float blue, green; float d, filt; };
     const Row rows[] = {
-        {K_1, 3, 0, 0, 0, {}, 10.0f, 1046.528f * 0.5f},  // Ctrl+1 runs hot-key word 1
-        {K_F1, 4, -30, 1, 0, {}, 250.0f, 1046.528f * 0.75f},  // on release
-        {K_F1, 3, 0, 0, 0, {}, 0, 0},                         // not on press
-        {K_F2, 3, -15, 0, 1, {}, 0, 0},  // and the tile kinds again
+        {K_1, 3, 0, 0, 0, 10.0f, 1046.528f * 0.5f},  // Ctrl+1 runs hot-key word 1
+        {K_F1, 4, -30, 1, 0, 250.0f, 1046.528f * 0.75f},  // on release
+        {K_F1, 3, 0, 0, 0, 0, 0},                         // not on press
+        {K_F2, 3, -15, 0, 1, 0, 0},  // and the tile kinds again
     };
     std::memset(static_cast<void *>(tile_info_), 0, sizeof tile_info_);
     for (const Row &r : rows) {
         input_init();
         keys[K_LCTRL] = 1;
         keyevent[r.key] = r.event;
-        standin_probe().clear();
         game_reset();
         main_update_with_buttons(0);
-        for (const std::string &w : r.want) EXPECT_TRUE(probe_has(w)) << r.key << " " << w;
         EXPECT_EQ(session.fade_to, r.fade) << r.key;
         if (r.fade) {
             EXPECT_EQ(session.fade_count, -r.fade) << r.key;  // the key comes after this frame's count-down
@@ -417,7 +414,6 @@ TEST_F(Shell, StartNewSelectsThePoolPostsNewAndStartsTheRoad) {
     EXPECT_EQ(game_characters, game.characters);
     ASSERT_EQ(session.main_event_count, 1);
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_NEW);
-    standin_probe().clear();
     main_update_with_buttons(0);
     EXPECT_EQ(state_current(), &driving_state_resume);  // the road's segue
     EXPECT_EQ(game.mode, GAME_MODE_ROAD);

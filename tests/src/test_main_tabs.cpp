@@ -18,7 +18,7 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_services.h"
 #include "src/main_buttons.h"
 #include "src/main_tabs.h"
@@ -70,7 +70,7 @@ class ShellTest : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         state_init();
         input_init();
         input_clear_buffer();
@@ -194,7 +194,6 @@ TEST_F(ShellTest, TabClicksSwitchAndTheShownTabOnlySounds) {
     EXPECT_TRUE(tab_button(0)->highlighted);
     EXPECT_FALSE(tab_button(1)->highlighted);
     trace.clear();
-    standin_probe().clear();
     const int32_t claims = sound_claim_count();
     click(tab_button(0));
     EXPECT_GT(sound_claim_count(), claims);  // the click's sound
@@ -262,7 +261,6 @@ TEST_F(ShellTest, EditFieldChanges) {
         char text[64];
         std::strcpy(text, r.before);
         int32_t cursor = r.cursor;
-        standin_probe().clear();
         EXPECT_EQ(main_edit_field(r.character, text, r.capacity, &cursor), r.result) << r.before << " " << r.character;
         if (r.after) {
             EXPECT_STREQ(text, r.after);
@@ -285,7 +283,6 @@ TEST_F(ShellTest, EditCursorKeys) {
                         {K_HOME, 3, 0, 1}, {K_END, 1, 4, 1},  {K_X, 2, 2, 0}};
     for (const Row &r : rows) {
         int32_t cursor = r.from;
-        standin_probe().clear();
         main_edit_cursor(r.key, "abcd", &cursor);
         EXPECT_EQ(cursor, r.to) << r.key << " " << r.from;
         EXPECT_EQ(SoundPool::take(pip_effect), r.pips) << r.key;

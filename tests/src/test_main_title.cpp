@@ -38,7 +38,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_title.h"
 #include "src/newsbox.h"
 #include "src/options.h"
@@ -274,7 +274,7 @@ protected:
         setenv("APPDATA", appdata.c_str(), 1);
         wrapper_file_reset_paths();
         main_reset();
-        standin_reset();
+        report_kit_reset();
         console_reset();
         error_state_reset();
         state_init();

@@ -12,7 +12,7 @@
 #include "framework/core/error.h"
 #include "framework/core/sprite.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/scripting.h"
 #include "src/tiledef.h"
@@ -236,7 +236,7 @@ TEST_F(MapTest, MapsHoldExactlyTheirTiles) {
 // The raw field words reach every byte of a tile and no byte past it.
 TEST_F(MapTest, ScriptsReachTheWholeTileByOffset) {
     main_reset();
-    standin_reset();
+    report_kit_reset();
     script_reset();
     ASSERT_EQ(script_init(), 0);
     make(2, 2);

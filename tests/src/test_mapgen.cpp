@@ -11,7 +11,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/locationdef.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/game.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override { clear(); }
     void TearDown() override { clear(); }
     static void clear() {
-        standin_reset();
+        report_kit_reset();
         map_reset();
         tiledef_init();
         roomdef_init();

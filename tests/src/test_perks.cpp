@@ -17,7 +17,7 @@
 #include "framework/core/error.h"
 #include "src/gamemodes.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/perks.h"
 #include "src/scripting.h"
 #include "src/settings.h"
@@ -30,7 +30,7 @@ class Perks : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         script_reset();
         ASSERT_EQ(script_init(), 0);

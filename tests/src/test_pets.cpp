@@ -20,7 +20,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/pets.h"
 #include "src/sounds.h"
@@ -41,7 +41,7 @@ class Pets : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         init_sine_table();
         game_reset();
@@ -82,7 +82,7 @@ protected:
         chara_reset();
         weapons_init();
         game_reset();
-        standin_reset();
+        report_kit_reset();
         game_ticks = 0;
     }
     // A pet of that value on character charid, standing at (x, y).

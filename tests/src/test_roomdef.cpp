@@ -14,7 +14,7 @@
 
 #include "framework/core/rnd.h"
 #include "src/config.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "console_capture.h"
 #include "src/roomdef.h"
 
@@ -43,7 +43,7 @@ class RoomFile : public testing::Test {
 protected:
     void SetUp() override {
         roomdef_init();
-        standin_reset();
+        report_kit_reset();
         sub = "roomdef_test_" + std::to_string(::getpid());
         dir = fs::path("data") / sub;
         fs::create_directories(dir);
@@ -369,7 +369,7 @@ TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
         if (kind == "tags") std::snprintf(r->tags, sizeof r->tags, "%s", c[1]);
         if (kind == "script") std::snprintf(r->scripts[2], sizeof r->scripts[2], "%s", c[1]);
         if (kind == "row" || kind == "cell") std::memcpy(r->layout, c[1], 3);
-        standin_reset();
+        report_kit_reset();
         EXPECT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 0) << c[1];
         EXPECT_NE(console_captured().find("ROOMS NOT SAVED: room 1"), std::string::npos) << c[1];
         EXPECT_EQ(slurp(dir / "rooms.txt"), "old") << c[1];
@@ -384,7 +384,7 @@ TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
 
 TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
     parse(":map 1 :size 1 1 :tiles 1");
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(roomdef_load_all(name("nope.txt").c_str()), 0);
     EXPECT_EQ(roomdef_load_all("../roomdefs.txt"), 0);
     EXPECT_EQ(roomdef_load_all(nullptr), 0);

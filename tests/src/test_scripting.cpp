@@ -19,7 +19,7 @@
 #include "src/error_state.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/console.h"
 #include "src/scripting.h"
@@ -99,7 +99,7 @@ protected:
         reset_probe();
     }
     static void reset_probe() {
-        standin_reset();
+        report_kit_reset();
         host_console.clear();
     }
     static fs_system *sys() { return script_get_sys(); }

@@ -15,7 +15,7 @@
 #include "src/character.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "console_capture.h"
 #include "src/main_services.h"
 #include "src/thing_move.h"
@@ -50,7 +50,7 @@ class ScriptingCharacters : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         chara_reset();
         error_init_log();
@@ -63,7 +63,7 @@ protected:
         for (int32_t &slot : game.team_charid) slot = 0;
         game.mode = 0;
         ASSERT_EQ(script_init(), 0);
-        standin_reset();
+        report_kit_reset();
         // Characters 3 and 4 of the game pool, one custom character in slot 2.
         for (int id : {3, 4}) {
             chara_new_ex(id);
@@ -179,7 +179,7 @@ TEST_F(ScriptingCharacters, BadInputAbortsAndChangesNothing) {
     int32_t leader = game.leader_charid;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
-        standin_reset();
+        report_kit_reset();
         EXPECT_EQ(script_do(r.text), FS_ERR_USER);
         EXPECT_NE(console().find(std::string("\363ERROR: ") + r.message), std::string::npos) << console();
         EXPECT_EQ(std::memcmp(chars.data(), game.characters, chars.size()), 0);
@@ -198,15 +198,15 @@ TEST_F(ScriptingCharacters, PopTakesRecordsOfEitherPoolOnly) {
     // Outside the pools, or between two records: refused (outside a run only printed).
     static CHARACTER stray;
     fs_push_user(sys(), &stray, 2);
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
     EXPECT_NE(console().find("invalid CHARACTER id #"), std::string::npos) << console();
     fs_push_user(sys(), reinterpret_cast<char *>(&game.characters[3]) + 4, 2);
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
     EXPECT_NE(console().find("invalid CHARACTER id #"), std::string::npos);
     fs_push_int(sys(), 0);
-    standin_reset();
+    report_kit_reset();
     script_char_pop_from_valid_id(sys());
     EXPECT_NE(console().find("bad thing id #0\n"), std::string::npos);
 }

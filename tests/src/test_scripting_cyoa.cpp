@@ -17,7 +17,7 @@
 #include "src/game.h"
 #include "src/main.h"
 #include "src/main_music.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/scripting.h"
@@ -48,7 +48,7 @@ class ScriptingCyoa : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         chara_reset();
         error_init_log();
@@ -62,7 +62,7 @@ protected:
         game.mode = GAME_MODE_TITLE;
         session.blurb_speed = 15;
         ASSERT_EQ(script_init(), 0);
-        standin_reset();
+        report_kit_reset();
         roadmsg_reset();
         cyoa_info = CYOA_INFO{};
         member(1, "ASTRID");

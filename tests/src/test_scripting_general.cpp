@@ -23,7 +23,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -49,7 +49,7 @@ class ScriptingGeneral : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         main_services_reset();
         error_init_log();

@@ -17,7 +17,7 @@
 #include "src/game.h"
 #include "src/locationdef.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
@@ -56,7 +56,7 @@ class ScriptingMap : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();

@@ -19,7 +19,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/scripting.h"
@@ -66,7 +66,7 @@ protected:
     int saved_base = 0;
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -85,7 +85,7 @@ protected:
         zov_ticks = 500;
         script_particles_reset();
         ASSERT_EQ(script_init(), 0);
-        standin_reset();
+        report_kit_reset();
         particles_init();
         plots.clear();
     }

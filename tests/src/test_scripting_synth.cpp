@@ -18,7 +18,7 @@
 #include "src/character.h"
 #include "src/game.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/scripting.h"
@@ -60,7 +60,7 @@ protected:
 
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         chara_reset();
         error_init_log();
@@ -78,7 +78,7 @@ protected:
         script_synth_reset();
         std::memset(&game, 0, sizeof game);
         ASSERT_EQ(script_init(), 0);
-        standin_reset();
+        report_kit_reset();
         fresh_pool();
     }
     void fresh_pool() {

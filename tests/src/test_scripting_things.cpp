@@ -15,7 +15,7 @@
 #include "framework/extras/particles.h"
 #include "src/character.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/scripting_mapgen.h"
 #include "console_capture.h"
 #include "bucket_kit.h"
@@ -53,7 +53,7 @@ class ScriptingThings : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         chara_reset();
         error_init_log();
@@ -72,7 +72,7 @@ protected:
         game.leader_playerid = 0;
         map_anchor = VEC2{};
         ASSERT_EQ(script_init(), 0);
-        standin_reset();
+        report_kit_reset();
         // Things 1 (at 100, 50) and 2 (at 200, 50) on map 0.
         for (int i = 0; i < 2; ++i) {
             THING *t = thing_new(THING_ITEM);
@@ -247,11 +247,11 @@ TEST_F(ScriptingThings, ReportWordsTimeTheirTexts) {
         {"\"e\" 1 #thing .report", 90, 0},
     };
     for (const auto &r : rows) {
-        standin_reports.clear();
+        reports_seen.clear();
         ASSERT_EQ(script_do(r.text), 0) << r.text << console();
-        ASSERT_EQ(standin_reports.size(), 1u) << r.text;
-        EXPECT_EQ(standin_reports[0].ticks, r.ticks) << r.text;
-        EXPECT_EQ(standin_reports[0].state, r.state) << r.text;
+        ASSERT_EQ(reports_seen.size(), 1u) << r.text;
+        EXPECT_EQ(reports_seen[0].ticks, r.ticks) << r.text;
+        EXPECT_EQ(reports_seen[0].state, r.state) << r.text;
     }
     // Two timed reports of the newest kind on two things: only the second stays,
     // though the first is still typing.
@@ -369,7 +369,7 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
     EXPECT_EQ(thing_dummy()->pos.x, 0.0f);  // handed out fresh
 
     // A weapon id beyond the table.
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(script_do("2000 1 #thing .as-weapon#"), FS_ERR_USER);
     EXPECT_NE(console().find("bad weapon id #2000\n"), std::string::npos) << console();
     EXPECT_TRUE(unchanged());
@@ -383,7 +383,7 @@ TEST_F(ScriptingThings, BulletOnAFullTablePushesANullThing) {
     fs_remove(sys(), 2);
     for (int i = 1; i <= THING_ID_MAX; ++i)
         if (!things[i].id) things[i].id = static_cast<uint16_t>(i);
-    standin_reset();
+    report_kit_reset();
     EXPECT_EQ(script_do("7 bullet 8 blast"), 0);
     EXPECT_EQ(stack_text(), "i:7 T#null i:8 T#null");
     EXPECT_NE(console().find("\362\375WARNING: Cannot allocate bullet!"), std::string::npos) << console();
@@ -428,7 +428,7 @@ TEST_F(ScriptingThings, ListAndMapWords) {
 TEST_F(ScriptingThings, BootCompilesEveryAccessorOnce) {
     EXPECT_EQ(console().find("COMPILING"), std::string::npos);
     script_reset();
-    standin_reset();
+    report_kit_reset();
     ASSERT_EQ(script_init(), 0);
     EXPECT_EQ(console().find("COMPILING"), std::string::npos) << console();
     EXPECT_EQ(console().find("WARNING"), std::string::npos) << console();

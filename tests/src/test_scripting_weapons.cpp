@@ -15,7 +15,7 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/scripting.h"
@@ -42,7 +42,7 @@ class ScriptingWeapons : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -59,7 +59,7 @@ protected:
         script_weapons_reset();
         weapons_init();
         ASSERT_EQ(script_init(), 0);
-        standin_reset();
+        report_kit_reset();
         weapons_init();           // the table without the boot's samples,
         script_weapons_reset();   // and no entry selected by them
     }

@@ -35,9 +35,10 @@
 #include "src/locationdef.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "report_kit.h"
+#include "sound_kit.h"
 #include "src/charmake.h"
 #include "src/thing.h"
-#include "src/main_standins.h"
 #include "src/main_title.h"
 #include "framework/extras/buttons.h"
 #include "src/roomdef.h"
@@ -80,10 +81,11 @@ std::string scrollback_text() {
 // Each flip after a clear notes the grey it shows and how much console text
 // was written by then.
 std::vector<size_t> console_at_clear;
+std::vector<std::string> clears;  // "clear <grey>" at each flip
 void flip_recorder() {
     unsigned char px[3] = {0, 0, 0};
     glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
-    standin_probe().push_back("clear " + std::to_string(px[0]));
+    clears.push_back("clear " + std::to_string(px[0]));
     console_at_clear.push_back(scrollback_text().size());
     wrapper_flip_screen();
 }
@@ -99,11 +101,12 @@ protected:
         setenv("APPDATA", appdata.c_str(), 1);  // its own settings file: other tests run alongside
         wrapper_file_reset_paths();
         main_reset();
-        standin_reset();
+        report_kit_reset();
         charmake_reset();
         console_reset();
         error_state_reset();
         console_at_clear.clear();
+        clears.clear();
         state_init();
         layout_reset();
         zov_init();
@@ -127,16 +130,12 @@ protected:
         wrapper_file_reset_paths();
         fs::remove_all(appdata);
     }
-    // The probe entries of the steps this test follows, in order.
+    // The steps this test follows, in order: the clears, then the main events
+    // queued by the end (the title's first entry posts them after the last clear).
     static std::vector<std::string> steps() {
-        static const char *const kept[] = {"clear ", "map_exit"};
-        std::vector<std::string> out;
-        for (const std::string &p : standin_probe())
-            for (const char *k : kept)
-                if (has_prefix(p, k)) {
-                    out.push_back(p);
-                    break;
-                }
+        std::vector<std::string> out = clears;
+        for (int i = 0; i < session.main_event_count && i < MAIN_EVENT_QUEUE_SIZE; ++i)
+            out.push_back("event " + std::to_string(session.main_events[i].event));
         return out;
     }
 };
@@ -146,6 +145,7 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     legend_count = 0;  // so that the start-up's mapgen_init shows
     locationdef_add();
     main_buttons_reset();
+    sound_log_start();
     app_state_init();
 
     const std::vector<std::string> expected = {
@@ -154,6 +154,8 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
         "clear 32",                       // 21, then the script boot
         "clear 16",                       // 23, then the settings (no file yet: a pop-up)
         "clear 0",                        // 28
+        "event 11",                       // 29: the title's first entry, the character maker's loading
+        "event 2",                        // and the title's own event
     };
     EXPECT_EQ(steps(), expected);
     EXPECT_EQ(charmake_dude()->charid, CHARMAKE_EDIT_ID);  // 29: the title's first entry rolled the maker's record
@@ -179,7 +181,8 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     EXPECT_EQ(steam_connected, 0);
     // The silent push and pop laid the console out before the banner, without a tone.
     EXPECT_GT(console_window_lines(), 0);
-    EXPECT_EQ(std::count(standin_probe().begin(), standin_probe().end(), "sound_dtmf"), 0);
+    EXPECT_EQ(sounds_of(dtmf_effect), 0);
+    sound_log_stop();
 
     // Defaults the scripts see, and what the steps left behind.
     EXPECT_EQ(std::string(session.room_file), "roomdefs.txt");
@@ -238,7 +241,7 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     const int w = last_w, h = last_h;
     ASSERT_GT(w, 0);
     zov_exit();  // as the main loop leaves it: no window, no audio
-    standin_reset();
+    report_kit_reset();
     const int before = map_select(5);
     ASSERT_EQ(map_init(3, 3), 1);
     map_select(before);
@@ -259,9 +262,10 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     EXPECT_EQ(words[SET_WINDOW_H], h);
 
     // A leave hook that resets the sound at shut-down touches no audio.
-    standin_reset();
+    sound_log_start();
     main_reset_sound();
-    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(sounds_logged(), 0);
+    sound_log_stop();
 }
 
 TEST(LoadText, WholeFileZeroTerminatedOrNull) {

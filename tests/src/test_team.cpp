@@ -19,7 +19,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/main_text.h"
 #include "src/screen_utils.h"
 #include "src/team.h"

@@ -24,7 +24,6 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
-#include "src/main_standins.h"
 #include "src/main_tabs.h"
 #include "src/popup.h"
 #include "src/screen_utils.h"

@@ -14,7 +14,7 @@
 #include "src/items.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "console_capture.h"
 #include "src/mapgen.h"
 #include "src/tiledef.h"
@@ -22,6 +22,8 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/weapons.h"
+#include "src/character.h"
 #include "src/zombies.h"
 
 namespace {
@@ -84,7 +86,7 @@ class ThingTest : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -111,12 +113,12 @@ protected:
         map_reset();
         mapgen_rooms_clear();
         game.map_count = 0;
-        standin_reset();
+        report_kit_reset();
     }
     void boot() {
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(sys(), thing_test_words);
-        standin_reset();
+        report_kit_reset();
     }
     static fs_system *sys() { return script_get_sys(); }
     static uint32_t handle(const char *name) { return script_find_word_handle(name); }
@@ -388,6 +390,26 @@ TEST_F(ThingTest, TheTypeDefaultsServeOnlyTheirSenders) {
     game_thing_script_event_ex(human, nullptr, THING_EVENT_WAS_HIT, 1);
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_EQ(log_[0].substr(log_[0].rfind(' ')), " 9");
+}
+
+TEST_F(ThingTest, TheWieldedWeaponsWordHearsItsWielder) {
+    boot();
+    THING *h = thing_new(THING_HUMAN);
+    h->charid = 3;
+    h->weapon_slot_using = 0;
+    ASSERT_EQ(chara_set_weapon(chara_get(3), 0, 1001, 1), 1);
+    script_do(": wield ints 1 2 3 ;");
+    fs_push_int(sys(), 5);
+    game_wielded_weapon_script_event(h, THING_EVENT_TIMER);  // no word yet: nothing
+    EXPECT_TRUE(log_.empty());
+    weapon_info_writeable(1001)->wielder_handler = handle("wield");
+    game_wielded_weapon_script_event(h, THING_EVENT_TIMER);
+    EXPECT_EQ(log_, (std::vector<std::string>{"ints 5 u " + std::to_string(THING_EVENT_TIMER)}));  // the human and the event on top
+    ASSERT_EQ(fs_depth(sys()), 1);  // what the word left is dropped
+    EXPECT_EQ(fs_get_int(sys(), -1), 5);
+    game_wielded_weapon_script_event(nullptr, THING_EVENT_TIMER);
+    EXPECT_EQ(log_.size(), 1u);
+    weapon_info_writeable(1001)->wielder_handler = 0;
 }
 
 TEST_F(ThingTest, AHumansCharacterHearsItsEvents) {

@@ -18,7 +18,7 @@
 #include "framework/extras/particles.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/game.h"
 #include "src/main_services.h"
 #include "src/map.h"
@@ -63,7 +63,7 @@ class ThingMoveTest : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         script_reset();
         init_sine_table();
@@ -88,14 +88,14 @@ protected:
         game_things_init();
         map_reset();
         tiledef_init();
-        standin_reset();
+        report_kit_reset();
     }
     // Script events go to the log from here on.
     void boot() {
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(script_get_sys(), move_test_words);
         script_do(": on-move-event move-event ;");
-        standin_reset();
+        report_kit_reset();
     }
     static uint32_t events_handle() { return script_find_word_handle("on-move-event"); }
     static void wall_column(int tx) {

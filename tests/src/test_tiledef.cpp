@@ -13,7 +13,7 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
@@ -44,7 +44,7 @@ class TiledefTest : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         main_text_reset();
         error_init_log();
         script_reset();
@@ -67,16 +67,11 @@ protected:
         script_reset();
         game_things_init();
         map_reset();
-        standin_reset();
+        report_kit_reset();
     }
     static TILE *put(int tx, int ty, int kind) { return map_set_tile(tx, ty, kind); }
     static int32_t solid_at(int tx, int ty, int32_t thing) {
         return tile_action_ex(map_tile(tx, ty), TILE_ACTION_SOLID, tx * 16.0f + 8.0f, ty * 16.0f + 8.0f, thing);
-    }
-    static bool probe_has(const std::string &name) {
-        for (const std::string &p : standin_probe())
-            if (p == name) return true;
-        return false;
     }
 };
 
@@ -223,10 +218,13 @@ TEST_F(TiledefTest, ALinkIsFollowedOnlyTowardItsEdgeAndNotOnArrival) {
         EXPECT_EQ(completed, r.follows)
             << r.kind << " edge " << int(r.edge) << " state " << int(r.state) << " " << r.mx << "," << r.my;
     }
-    standin_probe().clear();
+    error_clear_log();
     tile_action_ex(map_tile(5, 6), TILE_ACTION_MOVED_ONTO, 80, 96, 0);  // no thing
     tile_action_ex(map_tile(5, 6), TILE_ACTION_MOVED_ONTO, 80, 96, 650);
-    EXPECT_TRUE(standin_probe().empty());
+    for (uint32_t i = 0; i < error_log_count() && i < ERROR_LOG_SIZE; ++i) {  // no link followed
+        const ERROR_CONTEXT *e = error_context_at(i);
+        EXPECT_FALSE(e && e->function && std::string(e->function) == "mapgen_complete_door_link");
+    }
 }
 
 TEST_F(TiledefTest, UsingATileRunsItsHandlers) {

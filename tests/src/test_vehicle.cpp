@@ -23,7 +23,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -47,7 +47,7 @@ class Vehicle : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         init_sine_table();
         game_reset();
@@ -88,7 +88,7 @@ protected:
         map_reset();
         chara_reset();
         game_reset();
-        standin_reset();
+        report_kit_reset();
         main_reset();
         game_ticks = 0;
         scaled_w = saved_w_, scaled_h = saved_h_;
@@ -211,7 +211,7 @@ TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
 
 TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
     for (int i = 0; i < 20; ++i) {
-        standin_reset();
+        report_kit_reset();
         THING *car = car_at(100, 400, 1, 1);
         THING *z = thing_new(THING_ZOMBIE);
         z->pos = THING_XYZ{120, 400, 0};
@@ -236,7 +236,7 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
     THING *car = car_at(100, 400, 0.5f, 1);
     THING *z = thing_new(THING_ZOMBIE);
     z->pos = THING_XYZ{120, 400, 0};
-    standin_reset();
+    report_kit_reset();
     item_action(car, THING_ACTION_PUSHED, z->id);
     EXPECT_EQ(z->shudder, 0);  // not hit
     THING *h = thing_new(THING_HUMAN);

@@ -29,7 +29,7 @@
 #include "src/humans.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/scripting.h"
 #include "src/thing.h"
@@ -84,7 +84,7 @@ class Weapons : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         script_reset();
         init_sine_table();
@@ -126,14 +126,14 @@ protected:
         map_reset();
         weapons_init();
         chara_reset();
-        standin_reset();
+        report_kit_reset();
         game_ticks = 0;
     }
     void boot() {
         ASSERT_EQ(script_init(), 0);
         fs_register_funcs(script_get_sys(), weapons_test_words);
         script_do(": on-weapons-event weapons-event ;");
-        standin_reset();
+        report_kit_reset();
     }
     static uint32_t events_handle() { return script_find_word_handle("on-weapons-event"); }
 
@@ -406,7 +406,6 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
     weapon_info(SAW)->special_power = 2.0f;
     weapon_info(SAW)->spriteid = 16000;  // untrimmed: reach 0 + 24
     sprite_get(16000)->trim_y = 0;
-    standin_probe().clear();
     // A hit check rewrites the whole block: a marked distance shows that one ran.
     int checks = 0;
     particles_init();
@@ -554,7 +553,6 @@ TEST_F(Weapons, ShellsPerCycleAtTheCockingPoint) {
         chara_get(1)->loot[LOOT_BULLET] = r.ammo;
         h->cooldown = 7;  // reload 0.5 s: ct 30, ct / 4 = 7
         h->anim.weapon_counter = 0;
-        standin_probe().clear();
         sound_log_start();
         particles_init();
         EXPECT_EQ(shoot_anim(h), 1);
@@ -819,7 +817,6 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
     for (const Row &r : {Row{-1, false}, Row{1, true}}) {
         game_things_init();
         events_.clear();
-        standin_probe().clear();
         THING *man = human_with(GUN, 110.0f, 100.0f);
         man->events = events_handle();
         chara_get(1)->health = 10;

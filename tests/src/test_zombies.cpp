@@ -26,7 +26,7 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_services.h"
-#include "src/main_standins.h"
+#include "report_kit.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/sounds.h"
@@ -60,7 +60,7 @@ class Zombies : public testing::Test {
 protected:
     void SetUp() override {
         main_reset();
-        standin_reset();
+        report_kit_reset();
         error_init_log();
         init_sine_table();
         particles_init();
@@ -90,7 +90,7 @@ protected:
     void TearDown() override {
         game_things_init();
         map_reset();
-        standin_reset();
+        report_kit_reset();
         zombies_reset();
         game.mission = GAME_MISSION{};
     }

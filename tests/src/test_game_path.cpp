@@ -1,0 +1,477 @@
+// The road trip played end to end in one process from the built data tree: the
+// title, the set-up, the road with the roadside shop, the pre-mission screen,
+// a mission on a generated map and off its edge back to the road, Ctrl+Q to
+// the title. The real main loop runs on a fake clock; the test pushes SDL
+// events (the mouse at button centres, held arrow keys, a virtual pad), reads
+// the state stack, the main events in order and pixels of the frame, and
+// writes one PNG a step (to $KV2T_SCREENSHOTS, else kv2t_path in the
+// temporary folder), kept for a person to look at.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../framework/gl_pin.h"
+#include "framework/core/error.h"
+#include "framework/core/file.h"
+#include "framework/core/input.h"
+#include "framework/core/state.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/wrapper_file.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "report_kit.h"
+#include "screen_kit.h"
+#include "src/app.h"
+#include "src/console.h"
+#include "src/character.h"
+#include "src/charmake.h"
+#include "src/custom_chars.h"
+#include "src/cyoa.h"
+#include "src/gamestart.h"
+#include "src/error_state.h"
+#include "src/game.h"
+#include "src/game_tick.h"
+#include "src/layout.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_title.h"
+#include "src/map.h"
+#include "src/main_services.h"
+#include "src/humans.h"
+#include "src/vehicle.h"
+#include "src/popup.h"
+#include "src/road.h"
+#include "src/scripting.h"
+#include "src/screen_utils.h"
+#include "src/settings.h"
+#include "src/team.h"
+#include "src/thing.h"
+#include "src/zombies.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint64_t fake_ms = 0;
+uint64_t fake_clock() { return fake_ms; }
+void keep_frame() { glFinish(); }  // no swap: the frame stays to be read back
+
+std::vector<int32_t> event_log;
+void log_event(int32_t e) { event_log.push_back(e); }
+
+const char START_TEXT[] = "\365\373\347\360\374  START  \365\373\347\374";
+
+// The mean brightness of a window box (y down).
+double mean_lum(int x0, int y0, int x1, int y1) {
+    std::vector<uint8_t> px(static_cast<size_t>(kit::WIN_W) * kit::WIN_H * 4);
+    glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = (static_cast<size_t>(kit::WIN_H - 1 - y) * kit::WIN_W + x) * 4;
+            sum += std::max({px[i], px[i + 1], px[i + 2]});
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+class GamePath : public testing::Test {
+protected:
+    std::string appdata, old_appdata, shots;
+    int64_t ticks_run = 0;
+    SDL_Joystick *pad = nullptr;
+    int step = 0;
+
+    void SetUp() override {
+        if (const char *a = std::getenv("APPDATA")) old_appdata = a;
+        char tmpl[] = "/tmp/kv2t_path_XXXXXX";
+        appdata = mkdtemp(tmpl) ? tmpl : "";
+        ASSERT_FALSE(appdata.empty());
+        const char *dir = std::getenv("KV2T_SCREENSHOTS");
+        shots = dir ? dir : (fs::temp_directory_path() / "kv2t_path").string();
+        fs::create_directories(shots);
+        setenv("APPDATA", appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        main_reset();
+        report_kit_reset();
+        gamestart_reset();  // the pair is rolled once a run: each run of the test is one
+        charmake_reset();
+        custom_chars_reset();
+        console_reset();
+        error_state_reset();
+        state_init();
+        layout_reset();
+        zov_init();
+        zov_set_app_name("KV2T");
+        ASSERT_EQ(zov_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
+        pin_gl_driver();
+        zov_hooks.draw_flip = keep_frame;
+        ASSERT_TRUE(kit::open_window());  // only the kit's own pointer events pass
+        kit::close_sheets();              // the start-up loads the sheets into an empty table
+        settings_set_folder(file_save_path(nullptr));
+        settings_defaults();
+        ASSERT_EQ(settings_write_file(settings_file_path(), kit::WIN_W, kit::WIN_H), 1);
+        event_log.clear();
+        script_set_event_tap(log_event);
+        testing::internal::CaptureStdout();
+        app_state_init();
+        testing::internal::GetCapturedStdout();
+        fake_ms = 1000000;
+        wrapper_set_ms_clock(fake_clock);
+        zov_set_logic_rate(60);
+        ticks_run = static_cast<int64_t>(fake_ms) * 60 / 1000;
+        for (int i = 0; i < 100 && (is_screen_size_changed() || zov_w() != kit::WIN_W || zov_h() != kit::WIN_H); ++i)
+            pass();
+        ASSERT_FALSE(is_screen_size_changed());
+    }
+    void TearDown() override {
+        if (pad) SDL_JoystickClose(pad);
+        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+        script_set_event_tap(nullptr);
+        wrapper_set_ms_clock(nullptr);
+        zov_exit();
+        script_reset();
+        zov_hooks_reset();
+        error_set_handler_state(nullptr);
+        error_state_reset();
+        settings_set_folder(nullptr);
+        if (old_appdata.empty()) unsetenv("APPDATA");
+        else setenv("APPDATA", old_appdata.c_str(), 1);
+        wrapper_file_reset_paths();
+        fs::remove_all(appdata);
+        game_things_init();
+        game_reset();
+        map_reset();
+        kit::reset_shell();
+    }
+
+    // One loop pass that runs exactly one tick (and renders the frame before it); 0 once the loop ended.
+    int pass() {
+        ++ticks_run;
+        fake_ms = static_cast<uint64_t>((ticks_run * 1000 + 59) / 60);
+        zov_settings.has_focus = 1;  // the road opens its pop-up when the window has no focus
+        return zov_run(1);
+    }
+    // Passes until the condition holds, at most n; true when it held.
+    bool run_until(const std::function<bool()> &done, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (done()) return true;
+            if (!pass()) return false;
+        }
+        return done();
+    }
+    static void key(SDL_Keycode sym, bool down, uint16_t mod = 0) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    void press(SDL_Keycode sym) {
+        key(sym, true);
+        pass();
+        key(sym, false);
+        pass();
+    }
+    void click(const BUTTON *b) {
+        ASSERT_NE(b, nullptr);
+        const int x = static_cast<int>(b->x + b->x_offset), y = static_cast<int>(b->y + b->y_offset);
+        kit::mouse_move(x, y);
+        pass();
+        kit::mouse_down(x, y);
+        pass();
+        kit::mouse_up(x, y);
+        pass();
+    }
+    void shot(const char *name) {
+        zov_force_render();
+        char file[96];
+        std::snprintf(file, sizeof file, "%02d_%s.png", ++step, name);
+        EXPECT_TRUE(kit::save_png((fs::path(shots) / file).string())) << file;
+    }
+    // The events logged since the mark, in order.
+    static std::vector<int32_t> since(size_t mark) {
+        return std::vector<int32_t>(event_log.begin() + static_cast<long>(std::min(mark, event_log.size())),
+                                    event_log.end());
+    }
+    static bool logged(int32_t e, size_t mark = 0) {
+        const std::vector<int32_t> s = since(mark);
+        return std::find(s.begin(), s.end(), e) != s.end();
+    }
+};
+
+// The frame as RGBA rows, bottom row first.
+std::vector<uint8_t> frame() {
+    std::vector<uint8_t> px(static_cast<size_t>(kit::WIN_W) * kit::WIN_H * 4);
+    glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+// The share of pixels of a window box (y down) where the two frames differ strongly.
+double changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int x0, int y0, int x1, int y1) {
+    int n = 0, all = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = (static_cast<size_t>(kit::WIN_H - 1 - y) * kit::WIN_W + x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a[i + c] - b[i + c]));
+            n += d > 60;
+            ++all;
+        }
+    return all ? static_cast<double>(n) / all : 0;
+}
+
+// Does a zombie on view show: the frame changes where it stands when it is moved away?
+bool zombie_shows() {
+    zov_force_render();
+    const std::vector<uint8_t> with = frame();
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        THING *t = thing_get_active(id);
+        if (!t || t->typeid_ != THING_ZOMBIE || t->mapid != game.curmapview ||
+            std::fabs(t->pos.x - camera.x) > scaled_w / 2.0f - 12 || std::fabs(t->pos.y - camera.y) > scaled_h / 2.0f - 20)
+            continue;
+        const int x = static_cast<int>((t->pos.x - camera.x + scaled_w / 2.0f) * global_scale);
+        const int y = static_cast<int>((t->pos.y - camera.y + scaled_h / 2.0f) * global_scale);
+        const auto at = t->pos;
+        t->pos.x += 4000;
+        zov_force_render();
+        const std::vector<uint8_t> without = frame();
+        t->pos = at;
+        if (changed(with, without, std::max(0, x - 24), std::max(0, y - 40), std::min(kit::WIN_W - 1, x + 24),
+                    std::min(kit::WIN_H - 1, y + 8)) > 0.02)
+            return true;
+    }
+    return false;
+}
+
+// Is `want` a subsequence of `log`: its events in this order, others between?
+bool in_order(const std::vector<int32_t> &log, const std::vector<int32_t> &want) {
+    size_t i = 0;
+    for (int32_t e : log)
+        if (i < want.size() && e == want[i]) ++i;
+    return i == want.size();
+}
+
+std::string text_of(const std::vector<int32_t> &v) {
+    std::string s;
+    for (int32_t e : v) s += std::to_string(e) + " ";
+    return s;
+}
+
+TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
+    // The title.
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();  // the fade-in
+    shot("title");
+
+    // START: the scripts open the set-up, a pop-up over the title that rolls
+    // the new game's pair, the custom records 255 and 254, and loads the saved
+    // slots (event 11), which keeps the pair.
+    size_t mark = event_log.size();
+    click(kit::find(START_TEXT));
+    ASSERT_TRUE(run_until([&] { return state_current() == &popup_state && logged(MAIN_EVENT_DO_LOAD_CUSTCHARS, mark); },
+                          10))
+        << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DO_SELECT, MAIN_EVENT_DO_LOAD_CUSTCHARS}));
+    pass();
+    const std::string leader_name = chara_get_custom(255)->name, buddy_name = chara_get_custom(254)->name;
+    EXPECT_FALSE(leader_name.empty());
+    EXPECT_FALSE(buddy_name.empty());
+
+    // The set-up: a game mode ("Hard Road", its description, "OK"), the leader, Start.
+    click(kit::find("Game Mode"));
+    click(kit::find("Hard Road\361"));
+    click(kit::find("OK"));
+    EXPECT_EQ(session.gamemode_start, 1);
+    click(kit::find("Leader"));
+    ASSERT_EQ(state_current(), &popup_state);
+    shot("setup");
+    click(kit::find("Start"));
+
+    // The road: the car, the scenery, the party panel.
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 30))
+        << text_of(since(mark));
+    for (int i = 0; i < 30; ++i) pass();
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_NEW, MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START}))
+        << text_of(since(mark));
+    EXPECT_EQ(game.vehicle.which, 1);
+    // The party is the set-up's pair, copied into the game pool and recruited.
+    std::vector<std::string> party;
+    for (int slot = 0; slot < 4; ++slot)
+        if (const CHARACTER *c = game.team_charid[slot] ? chara_get(game.team_charid[slot]) : nullptr) party.push_back(c->name);
+    EXPECT_EQ(party, (std::vector<std::string>{leader_name, buddy_name}));
+    EXPECT_EQ(chara_get(game.leader_charid)->name, leader_name);
+    EXPECT_GT(game.trunk_loot[LOOT_FOOD], 0);
+    shot("road");
+    // The layer bands: each layer alone draws in its own band (its 64-unit
+    // tiles hang 32 below its pen height), against the scene with no layers.
+    {
+        const int y0 = road_y0(static_cast<int>(scaled_h));
+        ROAD_LAYER kept[10];
+        std::copy(std::begin(road_data->layers), std::end(road_data->layers), kept);
+        auto only = [&](int layer) {
+            for (int l = 0; l < 10; ++l) {
+                road_data->layers[l] = kept[l];
+                if (l != layer)
+                    for (ROAD_SLOT &slot : road_data->layers[l].slots) slot.offset = -1;
+            }
+            zov_force_render();
+            return frame();
+        };
+        const std::vector<uint8_t> none = only(-1);
+        const struct { int layer, pen; } bands[] = {{3, -6}, {5, 5}, {1, 22}, {0, 69}, {2, 80}};
+        for (const auto &band : bands) {
+            const std::vector<uint8_t> alone = only(band.layer);
+            const int top = std::max(0, static_cast<int>((y0 + band.pen + 8) * global_scale));
+            const int bottom = std::min(kit::WIN_H - 1, static_cast<int>((y0 + band.pen + 56) * global_scale));
+            EXPECT_GT(changed(alone, none, 0, top, kit::WIN_W - 1, bottom), 0.1) << band.layer;
+        }
+        std::copy(std::begin(kept), std::end(kept), road_data->layers);
+        zov_force_render();
+    }
+
+    // The periodic event: a blurb and the roadside shop's dialog over the dimmed road.
+    mark = event_log.size();
+    ASSERT_TRUE(run_until([] { return state_current() == &cyoa_state_resume; }, 12 * 60 + 120)) << text_of(since(mark));
+    EXPECT_TRUE(logged(MAIN_EVENT_DRIVING_PERIODIC, mark));
+    ASSERT_TRUE(run_until([] { return cyoa_is_typing(); }, 60));  // after the fade-in
+    ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
+    for (int i = 0; i < 20; ++i) pass();  // the choices come in
+    shot("road_event");
+    {
+        // Beside the dialog the road stands still at half brightness: the same
+        // scene drawn by the road itself is twice as bright there. (The scene
+        // under a screen is drawn once a tick: a new tick first.)
+        pass();
+        zov_force_render();
+        const double under = mean_lum(0, 40, 12, 200);
+        driving_state_resume.render();
+        glFinish();
+        const double road = mean_lum(0, 40, 12, 200);
+        EXPECT_GT(road, 20);
+        EXPECT_NEAR(under, road / 2, road / 8) << under << " " << road;
+        zov_force_render();
+    }
+
+    // "Scavenge": the pre-mission screen; a clickspeed of 0 from a script still
+    // lets the taken choice close the dialog.
+    ASSERT_EQ(script_do("0 cyoa-clickspeed!"), 0);
+    mark = event_log.size();
+    ASSERT_NE(kit::find("Scavenge"), nullptr);
+    click(kit::find("Scavenge"));
+    ASSERT_TRUE(run_until([&] { return state_current() == &premission_state && logged(MAIN_EVENT_CYOA_END, mark); }, 60))
+        << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_CYOA_END})) << text_of(since(mark));
+    for (int i = 0; i < 10; ++i) pass();
+    shot("premission");
+
+    // The start command from the pad: the scripts consent, the wipe, the mission.
+    mark = event_log.size();
+    // Other tests' windows share the X server: the pad must count without the focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    // Pressed until the screen takes it: the pad may join a pass or two late.
+    ASSERT_TRUE(run_until([&] {
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1);
+        pass();
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0);
+        pass();
+        return logged(MAIN_EVENT_PREMISSION_CHECK, mark);
+    }, 30)) << wrapper_joy_count();
+    ASSERT_TRUE(run_until([] { return state_current() == &game_running_mission_state; }, 120)) << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_PREMISSION_CHECK, MAIN_EVENT_MISSION_SETUP, MAIN_EVENT_MISSION_START}))
+        << text_of(since(mark));
+
+    // The generated map with a zombie in view, once the wipe is over: the frame
+    // differs where one stands from the frame drawn with it moved away (one
+    // under a roof does not show).
+    ASSERT_TRUE(run_until([] { return session.fade_count == 0; }, 120));
+    int tries = 0;
+    ASSERT_TRUE(run_until([&] { return ++tries % 30 == 0 && zombie_shows(); }, 20 * 60));
+    shot("mission");
+
+    // The car parks with the party inside; the use key opens its dialog; "Get out".
+    THING *car = game_vehicle();
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(run_until([&] { return car->anim.state == 1; }, 20 * 60));
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    EXPECT_EQ(lead->inside_id, car->id);
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_z);
+        return state_current() == &cyoa_state_resume;
+    }, 60));
+    ASSERT_TRUE(run_until([] { return cyoa_is_typing(); }, 60));
+    ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
+    for (int i = 0; i < 20; ++i) pass();
+    shot("car");
+    click(kit::find("Get out"));
+    ASSERT_TRUE(run_until([&] { return state_current() == &game_running_mission_state && lead->inside_id == 0; }, 60));
+
+    // Held left arrow: off the open left edge and back on the road.
+    mark = event_log.size();
+    key(SDLK_LEFT, true);
+    for (int i = 0; i < 40; ++i) pass();
+    shot("walk");
+    ASSERT_TRUE(run_until([&] { return logged(MAIN_EVENT_MISSION_EDGE_LEAVE, mark); }, 30 * 60))
+        << lead->pos.x << "," << lead->pos.y;
+    key(SDLK_LEFT, false);
+    ASSERT_TRUE(run_until([&] { return state_current() == &driving_state_resume && logged(MAIN_EVENT_DRIVING_START, mark); },
+                          120))
+        << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_MISSION_EDGE_LEAVE, MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START}))
+        << text_of(since(mark));
+    EXPECT_GT(team_count(), 0);
+    for (int i = 0; i < 30; ++i) pass();
+    shot("road_again");
+
+    // A full trunk keeps what a member would drop into it: the weapon stays in hand.
+    for (int id = 1; id <= 15; ++id) team_add_trunk_weapon(id, 1);
+    CHARACTER *lead_char = chara_get(game.leader_charid);
+    ASSERT_NE(lead_char, nullptr);
+    ASSERT_EQ(chara_set_weapon(lead_char, 1, 1001, 1), 1);
+    ASSERT_EQ(script_do("team-leader #character .weapons-to-trunk"), 0);
+    EXPECT_EQ(chara_slot_weapon(lead_char, 1), 1001);
+    EXPECT_EQ(team_count_trunk_weapon(1001), 0);
+
+    // Ctrl+Q on the road: the scripts end the game, the title comes back.
+    mark = event_log.size();
+    key(SDLK_LCTRL, true);
+    press(SDLK_q);
+    key(SDLK_LCTRL, false);
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60)) << text_of(since(mark));
+    EXPECT_TRUE(logged(MAIN_EVENT_DO_QUIT, mark));
+    for (int i = 0; i < 40; ++i) pass();
+    shot("title_again");
+
+    // The main events of the whole path, in order.
+    EXPECT_TRUE(in_order(event_log, {MAIN_EVENT_DO_SELECT, MAIN_EVENT_DO_LOAD_CUSTCHARS, MAIN_EVENT_NEW,
+                                     MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START, MAIN_EVENT_DRIVING_PERIODIC,
+                                     MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_CYOA_END, MAIN_EVENT_PREMISSION_CHECK,
+                                     MAIN_EVENT_MISSION_SETUP, MAIN_EVENT_MISSION_START, MAIN_EVENT_MISSION_EDGE_LEAVE,
+                                     MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START, MAIN_EVENT_DO_QUIT}))
+        << text_of(event_log);
+
+    // QUIT: the farewell, then the loop ends.
+    click(kit::find("QUIT"));
+    ASSERT_EQ(state_current(), &quit_state);
+    EXPECT_TRUE(run_until([] { return zov_is_quit() != 0; }, 120));
+}
+
+}  // namespace
