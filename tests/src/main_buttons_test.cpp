@@ -279,7 +279,7 @@ TEST_F(ShellButtons, HoverByMouseCursorPulseAndNeverWithTouch) {
     session.touch_controls = 1;
     EXPECT_EQ(main_is_cursor_hover(b), 0);
     session.touch_controls = 0;
-    cursor_timeout = 0;  // player 0's cursor: the stand-in keeps it at (0, 0)
+    cursor_timeout = 0;  // player 0's cursor, reset to (0, 0), is off the button
     b->pulse = 0;
     EXPECT_EQ(main_is_cursor_hover(b), 0);
     EXPECT_EQ(main_is_cursor_hover(nullptr), 0);
