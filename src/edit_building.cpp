@@ -561,14 +561,15 @@ void tileset_draw(BUTTON *b) {
         }
 }
 
-int32_t btn_tileset(BUTTON *b, int32_t msg) {
+// The tileset panel and the browser answer the same messages; only their tick and drawing differ.
+int32_t tile_panel_msg(BUTTON *b, int32_t msg, void (*tick)(BUTTON *), void (*draw)(BUTTON *)) {
     switch (msg) {
     case BUTTON_MSG_UPDATE:
-        if (over(b)) tileset_tick(b);
+        if (over(b)) tick(b);
         return 0;
     case BUTTON_MSG_BACKING: {
         const TURTLE saved = turtle;
-        tileset_draw(b);
+        draw(b);
         turtle = saved;
         return 1;
     }
@@ -582,6 +583,8 @@ int32_t btn_tileset(BUTTON *b, int32_t msg) {
         return 0;
     }
 }
+
+int32_t btn_tileset(BUTTON *b, int32_t msg) { return tile_panel_msg(b, msg, tileset_tick, tileset_draw); }
 
 // --- the all-tiles browser
 
@@ -636,27 +639,7 @@ void all_tiles_draw(BUTTON *b) {
         }
 }
 
-int32_t btn_all_tiles(BUTTON *b, int32_t msg) {
-    switch (msg) {
-    case BUTTON_MSG_UPDATE:
-        if (over(b)) all_tiles_tick(b);
-        return 0;
-    case BUTTON_MSG_BACKING: {
-        const TURTLE saved = turtle;
-        all_tiles_draw(b);
-        turtle = saved;
-        return 1;
-    }
-    case BUTTON_MSG_CAPTION: {
-        const TURTLE saved = turtle;
-        draw_hover_index(b);
-        turtle = saved;
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
+int32_t btn_all_tiles(BUTTON *b, int32_t msg) { return tile_panel_msg(b, msg, all_tiles_tick, all_tiles_draw); }
 
 // --- the template grid
 
