@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -315,6 +316,7 @@ struct Place {
     const char *region;
     int car;
 };
+void PrintTo(const Place &p, std::ostream *os) { *os << p.name; }
 
 MissionRun mission(const Place &place, int ticks, const Variant &v) {
     const int32_t start_tick = v.start_tick;
