@@ -561,8 +561,8 @@ void tileset_draw(BUTTON *b) {
         }
 }
 
-// The tileset panel and the browser answer the same messages; only their tick and drawing differ.
-int32_t tile_panel_msg(BUTTON *b, int32_t msg, void (*tick)(BUTTON *), void (*draw)(BUTTON *)) {
+// The three grid buttons answer the same messages; only their tick and drawing differ.
+int32_t grid_button_msg(BUTTON *b, int32_t msg, void (*tick)(BUTTON *), void (*draw)(BUTTON *)) {
     switch (msg) {
     case BUTTON_MSG_UPDATE:
         if (over(b)) tick(b);
@@ -584,7 +584,7 @@ int32_t tile_panel_msg(BUTTON *b, int32_t msg, void (*tick)(BUTTON *), void (*dr
     }
 }
 
-int32_t btn_tileset(BUTTON *b, int32_t msg) { return tile_panel_msg(b, msg, tileset_tick, tileset_draw); }
+int32_t btn_tileset(BUTTON *b, int32_t msg) { return grid_button_msg(b, msg, tileset_tick, tileset_draw); }
 
 // --- the all-tiles browser
 
@@ -639,7 +639,7 @@ void all_tiles_draw(BUTTON *b) {
         }
 }
 
-int32_t btn_all_tiles(BUTTON *b, int32_t msg) { return tile_panel_msg(b, msg, all_tiles_tick, all_tiles_draw); }
+int32_t btn_all_tiles(BUTTON *b, int32_t msg) { return grid_button_msg(b, msg, all_tiles_tick, all_tiles_draw); }
 
 // --- the template grid
 
@@ -730,27 +730,7 @@ void template_draw(BUTTON *b) {
         }
 }
 
-int32_t btn_edit_template(BUTTON *b, int32_t msg) {
-    switch (msg) {
-    case BUTTON_MSG_UPDATE:
-        if (over(b)) template_tick(b);
-        return 0;
-    case BUTTON_MSG_BACKING: {
-        const TURTLE saved = turtle;
-        template_draw(b);
-        turtle = saved;
-        return 1;
-    }
-    case BUTTON_MSG_CAPTION: {
-        const TURTLE saved = turtle;
-        draw_hover_index(b);
-        turtle = saved;
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
+int32_t btn_edit_template(BUTTON *b, int32_t msg) { return grid_button_msg(b, msg, template_tick, template_draw); }
 
 // --- tools
 
