@@ -324,19 +324,9 @@ void paste() {
     SDL_free(text);
 }
 
-// Returns 1 when the line ran (the paste step is skipped).
-int keys_step() {
-    INPUT_EVENT ev{};
-    get_key_event(&ev);
+// One typed entry; returns 1 when it ran the line.
+int key_step(const INPUT_EVENT &ev) {
     const int k = ev.code, c = ev.index;
-    if (keyctrl() && pressed(K_C)) {
-        wrapper_copy_data_to_clipboard(0, input_buf, input_len());
-        input_buf[0] = 0;
-        input_cursor = 0;
-        console_write("\n");
-        char_bip();
-        return 0;
-    }
     if (c != 0) scrollback = 0;
     int f = 0;
     const int len = input_len();
@@ -387,6 +377,24 @@ int keys_step() {
     clear_completion();
     scroll_step(scrollback, f);
     return 0;
+}
+
+// Every entry typed since the last tick, in the order typed. Returns 1 when
+// a line ran (the paste step is skipped).
+int keys_step() {
+    const INPUT_EVENT *evs = nullptr;
+    const int n = get_key_events_ex(&evs, KEYREPEAT_DELAY);
+    if (keyctrl() && pressed(K_C)) {
+        wrapper_copy_data_to_clipboard(0, input_buf, input_len());
+        input_buf[0] = 0;
+        input_cursor = 0;
+        console_write("\n");
+        char_bip();
+        return 0;
+    }
+    int ran = 0;
+    for (int i = 0; i < n; ++i) ran |= key_step(evs[i]);
+    return ran;
 }
 
 void console_update() {

@@ -218,7 +218,8 @@ void layout_more() {
     const int shown = ci.count > 0 ? ci.count : 1;
     build(rows, shown, false);
     if (ci.more) build(1, 1, true);
-    ci.selected = -1;
+    // A rebuild during the choice's blink keeps the choice that is blinking.
+    if (!ci.blink) ci.selected = -1;
 }
 
 // Glitch seeds change every 8 ticks.

@@ -57,6 +57,14 @@ BUTTON *main_edit_focus_button = nullptr;  // the edit field that has the keyboa
 BUTTON *default_start_button = nullptr;
 BUTTON *default_back_button = nullptr;
 int mouse_down_frames = 0;  // frames with pointer 0 down, 0 to 15
+// A pointer pressed and released within one tick: its press went out this
+// tick, its click goes out the next, so buttons that answer only the pointer
+// that pressed them see the press first.
+struct PendingClick {
+    bool due;
+    int x, y;
+};
+PendingClick pending_click[INPUT_POINTERS] = {};
 
 bool pressed(int key) { return keyevent[key] & 1; }
 
@@ -82,6 +90,7 @@ void main_reset() {
     no_esc = paused = 0;
     main_edit_focus_button = default_start_button = default_back_button = nullptr;
     mouse_down_frames = 0;
+    std::memset(pending_click, 0, sizeof pending_click);
     game_ticks = 0;
     screen_touch = 0;
 }
@@ -330,7 +339,7 @@ bool frame_debug_keys(int *result) {
 }
 
 void frame_window_keys() {
-    if (keyevent[K_F1] == INPUT_EVENT_RELEASE) {
+    if (keyevent[K_F1] & INPUT_EVENT_RELEASE) {
         if (keyctrl()) {
             atlas_delete_texture(0);
             atlas_upload(atlas_get(0), 0, ATLAS_FORMAT_RGBA5551);
@@ -425,8 +434,17 @@ void frame_pointers(int n) {
                 cursor_timeout = 60;
             }
         }
+        PendingClick &p = pending_click[i];
+        if (p.due) {
+            p.due = false;
+            main_do_click(p.x, p.y, 3);
+        }
         if (!flags) continue;
-        if (m.state & INPUT_EVENT_RELEASE) {
+        if (flags == (INPUT_EVENT_PRESS | INPUT_EVENT_RELEASE)) {
+            ++screen_touch;
+            main_do_click(m.x, m.y, 1);
+            p = {true, m.x, m.y};
+        } else if (m.state & INPUT_EVENT_RELEASE) {
             ++screen_touch;
             main_do_click(m.x, m.y, 3);
         } else if (m.state & INPUT_EVENT_PRESS) {

@@ -313,23 +313,27 @@ void main_edit_field_update_editing(EDIT_FILTER_FN filter) {
     BUTTON *b = main_edit_focus();
     if (!b) return;
     if (!filter) filter = main_edit_convert_char;
-    INPUT_EVENT ev{};
-    get_keyrepeat_event_ex(&ev, KEYREPEAT_DELAY);
+    const INPUT_EVENT *evs = nullptr;
+    const int n = get_key_events_ex(&evs, KEYREPEAT_DELAY);
     cursors_disable(1);
     char *text = const_cast<char *>(b->text);  // the screen's own buffer
-    int32_t before = b->text_len;
-    char saved[EDIT_FIELD_MAX + 1] = {0};
-    bool can_restore = text && text_length(text) <= EDIT_FIELD_MAX && !main_get_str_pixelw_limit(text, EDIT_FIELD_PIXELS);
-    if (can_restore) std::strcpy(saved, text);
-    int c = filter(ev.index);
     int result = 0;
-    if (c && text) result = main_edit_field(c, text, b->limit, &b->text_len);
-    main_edit_cursor(ev.code, text, &b->text_len);
-    if (text && main_get_str_pixelw_limit(text, EDIT_FIELD_PIXELS)) {
-        // Too wide: the text as it was before this tick (cut only when it never fitted).
-        if (can_restore) std::strcpy(text, saved);
-        else main_do_str_pixelw_limit(text, EDIT_FIELD_PIXELS);
-        b->text_len = std::min(before, static_cast<int32_t>(text_length(text)));
+    for (int i = 0; i < n && result != -1; ++i) {
+        const INPUT_EVENT &ev = evs[i];
+        int32_t before = b->text_len;
+        char saved[EDIT_FIELD_MAX + 1] = {0};
+        bool can_restore =
+            text && text_length(text) <= EDIT_FIELD_MAX && !main_get_str_pixelw_limit(text, EDIT_FIELD_PIXELS);
+        if (can_restore) std::strcpy(saved, text);
+        int c = filter(ev.index);
+        if (c && text) result = main_edit_field(c, text, b->limit, &b->text_len);
+        main_edit_cursor(ev.code, text, &b->text_len);
+        if (text && main_get_str_pixelw_limit(text, EDIT_FIELD_PIXELS)) {
+            // Too wide: the text as it was before this key (cut only when it never fitted).
+            if (can_restore) std::strcpy(text, saved);
+            else main_do_str_pixelw_limit(text, EDIT_FIELD_PIXELS);
+            b->text_len = std::min(before, static_cast<int32_t>(text_length(text)));
+        }
     }
     if (result == -1 || (keyevent[K_ESC] & INPUT_EVENT_PRESS)) {
         keyevent[K_ESC] = 0;  // no screen sees it
@@ -395,6 +399,27 @@ INPUT_EVENT *get_keyrepeat_event_ex(INPUT_EVENT *event, int delay) {
 }
 
 INPUT_EVENT *get_key_event(INPUT_EVENT *event) { return get_keyrepeat_event_ex(event, KEYREPEAT_DELAY); }
+
+int get_key_events_ex(const INPUT_EVENT **events, int delay) {
+    static INPUT_EVENT batch[INPUT_RING_SIZE];
+    *events = batch;
+    // The ring hands out the newest first; text must come out as typed.
+    int n = 0;
+    for (const INPUT_EVENT *top = input_peek_key_event(); n < INPUT_RING_SIZE && (top->code || top->index);
+         top = input_peek_key_event())
+        input_get_key_event(&batch[n++]);
+    if (n == 0) {
+        get_keyrepeat_event_ex(&batch[0], delay);
+        return 1;
+    }
+    std::reverse(batch, batch + n);
+    // The newest key is the one that repeats while held.
+    event_code = batch[n - 1].code;
+    event_char = batch[n - 1].index;
+    event_countdown = delay > 0 ? delay - 1 : 0;
+    if (!(event_code > 0 && event_code < K_COUNT && keys[event_code])) event_code = event_char = event_countdown = 0;
+    return n;
+}
 
 int get_key() {
     INPUT_EVENT ev{};

@@ -54,3 +54,7 @@ int keyrepeat(int key);
 INPUT_EVENT *get_keyrepeat_event_ex(INPUT_EVENT *event, int delay);  // fills and returns event
 INPUT_EVENT *get_key_event(INPUT_EVENT *event);  // at the default delay
 int get_key();  // the character of get_key_event
+// Every typed entry queued so far, oldest first (at least one event, as
+// get_keyrepeat_event_ex gives when none is fresh); *events points at a
+// buffer that lives until the next call. Returns the count.
+int get_key_events_ex(const INPUT_EVENT **events, int delay);

@@ -64,17 +64,23 @@ void apply_pointer(const INPUT_EVENT &e) {
 }
 
 void apply_key(const INPUT_EVENT &e) {
+    // Both edges of a tick stay: a key tapped within one tick still reads as pressed.
     if (e.kind == INPUT_EVENT_RELEASE) {
         keys[e.code] = 0;
-        if (e.code) keyevent[e.code] = INPUT_EVENT_RELEASE;
+        if (e.code) keyevent[e.code] = static_cast<uint8_t>((keyevent[e.code] & INPUT_EVENT_PRESS) | INPUT_EVENT_RELEASE);
     } else if (e.kind & INPUT_EVENT_PRESS) {
         if (e.code) {
             keys[e.code] = 1;
             keyspressed++;
-            keyevent[e.code] = 3;
+            keyevent[e.code] = static_cast<uint8_t>(3 | (keyevent[e.code] & INPUT_EVENT_RELEASE));
         }
-        inkey = ring_next(inkey);
-        keybuf[inkey] = e;
+        // A press with neither a code nor a character (a key with no code)
+        // has nothing to read; in the ring it would read as the end of the
+        // keys typed so far.
+        if (e.code || e.index) {
+            inkey = ring_next(inkey);
+            keybuf[inkey] = e;
+        }
     } else if (e.code) {
         keyevent[e.code] = static_cast<uint8_t>(e.kind);
     }

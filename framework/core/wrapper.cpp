@@ -209,7 +209,9 @@ JOY_STATE *pad_of(SDL_JoystickID id, bool gamepad) {
 void gamepad_button(const SDL_ControllerButtonEvent &e, bool down) {
     JOY_STATE *pad = pad_of(e.which, true);
     if (!pad || e.button >= JOY_BUTTONS) return;
-    pad->buttons[e.button] = down ? 3 : 4;
+    // As the keys: a button tapped within one tick keeps its press edge.
+    uint8_t &b = pad->buttons[e.button];
+    b = down ? static_cast<uint8_t>(b | 3) : static_cast<uint8_t>((b & ~2) | 4);
     int8_t *hat = pad->hat[0];
     switch (e.button) {
     case SDL_CONTROLLER_BUTTON_DPAD_UP: hat[1] = down ? -1 : 0; break;

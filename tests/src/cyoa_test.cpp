@@ -251,6 +251,34 @@ TEST_F(CyoaScreen, ClickspeedSetsTheBlinkAndZeroActsAsOne) {
     }
 }
 
+// A tap (press and release within one tick) at the default click speed, and
+// a rebuild of the layout during the blink: the blinking choice is the one run.
+TEST_F(CyoaScreen, ATapAndARebuildDuringTheBlinkRunTheChoiceTapped) {
+    for (bool rebuild : {false, true}) {
+        handled.clear();
+        cyoa_start(nullptr);
+        cyoa_add_choice();
+        cyoa_set_choice_text("NO");
+        cyoa_set_choice_func(record_choice);
+        cyoa_add_choice();
+        cyoa_set_choice_text("YES");
+        cyoa_set_choice_id(7);
+        cyoa_set_choice_func(record_choice);
+        settle();
+        BUTTON *yes = choices()[1];
+        const int x = static_cast<int>(yes->x), y = static_cast<int>(yes->y);
+        kit::mouse_down(x, y);
+        kit::mouse_up(x, y);
+        kit::tick(5);
+        ASSERT_GT(cyoa_info.blink, 0) << rebuild;
+        if (rebuild) session.refresh_layout = 1;
+        kit::tick(40);
+        EXPECT_EQ(handled, (std::vector<int>{1})) << rebuild;
+        EXPECT_EQ(cyoa_chosen_id(), 7) << rebuild;
+        EXPECT_EQ(state_current(), base) << rebuild;
+    }
+}
+
 TEST_F(CyoaScreen, AHandlerThatOpensADialogGivesResumeElseEnd) {
     kit::record_events();
     cyoa_start(nullptr);

@@ -207,6 +207,30 @@ TEST_F(ConsoleTest, InputLineKeeps127CharactersAndEchoesThem) {
     EXPECT_EQ(row(1) + row(0), std::string(console_input()));  // wrapped over two rows
 }
 
+// Keys arrive as the pump queues them (the key, then its character), faster
+// than one a tick: the line comes out in the order typed, nothing lost.
+TEST_F(ConsoleTest, FastTypingKeepsTheOrderTyped) {
+    open();
+    const char *line = "7 6 * . cr";
+    auto keys_of = [](const char *text) {
+        std::vector<INPUT_EVENT> out;
+        for (const char *p = text; *p; ++p) {
+            const int c = static_cast<unsigned char>(*p);
+            const int code = c >= 'a' && c <= 'z' ? K_A + (c - 'a') : c >= '0' && c <= '9' ? K_0 + (c - '0')
+                             : c == ' ' ? K_SPACE : c == '.' ? K_PERIOD : 0;  // '*' comes as a character only
+            out.push_back(key(code));
+            out.push_back(typed(c));
+        }
+        return out;
+    };
+    frame(keys_of("7 6 * "));  // six keys in one tick
+    std::vector<INPUT_EVENT> rest = keys_of(". cr");
+    for (size_t i = 0; i < rest.size(); i += 4)  // then two keys a tick
+        frame(std::vector<INPUT_EVENT>(rest.begin() + i, rest.begin() + std::min(rest.size(), i + 4)));
+    EXPECT_STREQ(console_input(), line);
+    EXPECT_EQ(console_input_cursor(), static_cast<int>(std::strlen(line)));
+}
+
 TEST_F(ConsoleTest, EditingRefusalsBip) {
     struct Row {
         const char *typed;  // before the refused character

@@ -365,13 +365,20 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
         zov_force_render();
     }
 
-    // "Scavenge": the pre-mission screen; a clickspeed of 0 from a script still
-    // lets the taken choice close the dialog.
-    ASSERT_EQ(script_do("0 cyoa-clickspeed!"), 0);
+    // "Scavenge", tapped (pressed and released within one frame) at the
+    // default click speed: the blink, then the pre-mission screen.
     mark = event_log.size();
     ASSERT_NE(kit::find("Scavenge"), nullptr);
-    click(kit::find("Scavenge"));
-    ASSERT_TRUE(run_until([&] { return state_current() == &premission_state && logged(MAIN_EVENT_CYOA_END, mark); }, 60))
+    {
+        const BUTTON *b = kit::find("Scavenge");
+        const int x = static_cast<int>(b->x + b->x_offset), y = static_cast<int>(b->y + b->y_offset);
+        kit::mouse_move(x, y);
+        pass();
+        kit::mouse_down(x, y);
+        kit::mouse_up(x, y);
+        pass();
+    }
+    ASSERT_TRUE(run_until([&] { return state_current() == &premission_state && logged(MAIN_EVENT_CYOA_END, mark); }, 120))
         << text_of(since(mark));
     EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_CYOA_END})) << text_of(since(mark));
     for (int i = 0; i < 10; ++i) pass();

@@ -356,6 +356,17 @@ TEST_F(ShellTest, TextStopsAt96LogicalPixels) {
     EXPECT_EQ(f.b->text_len, 5);
 }
 
+TEST_F(ShellTest, KeysTypedWithinOneTickComeOutInTheOrderTyped) {
+    Field f("");
+    main_set_edit_focus(f.b);
+    input_clear_events();
+    for (const char *p = "abc"; *p; ++p) input_add_key_ascii(*p);
+    input_update_events();
+    main_edit_field_update_editing(nullptr);
+    EXPECT_STREQ(f.text, "abc");
+    EXPECT_EQ(f.b->text_len, 3);
+}
+
 TEST_F(ShellTest, EnterAndEscEndTheEditWithoutAnEscapeEvent) {
     static STATE st{nullptr, nullptr, nullptr, nullptr};
     main_state_switch(&st);
@@ -448,6 +459,21 @@ TEST_F(ShellTest, RepeatedKeyEventsFollow14TicksAfterThePress) {
     get_key_event(&ev);
     EXPECT_EQ(ev.code, 0);
     EXPECT_EQ(get_key(), 0);
+
+    // Read as a batch, a held key repeats on the same ticks.
+    keys[K_BS] = 0;
+    input_add_event(&bs);
+    input_update_events();
+    got.clear();
+    for (int tick = 0; tick <= 17; ++tick) {
+        const INPUT_EVENT *evs = nullptr;
+        const int n = get_key_events_ex(&evs, KEYREPEAT_DELAY);
+        for (int i = 0; i < n; ++i)
+            if (evs[i].code == K_BS && evs[i].index == 8) got.push_back(tick);
+        input_clear_events();
+    }
+    EXPECT_EQ(got, (std::vector<int>{0, 14, 15, 16, 17}));
+    keys[K_BS] = 0;
 }
 
 }  // namespace

@@ -57,11 +57,23 @@ TEST_F(Input, PressAndReleaseInOneTick) {
     key(SDL_KEYUP, SDLK_a);
     pump();
     EXPECT_EQ(keys[K_A], 0);
-    EXPECT_EQ(keyevent[K_A], 4);  // the release overwrote the press
+    EXPECT_EQ(keyevent[K_A], 1 | 4);  // a tap: pressed and released, not held
     EXPECT_EQ(input_keyspressed(), 1);
     end_tick();
     EXPECT_EQ(keyevent[K_A], 0);
     EXPECT_EQ(input_keyspressed(), 0);
+
+    // Released, then pressed again within one tick: down, with both edges.
+    key(SDL_KEYDOWN, SDLK_b);
+    pump();
+    end_tick();
+    key(SDL_KEYUP, SDLK_b);
+    key(SDL_KEYDOWN, SDLK_b);
+    pump();
+    EXPECT_EQ(keys[K_B], 1);
+    EXPECT_EQ(keyevent[K_B], 1 | 2 | 4);
+    end_tick();
+    EXPECT_EQ(keyevent[K_B], 2);
 }
 
 TEST_F(Input, HeldKeyAcrossTicksAndRepeatsDropped) {

@@ -73,6 +73,19 @@ TEST_F(Pads, GameControllerButtonsAxesAndDpad) {
     EXPECT_EQ(pad->buttons[SDL_CONTROLLER_BUTTON_A], 0);
     EXPECT_EQ(pad->buttons[SDL_CONTROLLER_BUTTON_PADDLE1], 0);
 
+    // A tap within one pump keeps its press edge.
+    for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.cbutton.which = id;
+        ev.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+        ASSERT_EQ(SDL_PushEvent(&ev), 1);
+    }
+    pump();
+    EXPECT_EQ(pad->buttons[SDL_CONTROLLER_BUTTON_B], 1 | 4);
+    pump();
+    EXPECT_EQ(pad->buttons[SDL_CONTROLLER_BUTTON_B], 0);
+
     EXPECT_STREQ(wrapper_joy_button_name(0, SDL_CONTROLLER_BUTTON_A), "a");
     EXPECT_STREQ(wrapper_joy_button_name(0, 99), "btn99");
     EXPECT_STREQ(wrapper_joy_button_name(9, 4), "btn4");
