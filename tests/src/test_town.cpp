@@ -40,7 +40,6 @@
 #include "src/main_buttons.h"
 #include "src/main_music.h"
 #include "src/main_services.h"
-#include "console_capture.h"
 #include "report_kit.h"
 #include "src/main_text.h"
 #include "src/map.h"
@@ -257,12 +256,6 @@ TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
         if (t->subtypeid == ITEM_WEAPON) ++weapons;
         else if (t->loot && t->amount) ++loot;
         else ++furniture;
-    }
-    if (getenv("TOWN_CONSOLE")) {
-        std::printf("%s\n", console_captured().c_str());
-        for (int id = 1; id <= THING_ID_MAX; ++id)
-            if (things[id].id) std::printf("thing %d type %d sub %d map %d loot %d amount %d sprite %d\n", id, things[id].typeid_, things[id].subtypeid, things[id].mapid, things[id].loot, things[id].amount, things[id].spriteid);
-        for (int m = 1; m < game.map_count && m < MAP_COUNT; ++m) std::printf("room %d template %d\n", m, mapgen_room(m)->template_id);
     }
     std::printf("after the first ticks: %d rooms, %d loot, %d weapons, %d furniture, %d zombies inside\n", rooms,
                 loot, weapons, furniture, inside);
