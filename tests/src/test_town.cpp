@@ -163,13 +163,14 @@ protected:
         report_kit_reset();
     }
 
-    // A street mission of the sample party, started with this game seed and
+    // A street mission of the party the script makes, started with this game seed and
     // taken through its start state.
-    static void start_street(uint32_t game_seed) {
+    static void start_street(uint32_t game_seed, const char *party = "sample-party") {
         mrand_seed = 0x70A11u;
         game_init();
         game.gameseed = game_seed;
-        ASSERT_EQ(script_do("sample-party regiondef{ street-region }"), 0);
+        ASSERT_EQ(script_do(party), 0);
+        ASSERT_EQ(script_do("regiondef{ street-region }"), 0);
         game.vehicle.which = 1;
         game_segue_to_mission();
         zov_ticks.fetch_add(1);
@@ -262,6 +263,56 @@ TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
     EXPECT_GE(rooms, 6);
     EXPECT_GT(loot, 0);
     EXPECT_GT(furniture, 0);
+}
+
+void key_event(int code, int kind) {
+    INPUT_EVENT e{};
+    e.kind = kind;
+    e.code = code;
+    e.tick = zov_ticks;
+    input_add_event(&e);
+}
+
+// The dead of the street: walking, and stored in its tiles while out of view.
+int street_zombies() {
+    int n = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (const THING *t = thing_get_active(id); t && t->typeid_ == THING_ZOMBIE && t->mapid == 0) ++n;
+    MapSelection on(0);
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x) n += map_tile(x, y)->pickle.hitpoints != 0;
+    return n;
+}
+
+// The danger builds: a leader who gets out by the car and swings the crowbar
+// at whatever comes is alive after a minute; over ten minutes the street
+// fills with the dead.
+TEST_F(SampleTown, TheDangerBuildsFromAQuietStart) {
+    start_street(0xD1CEu, "new-game");
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    for (int i = 0; i < 20 * 60 && game_vehicle()->anim.state != 1; ++i) {
+        zov_ticks.fetch_add(1);
+        state_update();
+    }
+    ASSERT_EQ(script_do("player .leave"), 0);
+    const int at_start = street_zombies();
+    int after_a_minute = 0, most = 0, died_at = 0;
+    for (int n = 0; n < 10 * 3600 && state_current() == &game_running_mission_state; ++n) {
+        if (n % 30 == 0) key_event(K_X, INPUT_EVENT_PRESS);
+        if (n % 30 == 6) key_event(K_X, INPUT_EVENT_RELEASE);
+        zov_ticks.fetch_add(1);
+        input_update_events();
+        state_update();
+        input_clear_events();
+        if (n == 3600) after_a_minute = street_zombies();
+        most = std::max(most, street_zombies());
+        if (!died_at && chara_get(lead->charid)->health <= 0) died_at = n;
+    }
+    std::printf("the dead on the street: %d at the start, %d after a minute, at most %d; the leader %s\n", at_start,
+                after_a_minute, most, died_at ? ("fell after " + std::to_string(died_at / 60) + " s").c_str() : "lived");
+    EXPECT_TRUE(died_at == 0 || died_at > 3600) << "dead within the first minute";
+    EXPECT_GE(most, 3 * std::max(after_a_minute, 1)) << "the dead grow in number";
 }
 
 }  // namespace
