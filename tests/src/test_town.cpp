@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "forth/fsystem.h"
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
@@ -194,6 +195,19 @@ protected:
     }
 };
 
+// The distance in tiles from where the car parks to the nearest zombie of the street.
+float nearest_zombie_to_the_car() {
+    MapSelection on(0);
+    const float park_x = static_cast<float>(map_pixels_w()) / 2.0f, park_y = static_cast<float>(map_pixels_h()) - 48.0f;
+    float nearest = 1e9f;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING *t = thing_get_active(id);
+        if (t && t->typeid_ == THING_ZOMBIE && t->mapid == 0)
+            nearest = std::min(nearest, std::hypot(t->pos.x - park_x, t->pos.y - park_y) / 16.0f);
+    }
+    return nearest;
+}
+
 int templates_loaded() {
     int n = 0;
     for (int id = 0; id <= 500; ++id)
@@ -231,18 +245,17 @@ TEST_F(SampleTown, TheGameSeedDecidesTheTown) {
     EXPECT_NE(b.cells, a.cells) << "another seed, another town";
 }
 
-// Where the dead are at the start, and what waits behind the doors once the
-// first tick has linked them.
+// Where the dead are at the start (by the car only on an ambush), and what
+// waits behind the doors once the first tick has linked them.
 TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
+    // An ambush the road's events asked for: the dead round the car, once.
+    ASSERT_EQ(script_do("1 to mission-ambush"), 0);
     start_street(0x5eedu);
-    const float park_x = static_cast<float>(map_pixels_w()) / 2.0f, park_y = static_cast<float>(map_pixels_h()) - 48.0f;
-    float nearest = 1e9f;
-    for (int id = 1; id <= THING_ID_MAX; ++id) {
-        const THING *t = thing_get_active(id);
-        if (t && t->typeid_ == THING_ZOMBIE && t->mapid == 0)
-            nearest = std::min(nearest, std::hypot(t->pos.x - park_x, t->pos.y - park_y) / 16.0f);
-    }
-    EXPECT_GE(nearest, 8.0f) << "tiles from the car";
+    EXPECT_LT(nearest_zombie_to_the_car(), 8.0f);
+    ASSERT_EQ(script_do("mission-ambush"), 0);
+    EXPECT_EQ(fs_pop_int(script_get_sys()), 0);
+    start_street(0x5eedu);
+    EXPECT_GE(nearest_zombie_to_the_car(), 8.0f) << "tiles from the car";
     for (int i = 0; i < 3; ++i) {
         zov_ticks.fetch_add(1);
         state_update();
