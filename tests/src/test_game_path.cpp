@@ -5,7 +5,9 @@
 // events (the mouse at button centres, held arrow keys, a virtual pad), reads
 // the state stack, the main events in order and pixels of the frame, and
 // writes one PNG a step (to $KV2T_SCREENSHOTS, else kv2t_path in the
-// temporary folder), kept for a person to look at.
+// temporary folder), kept for a person to look at. Three more paths on
+// seeded towns: a building scavenged and the loot carried back to the trunk,
+// a party that dies and a new game after it, and every way back to the title.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
