@@ -5,7 +5,9 @@
 // events (the mouse at button centres, held arrow keys, a virtual pad), reads
 // the state stack, the main events in order and pixels of the frame, and
 // writes one PNG a step (to $KV2T_SCREENSHOTS, else kv2t_path in the
-// temporary folder), kept for a person to look at.
+// temporary folder), kept for a person to look at. Three more paths on
+// seeded towns: a building scavenged and the loot carried back to the trunk,
+// a party that dies and a new game after it, and every way back to the title.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -24,6 +26,7 @@
 #include "framework/core/error.h"
 #include "framework/core/file.h"
 #include "framework/core/input.h"
+#include "framework/core/rnd.h"
 #include "framework/core/state.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/wrapper_file.h"
@@ -56,6 +59,8 @@
 #include "src/settings.h"
 #include "src/team.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
 #include "src/zombies.h"
 
 namespace fs = std::filesystem;
@@ -209,6 +214,85 @@ protected:
     static bool logged(int32_t e, size_t mark = 0) {
         const std::vector<int32_t> s = since(mark);
         return std::find(s.begin(), s.end(), e) != s.end();
+    }
+
+    // The arrows held, as SDL key events: only the changes are sent.
+    std::vector<SDL_Keycode> held;
+    void hold(const std::vector<SDL_Keycode> &keys) {
+        for (SDL_Keycode k : held)
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) key(k, false);
+        for (SDL_Keycode k : keys)
+            if (std::find(held.begin(), held.end(), k) == held.end()) key(k, true);
+        held = keys;
+    }
+    // Walks the leader toward the pixel (x, y) of its map, the axes in the
+    // order given (both at once when `both`), tapping the use key every
+    // `use_every` passes (0: never); true once within `near` pixels, or when
+    // `done` holds.
+    bool walk_to(float x, float y, float near, int n, bool x_first = true, int use_every = 0,
+                 const std::function<bool()> &done = nullptr) {
+        for (int i = 0; i < n; ++i) {
+            THING *lead = player_get();
+            if (!lead) break;
+            if (done && done()) break;
+            const float dx = x - lead->pos.x, dy = y - lead->pos.y;
+            if (std::fabs(dx) <= near && std::fabs(dy) <= near) break;
+            std::vector<SDL_Keycode> keys;
+            const bool do_x = std::fabs(dx) > near / 2 && (x_first || std::fabs(dy) <= near / 2);
+            const bool do_y = std::fabs(dy) > near / 2 && (!x_first || std::fabs(dx) <= near / 2);
+            if (do_x) keys.push_back(dx < 0 ? SDLK_LEFT : SDLK_RIGHT);
+            if (do_y) keys.push_back(dy < 0 ? SDLK_UP : SDLK_DOWN);
+            if (use_every && i % use_every == use_every / 2) keys.push_back(SDLK_z);
+            hold(keys);
+            pass();
+        }
+        hold({});
+        pass();
+        THING *lead = player_get();
+        return lead && ((done && done()) || (std::fabs(x - lead->pos.x) <= near && std::fabs(y - lead->pos.y) <= near));
+    }
+    void ctrl_q() {
+        key(SDLK_LCTRL, true);
+        press(SDLK_q);
+        key(SDLK_LCTRL, false);
+    }
+    // From the title to a street mission of this game seed, the leader out of
+    // the car: START, the set-up's Start, the road, the pre-mission screen
+    // (as the roadside shop's Scavenge opens it), Space, the car parked, the
+    // car's dialog, "Get out".
+    void title_to_mission(uint32_t seed) {
+        ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+        for (int i = 0; i < 40; ++i) pass();
+        click(kit::find(START_TEXT));
+        ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+        pass();
+        click(kit::find("Start"));
+        ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+        game.gameseed = seed;
+        mrand_seed = seed;  // the mission's own draws too
+        ASSERT_EQ(script_do("to-pre-mission"), 0);
+        ASSERT_TRUE(run_until([] { return state_current() == &premission_state; }, 60));
+        for (int i = 0; i < 10; ++i) pass();
+        ASSERT_TRUE(run_until([&] {
+            press(SDLK_SPACE);
+            return state_current() == &game_running_mission_state;
+        }, 120));
+        ASSERT_TRUE(run_until([] { return session.fade_count == 0; }, 120));
+        THING *car = game_vehicle();
+        ASSERT_NE(car, nullptr);
+        ASSERT_TRUE(run_until([&] { return car->anim.state == 1; }, 20 * 60));
+        ASSERT_TRUE(run_until([&] {
+            press(SDLK_z);
+            return state_current() == &cyoa_state_resume;
+        }, 60));
+        ASSERT_TRUE(run_until([] { return cyoa_is_typing(); }, 60));
+        ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
+        for (int i = 0; i < 20; ++i) pass();
+        click(kit::find("Get out"));
+        ASSERT_TRUE(run_until([&] {
+            return state_current() == &game_running_mission_state && player_get() && player_get()->inside_id == 0;
+        }, 60));
+        for (int i = 0; i < 30; ++i) pass();
     }
 };
 
@@ -479,6 +563,232 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     click(kit::find("QUIT"));
     ASSERT_EQ(state_current(), &quit_state);
     EXPECT_TRUE(run_until([] { return zov_is_quit() != 0; }, 120));
+}
+
+// The sum of a character's loot.
+int loot_sum(const CHARACTER *c) {
+    int n = 0;
+    for (int k = 1; k < CHARA_LOOT_KINDS; ++k) n += c->loot[k];
+    return n;
+}
+int trunk_sum() {
+    int n = 0;
+    for (int k = 1; k < 8; ++k) n += game.trunk_loot[k];
+    return n;
+}
+
+// A street mission played as a new player would, on a seeded town: out of
+// the car, along the main street to the nearest building, its door opened
+// with the use key, in, a pile of loot searched, a zombie beaten with the
+// weapon in hand, back out to the car and off the map's edge beside it: the
+// loot is in the trunk and the party's screens show it.
+TEST_F(GamePath, ScavengeABuildingAndBringTheLootBackToTheTrunk) {
+    title_to_mission(0x1234u);
+    if (HasFatalFailure()) return;
+    shot("town_out_of_car");
+    THING *car = game_vehicle();
+    ASSERT_NE(car, nullptr);
+    const int trunk_before = trunk_sum();
+
+    // The building door nearest to the leader with open ground below it.
+    int door_x = -1, door_y = -1, doors = 0;
+    {
+        MapSelection on(0);
+        float best = 1e9f;
+        for (int y = 1; y + 1 < map_tiles_h(); ++y)
+            for (int x = 1; x + 1 < map_tiles_w(); ++x) {
+                if (map_tile(x, y)->id != TILE_LINK_DOOR) continue;
+                ++doors;
+                if (is_solid(x, y + 1)) continue;
+                const float d = std::fabs(x * 16 + 8 - player_get()->pos.x) + std::fabs(y * 16 - player_get()->pos.y);
+                if (d < best) best = d, door_x = x, door_y = y;
+            }
+    }
+    std::printf("the town of seed 0x1234: %d doors, the nearest at (%d, %d)\n", doors, door_x, door_y);
+    ASSERT_GE(door_x, 0);
+    const float at_x = door_x * 16.0f + 8.0f;
+    ASSERT_TRUE(walk_to(at_x, player_get()->pos.y, 4, 30 * 60, true)) << player_get()->pos.x;
+    ASSERT_TRUE(walk_to(at_x, (door_y + 1) * 16.0f + 8.0f, 4, 20 * 60, false)) << player_get()->pos.y;
+    shot("town_at_the_door");
+
+    // The use key opens the door; up through it into the room behind.
+    ASSERT_TRUE(walk_to(at_x, (door_y - 4) * 16.0f, 2, 10 * 60, false, 12, [] { return player_get()->mapid != 0; }));
+    for (int i = 0; i < 40; ++i) pass();
+    THING *lead = player_get();
+    const int room = lead->mapid;
+    ASSERT_NE(room, 0);
+    EXPECT_EQ(game.curmapview, room);
+    shot("town_inside");
+
+    // A pile or a piece of furniture that holds loot: the use key searches it.
+    THING *stash = nullptr;
+    float best = 1e9f;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        THING *t = thing_get_active(id);
+        if (!t || t->mapid != room || t->typeid_ != THING_ITEM || t->subtypeid == ITEM_WEAPON || !t->loot || !t->amount)
+            continue;
+        const float d = std::hypot(t->pos.x - lead->pos.x, t->pos.y - lead->pos.y);
+        if (d < best) best = d, stash = t;
+    }
+    ASSERT_NE(stash, nullptr) << "no loot in the room";
+    CHARACTER *who = chara_get(lead->charid);
+    const int carried = loot_sum(who);
+    const float below = stash->pos.y + stash->rad.y + lead->rad.y + 2;
+    walk_to(stash->pos.x, below, 3, 15 * 60, true);
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_z);
+        return lead->anim.state == 8 || loot_sum(who) > carried;
+    }, 60)) << "searching from " << lead->pos.x << "," << lead->pos.y << " the item at " << stash->pos.x << ","
+            << stash->pos.y;
+    ASSERT_TRUE(run_until([&] { return lead->anim.state != 8; }, 10 * 60));
+    EXPECT_GT(loot_sum(who), carried);
+    shot("town_loot_taken");
+
+    // A zombie comes at the leader: the crowbar in hand puts it down.
+    const int kills = game.mission_kills;
+    int dead_near = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (const THING *z = thing_get_active(id); z && z->typeid_ == THING_ZOMBIE && z->mapid == room) ++dead_near;
+    std::printf("the leader fights with weapon #%d, %d zombies in the room\n", human_weapon(lead), dead_near);
+    EXPECT_EQ(human_weapon(lead), 1000) << "the crowbar";
+    THING *dead = nullptr;
+    {
+        MapSelection on(room);
+        dead = zombie_new(lead->pos.x + 24, lead->pos.y);
+    }
+    ASSERT_NE(dead, nullptr);
+    int n = 0;
+    ASSERT_TRUE(run_until([&] {
+        ++n;
+        // Toward it while it is out of reach, facing it; the attack key in short presses.
+        std::vector<SDL_Keycode> keys;
+        const float dx = dead->pos.x - lead->pos.x, dy = dead->pos.y - lead->pos.y;
+        if (std::fabs(dx) > 14 || (n % 16 >= 6 && std::fabs(dx) > std::fabs(dy))) keys.push_back(dx < 0 ? SDLK_LEFT : SDLK_RIGHT);
+        else if (std::fabs(dy) > 14 || n % 16 >= 6) keys.push_back(dy < 0 ? SDLK_UP : SDLK_DOWN);
+        if (n % 16 < 6) keys.push_back(SDLK_x);
+        hold(keys);
+        return game.mission_kills > kills;
+    }, 40 * 60)) << "health " << who->health;
+    hold({});
+    EXPECT_GT(who->health, 0);
+    shot("town_zombie_down");
+
+    // Back to the door the leader came in by, down through it, to the car.
+    int back_x = -1, back_y = -1;
+    {
+        MapSelection on(room);
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x) {
+                const TILE *c = map_tile(x, y);
+                if (c->id == TILE_LINK_DOOR && c->roomid == 0 && c->destx == door_x && c->desty == door_y)
+                    back_x = x, back_y = y;
+            }
+    }
+    ASSERT_GE(back_x, 0) << "the way back";
+    ASSERT_TRUE(walk_to(back_x * 16.0f + 8.0f, (back_y - 2) * 16.0f + 8.0f, 3, 15 * 60, true));
+    // The room's side of the door opens with the use key too.
+    hold({SDLK_DOWN});
+    pass();
+    hold({});
+    press(SDLK_z);
+    for (int i = 0; i < 20; ++i) pass();
+    ASSERT_TRUE(walk_to(back_x * 16.0f + 8.0f, (back_y + 4) * 16.0f, 2, 10 * 60, false, 0,
+                        [] { return player_get()->mapid == 0; }))
+        << "at " << lead->pos.x << "," << lead->pos.y << " map " << static_cast<int>(lead->mapid) << ", the door at " << back_x << ","
+        << back_y << " of " << map_tiles_w() << " x " << map_tiles_h();
+    for (int i = 0; i < 40; ++i) pass();
+    ASSERT_EQ(player_get()->mapid, 0);
+    shot("town_back_outside");
+    size_t mark = event_log.size();
+    ASSERT_TRUE(walk_to(car->pos.x - 72, player_get()->pos.y, 6, 30 * 60, true));
+    ASSERT_TRUE(walk_to(car->pos.x - 72, car->pos.y, 6, 30 * 60, false));
+    shot("town_by_the_car");
+    ASSERT_TRUE(walk_to(car->pos.x - 72, map_pixels_h() + 64.0f, 2, 20 * 60, false, 0,
+                        [&] { return logged(MAIN_EVENT_MISSION_EDGE_LEAVE, mark); }));
+    ASSERT_TRUE(run_until([&] { return state_current() == &driving_state_resume && logged(MAIN_EVENT_DRIVING_START, mark); },
+                          120)) << text_of(since(mark));
+    EXPECT_GT(trunk_sum(), trunk_before) << "the loot carried back";
+    for (int i = 0; i < 30; ++i) pass();
+    shot("town_road_again");
+    // The party's screens: the trunk's loot at the top of the car's tab.
+    press(SDLK_SPACE);
+    for (int i = 0; i < 30; ++i) pass();
+    shot("town_party_screens");
+}
+
+// A party that falls: the world sinks into red, "YOU HAVE DIED", DANG IT, the
+// title, and a new game that starts afresh.
+TEST_F(GamePath, ThePartyDiesAndANewGameStarts) {
+    title_to_mission(0x5eedu);
+    if (HasFatalFailure()) return;
+    size_t mark = event_log.size();
+    THING *lead = player_get();
+    for (int slot = 0; slot < 4; ++slot)
+        if (CHARACTER *c = game.team_charid[slot] ? chara_get(game.team_charid[slot]) : nullptr) c->health = 1;
+    {
+        MapSelection on(lead->mapid);
+        game_pos_zombify(lead->pos.x, lead->pos.y, 30, 3);
+    }
+    ASSERT_TRUE(run_until([] { return game.game_over_countdown > 0; }, 60 * 60)) << text_of(since(mark));
+    EXPECT_TRUE(logged(MAIN_EVENT_MISSION_KILLED, mark));
+    for (int i = 0; i < 150; ++i) pass();
+    shot("died_red");
+    ASSERT_TRUE(run_until([] { return state_current() == &game_over_state; }, 400));
+    for (int i = 0; i < 30; ++i) pass();
+    ASSERT_NE(kit::find("YOU HAVE DIED"), nullptr);
+    shot("died_game_over");
+    click(kit::find("DANG IT"));
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 120));
+    for (int i = 0; i < 40; ++i) pass();
+    shot("died_title");
+    // A new game: the set-up's pair recruited again, the trunk stocked afresh.
+    mark = event_log.size();
+    click(kit::find(START_TEXT));
+    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+    pass();
+    click(kit::find("Start"));
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60))
+        << text_of(since(mark));
+    EXPECT_TRUE(in_order(since(mark), {MAIN_EVENT_DO_SELECT, MAIN_EVENT_NEW, MAIN_EVENT_DRIVING_START}));
+    EXPECT_EQ(team_count_loc_ex(-1, 1), team_count());
+    EXPECT_EQ(game.trunk_loot[LOOT_FOOD], 20);
+    EXPECT_EQ(game.game_over_countdown, 0);
+    for (int i = 0; i < 30; ++i) pass();
+    shot("died_new_game_road");
+}
+
+// Every title screen leads back to the title: the maker and the set-up by
+// their back arrows and by Esc; Ctrl+Q in a mission ends the game there too.
+TEST_F(GamePath, EveryScreenLeadsBackToTheTitle) {
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();
+    const STATE *maker = nullptr;
+    for (int way = 0; way < 2; ++way) {
+        click(kit::find("INFO"));
+        ASSERT_TRUE(run_until([] { return state_current() != &main_state_reenter; }, 30));
+        for (int i = 0; i < 10; ++i) pass();
+        maker = state_current();
+        if (way == 0) click(main_default_back_button());
+        else press(SDLK_ESCAPE);
+        ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 30)) << "maker, way " << way;
+        for (int i = 0; i < 10; ++i) pass();
+        EXPECT_EQ(state_current(), &main_state_reenter) << "maker, way " << way;
+        click(kit::find(START_TEXT));
+        ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+        for (int i = 0; i < 10; ++i) pass();
+        if (way == 0) click(main_default_back_button());
+        else press(SDLK_ESCAPE);
+        ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 30)) << "set-up, way " << way;
+        for (int i = 0; i < 10; ++i) pass();
+        EXPECT_EQ(state_current(), &main_state_reenter) << "set-up, way " << way;
+    }
+    EXPECT_NE(maker, nullptr);
+    title_to_mission(0x77u);
+    if (HasFatalFailure()) return;
+    const size_t mark = event_log.size();
+    ctrl_q();
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60)) << text_of(since(mark));
+    EXPECT_TRUE(logged(MAIN_EVENT_DO_QUIT, mark));
 }
 
 }  // namespace

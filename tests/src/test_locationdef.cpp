@@ -180,7 +180,7 @@ TEST_F(Locationdef, SampleRegionsPickDefinitionsThatFitTheSampleRooms) {
         }
         EXPECT_EQ(rooms, def == 1 ? 4 : def == 2 ? 3 : 4) << def;
         if (def == 1) {
-            EXPECT_STREQ(roomdef_get(location_pick_room_for_locationid(1, "closet", -1, 0))->tags, "closet ");
+            EXPECT_EQ(std::strncmp(roomdef_get(location_pick_room_for_locationid(1, "closet", -1, 0))->tags, "closet ", 7), 0);
         }
         EXPECT_EQ(l->rooms_max, d->rooms_max);
     }

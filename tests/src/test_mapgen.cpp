@@ -240,6 +240,7 @@ TEST_F(Mapgen, HousePrefabs) {
 TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
     ASSERT_EQ(script_init(), 0);
     script_do("voc{ roomgen 0 value anchors 0 value anchor : start ; : end ; }");
+    roomdef_free_all();  // the boot's templates: this one goes to slot 1
     roomdef_parse_room(":map 1 :tags anchored :scriptA anchors . anchor . :size 3 3 :tiles A1A 111 1A1");
     mapgen_region_gen(40, 23);
     roomdef_plot_from_grid_ex(1, roomdef_get(1)->layout, 3, 3, nullptr);

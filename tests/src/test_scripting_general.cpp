@@ -198,6 +198,7 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
     const std::string kept(reinterpret_cast<const char *>(roomdef_get(0)), sizeof(ROOMDEF) * ROOMDEF_MAX);
     int before = 0;
     for (int i = 0; i < ROOMDEF_MAX; ++i) before += roomdef_get(i)->layout != nullptr;
+    const std::string name = session.room_file;  // the boot's room file
     for (const char *text : {"\"../x\" $load-rooms", "\"no-such-rooms.txt\" $load-rooms", "\"../x\" $add-rooms"}) {
         SCOPED_TRACE(text);
         const size_t at = console().size();
@@ -208,7 +209,7 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(std::memcmp(kept.data(), roomdef_get(0), kept.size()), 0);
     }
-    EXPECT_STREQ(session.room_file, "");
+    EXPECT_EQ(session.room_file, name);
 }
 
 TEST_F(ScriptingGeneral, LoadRoomsReplacesTheTemplatesAndKeepsTheName) {
