@@ -42,8 +42,11 @@ fs_system *sys() { return script_get_sys(); }
     fs_remove(sys(), fs_depth(sys()));
     return v;
 }
+// Runs a statement: it must leave nothing behind.
 void run(const std::string &text) {
+    fs_remove(sys(), fs_depth(sys()));
     EXPECT_EQ(script_do(text.c_str()), 0) << text << "\n" << console_captured();
+    EXPECT_EQ(fs_depth(sys()), 0) << text;
     fs_remove(sys(), fs_depth(sys()));
 }
 
@@ -85,6 +88,7 @@ protected:
             if (std::string(cyoa_info.choices[i].text).rfind(caption, 0) == 0) {
                 fs_remove(sys(), fs_depth(sys()));
                 EXPECT_GE(script_do_handle(cyoa_info.choices[i].handle), 0) << console_captured();
+                EXPECT_EQ(fs_depth(sys()), 0) << caption;
                 fs_remove(sys(), fs_depth(sys()));
                 return;
             }
@@ -186,7 +190,7 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.region, b.region); }},
         {"EV-GAS run-event", "GAS STATION", "Search the station",
          [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "gas-yard-region"); EXPECT_EQ(a.ambush, 0); }},
-        {"EV-GAS run-event", "GAS STATION", "Siphon",
+        {"EV-GAS run-event", "GAS STATION", "Siphon the cars",
          [](const Snap &b, const Snap &a) { EXPECT_GE(a.gas - b.gas, 4); EXPECT_LE(a.gas - b.gas, 10); }},
         {"EV-GAS run-event", "GAS STATION", "Drive on",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas); }},
@@ -244,7 +248,7 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.bullets, b.bullets - 4); EXPECT_EQ(a.food, b.food + 5); }},
         {"EV-TRADER run-event", "TRADER", "4 food for 8 gas",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 4); EXPECT_EQ(a.gas, b.gas + 8); }},
-        {"3 LOOT_JUNK trunk.loot! EV-TRADER run-event", "TRADER", "3 junk for a medical kit",
+        {"3 LOOT_JUNK trunk.loot! EV-TRADER run-event", "TRADER", "3 junk for 1 med",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.junk, b.junk - 3); EXPECT_EQ(a.med, b.med + 1); }},
         {"EV-TRADER run-event", "TRADER", "No deal",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.gas, b.gas); }},
@@ -252,17 +256,17 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.chassis, b.chassis - 3); EXPECT_EQ(a.gas, b.gas - 3); }},
         {"EV-AMBUSH run-event", "AMBUSH", "Fight them off",
          [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "street-region"); EXPECT_EQ(a.ambush, 1); }},
-        {"EV-AMBUSH run-event", "AMBUSH", "Back up",
+        {"EV-AMBUSH run-event", "AMBUSH", "Go around",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas - 2); EXPECT_EQ(a.stretch, b.stretch + 1); }},
         {"car-off EV-AMBUSH run-event", "AMBUSH", "Run for it",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 2); EXPECT_EQ(a.hurt, b.hurt + 1); }},
-        {"2 1 member .health! \"\" night-event", "QUIET NIGHT", "Cook a hot meal",
+        {"2 1 member .health! \"\" night-event", "QUIET NIGHT", "Hot meal",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 2); EXPECT_EQ(a.hurt, b.hurt - 1); }},
-        {"1 1 member .health! 1 LOOT_MEDICAL trunk.loot! \"\" night-event", "QUIET NIGHT", "Patch the wounds",
+        {"1 1 member .health! 1 LOOT_MEDICAL trunk.loot! \"\" night-event", "QUIET NIGHT", "Patch wounds",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.med, b.med - 1); EXPECT_EQ(a.hurt, 0); }},
         {"\"\" night-event", "QUIET NIGHT", "Sleep in shifts",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.hurt, b.hurt); }},
-        {"\"\" night-event", "QUIET NIGHT", "Drive through the night",
+        {"\"\" night-event", "QUIET NIGHT", "Night drive",
          [](const Snap &b, const Snap &a) {
              EXPECT_EQ(a.gas, b.gas - 6);
              EXPECT_EQ(eval_int("trip-progress"), 1);
@@ -273,7 +277,7 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas - 3); EXPECT_EQ(a.chassis, b.chassis - 1); }},
         {"0 LOOT_GAS trunk.loot! out-of-gas", "OUT OF GAS", "Walk on",
          [](const Snap &, const Snap &) { EXPECT_EQ(game.vehicle.which, 0); }},
-        {"0 LOOT_GAS trunk.loot! out-of-gas", "OUT OF GAS", "Search the verge",
+        {"0 LOOT_GAS trunk.loot! out-of-gas", "OUT OF GAS", "Search for a can",
          [](const Snap &, const Snap &a) { EXPECT_EQ(game.vehicle.which, a.gas > 0 ? 1 : 0); }},
     };
     for (const auto &r : rows) {
@@ -372,7 +376,7 @@ TEST_F(Trip, TheHitchhikerComesAndGoes) {
         const int bitten = static_cast<int>(eval_int("hiker-bitten"));
         ASSERT_NE(hiker, 0);
         EXPECT_EQ(team_count(), 3);
-        run("hiker-night");
+        run("hiker-night drop");  // the night's news, for its dialog
         const CHARACTER *h = chara_get(hiker);
         ++outcomes[h->team_status];
         if (bitten) {
