@@ -209,7 +209,7 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
              ASSERT_NE(h, nullptr);
              EXPECT_EQ(h->temp, -1);
          }},
-        {"EV-HIKER run-event", "HITCHHIKER", "Trade a tin",
+        {"EV-HIKER run-event", "HITCHHIKER", "Food for news",
          [](const Snap &b, const Snap &a) {
              EXPECT_EQ(a.food, b.food - 1);
              EXPECT_EQ(eval_int("next-event"), 2);  // the gas station told of comes next
