@@ -14,6 +14,7 @@
 #include "console_capture.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/extras/particles.h"
 #include "report_kit.h"
@@ -27,8 +28,11 @@
 #include "src/roadmsg.h"
 #include "src/screen_utils.h"
 #include "src/scripting.h"
+#include "src/scripting_mapgen.h"
 #include "src/team.h"
 #include "src/thing.h"
+#include "src/tiledef.h"
+#include "src/zombies.h"
 
 namespace {
 
@@ -418,6 +422,44 @@ TEST_F(Trip, HardRoadSetsWhatItSays) {
         for (int slot = 0; slot < 2; ++slot) EXPECT_NE(chara_get(game.team_charid[slot])->main_events, 0u);
     }
     EXPECT_EQ(eval_int("2 gamemode_start! gamemode_applyword"), 0);  // Endless: locked, nothing to apply
+}
+
+// The mode's dead come when a mission starts: once, through the leader's hook.
+TEST_F(Trip, HardRoadBringsMoreDeadToAStop) {
+    game.mode = GAME_MODE_MISSION;
+    sprites_reset();
+    for (int i = 0; i < 16; ++i) ASSERT_NE(sprite_alloc(), nullptr);
+    tiledef_init();
+    map_select(0);
+    ASSERT_EQ(map_init(32, 32), 1);
+    map_set_tile_base(nullptr, 16, 16);
+    map_clear_to(TILE_FLOOR);
+    script_set_map_anchor(256.0f, 256.0f);
+    auto zombies = [] {
+        int n = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE;
+        return n;
+    };
+    const struct {
+        int mode;
+        int dead;
+    } rows[] = {{0, 0}, {1, 8}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.mode);
+        game_things_init();
+        session.gamemode_start = r.mode;
+        run("trip-new");
+        run("1 member MAIN_EVENT_MISSION_START hard-road-events");  // not the leader: nothing
+        EXPECT_EQ(zombies(), 0);
+        run("0 member MAIN_EVENT_DRIVING_START hard-road-events");  // not a mission: nothing
+        EXPECT_EQ(zombies(), 0);
+        run("0 member MAIN_EVENT_MISSION_START hard-road-events");
+        EXPECT_EQ(zombies(), r.dead);
+    }
+    script_set_map_anchor(0.0f, 0.0f);
+    game_things_init();
+    map_reset();
+    sprites_reset();
 }
 
 }  // namespace
