@@ -1,0 +1,465 @@
+// The sample scripts' trip to the coast, run through the real script host
+// with the shipped scripts: each road event reached by the draw, each of its
+// choices taken and its consequence on the party, the trunk and the car;
+// gas and food falling with the stretches and days; the coast after the set
+// days; the party's end; what each game mode sets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console_capture.h"
+#include "framework/core/error.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/extras/particles.h"
+#include "report_kit.h"
+#include "src/character.h"
+#include "src/cyoa.h"
+#include "src/game.h"
+#include "src/graphics.h"
+#include "src/main.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/roadmsg.h"
+#include "src/screen_utils.h"
+#include "src/scripting.h"
+#include "src/scripting_mapgen.h"
+#include "src/team.h"
+#include "src/thing.h"
+#include "src/tiledef.h"
+#include "src/zombies.h"
+
+namespace {
+
+fs_system *sys() { return script_get_sys(); }
+
+// The integer a script leaves on top; the stack is emptied.
+[[maybe_unused]] int64_t eval_int(const std::string &text) {
+    fs_remove(sys(), fs_depth(sys()));
+    EXPECT_EQ(script_do(text.c_str()), 0) << text << "\n" << console_captured();
+    int64_t v = fs_depth(sys()) > 0 ? fs_get_int(sys(), -1) : -999;
+    fs_remove(sys(), fs_depth(sys()));
+    return v;
+}
+// Runs a statement: it must leave nothing behind.
+void run(const std::string &text) {
+    fs_remove(sys(), fs_depth(sys()));
+    EXPECT_EQ(script_do(text.c_str()), 0) << text << "\n" << console_captured();
+    EXPECT_EQ(fs_depth(sys()), 0) << text;
+    fs_remove(sys(), fs_depth(sys()));
+}
+
+class Trip : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        report_kit_reset();
+        main_text_reset();
+        chara_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        map_reset();
+        std::memset(&game, 0, sizeof game);
+        game.mode = GAME_MODE_ROAD;
+        session.blurb_speed = 15;
+        session.gamemode_start = 0;
+        cars_base_id = 0;  // one car model without the sheets
+        car_wrecks_base_id = 6;
+        ASSERT_EQ(script_init(), 0) << console_captured();
+        roadmsg_reset();
+        cyoa_info = CYOA_INFO{};
+        run("sample-party trip-new");
+    }
+    void TearDown() override {
+        EXPECT_EQ(console_captured().find("ERROR"), std::string::npos) << console_captured();
+        state_init();
+        script_reset();
+        session.gamemode_start = 0;
+    }
+    static int loot(int kind) { return game.trunk_loot[kind]; }
+    static std::string title() { return cyoa_info.title; }
+    // Takes choice n of the open dialog, by its caption's start.
+    static void take(const std::string &caption) {
+        for (int i = 0; i < cyoa_info.count; ++i)
+            if (std::string(cyoa_info.choices[i].text).rfind(caption, 0) == 0) {
+                fs_remove(sys(), fs_depth(sys()));
+                EXPECT_GE(script_do_handle(cyoa_info.choices[i].handle), 0) << console_captured();
+                EXPECT_EQ(fs_depth(sys()), 0) << caption;
+                fs_remove(sys(), fs_depth(sys()));
+                return;
+            }
+        ADD_FAILURE() << "no choice " << caption << " in " << title();
+    }
+    static std::vector<std::string> choices() {
+        std::vector<std::string> v;
+        for (int i = 0; i < cyoa_info.count; ++i) v.push_back(cyoa_info.choices[i].text);
+        return v;
+    }
+};
+
+// What a choice can change, read before and after it.
+struct Snap {
+    int food, gas, med, bullets, junk, engine, chassis, members, hurt, stretch, ambush;
+    std::string region;
+};
+Snap snap() {
+    return {game.trunk_loot[LOOT_FOOD], game.trunk_loot[LOOT_GAS], game.trunk_loot[LOOT_MEDICAL],
+            game.trunk_loot[LOOT_BULLET], game.trunk_loot[LOOT_JUNK], static_cast<int>(eval_int("car-engine")),
+            static_cast<int>(eval_int("car-chassis")), team_count(), static_cast<int>(eval_int("hurt-count")),
+            static_cast<int>(eval_int("trip-stretch")), static_cast<int>(eval_int("\"mission-ambush\" $handle execute")),
+            [] {
+                fs_remove(sys(), fs_depth(sys()));
+                script_do("\"mission-region\" $handle execute >name");
+                std::string r = fs_depth(sys()) > 0 ? fs_get_str(sys(), -1) : "";
+                fs_remove(sys(), fs_depth(sys()));
+                return r;
+            }()};
+}
+
+TEST_F(Trip, ANewGameStocksTheTrunkAndStartsDayOne) {
+    EXPECT_EQ(team_count(), 2);
+    EXPECT_EQ(loot(LOOT_FOOD), 20);
+    EXPECT_EQ(loot(LOOT_GAS), 30);
+    EXPECT_EQ(loot(LOOT_BULLET), 12);
+    EXPECT_EQ(game.vehicle.which, 1);
+    EXPECT_EQ(game.vehicle.max_gas, 60);
+    EXPECT_EQ(game.travel_days, 1);
+    EXPECT_EQ(eval_int("trip-stretch trip-progress + trip-over +"), 0);
+}
+
+// Every event the draw can give comes up over many stretches, and none but them.
+TEST_F(Trip, TheDrawReachesEveryEvent) {
+    run("1 to trip-stretch 7 seed!");
+    std::set<int> seen;
+    for (int i = 0; i < 400; ++i) seen.insert(static_cast<int>(eval_int("draw-event")));
+    EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The party's state and the time of day weigh the draw.
+TEST_F(Trip, StateAndTimeOfDayWeighTheDraw) {
+    auto share = [](const char *setup, int ev) {
+        run(std::string(setup) + " 11 seed!");
+        int n = 0;
+        for (int i = 0; i < 600; ++i) n += eval_int("draw-event") == ev;
+        return n / 600.0;
+    };
+    const struct {
+        const char *what, *usual, *changed;
+        int ev;
+        bool more;  // the change makes the event likelier, else rarer
+    } rows[] = {
+        {"gas low: the gas station", "1 to trip-stretch 30 LOOT_GAS trunk.loot!", "1 to trip-stretch 4 LOOT_GAS trunk.loot!", 2, true},
+        {"food low: the shop", "1 to trip-stretch 20 LOOT_FOOD trunk.loot!", "1 to trip-stretch 1 LOOT_FOOD trunk.loot!", 1, true},
+        {"food low: the trader", "1 to trip-stretch 20 LOOT_FOOD trunk.loot!", "1 to trip-stretch 1 LOOT_FOOD trunk.loot!", 7, true},
+        {"a member hurt: the farmhouse", "1 to trip-stretch", "1 to trip-stretch 1 1 member .health!", 3, true},
+        {"a worn engine: car trouble", "1 to trip-stretch 8 to car-engine", "1 to trip-stretch 2 to car-engine", 6, true},
+        {"the evening: an ambush", "1 to trip-stretch", "3 to trip-stretch", 8, true},
+        {"the evening: no hitchhiker", "1 to trip-stretch", "3 to trip-stretch", 4, false},
+        {"on foot: no car trouble", "1 to trip-stretch car-on", "1 to trip-stretch car-off", 6, false},
+        {"a full car: no hitchhiker", "1 to trip-stretch", "1 to trip-stretch \"C\" sample-member drop \"D\" sample-member drop", 4, false},
+    };
+    for (const auto &r : rows) {
+        const double usual = share(r.usual, r.ev);
+        const double changed = share(r.changed, r.ev);
+        if (r.more) {
+            EXPECT_GT(changed, usual * 1.5) << r.what;
+        } else {
+            EXPECT_EQ(changed, 0.0) << r.what << " " << usual;
+        }
+        EXPECT_GT(usual + changed, 0.0) << r.what;
+        run("car-on 8 to car-engine");
+    }
+}
+
+// Each event's dialog and each choice's consequence.
+TEST_F(Trip, EachChoiceChangesWhatItSays) {
+    using Check = void (*)(const Snap &b, const Snap &a);
+    const struct {
+        const char *open, *title, *choice;
+        Check check;
+    } rows[] = {
+        {"EV-SHOP run-event", "ROADSIDE SHOP", "Scavenge",
+         [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "street-region"); EXPECT_EQ(a.ambush, 0); }},
+        {"EV-SHOP run-event", "ROADSIDE SHOP", "Check the bins",
+         [](const Snap &b, const Snap &a) { EXPECT_TRUE(a.food > b.food || a.hurt > b.hurt); }},
+        {"EV-SHOP run-event", "ROADSIDE SHOP", "Drive on",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.region, b.region); }},
+        {"EV-GAS run-event", "GAS STATION", "Search the station",
+         [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "gas-yard-region"); EXPECT_EQ(a.ambush, 0); }},
+        {"EV-GAS run-event", "GAS STATION", "Siphon the cars",
+         [](const Snap &b, const Snap &a) { EXPECT_GE(a.gas - b.gas, 4); EXPECT_LE(a.gas - b.gas, 10); }},
+        {"EV-GAS run-event", "GAS STATION", "Drive on",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas); }},
+        {"EV-FARM run-event", "FARMHOUSE", "Search the house",
+         [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "yard-region"); EXPECT_EQ(a.ambush, 0); }},
+        {"EV-FARM run-event", "FARMHOUSE", "Dig in the garden",
+         [](const Snap &b, const Snap &a) {
+             EXPECT_GE(a.food - b.food, 2);
+             EXPECT_LE(a.food - b.food, 5);
+             EXPECT_EQ(a.stretch, b.stretch + 1);
+         }},
+        {"EV-HIKER run-event", "HITCHHIKER", "Offer a ride",
+         [](const Snap &b, const Snap &a) {
+             EXPECT_EQ(a.members, b.members + 1);
+             const CHARACTER *h = chara_get(static_cast<int>(eval_int("hiker")));
+             ASSERT_NE(h, nullptr);
+             EXPECT_EQ(h->temp, -1);
+         }},
+        {"EV-HIKER run-event", "HITCHHIKER", "Food for news",
+         [](const Snap &b, const Snap &a) {
+             EXPECT_EQ(a.food, b.food - 1);
+             EXPECT_EQ(eval_int("next-event"), 2);  // the gas station told of comes next
+             EXPECT_EQ(title(), "HITCHHIKER");      // the news, a dialog of its own
+         }},
+        {"EV-HIKER run-event", "HITCHHIKER", "Drive past",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.members, b.members); }},
+        {"EV-WRECK run-event", "WRECK", "Search the wreck",
+         [](const Snap &b, const Snap &a) {
+             EXPECT_TRUE(a.food > b.food || a.gas > b.gas || a.med > b.med || a.bullets > b.bullets || a.hurt > b.hurt);
+             EXPECT_EQ(title(), "THE WRECK");  // what was found, told
+         }},
+        {"5 to car-engine EV-WRECK run-event", "WRECK", "Strip it for parts",
+         [](const Snap &b, const Snap &a) {
+             EXPECT_EQ(a.engine, b.engine + 3);
+             EXPECT_EQ(a.junk, b.junk + 2);
+             EXPECT_EQ(a.stretch, b.stretch + 1);
+         }},
+        {"EV-WRECK run-event", "WRECK", "Drive on",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.engine, b.engine); }},
+        {"3 to car-engine 0 0 member .mechanical! 0 1 member .mechanical! EV-TROUBLE run-event", "CAR TROUBLE",
+         "Fix it by the road",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.engine, b.engine + 3); EXPECT_EQ(a.stretch, b.stretch + 1); }},
+        {"3 to car-engine 0 0 member .mechanical! 3 1 member .mechanical! EV-TROUBLE run-event", "CAR TROUBLE",
+         "Fix it by the road",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.engine, b.engine + 5); }},  // a mechanic fixes it better
+        {"3 to car-engine 3 LOOT_JUNK trunk.loot! EV-TROUBLE run-event", "CAR TROUBLE", "Patch it with spare parts",
+         [](const Snap &b, const Snap &a) {
+             EXPECT_EQ(a.engine, b.engine + 4);
+             EXPECT_EQ(a.junk, b.junk - 2);
+             EXPECT_EQ(a.stretch, b.stretch);
+         }},
+        {"3 to car-engine EV-TROUBLE run-event", "CAR TROUBLE", "Nurse it along",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.engine, b.engine - 2); EXPECT_EQ(a.gas, b.gas - 2); }},
+        {"EV-TRADER run-event", "TRADER", "4 bullets for 5 food",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.bullets, b.bullets - 4); EXPECT_EQ(a.food, b.food + 5); }},
+        {"EV-TRADER run-event", "TRADER", "4 food for 8 gas",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 4); EXPECT_EQ(a.gas, b.gas + 8); }},
+        {"3 LOOT_JUNK trunk.loot! EV-TRADER run-event", "TRADER", "3 junk for 1 med",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.junk, b.junk - 3); EXPECT_EQ(a.med, b.med + 1); }},
+        {"EV-TRADER run-event", "TRADER", "No deal",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.gas, b.gas); }},
+        {"EV-AMBUSH run-event", "AMBUSH", "Floor it",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.chassis, b.chassis - 3); EXPECT_EQ(a.gas, b.gas - 3); }},
+        {"EV-AMBUSH run-event", "AMBUSH", "Fight them off",
+         [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "street-region"); EXPECT_EQ(a.ambush, 1); }},
+        {"EV-AMBUSH run-event", "AMBUSH", "Go around",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas - 2); EXPECT_EQ(a.stretch, b.stretch + 1); }},
+        {"car-off EV-AMBUSH run-event", "AMBUSH", "Run for it",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 2); EXPECT_EQ(a.hurt, b.hurt + 1); }},
+        {"2 1 member .health! \"\" night-event", "QUIET NIGHT", "Hot meal",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 2); EXPECT_EQ(a.hurt, b.hurt - 1); }},
+        {"1 1 member .health! 1 LOOT_MEDICAL trunk.loot! \"\" night-event", "QUIET NIGHT", "Patch wounds",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.med, b.med - 1); EXPECT_EQ(a.hurt, 0); }},
+        {"\"\" night-event", "QUIET NIGHT", "Sleep in shifts",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.hurt, b.hurt); }},
+        {"\"\" night-event", "QUIET NIGHT", "Night drive",
+         [](const Snap &b, const Snap &a) {
+             EXPECT_EQ(a.gas, b.gas - 6);
+             EXPECT_EQ(eval_int("trip-progress"), 1);
+         }},
+        {"\"\" night-event", "NIGHT VISITORS", "Fight them off",
+         [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "yard-region"); EXPECT_EQ(a.ambush, 1); }},
+        {"\"\" night-event", "NIGHT VISITORS", "Get away in the dark",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas - 3); EXPECT_EQ(a.chassis, b.chassis - 1); }},
+        {"0 LOOT_GAS trunk.loot! out-of-gas", "OUT OF GAS", "Walk on",
+         [](const Snap &, const Snap &) { EXPECT_EQ(game.vehicle.which, 0); }},
+        {"0 LOOT_GAS trunk.loot! out-of-gas", "OUT OF GAS", "Search for a can",
+         [](const Snap &, const Snap &a) { EXPECT_EQ(game.vehicle.which, a.gas > 0 ? 1 : 0); }},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.open) + " / " + r.choice);
+        SetUp();  // a fresh party and trunk each row
+        run("1 to trip-stretch");
+        // The night draws its visitors one time in four: a seed that gives the one wanted.
+        const bool visitors = std::strcmp(r.title, "NIGHT VISITORS") == 0;
+        for (int seed = 1; seed < 200; ++seed) {
+            run(std::to_string(seed) + " seed! " + r.open);
+            if (title() == r.title || !visitors) break;
+        }
+        ASSERT_EQ(title(), r.title);
+        const Snap before = snap();
+        take(r.choice);
+        r.check(before, snap());
+        TearDown();
+    }
+}
+
+// Each stretch burns the car's gas; each night the party eats; out of both, it says so.
+TEST_F(Trip, GasAndFoodFallWithTheDays) {
+    run("1 seed! 0 to next-event");
+    const int gas0 = loot(LOOT_GAS), food0 = loot(LOOT_FOOD);
+    // Day one: three stretches of two gas each, then the night's food for two.
+    for (int stretch = 1; stretch <= 3; ++stretch) {
+        run("road-periodic");
+        EXPECT_EQ(loot(LOOT_GAS), gas0 - 2 * stretch) << stretch;
+        EXPECT_EQ(eval_int("trip-stretch"), stretch);
+        cyoa_info = CYOA_INFO{};
+        run("-1 to last-event");  // the stretches' events are left alone
+    }
+    game.trunk_loot[LOOT_GAS] = gas0 - 6;
+    game.trunk_loot[LOOT_FOOD] = food0;
+    run("road-periodic");
+    EXPECT_EQ(loot(LOOT_FOOD), food0 - 2);
+    EXPECT_EQ(game.travel_days, 2);
+    EXPECT_EQ(eval_int("trip-stretch"), 0);
+    EXPECT_TRUE(title() == "QUIET NIGHT" || title() == "NIGHT VISITORS") << title();
+
+    // The last gas: the car stops and the dialog tells why.
+    game.trunk_loot[LOOT_GAS] = 2;
+    run("road-periodic");
+    EXPECT_EQ(loot(LOOT_GAS), 0);
+    EXPECT_EQ(title(), "OUT OF GAS");
+    take("Walk on");
+    EXPECT_EQ(game.vehicle.which, 0);
+    // On foot the night costs twice the food; short of it, everyone is hurt.
+    run("3 to trip-stretch");
+    game.trunk_loot[LOOT_FOOD] = 3;
+    run("road-periodic");
+    EXPECT_EQ(loot(LOOT_FOOD), 0);
+    EXPECT_EQ(eval_int("hurt-count"), 2);
+    EXPECT_NE(std::string(cyoa_info.text).find("not enough food"), std::string::npos) << cyoa_info.text;
+    // Gas found again: the car starts with the next stretch.
+    game.trunk_loot[LOOT_GAS] = 10;
+    run("road-periodic");
+    EXPECT_EQ(game.vehicle.which, 1);
+}
+
+// Hunger kills the weak; a party with nobody left meets its end.
+TEST_F(Trip, AStarvingPartyDiesOnTheRoad) {
+    run("1 1 member .health! 1 0 member .health! 0 LOOT_FOOD trunk.loot! 3 to trip-stretch");
+    run("road-periodic");
+    EXPECT_EQ(team_count(), 0);
+    EXPECT_EQ(title(), "THE ROAD ENDS");
+    EXPECT_EQ(eval_int("trip-over"), 1);
+    run("road-periodic");  // nothing more happens on the road
+    EXPECT_EQ(title(), "THE ROAD ENDS");
+}
+
+// After the set days of road the party reaches the coast, and the title comes.
+TEST_F(Trip, TheCoastAfterTheSetDays) {
+    run("99 LOOT_FOOD trunk.loot! 99 LOOT_GAS trunk.loot! 5 seed!");
+    const int goal = static_cast<int>(eval_int("trip-goal"));
+    int nights = 0;
+    for (int i = 0; i < 4 * goal + 4 && title() != "THE COAST"; ++i) {
+        cyoa_info = CYOA_INFO{};
+        run("0 to next-event road-periodic");
+        if (title() == "QUIET NIGHT" || title() == "NIGHT VISITORS") ++nights;
+    }
+    EXPECT_EQ(title(), "THE COAST");
+    EXPECT_EQ(nights, goal - 1);
+    EXPECT_EQ(game.travel_days, goal);
+    EXPECT_EQ(choices(), (std::vector<std::string>{"Board the ferry"}));
+}
+
+// The hitchhiker: a temporary member who may leave at a night, or was bitten.
+TEST_F(Trip, TheHitchhikerComesAndGoes) {
+    std::map<int, int> outcomes;  // the hitchhiker's team status after a night, over seeds
+    for (int seed = 1; seed <= 40; ++seed) {
+        SetUp();
+        run(std::to_string(seed) + " seed! EV-HIKER run-event");
+        take("Offer a ride");
+        const int hiker = static_cast<int>(eval_int("hiker"));
+        const int bitten = static_cast<int>(eval_int("hiker-bitten"));
+        ASSERT_NE(hiker, 0);
+        EXPECT_EQ(team_count(), 3);
+        run("hiker-night drop");  // the night's news, for its dialog
+        const CHARACTER *h = chara_get(hiker);
+        ++outcomes[h->team_status];
+        if (bitten) {
+            EXPECT_EQ(h->team_status, TEAM_STATUS_DIED);
+            EXPECT_EQ(eval_int("hurt-count"), 1);  // it bit back
+        } else if (h->team_status == TEAM_STATUS_GOOD_LEFT) {
+            EXPECT_EQ(loot(LOOT_BULLET), 15);  // the gift
+        } else {
+            EXPECT_EQ(h->team_status, TEAM_STATUS_RECRUITED);
+        }
+        EXPECT_EQ(eval_int("hiker") != 0, h->team_status == TEAM_STATUS_RECRUITED);
+        TearDown();
+    }
+    EXPECT_GT(outcomes[TEAM_STATUS_DIED], 0);
+    EXPECT_GT(outcomes[TEAM_STATUS_GOOD_LEFT], 0);
+    EXPECT_GT(outcomes[TEAM_STATUS_RECRUITED], 0);
+}
+
+// The modes set what their descriptions say.
+TEST_F(Trip, HardRoadSetsWhatItSays) {
+    const struct {
+        int mode;
+        int food, gas, burn, dead, loot;
+    } rows[] = {{0, 20, 30, 2, 0, 100}, {1, 12, 18, 3, 8, 60}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.mode);
+        session.gamemode_start = r.mode;
+        run("trip-new");
+        EXPECT_EQ(loot(LOOT_FOOD), r.food);
+        EXPECT_EQ(loot(LOOT_GAS), r.gas);
+        EXPECT_EQ(eval_int("mode-burn"), r.burn);
+        EXPECT_EQ(eval_int("mode-dead"), r.dead);
+        EXPECT_EQ(eval_int("mode-loot"), r.loot);
+        run("road-periodic");
+        EXPECT_EQ(loot(LOOT_GAS), r.gas - r.burn);
+        run("10 LOOT_FOOD find-loot");
+        EXPECT_EQ(loot(LOOT_FOOD), r.food + r.loot / 10);
+        // Every member carries the hook that brings the mode's dead to a stop.
+        for (int slot = 0; slot < 2; ++slot) EXPECT_NE(chara_get(game.team_charid[slot])->main_events, 0u);
+    }
+    EXPECT_EQ(eval_int("2 gamemode_start! gamemode_applyword"), 0);  // Endless: locked, nothing to apply
+}
+
+// The mode's dead come when a mission starts: once, through the leader's hook.
+TEST_F(Trip, HardRoadBringsMoreDeadToAStop) {
+    game.mode = GAME_MODE_MISSION;
+    sprites_reset();
+    for (int i = 0; i < 16; ++i) ASSERT_NE(sprite_alloc(), nullptr);
+    tiledef_init();
+    map_select(0);
+    ASSERT_EQ(map_init(32, 32), 1);
+    map_set_tile_base(nullptr, 16, 16);
+    map_clear_to(TILE_FLOOR);
+    script_set_map_anchor(256.0f, 256.0f);
+    auto zombies = [] {
+        int n = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE;
+        return n;
+    };
+    const struct {
+        int mode;
+        int dead;
+    } rows[] = {{0, 0}, {1, 8}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.mode);
+        game_things_init();
+        session.gamemode_start = r.mode;
+        run("trip-new");
+        run("1 member MAIN_EVENT_MISSION_START hard-road-events");  // not the leader: nothing
+        EXPECT_EQ(zombies(), 0);
+        run("0 member MAIN_EVENT_DRIVING_START hard-road-events");  // not a mission: nothing
+        EXPECT_EQ(zombies(), 0);
+        run("0 member MAIN_EVENT_MISSION_START hard-road-events");
+        EXPECT_EQ(zombies(), r.dead);
+    }
+    script_set_map_anchor(0.0f, 0.0f);
+    game_things_init();
+    map_reset();
+    sprites_reset();
+}
+
+}  // namespace
