@@ -7,13 +7,14 @@
 # resident memory, and the medians of those ratios are printed.
 # usage: bench/startup.sh [build folder]   (default build)
 #   RUNS=9 WARMUP=2  CPUS=3 (a taskset core list; empty: not pinned)
+#   GAME=path  another game binary to time (run from the same data folder)
 set -euo pipefail
 build=${1:-build}
 RUNS=${RUNS:-9}
 WARMUP=${WARMUP:-2}
 CPUS=${CPUS-}
 build=$(cd "$build" && pwd)
-game=$build/src/kv2t
+game=${GAME:-$build/src/kv2t}
 bare=$build/bench/startup_bare_window
 for p in "$game" "$bare"; do
     [ -x "$p" ] || { echo "startup: no $p (build it: cmake --build $build --target kv2t startup_bare_window)" >&2; exit 1; }
