@@ -3,13 +3,16 @@
 #include "src/graphics.h"
 
 #include <cstring>
+#include <future>
+#include <system_error>
+#include <vector>
 
 #include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/wrapper.h"
 
 // Used before their definitions below.
-static int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell);
+static int load_pet_gfx(ATLAS *page, RGBA_IMAGE *image, PET_BANK *bank, int cell);
 
 // Set by load_gfx; zero until the first load.
 FONT font6x8;
@@ -174,14 +177,16 @@ void derive_after(int sheet) {
     }
 }
 
-// Loads one row from file; 0 when every cell it names was taken. A sheet that
-// finds the sprite table full gets no sprites: its ids are GFX_NO_SPRITE and
-// its pointers null, since the next id would wrap onto the font's records.
-int load_sheet(ATLAS *page, int index, const char *file) {
+// Places one row's image (taken over and freed; null when its file did not
+// load); 0 when every cell it names was taken. A sheet that finds the sprite
+// table full gets no sprites: its ids are GFX_NO_SPRITE and its pointers
+// null, since the next id would wrap onto the font's records.
+int place_sheet(ATLAS *page, int index, RGBA_IMAGE *image) {
     const GFX_SHEET &row = gfx_sheets[index];
     const SHEET_GLOBALS &g = sheet_globals[index];
     int32_t before = sprite_count();
     if (before >= SPRITE_MAX) {
+        rgba_free(image);
         ERR_LOG(ERR_CODE_SURVIVED, "sprite table full");
         if (g.first) *g.first = nullptr;
         if (g.base_id) *g.base_id = GFX_NO_SPRITE;
@@ -194,13 +199,16 @@ int load_sheet(ATLAS *page, int index, const char *file) {
     if (g.base_id) *g.base_id = before;
     int result;
     if (row.kind == GFX_SHEET_PETS)
-        result = load_pet_gfx(page, file, &session.pet_banks[index - GFX_SUPERPETS], row.cell_w);
+        result = load_pet_gfx(page, image, &session.pet_banks[index - GFX_SUPERPETS], row.cell_w);
     else
-        result = atlas_load_spritesheet(page, nullptr, row.cell_w, row.cell_h, 0, row.flags, file);
+        result = atlas_add_spritesheet_from_rgba(page, row.cell_w, row.cell_h, 0, row.flags, image);
+    rgba_free(image);
     if (g.added) *g.added = sprite_count() - before;
     derive_after(index);
     return result;
 }
+
+int load_sheet(ATLAS *page, int index, const char *file) { return place_sheet(page, index, rgba_load(file)); }
 
 // The markup bytes take no room in a line. Only glyphs the font holds are
 // touched: a short or missing font has no records for the others.
@@ -251,10 +259,10 @@ int load_palette(const char *file, uint32_t *palette) {
 }
 
 // Fills a pet bank (session.pet_banks: 0 superpets, 1 pets, 2 big pets); the sheet loader's result.
-static int load_pet_gfx(ATLAS *page, const char *file, PET_BANK *bank, int cell) {
+static int load_pet_gfx(ATLAS *page, RGBA_IMAGE *image, PET_BANK *bank, int cell) {
     CHECK_OR_RETURN(bank, -1);
     int32_t before = sprite_count();
-    int result = atlas_load_spritesheet(page, nullptr, cell, cell, 0, ATLAS_BORDER_CLEAR, file);
+    int result = atlas_add_spritesheet_from_rgba(page, cell, cell, 0, ATLAS_BORDER_CLEAR, image);
     bank->first_id = before;
     bank->count = sprite_count() - before;
     bank->per_pet = GFX_SPRITES_PER_PET;
@@ -280,13 +288,30 @@ int load_gfx() {
     ATLAS *page = atlas_get(0);
     atlas_create_texture(page, GFX_ATLAS_SIZE, GFX_ATLAS_SIZE);
 
+    // The sheets decode a few at a time on other threads while the ones
+    // before them are placed, in table order, on this one; each image is
+    // freed once placed, so only the window is held at once.
+    constexpr int AHEAD = 4;
+    std::vector<std::future<RGBA_IMAGE *>> decoded(GFX_SHEET_COUNT);
+    const auto start = [&](int i) {
+        if (i >= GFX_SHEET_COUNT || !gfx_sheets[i].file) return;
+        try {
+            decoded[i] = std::async(std::launch::async, [file = gfx_sheets[i].file] { return rgba_load(file); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the row decodes in its turn below.
+        }
+    };
+    for (int i = 0; i < AHEAD; i++) start(i);
     int failed = load_gfx_font(page, GFX_FONT_FILE) != 0 ? 1 : 0;
     for (int i = 0; i < GFX_SHEET_COUNT; i++) {
+        start(i + AHEAD);
         if (i == GFX_SUPERPETS) {
             load_palette(GFX_HAIR_PALETTE_FILE, hair_pal);
             load_palette(GFX_SKIN_PALETTE_FILE, skin_pal);
         }
-        if (load_sheet(page, i, gfx_sheets[i].file) != 0) failed++;
+        // A row without a file is refused here, in order, as the loader refuses it.
+        RGBA_IMAGE *image = decoded[i].valid() ? decoded[i].get() : rgba_load(gfx_sheets[i].file);
+        if (place_sheet(page, i, image) != 0) failed++;
     }
     total_sprites_count = sprite_count();
     upload_atlas(page);

@@ -2,10 +2,12 @@
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -24,6 +26,8 @@ constexpr int MAX_PAGE_SIDE = 16384;  // keeps width * height * 4 far inside siz
 
 // One packer per page, from atlas_create_texture until the page is uploaded.
 TEXTURE_ATLAS *packers[ATLAS_PAGES];
+// Rows from the top that packing has written to, rings included.
+int packed_rows[ATLAS_PAGES];
 
 int page_index(const ATLAS *page) {
     if (!atlas_is_ok(page)) return -1;
@@ -43,6 +47,41 @@ int page_side(int v) {
 }
 
 bool gl_ready() { return SDL_GL_GetCurrentContext() != nullptr; }
+
+// Pixels for a page, freed with std::free. A big page is filled at once, so
+// it asks for huge pages: a few faults instead of thousands.
+uint8_t *alloc_pixels(size_t bytes) {
+    constexpr size_t HUGE_PAGE = size_t{2} << 20;
+    if (bytes < HUGE_PAGE) return static_cast<uint8_t *>(std::malloc(bytes));
+    const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void *p = std::aligned_alloc(HUGE_PAGE, rounded);
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);  // only advice: a refusal changes nothing
+    return static_cast<uint8_t *>(p);
+}
+
+// A new page's colour, magenta, as one 32-bit pixel.
+uint32_t page_fill() {
+    const uint8_t magenta[4] = {255, 0, 255, 255};
+    uint32_t v;
+    std::memcpy(&v, magenta, sizeof v);
+    return v;
+}
+
+// The rows a texture needs: down to the last one packed into or written
+// otherwise (anything but the fill), and one row of fill below for a
+// filtered edge. The rest were never written, and no sprite reaches them.
+int used_rows(const ATLAS *page, int packed) {
+    const uint32_t fill = page_fill();
+    const uint32_t *px = reinterpret_cast<const uint32_t *>(page->pixels);
+    int used = packed;
+    for (int y = page->height; y > used; --y) {
+        const uint32_t *row = px + static_cast<size_t>(y - 1) * page->width;
+        bool written = false;
+        for (int x = 0; x < page->width && !written; ++x) written = row[x] != fill;
+        if (written) used = y;
+    }
+    return std::min(page->height, used + 1);
+}
 
 void delete_texture(ATLAS *page) {
     if (!page->texture) return;
@@ -193,18 +232,20 @@ class VisibleCounts {
 struct Upload {
     GLint internal;
     GLenum format, type;
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // every byte written by convert
 };
 
-Upload convert(const ATLAS *page, int format) {
-    const int w = page->width, h = page->height;
-    const size_t n = static_cast<size_t>(w) * h;
+// Rows [0, rows) of the page in the format GL is sent, the last row first:
+// rows 0..rows-1 of the texture's top.
+Upload convert(const ATLAS *page, int format, int rows) {
+    const int w = page->width;
+    const size_t n = static_cast<size_t>(w) * rows;
     Upload up;
     const int bpp = format == ATLAS_FORMAT_ALPHA ? 1 : (format == ATLAS_FORMAT_RGBA4444 || format == ATLAS_FORMAT_RGBA5551) ? 2 : 4;
-    up.bytes.resize(n * bpp);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t *src = page->pixels + static_cast<size_t>(h - 1 - y) * w * 4;
-        uint8_t *dst = up.bytes.data() + static_cast<size_t>(y) * w * bpp;
+    up.bytes.reset(new uint8_t[n * bpp]);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t *src = page->pixels + static_cast<size_t>(rows - 1 - y) * w * 4;
+        uint8_t *dst = up.bytes.get() + static_cast<size_t>(y) * w * bpp;
         for (int x = 0; x < w; ++x, src += 4) {
             const unsigned r = src[0], g = src[1], b = src[2], a = src[3];
             if (bpp == 1) {
@@ -264,6 +305,7 @@ uint8_t *atlas_create_texture(ATLAS *page, int width, int height) {
     CHECK_OR_RETURN(pw <= MAX_PAGE_SIDE && ph <= MAX_PAGE_SIDE, nullptr);
     drop_packer(i);
     packers[i] = texture_atlas_new(width, height, 4);
+    packed_rows[i] = 0;
     // Field by field: the old pixels and texture are released, the batches kept.
     delete_texture(page);
     std::free(page->pixels);
@@ -272,10 +314,9 @@ uint8_t *atlas_create_texture(ATLAS *page, int width, int height) {
     page->width = pw;
     page->height = ph;
     const size_t n = static_cast<size_t>(pw) * ph;
-    page->pixels = static_cast<uint8_t *>(std::malloc(n * 4));
+    page->pixels = alloc_pixels(n * 4);
     if (!page->pixels) vector_out_of_memory(__LINE__);
-    const uint8_t magenta[4] = {255, 0, 255, 255};
-    for (size_t k = 0; k < n; ++k) std::memcpy(page->pixels + 4 * k, magenta, 4);
+    std::fill_n(reinterpret_cast<uint32_t *>(page->pixels), n, page_fill());
     return page->pixels;
 }
 
@@ -293,6 +334,7 @@ SPRITE *atlas_add_rgba_image(ATLAS *page, const uint8_t *src, int w, int h, int 
     for (int row = 0; row < h; ++row)
         std::memcpy(row_at(page, r.x, r.y + row), src + static_cast<size_t>(row) * stride * 4, static_cast<size_t>(w) * 4);
     if (pad) write_ring(page, r.x, r.y, w, h, flags);
+    packed_rows[i] = std::max(packed_rows[i], std::min(page->height, r.y + h + pad));
     SPRITE *s = sprite_alloc();
     if (!s) return nullptr;
     *s = SPRITE{};
@@ -406,7 +448,9 @@ int atlas_upload(ATLAS *page, int filtering, int format) {
     if (i >= 0) drop_packer(i);
     delete_texture(page);
     if (!gl_ready()) return -3;
-    Upload up = convert(page, format);
+    // Only the rows in use are converted and sent; the texture is made whole.
+    const int rows = used_rows(page, i >= 0 ? packed_rows[i] : page->height);
+    Upload up = convert(page, format, rows);
     while (glGetError() != GL_NO_ERROR) {
     }
     GLuint t = 0;
@@ -419,7 +463,13 @@ int atlas_upload(ATLAS *page, int filtering, int format) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, up.internal, page->width, page->height, 0, up.format, up.type, up.bytes.data());
+    if (rows == page->height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, up.internal, page->width, page->height, 0, up.format, up.type, up.bytes.get());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, up.internal, page->width, page->height, 0, up.format, up.type, nullptr);
+        if (rows > 0)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, page->height - rows, page->width, rows, up.format, up.type, up.bytes.get());
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     page->texture = t;
     return glGetError() == GL_NO_ERROR ? 1 : -3;

@@ -100,6 +100,34 @@ TEST_F(Drawing, SpritesNormalAndAdditiveUprightAfterTheFlip) {
     EXPECT_RGB(pixel(310, 100), 0, 0, 128, 2);
 }
 
+// A page is sent only down to its last written row: a sprite whose bottom
+// half is the page's own magenta, and pixels written straight into the page
+// below everything packed, still draw as they are.
+TEST_F(Drawing, UploadSendsEveryWrittenRow) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    SPRITE *s = two_tone(rgba(0, 255, 0), rgba(255, 0, 255), 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);
+    turtle_set_pos_unscaled(100, 100);
+    sprite_batch_plot(s, 0, SPRITE_BATCH_NORMAL);
+    sprite_batch_draw(page);
+    EXPECT_RGB(pixel(100, 97), 0, 255, 0, 2);
+    EXPECT_RGB(pixel(100, 102), 255, 0, 255, 2);
+
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    uint32_t *px = reinterpret_cast<uint32_t *>(page->pixels);
+    for (int y = 40; y < 48; ++y)
+        for (int x = 40; x < 48; ++x) px[y * 64 + x] = rgba(0, 0, 255);
+    SPRITE direct = *s;
+    direct.x = direct.y = 40;
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);
+    turtle_set_pos_unscaled(200, 100);
+    sprite_batch_plot(&direct, 0, SPRITE_BATCH_NORMAL);
+    sprite_batch_draw(page);
+    EXPECT_RGB(pixel(200, 100), 0, 0, 255, 2);
+}
+
 TEST_F(Drawing, UploadFormatsKeepTheColours) {
     struct Row {
         int format;

@@ -1,0 +1,106 @@
+// The benchmarks' crowd, run for 600 simulation ticks with actors that move
+// and push through the near walk, comes out as the same world bit for bit: a
+// digest of every thing's fields and the global generator, pinned. Faster
+// walks and buckets must hand the contacts out in the same order with the
+// same results; a change here is a change in how the world behaves.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "bench/scene.h"
+#include "framework/core/error.h"
+#include "framework/core/rnd.h"
+#include "framework/extras/particles.h"
+#include "record_fields.h"
+#include "src/game.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/map.h"
+#include "src/scripting.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+
+namespace {
+
+// The benchmarks' stand-in actor: moves, pushes and drifts at random.
+int32_t move_and_touch(THING *t, int32_t code, int32_t) {
+    if (code != THING_ACTION_TICK) return 0;
+    thing_update_map_position(t);
+    foreach_active_thing_near_self(t, thing_handle_overlap, t);
+    t->vel.x = t->vel.x * 0.9f + frnd(-0.1f, 0.1f);
+    t->vel.y = t->vel.y * 0.9f + frnd(-0.1f, 0.1f);
+    return 0;
+}
+
+uint64_t world_digest() {
+    static const std::vector<FieldSpan> spans = record_spans(record_fields_THING);
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void *p, size_t n) {
+        const auto *b = static_cast<const unsigned char *>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int id = 0; id < THING_SLOTS; ++id)
+        for (const FieldSpan &f : spans) mix(reinterpret_cast<const unsigned char *>(&things[id]) + f.off, f.size);
+    mix(&mrand_seed, sizeof mrand_seed);
+    mix(&active_count, sizeof active_count);
+    mix(&zombie_count, sizeof zombie_count);
+    return h;
+}
+
+class CrowdDigest : public testing::Test {
+protected:
+    void SetUp() override {
+        main_reset();
+        error_init_log();
+        script_reset();
+        game_reset();
+        game_fx_reset();
+        game_tick_reset();
+        lighting_reset();
+        particles_init();
+        thing_move_reset();
+        map_reset();
+        game_debug_nozomb = 0;
+    }
+    void TearDown() override {
+        game_things_init();
+        map_reset();
+        tiledef_init();
+        game_reset();
+        game_tick_reset();
+        particles_init();
+    }
+};
+
+TEST_F(CrowdDigest, SixHundredTicksOfTheBenchCrowdGiveThePinnedWorld) {
+    mrand_seed = 0x5EED58u;
+    bench_scene::build_city(40, 23, 0xC17u);
+    bench_scene::populate(0x5EEDu);
+    for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_and_touch);
+    game.mode = GAME_MODE_MISSION;
+    game.map_count = 1;
+    game.curmapview = 0;
+    game.clock = 28800;
+    game.mission.zombie_basespawn = 3;
+    game.mission.zombie_nightspawn = 20;
+    for (int32_t &w : game.mission.edge_spawn) w = 1;
+    tint_default();
+    timelight_default();
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].typeid_ == THING_HUMAN) {
+            game.players[0] = &things[id];
+            break;
+        }
+    const uint64_t start = world_digest();
+    for (int n = 0; n < 600; ++n) game_update_simulation();
+    const uint64_t end = world_digest();
+    EXPECT_NE(start, end);
+    EXPECT_EQ(end, 0x4b98249d33cf0b4aull) << std::hex << "digest 0x" << end;
+}
+
+}  // namespace
