@@ -259,7 +259,7 @@ void particle(Image &c, int i) {
         return;
     }
     case 104: bevel(c, 2, 5, 13, 13, ramp(pal::BROWN)); rect(c, 2, 2, 13, 5, ramp(pal::BROWN)[2]); rect(c, 7, 7, 8, 9, pal::YELLOW); outline(c, pal::OUTLINE); return;  // the car's boot
-    case 111: rect(c, 0, 0, 5, 1, white); rect(c, 0, 0, 1, 5, white); return;  // a cursor corner
+    case 111: rect(c, 7, 7, 13, 8, white); rect(c, 7, 7, 8, 13, white); return;  // a cursor corner, its angle on the cell's middle
     case 112: ellipse(c, 8, 8, 7, 7, alpha(white, 90)); return;             // touch stick base
     case 113: ball(c, 8, 8, 4, 4, ramp(grey(220))); return;                  // touch stick knob
     case 114: case 115: { float a[] = {8, 2 + float(i - 114) * 2, 14, 9, 10, 9, 10, 14, 6, 14, 6, 9, 2, 9}; poly(c, a, 7, pal::YELLOW); outline(c, pal::OUTLINE); return; }  // exit arrows

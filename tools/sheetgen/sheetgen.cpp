@@ -130,6 +130,69 @@ Image sheet_image(int index, const GFX_SHEET &s) {
     return img;
 }
 
+// ---- figures: the paper-doll parts stacked as the game stacks them ----------
+
+constexpr RGBA HAIR[GFX_HAIR_PALETTE_W * GFX_HAIR_PALETTE_H] = {
+    {20, 16, 14, 255},   {58, 36, 22, 255},   {96, 62, 34, 255},   {140, 94, 52, 255},
+    {186, 140, 82, 255}, {222, 196, 132, 255}, {150, 54, 28, 255}, {200, 90, 40, 255},
+    {120, 120, 118, 255}, {196, 196, 190, 255}, {236, 236, 230, 255}, {70, 40, 60, 255},
+    {40, 60, 150, 255},  {40, 140, 70, 255},  {200, 60, 140, 255}, {110, 30, 30, 255},
+};
+constexpr RGBA SKIN[GFX_SKIN_PALETTE_W * GFX_SKIN_PALETTE_H] = {
+    {255, 224, 196, 255}, {240, 200, 164, 255}, {224, 172, 130, 255}, {198, 140, 100, 255},
+    {166, 112, 74, 255},  {132, 86, 56, 255},   {98, 62, 40, 255},    {70, 44, 30, 255},
+};
+
+Image cell_of(const std::vector<Image> &sheets, int sheet, int i) {
+    const GFX_SHEET &s = gfx_sheets[sheet];
+    return crop(sheets[size_t(sheet)], (i % s.columns) * s.cell_w, (i / s.columns) * s.cell_h, s.cell_w, s.cell_h);
+}
+
+void put_tinted(Image &dst, const Image &src, RGBA tint) {
+    for (int y = 0; y < src.h; y++)
+        for (int x = 0; x < src.w; x++) {
+            RGBA c = src.px[size_t(y) * size_t(src.w) + size_t(x)];
+            if (c.a) dst.set(x, y, rgb(c.r * tint.r / 255, c.g * tint.g / 255, c.b * tint.b / 255));
+        }
+}
+
+// A row of people (front and back) and the dead, for judging the parts together.
+Image figures(const std::vector<Image> &sheets) {
+    constexpr int N = 24;
+    Image out(N * 26, 26);
+    const RGBA white{255, 255, 255, 255};
+    for (int n = 0; n < N; n++) {
+        Image f(24, 24);
+        bool back = n % 2 == 1;
+        int k = n / 2;
+        if (k < 8) {  // people: male and female by turns
+            bool female = k % 2 == 1;
+            int tf = back ? 1 : 0, body = k % 4, row = k % 4;
+            int base = female ? GFX_FEMALE_HEADS : GFX_MALE_HEADS;
+            int bodies = female ? GFX_FEMALE_BODIES : GFX_MALE_BODIES;
+            RGBA skin = SKIN[(k * 3) % 8], hair = HAIR[(k * 5) % 16];
+            auto head = [&] {
+                put_tinted(f, cell_of(sheets, base, 2 * (k % 8) + tf), skin);
+                put_tinted(f, cell_of(sheets, female ? GFX_FEMALE_HAIR : GFX_MALE_HAIR, 2 * (k % 8) + tf), hair);
+                if (!female && k % 3 == 0) put_tinted(f, cell_of(sheets, GFX_MALE_BEARDS, 2 * (k % 8) + tf), hair);
+                if (k % 4 == 1) put_tinted(f, cell_of(sheets, female ? GFX_FEMALE_GLASSES : GFX_MALE_GLASSES, 2 * (k % 8) + tf), white);
+                if (k % 4 == 2) put_tinted(f, cell_of(sheets, female ? GFX_FEMALE_HATS : GFX_MALE_HATS, 2 * (k % 8) + tf), white);
+            };
+            if (back) head();
+            put_tinted(f, cell_of(sheets, bodies, row * 20 + body + 1), white);
+            put_tinted(f, cell_of(sheets, bodies, row * 20 + body + 3 + tf), white);
+            if (!back) head();
+        } else {  // the dead
+            int z = k - 8;
+            put_tinted(f, cell_of(sheets, GFX_ZOMBIE_BODIES, z * 5 + 1), white);
+            put_tinted(f, cell_of(sheets, GFX_ZOMBIE_BODIES, z * 5 + (back ? 4 : 3)), white);
+            put_tinted(f, cell_of(sheets, GFX_ZOMBIE_HEADS, z * 3 + (back ? 2 : z % 2)), white);
+        }
+        blit(out, f, n * 26 + 1, 1);
+    }
+    return out;
+}
+
 // ---- the contact sheet ------------------------------------------------------
 
 // Every sheet at twice its size under its file name, packed in rows on a
@@ -138,7 +201,8 @@ Image contact_sheet(const std::vector<Image> &sheets) {
     constexpr int K = 2, PAD = 8, LABEL = 20, MAX_W = 2400;
     struct Place { int x, y; };
     std::vector<Place> at(sheets.size());
-    int x = PAD, y = PAD, row_h = 0, width = 0;
+    const Image people = scaled(figures(sheets), 4);
+    int x = PAD, y = PAD + people.h + LABEL + PAD, row_h = 0, width = people.w + 2 * PAD;
     for (size_t i = 0; i < sheets.size(); i++) {
         int w = std::max(sheets[i].w * K, art_text_width(gfx_sheets[i].file, 2)), h = sheets[i].h * K + LABEL;
         if (x > PAD && x + w > MAX_W) x = PAD, y += row_h + PAD, row_h = 0;
@@ -150,6 +214,8 @@ Image contact_sheet(const std::vector<Image> &sheets) {
     Image out(width, y + row_h + PAD);
     for (int py = 0; py < out.h; py++)
         for (int px = 0; px < out.w; px++) out.at(px, py) = ((px / 8 + py / 8) % 2) ? rgb(54, 56, 62) : rgb(44, 46, 52);
+    art_text(out, PAD, PAD, "people and the dead as the game stacks their parts (4x)", 2, rgb(240, 230, 160));
+    blit(out, people, PAD, PAD + LABEL);
     for (size_t i = 0; i < sheets.size(); i++) {
         const GFX_SHEET &s = gfx_sheets[i];
         art_text(out, at[i].x, at[i].y + 2, s.file, 2, rgb(240, 230, 160));
@@ -176,17 +242,6 @@ Image palette_image(int w, int h, const RGBA *colours) {
     for (int i = 0; i < w * h; i++) img.px[size_t(i)] = colours[i];
     return img;
 }
-
-constexpr RGBA HAIR[GFX_HAIR_PALETTE_W * GFX_HAIR_PALETTE_H] = {
-    {20, 16, 14, 255},   {58, 36, 22, 255},   {96, 62, 34, 255},   {140, 94, 52, 255},
-    {186, 140, 82, 255}, {222, 196, 132, 255}, {150, 54, 28, 255}, {200, 90, 40, 255},
-    {120, 120, 118, 255}, {196, 196, 190, 255}, {236, 236, 230, 255}, {70, 40, 60, 255},
-    {40, 60, 150, 255},  {40, 140, 70, 255},  {200, 60, 140, 255}, {110, 30, 30, 255},
-};
-constexpr RGBA SKIN[GFX_SKIN_PALETTE_W * GFX_SKIN_PALETTE_H] = {
-    {255, 224, 196, 255}, {240, 200, 164, 255}, {224, 172, 130, 255}, {198, 140, 100, 255},
-    {166, 112, 74, 255},  {132, 86, 56, 255},   {98, 62, 40, 255},    {70, 44, 30, 255},
-};
 
 } // namespace
 
