@@ -94,6 +94,7 @@ const Used used[] = {
     {GFX_PETS24, 0, 41, "two pets of 21"},
     {GFX_PETS48, 0, 20, "one pet of 21"},
     {GFX_WEAPONS, 0, 3, "every weapon's default sprite and the chainsaw's frames"},
+    {GFX_WEAPONS, 14, 15, "the sample rifle and torch (ashenforth/weapons.af)"},
     {GFX_STREET, 0, 2, "sidewalk edges"},
     {GFX_STREET, 5, 5, "the street"},
     {GFX_STREET, 7, 11, "grass lots"},
