@@ -133,6 +133,8 @@ const Used used[] = {
     {GFX_PARTICLES32, 24, 25, "QUIT, the torch's light"},
     {GFX_PARTICLES32, 27, 28, "the stranger and his shadow"},
     {GFX_ICONS16, 0, 31, "settings at 0, yes, no, load, save, random, blurb icons, bin"},
+    {GFX_ICONS16, 39, 39, "a game mode's lock"},
+    {GFX_ICONS16, 45, 45, "the chosen game mode's tick"},
     {GFX_EVENTCARDS, 0, 15, "road events"},
     {GFX_ROAD_FLORIDA, 0, 42, "far, hills, fields, verge, road, foreground"},
     {GFX_ROAD_CAROLINA, 0, 42, "the same layers"},

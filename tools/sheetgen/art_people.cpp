@@ -461,7 +461,7 @@ void pet_cell(Image &c, int cell, const PetLook &p, int size) {
         else thick_line(s, 18, 14, 21, 12, 1.8f, f[1]);
         if (p.spots) ellipse(s, 13, 14, 2, 1.5f, f[0]), ellipse(s, 9, 16, 1.4f, 1, f[3]);
         if (back) rect(s, 8, 13, 16, 13, f[2]);
-        if (cell >= 3 && cell <= 5) rect(s, 5, 12, 8, 13, pal::METAL);  // carrying something
+        if ((cell >= 3 && cell <= 5) || (cell >= 10 && cell <= 12)) rect(s, 5, 12, 8, 13, pal::METAL);  // carrying something
     } else {
         ball(s, 8, 10, 4.2f, 3.8f, f);
         if (p.cat) {

@@ -355,7 +355,8 @@ void icon(Image &c, int i) {
     switch (i) {
     case 0: gear(c); return;  // settings
     case 1: ball(c, 8, 8, 6, 6, ramp(pal::BLUE)); rect(c, 7, 4, 8, 8, white); rect(c, 7, 10, 8, 11, white); break;  // a note
-    case 2: thick_line(c, 3, 8, 6.5f, 12, 2.4f, pal::GREEN), thick_line(c, 6.5f, 12, 13, 3, 2.4f, pal::GREEN); break;  // yes
+    case 2:
+    case 45: thick_line(c, 3, 8, 6.5f, 12, 2.4f, pal::GREEN), thick_line(c, 6.5f, 12, 13, 3, 2.4f, pal::GREEN); break;  // yes
     case 3: thick_line(c, 3, 3, 13, 13, 2.4f, pal::RED), thick_line(c, 13, 3, 3, 13, 2.4f, pal::RED); break;  // no
     case 4: { float a[] = {2, 8, 8, 2, 8, 5, 14, 5, 14, 11, 8, 11, 8, 14}; poly(c, a, 7, white); break; }  // back
     case 5: { float a[] = {14, 8, 8, 2, 8, 5, 2, 5, 2, 11, 8, 11, 8, 14}; poly(c, a, 7, white); break; }  // on
@@ -372,7 +373,8 @@ void icon(Image &c, int i) {
     case 16: { float a[] = {4, 2, 14, 8, 4, 14}; poly(c, a, 3, pal::GREEN); break; }  // start
     case 17: rect(c, 3, 3, 5, 13, white); rect(c, 9, 3, 11, 13, white); break;  // later: pause
     case 18: ellipse(c, 8, 8, 6, 6, pal::YELLOW); break;
-    case 19: bevel(c, 3, 7, 12, 13, ramp(pal::YELLOW)); frame(c, 5, 2, 10, 7, pal::METAL); break;  // a lock
+    case 19:
+    case 39: bevel(c, 3, 7, 12, 13, ramp(pal::YELLOW)); frame(c, 5, 2, 10, 7, pal::METAL); break;  // a lock
     case 20: bevel(c, 1, 5, 14, 12, ramp(grey(80))); rect(c, 3, 8, 6, 8, white); rect(c, 4, 7, 4, 9, white); ellipse(c, 11, 7, 1, 1, pal::RED); ellipse(c, 12, 10, 1, 1, pal::GREEN); break;  // a pad
     case 21: { float a[] = {4, 7, 10, 7, 10, 3, 15, 8, 10, 13, 10, 9, 4, 9}; poly(c, a, 7, white); break; }  // a choice arrow
     case 22: bevel(c, 3, 3, 12, 12, ramp(pal::GREEN)); break;
@@ -478,22 +480,23 @@ void bone_bit(Image &c, int k) {
 
 // ---- logos
 
-// Big letters built from the font's pixels: each a bevelled block with a
-// dark drop shadow.
+// Big letters built from the font's pixels: lit from above across their whole
+// height, a rim of light on the top-left edges, a dark drop shadow.
 void block_text(Image &img, int x0, int y0, const char *text, int k, const Ramp &r) {
     Image layer(img.w, img.h);
     art_text(layer, x0, y0, text, k, r[1]);
     Image shadow(img.w, img.h);
     for (int y = 0; y < img.h; y++)
         for (int x = 0; x < img.w; x++)
-            if (layer.solid(x, y)) shadow.set(x + k / 2 + 1, y + k / 2 + 1, rgb(20, 10, 12, 220));
+            if (layer.solid(x, y)) shadow.set(x + k / 2 + 1, y + k / 2 + 1, rgb(20, 10, 12, 230));
     blit(img, shadow, 0, 0);
+    const int h = 8 * k;
     for (int y = 0; y < img.h; y++)
         for (int x = 0; x < img.w; x++) {
             if (!layer.solid(x, y)) continue;
-            int ly = (y - y0) % k;
-            RGBA c = ly < k / 3 ? r[3] : ly < 2 * k / 3 ? r[2] : r[1];
-            if (!layer.solid(x - 1, y) || !layer.solid(x, y - 1)) c = r[3];
+            int band = (y - y0) * 4 / h;
+            RGBA c = band <= 0 ? r[3] : band == 1 ? r[2] : band == 2 ? r[1] : mix(r[1], r[0], 160);
+            if (!layer.solid(x - 1, y) || !layer.solid(x, y - 1)) c = mix(c, r[3], 160);
             if (!layer.solid(x + 1, y) || !layer.solid(x, y + 1)) c = r[0];
             layer.at(x, y) = c;
         }
@@ -502,28 +505,25 @@ void block_text(Image &img, int x0, int y0, const char *text, int k, const Ramp 
 }
 
 void title_logo(Image &img) {
-    // a dusk road under the name, blood dripping from the letters
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            int dx = std::abs(x - img.w / 2), dy = y - 4;
-            if (dy < 0) continue;
-            float u = float(dx) / (img.w / 2.0f);
-            if (u * u * 0.9f + float(dy * dy) / float(44 * 44) * 0.0f < 1.0f && y > 6) {
-                int a = std::clamp(230 - int(u * 200), 0, 255);
-                img.set(x, y, alpha(mix(rgb(60, 30, 40), rgb(140, 60, 40), y * 256 / img.h), a));
-            }
-        }
-    block_text(img, 96 - art_text_width("KV2T", 6) / 2, 2, "KV2T", 6, ramp(rgb(190, 40, 36)));
-    for (int k = 0; k < 9; k++) {
-        int x = 30 + noise(k, 0, 3, 130), y0 = 40 + noise(k, 1, 3, 4);
-        if (!img.solid(x, y0 - 4)) continue;
-        rect(img, x, y0 - 4, x, y0 + noise(k, 2, 3, 5), pal::BLOOD);
-        img.set(x, y0 + 5, pal::DARKBLOOD);
+    const int k = 6, w = art_text_width("KV2T", k), x0 = (img.w - w) / 2, y0 = 1;
+    block_text(img, x0, y0, "KV2T", k, ramp(rgb(196, 40, 34)));
+    // blood running from the letters' lower edges
+    int drips = 0;
+    for (int x = x0 + 3; x < x0 + w && drips < 9; x += 5 + noise(x, 0, 11, 9)) {
+        int bottom = -1;
+        for (int y = img.h - 1; y >= 0; y--)
+            if (img.get(x, y).a == 255 && img.get(x, y).r > 100) { bottom = y; break; }
+        if (bottom < 0 || bottom > img.h - 8) continue;
+        int len = 2 + noise(x, 1, 11, 6);
+        rect(img, x, bottom + 1, x, bottom + len, pal::BLOOD);
+        ellipse(img, x + 0.5f, bottom + len + 1.5f, 1.2f, 1.5f, pal::BLOOD);
+        img.set(x, bottom + len + 1, rgb(220, 90, 80));
+        drips++;
     }
-    // a tiny zombie hand rising at one end
+    // a dead hand rising beside the name
     Image h(16, 16);
     hand(h, pal::ZSKIN);
-    blit(img, h, 170, 30);
+    blit(img, h, x0 + w + 4, img.h - 18);
 }
 
 }  // namespace
