@@ -76,13 +76,13 @@ void hair(Image &c, int style, bool back, bool female) {
     case 18: hang = 21; top = 2; break;            // extras
     default: curly = true; top = 3; hang = 14; break;
     }
-    float grow = 0.8f + top * 0.5f;
+    float grow = 0.6f + top * 0.5f;
     for (int y = 0; y < 24; y++)
         for (int x = 0; x < 24; x++) {
             bool on = false;
             if (in_head(float(x), float(y), grow)) {
                 if (y <= line_y) on = true;
-                if (sides && !back && y <= 10 && (x <= 7 || x >= 17)) on = true;
+                if (sides && !back && y <= 8 && (x <= 7 || x >= 17)) on = true;  // over the ears, clear of the face
             }
             if (strip) on = in_head(float(x), float(y), grow) && std::abs(x - 12) <= 1 + (back ? 1 : 0) && y <= (back ? 12 : 7);
             if (ring && y < 5) on = back ? on : false;
@@ -184,9 +184,9 @@ void hat(Image &c, int style, bool back) {
         ball(c, 12, 0.8f, 1.4f, 1.2f, ramp(pal::WHITE));
         break;
     case 2:  // wide-brimmed hat
-        ellipse(c, 12, 5.5f, 9.5f, 2.2f, r[0]);
-        ball(c, 12, 3, 4.6f, 3.2f, r);
-        rect(c, 7, 4, 17, 4, rgb(60, 40, 30));
+        ellipse(c, 12, 4.5f, 9.5f, 1.8f, r[0]);
+        ball(c, 12, 2.5f, 4.6f, 3.0f, r);
+        rect(c, 7, 3, 17, 3, rgb(60, 40, 30));
         break;
     case 3:  // hard hat
         ball(c, 12, 4, 5.6f, 4.2f, r);
