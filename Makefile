@@ -9,7 +9,7 @@ ifdef CI
 CMAKE_FLAGS += -DKV2T_WERROR=ON
 endif
 
-.PHONY: deps fuzz-deps build build-asan run test test-release test-asan bench fuzz clean
+.PHONY: deps fuzz-deps build build-asan run sheets test test-release test-asan bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEBS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -29,6 +29,10 @@ build-asan: deps
 
 run: build
 	cd $(BUILD)/gamedata && ../src/kv2t $(if $(EDIT),--edit $(EDIT))
+
+# The sample sheets again and one labelled picture of them all at 2x.
+sheets: build
+	cmake --build $(BUILD) --target sheets
 
 test: test-release test-asan
 

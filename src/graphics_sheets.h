@@ -1,13 +1,13 @@
 // The sprite sheets of the catalogue, in load order after the font.
 // Pure data with no dependencies: the loader (src/graphics.cpp) walks it,
-// and the sample-data generator (tools/sheetgen) draws one placeholder
-// sheet per row. Changing the order changes every sprite id.
+// and the sample-data generator (tools/sheetgen) draws one sheet per row.
+// Changing the order changes every sprite id.
 #pragma once
 
 #include <cstdint>
 
 enum GFX_SHEET_KIND : uint8_t {
-    GFX_SHEET_SPRITES, // cells of its own colour and shape
+    GFX_SHEET_SPRITES, // see-through cells, each a picture of its own
     GFX_SHEET_TILES,   // cells filled to the edge, so neighbours tile
     GFX_SHEET_PETS,    // loaded into a pet bank
     GFX_SHEET_GRAIN,   // sparse see-through noise for the film-grain overlay

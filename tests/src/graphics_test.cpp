@@ -292,10 +292,16 @@ TEST_F(CatalogueTest, FirstSpriteOfEverySheetDrawsAtThePen) {
         turtle_set_pos_unscaled(WIN_W / 2, WIN_H / 2);
         sprite_batch_plot(sprite_get(expected_base(i)), 0, 0);
         end_frame();
-        Pixel centre = read_pixel(WIN_W / 2, WIN_H / 2);
+        // A part of a figure fills only its share of the cell (legs low, hair high):
+        // something shows within the cell around the pen.
+        const int cw = gfx_sheets[i].cell_w ? gfx_sheets[i].cell_w : GFX_TITLE_W;
+        const int ch = gfx_sheets[i].cell_h ? gfx_sheets[i].cell_h : GFX_TITLE_H;
+        std::vector<Pixel> box(static_cast<size_t>(cw) * static_cast<size_t>(ch));
+        glReadPixels(WIN_W / 2 - cw / 2, WIN_H - (WIN_H / 2 + ch / 2), cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
         Pixel corner = read_pixel(4, 4);
-        EXPECT_TRUE(centre.r > 16 || centre.g > 16 || centre.b != corner.b) << int(centre.r) << "," << int(centre.g)
-                                                                             << "," << int(centre.b);
+        int shown = 0;
+        for (const Pixel &p : box) shown += p.r > 16 || p.g > 16 || p.b != corner.b;
+        EXPECT_GT(shown, 0);
         EXPECT_EQ(corner.r, 0);
         EXPECT_GT(corner.b, 100);
     }

@@ -493,10 +493,11 @@ TEST_F(ItemsDrawn, AnOpenedCrateShowsItsSecondSprite) {
 }
 
 TEST_F(ItemsDrawn, AGlowingWeaponDrawsInFullWhite) {
-    weapon_info(CLUB)->spriteid = cars_base_id + 1;
+    // A round, evenly lit sprite: a turned or shifted plot still covers the middle.
+    weapon_info(CLUB)->spriteid = particles_base_id + FX_SPR_PLAIN;
     THING *w = weapon_at(CLUB, 100, 100, 0);
     w->no_lighting = 1;
-    const Px full = plain(cars_base_id + 1), half = plain(cars_base_id + 1, 0.5f);
+    const Px full = plain(particles_base_id + FX_SPR_PLAIN), half = plain(particles_base_id + FX_SPR_PLAIN, 0.5f);
     ASSERT_GT(full.r + full.g + full.b, half.r + half.g + half.b + 60);
     weapon_info(CLUB)->glow = 1;
     EXPECT_EQ(centre_after([&] { item_draw(w, 0); }, 0.5f), full);

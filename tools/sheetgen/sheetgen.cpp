@@ -1,10 +1,11 @@
-// Writes the sample graphics of the data tree: a placeholder sheet for every
-// row of the sprite catalogue, the two palettes and the 6x8 font from its
-// text bitmap. Every placeholder cell is a plain shape in its own colour with
-// a dark outline and its cell number, so a screenshot shows what is where.
+// Writes the sample graphics of the data tree: every sheet of the sprite
+// catalogue drawn as the pictures the game uses its cells for (tools/sheetgen
+// art_*.cpp), the two palettes and the 6x8 font from its text bitmap. With
+// --contact it also writes one labelled picture of every sheet at 2x.
 //
-// usage: sheetgen OUTPUT_GFX_DIR FONT_TEXT
+// usage: sheetgen OUTPUT_GFX_DIR FONT_TEXT [--contact PNG]
 #include "src/graphics_sheets.h"
+#include "tools/sheetgen/art.h"
 
 #include <stb_image_write.h>
 
@@ -19,17 +20,6 @@
 
 namespace {
 
-struct RGBA {
-    uint8_t r, g, b, a;
-};
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<RGBA> px;
-    Image(int w_, int h_) : w(w_), h(h_), px(size_t(w_) * size_t(h_), RGBA{0, 0, 0, 0}) {}
-    RGBA &at(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
-};
-
 bool write_png(const std::filesystem::path &path, const Image &img) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -43,25 +33,6 @@ bool write_png(const std::filesystem::path &path, const Image &img) {
     }
     return true;
 }
-
-RGBA hsv(double h, double s, double v) {
-    h = (h - std::floor(h)) * 6.0;
-    int i = int(h) % 6;
-    double f = h - std::floor(h);
-    double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    double r = 0, g = 0, b = 0;
-    switch (i) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
-    }
-    return RGBA{uint8_t(r * 255), uint8_t(g * 255), uint8_t(b * 255), 255};
-}
-
-RGBA darken(RGBA c) { return RGBA{uint8_t(c.r / 4), uint8_t(c.g / 4), uint8_t(c.b / 4), 255}; }
 
 // ---- the font ---------------------------------------------------------------
 
@@ -123,75 +94,9 @@ Image font_sheet(const Font &font) {
     return img;
 }
 
-// Text in the font at a whole-number scale, for the title and the logo.
-void draw_text(Image &img, const Font &font, const char *text, int scale, RGBA colour) {
-    int n = int(std::strlen(text));
-    int x0 = (img.w - n * GLYPH_W * scale) / 2, y0 = (img.h - GLYPH_H * scale) / 2;
-    for (int i = 0; i < n; i++) {
-        const auto &g = font.rows[uint8_t(text[i])];
-        for (int y = 0; y < GLYPH_H * scale; y++)
-            for (int x = 0; x < GLYPH_W * scale; x++) {
-                int px = x0 + i * GLYPH_W * scale + x, py = y0 + y;
-                if (px >= 0 && py >= 0 && px < img.w && py < img.h && g[size_t(y / scale)][size_t(x / scale)] == '#')
-                    img.at(px, py) = colour;
-            }
-    }
-}
+// ---- the sheets --------------------------------------------------------------
 
-// ---- placeholder cells -------------------------------------------------------
-
-// 3x5 digits for cell numbers.
-constexpr const char *DIGITS[10] = {
-    "###" "#.#" "#.#" "#.#" "###", ".#." "##." ".#." ".#." "###", "###" "..#" "###" "#.." "###",
-    "###" "..#" ".##" "..#" "###", "#.#" "#.#" "###" "..#" "..#", "###" "#.." "###" "..#" "###",
-    "###" "#.." "###" "#.#" "###", "###" "..#" ".#." ".#." ".#.", "###" "#.#" "###" "#.#" "###",
-    "###" "#.#" "###" "..#" "###",
-};
-
-void draw_number(Image &img, int x0, int y0, int w, int h, int n, RGBA colour) {
-    if (n < 0) return;
-    std::string s = std::to_string(n);
-    int scale = std::max(1, std::min(w, h) / 20);
-    int tw = (int(s.size()) * 4 - 1) * scale;
-    if (tw > w - 2 || h < 9) return;
-    int px0 = x0 + (w - tw) / 2, py0 = y0 + (h - 5 * scale) / 2;
-    for (size_t i = 0; i < s.size(); i++)
-        for (int y = 0; y < 5 * scale; y++)
-            for (int x = 0; x < 3 * scale; x++)
-                if (DIGITS[s[i] - '0'][(y / scale) * 3 + x / scale] == '#')
-                    img.at(px0 + int(i) * 4 * scale + x, py0 + y) = colour;
-}
-
-enum Shape { SHAPE_ELLIPSE, SHAPE_BOX, SHAPE_DIAMOND, SHAPE_TRIANGLE, SHAPE_CROSS, SHAPE_COUNT };
-
-// Is (x, y) of a w by h box inside the shape? Coordinates are pixel centres.
-bool inside(Shape shape, double x, double y, double w, double h) {
-    double u = (x + 0.5) / w * 2 - 1, v = (y + 0.5) / h * 2 - 1; // -1..1
-    switch (shape) {
-    case SHAPE_ELLIPSE: return u * u + v * v <= 1.0;
-    case SHAPE_BOX: return true;
-    case SHAPE_DIAMOND: return std::fabs(u) + std::fabs(v) <= 1.0;
-    case SHAPE_TRIANGLE: return std::fabs(u) <= (v + 1) / 2;
-    default: return std::fabs(u) <= 0.4 || std::fabs(v) <= 0.4;
-    }
-}
-
-// One cell: the shape inset from the cell's edges, filled, outlined, numbered.
-void draw_cell(Image &img, int cx, int cy, int cw, int ch, Shape shape, bool fill_cell, RGBA colour, int number) {
-    int mx = fill_cell ? 0 : std::max(1, cw / 8), my = fill_cell ? 0 : std::max(1, ch / 8);
-    int w = cw - 2 * mx, h = ch - 2 * my;
-    if (fill_cell) shape = SHAPE_BOX;
-    auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && inside(shape, x, y, w, h); };
-    RGBA dark = darken(colour);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            if (!in(x, y)) continue;
-            bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
-            img.at(cx + mx + x, cy + my + y) = edge ? dark : colour;
-        }
-    draw_number(img, cx + mx, cy + my, w, h, number, dark);
-}
-
+// Grain: sparse see-through specks for the film-grain overlay.
 void draw_grain_cell(Image &img, int cx, int cy, int cw, int ch, uint32_t seed) {
     for (int y = 0; y < ch; y++)
         for (int x = 0; x < cw; x++) {
@@ -203,39 +108,29 @@ void draw_grain_cell(Image &img, int cx, int cy, int cw, int ch, uint32_t seed) 
         }
 }
 
-Image sheet_image(int index, const GFX_SHEET &s, const Font &font) {
-    if (s.cell_w == 0) { // the title: one framed picture with the name on it
+Image sheet_image(int index, const GFX_SHEET &s) {
+    if (s.cell_w == 0) {
         Image img(GFX_TITLE_W, GFX_TITLE_H);
-        draw_cell(img, 0, 0, img.w, img.h, SHAPE_BOX, true, RGBA{60, 90, 70, 255}, -1);
-        draw_text(img, font, "KV2T", 4, RGBA{240, 220, 120, 255});
-        return img;
-    }
-    if (index == GFX_QUELBRISK) { // the studio logo, likewise
-        Image img(s.cell_w, s.cell_h);
-        draw_cell(img, 0, 0, img.w, img.h, SHAPE_BOX, true, RGBA{50, 50, 80, 255}, -1);
-        draw_text(img, font, "QUELBRISK", 3, RGBA{255, 255, 255, 255});
+        art_things_whole(index, img);
         return img;
     }
     int rows = s.cells / s.columns;
     Image img(s.columns * s.cell_w, rows * s.cell_h);
-    Shape shape = Shape(index % SHAPE_COUNT);
+    if (s.cells == 1 && art_things_whole(index, img)) return img;
     for (int i = 0; i < s.cells; i++) {
         int cx = (i % s.columns) * s.cell_w, cy = (i / s.columns) * s.cell_h;
         if (s.kind == GFX_SHEET_GRAIN) {
             draw_grain_cell(img, cx, cy, s.cell_w, s.cell_h, uint32_t(i * 7919 + 17));
             continue;
         }
-        RGBA colour = hsv(0.61803398875 * i + 0.137 * index, 0.6, 0.95);
-        draw_cell(img, cx, cy, s.cell_w, s.cell_h, shape, s.kind == GFX_SHEET_TILES, colour, i);
+        Image cell(s.cell_w, s.cell_h);
+        if (!art_people_cell(index, i, cell) && !art_world_cell(index, i, cell)) art_things_cell(index, i, cell);
+        blit(img, cell, cx, cy);
     }
     return img;
 }
 
-Image palette_image(int w, int h, const RGBA *colours) {
-    Image img(w, h);
-    for (int i = 0; i < w * h; i++) img.px[size_t(i)] = colours[i];
-    return img;
-}
+// ---- figures: the paper-doll parts stacked as the game stacks them ----------
 
 constexpr RGBA HAIR[GFX_HAIR_PALETTE_W * GFX_HAIR_PALETTE_H] = {
     {20, 16, 14, 255},   {58, 36, 22, 255},   {96, 62, 34, 255},   {140, 94, 52, 255},
@@ -248,19 +143,127 @@ constexpr RGBA SKIN[GFX_SKIN_PALETTE_W * GFX_SKIN_PALETTE_H] = {
     {166, 112, 74, 255},  {132, 86, 56, 255},   {98, 62, 40, 255},    {70, 44, 30, 255},
 };
 
+Image cell_of(const std::vector<Image> &sheets, int sheet, int i) {
+    const GFX_SHEET &s = gfx_sheets[sheet];
+    return crop(sheets[size_t(sheet)], (i % s.columns) * s.cell_w, (i / s.columns) * s.cell_h, s.cell_w, s.cell_h);
+}
+
+void put_tinted(Image &dst, const Image &src, RGBA tint) {
+    for (int y = 0; y < src.h; y++)
+        for (int x = 0; x < src.w; x++) {
+            RGBA c = src.px[size_t(y) * size_t(src.w) + size_t(x)];
+            if (c.a) dst.set(x, y, rgb(c.r * tint.r / 255, c.g * tint.g / 255, c.b * tint.b / 255));
+        }
+}
+
+// A row of people (front and back) and the dead, for judging the parts together.
+Image figures(const std::vector<Image> &sheets) {
+    constexpr int N = 24;
+    Image out(N * 26, 26);
+    const RGBA white{255, 255, 255, 255};
+    for (int n = 0; n < N; n++) {
+        Image f(24, 24);
+        bool back = n % 2 == 1;
+        int k = n / 2;
+        if (k < 8) {  // people: male and female by turns
+            bool female = k % 2 == 1;
+            int tf = back ? 1 : 0, body = k % 4, row = k % 4;
+            int base = female ? GFX_FEMALE_HEADS : GFX_MALE_HEADS;
+            int bodies = female ? GFX_FEMALE_BODIES : GFX_MALE_BODIES;
+            RGBA skin = SKIN[(k * 3) % 8], hair = HAIR[(k * 5) % 16];
+            auto head = [&] {
+                put_tinted(f, cell_of(sheets, base, 2 * (k % 8) + tf), skin);
+                put_tinted(f, cell_of(sheets, female ? GFX_FEMALE_HAIR : GFX_MALE_HAIR, 2 * (k % 8) + tf), hair);
+                if (!female && k % 3 == 0) put_tinted(f, cell_of(sheets, GFX_MALE_BEARDS, 2 * (k % 8) + tf), hair);
+                if (k % 4 == 1) put_tinted(f, cell_of(sheets, female ? GFX_FEMALE_GLASSES : GFX_MALE_GLASSES, 2 * (k % 8) + tf), white);
+                if (k % 4 == 2) put_tinted(f, cell_of(sheets, female ? GFX_FEMALE_HATS : GFX_MALE_HATS, 2 * (k % 8) + tf), white);
+            };
+            if (back) head();
+            put_tinted(f, cell_of(sheets, bodies, row * 20 + body + 1), white);
+            put_tinted(f, cell_of(sheets, bodies, row * 20 + body + 3 + tf), white);
+            if (!back) head();
+        } else {  // the dead
+            int z = k - 8;
+            put_tinted(f, cell_of(sheets, GFX_ZOMBIE_BODIES, z * 5 + 1), white);
+            put_tinted(f, cell_of(sheets, GFX_ZOMBIE_BODIES, z * 5 + (back ? 4 : 3)), white);
+            put_tinted(f, cell_of(sheets, GFX_ZOMBIE_HEADS, z * 3 + (back ? 2 : z % 2)), white);
+        }
+        blit(out, f, n * 26 + 1, 1);
+    }
+    return out;
+}
+
+// ---- the contact sheet ------------------------------------------------------
+
+// Every sheet at twice its size under its file name, packed in rows on a
+// dark checkerboard (so see-through cells show), with a grid of its cells.
+Image contact_sheet(const std::vector<Image> &sheets) {
+    constexpr int K = 2, PAD = 8, LABEL = 20, MAX_W = 2400;
+    struct Place { int x, y; };
+    std::vector<Place> at(sheets.size());
+    const Image people = scaled(figures(sheets), 4);
+    int x = PAD, y = PAD + people.h + LABEL + PAD, row_h = 0, width = people.w + 2 * PAD;
+    for (size_t i = 0; i < sheets.size(); i++) {
+        int w = std::max(sheets[i].w * K, art_text_width(gfx_sheets[i].file, 2)), h = sheets[i].h * K + LABEL;
+        if (x > PAD && x + w > MAX_W) x = PAD, y += row_h + PAD, row_h = 0;
+        at[i] = {x, y};
+        x += w + PAD;
+        row_h = std::max(row_h, h);
+        width = std::max(width, x);
+    }
+    Image out(width, y + row_h + PAD);
+    for (int py = 0; py < out.h; py++)
+        for (int px = 0; px < out.w; px++) out.at(px, py) = ((px / 8 + py / 8) % 2) ? rgb(54, 56, 62) : rgb(44, 46, 52);
+    art_text(out, PAD, PAD, "people and the dead as the game stacks their parts (4x)", 2, rgb(240, 230, 160));
+    blit(out, people, PAD, PAD + LABEL);
+    for (size_t i = 0; i < sheets.size(); i++) {
+        const GFX_SHEET &s = gfx_sheets[i];
+        art_text(out, at[i].x, at[i].y + 2, s.file, 2, rgb(240, 230, 160));
+        int y0 = at[i].y + LABEL;
+        Image big = scaled(sheets[i], K);
+        for (int py = 0; py < big.h; py++)
+            for (int px = 0; px < big.w; px++) {
+                RGBA c = big.at(px, py);
+                RGBA &d = out.at(at[i].x + px, y0 + py);
+                int a = c.a;
+                d = rgb((c.r * a + d.r * (255 - a)) / 255, (c.g * a + d.g * (255 - a)) / 255, (c.b * a + d.b * (255 - a)) / 255);
+            }
+        if (s.cell_w > 0 && s.kind != GFX_SHEET_TILES)
+            for (int c = 0; c < s.cells; c++) {
+                int cx = at[i].x + (c % s.columns) * s.cell_w * K, cy = y0 + (c / s.columns) * s.cell_h * K;
+                for (int k = 0; k < 3; k++) out.set(cx + k, cy, rgb(90, 96, 110)), out.set(cx, cy + k, rgb(90, 96, 110));
+            }
+    }
+    return out;
+}
+
+Image palette_image(int w, int h, const RGBA *colours) {
+    Image img(w, h);
+    for (int i = 0; i < w * h; i++) img.px[size_t(i)] = colours[i];
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: sheetgen OUTPUT_GFX_DIR FONT_TEXT\n");
+    const char *contact = nullptr;
+    if (argc == 5 && std::strcmp(argv[3], "--contact") == 0) contact = argv[4];
+    else if (argc != 3) {
+        std::fprintf(stderr, "usage: sheetgen OUTPUT_GFX_DIR FONT_TEXT [--contact PNG]\n");
         return 2;
     }
     // File names in the table are relative to the data folder and start "gfx/".
     std::filesystem::path root = std::filesystem::path(argv[1]).parent_path();
     Font font;
     if (!read_font(argv[2], font)) return 1;
+    art_set_font(font.rows);
     bool ok = write_png(root / GFX_FONT_FILE, font_sheet(font));
-    for (int i = 0; i < GFX_SHEET_COUNT; i++) ok = write_png(root / gfx_sheets[i].file, sheet_image(i, gfx_sheets[i], font)) && ok;
+    std::vector<Image> sheets;
+    for (int i = 0; i < GFX_SHEET_COUNT; i++) {
+        sheets.push_back(sheet_image(i, gfx_sheets[i]));
+        ok = write_png(root / gfx_sheets[i].file, sheets.back()) && ok;
+    }
+    if (contact) ok = write_png(contact, contact_sheet(sheets)) && ok;
     ok = write_png(root / GFX_HAIR_PALETTE_FILE, palette_image(GFX_HAIR_PALETTE_W, GFX_HAIR_PALETTE_H, HAIR)) && ok;
     ok = write_png(root / GFX_SKIN_PALETTE_FILE, palette_image(GFX_SKIN_PALETTE_W, GFX_SKIN_PALETTE_H, SKIN)) && ok;
     return ok ? 0 : 1;
