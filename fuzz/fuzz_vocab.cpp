@@ -35,6 +35,7 @@ namespace {
 
 constexpr int64_t STEP_BUDGET = 200000;
 constexpr int32_t TIME_BUDGET_MS = 2000;  // natives may be slow: the steps alone do not bound the time
+constexpr int REBOOT_AFTER = 4096;        // inputs between two boots, which free the forgotten words
 
 struct World {
     GAME game;
@@ -49,6 +50,7 @@ struct Booted {
     std::string save;  // the per-user folder: error reports append their log there
     fs_dict *dict = nullptr;  // the boot's dictionary: a reboot makes another
     fs_word *last = nullptr;  // the newest word of the boot
+    int runs = 0;             // inputs since the boot: forgotten words stay until the system goes
     std::unique_ptr<World> world = std::make_unique<World>();
 
     Booted() {
@@ -73,6 +75,7 @@ struct Booted {
         host.interrupted = nullptr;
         fs_set_host(sys, &host);
         fs_set_budget(sys, STEP_BUDGET, TIME_BUDGET_MS);
+        runs = 0;
         dict = sys->dict;
         last = dict->newest;
         World &w = *world;
@@ -86,7 +89,7 @@ struct Booted {
     // The boot's state again; a boot word forgotten or a reboot asked for means a fresh boot.
     void restore() {
         fs_system *sys = script_get_sys();
-        if (sys->dict != dict || last->deleted || fs_is_running(sys)) {
+        if (sys->dict != dict || last->deleted || fs_is_running(sys) || ++runs >= REBOOT_AFTER) {
             boot();
         } else {
             if (last->newer) dict_forget(sys->dict, last->newer);

@@ -555,7 +555,7 @@ TEST_F(Program, ScriptThatRunsTooLongIsAbortedAndTheFramesGoOn) {
     ProgramRun r = run_program(appdata, {"KV2T_TEST_SCRIPT=variable armed 1 armed ! "
                                          ": spin drop armed @ if 0 armed ! begin again then ; "
                                          "' spin main-event-handler! 99 main-post-event",
-                                         "KV2T_TEST_QUIT_AFTER_TICKS=30"});
+                                         "KV2T_TEST_SCRIPT_MS=300", "KV2T_TEST_QUIT_AFTER_TICKS=30"});
     expect_clean_quit_with_settings(r);
     EXPECT_NE(program_log(appdata).find("ERROR: script ran too long"), std::string::npos) << program_log(appdata);
     // The quit comes from a later frame's hook; the console it prints holds the abort.
