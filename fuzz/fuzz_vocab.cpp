@@ -88,13 +88,6 @@ struct Booted {
     }
     // The boot's state again; a boot word forgotten or a reboot asked for means a fresh boot.
     void restore() {
-        fs_system *sys = script_get_sys();
-        if (sys->dict != dict || last->deleted || fs_is_running(sys) || ++runs >= REBOOT_AFTER) {
-            boot();
-        } else {
-            if (last->newer) dict_forget(sys->dict, last->newer);
-            fs_reset(sys);
-        }
         const World &w = *world;
         std::memcpy(static_cast<void *>(&game), &w.game, sizeof game);
         std::memcpy(static_cast<void *>(&session), &w.session, sizeof session);
@@ -106,6 +99,14 @@ struct Booted {
         particles_init();
         main_state_reset_stack();
         clear_save_folder();
+        // After the records, so that a fresh boot starts from them as the first did.
+        fs_system *sys = script_get_sys();
+        if (sys->dict != dict || last->deleted || fs_is_running(sys) || ++runs >= REBOOT_AFTER) {
+            boot();
+        } else {
+            if (last->newer) dict_forget(sys->dict, last->newer);
+            fs_reset(sys);
+        }
     }
     void clear_save_folder() const {
         const char *dir = wrapper_file_save_path();
