@@ -21,6 +21,9 @@ struct ForthHost {
     // Reports a script abort (message already formatted). Default: console
     // "\363ERROR: " and the message.
     void (*abort_report)(void *user, fs_system *sys, const char *message);
+    // Non-zero when the program is asked to end: the running script is
+    // aborted ("script interrupted"). Asked every 50 ms while a script runs.
+    int (*interrupted)(void *user);
 };
 
 void fs_set_host(fs_system *sys, const ForthHost *host);  // null: defaults; the host must outlive the system

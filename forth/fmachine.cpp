@@ -67,6 +67,16 @@ int vm_inner_loop(fs_system *s) {
     label:                           \
     if (fast(sp, ds)) FS_DISPATCH(); \
     goto op_native;
+// Every loop and every call passes one of the counted ops.
+#define FS_BUDGET()                                 \
+    do {                                            \
+        if (FS_UNLIKELY(--s->budget_left <= 0)) {   \
+            FS_SYNC();                              \
+            s->ip = ip;                             \
+            s->current = w;                         \
+            fs_budget_check(s);                     \
+        }                                           \
+    } while (0)
 #define FS_PUSH()                                                     \
     do {                                                              \
         if (FS_UNLIKELY(sp <= ds->values)) FS_RAISE(FS_ERR_OVERFLOW); \
@@ -76,6 +86,7 @@ int vm_inner_loop(fs_system *s) {
     FS_DISPATCH();
 
 op_native:
+    FS_BUDGET();
     FS_SYNC();
     s->ip = ip;
     s->current = w;
@@ -86,6 +97,7 @@ op_native:
     FS_DISPATCH();
 
 op_enter:
+    FS_BUDGET();
     if (FS_UNLIKELY(rp <= rs->values)) FS_RAISE(FS_ERR_OVERFLOW);
     rp--;
     rp->type = FORTH_TOKEN;
@@ -112,9 +124,11 @@ op_lit_float:
     ip++;
     FS_DISPATCH();
 op_branch:
+    FS_BUDGET();
     ip += ip->i;
     FS_DISPATCH();
 op_branch_ne: {
+    FS_BUDGET();
     int32_t n;
     if (FS_LIKELY(prim_is(sp, FORTH_INT))) {  // an int in a slot nothing references
         n = sp->i;
@@ -145,6 +159,7 @@ op_for: {
     FS_DISPATCH();
 }
 op_next: {
+    FS_BUDGET();
     if (FS_UNLIKELY(rp->type != FORTH_INT)) FS_RAISE(FS_ERR_BAD_TYPE);  // the guard is nil
     int32_t n = rp->i > 0 ? rp->i - 1 : rp->i + 1;
     if (n) {
@@ -211,6 +226,7 @@ op_exit_word:
     }
     goto op_native;
 #undef FS_PUSH
+#undef FS_BUDGET
 #undef FS_PRIM
 #undef FS_DISPATCH
 #undef FS_RAISE

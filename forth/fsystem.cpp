@@ -4,6 +4,7 @@
 // fsystem_values.cpp.
 #include "forth/fsystem.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,9 +83,37 @@ fs_dict *shared_dict(fs_system *s, int32_t n) {
     return node->dict;
 }
 
+constexpr int64_t BUDGET_CHUNK = 1024;             // counted steps between two checks
+constexpr int64_t BUDGET_OFF = INT64_C(1) << 62;    // no bound and no poll: never checked
+constexpr int64_t POLL_NS = 50 * INT64_C(1000000);  // between two interrupt polls
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool budget_timed(const fs_system *s) { return s->budget_ms > 0 || (s->host && s->host->interrupted); }
+
+void budget_refill(fs_system *s) {
+    int64_t n = budget_timed(s) ? BUDGET_CHUNK : BUDGET_OFF;
+    if (s->budget_steps > 0 && s->budget_steps - s->budget_used < n) n = s->budget_steps - s->budget_used;
+    s->budget_left = s->budget_taken = n > 0 ? n : 1;
+}
+
+void budget_start(fs_system *s) {
+    s->budget_used = 0;
+    if (budget_timed(s)) {
+        int64_t now = now_ns();
+        s->budget_deadline = now + static_cast<int64_t>(s->budget_ms) * 1000000;
+        s->budget_next_poll = now + POLL_NS;
+    }
+    budget_refill(s);
+}
+
 int run_system(fs_system *s, int step) {
     if (s->running) return fs_throw_it(s, FS_ERR_ABORTED);  // unwinds the active run
     if (s->last_result < 0) return s->last_result;
+    budget_start(s);
     s->step_mode = step;
     bool normal_end = false;
     int c = run_protected(s, [&]() -> int {
@@ -219,6 +248,29 @@ const char *fs_get_type_name(fs_system *s, int32_t type) {
 int fs_run(fs_system *s) { return run_system(s, 0); }
 int fs_step(fs_system *s) { return run_system(s, 1); }
 bool fs_is_running(const fs_system *s) { return s && s->running; }
+
+void fs_set_budget(fs_system *s, int64_t steps, int32_t ms) {
+    s->budget_steps = steps > 0 ? steps : 0;
+    s->budget_ms = ms > 0 ? ms : 0;
+    budget_start(s);
+}
+
+void fs_budget_check(fs_system *s) {
+    s->budget_used += s->budget_taken;
+    bool over = s->budget_steps > 0 && s->budget_used >= s->budget_steps;
+    bool stop = false;
+    if (!over && budget_timed(s)) {
+        int64_t now = now_ns();
+        over = s->budget_ms > 0 && now >= s->budget_deadline;
+        if (!over && now >= s->budget_next_poll) {
+            s->budget_next_poll = now + POLL_NS;
+            stop = s->host && s->host->interrupted && s->host->interrupted(s->host->user);
+        }
+    }
+    budget_refill(s);
+    if (over) fs_host_abort(s, "script ran too long");
+    else if (stop) fs_host_abort(s, "script interrupted");
+}
 
 int fs_load_word(fs_system *s, fs_word *w) {
     if (!w) return fs_throw_it(s, FS_ERR_NULL);

@@ -46,6 +46,14 @@ struct fs_system {
     const char *tok_end;        // end of the last token
     const char *tok_start;      // start of the last token
     const ForthHost *host;      // printing, bleeps, clocks, aborts; null = defaults
+    // The run budget: bounds set by fs_set_budget, the rest restarted by each run.
+    int64_t budget_steps;       // counted steps a run may take; 0 none
+    int32_t budget_ms;          // wall-clock milliseconds a run may take; 0 none
+    int64_t budget_left;        // counted steps until the next check
+    int64_t budget_taken;       // what budget_left was set to at the last check
+    int64_t budget_used;        // steps counted this run up to the last check
+    int64_t budget_deadline;    // steady-clock nanoseconds at which the run is stopped
+    int64_t budget_next_poll;   // steady-clock nanoseconds of the next interrupt poll
 };
 
 // --- life
@@ -62,6 +70,12 @@ std::string fs_result_name(int code);                          // owned form
 int fs_run(fs_system *sys);   // result code
 int fs_step(fs_system *sys);  // one cell: 2
 bool fs_is_running(const fs_system *sys);
+// Bounds every later run: one that counts more than steps (word entries,
+// branches, loop ends and native calls) or runs longer than ms aborts with
+// "script ran too long"; 0 leaves that bound off (the default). While a run
+// goes on the host's interrupt poll is asked about every 50 ms.
+void fs_set_budget(fs_system *sys, int64_t steps, int32_t ms);
+void fs_budget_check(fs_system *sys);  // the inner loop's, when budget_left runs out
 int fs_load_word(fs_system *sys, fs_word *w);       // run first by the next run; -88 for null
 int fs_load_input(fs_system *sys, const char *text); // interpret text next; -88 null, -98 input full
 int fs_load_input_span(fs_system *sys, const char *text, size_t length);

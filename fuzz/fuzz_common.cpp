@@ -15,6 +15,7 @@ const fuzz_entry fuzz_entries[] = {
     {"sheet", fuzz_sheet},
     {"roomfile", fuzz_roomfile},
     {"btestate", fuzz_btestate},
+    {"vocab", fuzz_vocab},
 };
 const size_t fuzz_entry_count = sizeof fuzz_entries / sizeof fuzz_entries[0];
 

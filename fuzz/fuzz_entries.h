@@ -13,6 +13,8 @@ int fuzz_wav(const uint8_t *data, size_t size);       // a WAV file, loaded, pla
 int fuzz_sheet(const uint8_t *data, size_t size);     // byte 0 picks the row, the rest is the image file
 int fuzz_roomfile(const uint8_t *data, size_t size);  // the room file of templates
 int fuzz_btestate(const uint8_t *data, size_t size);  // the building editor's state file
+int fuzz_vocab(const uint8_t *data, size_t size);     // script text on the game's booted script host
+int fuzz_vocab_write_seeds(const char *dir);          // a call of each booted word a file, vocab.dict beside dir
 
 struct fuzz_entry {
     const char *name;  // the harness and its corpus folder

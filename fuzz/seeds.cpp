@@ -1,16 +1,20 @@
 // fuzz_seeds OUT GAMEDATA: writes starting inputs for the settings, WAV and
 // sheet harnesses into OUT/<harness>/: a default settings file and cut-down
 // ones, tiny hand-made WAV headers, and every generated sheet small enough
-// to fuzz quickly, each behind the byte that picks its row.
+// to fuzz quickly, each behind the byte that picks its row. Last, from the
+// data tree, a call of each word the sample scripts boot (OUT/vocab/) and
+// the names as a dictionary (OUT/vocab.dict).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_entries.h"
 #include "src/graphics.h"
 #include "src/settings.h"
 
@@ -108,5 +112,10 @@ int main(int argc, char **argv) {
     word(2172 + 8, 1 | 4);
     put(out / "btestate" / "bands", b);
     put(out / "btestate" / "short", std::vector<uint8_t>(b.begin(), b.begin() + 700));
+
+    fs::create_directories(out / "vocab");
+    const std::string vocab = fs::absolute(out / "vocab").string();
+    if (chdir(data.c_str()) != 0) return 1;
+    std::printf("fuzz_seeds: %d vocab seeds\n", fuzz_vocab_write_seeds(vocab.c_str()));
     return 0;
 }

@@ -162,7 +162,11 @@ void main_state_switch(STATE *s) {
 STATE *main_state_push(STATE *s) {
     STATE *current = state_current();
     if (s == current) return nullptr;
-    CHECK_FATAL(state_index < MAIN_STATE_STACK_SIZE);
+    // A script can ask for more screens than the stack holds: refused, the current one stays.
+    if (state_index >= MAIN_STATE_STACK_SIZE) {
+        ERR_LOG(ERR_CODE_SURVIVED, "state_index < MAIN_STATE_STACK_SIZE");
+        return nullptr;
+    }
     state_stack[state_index++] = current;
     main_state_switch(s);
     return current;
@@ -186,8 +190,9 @@ STATE *main_state_stack_bottom() { return state_stack[0]; }
 STATE *main_state_stack_at(int i) { return i >= 0 && i < state_index ? state_stack[i] : nullptr; }
 int main_state_index() { return state_index; }
 
+// One entry stays free, so the screen a script opens next can still push.
 void main_state_set_index(int32_t index) {
-    state_index = index < 0 ? 0 : index > MAIN_STATE_STACK_SIZE ? MAIN_STATE_STACK_SIZE : index;
+    state_index = index < 0 ? 0 : index > MAIN_STATE_STACK_SIZE - 1 ? MAIN_STATE_STACK_SIZE - 1 : index;
 }
 
 int main_state_render_stack() {

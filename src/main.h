@@ -161,13 +161,13 @@ void main_register_hotkey_script(int index, uint32_t handle);  // 0..9; others i
 
 // --- screen states
 void main_state_switch(STATE *s);   // stamps the tick, re-enables cursors, drops edit focus and no_esc
-STATE *main_state_push(STATE *s);   // returns the covered state; null when s is already current
+STATE *main_state_push(STATE *s);   // returns the covered state; null when s is already current or the stack is full
 STATE *main_state_pop();            // returns the state left; an empty stack goes to the title
 void main_state_reset_stack();
 STATE *main_state_stack_bottom();
 STATE *main_state_stack_at(int i);  // entry i below the current state, 0 the bottom; null outside
 int main_state_index();             // entries beneath the current state
-void main_state_set_index(int32_t index);  // the script word "state_index!": clamped to the stack
+void main_state_set_index(int32_t index);  // the script word "state_index!": clamped to 0..19, one entry left free
 int main_state_render_stack();      // the state beneath the top, once a tick
 int main_state_render_stack_bottom();  // the bottom state, once a tick, unless it is the top
 void main_state_delayed_func(void (*fn)());  // run once after the next event delivery

@@ -74,9 +74,9 @@ int map_init(int w, int h) {
     const bool had_tiles = m->tiles != nullptr;
     if (had_tiles) free_tiles(m);
     else map_defaults(m);
-    // A size from a script or a room file: nothing, negative or beyond what one array can index.
-    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > std::numeric_limits<int32_t>::max()) {
-        ERR_LOG(ERR_CODE_SURVIVED, "w > 0 && h > 0 && w * h fits");
+    // A size from a script or a room file: nothing, negative or more than the game can use.
+    if (w <= 0 || h <= 0 || w > MAP_SIDE_MAX || h > MAP_SIDE_MAX) {
+        ERR_LOG(ERR_CODE_SURVIVED, "w > 0 && h > 0 && w <= MAP_SIDE_MAX && h <= MAP_SIDE_MAX");
         return -1;
     }
     m->tiles = static_cast<TILE *>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), sizeof(TILE)));

@@ -10,6 +10,9 @@
 struct SPRITE;
 
 enum { MAP_COUNT = 255 };  // ids 0..254: 0 the region, 1..199 rooms
+// Tiles on a side of one map: regions and room files stop at 256; this leaves
+// the editors room and keeps one map's tiles under 72 MB.
+constexpr int MAP_SIDE_MAX = 512;
 enum { LAYER_FLOOR = 0, LAYER_FLOORTOP = 1, LAYER_WALLSIDE = 2, LAYER_WALLTOP = 3, LAYER_FINAL = 4, LAYER_COUNT = 5 };
 enum { EDGE_TOP = 0, EDGE_RIGHT = 1, EDGE_BOTTOM = 2, EDGE_LEFT = 3 };
 enum { TILE_DECALS = 3 };
@@ -137,7 +140,7 @@ extern int32_t curmapid;
 int map_select(int id);      // returns the id selected before; above 254 (or below 0) changes nothing and returns 0
 int map_selected();
 int map_exists(int id);
-int map_init(int w, int h);  // (re)creates the selected map; 1, or -1 for a bad size or no memory
+int map_init(int w, int h);  // (re)creates the selected map; 1, or -1 for a side outside 1..MAP_SIDE_MAX or no memory
 void map_clear();            // zeroes every tile of the selected map
 void map_exit();             // frees the tiles of all maps
 void map_reset();            // frees everything, zeroes the table and selects map 0 (tests)

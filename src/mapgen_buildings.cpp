@@ -29,10 +29,16 @@ constexpr const char *yallmart_plan =
     "...xxxxxxxx..."
     "...xDDxxDDx...";
 
+// Positions from scripts are held this far out: beyond every map, yet near
+// enough that a plan's offsets added to them cannot overflow.
+constexpr int FAR_TILE = 1 << 24;
+int near_tile(float v) { return std::clamp(sat_i32(v), -FAR_TILE, FAR_TILE); }
+int near_tile(int v) { return std::clamp(v, -FAR_TILE, FAR_TILE); }
+
 void anchor_tile(int *x, int *y) {
     const VEC2 a = script_map_anchor_tile();
-    *x = sat_i32(a.x);
-    *y = sat_i32(a.y);
+    *x = near_tile(a.x);
+    *y = near_tile(a.y);
 }
 
 // A facade cell: a block with the sprite in the layer, its offsets (and, but
@@ -214,7 +220,7 @@ void mapgen_plot_building(const BUILDING_PLAN *plan, int variant, int width, int
         }
     }
     if (loc && loc->sign_text[0]) {
-        const int sx = ax + w / 2 + sat_i32(loc->sign_shift_x), sy = ay - 3 + sat_i32(loc->sign_shift_y);
+        const int sx = ax + w / 2 + near_tile(loc->sign_shift_x), sy = ay - 3 + near_tile(loc->sign_shift_y);
         if (TILE *t = map_tile(sx, sy)) {
             t->id = TILE_SHOP_SIGN;
             t->layers[4].spriteid = static_cast<int16_t>(glyphs_base_id + 42);
@@ -266,6 +272,8 @@ void mapgen_plot_yallmart(int, int, int stretch, int location) {
 }
 
 void mapgen_add_gasbar(int x, int y) {
+    x = near_tile(x);
+    y = near_tile(y);
     const int sheet = city_generic_tiles_base_id + 434;
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col)

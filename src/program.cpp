@@ -18,6 +18,7 @@
 #include "src/main.h"
 #include "src/pause.h"
 #include "src/main_title.h"
+#include "src/scripting.h"
 
 namespace {
 
@@ -26,12 +27,16 @@ namespace {
 //   KV2T_TEST_SEGV_AFTER_TICKS=n  raises SIGSEGV on the main thread once, after n ticks
 //   KV2T_TEST_SHOW=intro or pause  switches to the intro, or pushes the pause
 //                                  overlay, at the first frame (nothing else leads there)
+//   KV2T_TEST_SCRIPT=text          prints "kv2t-test: script" and runs the text at the first frame
+//   KV2T_TEST_SCRIPT_MS=n          from the first frame, a script run is stopped after n ms
 // Both count from the first frame and act just before a frame is drawn. The
 // quit hook prints "kv2t-test: Ctrl+Q on the title" (or "on another state"),
 // then "kv2t-test: console" and the console's rows, oldest first. A dialog
 // still up at that moment (the error report) is closed first, as a player would.
 int quit_after = -1, segv_after = -1;
 STATE *show_first = nullptr;  // KV2T_TEST_SHOW
+const char *first_script = nullptr;  // KV2T_TEST_SCRIPT
+int script_ms = -1;                  // KV2T_TEST_SCRIPT_MS
 bool show_push = false;
 int32_t first_tick = 0;
 bool counting = false;
@@ -60,6 +65,12 @@ void test_hooks_frame() {
         first_tick = now;
         if (show_first && show_push) main_state_push(show_first);
         else if (show_first) main_state_switch(show_first);
+        if (script_ms > 0) fs_set_budget(script_get_sys(), 0, script_ms);
+        if (first_script) {
+            std::printf("kv2t-test: script\n");
+            std::fflush(stdout);
+            script_do(first_script);
+        }
     }
     int32_t ran = now - first_tick;
     if (segv_after >= 0 && ran >= segv_after) {
@@ -86,7 +97,9 @@ void install_test_hooks() {
         if (std::strcmp(show, "intro") == 0) show_first = &intro_state;
         if (std::strcmp(show, "pause") == 0) show_first = &pause_state, show_push = true;
     }
-    if (quit_after < 0 && segv_after < 0 && !show_first) return;
+    first_script = std::getenv("KV2T_TEST_SCRIPT");
+    script_ms = env_ticks("KV2T_TEST_SCRIPT_MS");
+    if (quit_after < 0 && segv_after < 0 && !show_first && !first_script && script_ms <= 0) return;
     frame_start = zov_hooks.draw_reset_last_texture_bind;
     zov_hooks.draw_reset_last_texture_bind = test_hooks_frame;
 }

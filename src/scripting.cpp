@@ -1,5 +1,7 @@
 #include "src/scripting.h"
 
+#include <SDL.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -109,10 +111,18 @@ void abort_message(const char *message) {
     host_puts(message);
 }
 void hook_abort(void *, fs_system *, const char *message) { abort_message(message); }
+// A quit (SIGTERM, the window closed) waits in SDL's queue while a script
+// runs: peeked, not taken, so the frame loop still sees it and ends.
+int hook_interrupted(void *) {
+    if (zov_is_quit()) return 1;
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
 
 const ForthHost game_host = {
     nullptr, hook_console, hook_textpad, hook_echo, hook_bleep, hook_zov_ticks, hook_game_ticks, hook_seconds,
-    nullptr, hook_open_url, hook_abort,
+    nullptr, hook_open_url, hook_abort, hook_interrupted,
 };
 
 // --- text that would not fit is never run: a cut definition stays open
@@ -260,6 +270,7 @@ int script_init() {
     }
     if (r != 0) return r;
     fs_set_host(&script_sys, &game_host);
+    fs_set_budget(&script_sys, 0, SCRIPT_RUN_MS);
     init_ = 1;
     prompt_on_ = 0;
     std::memset(game.mods, 0, sizeof game.mods);

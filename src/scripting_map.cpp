@@ -57,7 +57,12 @@ void word_exists(fs_system *sys) { fs_push_int(sys, map_exists(fs_pop_int(sys)))
 void word_init(fs_system *sys) {
     forth_need(sys, 2);
     const int h = fs_pop_int(sys), w = fs_pop_int(sys);
-    map_init(w, h);
+    // Refused before map_init, so a bad size leaves the map as it was.
+    if (w < 1 || h < 1 || w > MAP_SIDE_MAX || h > MAP_SIDE_MAX) {
+        script_abort("init: a map of %d by %d tiles; each side must be 1 to %d\n", w, h, MAP_SIDE_MAX);
+        return;
+    }
+    if (map_init(w, h) < 0) script_abort("init: no memory for a map of %d by %d tiles\n", w, h);
 }
 void word_w(fs_system *sys) { fs_push_int(sys, map_tiles_w()); }
 void word_h(fs_system *sys) { fs_push_int(sys, map_tiles_h()); }
@@ -350,6 +355,11 @@ void word_yallmart(fs_system *sys) {
 void word_add_gasbar(fs_system *sys) {
     forth_need(sys, 2);
     const int y = fs_pop_int(sys), x = fs_pop_int(sys);
+    // Its 4 by 4 tiles run right and down from (x, y): at least one must be on the map.
+    if (x < -3 || y < -3 || x >= map_tiles_w() || y >= map_tiles_h()) {
+        script_abort("add-gasbar: tile %d %d is off the %d by %d map\n", x, y, map_tiles_w(), map_tiles_h());
+        return;
+    }
     mapgen_add_gasbar(x, y);
 }
 

@@ -154,7 +154,7 @@ void word_peek_room(fs_system *sys) {
     forth_need(sys, 2);
     const int32_t edge = fs_pop_int(sys);
     const std::string pattern = fs_pop_str(sys);
-    fs_push_int(sys, edge < 0 ? 0 : location_peek_room_here(pattern.c_str(), (edge + 2) % 4));
+    fs_push_int(sys, edge < 0 ? 0 : location_peek_room_here(pattern.c_str(), (edge % 4 + 2) % 4));
 }
 void word_rooms_left(fs_system *sys) { fs_push_int(sys, mapgen_rooms_available_here()); }
 void word_rooms_created(fs_system *sys) {

@@ -101,6 +101,13 @@ int fx_rnd(SYNTH_EFFECT_STATE *fx, int a, int b) {
 }
 
 int at_least_1(int v) { return v < 1 ? 1 : v; }
+// A patch's step counter, old value first. Scripts may set it to anything,
+// so it stops at the top instead of wrapping.
+int32_t step_state(SYNTH_EFFECT_STATE *fx) {
+    const int32_t old = fx->state;
+    if (old < INT32_MAX) fx->state = old + 1;
+    return old;
+}
 
 // Oscillator by kind: 1 pulse, 2 noise, anything else triangle.
 void osc_by_kind(SYNTH *s, int node, int kind, float hz) {
@@ -1040,7 +1047,7 @@ int32_t sound_thump_fx(SYNTH_EFFECT_STATE *fx) {
         syn_filt_in(s, n + 2, last);
         restart_envelope(s, n + 3, n + 2, fx->a, fx->d, fx->s, fx->r);
     }
-    fx->state++;
+    step_state(fx);
     if (fx->state == fx->max && fx->k >= 0) {
         syn_osc_freq(s, n, f * static_cast<float>(fx->j));
         if (fx->k == 0) return EFFECT_RESULT_FINISHED;
@@ -1062,7 +1069,7 @@ int32_t bzinkt_fx(SYNTH_EFFECT_STATE *fx) {
     if (n < 0) return EFFECT_RESULT_STOP;
     SYNTH *s = synth_effects_synth();
     PatchNodes &w = work_of(fx);
-    if (fx->state++ == 0) {
+    if (step_state(fx) == 0) {
         syn_osc_pulse(s, n, fx->freq * fx->pitch);
         syn_osc_amp(s, n, fx->scale);
         syn_osc_duty(s, n, fx->duty);
@@ -1102,7 +1109,7 @@ int32_t warble_effect(SYNTH_EFFECT_STATE *fx) {
         w.env = static_cast<int8_t>(env - n);
         if (fx->counter == 0) fx->counter = 30;
     }
-    fx->state++;
+    step_state(fx);
     SYNTH_EFFECT_FN hook = synth_effect_patch(fx->user);
     if (hook && hook != warble_effect)
         hook(fx);
@@ -1154,7 +1161,7 @@ int32_t organ_sound(SYNTH_EFFECT_STATE *fx) {
     if (n < 0) return EFFECT_RESULT_STOP;
     SYNTH *s = synth_effects_synth();
     float f = fx->freq * fx->pitch;
-    if (fx->state++ == 0) {
+    if (step_state(fx) == 0) {
         syn_osc_triangle(s, n, f + fx->freq2);
         syn_osc_duty(s, n, fx->duty);
         syn_osc_amp(s, n, fx->scale / 2);
@@ -1191,7 +1198,7 @@ int32_t rumble_effect(SYNTH_EFFECT_STATE *fx) {
         syn_filt_in_cutoff(s, n + 4, n);
         restart_envelope(s, n + 5, n + 4, 100 * L, 250 * L, 0.25f, 650 * L);
     }
-    fx->state++;
+    step_state(fx);
     return fx->state > sat_i32(60.0 * L) ? EFFECT_RESULT_FINISHED : EFFECT_RESULT_CONTINUE;
 }
 
@@ -1220,7 +1227,7 @@ int32_t sing_effect(SYNTH_EFFECT_STATE *fx) {
     int i = at_least_1(fx->i);
     int c = fx->state % i;
     if (c == 0) {
-        if (fx->state < fx->j - 1) {
+        if (fx->state < static_cast<int64_t>(fx->j) - 1) {
             fx->freq = fx->freq2;
             fx->freq2 = kNotes[fx_rnd(fx, 0, 11)] * fx->pitch * 8;
         }
@@ -1229,7 +1236,7 @@ int32_t sing_effect(SYNTH_EFFECT_STATE *fx) {
         float e = fx_frnd(fx, 0.25f, 0.75f);
         fx->ramp_end = (1 - e) * 5000 + 50;
         syn_ramp_freq(s, n + 1, fx->ramp_start, fx->ramp_end, 1);
-        fx->i = fx->state >= fx->j - 64 ? 64 : (fx_rnd(fx, 0, 1) ? 32 : 16);
+        fx->i = fx->state >= static_cast<int64_t>(fx->j) - 64 ? 64 : (fx_rnd(fx, 0, 1) ? 32 : 16);
     } else if (fx->k != 0 && i >= 32 && c == i / 2) {
         syn_osc_off(s, n + 2, syn_freqval(s, fx->freq2));
         syn_osc_amp(s, n + 2, syn_freqval(s, 0.1f * fx->freq2));
@@ -1237,7 +1244,7 @@ int32_t sing_effect(SYNTH_EFFECT_STATE *fx) {
     } else if (c < i / 2) {
         syn_osc_in_freq(s, n + 3, n);
     }
-    fx->state++;
+    step_state(fx);
     return fx->state >= fx->j ? EFFECT_RESULT_FINISHED : EFFECT_RESULT_CONTINUE;
 }
 
@@ -1282,7 +1289,7 @@ int32_t babble_effect(SYNTH_EFFECT_STATE *fx) {
         syn_ramp_freq(s, n + 1, fx->ramp_start, fx->ramp_end, ms);
         fx->i = fx_rnd(fx, 5, 25);
     }
-    fx->state++;
+    step_state(fx);
     return fx->state >= fx->j ? EFFECT_RESULT_FINISHED : EFFECT_RESULT_CONTINUE;
 }
 
@@ -1300,7 +1307,7 @@ int32_t crunch_effect(SYNTH_EFFECT_STATE *fx) {
         restart_envelope(s, n + 2, n + 1, t, fx->d, 0, 0);
         fx->value = 1;
     }
-    fx->state++;
+    step_state(fx);
     if (fx->state == 1 || fx_rnd(fx, 0, 1) == 0) {
         float g = fx_frnd(fx, 50, 400), m = static_cast<float>(fx->state);
         syn_osc_freq(s, n, (g * m + 20) * 0.125f * fx->pitch);
@@ -1390,7 +1397,7 @@ int32_t cock_effect(SYNTH_EFFECT_STATE *fx) {
     SYNTH *s = synth_effects_synth();
     PatchNodes &w = work_of(fx);
     float f = fx->freq * fx->pitch;
-    if (fx->state++ == 0) {
+    if (step_state(fx) == 0) {
         syn_osc_noise(s, n, f);
         syn_osc_amp(s, n, fx->scale);
         Chain c{s, n + 1, n};
@@ -1461,6 +1468,6 @@ int32_t engine_effect(SYNTH_EFFECT_STATE *fx) {
         }
         return EFFECT_RESULT_CONTINUE;
     }
-    fx->state++;
+    step_state(fx);
     return EFFECT_RESULT_CONTINUE;
 }

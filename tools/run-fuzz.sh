@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$here/build-fuzz}
 seconds=${FUZZ_SECONDS:-1800}
 jobs=${FUZZ_JOBS:-3}
-harnesses=${FUZZ_HARNESSES:-script settings wav sheet roomfile btestate}
+harnesses=${FUZZ_HARNESSES:-script settings wav sheet roomfile btestate vocab}
 cores=${BUILD_JOBS:-3}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV2T_FUZZ=ON -DKV2T_BENCH=OFF >/dev/null
@@ -37,6 +37,7 @@ perl -e '
         if ($src =~ /R"AF\((.*?)\)AF"/s) { open(my $o, ">", "$out/prelude") or die; print $o $1; close $o; }
     }' "$seeds/script" "$here"/tests/forth/*.cpp "$here"/tests/src/test_scripting.cpp "$here"/src/forth_global_prelude.cpp
 cp "$here"/ashenforth/*.af "$seeds/script/" 2>/dev/null || true
+cp "$seeds"/script/row* "$seeds/vocab/" 2>/dev/null || true
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -45,7 +46,10 @@ run_one() {
     local dict=()
     mkdir -p "$work" "$crashes"
     [ -f "$here/fuzz/$h.dict" ] && dict=(-dict="$here/fuzz/$h.dict")
+    [ -f "$seeds/$h.dict" ] && dict=(-dict="$seeds/$h.dict")
     echo "fuzz_$h: ${seconds}s, log in $build/fuzz-$h.log"
+    # The game's host boots the sample scripts from the data tree, its working directory.
+    cd "$build/gamedata"
     nice -n 19 "$build/fuzz/fuzz_$h" "$work" "$seeds/$h" "$crashes" "${dict[@]}" \
         -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=3072 -max_len=65536 \
         -artifact_prefix="$crashes/" -print_final_stats=1 >"$build/fuzz-$h.log" 2>&1 || true

@@ -193,3 +193,39 @@ TEST_F(System, Handles) {
     EXPECT_EQ(fs_run(&sys), 0);
     EXPECT_EQ(stack(), "i:77");
 }
+
+// Every kind of endless run meets the step bound; the system runs on after it.
+TEST_F(System, StepBudgetStopsEndlessRuns) {
+    ASSERT_EQ(eval(": spin begin again ; : wait begin 0 until ; : held begin 1 while repeat ; "
+                   ": count -2147483647 for next ;"),
+              0);
+    fs_set_budget(&sys, 100000, 0);
+    for (const char *text : {"spin", "wait", "held", "count"}) {
+        SCOPED_TRACE(text);
+        out.clear();
+        EXPECT_EQ(eval(text), FS_ERR_USER);
+        EXPECT_NE(out.find("ERROR: script ran too long"), std::string::npos) << out;
+        fs_reset(&sys);
+        EXPECT_EQ(eval("3 4"), 0);
+        EXPECT_EQ(stack(), "i:3 i:4");
+        fs_reset(&sys);
+    }
+    // a bounded count stays within it
+    EXPECT_EQ(eval(": t 0 begin dup 3 < while 1 + repeat ; t"), 0);
+    EXPECT_EQ(stack(), "f:3");  // this test system's + is the float one
+}
+
+TEST_F(System, TimeBudgetAndInterruptStopARun) {
+    ASSERT_EQ(eval(": spin begin again ;"), 0);
+    fs_set_budget(&sys, 0, 50);
+    EXPECT_EQ(eval("spin"), FS_ERR_USER);
+    EXPECT_NE(out.find("ERROR: script ran too long"), std::string::npos) << out;
+    fs_reset(&sys);
+    // no bound, but the host asks to end: the poll stops the run
+    out.clear();
+    host.interrupted = [](void *) { return 1; };
+    fs_set_budget(&sys, 0, 0);
+    EXPECT_EQ(eval("spin"), FS_ERR_USER);
+    EXPECT_NE(out.find("ERROR: script interrupted"), std::string::npos) << out;
+    host.interrupted = nullptr;
+}

@@ -173,13 +173,23 @@ TEST_F(Shell, RenderStackOncePerTick) {
     EXPECT_EQ(buttons_set_draw_, 1);
 }
 
-using ShellDeathTest = Shell;
-TEST_F(ShellDeathTest, TwentyFirstPushRecordsAndAborts) {
+TEST_F(Shell, TwentyFirstPushIsRecordedAndRefused) {
     static STATE many[MAIN_STATE_STACK_SIZE + 1];
     main_state_switch(&many[0]);
     for (int i = 1; i <= MAIN_STATE_STACK_SIZE; ++i) main_state_push(&many[i]);
     EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
-    EXPECT_EXIT(main_state_push(&st_a), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EQ(main_state_push(&st_a), nullptr);
+    EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE);
+    EXPECT_EQ(state_current(), &many[MAIN_STATE_STACK_SIZE]);
+    EXPECT_STREQ(error_context_at(0)->function, "main_state_push");
+    EXPECT_EQ(error_context_at(0)->code, ERR_CODE_SURVIVED);
+}
+
+TEST_F(Shell, StateIndexWordLeavesOneEntryFree) {
+    main_state_set_index(MAIN_STATE_STACK_SIZE);
+    EXPECT_EQ(main_state_index(), MAIN_STATE_STACK_SIZE - 1);
+    main_state_set_index(-5);
+    EXPECT_EQ(main_state_index(), 0);
 }
 
 TEST_F(Shell, HotKeysOnlyZeroToNine) {

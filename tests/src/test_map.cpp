@@ -121,7 +121,8 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
 }
 
 TEST_F(MapTest, BadSizesAreRefused) {
-    struct Row { int w, h; } rows[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -3}, {65536, 65536}, {INT_MAX, 2}, {INT_MIN, INT_MIN}};
+    struct Row { int w, h; } rows[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -3}, {65536, 65536}, {INT_MAX, 2}, {INT_MIN, INT_MIN},
+                   {MAP_SIDE_MAX + 1, 1}, {1, MAP_SIDE_MAX + 1}, {3000, 3000}};
     map_select(9);
     for (const Row &r : rows) {
         make(2, 2);
@@ -133,6 +134,7 @@ TEST_F(MapTest, BadSizesAreRefused) {
         EXPECT_EQ(errors(), before + 1);
     }
     EXPECT_EQ(map_tile_bytes(), 0u);
+    EXPECT_EQ(map_init(MAP_SIDE_MAX, MAP_SIDE_MAX), 1);  // the largest map is made
 }
 
 int guarded(int id, int how) {

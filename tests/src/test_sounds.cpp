@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -362,6 +363,20 @@ TEST_F(Sounds, ZeroStepCountsAreTakenAsOne) {
     EXPECT_TRUE(running(shep));
     EXPECT_FALSE(running(sing));
     EXPECT_FALSE(running(babble));
+    for (int k = 0; k < SYN_NODES; ++k) ASSERT_TRUE(std::isfinite(s->nodes[k].output)) << k;
+}
+
+// Scripts may set any counter to the ends of its range: the patches run on
+// without wrapping (the sanitizer build checks the arithmetic).
+TEST_F(Sounds, CountersAtTheEndsOfTheirRangeRunOn) {
+    SYNTH_EFFECT_STATE *low = sound_sing(5, 1, 0);
+    low->j = INT32_MIN;
+    SYNTH_EFFECT_STATE *high = sound_sing(6, 1, 0);
+    high->state = INT32_MAX;
+    SYNTH_EFFECT_STATE *thump = sound_thump(2000);
+    thump->state = INT32_MAX;
+    sound_effects_post_all();
+    for (int b = 0; b < 80; ++b) beat_and_render();
     for (int k = 0; k < SYN_NODES; ++k) ASSERT_TRUE(std::isfinite(s->nodes[k].output)) << k;
 }
 

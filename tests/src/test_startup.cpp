@@ -40,6 +40,7 @@
 #include "src/charmake.h"
 #include "src/thing.h"
 #include "src/main_title.h"
+#include "src/map.h"
 #include "framework/extras/buttons.h"
 #include "src/roomdef.h"
 #include "src/tiledef.h"
@@ -268,6 +269,50 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     sound_log_stop();
 }
 
+// Bad arguments to the game's words, after the real start-up: each ends in
+// the error given, or runs clean ("" for none), and the program goes on.
+TEST_F(Startup, BadArgumentsToGameWordsEndCleanly) {
+    struct Row {
+        const char *text, *error;
+    } rows[] = {
+        {"20 state_index! to-new-char-maker", ""},
+        {": t 25 for to-new-char-maker next ; t", ""},
+        {"20 state_index! 1 car-dialog", ""},
+        {"sfx{ sing -2147483648 j! }", ""},
+        {"sfx{ 1 #character charsing -2147483648 j! }", ""},
+        {"map{ prefab{ 2147483647 0 add-gasbar } }", "add-gasbar: tile 2147483647 0 is off the"},
+        {"map{ prefab{ 0 -2147483648 add-gasbar } }", "add-gasbar: tile 0 -2147483648 is off the"},
+        {"\"x\" 2147483647 peek-room drop", ""},
+        {"map{ 1 2147483647 init }", "init: a map of 1 by 2147483647 tiles; each side must be 1 to 512"},
+        {"map{ 3000 3000 init }", "init: a map of 3000 by 3000 tiles; each side must be 1 to 512"},
+        {"map{ -1 5 init }", "init: a map of -1 by 5 tiles"},
+        {"particle{ 2147483647 flurry }", ""},
+        {"particle{ -2147483648 flurry }", ""},
+    };
+    static std::string said;
+    testing::internal::CaptureStdout();
+    app_state_init();
+    testing::internal::GetCapturedStdout();
+    script_set_console_tap([](const char *text, size_t length) { said.append(text, length); });
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        said.clear();
+        script_do(row.text);
+        if (*row.error) {
+            EXPECT_NE(script_get_err_state(), 0);
+            EXPECT_NE(said.find(row.error), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(script_get_err_state(), 0) << said;
+        }
+        EXPECT_LE(main_state_index(), MAIN_STATE_STACK_SIZE);
+        // The program goes on: a fresh line still runs.
+        script_do("1 drop");
+        EXPECT_EQ(script_get_err_state(), 0);
+        main_state_set_index(0);
+    }
+    script_set_console_tap(nullptr);
+}
+
 TEST(LoadText, WholeFileZeroTerminatedOrNull) {
     char *t = load_text("data/mnames.txt");
     ASSERT_NE(t, nullptr);
@@ -380,8 +425,10 @@ struct ProgramRun {
 };
 
 // Runs the program from the data tree (the working directory) with a
-// per-user folder of its own and the test hooks given.
-ProgramRun run_program(const std::string &appdata, const std::vector<std::string> &hooks) {
+// per-user folder of its own and the test hooks given. With a cue, the
+// signal goes to the program once its output shows the cue.
+ProgramRun run_program(const std::string &appdata, const std::vector<std::string> &hooks, const char *cue = nullptr,
+                       int signal_at_cue = 0) {
     ProgramRun r;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
@@ -419,6 +466,10 @@ ProgramRun run_program(const std::string &appdata, const std::vector<std::string
             ssize_t n = read(p[i].fd, buf, sizeof buf);
             if (n > 0) {
                 sink[i]->append(buf, static_cast<size_t>(n));
+                if (cue && r.out.find(cue) != std::string::npos) {
+                    kill(pid, signal_at_cue);
+                    cue = nullptr;
+                }
             } else {
                 close(p[i].fd);
                 p[i].fd = -1;
@@ -485,6 +536,41 @@ TEST_F(Program, SegmentationFaultOnTheMainThreadIsCaughtAndTheRunGoesOn) {
         }
     EXPECT_EQ(log.rfind("\n** VANTRELL ", 0), 0u) << log;
     EXPECT_EQ(log.find("** VANTRELL ", 2), std::string::npos) << log;  // one banner
+}
+
+// The error log the program wrote to its per-user folder, "" for none.
+std::string program_log(const std::string &appdata) {
+    std::string log;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(fs::path(appdata) / ".quelbrisk" / "KV2T", ec))
+        if (has_prefix(entry.path().filename().string(), "kv2t_log_")) {
+            std::ifstream in(entry.path());
+            log.append(std::istreambuf_iterator<char>(in), {});
+        }
+    return log;
+}
+
+TEST_F(Program, ScriptThatRunsTooLongIsAbortedAndTheFramesGoOn) {
+    // The first event the handler sees sends it into an endless loop; later ones pass.
+    ProgramRun r = run_program(appdata, {"KV2T_TEST_SCRIPT=variable armed 1 armed ! "
+                                         ": spin drop armed @ if 0 armed ! begin again then ; "
+                                         "' spin main-event-handler! 99 main-post-event",
+                                         "KV2T_TEST_SCRIPT_MS=300", "KV2T_TEST_QUIT_AFTER_TICKS=30"});
+    expect_clean_quit_with_settings(r);
+    EXPECT_NE(program_log(appdata).find("ERROR: script ran too long"), std::string::npos) << program_log(appdata);
+    // The quit comes from a later frame's hook; the console it prints holds the abort.
+    size_t console = r.out.find("kv2t-test: console\n");
+    ASSERT_NE(console, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ERROR: script ran too long", console), std::string::npos) << r.out;
+}
+
+TEST_F(Program, SigtermEndsTheProgramWhileAScriptRuns) {
+    ProgramRun r = run_program(appdata, {"KV2T_TEST_SCRIPT=: forever begin again ; forever"}, "kv2t-test: script\n",
+                               SIGTERM);
+    ASSERT_FALSE(r.timed_out) << r.out << r.err;
+    ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_NE(program_log(appdata).find("ERROR: script interrupted"), std::string::npos) << program_log(appdata);
 }
 
 }  // namespace
