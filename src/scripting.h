@@ -17,7 +17,7 @@ constexpr int32_t SCRIPT_HASH_SLOTS = 4096;
 constexpr int SCRIPT_TEXT_MAX = 8192;         // scriptf_do, script_abort
 constexpr int SCRIPT_COMPILE_MAX = 264;       // script_compile_it
 constexpr int SCRIPT_COMPILE_ONCE_MAX = 256;  // script_compile_it_once
-constexpr int32_t SCRIPT_RUN_MS = 5000;       // a run (console line, handle, boot) longer than this is aborted
+constexpr int32_t SCRIPT_RUN_MS = 10000;      // a run (console line, handle, boot) longer than this is aborted: ample for a sanitizer build on a busy machine
 
 // Results of a handle run that did not run.
 constexpr int SCRIPT_NULL_HANDLE = -1000;
