@@ -90,7 +90,10 @@ void load_reenter() {
 
 void update() {
     if (main_update_with_buttons(1)) {
-        main_state_switch(state_current());  // its leave raises a pending save; its entry lays out
+        // Its leave raises a pending save and its entry lays out; the load target outlives the rebuild.
+        CHARACTER *target = load_to_char;
+        main_state_switch(state_current());
+        load_to_char = target;
         return;
     }
     fill_title();

@@ -237,7 +237,7 @@ int try_open_door(THING *h);
 int32_t human_action(THING *h, int32_t code, int32_t arg);  // the type callback of humans
 void human_update(THING *h);                       // one tick of a human
 int32_t human_input(THING *h);                     // controller or AI; answers .inside_id
-int human_use_door(THING *h, TILE *door, int tx, int ty);  // 1 when it acted on the door
+int human_use_door(THING *h, TILE *door, int tx, int ty);  // 1 when the door took the use, even if the map kept it still
 void human_tick_reset();                           // the edge-leave delay and the death-sound tick
 // Where player humans read their command words; null restores game_poll_all_cmds (tests).
 typedef int32_t (*HUMAN_CMD_SOURCE)(int player, int arg, VEC2 *out);

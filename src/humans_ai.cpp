@@ -338,9 +338,9 @@ VEC2 route_point(THING *h, const THING *f, bool *give_up) {
         if (fresh) h->ai.follow_flags |= 4;
         return near;
     }
-    if (!fresh) return r;
-    const VEC2 row = scan_rows_for_link(f->mapid, h->mapid);
-    return is_zero(row) ? r : row;
+    // Neither an old point with no door by it nor a fresh one with no link on the map is a route.
+    if (!fresh) return vecxy(0.0f, 0.0f);
+    return scan_rows_for_link(f->mapid, h->mapid);
 }
 
 // A stuck follower breaks a weak item in its way.

@@ -118,7 +118,7 @@ void swoosh(THING *h, const WEAPON_INFO *w, int c, float t, float reach) {
     q->layer = 255;
     q->draw = particle_fn_register(swoosh_draw);
     q->flipx = s < 0.0f ? 1 : 0;
-    q->info = h->glow;
+    q->hook_ref_w = h->glow;  // the batch swoosh_draw plots into
     q->pos_x += d.x * (w->thrust_range + 1.0f);
     q->pos_y += d.y * (w->thrust_range + 1.0f);
     if (w->skin_colour) {

@@ -754,8 +754,8 @@ int human_use_door(THING *h, TILE *door, int tx, int ty) {
     const int8_t s = door->state;
     if (s > 1) return 0;
     const bool closing = s == 0;
-    // The map may refuse (no link, a locked kind): then nothing happened.
-    if (!mapgen_close_door(tx, ty, closing ? 1 : 0)) return 0;
+    // The map may refuse (no link, a locked kind): the use is spent, the human stays still.
+    if (!mapgen_close_door(tx, ty, closing ? 1 : 0)) return 1;
     VEC2 d = DIRS4[door->edge % 4];
     if (closing) {
         h->anim.counter = -20;

@@ -2,6 +2,7 @@
 #include "src/game_fx.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 
@@ -116,6 +117,30 @@ float nearest_door_fraction(int edge, float fraction) {
         if (p >= len) p = len - 1, dir = -1;
     }
     return 0.0f;
+}
+
+// The linked door on the selected map's edge that leads to the map, nearest
+// the fraction's place; null when there is none.
+TILE *existing_back_door(int edge, float fraction, int to_map, int *bx, int *by) {
+    int x0, y0;
+    get_edge_shift_tile_pos(edge, fraction, &x0, &y0);
+    TILE *best = nullptr;
+    int best_d = 0;
+    for (int p = 0; p < edge_length(edge); ++p) {
+        int cx, cy;
+        edge_cell(edge, p, &cx, &cy);
+        TILE *t = map_tile(cx, cy);
+        if (!kind_is(t, TILE_LINK_DOOR) || (t->edge & 3) != edge || t->roomid != to_map || !mapgen_door_is_linked(t))
+            continue;
+        const int d = std::abs(cx - x0) + std::abs(cy - y0);
+        if (!best || d < best_d) {
+            best = t;
+            best_d = d;
+            *bx = cx;
+            *by = cy;
+        }
+    }
+    return best;
 }
 
 int door_sprite(const TILE *t) {
@@ -281,8 +306,8 @@ VEC2 random_scan_for_door(float x, float y, float radius, int allow_closed) {
 void get_edge_shift_tile_pos(int edge, float fraction, int *x, int *y) {
     edge &= 3;
     const int len = edge_length(edge);
-    float lo = 2.0f, hi = static_cast<float>(len - 3);
-    if (len <= 5) std::swap(lo, hi);
+    // Every cell but the two corner walls can hold a door.
+    const float lo = 1.0f, hi = static_cast<float>(std::max(1, len - 2));
     float v = fraction * static_cast<float>(len);
     if (!(v == v)) v = lo;
     v = std::min(std::max(v, lo), hi);
@@ -491,13 +516,15 @@ static int build_room_and_link_door(TILE *door, int target, int x, int y) {
     } else {
         template_id = location_pick_room_here(nullptr, back);
     }
-    // A second entrance into a built entry room must not plot it again.
-    if (!on_region || !troom->built) {
+    // A second entrance into a built entry room must not plot it again: the room is in use.
+    const bool in_use = on_region && troom->built;
+    if (!in_use) {
         current_location = lid;
         build_room_body(target, template_id, lid);
         if (on_region) l->entry_roomdef = template_id;
     }
-    float fraction = back_fraction(door, l, on_region, x, y);
+    const float wanted = back_fraction(door, l, on_region, x, y);
+    float fraction = wanted;
 
     TILE *back_door = nullptr;
     VEC2 pos{0.0f, 0.0f};
@@ -512,19 +539,38 @@ static int build_room_and_link_door(TILE *door, int target, int x, int y) {
             back_door = scan_and_place_room_door_link(target, back, &pos, fraction);
             l->allow_inset_doors = 0;
         }
-        if (back_door) break;
+        if (back_door || in_use) break;
         roomdef_dump_layout(roomdef_get(troom->template_id));
         if (attempt == 0) {
             // A plain box of the same size always has a door place.
             sound_pip(3.0f, 250);
             free_things_on(target);
+            {
+                MapSelection sel(target);
+                int32_t theme[3];
+                roomdef_gen_theme(theme);
+                roomdef_plot_box(troom->w, troom->h, theme);
+                troom->w = map_tiles_w();
+                troom->h = map_tiles_h();
+                troom->template_id = 0;
+            }
+            fraction = wanted;  // taken again: the failed walk's place says nothing about the box
+        }
+    }
+    if (!back_door && in_use) {
+        // No room for one more door: this entrance shares a back door already there.
+        int bx = 0, by = 0;
+        TILE *shared = nullptr;
+        {
             MapSelection sel(target);
-            int32_t theme[3];
-            roomdef_gen_theme(theme);
-            roomdef_plot_box(troom->w, troom->h, theme);
-            troom->w = map_tiles_w();
-            troom->h = map_tiles_h();
-            troom->template_id = 0;
+            shared = existing_back_door(back, wanted, here, &bx, &by);
+        }
+        if (shared) {
+            door->locationid = static_cast<uint8_t>(lid);
+            door->roomid = static_cast<uint8_t>(target);
+            door->destx = static_cast<uint8_t>(bx);
+            door->desty = static_cast<uint8_t>(by);
+            return 1;
         }
     }
     if (!back_door) {
@@ -594,11 +640,10 @@ int mapgen_close_door(int x, int y, int state) {
         }
     }
     if (t->state >= 0) {
+        // Heard on both sides, whichever location the far door belongs to.
         door_sound(t->state == 0, x * 16.0f + 8.0f, y * 16.0f + 8.0f);
-        if (far_side) {
-            MapSelection sel(far_map);
-            door_sound(t->state == 0, fx * 16.0f + 8.0f, fy * 16.0f + 8.0f);
-        }
+        MapSelection sel(far_map);
+        door_sound(t->state == 0, fx * 16.0f + 8.0f, fy * 16.0f + 8.0f);
     }
     return 1;
 }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/core/glyphs.h"
 #include "framework/core/input.h"
+#include "framework/core/turtle.h"
 #include "framework/core/state.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/wrapper_sound.h"
@@ -310,6 +312,18 @@ void options_reset() {
 int remap_selected_player() { return selected_player; }
 BUTTON *remap_listening() { return listening_; }
 
+namespace {
+// A caption wider than the inside of its frame is drawn narrower to fit; added:
+// what the button's drawing puts beside its text.
+void fit_caption(BUTTON *b, const char *added) {
+    if (!b || !b->text) return;
+    const double sx = turtle.scalex != 0 ? turtle.scalex : 1.0;
+    const double text = (glyphs_w(&font6x8, b->text) + (added ? glyphs_w(&font6x8, added) : 0.0)) / sx;
+    const double room = b->w / global_scale - 8;
+    if (room > 0 && text > room) b->squeeze_x = static_cast<float>(room / text);
+}
+}  // namespace
+
 static void options_layout() {
     main_buttons_start();
     BUTTON *nav = main_common_page_setup("SETTINGS", nullptr);
@@ -331,6 +345,7 @@ static void options_layout() {
             if (BUTTON *b = button_ex(static_cast<float>(p), 0, 0, remap_names[p], main_btn_image_push_state)) {
                 b->image = icons16_id + 20;
                 iconify(b);
+                b->margin_x = b->margin_y = 2;  // room for the second line beside the icon
                 b->target = remaps[p];
             }
     } else {
@@ -354,15 +369,21 @@ static void options_layout() {
     static constexpr CHECK checks[] = {
         {0, 0, "Scratch", SET_SCRATCH}, {1, 1, "Grain", SET_GRAIN}, {2, 1, "Glitch", SET_GLITCH}, {3, 0, "Fast Text", SET_FAST_TEXT}};
     for (const CHECK &c : checks)
-        if (BUTTON *b = button_ex(c.gx, 2.25f, c.id, c.text, btn_settings_checkmark)) b->data = &settings[c.word];
+        if (BUTTON *b = button_ex(c.gx, 2.25f, c.id, c.text, btn_settings_checkmark)) {
+            b->data = &settings[c.word];
+            fit_caption(b, " \016");
+        }
     if (touch) return;
 
     if (settings[SET_DISPLAY_MODE] == 0) {
         button_set_layout(4, 5);
-        button_ex(0, 3.375f, 1, "Fullscreen SOFT", btn_set_display_mode);
-        button_ex(1, 3.375f, 2, "Fullscreen HARD", btn_set_display_mode);
-        button_ex(2, 3.375f, 0, "Window size", btn_change_size);
-        if (BUTTON *b = button_ex(3, 3.375f, 0, "VSYNC", btn_settings_vsync)) b->data = &settings[SET_VSYNC];
+        fit_caption(button_ex(0, 3.375f, 1, "Fullscreen SOFT", btn_set_display_mode), nullptr);
+        fit_caption(button_ex(1, 3.375f, 2, "Fullscreen HARD", btn_set_display_mode), nullptr);
+        fit_caption(button_ex(2, 3.375f, 0, "Window size", btn_change_size), nullptr);
+        if (BUTTON *b = button_ex(3, 3.375f, 0, "VSYNC", btn_settings_vsync)) {
+            b->data = &settings[SET_VSYNC];
+            fit_caption(b, " \016");
+        }
     } else {
         button_set_layout(2, 5);
         button_ex(0, 3.375f, 0, "Go windowed", btn_set_display_mode);

@@ -88,7 +88,7 @@ int first_free_slot() {
     return -1;
 }
 
-// A size number from the file: 1..256, anything else (huge numbers too) 0.
+// A size number from the file: 1..ROOMDEF_CELLS_MAX, anything else (huge numbers too) 0.
 int read_size(const char **cursor, std::string *seen) {
     const char *t = read_data(cursor);
     if (!t) {
@@ -100,7 +100,17 @@ int read_size(const char **cursor, std::string *seen) {
     seen->append(t, len);
     const char *c = t;
     int v = read_int(&c);
-    return v >= 1 && v <= ROOMDEF_SIZE_MAX ? v : 0;
+    return v >= 1 && v <= ROOMDEF_CELLS_MAX ? v : 0;
+}
+
+bool size_fits(int w, int h) {
+    return w >= 1 && h >= 1 && static_cast<int64_t>(w) * h <= ROOMDEF_CELLS_MAX;
+}
+
+// Both sides at least their minimum and the cells within the cap: a box or an empty room of any asked size.
+void fit_cells(int *w, int *h, int min_w, int min_h) {
+    *w = std::clamp(*w, min_w, ROOMDEF_CELLS_MAX / min_h);
+    *h = std::clamp(*h, min_h, ROOMDEF_CELLS_MAX / *w);
 }
 
 void cmd_tags(ROOMDEF *r, const char **cursor) {
@@ -128,9 +138,29 @@ void cmd_size(ROOMDEF *r, const char **cursor) {
     std::string seen;
     int w = read_size(cursor, &seen);
     int h = read_size(cursor, &seen);
-    if (!w || !h) std::printf("ROOM SIZE OUT OF RANGE 1..%d:%s\n", ROOMDEF_SIZE_MAX, seen.c_str());
-    // A layout of another size would no longer match w and h: the slot waits for its tiles again.
-    if (r->layout && (w != r->w || h != r->h)) roomdef_layout_free(r);
+    if (!size_fits(w, h)) {
+        // Refused whole: the slot keeps its size and its grid.
+        std::printf("ROOM SIZE REFUSED:%s (each side at least 1, at most %d tiles in all)\n", seen.c_str(),
+                    ROOMDEF_CELLS_MAX);
+        return;
+    }
+    if (r->layout && (w != r->w || h != r->h)) {
+        // The grid stays: cut to the new size, or padded with the cell a short grid gets.
+        const int old_w = r->w, old_h = r->h;
+        char *old = r->layout;
+        r->layout = nullptr;
+        char *cells = roomdef_layout_alloc(r, w, h);
+        if (!cells) {
+            r->layout = old;
+            return;
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                cells[static_cast<size_t>(y) * w + x] =
+                    x < old_w && y < old_h ? old[static_cast<size_t>(y) * old_w + x] : '0';
+        std::free(old);
+        refresh_blocked_edges(r);
+    }
     r->w = w;
     r->h = h;
 }
@@ -366,7 +396,7 @@ void roomdef_free_all() {
 char *roomdef_layout_alloc(ROOMDEF *r, int w, int h) {
     if (!r) return nullptr;
     roomdef_layout_free(r);
-    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > int64_t{ROOMDEF_SIZE_MAX} * ROOMDEF_SIZE_MAX) return nullptr;
+    if (!size_fits(w, h)) return nullptr;
     r->layout = static_cast<char *>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 1));
     if (r->layout) {
         r->w = w;
@@ -635,7 +665,8 @@ int roomdef_pick_door_theme(int) {
 }
 
 void roomdef_empty_room(int w, int h) {
-    make_room_map(std::clamp(w, 1, ROOMDEF_SIZE_MAX), std::clamp(h, 1, ROOMDEF_SIZE_MAX), TILE_FLOOR);
+    fit_cells(&w, &h, 1, 1);
+    make_room_map(w, h, TILE_FLOOR);
 }
 
 void roomdef_plot(int template_id) {
@@ -672,8 +703,8 @@ void roomdef_plot_from_grid(const char *layout, int w, int h, const int32_t *the
 }
 
 void roomdef_plot_from_grid_ex(int template_id, const char *layout, int w, int h, const int32_t *theme) {
-    if (!layout || !make_room_map(std::clamp(w, 1, ROOMDEF_SIZE_MAX), std::clamp(h, 1, ROOMDEF_SIZE_MAX), TILE_NONE))
-        return;
+    // The layout's rows are w long: a size that cannot be plotted whole is not plotted at all.
+    if (!layout || !size_fits(w, h) || !make_room_map(w, h, TILE_NONE)) return;
     w = map_tiles_w();
     h = map_tiles_h();
     anchor_at_centre();
@@ -722,8 +753,7 @@ void roomdef_plot_from_grid_ex(int template_id, const char *layout, int w, int h
 }
 
 void roomdef_plot_box(int w, int h, const int32_t *theme) {
-    w = std::clamp(w, 4, ROOMDEF_SIZE_MAX);
-    h = std::clamp(h, 5, ROOMDEF_SIZE_MAX);
+    fit_cells(&w, &h, 4, 5);
     if (!make_room_map(w, h, TILE_NONE)) return;
     static const int32_t no_theme[3] = {0, 0, 0};
     if (!theme) theme = no_theme;

@@ -227,7 +227,15 @@ void team_plot_stat_heart(int v, int max) {
     turtle = saved;
 }
 
-void team_draw_char_head(CHARACTER *chara) { human_char_draw_head(chara, 0, 0, 0); }
+void team_draw_char_head(CHARACTER *chara) {
+    const TURTLE saved = turtle;
+    turtle.r = turtle.g = turtle.b = 0;  // the shadow, one unit right and up
+    turtle_trans(1, 1);
+    human_char_draw_head(chara, 0, 0, 0);
+    turtle = saved;
+    human_char_draw_head(chara, 0, 0, 0);
+    turtle = saved;
+}
 
 // ---- head buttons ------------------------------------------------------------------
 
@@ -549,7 +557,7 @@ static int32_t team_btn_char_stats(BUTTON *b, int32_t msg) {
             for (int i = 0; i < 10; ++i) {
                 const int col = i == 9 ? 1 : i % 3, row = i / 3;
                 turtle = saved;
-                turtle_trans(-b->hit_hw / gs() + 6 + col * cw, b->hit_hh / gs() - 12 - row * rh);
+                turtle_trans(6 + col * cw, b->hit_hh / gs() - 12 - row * rh);  // the pen is at the left edge
                 char name[48];
                 main_strncpy(name, chara_stat_name(order[i]), sizeof name);
                 if (main_do_str_pixelw_limit(name, std::max(1, static_cast<int>(cw - 24))))
@@ -577,7 +585,7 @@ static void team_char_loot_layout() {
 namespace {
 void plot_panel_text(BUTTON *b, const char *text) {
     const TURTLE saved = turtle;
-    turtle_trans(-b->hit_hw / gs() + 6, b->hit_hh / gs() - 12);
+    turtle_trans(6, b->hit_hh / gs() - 12);  // a left-aligned caption's pen is at the left edge
     plot_text_wrapped_ex(text, 0, 1, std::max(1, static_cast<int>(b->w / gs() - 12)), 0, &font6x8);
     turtle = saved;
     turtle_move(-11);

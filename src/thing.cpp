@@ -105,7 +105,7 @@ THING *thing_new(int32_t type) {
     // The leader's slot is never handed out, even while it is free.
     const THING *leader = game.players[leader_index()];
     THING *t = nullptr;
-    for (int32_t i = latest; i < latest + THING_ID_MAX; ++i) {
+    for (int32_t i = latest; i <= latest + THING_ID_MAX; ++i) {  // all 600 slots, the one before latest last
         uint32_t slot = static_cast<uint32_t>(i) % THING_SEARCH;
         if (slot == 0 || &things[slot] == leader || things[slot].id != 0) continue;
         t = &things[slot];
@@ -515,10 +515,8 @@ int32_t game_update_float_text(PARTICLE *p) {
     }
     PARTICLE *current = thing_report_particle(t);
     if (current != p) {
-        if (current) {
-            particle_free(current);
-            thing_set_report_particle(t, nullptr);
-        }
+        // A report left behind never touches the thing's newer one; superseded, it goes.
+        if (current) particle_free(p);
         return 0;
     }
     p->pos_x = t->pos.x;

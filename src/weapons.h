@@ -178,7 +178,7 @@ void flashlight_draw(THING *h, int flip);
 // --- guns, bullets and blasts (weapons_guns.cpp)
 void weapons_guns_reset();                     // the sound stamps
 int32_t shoot_anim(THING *h);
-int weapon_shoot(THING *shooter, int32_t id, float x, float y, float angle);  // 1 when every bullet was made
+int weapon_shoot(THING *shooter, int32_t id, float x, float y, float angle);  // 1 when every bullet was made, else how many
 THING *weapon_new_bullet();                    // a bullet on the selected map; null when no slot is free
 int32_t weapon_projectile_action(THING *p, int32_t code, int32_t arg);
 int do_bullet_check(THING *p);                 // 1 while the bullet flies on

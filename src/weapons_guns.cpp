@@ -236,7 +236,7 @@ int weapon_shoot(THING *shooter, int32_t id, float x, float y, float angle) {
     assert_msg_ = "bullet->typeid";
     for (int32_t i = 0; i < w->projectiles; ++i) {
         THING *b = weapon_new_bullet();
-        if (!b) return 0;
+        if (!b) return i;  // the table ran full: the bullets made so far fly
         const float c = frnd(0.0f, 1.0f);
         const float a = angle + rndsign() * c * c * c * w->spread_factor * 5.0f;
         b->angle = a;

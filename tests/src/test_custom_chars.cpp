@@ -413,6 +413,9 @@ TEST_F(SlotScreens, LoadingInTheSetUpFillsTheLeaderNotTheMaker) {
     open(&charload_state);
     click_slot(5);  // empty: nothing
     EXPECT_EQ(state_current(), &charload_reenter_state);
+    session.refresh_layout = 1;  // a resize rebuilds the screen: the target stays
+    kit::tick(12);
+    EXPECT_EQ(charmake_load_to_char(), custom(255));
     click_slot(1);
     EXPECT_EQ(state_current(), &base_state);  // popped
     EXPECT_TRUE(same_but(*custom(255), carla, true, false));

@@ -726,6 +726,23 @@ TEST_F(HumansAiTest, ADoorIntoAnUnbuiltRoomFallsBackToWandering) {
     EXPECT_EQ(t->destpos.y, 14 * 16 + 8.0f);
 }
 
+TEST_F(HumansAiTest, NoRouteToTheLeadersMapFallsBackToWandering) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 328, 1);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    t->ai.followid = lead->id;
+    t->move_dir = {0.6f, 0.8f};  // a fresh point 40 px ahead, with no door or link anywhere
+    MapSelection on(1);
+    for (VEC2 old : {vecxy(0.0f, 0.0f), vecxy(300.0f, 300.0f)}) {
+        t->ai.followpos = {old.x, old.y};
+        t->destpos = {0.0f, 0.0f};
+        EXPECT_EQ(follow_leader(c, t), 0) << old.x;
+        EXPECT_EQ(t->ai.followpos.x, old.x);  // no route point is taken
+        EXPECT_EQ(t->destpos.x, 0.0f);
+    }
+}
+
 TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
     THING *lead = make_leader(100, 100, 2);
     THING *t = human(8, 8, 1);

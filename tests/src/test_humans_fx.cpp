@@ -30,6 +30,7 @@
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "src/weapons.h"
 #include "sound_kit.h"
 #include "src/zombies.h"
 
@@ -360,11 +361,26 @@ TEST_F(HumansFx, TheSwooshCastsAShadowThenGlows) {
     turtle_set_scale(1, 1);
     turtle.x = 50, turtle.y = 60;
     turtle.a = 0.5f;
+    // A glowing human's swing makes the swoosh; its glow names the batch.
+    WEAPON_INFO *w = weapon_info(3);
+    const WEAPON_INFO saved = *w;
+    w->swoosh1id = 33;
+    w->swoosh_range = 90.0f;
+    THING *h = walker(0.0f);
+    h->glow = 1;  // the additive glow batch
+    h->anim.swung_weaponid = 3;
+    h->anim.weapon_counter = 5;
+    human_do_swing_anim(h);
+    *w = saved;
+    ASSERT_EQ(live(33, swoosh_draw), 1);
+    const PARTICLE *made = nullptr;
+    for (int i = 0; i < PARTICLE_MAX && !made; ++i)
+        if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 33) made = particle_get(i);
     PARTICLE p{};
     p.scale = p.scalex = p.scaley = 1;
     p.spriteid = 33;
     p.flipx = 1;
-    p.hook_ref_w = 1;  // the additive glow batch
+    p.hook_ref_w = made->hook_ref_w;
     p.pos_x = p.pos_y = 100;
     swoosh_draw(&p);
     sprite_set_plot_recorder(nullptr, nullptr);

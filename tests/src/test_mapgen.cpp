@@ -18,8 +18,11 @@
 #include "src/regiondef.h"
 #include "src/roomdef.h"
 #include "src/scripting_mapgen.h"
+#include "src/sounds.h"
 #include "src/tiledef.h"
+#include "src/thing.h"
 #include "src/scripting.h"
+#include "sound_kit.h"
 #include "console_capture.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,9 +72,10 @@ protected:
 };
 
 TEST_F(Mapgen, EdgePositionsKeepOffTheCorners) {
+    // Only the corner columns are kept off: a door can stand next to them.
     struct Row { int w; float fraction; int x; } rows[] = {
-        {4, 0.0f, 1}, {4, 0.9f, 2}, {5, 0.0f, 2}, {5, 1.0f, 2}, {6, 0.0f, 2}, {6, 1.0f, 3},
-        {40, 0.0f, 2}, {40, 0.5f, 20}, {40, 1.0f, 37}, {40, 0.3f, 12},
+        {4, 0.0f, 1}, {4, 0.9f, 2}, {5, 0.0f, 1}, {5, 1.0f, 3}, {6, 0.0f, 1}, {6, 1.0f, 4},
+        {40, 0.0f, 1}, {40, 0.5f, 20}, {40, 1.0f, 38}, {40, 0.3f, 12}, {2, 0.5f, 1}, {1, 1.0f, 1},
     };
     for (const Row &r : rows) {
         map_select(1);
@@ -84,7 +88,8 @@ TEST_F(Mapgen, EdgePositionsKeepOffTheCorners) {
         EXPECT_EQ(y, 9);
     }
     // A cell's own fraction gives the cell back.
-    for (int x = 2; x < 38; ++x) {
+    ASSERT_EQ(map_init(40, 10), 1);
+    for (int x = 1; x < 39; ++x) {
         int gx, gy;
         get_edge_shift_tile_pos(EDGE_TOP, static_cast<float>(x) / 40.0f, &gx, &gy);
         EXPECT_EQ(gx, x);
@@ -347,6 +352,96 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     EXPECT_EQ(d->state, 1);
     map_select(next);
     EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
+    // The far side is heard when it is on view, also when it belongs to no location.
+    map_select(entry);
+    game.curmapview = next;
+    for (const int far_location : {loc, 0}) {
+        d->locationid = static_cast<uint8_t>(far_location);
+        sound_log_start();
+        EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 0), 1);
+        EXPECT_EQ(sounds_of(ruffle_effect), 1) << far_location;
+        sound_log_stop();
+    }
+    game.curmapview = 0;
+}
+
+TEST_F(Mapgen, ANarrowRoomTakesItsBackDoorNextToTheCorner) {
+    // Floor only in the first inner column: the back door's one place is next to the corner wall.
+    roomdef_parse_room(":map 1 :tags narrow :size 5 6 :tiles 22222 33333 21222 21222 22222 33333");
+    const int def = locationdef_add();
+    locationdef_set_entry_tags("narrow");
+    locationdef_selected()->rooms_max = 1;
+    locationdef_add_roomdef_choice("narrow");
+    locationdef_set_roomdef_count(50);
+    locationdef_set_roomdef_weight(1);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10);
+    location_config_entry_link(a, 0, -1, 1, loc);
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    EXPECT_EQ(mapgen_room(a->roomid)->template_id, 1);  // no box was needed
+    EXPECT_EQ(a->destx, 1);
+    EXPECT_EQ(a->desty, 5);
+}
+
+TEST_F(Mapgen, ABoxReplacingAFailedTemplateTakesTheDoorsOwnPlace) {
+    roomdef_parse_room((":map 1 :tags solid :size 10 6 :tiles " + std::string(60, '2')).c_str());
+    const int def = locationdef_add();
+    locationdef_set_entry_tags("solid");
+    locationdef_selected()->rooms_max = 1;
+    locationdef_add_roomdef_choice("solid");
+    locationdef_set_roomdef_count(50);
+    locationdef_set_roomdef_weight(1);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10);
+    location_config_entry_link(a, 1, -1, 2, loc);  // the second of two doors: halfway along
+    a->chosen_template = 1;  // the pick by tags passes over a template with no door place
+    testing::internal::CaptureStdout();  // the failed layout is printed
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mapgen_room(a->roomid)->template_id, 0);
+    EXPECT_EQ(a->destx, 5);
+}
+
+TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
+    // Four entrances into a closet whose bottom wall has room for two doors.
+    const int def = closet_location(3);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    ASSERT_EQ(loc, 1);
+    TILE *doors[4];
+    for (int i = 0; i < 4; ++i) {
+        doors[i] = map_tile(10 + 2 * i, 10);
+        location_config_entry_link(doors[i], i, -1, 4, loc);
+    }
+    ASSERT_EQ(mapgen_complete_door_link(doors[0], 10, 10), 1);
+    ASSERT_EQ(mapgen_complete_door_link(doors[1], 12, 10), 1);
+    const int entry = doors[0]->roomid;
+    game_things_init();
+    THING *inside = thing_new(THING_ITEM);
+    ASSERT_NE(inside, nullptr);
+    inside->mapid = static_cast<uint8_t>(entry);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(mapgen_complete_door_link(doors[2], 14, 10), 1);
+    ASSERT_EQ(mapgen_complete_door_link(doors[3], 16, 10), 1);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "");  // no failed layout, no box
+    EXPECT_NE(inside->id, 0);  // still in use
+    EXPECT_EQ(mapgen_room(entry)->template_id, 1);
+    map_select(entry);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(doors[i]->roomid, entry) << i;
+        const TILE *back = map_tile(doors[i]->destx, doors[i]->desty);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->id, TILE_LINK_DOOR) << i;
+        EXPECT_EQ(back->roomid, 0) << i;
+        if (i < 2) {  // the first two keep leading back to their own doors
+            EXPECT_EQ(back->destx, 10 + 2 * i) << i;
+            EXPECT_EQ(back->desty, 10) << i;
+        }
+    }
+    game_things_init();
 }
 
 // A map count that lags behind the maps in use (fresh at 0, or stale) must

@@ -4,17 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/core/input.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
 #include "src/controls.h"
 #include "src/cursor.h"
 #include "src/game.h"
+#include "src/graphics.h"
 #include "src/main.h"
 #include "src/options.h"
 #include "src/settings.h"
@@ -109,6 +113,32 @@ protected:
     std::string folder;
     int8_t saved_mode = 0;
 };
+
+// Where each printable letter was plotted, in window pixels.
+std::vector<double> letters;
+void record_letter(const SPRITE *s, int, int, void *) {
+    const int c = sprite_get_id(s) - font6x8.first_id;
+    if (c > ' ' && c < 127) letters.push_back(turtle.x);
+}
+
+TEST_F(OptionsScreen, LongCaptionsAreFittedInsideTheWindow) {
+    settings[SET_DISPLAY_MODE] = 0;
+    kit::switch_to(&options_state);
+    ASSERT_NE(by_text("Fullscreen SOFT"), nullptr);
+    letters.clear();
+    sprite_set_plot_recorder(record_letter, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_FALSE(letters.empty());
+    for (double x : letters) {
+        EXPECT_GE(x, 0.0);
+        EXPECT_LE(x, kit::WIN_W);
+    }
+    // The squeezed caption still reads as one line inside its own frame.
+    const BUTTON *soft = by_text("Fullscreen SOFT");
+    EXPECT_LT(soft->squeeze_x, 1.0f);
+    EXPECT_EQ(by_text("VSYNC")->squeeze_x, 1.0f);
+}
 
 TEST_F(OptionsScreen, MuteTwiceGivesSeventyFiveAndAppliesTheLevel) {
     settings[SET_SOUND_VOLUME] = 40;

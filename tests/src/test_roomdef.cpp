@@ -173,16 +173,24 @@ TEST(RoomdefParse, Rows) {
          3, ""},
         {"a long script is cut to 40", ":map 1 :scriptA " + std::string(50, 's'), 1, "", 0, 0, "(none)",
          std::string(40, 's'), 2, ""},
-        {"size 0", ":map 1 :size 0 5 :tiles 1", 1, "", 0, 5, "(none)", "", 3,
-         "ROOM SIZE OUT OF RANGE 1..256: 0 5\nUNUSED DATA (len 1): '1'\n"},
-        {"size -3", ":map 1 :size 4 -3", 1, "", 4, 0, "(none)", "", 2, "ROOM SIZE OUT OF RANGE 1..256: 4 -3\n"},
-        {"size 257", ":map 1 :size 257 2", 1, "", 0, 2, "(none)", "", 2, "ROOM SIZE OUT OF RANGE 1..256: 257 2\n"},
-        {"size 99999999999", ":map 1 :size 2 99999999999", 1, "", 2, 0, "(none)", "", 2,
-         "ROOM SIZE OUT OF RANGE 1..256: 2 99999999999\n"},
+        {"size 0", ":map 1 :size 0 5 :tiles 1", 1, "", 0, 0, "(none)", "", 3,
+         "ROOM SIZE REFUSED: 0 5 (each side at least 1, at most 65536 tiles in all)\nUNUSED DATA (len 1): '1'\n"},
+        {"size -3", ":map 1 :size 4 -3", 1, "", 0, 0, "(none)", "", 2,
+         "ROOM SIZE REFUSED: 4 -3 (each side at least 1, at most 65536 tiles in all)\n"},
+        {"a side past 256", ":map 1 :size 300 2 :tiles " + std::string(600, '1'), 1, "", 300, 2,
+         std::string(600, '1'), "", 3, ""},
+        {"more tiles than a room map holds", ":map 1 :size 300 300", 1, "", 0, 0, "(none)", "", 2,
+         "ROOM SIZE REFUSED: 300 300 (each side at least 1, at most 65536 tiles in all)\n"},
+        {"size 99999999999", ":map 1 :size 2 99999999999", 1, "", 0, 0, "(none)", "", 2,
+         "ROOM SIZE REFUSED: 2 99999999999 (each side at least 1, at most 65536 tiles in all)\n"},
         {"size without numbers", ":map 1 :size", 1, "", 0, 0, "(none)", "", 2,
-         "ROOM SIZE OUT OF RANGE 1..256: (none) (none)\n"},
-        {"a new size drops a layout of the old one", ":map 1 :size 2 1 :tiles 11 :size 3 3", 1, "", 3, 3, "(none)",
-         "", 4, ""},
+         "ROOM SIZE REFUSED: (none) (none) (each side at least 1, at most 65536 tiles in all)\n"},
+        {"a refused size keeps the grid", ":map 1 :size 2 1 :tiles 11 :size 0 1", 1, "", 2, 1, "11", "", 4,
+         "ROOM SIZE REFUSED: 0 1 (each side at least 1, at most 65536 tiles in all)\n"},
+        {"a later size pads the grid", ":map 1 :size 2 1 :tiles 11 :size 3 1", 1, "", 3, 1, "110", "", 4, ""},
+        {"a later size pads rows and columns", ":map 1 :size 2 1 :tiles 12 :size 3 2", 1, "", 3, 2, "120000", "", 4,
+         ""},
+        {"a later size cuts the grid", ":map 1 :size 3 2 :tiles 123 456 :size 2 1", 1, "", 2, 1, "12", "", 4, ""},
     };
     for (const ParseRow &r : rows) {
         std::string out = parse(r.text);
@@ -325,6 +333,18 @@ TEST_F(RoomFile, FiveHundredTemplatesSaveToTheirOwnBytes) {
     parse(text);
     ASSERT_EQ(roomdef_save_all(name("huge.txt").c_str()), 1);
     EXPECT_EQ(slurp(dir / "huge.txt"), text);
+
+    // A side past 256 reads back as it was written.
+    text = "\n:map 1 \n:tags long  \n:size 300 2 \n:off 0 0 \n:tiles \n" + std::string(300, '2') + "\n" +
+           std::string(300, '3') + "\n";
+    parse(text);
+    ASSERT_EQ(roomdef_save_all(name("long.txt").c_str()), 1);
+    roomdef_free_all();
+    ASSERT_EQ(roomdef_load_all(name("long.txt").c_str()), 1);
+    EXPECT_EQ(roomdef_get(1)->w, 300);
+    EXPECT_EQ(roomdef_get(1)->h, 2);
+    ASSERT_EQ(roomdef_save_all(name("long.txt").c_str()), 1);
+    EXPECT_EQ(slurp(dir / "long.txt"), text);
 }
 
 TEST_F(RoomFile, AFailedWriteKeepsTheOldFile) {

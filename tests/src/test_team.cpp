@@ -16,6 +16,7 @@
 #include "src/game.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
+#include "src/humans.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
@@ -318,6 +319,38 @@ TEST_F(TeamDraw, HeartGlyphRows) {
     sprite_set_plot_recorder(nullptr, nullptr);
     EXPECT_GT(hidden, 0);
     EXPECT_EQ(hidden_full, 0);
+}
+
+std::vector<TURTLE> pens;
+void record_pen(const SPRITE *, int, int, void *) { pens.push_back(turtle); }
+
+TEST_F(TeamDraw, ACharacterHeadIsDrawnOverItsBlackShadow) {
+    CHARACTER *c = member(2, 0);
+    turtle_reset();
+    turtle_set_angle(0);
+    turtle_set_scale(1, 1);
+    turtle.x = 100, turtle.y = 80;
+    turtle.r = 0.5f, turtle.g = turtle.b = 1;
+    sprite_set_plot_recorder(record_pen, nullptr);
+    pens.clear();
+    human_char_draw_head(c, 0, 0, 0);
+    const std::vector<TURTLE> plain = pens;
+    pens.clear();
+    team_draw_char_head(c);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(pens.size(), 2 * plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const TURTLE &shadow = pens[i], &head = pens[plain.size() + i];
+        EXPECT_EQ(shadow.r + shadow.g + shadow.b, 0.0f) << i;
+        EXPECT_NEAR(shadow.x, plain[i].x + 1, 1e-6) << i;
+        EXPECT_NEAR(shadow.y, plain[i].y - 1, 1e-6) << i;  // up the screen
+        EXPECT_DOUBLE_EQ(head.x, plain[i].x) << i;
+        EXPECT_DOUBLE_EQ(head.y, plain[i].y) << i;
+        EXPECT_EQ(head.r, plain[i].r) << i;
+    }
+    EXPECT_EQ(turtle.x, 100);  // the pen is left as it was
+    EXPECT_EQ(turtle.r, 0.5f);
 }
 
 TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {

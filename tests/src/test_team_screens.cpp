@@ -25,6 +25,7 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_tabs.h"
+#include "src/main_text.h"
 #include "src/popup.h"
 #include "src/screen_utils.h"
 #include "src/scripting.h"
@@ -228,6 +229,41 @@ TEST_F(TeamScreens, MissionTrunkScreenOpensOnTrunkThenOnTheLastTab) {
     main_push_popup_state(team_char_mission_trunk_tabscreen);
     kit::tick(2);
     EXPECT_EQ(main_tabscreen_selected(), 1);
+}
+
+// Where each letter of the font was plotted, in window pixels.
+std::vector<float> letter_xs;
+void record_letter(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id >= font6x8.first_id && id < font6x8.first_id + 256) letter_xs.push_back(static_cast<float>(turtle.x));
+}
+
+TEST_F(TeamScreens, TheTabsTextsStartAtTheirPanelsLeftEdge) {
+    game.mode = GAME_MODE_MISSION;
+    CHARACTER *c = member(1, 0, LOCATION_MISSION);
+    main_strncpy(c->name, "ANNA", sizeof c->name);
+    game.menu_selected_charid = 1;
+    struct Row {
+        void (*screen)();
+        const char *tab;
+    } rows[] = {{team_char_mission_tabscreen, "Status"}, {team_char_mission_tabscreen, "Loot"},
+                {orders_tabscreen, "Team"}};
+    for (const Row &r : rows) {
+        main_push_popup_state(r.screen);
+        kit::tick(2);
+        ASSERT_TRUE(kit::click(r.tab)) << r.tab;
+        kit::tick(2);
+        letter_xs.clear();
+        sprite_set_plot_recorder(record_letter, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_FALSE(letter_xs.empty()) << r.tab;
+        EXPECT_GE(*std::min_element(letter_xs.begin(), letter_xs.end()), 0.0f) << r.tab;
+        kit::switch_to(&base_state);
+        kit::reset_shell();
+        layout_compute(zov_w(), zov_h());
+        kit::switch_to(&base_state);
+    }
 }
 
 TEST_F(TeamScreens, ChoosingTheSameCombatOrderTwiceRaisesOneEvent) {

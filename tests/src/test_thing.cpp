@@ -209,6 +209,13 @@ TEST_F(ThingTest, SlotsAreHandedOutRoundRobin) {
     thing_free(&things[17]);
     EXPECT_EQ(thing_new(THING_ITEM)->id, 17);  // 40..599 and 1..16 were full
     EXPECT_EQ(thing_latest(), 18);
+
+    game_things_init();
+    fill(599);
+    thing_free(&things[599]);
+    const THING *last = thing_new(THING_ITEM);  // the slot just before the search start is the last candidate
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->id, 599);
 }
 
 TEST_F(ThingTest, AFullTableGivesNone) {
@@ -763,13 +770,28 @@ TEST_F(ThingTest, AReusedParticleSlotIsNotTheThingsReport) {
     PARTICLE *other = particle_new();  // a later particle in some slot
     other->start_tick = 6;
     EXPECT_EQ(thing_report_particle(t), nullptr);
-    // An older report that is no longer the thing's frees the current one and stops.
+    // An older report that is no longer the thing's frees itself and leaves the current one.
     PARTICLE *newer = report_on(t, 30, 3);
     PARTICLE *older = report_on(t, 30, 3);
     thing_set_report_particle(t, newer);
     game_update_float_text(older);
-    EXPECT_EQ(newer->update, 0);
-    EXPECT_EQ(thing_report_particle(t), nullptr);
+    EXPECT_EQ(older->update, 0);
+    EXPECT_NE(newer->update, 0);
+    EXPECT_EQ(thing_report_particle(t), newer);
+}
+
+TEST_F(ThingTest, AReportLeftBehindKeepsOffTheThingsNextOne) {
+    particles_set_max(PARTICLE_MAX);
+    THING *t = thing_new(THING_ITEM);
+    PARTICLE *old = report_on(t, 30, 3);
+    t->mapid = 1;  // curmapview is 0
+    particles_update();
+    t->mapid = 0;
+    PARTICLE *fresh = report_on(t, 30, 3);
+    particles_update();
+    EXPECT_EQ(old->update, 0);
+    EXPECT_NE(fresh->update, 0);
+    EXPECT_EQ(thing_report_particle(t), fresh);
 }
 
 TEST_F(ThingTest, SmokeFollowsItsThingAndWaterEndsOnWalls) {

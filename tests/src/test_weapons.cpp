@@ -653,7 +653,7 @@ TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
     EXPECT_EQ(sounds_of(sound_thump_fx), 0);
 }
 
-TEST_F(Weapons, ShootMakesEveryBulletOrAnswersZero) {
+TEST_F(Weapons, ShootMakesEveryBulletOrAnswersHowManyItMade) {
     THING *h = human_with(GUN);
     weapon_info(GUN)->projectiles = 8;
     weapon_info(GUN)->shoot_thru = 0.75f;
@@ -663,10 +663,11 @@ TEST_F(Weapons, ShootMakesEveryBulletOrAnswersZero) {
         if (things[id].typeid_ == THING_PROJECTILE && things[id].id) {
             EXPECT_EQ(things[id].hitcheck.shoot_thru, 0.75f);
         }
-    // One slot left: the human, the eight bullets and the items take the rest.
-    while (count_things(THING_ITEM) + count_things(THING_PROJECTILE) + 2 < THING_ID_MAX) thing_new(THING_ITEM);
-    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 0);  // one of eight
-    EXPECT_EQ(count_things(THING_PROJECTILE), 9);
+    // Three slots left: the human, the eight bullets and the items take the rest.
+    while (count_things(THING_ITEM) + count_things(THING_PROJECTILE) + 4 < THING_ID_MAX) thing_new(THING_ITEM);
+    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 3);  // three of eight
+    EXPECT_EQ(count_things(THING_PROJECTILE), 11);
+    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 0);  // a full table makes none
     weapon_info(GUN)->projectiles = -3;
     EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 1);  // fires none
 }
