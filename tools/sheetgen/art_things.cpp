@@ -112,21 +112,25 @@ void weapon(Image &c, int i, bool wide) {
     outline(c, pal::OUTLINE);
 }
 
-// ---- loot: food, gas, medicine, bullets, rifle rounds, shells, junk, and more
+// ---- loot: cell n shows loot kind n (food 1, gas 2, medicine 3, bullets 4,
+// rifle rounds 5, shells 6, junk 7), so scripts take items_base_id + kind;
+// cell 0 and the cells past the kinds hold other odds and ends
 
 void loot(Image &c, int i) {
     int kind = i % 16;
     switch (kind) {
-    case 0: bevel(c, 4, 4, 11, 12, ramp(pal::RED)); rect(c, 4, 6, 11, 9, pal::WHITE); rect(c, 5, 7, 10, 8, pal::RED); break;  // canned food
-    case 1: bevel(c, 3, 5, 12, 13, ramp(pal::RED)); rect(c, 7, 2, 11, 4, ramp(pal::METAL)[1]); rect(c, 5, 8, 10, 9, pal::YELLOW); break;  // a gas can
-    case 2: bevel(c, 3, 4, 12, 12, ramp(pal::WHITE)); rect(c, 7, 5, 8, 11, pal::RED); rect(c, 4, 7, 11, 8, pal::RED); break;  // a medical kit
-    case 3: for (int k = 0; k < 3; k++) rect(c, 4 + k * 3, 5, 5 + k * 3, 12, ramp(pal::YELLOW)[1]), rect(c, 4 + k * 3, 4, 5 + k * 3, 5, ramp(pal::ORANGE)[0]); break;  // bullets
-    case 4: bevel(c, 3, 6, 12, 12, ramp(pal::OLIVE)); for (int k = 0; k < 4; k++) rect(c, 4 + k * 2, 3, 4 + k * 2, 6, pal::YELLOW); break;  // rifle rounds
-    case 5: for (int k = 0; k < 3; k++) rect(c, 3 + k * 4, 4, 5 + k * 4, 12, pal::RED), rect(c, 3 + k * 4, 10, 5 + k * 4, 12, pal::YELLOW); break;  // shells
-    case 6: rect(c, 3, 7, 12, 9, pal::METAL); ellipse(c, 5, 11, 2, 2, pal::INK); rect(c, 9, 4, 11, 6, pal::WOOD); break;  // junk
-    case 7: ball(c, 8, 8, 4, 5, ramp(pal::GREEN)); rect(c, 7, 2, 8, 3, pal::BROWN); break;  // an apple
-    case 8: bevel(c, 5, 2, 10, 13, ramp(rgb(120, 180, 220))); rect(c, 6, 1, 9, 2, pal::BLUE); break;  // water
-    case 9: bevel(c, 3, 5, 12, 11, ramp(pal::KHAKI)); rect(c, 3, 7, 12, 7, pal::BROWN); break;  // a box of supplies
+    case 0: bevel(c, 3, 5, 12, 11, ramp(pal::KHAKI)); rect(c, 3, 7, 12, 7, pal::BROWN); break;  // a box of supplies
+    case 1:  // a food tin: a metal can, its lid on top, a red label round it
+        bevel(c, 4, 4, 11, 13, ramp(pal::METAL)); rect(c, 4, 6, 11, 11, pal::RED); rect(c, 4, 6, 11, 6, ramp(pal::RED)[2]);
+        rect(c, 6, 8, 9, 9, pal::WHITE); ellipse(c, 8, 4, 4, 1.5f, ramp(pal::METAL)[2]); break;
+    case 2: bevel(c, 3, 5, 12, 13, ramp(pal::RED)); rect(c, 7, 2, 11, 4, ramp(pal::METAL)[1]); rect(c, 5, 8, 10, 9, pal::YELLOW); break;  // a gas can
+    case 3: bevel(c, 3, 4, 12, 12, ramp(pal::WHITE)); rect(c, 7, 5, 8, 11, pal::RED); rect(c, 4, 7, 11, 8, pal::RED); break;  // a medical kit
+    case 4: for (int k = 0; k < 3; k++) rect(c, 4 + k * 3, 5, 5 + k * 3, 12, ramp(pal::YELLOW)[1]), rect(c, 4 + k * 3, 4, 5 + k * 3, 5, ramp(pal::ORANGE)[0]); break;  // bullets
+    case 5: bevel(c, 3, 6, 12, 12, ramp(pal::OLIVE)); for (int k = 0; k < 4; k++) rect(c, 4 + k * 2, 3, 4 + k * 2, 6, pal::YELLOW); break;  // rifle rounds
+    case 6: for (int k = 0; k < 3; k++) rect(c, 3 + k * 4, 4, 5 + k * 4, 12, pal::RED), rect(c, 3 + k * 4, 10, 5 + k * 4, 12, pal::YELLOW); break;  // shells
+    case 7: rect(c, 3, 7, 12, 9, pal::METAL); ellipse(c, 5, 11, 2, 2, pal::INK); rect(c, 9, 4, 11, 6, pal::WOOD); break;  // junk
+    case 8: ball(c, 8, 8, 4, 5, ramp(pal::GREEN)); rect(c, 7, 2, 8, 3, pal::BROWN); break;  // an apple
+    case 9: bevel(c, 5, 2, 10, 13, ramp(rgb(120, 180, 220))); rect(c, 6, 1, 9, 2, pal::BLUE); break;  // water
     case 10: ball(c, 8, 9, 5, 4, ramp(pal::TAN)); break;  // bread
     case 11: rect(c, 6, 3, 9, 12, ramp(pal::WHITE)[1]); rect(c, 6, 3, 9, 5, pal::ORANGE); break;  // pills
     case 12: bevel(c, 2, 6, 13, 10, ramp(pal::METAL)); rect(c, 2, 8, 13, 8, pal::INK); break;  // tools

@@ -374,28 +374,46 @@ void shelves(Image &c, int i) {
 
 // ---- furniture
 
+// Cell n is what the town scripts place as street piece n: 0 bench, 1 bin,
+// 2 hydrant, 3 lamp post, 4 mailbox, 5 cone, 6 barrel; the rest are more
+// street clutter. The second 32 cells repeat the first, fallen over.
 void street_object(Image &c, int i) {
-    int kind = (i / 2) % 16;
-    bool alt = i % 2 == 1;  // knocked over or opened
+    int kind = i % 32;
+    bool alt = kind >= 17;  // knocked over
+    if (alt) kind -= 17;
     switch (kind) {
-    case 0: ball(c, 8, 9, 5, 6, ramp(pal::METAL)); ellipse(c, 8, 5, 4, 2, alt ? pal::INK : ramp(pal::METAL)[2]); break;  // a bin
-    case 1: ball(c, 8, 9, 3, 5, ramp(pal::RED)); rect(c, 4, 8, 12, 9, ramp(pal::RED)[0]); break;  // a hydrant
-    case 2: { float t[] = {8, 2, 12, 14, 4, 14}; poly(c, t, 3, pal::ORANGE); rect(c, 5, 9, 11, 10, pal::WHITE); rect(c, 3, 14, 13, 14, pal::ORANGE); break; }  // a cone
-    case 3: bevel(c, 1, 6, 14, 9, ramp(pal::WOOD)); rect(c, 2, 10, 2, 13, pal::INK); rect(c, 13, 10, 13, 13, pal::INK); break;  // a bench
-    case 4: bevel(c, 4, 3, 11, 10, ramp(pal::BLUE)); rect(c, 7, 11, 8, 14, pal::INK); break;  // a mailbox
-    case 5: bevel(c, 4, 3, 11, 13, ramp(pal::RED)); rect(c, 5, 5, 10, 8, pal::WHITE); break;  // a paper box
-    case 6: ball(c, 8, 8, 5, 6, ramp(rgb(60, 110, 150))); rect(c, 3, 6, 13, 6, ramp(pal::METAL)[0]); break;  // a barrel
-    case 7: ellipse(c, 8, 8, 6, 5, pal::INK); ellipse(c, 8, 8, 3, 2, rgb(60, 60, 64)); break;  // a tyre
-    case 8: bevel(c, 2, 3, 13, 13, ramp(pal::WOOD)); line(c, 2, 3, 13, 13, ramp(pal::WOOD)[0]); break;  // a crate
-    case 9: rect(c, 7, 6, 8, 15, pal::METAL); ellipse(c, 8, 4, 4, 3, pal::RED); break;  // a sign
-    case 10: rect(c, 7, 7, 8, 15, pal::INK); bevel(c, 5, 2, 10, 7, ramp(pal::METAL)); break;  // a meter
-    case 11: ball(c, 8, 9, 6, 5, ramp(pal::GREEN)); break;  // a bush
-    case 12: ball(c, 8, 10, 6, 4, ramp(rgb(130, 126, 120))); break;  // a rock
-    case 13: rect(c, 6, 4, 9, 14, ramp(pal::YELLOW)[1]); rect(c, 6, 7, 9, 8, pal::INK); break;  // a bollard
-    case 14: bevel(c, 1, 4, 14, 13, ramp(pal::GREEN)); rect(c, 1, 4, 14, 5, ramp(pal::GREEN)[0]); break;  // a dumpster
+    case 0:  // a bench: slats on two legs
+        bevel(c, 1, 5, 14, 7, ramp(pal::WOOD)); bevel(c, 1, 8, 14, 10, ramp(pal::WOOD));
+        rect(c, 2, 11, 3, 13, pal::INK); rect(c, 12, 11, 13, 13, pal::INK); break;
+    case 1:  // a bin, its lid off when fallen
+        bevel(c, 4, 5, 11, 14, ramp(pal::METAL)); for (int x = 6; x <= 10; x += 2) rect(c, x, 7, x, 13, ramp(pal::METAL)[0]);
+        ellipse(c, 8, 5, 4.5f, 2, ramp(pal::METAL)[alt ? 0 : 2]); if (alt) ellipse(c, 8, 5, 3, 1.2f, pal::INK); break;
+    case 2:  // a hydrant: a domed post with two side caps
+        rect(c, 5, 13, 10, 14, ramp(pal::RED)[0]); bevel(c, 6, 5, 9, 13, ramp(pal::RED)); ball(c, 7.5f, 5, 3, 2.5f, ramp(pal::RED));
+        rect(c, 4, 8, 11, 9, ramp(pal::RED)[1]); rect(c, 4, 8, 4, 9, ramp(pal::METAL)[1]); rect(c, 11, 8, 11, 9, ramp(pal::METAL)[1]); break;
+    case 3:  // a lamp post: a pole, an arm and a lit lamp
+        rect(c, 7, 4, 8, 14, ramp(pal::METAL)[1]); rect(c, 7, 4, 7, 14, ramp(pal::METAL)[2]);
+        rect(c, 6, 14, 9, 15, ramp(pal::METAL)[0]); rect(c, 8, 2, 12, 3, ramp(pal::METAL)[1]);
+        rect(c, 11, 4, 13, 5, pal::YELLOW); c.set(12, 4, rgb(255, 250, 200)); break;
+    case 4: bevel(c, 4, 3, 11, 10, ramp(pal::BLUE)); rect(c, 6, 5, 9, 5, pal::INK); rect(c, 7, 11, 8, 14, pal::INK); break;  // a mailbox
+    case 5: { float t[] = {8, 2, 12, 14, 4, 14}; poly(c, t, 3, pal::ORANGE); rect(c, 6, 9, 10, 10, pal::WHITE); rect(c, 3, 14, 13, 14, pal::ORANGE); break; }  // a cone
+    case 6: {  // an oil drum: a cylinder with two hoops, its lid on top
+        const Ramp b = ramp(rgb(60, 110, 150));
+        bevel(c, 3, 4, 12, 14, b); rect(c, 3, 7, 12, 7, b[0]); rect(c, 3, 11, 12, 11, b[0]);
+        ellipse(c, 8, 4, 5, 2, b[2]); ellipse(c, 10, 4, 1, 0.8f, pal::INK); break;
+    }
+    case 7: bevel(c, 4, 3, 11, 13, ramp(pal::RED)); rect(c, 5, 5, 10, 8, pal::WHITE); break;  // a paper box
+    case 8: ellipse(c, 8, 8, 6, 5, pal::INK); ellipse(c, 8, 8, 3, 2, rgb(60, 60, 64)); break;  // a tyre
+    case 9: bevel(c, 2, 3, 13, 13, ramp(pal::WOOD)); line(c, 2, 3, 13, 13, ramp(pal::WOOD)[0]); break;  // a crate
+    case 10: rect(c, 7, 6, 8, 15, pal::METAL); ellipse(c, 8, 4, 4, 3, pal::RED); break;  // a sign
+    case 11: rect(c, 7, 7, 8, 15, pal::INK); bevel(c, 5, 2, 10, 7, ramp(pal::METAL)); break;  // a meter
+    case 12: ball(c, 8, 9, 6, 5, ramp(pal::GREEN)); break;  // a bush
+    case 13: ball(c, 8, 10, 6, 4, ramp(rgb(130, 126, 120))); break;  // a rock
+    case 14: rect(c, 6, 4, 9, 14, ramp(pal::YELLOW)[1]); rect(c, 6, 7, 9, 8, pal::INK); break;  // a bollard
+    case 15: bevel(c, 1, 4, 14, 13, ramp(pal::GREEN)); rect(c, 1, 4, 14, 5, ramp(pal::GREEN)[0]); break;  // a dumpster
     default: bevel(c, 3, 5, 12, 12, ramp(pal::KHAKI)); rect(c, 3, 8, 12, 8, pal::BROWN); break;  // a box
     }
-    if (alt && kind != 0) {  // fallen: drawn lying on its side
+    if (alt && kind != 1) {  // fallen: drawn lying on its side
         Image up = c;
         c = Image(c.w, c.h);
         for (int y = 0; y < 16; y++)
@@ -405,33 +423,93 @@ void street_object(Image &c, int i) {
     outline(c, pal::OUTLINE);
 }
 
+// Cell n is what the room scripts place as furniture n (ashenforth/roomgen.af):
+// 0 bed, 1 table, 2 chair, 3 sofa, 4 fridge, 5 stove, 6 cupboard, 7 wardrobe,
+// 8 desk, 9 filing cabinet, 10 bookcase, 11 crate, 12 toilet, 13 bathtub,
+// 14 counter, 15 shop shelf, 16 medicine cabinet, 17 locker, 18 television,
+// 19 plant; then more furniture and some of it opened, over again.
 void house_object(Image &c, int i) {
-    int kind = (i / 2) % 16;
-    bool open = i % 2 == 1;
-    const Ramp wood = ramp(pal::WOOD), white = ramp(rgb(220, 220, 214)), cloth = ramp(rgb(90 + kind * 8, 110, 150 - kind * 5));
+    int kind = i % 28;
+    const Ramp wood = ramp(pal::WOOD), white = ramp(rgb(220, 220, 214)), steel = ramp(rgb(130, 138, 146)),
+               cloth = ramp(rgb(90 + (i % 16) * 8, 110, 150 - (i % 16) * 5));
+    const RGBA dark_inside = rgb(40, 30, 26);
     switch (kind) {
     case 0: bevel(c, 4, 2, 27, 29, wood); rect(c, 6, 4, 25, 9, white[2]); rect(c, 6, 11, 25, 27, cloth[1]); rect(c, 6, 11, 25, 12, cloth[2]); break;  // a bed
-    case 1: bevel(c, 1, 8, 30, 26, cloth); rect(c, 4, 12, 27, 22, cloth[2]); rect(c, 15, 12, 16, 22, cloth[0]); break;  // a sofa
-    case 2: bevel(c, 6, 6, 25, 25, cloth); rect(c, 9, 10, 22, 22, cloth[2]); break;  // an armchair
-    case 3: ellipse(c, 16, 16, 11, 9, wood[0]); ball(c, 16, 15, 11, 9, wood); bevel(c, 2, 12, 5, 19, wood); bevel(c, 26, 12, 29, 19, wood); break;  // a table
-    case 4: bevel(c, 7, 1, 24, 30, white); rect(c, 7, 12, 24, 12, white[0]); rect(c, 21, 5, 22, 9, pal::METAL);
-            if (open) { rect(c, 8, 2, 23, 11, rgb(180, 220, 230)), rect(c, 10, 5, 13, 8, pal::RED); }
-            break;  // a fridge
-    case 5: bevel(c, 4, 4, 27, 27, white); for (int k = 0; k < 4; k++) ellipse(c, 10 + (k % 2) * 12, 10 + (k / 2) * 10, 3.5f, 3, rgb(50, 50, 56)); break;  // a stove
-    case 6: bevel(c, 3, 8, 28, 24, ramp(pal::INK)); rect(c, 5, 10, 26, 21, open ? pal::SKY : rgb(40, 50, 60)); break;  // a TV
-    case 7: bevel(c, 2, 2, 29, 29, wood); for (int y = 5; y < 28; y += 8) for (int x = 4; x < 28; x += 3) rect(c, x, y, x + 1, y + 5, (x * 7 + y) % 3 ? pal::RED : pal::NAVY); break;  // books
-    case 8: bevel(c, 3, 6, 28, 25, white); ellipse(c, 16, 16, 10, 7, open ? pal::GLASS : white[2]); break;  // a bath
-    case 9: ball(c, 16, 18, 7, 8, white); bevel(c, 10, 4, 21, 9, white); break;  // a toilet
-    case 10: bevel(c, 4, 8, 27, 23, white); ellipse(c, 16, 15, 7, 5, pal::METAL); break;  // a sink
-    case 11: bevel(c, 2, 6, 29, 25, wood); bevel(c, 6, 9, 15, 16, ramp(rgb(230, 230, 220))); break;  // a desk
-    case 12: bevel(c, 3, 1, 28, 30, wood); rect(c, 15, 1, 16, 30, wood[0]);
-            if (open) { rect(c, 4, 2, 14, 29, rgb(40, 30, 26)), rect(c, 6, 6, 12, 14, pal::BLUE); }
-            break;  // a wardrobe
-    case 13: ellipse(c, 16, 24, 6, 4, pal::BRICK); ball(c, 16, 13, 9, 9, ramp(pal::GREEN)); break;  // a plant
-    case 14: bevel(c, 2, 4, 29, 27, ramp(rgb(150, 60, 60))); frame(c, 5, 7, 26, 24, pal::YELLOW); break;  // a rug
-    default: bevel(c, 4, 6, 27, 25, wood);
-            if (open) { rect(c, 7, 9, 24, 22, rgb(40, 30, 26)), rect(c, 9, 12, 14, 16, pal::YELLOW); }
-            break;  // a chest
+    case 1: ellipse(c, 16, 16, 11, 9, wood[0]); ball(c, 16, 15, 11, 9, wood); bevel(c, 2, 12, 5, 19, wood); bevel(c, 26, 12, 29, 19, wood); break;  // a table
+    case 2:  // a chair: the seat and its back, the legs peeping out
+        rect(c, 9, 25, 10, 27, wood[0]); rect(c, 21, 25, 22, 27, wood[0]);
+        bevel(c, 8, 14, 23, 25, wood); rect(c, 10, 16, 21, 23, wood[2]);
+        bevel(c, 8, 5, 23, 12, ramp(scale(pal::WOOD, 200))); rect(c, 10, 7, 21, 8, wood[1]);
+        rect(c, 9, 12, 10, 14, wood[0]); rect(c, 21, 12, 22, 14, wood[0]); break;
+    case 3: bevel(c, 1, 8, 30, 26, cloth); rect(c, 4, 12, 27, 22, cloth[2]); rect(c, 15, 12, 16, 22, cloth[0]); break;  // a sofa
+    case 4: bevel(c, 7, 1, 24, 30, white); rect(c, 7, 12, 24, 12, white[0]); rect(c, 21, 5, 22, 9, pal::METAL); rect(c, 21, 15, 22, 21, pal::METAL); break;  // a fridge
+    case 5: bevel(c, 4, 4, 27, 27, white); for (int k = 0; k < 4; k++) ellipse(c, 10 + (k % 2) * 12, 10 + (k / 2) * 10, 3.5f, 3, rgb(50, 50, 56));
+            rect(c, 6, 24, 25, 25, white[0]); for (int k = 0; k < 4; k++) c.set(8 + k * 5, 24, pal::INK); break;  // a stove
+    case 6:  // a cupboard: two doors with knobs under a darker top
+        bevel(c, 3, 6, 28, 27, wood); rect(c, 3, 6, 28, 9, wood[2]); rect(c, 3, 10, 28, 10, wood[0]);
+        rect(c, 15, 11, 16, 27, wood[0]); frame(c, 5, 12, 13, 25, wood[0]); frame(c, 18, 12, 26, 25, wood[0]);
+        rect(c, 13, 17, 14, 19, pal::YELLOW); rect(c, 17, 17, 18, 19, pal::YELLOW); break;
+    case 7: bevel(c, 3, 1, 28, 30, wood); rect(c, 15, 1, 16, 30, wood[0]); rect(c, 13, 13, 13, 17, pal::YELLOW); rect(c, 18, 13, 18, 17, pal::YELLOW); break;  // a wardrobe
+    case 8: bevel(c, 2, 6, 29, 25, wood); bevel(c, 6, 9, 15, 16, ramp(rgb(230, 230, 220))); rect(c, 19, 10, 26, 14, pal::INK); rect(c, 20, 11, 25, 13, pal::SKY); break;  // a desk
+    case 9:  // a filing cabinet: four drawers with handles and labels
+        bevel(c, 8, 1, 23, 30, steel); rect(c, 8, 1, 23, 2, steel[2]);
+        for (int k = 0; k < 4; k++) {
+            const int y = 3 + k * 7;
+            rect(c, 9, y + 6, 22, y + 6, steel[0]);
+            rect(c, 12, y + 1, 15, y + 2, pal::WHITE);
+            rect(c, 17, y + 3, 20, y + 3, pal::INK);
+        }
+        break;
+    case 10: bevel(c, 2, 2, 29, 29, wood); for (int y = 5; y < 28; y += 8) { rect(c, 3, y + 6, 28, y + 7, wood[0]); for (int x = 4; x < 28; x += 3) rect(c, x, y, x + 1, y + 5, (x * 7 + y) % 3 ? pal::RED : (x % 2 ? pal::NAVY : pal::GREEN)); } break;  // a bookcase
+    case 11: {  // a crate: planks in a frame, a brace across
+        const Ramp w = ramp(rgb(176, 132, 80));
+        bevel(c, 4, 4, 27, 27, w);
+        for (int y = 10; y < 24; y += 5) rect(c, 7, y, 24, y, w[0]);
+        thick_line(c, 7, 24, 24, 7, 2.5f, w[2]);
+        frame(c, 4, 4, 27, 27, w[0]); frame(c, 5, 5, 26, 26, w[2]); frame(c, 6, 6, 25, 25, w[0]);
+        break;
+    }
+    case 12: ball(c, 16, 18, 7, 8, white); ellipse(c, 16, 19, 4, 5, rgb(170, 200, 210)); bevel(c, 10, 4, 21, 9, white); break;  // a toilet
+    case 13: bevel(c, 3, 6, 28, 25, white); ellipse(c, 16, 16, 11, 7, white[2]); ellipse(c, 16, 16, 10, 6, pal::GLASS); rect(c, 25, 14, 26, 17, pal::METAL); break;  // a bathtub
+    case 14: {  // a counter: a pale worktop over a wooden front, a till on it
+        bevel(c, 1, 10, 30, 26, wood); rect(c, 1, 10, 30, 17, ramp(pal::CREAM)[2]); rect(c, 1, 17, 30, 17, ramp(pal::CREAM)[0]);
+        for (int x = 8; x < 30; x += 7) rect(c, x, 19, x, 26, wood[0]);
+        bevel(c, 19, 4, 27, 13, ramp(pal::INK)); rect(c, 20, 5, 26, 7, pal::GREEN); rect(c, 21, 9, 25, 11, grey(120)); break;
+    }
+    case 15: {  // a shop shelf: metal shelves stocked with goods
+        bevel(c, 1, 3, 30, 28, steel);
+        static const RGBA goods[6] = {pal::RED, pal::YELLOW, pal::BLUE, pal::GREEN, pal::ORANGE, pal::WHITE};
+        for (int row = 0; row < 3; row++) {
+            const int y = 5 + row * 8;
+            rect(c, 2, y + 6, 29, y + 7, steel[0]);
+            for (int x = 3; x < 28; x += 4)
+                if (noise(x, y, uint32_t(i), 5)) rect(c, x, y + 1, x + 2, y + 5, goods[noise(y, x, uint32_t(i), 6)]);
+        }
+        break;
+    }
+    case 16:  // a medicine cabinet: a white box with a red cross
+        bevel(c, 7, 5, 24, 26, white); rect(c, 7, 5, 24, 7, white[2]); frame(c, 9, 9, 22, 24, white[0]);
+        rect(c, 14, 11, 17, 22, pal::RED); rect(c, 10, 15, 21, 18, pal::RED); break;
+    case 17: {  // a locker: two tall metal doors with vents and handles
+        const Ramp g = ramp(rgb(90, 120, 110));
+        bevel(c, 5, 1, 26, 30, g); rect(c, 15, 1, 16, 30, g[0]);
+        for (int d = 0; d < 2; d++) {
+            const int x = 7 + d * 11;
+            for (int y = 4; y <= 10; y += 2) rect(c, x, y, x + 5, y, g[0]);
+            rect(c, x + 5, 15, x + 6, 19, pal::METAL);
+        }
+        break;
+    }
+    case 18: bevel(c, 3, 8, 28, 24, ramp(pal::INK)); rect(c, 5, 10, 26, 21, rgb(40, 50, 60)); rect(c, 6, 11, 10, 12, rgb(70, 90, 110)); rect(c, 12, 25, 19, 27, pal::INK); break;  // a television
+    case 19: ellipse(c, 16, 24, 6, 4, pal::BRICK); ball(c, 16, 13, 9, 9, ramp(pal::GREEN)); break;  // a plant
+    case 20: bevel(c, 6, 6, 25, 25, cloth); rect(c, 9, 10, 22, 22, cloth[2]); break;  // an armchair
+    case 21: bevel(c, 4, 8, 27, 23, white); ellipse(c, 16, 15, 7, 5, pal::METAL); break;  // a sink
+    case 22: bevel(c, 2, 4, 29, 27, ramp(rgb(150, 60, 60))); frame(c, 5, 7, 26, 24, pal::YELLOW); break;  // a rug
+    case 23: bevel(c, 4, 6, 27, 25, wood); rect(c, 4, 12, 27, 12, wood[0]); rect(c, 14, 11, 17, 14, pal::YELLOW); break;  // a chest
+    case 24: bevel(c, 7, 1, 24, 30, white); rect(c, 8, 2, 23, 11, rgb(180, 220, 230)); rect(c, 10, 5, 13, 8, pal::RED); rect(c, 7, 12, 24, 12, white[0]); break;  // a fridge, open
+    case 25: bevel(c, 3, 1, 28, 30, wood); rect(c, 4, 2, 14, 29, dark_inside); rect(c, 6, 6, 12, 14, pal::BLUE); rect(c, 15, 1, 16, 30, wood[0]); break;  // a wardrobe, open
+    case 26: bevel(c, 3, 6, 28, 27, wood); rect(c, 5, 11, 26, 26, dark_inside); rect(c, 7, 18, 10, 24, pal::RED); rect(c, 12, 20, 15, 24, pal::YELLOW); break;  // a cupboard, open
+    default: bevel(c, 4, 6, 27, 25, wood); rect(c, 7, 9, 24, 22, dark_inside); rect(c, 9, 12, 14, 16, pal::YELLOW); break;  // a chest, open
     }
     outline(c, pal::OUTLINE);
 }
