@@ -279,13 +279,13 @@ TEST_F(TiledefTest, LinkDoorsAreUsedInsideRoomsOnlyWhenTheyLeadOn) {
         EXPECT_EQ(tile_action_ex(door, TILE_ACTION_CAN_USE, 2, 3, h->id), r.can)
             << r.map << " " << int(r.state) << " " << int(r.destx) << "," << int(r.desty) << " room " << int(r.roomid);
     }
-    // The use goes to the human's door push: it leans when the door moved, and only then.
+    // The use goes to the human's door push, which spends it even when the map
+    // keeps the door still; the human leans when the door moved, and only then.
     TILE *door = put(2, 3, TILE_LINK_DOOR);
     game.map_count = 2;  // a room built behind it takes a new map, not this one
     const int8_t before = door->state;
-    const int used = tile_action_ex(door, TILE_ACTION_USE, 2, 3, h->id);
-    EXPECT_EQ(h->anim.state, used ? 7 : 0);
-    EXPECT_EQ(door->state != before, used == 1);
+    EXPECT_EQ(tile_action_ex(door, TILE_ACTION_USE, 2, 3, h->id), 1);
+    EXPECT_EQ(h->anim.state, door->state != before ? 7 : 0);
 }
 
 TEST_F(TiledefTest, ShatteringALinkThrowsItsSprite) {
