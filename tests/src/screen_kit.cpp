@@ -74,6 +74,9 @@ bool open_window() {
     if (!wrapper_window()) {
         wrapper_init();
         if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
+    } else if (zov_w() != WIN_W || zov_h() != WIN_H) {
+        // An earlier test's window size (a program test's settings, a suite's own window).
+        if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
     }
     SDL_SetEventFilter(only_kit_pointer, nullptr);
     draw_reset();
@@ -84,6 +87,7 @@ bool open_window() {
 
 void use_layout() {
     if (!wrapper_window()) wrapper_set_display_size(WIN_W, WIN_H);
+    else if (zov_w() != WIN_W || zov_h() != WIN_H) wrapper_set_graphics(WIN_W, WIN_H, 0, 0);
     init_sine_table();
     layout_reset();
     layout_compute(zov_w(), zov_h());
