@@ -411,6 +411,7 @@ void expect_same(const MissionRun &a, const MissionRun &b) {
 }
 
 TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
+    kit::close_sheets();  // the world without the sheets, whatever ran before
     const MissionRun a = mission(GetParam(), TICKS, {0, 0});
     ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
     // The mission did something worth replaying: a party, a crowd, a world that moved.

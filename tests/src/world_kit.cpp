@@ -1,5 +1,6 @@
 #include "world_kit.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "framework/core/error.h"
@@ -63,6 +64,12 @@ void reset_modules() {
     zov_hooks_reset();
     sprite_set_plot_recorder(nullptr, nullptr);
     sound_set_claim_tap(nullptr);
+    // Window events an earlier test left queued (a focus change among them)
+    // are not this test's: the window counts as focused until one comes.
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
     zov_settings.has_focus = 1;
     zov_ticks = 0;
     error_fault_streak_clear();
