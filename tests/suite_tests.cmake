@@ -51,9 +51,12 @@ foreach(suite ${suites})
   if(DEFINED parts_${suite})
     set(n ${parts_${suite}})
   endif()
+  list(LENGTH tests_${suite} count)
+  if(n GREATER count)
+    set(n ${count})  # an empty part's filter would select every test
+  endif()
   if(n GREATER 1)
     # Round robin over the suite's tests: part i gets tests i, i+n, ...
-    list(LENGTH tests_${suite} count)
     math(EXPR last "${n} - 1")
     foreach(i RANGE ${last})
       set(filter "")
