@@ -8,6 +8,10 @@ CMAKE_FLAGS ?=
 ifdef CI
 CMAKE_FLAGS += -DKV2T_WERROR=ON
 endif
+# A compiler cache, when one is installed, makes rebuilds after a clean cheap.
+ifneq ($(shell command -v ccache 2>/dev/null),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+endif
 
 .PHONY: deps fuzz-deps build build-asan run sheets test test-release test-asan bench fuzz clean
 

@@ -17,7 +17,9 @@ export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=${JOBS:-$(nproc)}
-run() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@"; }
+# An entry is a whole suite (or a part of one) in one process: the timeout is
+# the suite's, and generous for the sanitizers on a busy machine.
+run() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
 run -j"$jobs" && exit 0
 # The leak checker's own tracer now and then crashes while it stops the
 # threads at exit ("LeakSanitizer has encountered a fatal error"), after the

@@ -74,6 +74,9 @@ bool open_window() {
     if (!wrapper_window()) {
         wrapper_init();
         if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
+    } else if (zov_w() != WIN_W || zov_h() != WIN_H) {
+        // An earlier test's window size (a program test's settings, a suite's own window).
+        if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
     }
     SDL_SetEventFilter(only_kit_pointer, nullptr);
     draw_reset();
@@ -84,6 +87,7 @@ bool open_window() {
 
 void use_layout() {
     if (!wrapper_window()) wrapper_set_display_size(WIN_W, WIN_H);
+    else if (zov_w() != WIN_W || zov_h() != WIN_H) wrapper_set_graphics(WIN_W, WIN_H, 0, 0);
     init_sine_table();
     layout_reset();
     layout_compute(zov_w(), zov_h());
@@ -97,10 +101,135 @@ bool load_sheets() {
     return load_gfx() == 0;
 }
 
+// What load_gfx derives from the sheets, as before the first load: a test
+// that runs after a sheet-loading one finds what it would alone.
+static void forget_sheet_numbers() {
+    static int32_t *const numbers[] = {
+    &sprites_base_id,
+    &glyphs_base_id,
+    &zombies_base_id,
+    &zombie_body_parts,
+    &zombie_body_count,
+    &zombie_heads_base_id,
+    &zombie_head_parts,
+    &zombie_head_count,
+    &skeletons_base_id,
+    &male_head_parts,
+    &male_head_parts_extra,
+    &male_hair_parts,
+    &male_hair_parts_extra,
+    &male_glasses_parts,
+    &male_glasses_parts_extra,
+    &male_beard_parts,
+    &male_beard_parts_extra,
+    &male_hat_parts,
+    &male_hat_parts_extra,
+    &male_body_parts,
+    &male_body_parts_extra,
+    &female_head_parts,
+    &female_head_parts_extra,
+    &female_hair_parts,
+    &female_hair_parts_extra,
+    &female_glasses_parts,
+    &female_glasses_parts_extra,
+    &female_hat_parts,
+    &female_hat_parts_extra,
+    &female_body_parts,
+    &female_body_parts_extra,
+    &special_chars_base_id,
+    &special_chars_count,
+    &special_chars48_base_id,
+    &special_chars48_count,
+    &weapons_base_id,
+    &weapons16_base_id,
+    &items_base_id,
+    &street_objects_base_id,
+    &inside_objects_base_id,
+    &tiles_base_id,
+    &building_tiles_base_id,
+    &city_generic_tiles_base_id,
+    &city_florida_tiles_base_id,
+    &city_carolina_tiles_base_id,
+    &houses_tiles_base_id,
+    &building_misc_tiles_base_id,
+    &building_tiles_count,
+    &street_tiles_base_id,
+    &street_tiles_id,
+    &inside_tiles_base_id,
+    &inside_tiles_walltops_id,
+    &inside_tiles_walls_blank_id,
+    &inside_tiles_walls_id,
+    &inside_tiles_floors_id,
+    &inside_tiles_doors_id,
+    &inside_tiles_shelves_id,
+    &special_objects16_base_id,
+    &special_objects32_base_id,
+    &special_objects48_base_id,
+    &special_objects64_base_id,
+    &special_objects96_base_id,
+    &particles_base_id,
+    &particles32_base_id,
+    &icons16_id,
+    &filmgrain_id,
+    &eventcards_base_id,
+    &roadscene_base_id,
+    &roadscene_count,
+    &trees_base_id,
+    &cars_base_id,
+    &car_wrecks_base_id,
+    &cars_unique_base_id,
+    &intro_base_id,
+    &gnomes_base_id,
+    &skeletonbits_base_id,
+    &quelbrisk_id,
+    &total_sprites_count};
+    static SPRITE **const firsts[] = {
+    &sprites,
+    &glyphs,
+    &title,
+    &zombies,
+    &zombie_heads,
+    &skeletons,
+    &male_heads,
+    &male_hair,
+    &male_glasses,
+    &male_beards,
+    &male_hats,
+    &male_bodies,
+    &female_heads,
+    &female_hair,
+    &female_glasses,
+    &female_hats,
+    &female_bodies,
+    &special_chars,
+    &weapons,
+    &items,
+    &street_objects,
+    &inside_objects,
+    &building_tiles,
+    &city_generic_tiles,
+    &city_florida_tiles,
+    &city_carolina_tiles,
+    &building_misc_tiles,
+    &street_tiles,
+    &inside_tiles,
+    &special_objects32,
+    &special_objects48,
+    &particles,
+    &particles32,
+    &filmgrain,
+    &eventcards,
+    &roadscene,
+    &cars};
+    for (int32_t *n : numbers) *n = 0;
+    for (SPRITE **s : firsts) *s = nullptr;
+}
+
 void close_sheets() {
     atlas_exit();
     atlas_init();
     sprites_reset();
+    forget_sheet_numbers();
 }
 
 void reset_shell() {

@@ -22,7 +22,7 @@ struct Pixel {
 bool open_window();   // once a process: the window, GL state, sine table and layout (gs 2 at 480 by 320)
 bool load_sheets();   // the sample sheets into a fresh atlas 0; true when all loaded
 void reset_shell();   // shell, buttons, pop-ups, services, report tap, input, states, error log
-void close_sheets();  // frees the atlas and the sprite table
+void close_sheets();  // frees the atlas and the sprite table; the numbers taken from the sheets back to 0
 void use_layout();    // the layout for the window size without a window (gs 2, 240 by 160)
 
 // --- main events: a script system whose main-event word records each event

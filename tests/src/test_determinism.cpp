@@ -151,6 +151,7 @@ void full_reset(const Variant &v) {
     vehicle_reset();
     settings_defaults();  // the key mappings too
     if (!wrapper_window()) wrapper_set_display_size(480, 320);
+    else if (zov_w() != 480 || zov_h() != 320) wrapper_set_graphics(480, 320, 0, 0);  // an earlier test's window
     layout_reset();
     layout_compute(zov_w(), zov_h());
     turtle_reset();
@@ -297,6 +298,7 @@ std::string first_difference(const Snapshot &a, const Snapshot &b) {
 struct MissionRun {
     std::vector<uint64_t> digests;  // after the start and after each tick
     Snapshot end;
+    int leader_map = -1;  // the map the leader starts on: 0 outside
     int zombies = 0, humans = 0;
 };
 
@@ -309,12 +311,14 @@ int count_type(int type) {
 // One seeded mission: boot, the sample party, the region chosen (a script
 // line), the mission start through its state, zombies around the party, then
 // the ticks with the scripted keys.
-// Where the mission is: the script line that picks the region, and whether
-// the party drives in by car.
+// Where the mission is: the script line that picks the region (the
+// scripts' mission set-up lays out the region mission-region names), whether
+// the party drives in by car, and whether it starts inside a house.
 struct Place {
     const char *name;
     const char *region;
     int car;
+    bool indoors = false;
 };
 void PrintTo(const Place &p, std::ostream *os) { *os << p.name; }
 
@@ -338,6 +342,7 @@ MissionRun mission(const Place &place, int ticks, const Variant &v) {
     THING *leader = player_get();
     EXPECT_NE(leader, nullptr);
     if (!leader) return run;
+    run.leader_map = leader->mapid;
     // The leader with the rifle (two tiles below a building's door when the
     // region has one), the buddy with the crowbar, the zombies around them.
     int door_x = 0, door_y = 0;
@@ -406,12 +411,15 @@ void expect_same(const MissionRun &a, const MissionRun &b) {
 }
 
 TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
+    kit::close_sheets();  // the world without the sheets, whatever ran before
     const MissionRun a = mission(GetParam(), TICKS, {0, 0});
     ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
     // The mission did something worth replaying: a party, a crowd, a world that moved.
     EXPECT_GE(a.humans, 2);
     EXPECT_GT(a.zombies, ZOMBIES / 2);
     EXPECT_EQ(game.mode, GAME_MODE_MISSION);
+    if (GetParam().indoors) EXPECT_NE(a.leader_map, 0) << "the party starts inside the house";
+    else EXPECT_EQ(a.leader_map, 0);
     EXPECT_NE(a.digests.front(), a.digests.back());
     const MissionRun b = mission(GetParam(), TICKS, {1001, 1});
     ASSERT_EQ(b.digests.size(), a.digests.size());
@@ -419,9 +427,9 @@ TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRegions, DeterminismRegion,
-                         testing::Values(Place{"Street", "regiondef{ street-region }", 0},
-                                         Place{"StreetByCar", "regiondef{ street-region }", 1},
-                                         Place{"Yard", "regiondef{ yard-region }", 0}),
+                         testing::Values(Place{"Street", "regiondef{ ' street-region } to mission-region", 0},
+                                         Place{"StreetByCar", "regiondef{ ' street-region } to mission-region", 1},
+                                         Place{"Yard", "regiondef{ ' yard-region } to mission-region", 0, true}),
                          [](const testing::TestParamInfo<Place> &info) { return std::string(info.param.name); });
 
 // In a real window with the sample sheets: drawing every frame of the
@@ -429,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(SampleRegions, DeterminismRegion,
 TEST_F(Determinism, DrawingTheMissionChangesNothingInIt) {
     if (!kit::open_window()) GTEST_SKIP() << "no window";
     ASSERT_TRUE(kit::load_sheets());
-    const Place street{"Street", "regiondef{ street-region }", 1};
+    const Place street{"Street", "regiondef{ ' street-region } to mission-region", 1};
     const MissionRun a = mission(street, TICKS, {0, 1, false});
     const MissionRun b = mission(street, TICKS, {0, 1, true});
     expect_same(a, b);

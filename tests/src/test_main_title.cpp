@@ -304,6 +304,10 @@ protected:
     void TearDown() override {
         wrapper_set_ms_clock(nullptr);
         zov_exit();
+        // The start-up's name lists: the next test's start-up loads them again.
+        std::free(mnames);
+        std::free(fnames);
+        mnames = fnames = nullptr;
         script_reset();
         zov_hooks_reset();
         error_set_handler_state(nullptr);

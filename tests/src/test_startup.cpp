@@ -377,14 +377,13 @@ const RecoveryCase recovery_cases[] = {
 
 class RecoveryLoop : public testing::TestWithParam<RecoveryCase> {};
 
+// The child starts afresh: a forked copy of this process would carry the
+// engine, the window and the clock that earlier tests left behind. It runs
+// this same test, which finds the pipe's end in KV2T_RECOVERY_FD.
 TEST_P(RecoveryLoop, CatchesFaultsOnTheMainThread) {
     const RecoveryCase &c = GetParam();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        report_fd = fds[1];
+    if (const char *fd = std::getenv("KV2T_RECOVERY_FD")) {
+        report_fd = std::atoi(fd);
         error_set_log_writer([](int) {});
         zov_init();
         zov_disable_render(1);
@@ -395,6 +394,20 @@ TEST_P(RecoveryLoop, CatchesFaultsOnTheMainThread) {
         app_run(0);
         _exit(0);
     }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const testing::TestInfo *me = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + me->test_suite_name() + "." + me->name();
+    setenv("KV2T_RECOVERY_FD", std::to_string(fds[1]).c_str(), 1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) dup2(null_fd, 1);  // the child's own test report
+        execl("/proc/self/exe", "test_src", filter.c_str(), static_cast<char *>(nullptr));
+        _exit(91);
+    }
+    unsetenv("KV2T_RECOVERY_FD");
     close(fds[1]);
     std::string report;
     char buf[64];

@@ -32,9 +32,11 @@ struct EngineTest : testing::Test {
         zov_exit();  // a fresh engine: switches and loop state as at start-up
         zov_init();
         zov_set_logic_rate(60);
-        input_init();
+        input_reset();  // the per-tick press count too, which input_init keeps
         input_clear_buffer();
         error_init_log();
+        // Events an earlier test pushed and never pumped are not this test's.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
         state_init();

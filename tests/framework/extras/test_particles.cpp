@@ -5,6 +5,7 @@
 
 #include "framework/core/error.h"
 #include "framework/core/poly.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
@@ -48,6 +49,7 @@ protected:
         particles_set_max(PARTICLE_MAX);
         particles_init();
         zov_ticks = 100;
+        mrand_seed = 2024;  // the effects draw from the global generator: the same draws in any order
         drawn.clear();
         plots.clear();
         update_calls = 0;

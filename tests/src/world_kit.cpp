@@ -1,0 +1,166 @@
+#include "world_kit.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "framework/core/sine.h"
+#include "framework/core/sprite.h"
+#include "framework/core/state.h"
+#include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
+#include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
+#include "report_kit.h"
+#include "screen_kit.h"
+#include "src/ai_common.h"
+#include "src/character.h"
+#include "src/charmake.h"
+#include "src/console.h"
+#include "src/cursor.h"
+#include "src/cyoa.h"
+#include "src/game.h"
+#include "src/game_draw.h"
+#include "src/game_fx.h"
+#include "src/game_tick.h"
+#include "src/gamestart.h"
+#include "src/humans.h"
+#include "src/layout.h"
+#include "src/lighting.h"
+#include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_services.h"
+#include "src/main_text.h"
+#include "src/map.h"
+#include "src/mapgen.h"
+#include "src/newsbox.h"
+#include "src/path.h"
+#include "src/perks.h"
+#include "src/pets.h"
+#include "src/popup.h"
+#include "src/road.h"
+#include "src/roadmsg.h"
+#include "src/screen_utils.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+#include "src/sounds.h"
+#include "src/swapmeet.h"
+#include "src/team.h"
+#include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
+#include "src/vehicle.h"
+#include "src/weapons.h"
+#include "src/zombies.h"
+
+namespace kit {
+
+void reset_modules() {
+    // The engine's seams and switches.
+    wrapper_set_ms_clock(nullptr);
+    zov_hooks_reset();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    sound_set_claim_tap(nullptr);
+    // Window events an earlier test left queued (a focus change among them)
+    // are not this test's: the window counts as focused until one comes.
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    zov_settings.has_focus = 1;
+    zov_ticks = 0;
+    error_fault_streak_clear();
+    error_init_log();
+    init_sine_table();
+    // The shell.
+    main_reset();
+    main_buttons_reset();
+    main_services_reset();
+    report_kit_reset();
+    state_init();
+    input_init();
+    input_clear_buffer();
+    buttons_init();
+    settings_defaults();
+    main_text_reset();
+    screen_utils_reset();
+    team_reset();
+    team_popups_reset();
+    popup_reset();
+    premission_reset();
+    charmake_reset();
+    cursor_init();
+    newsbox_reset();
+    swapmeet_reset();
+    gamestart_reset();
+    // The game and its world.
+    script_reset();
+    game_reset();
+    game_fx_reset();
+    game_tick_reset();
+    game_draw_reset();
+    lighting_reset();
+    sounds_reset();
+    synth_effects_reset();
+    particles_init();
+    game_things_init();
+    map_reset();
+    tiledef_init();
+    chara_reset();
+    cyoa_reset();
+    road_reset();
+    roadmsg_reset();
+    thing_move_reset();
+    path_reset();
+    perks_init();
+    weapons_init();
+    human_tick_reset();
+    human_use_reset();
+    ai_common_reset();
+    zombies_reset();
+    vehicle_reset();
+    pets_reset();
+    mapgen_rooms_clear();
+    mapgen_locations_clear();
+    mapgen_buildings_reset();
+    // Last: the resets above may write to the console and the log.
+    console_reset();
+    main_text_reset();
+    error_init_log();
+}
+
+void reset_scripts() { script_reset(); }
+
+bool boot_scripts() {
+    script_reset();
+    return script_init() == 0;
+}
+
+void reset_world(int w, int h) {
+    game_reset();
+    lighting_reset();
+    particles_init();
+    game_things_init();
+    map_reset();
+    tiledef_init();
+    map_select(0);
+    map_init(w, h);
+}
+
+namespace {
+struct ResetBeforeEachTest : testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { reset_modules(); }
+};
+// Installed before the tests run: gtest_main runs them after static set-up.
+// Nothing above writes to the console: the console capture's listener may
+// already have started the test's capture.
+const bool installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
+    return true;
+}();
+}  // namespace
+
+}  // namespace kit

@@ -1,0 +1,18 @@
+// The worlds the tests start from, one reset each, so every fixture resets
+// the same things and a test passes in any order and in any process.
+#pragma once
+
+namespace kit {
+
+// Every module's state as at start-up, without a window, sheets or scripts:
+// run before each test of the binary (a test listener), so what one test
+// leaves behind never reaches the next. Fixtures add their own world on top.
+void reset_modules();
+// A bare script system: nothing booted, the prompt on.
+void reset_scripts();
+// The booted game vocabulary (the sample boot script run); true when it booted.
+bool boot_scripts();
+// A world with a map: the game record, things, particles, tiles and map 0 of w by h.
+void reset_world(int w, int h);
+
+}  // namespace kit

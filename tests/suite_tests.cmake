@@ -1,0 +1,76 @@
+cmake_minimum_required(VERSION 3.25)
+# Registers one CTest entry per GoogleTest suite of a test binary, run at
+# ctest time (the listing is redone whenever the binary is newer than it).
+# One process per suite: the fixtures reset what they touch, so the suite's
+# tests share the process's window, sheets and script boot. A suite whose
+# tests ran longer than SPLIT_SECONDS in total may be cut into parts by
+# listing its tests in parts (see SPLIT below).
+#
+# Inputs: EXE, WORKDIR, OUT (the generated file), ENV (test environment),
+# SPLIT (list of "Suite=N": run that suite as N entries), OWN_X (suites whose
+# windows need the focus: each entry gets an X server of its own, XRUN).
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKDIR}" TIMEOUT 60
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "listing the tests of ${EXE} failed (${rc}):\n${out}")
+endif()
+set(parts)
+foreach(s ${SPLIT})
+  string(REPLACE "=" ";" kv "${s}")
+  list(GET kv 0 k)
+  list(GET kv 1 v)
+  set(parts_${k} ${v})
+endforeach()
+string(REPLACE ";" "\\;" out "${out}")
+string(REPLACE "\n" ";" lines "${out}")
+set(suites)
+set(suite "")
+foreach(line ${lines})
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set(tests_${suite})
+  elseif(line MATCHES "^  ([^ ]+)" AND NOT suite STREQUAL "")
+    list(APPEND tests_${suite} "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+get_filename_component(exe_name "${EXE}" NAME)
+function(entry name filter)
+  set(run "")
+  if("${suite}" IN_LIST OWN_X)
+    set(run "[==[${XRUN}]==] ")
+  endif()
+  string(APPEND script "add_test([==[${name}]==] ${run}[==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n")
+  string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] ENVIRONMENT [==[${ENV}]==])\n")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+set(script "")
+foreach(suite ${suites})
+  set(n 1)
+  if(DEFINED parts_${suite})
+    set(n ${parts_${suite}})
+  endif()
+  list(LENGTH tests_${suite} count)
+  if(n GREATER count)
+    set(n ${count})  # an empty part's filter would select every test
+  endif()
+  if(n GREATER 1)
+    # Round robin over the suite's tests: part i gets tests i, i+n, ...
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      set(filter "")
+      set(j ${i})
+      while(j LESS count)
+        list(GET tests_${suite} ${j} t)
+        string(APPEND filter "${suite}.${t}:")
+        math(EXPR j "${j} + ${n}")
+      endwhile()
+      math(EXPR k "${i} + 1")
+      entry("${exe_name}:${suite}#${k}" "${filter}")
+    endforeach()
+  else()
+    entry("${exe_name}:${suite}" "${suite}.*")
+  endif()
+endforeach()
+file(WRITE "${OUT}" "${script}")
