@@ -164,7 +164,9 @@ void full_reset(const Variant &v) {
 // Player 0's keys for tick n: up through the building's door (the use key
 // tapped), a walk inside that turns every 40 ticks with the rifle fired now
 // and then, then down and out again.
-std::vector<int> keys_at(int n) {
+// By car the last stretch coasts: held down, the car would leave the town by
+// its lower edge and end the mission.
+std::vector<int> keys_at(int n, bool car) {
     static constexpr int walk[][2] = {{K_RIGHT, 0}, {K_UP, 0}, {K_LEFT, K_UP}, {0, 0}, {K_DOWN, K_LEFT}, {K_RIGHT, K_DOWN}};
     std::vector<int> held;
     if (n < 150) {
@@ -173,7 +175,7 @@ std::vector<int> keys_at(int n) {
         for (int k : walk[(n / 40) % 6])
             if (k) held.push_back(k);
         if (n % 30 < 6) held.push_back(K_X);
-    } else {
+    } else if (!car) {
         held.push_back(K_DOWN);
     }
     if (n % 12 < 2) held.push_back(K_Z);
@@ -366,7 +368,7 @@ MissionRun mission(const Place &place, int ticks, const Variant &v) {
     std::vector<int> held;
     run.digests.push_back(digest(take(start_tick)));
     for (int n = 0; n < ticks; ++n) {
-        const std::vector<int> next = keys_at(n);
+        const std::vector<int> next = keys_at(n, place.car != 0);
         for (int k : held)
             if (std::find(next.begin(), next.end(), k) == next.end()) key_event(k, INPUT_EVENT_RELEASE);
         for (int k : next)
@@ -416,7 +418,7 @@ TEST_P(DeterminismRegion, ASeededMissionReplaysByteForByte) {
     ASSERT_EQ(a.digests.size(), static_cast<size_t>(TICKS + 1));
     // The mission did something worth replaying: a party, a crowd, a world that moved.
     EXPECT_GE(a.humans, 2);
-    EXPECT_GT(a.zombies, ZOMBIES / 2);
+    EXPECT_GT(a.zombies, ZOMBIES / (GetParam().car ? 5 : 2));  // a car runs many of them down
     EXPECT_EQ(game.mode, GAME_MODE_MISSION);
     if (GetParam().indoors) EXPECT_NE(a.leader_map, 0) << "the party starts inside the house";
     else EXPECT_EQ(a.leader_map, 0);
