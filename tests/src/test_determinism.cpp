@@ -76,6 +76,8 @@
 #include "src/weapons.h"
 #include "src/zombies.h"
 
+#include "tests/src/world_kit.h"
+
 namespace {
 
 constexpr uint32_t SEED = 0x5EED46u, GAME_SEED = 0x46B0u;
@@ -89,72 +91,10 @@ struct Variant {
     bool drawn = false;  // each tick's frame drawn (a window is open)
 };
 
-// Every module with state a mission reads, back to how a fresh process has it.
+// Every module with state a mission reads, back to how a fresh process has
+// it, with the film's grain and scratches of the variant.
 void full_reset(const Variant &v) {
-    main_reset();
-    main_buttons_reset();
-    main_services_reset();
-    main_text_reset();
-    main_music_reset();
-    report_kit_reset();
-    state_init();
-    input_init();
-    buttons_init();
-    cursor_init();
-    error_init_log();
-    screen_utils_reset();
-    team_reset();
-    team_popups_reset();
-    popup_reset();
-    premission_reset();
-    swapmeet_reset();
-    cyoa_reset();
-    roadmsg_reset();
-    touch_setup_reset();
-    perks_init();
-    gamemodes_init();
-    script_reset();
-    script_general_reset();
-    script_mapgen_reset();
-    script_particles_reset();
-    script_synth_reset();
-    script_weapons_reset();
-    init_sine_table();
-    particles_init();
-    game_reset();
-    game_fx_reset();
-    game_tick_reset();
-    game_draw_reset();
-    lighting_reset();
-    sounds_reset();
-    chara_reset();
-    game_things_init();
-    thing_move_reset();
-    map_reset();
-    regiondef_init();
-    mapgen_init();
-    mapgen_locations_clear();
-    mapgen_rooms_clear();
-    mapgen_buildings_reset();
-    roomdef_plot_reset();
-    weapons_init();
-    weapons_guns_reset();
-    human_tick_reset();
-    human_anim_reset();
-    human_use_reset();
-    ai_common_reset();
-    path_reset();
-    zombies_reset();
-    zombies_ai_reset();
-    zombies_draw_reset();
-    pets_reset();
-    vehicle_reset();
-    settings_defaults();  // the key mappings too
-    if (!wrapper_window()) wrapper_set_display_size(480, 320);
-    else if (zov_w() != 480 || zov_h() != 320) wrapper_set_graphics(480, 320, 0, 0);  // an earlier test's window
-    layout_reset();
-    layout_compute(zov_w(), zov_h());
-    turtle_reset();
+    kit::reset_mission_modules();
     settings[SET_GRAIN] = settings[SET_SCRATCH] = v.film;
     zov_ticks = v.start_tick;
     game_ticks = 0;

@@ -55,6 +55,19 @@
 #include "src/vehicle.h"
 #include "src/weapons.h"
 #include "src/zombies.h"
+#include "framework/core/rnd.h"
+#include "src/controls.h"
+#include "src/gamemodes.h"
+#include "src/locationdef.h"
+#include "src/main_music.h"
+#include "src/regiondef.h"
+#include "src/roomdef.h"
+#include "src/scripting_general.h"
+#include "src/scripting_mapgen.h"
+#include "src/scripting_particles.h"
+#include "src/scripting_synth.h"
+#include "src/scripting_weapons.h"
+#include "src/touch_setup.h"
 
 namespace kit {
 
@@ -162,5 +175,72 @@ const bool installed = [] {
     return true;
 }();
 }  // namespace
+
+void reset_mission_modules() {
+    main_reset();
+    main_buttons_reset();
+    main_services_reset();
+    main_text_reset();
+    main_music_reset();
+    report_kit_reset();
+    state_init();
+    input_init();
+    buttons_init();
+    cursor_init();
+    error_init_log();
+    screen_utils_reset();
+    team_reset();
+    team_popups_reset();
+    popup_reset();
+    premission_reset();
+    swapmeet_reset();
+    cyoa_reset();
+    roadmsg_reset();
+    touch_setup_reset();
+    perks_init();
+    gamemodes_init();
+    script_reset();
+    script_general_reset();
+    script_mapgen_reset();
+    script_particles_reset();
+    script_synth_reset();
+    script_weapons_reset();
+    init_sine_table();
+    particles_init();
+    game_reset();
+    game_fx_reset();
+    game_tick_reset();
+    game_draw_reset();
+    lighting_reset();
+    sounds_reset();
+    chara_reset();
+    game_things_init();
+    thing_move_reset();
+    map_reset();
+    regiondef_init();
+    mapgen_init();
+    mapgen_locations_clear();
+    mapgen_rooms_clear();
+    mapgen_buildings_reset();
+    roomdef_plot_reset();
+    weapons_init();
+    weapons_guns_reset();
+    human_tick_reset();
+    human_anim_reset();
+    human_use_reset();
+    ai_common_reset();
+    path_reset();
+    zombies_reset();
+    zombies_ai_reset();
+    zombies_draw_reset();
+    pets_reset();
+    vehicle_reset();
+    settings_defaults();  // the key mappings too
+    if (!wrapper_window()) wrapper_set_display_size(480, 320);
+    else if (zov_w() != 480 || zov_h() != 320) wrapper_set_graphics(480, 320, 0, 0);  // an earlier test's window
+    layout_reset();
+    layout_compute(zov_w(), zov_h());
+    turtle_reset();
+}
 
 }  // namespace kit

@@ -8,6 +8,10 @@ namespace kit {
 // run before each test of the binary (a test listener), so what one test
 // leaves behind never reaches the next. Fixtures add their own world on top.
 void reset_modules();
+// Every module a mission reads, as a fresh process has them, the window (or
+// the display size) at 480 by 320 and the layout computed for it: the world
+// a seeded mission starts from.
+void reset_mission_modules();
 // A bare script system: nothing booted, the prompt on.
 void reset_scripts();
 // The booted game vocabulary (the sample boot script run); true when it booted.
