@@ -98,6 +98,9 @@ void app_state_init() {
 
     main_strncpy(session.room_file, "roomdefs.txt", sizeof session.room_file);
     session.mappings_loaded = wrapper_load_joystick_mappings(file_data_path("data/gamecontrollerdb.txt"));
+    // A second start-up in one process (the tests) replaces the lists.
+    std::free(mnames);
+    std::free(fnames);
     mnames = load_text("data/mnames.txt");
     fnames = load_text("data/fnames.txt");
     weapons_init();
