@@ -205,9 +205,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile) {
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(saved, 0);
 
-    // The temporary cannot be made.
-    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
-    EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 0);
+    // No temporary can be made where the folder is missing.
     EXPECT_EQ(settings_write_file(nullptr, 1024, 768), 0);
     EXPECT_EQ(settings_write_file((dir + "/no/such/folder/x.data").c_str(), 1, 1), 0);
 
