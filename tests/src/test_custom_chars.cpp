@@ -675,6 +675,8 @@ TEST_F(SlotFile, AFileWithAZeroByteIsKeptNotOverwritten) {
     put(5, "NEW");
     EXPECT_EQ(script_do("custchars-save"), 0);
     EXPECT_NE(SaveFolder::read(), text);
+    charmake_clear_chars();
+    script_clear_err_state();
 }
 
 // However big the file, the reader looks at no more than the slots' worth of
@@ -692,6 +694,7 @@ TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
     SaveFolder::write(repeated);
     load();
     EXPECT_EQ(used_slot_ids(), (std::set<int>{2}));
+    charmake_clear_chars();
 }
 
 }  // namespace
