@@ -12,6 +12,7 @@
 #include "framework/core/draw.h"
 #include "framework/core/error.h"
 #include "framework/core/file.h"
+#include "framework/core/file_whole.h"
 #include "framework/core/rnd.h"
 #include "framework/core/state.h"
 #include "framework/core/synth.h"
@@ -73,10 +74,19 @@ void session_defaults_before_scripts() {
 
 // --- the run
 
+// A save cut short by a dead process leaves its temporary; older than this
+// process, no save of ours can still be writing it. Before anything reads.
+static void remove_stray_temporaries() {
+    const timespec *start = file_whole_process_start();
+    file_whole_remove_strays(file_save_path(nullptr), nullptr, start, 4);
+    file_whole_remove_strays(file_data_path(nullptr), nullptr, start, 1);  // the room file in data/, the editor's state
+}
+
 void app_state_init() {
     exiting = 0;
     clear_to(0.25f);
     error_init_log();
+    remove_stray_temporaries();
     wrapper_set_audio_for_ambient();  // both empty on this platform
     wrapper_set_audio_for_background();
     zov_init_audio_stream(22050, 0);

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/core/file.h"
+#include "framework/core/file_whole.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/state.h"
@@ -117,18 +119,6 @@ void check_loaded() {
     }
 }
 
-bool write_all(int fd, const void *data, size_t n) {
-    const char *p = static_cast<const char *>(data);
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- state file
@@ -163,21 +153,16 @@ static int edit_building_load() {
 }
 
 int edit_building_save() {
-    const std::string path = path_name_check(state_file) ? file_data_path(state_file) : "";
+    const std::string path = path_name_check(state_file) == PATH_OK ? file_data_path(state_file) : "";
     bool ok = !path.empty();
-    std::string temp = path + ".XXXXXX";
-    int fd = ok ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (fd < 0) {
-        std::fprintf(stderr, "file open failed: %s: %s\n", path.c_str(), ok ? std::strerror(errno) : "name refused");
-        ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "file open failed: %s: name refused\n", path.c_str());
     } else {
-        ok = ::fchmod(fd, 0644) == 0;
-        ok = write_all(fd, &tileset, sizeof tileset) && ok;
-        ok = write_all(fd, &building_template, sizeof building_template) && ok;
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-        if (ok) ok = file_rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) ::unlink(temp.c_str());
+        std::vector<uint8_t> bytes(sizeof tileset + sizeof building_template);
+        std::memcpy(bytes.data(), &tileset, sizeof tileset);
+        std::memcpy(bytes.data() + sizeof tileset, &building_template, sizeof building_template);
+        ok = file_whole_save(path.c_str(), bytes.data(), bytes.size(), FILE_WHOLE_FOLLOW_LINK) == 0;
+        if (!ok) std::fprintf(stderr, "file write failed: %s: %s\n", path.c_str(), std::strerror(errno));
     }
     if (!ok) {
         std::fprintf(stderr, "building templates not saved: %s\n", path.c_str());

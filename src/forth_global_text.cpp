@@ -9,11 +9,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <iterator>
 #include <string>
 
+#include "framework/core/file_whole.h"
 #include "framework/core/util.h"
 #include "src/forth_global.h"
 
@@ -217,16 +219,18 @@ void file_abort(fs_system *s, const std::string &name, const char *why) {
 }
 
 // Joins a script's name onto a folder; aborts when the name is refused.
-// shown is the name as the script gave it, for the message.
+// shown is the name as the script gave it, for the message. inside: the name
+// must not lead out of the folder through a link either.
 bool join(fs_system *s, const std::string &folder, const std::string &name, std::string *out,
-          const std::string *shown = nullptr) {
+          const std::string *shown = nullptr, bool inside = false) {
     if (!shown) shown = &name;
     if (folder.empty()) {
         file_abort(s, *shown, "no save folder is set");
         return false;
     }
     char buf[1024];
-    int r = path_join(buf, sizeof buf, folder.c_str(), name.c_str());
+    int r = inside ? path_join_inside(buf, sizeof buf, folder.c_str(), name.c_str())
+                   : path_join(buf, sizeof buf, folder.c_str(), name.c_str());
     if (r != PATH_OK) {
         file_abort(s, *shown, path_error_text(r));
         return false;
@@ -235,7 +239,9 @@ bool join(fs_system *s, const std::string &folder, const std::string &name, std:
     return true;
 }
 
-bool save_path(fs_system *s, const std::string &name, std::string *out) { return join(s, save_folder, name, out); }
+bool save_path(fs_system *s, const std::string &name, std::string *out) {
+    return join(s, save_folder, name, out, nullptr, true);
+}
 
 // Data paths come from the prelude as cwd "/" name with an empty cwd, so the
 // one leading "/" stands for the data folder itself; a name that is still
@@ -261,40 +267,15 @@ bool read_whole(const std::string &path, std::string *text) {
     return ok;
 }
 
-// Writes the text as the whole file: into a temporary of a unique name beside
-// it (never a fixed name, which could be one of the script's own files),
-// flushed to disk, then renamed over it, so a failed write keeps the old
-// file. false with errno set.
+// Writes the text as the whole file, so a failed write keeps the old file.
+// false with errno set.
 bool write_whole(const std::string &path, const std::string &text) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    int e = 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; e = n < 0 ? errno : EIO; break; }
-        done += static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) { ok = false; e = errno; }
-    if (close(fd) != 0 && ok) { ok = false; e = errno; }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) { ok = false; e = errno; }
-    if (!ok) {
-        unlink(tmp.c_str());
-        errno = e;
-    }
-    return ok;
+    return file_whole_save(path.c_str(), text.data(), text.size(), FILE_WHOLE_REFUSE_LINK) == 0;
 }
 
+// All of the text or none of it; false with errno set.
 bool append_whole(const std::string &path, const std::string &text) {
-    FILE *f = std::fopen(path.c_str(), "ab");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int e = errno;
-    if (std::fclose(f) != 0 && ok) { ok = false; e = errno; }
-    errno = e;
-    return ok;
+    return file_whole_append(path.c_str(), text.data(), text.size()) == 0;
 }
 
 // ( s name -- ) writers of the save folder; s stays when the write fails.
@@ -327,9 +308,12 @@ void word_sread(fs_system *s) {
         fs_push_int(s, 0);
         return;
     }
+    // A text ends at its first zero byte: a file holding one could not be seen
+    // whole, so it is refused rather than read cut.
+    if (text.find('\0') != std::string::npos) return file_abort(s, name, "it holds a zero byte, not text");
+    if (text.size() > INT32_MAX) return file_abort(s, name, std::strerror(EFBIG));
     fs_push_string_span(s, text.data(), text.size());
-    const fs_value *v = fs_get_value(s, -1);
-    fs_push_int(s, v->type == FORTH_STRING ? static_cast<int32_t>(std::strlen(v->s)) : 0);
+    fs_push_int(s, static_cast<int32_t>(text.size()));
 }
 
 void word_sexist(fs_system *s) {

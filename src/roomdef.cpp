@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/file.h"
+#include "framework/core/file_whole.h"
 #include "framework/core/rnd.h"
 #include "framework/core/error.h"
 #include "framework/core/util.h"
@@ -308,37 +309,11 @@ void append_room(std::string *out, int slot, const ROOMDEF *r) {
     *out += '\n';
 }
 
-bool write_all(int fd, const char *p, size_t n) {
-    while (n > 0) {
-        ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
-}
-
 // The text into a temporary file beside path, then moved over it.
 bool write_replacing(const std::string &path, const std::string &text) {
-    std::vector<char> temp(path.begin(), path.end());
-    const char suffix[] = ".XXXXXX";
-    temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "file open failed: %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0644) == 0;
-    ok = write_all(fd, text.data(), text.size()) && ok;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = file_rename(temp.data(), path.c_str()) == 0;
-    if (!ok) {
-        std::fprintf(stderr, "room file not written: %s\n", path.c_str());
-        ::unlink(temp.data());
-    }
-    return ok;
+    if (file_whole_save(path.c_str(), text.data(), text.size(), FILE_WHOLE_FOLLOW_LINK) == 0) return true;
+    std::fprintf(stderr, "room file not written: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
 }
 }  // namespace
 
@@ -494,38 +469,75 @@ int roomdef_parse_room(const char *text) {
     }
 }
 
+// Zero bytes would end the parser's text there and drop every room after them:
+// they are read as spaces instead, and said.
+static int parse_whole_text(std::string *text) {
+    size_t zeros = 0, first = text->find('\0');
+    for (size_t i = first; i != std::string::npos; i = text->find('\0', i + 1)) {
+        (*text)[i] = ' ';
+        ++zeros;
+    }
+    if (zeros) console_write("Rooms file: %zu zero bytes read as spaces, the first at byte %zu\n", zeros, first);
+    return roomdef_parse_room(text->c_str());
+}
+
 int roomdef_parse_buffer(const char *data, size_t size) {
     roomdef_free_all();
     std::string text(data ? data : "", data ? size : 0);
-    return roomdef_parse_room(text.c_str());
+    return parse_whole_text(&text);
 }
 
-int roomdef_load_all(const char *name) {
+// The rooms file's whole text, up to its end; nullptr, or why it cannot be used.
+static const char *read_rooms_file(const char *name, std::string *text) {
+    constexpr int64_t ROOMS_FILE_MAX = 64 << 20;  // far above any room table, below any allocation failure
     char path[FILE_PATH_SIZE];
     int joined = path_join(path, sizeof path, "data/", name);
     console_write("Loading rooms from '%s'...\n", joined == PATH_OK ? path : "data/");
-    FILE *f = joined == PATH_OK ? file_open_data_read(path) : nullptr;
-    std::vector<char> text;
-    bool ok = f != nullptr;
-    if (f) {
-        int64_t len = file_length(f);
-        ok = len >= 0;
-        if (ok) {
-            text.resize(static_cast<size_t>(len) + 1);
-            int64_t got = file_read(f, text.data(), len);
-            ok = got >= 0;
-            text[ok ? static_cast<size_t>(got) : 0] = 0;
-        }
-        file_close(f);
+    if (joined != PATH_OK) {
+        console_write("Rooms file name refused: %s\n", path_error_text(joined));
+        return "refused";
     }
-    if (!ok) {
-        if (joined != PATH_OK) console_write("Rooms file name refused: %s\n", path_error_text(joined));
+    FILE *f = file_open_data_read(path);
+    if (!f) return "missing";
+    // A folder opens too (and tells a huge length): only a regular file is a rooms file.
+    struct stat st;
+    int fd = fileno(f);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        file_close(f);
+        console_write("Rooms file '%s' is not a regular file\n", path);
+        return "not a file";
+    }
+    text->clear();
+    char chunk[65536];
+    int64_t got;
+    while ((got = file_read(f, chunk, sizeof chunk)) > 0 && static_cast<int64_t>(text->size()) <= ROOMS_FILE_MAX)
+        text->append(chunk, static_cast<size_t>(got));
+    bool failed = std::ferror(f) != 0;
+    file_close(f);
+    if (static_cast<int64_t>(text->size()) > ROOMS_FILE_MAX) {
+        console_write("Rooms file '%s' is over %lld bytes\n", path, static_cast<long long>(ROOMS_FILE_MAX));
+        return "too big";
+    }
+    if (failed) {
+        console_write("Rooms file '%s' could not be read: %s\n", path, std::strerror(errno));
+        return "unreadable";
+    }
+    return nullptr;
+}
+
+static int load_rooms(const char *name, bool replace) {
+    std::string text;
+    if (read_rooms_file(name, &text)) {
         defer_err_bleep();
         script_abort("Rooms file not found.\n");
         return 0;
     }
-    return roomdef_parse_room(text.data());
+    if (replace) roomdef_free_all();
+    return parse_whole_text(&text);
 }
+
+int roomdef_load_all(const char *name) { return load_rooms(name, false); }
+int roomdef_load_replacing(const char *name) { return load_rooms(name, true); }
 
 int roomdef_save_all(const char *name) {
     char rel[FILE_PATH_SIZE];

@@ -89,6 +89,7 @@ void roomdef_dump_layout(const ROOMDEF *r);  // each row as a blank, its cells a
 
 // --- the room file (names are joined below "data/" of the data folder)
 int roomdef_load_all(const char *name);   // 1, or 0 with "Rooms file not found.\n" through the script abort
+int roomdef_load_replacing(const char *name);  // the same, the old templates freed only once the file is read
 int roomdef_parse_room(const char *text); // adds the text's templates; 1
 int roomdef_save_all(const char *name);   // 1 when the whole file was written and moved into place, else 0
 int roomdef_parse_buffer(const char *data, size_t size);  // the fuzzers' entry: any bytes, from a cleared table

@@ -75,20 +75,11 @@ std::string pop_text(fs_system *sys) {
 
 // --- the rooms file
 
-// The name is checked and the file opened before anything is freed, so a
-// refused name or a missing file leaves the templates as they were.
+// The file is read before anything is freed, so a refused name, a missing
+// file or one that is no regular file leaves the templates as they were.
 void word_load_rooms(fs_system *sys) {
     const std::string name = pop_text(sys);
-    char path[FILE_PATH_SIZE];
-    FILE *f = path_join(path, sizeof path, "data/", name.c_str()) == PATH_OK ? file_open_data_read(path) : nullptr;
-    if (!f) {
-        roomdef_load_all(name.c_str());  // reports the refusal and aborts with its message
-        return;
-    }
-    file_close(f);
-    roomdef_free_all();
-    std::snprintf(session.room_file, sizeof session.room_file, "%s", name.c_str());
-    roomdef_load_all(name.c_str());
+    if (roomdef_load_replacing(name.c_str())) std::snprintf(session.room_file, sizeof session.room_file, "%s", name.c_str());
 }
 void word_add_rooms(fs_system *sys) { roomdef_load_all(pop_text(sys).c_str()); }
 void word_parse_rooms(fs_system *sys) { roomdef_parse_room(pop_text(sys).c_str()); }

@@ -1,12 +1,10 @@
 #include "src/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "framework/core/file_whole.h"
 #include "src/controls.h"
 
 int32_t settings[SETTINGS_WORDS];
@@ -22,17 +20,6 @@ bool float_ok(int word) {
 }
 
 bool zone_ok(int word) { return settings[word] >= 0 && settings[word] <= 99; }
-
-bool write_all(int fd, const void *data, size_t size) {
-    const char *p = static_cast<const char *>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -120,21 +107,12 @@ int settings_read_file(const char *path) {
 
 int settings_write_file(const char *path, int32_t window_w, int32_t window_h) {
     if (!path) return 0;
-    std::string temp = std::string(path) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
     int32_t record[SETTINGS_WORDS];
     std::memcpy(record, settings, sizeof record);
     record[SET_WINDOW_W] = window_w;
     record[SET_WINDOW_H] = window_h;
-    bool ok = write_all(fd, record, sizeof record);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path) == 0;
-    if (!ok) {
-        std::remove(temp.c_str());
-        return 0;
-    }
+    // a linked settings file is replaced where it really lives; the link stays
+    if (file_whole_save(path, record, sizeof record, FILE_WHOLE_FOLLOW_LINK) != 0) return 0;
     settings[SET_WINDOW_W] = window_w;
     settings[SET_WINDOW_H] = window_h;
     return 1;

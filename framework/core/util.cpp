@@ -1,5 +1,7 @@
 #include "framework/core/util.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -75,6 +77,29 @@ int path_join(char *out, size_t out_size, const char *folder, const char *name) 
     return PATH_OK;
 }
 
+int path_join_inside(char *out, size_t out_size, const char *folder, const char *name) {
+    int r = path_join(out, out_size, folder, name);
+    if (r != PATH_OK) return r;
+    // Each prefix ending where a component of the name ends; a missing one ends the
+    // walk, since nothing below it exists to lead anywhere.
+    size_t start = std::strlen(folder ? folder : ""), n = std::strlen(out);
+    for (size_t i = start; i <= n; ++i) {
+        if (i < n && out[i] != '/') continue;
+        if (i == start) continue;
+        char c = out[i];
+        out[i] = 0;
+        struct stat st;
+        int got = lstat(out, &st);
+        out[i] = c;
+        if (got != 0) break;
+        if (S_ISLNK(st.st_mode)) {
+            out[0] = 0;
+            return PATH_ERR_LINK;
+        }
+    }
+    return PATH_OK;
+}
+
 const char *path_error_text(int code) {
     switch (code) {
         case PATH_OK: return "ok";
@@ -84,6 +109,7 @@ const char *path_error_text(int code) {
         case PATH_ERR_BACKSLASH: return "backslashes are not allowed in file names";
         case PATH_ERR_TOO_LONG: return "file name too long";
         case PATH_ERR_EMPTY: return "empty file name";
+        case PATH_ERR_LINK: return "links are not allowed in file names";
         default: return "bad file name";
     }
 }

@@ -41,9 +41,13 @@ enum {
     PATH_ERR_BACKSLASH = -4,  // a '\' anywhere
     PATH_ERR_TOO_LONG = -5,   // result would not fit
     PATH_ERR_EMPTY = -6,      // empty name where one is needed
+    PATH_ERR_LINK = -7,       // a component below the folder is a symbolic link
 };
 // True when name is safe to put below a folder: relative, no "..", no backslash.
 int path_name_check(const char *name);
 // out = folder + name after path_name_check; never writes a cut name. Returns PATH_OK or a PATH_ERR_.
 int path_join(char *out, size_t out_size, const char *folder, const char *name);
+// path_join for names that must stay inside the folder: also refused when a
+// component of the name below the folder is a link (the folder itself may be one).
+int path_join_inside(char *out, size_t out_size, const char *folder, const char *name);
 const char *path_error_text(int code);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/core/error.h"
 #include "framework/core/zov.h"
@@ -49,6 +50,21 @@ bool user_base(char *out) {
     return folder_printf(out, "%s", ".");
 }
 
+// The folder and every missing folder above it.
+void mkdir_all(const char *path) {
+    char part[WRAPPER_FOLDER_SIZE];
+    size_t n = std::strlen(path);
+    if (n >= sizeof part) return;
+    std::memcpy(part, path, n + 1);
+    for (size_t i = 1; i <= n; ++i) {
+        if (part[i] != '/' && part[i] != 0) continue;
+        char c = part[i];
+        part[i] = 0;
+        wrapper_mkdir(part);  // one that is there already fails, which is fine
+        part[i] = c;
+    }
+}
+
 }  // namespace
 
 void init_paths() {
@@ -69,8 +85,8 @@ void init_paths() {
         return;
     }
     // Failures here show up later as failed opens.
-    wrapper_mkdir(top);
-    wrapper_mkdir(save_folder);
+    mkdir_all(top);
+    mkdir_all(save_folder);
     wrapper_mkdir(temp_folder);
     wrapper_mkdir(doc_folder);
 }

@@ -1,8 +1,17 @@
 // Text words, the string buffer, files in a temporary save and data folder,
 // and stack values.
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
+
+#include "framework/core/file_whole.h"
 
 #include "tests/forth/forth_af_host.h"
 
@@ -105,7 +114,7 @@ TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
 }
 
 TEST_F(ForthFiles, FailedWriteKeepsTheOldFile) {
-    // a name of 250 bytes fits; the temporary beside it (7 bytes longer) cannot be made
+    // a name of 250 bytes fits; the temporary beside it (11 bytes longer) cannot be made
     std::string name(250, 'k');
     put(name, "old");
     ASSERT_EQ(get(name), "old");
@@ -123,6 +132,112 @@ TEST_F(ForthFiles, WritesLeaveTheScriptsOtherFilesAlone) {
     EXPECT_EQ(get("f.txt"), "x");
     // nothing but the two files is left in the folder
     EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 2").c_str()), 0);
+}
+
+// Script names stay inside the save folder, links or not; a read-only file
+// stays as it is; a file that is not all text is refused, not read cut.
+TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
+    std::system(("mkdir '" + dir + "/out' && ln -s '" + dir + "/out' '" + dir + "/doc'").c_str());
+    put("out/target.txt", "outside");
+    std::system(("ln -s '" + dir + "/out/target.txt' '" + dir + "/link.txt'").c_str());
+    put("ro.txt", "read only");
+    chmod((dir + "/ro.txt").c_str(), 0444);
+    put("nul.txt", std::string("ab\0cd", 5));
+#define LINK_ERR(n) ERR "handle_file_error [2185] file '" n "', links are not allowed in file names"
+    static const ForthRow rows[] = {
+        {"\"x\" \"link.txt\" $swrite", USER, "s:\"x\"", LINK_ERR("link.txt")},
+        {"\"x\" \"link.txt\" $sappend", USER, "s:\"x\"", LINK_ERR("link.txt")},
+        {"\"link.txt\" $sread", USER, "s:\"link.txt\"", LINK_ERR("link.txt")},
+        {"\"link.txt\" $sexist", USER, "s:\"link.txt\"", LINK_ERR("link.txt")},
+        {"\"x\" \"doc/escaped.txt\" $swrite", USER, "s:\"x\"", LINK_ERR("doc/escaped.txt")},
+        {"\"doc/target.txt\" $sread", USER, "s:\"doc/target.txt\"", LINK_ERR("doc/target.txt")},
+        {"\"x\" \"ro.txt\" $swrite", USER, "s:\"x\"", ERR "handle_file_error [2185] file 'ro.txt', Permission denied"},
+        {"\"x\" \"ro.txt\" $sappend", USER, "s:\"x\"", ERR "handle_file_error [2185] file 'ro.txt', Permission denied"},
+        {"\"ro.txt\" $snew", USER, "s:\"ro.txt\"", ERR "handle_file_error [2185] file 'ro.txt', Permission denied"},
+        {"\"nul.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'nul.txt', it holds a zero byte, not text"},
+        {"\"ro.txt\" $sread", OK, "s:\"read only\" i:9", ""},
+    };
+#undef LINK_ERR
+    run_af_rows(rows);
+    EXPECT_EQ(get("out/target.txt"), "outside");
+    EXPECT_EQ(get("ro.txt"), "read only");
+    EXPECT_EQ(get("nul.txt"), std::string("ab\0cd", 5));
+    EXPECT_EQ(std::system(("test ! -e '" + dir + "/out/escaped.txt'").c_str()), 0);
+    EXPECT_EQ(std::system(("test -L '" + dir + "/link.txt'").c_str()), 0);
+}
+
+TEST_F(ForthFiles, WritesKeepTheFilesModeAndAFailedAppendAddsNothing) {
+    put("f.txt", "old");
+    chmod((dir + "/f.txt").c_str(), 0644);
+    AfHost t;
+    ASSERT_EQ(t.run("\"new\" \"f.txt\" $swrite"), OK);
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/f.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    // a full disk: the file-size limit lets a part of the text in, which is cut off again
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::string big(8192, 'b');
+    int r = t.run(("\"" + big + "\" \"f.txt\" $sappend").c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(r, USER);
+    EXPECT_NE(t.console.find("file 'f.txt', File too large"), std::string::npos) << t.console;
+    EXPECT_EQ(get("f.txt"), "new");
+}
+
+// Processes killed at any moment of a save leave the old text or the new one,
+// never a part; what they leave behind is a temporary the next start removes.
+TEST_F(ForthFiles, KilledSavesLeaveAWholeFileAndTemporariesTheNextStartRemoves) {
+    const std::string a(50000, 'a'), b(50000, 'b');
+    const std::string script = ": w begin \"" + a + "\" \"k.txt\" $swrite \"" + b + "\" \"k.txt\" $swrite again ; w";
+    auto temporaries = [&] {
+        int n = 0;
+        DIR *d = opendir(dir.c_str());
+        while (const dirent *e = d ? readdir(d) : nullptr)
+            if (std::strncmp(e->d_name, "k.txt.tmp-", 10) == 0) ++n;
+        if (d) closedir(d);
+        return n;
+    };
+    unsigned seed = 12345;
+    for (int kill_no = 0; kill_no < 100; ++kill_no) {
+        SCOPED_TRACE(kill_no);
+        const int before = temporaries();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            AfHost t;
+            t.run(script.c_str());
+            _exit(1);  // the loop never ends by itself
+        }
+        // kill once the child is inside a save, a varying number of steps later
+        bool saving = false;
+        while (!saving) {
+            saving = temporaries() > before;
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the writer ended by itself";
+            sched_yield();
+        }
+        seed = seed * 1103515245u + 12345u;
+        for (unsigned k = (seed >> 16) % 2000; k > 0; --k) sched_yield();
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string now = get("k.txt");
+        EXPECT_TRUE(now.empty() || now == a || now == b) << now.size() << " bytes";
+    }
+    EXPECT_GT(temporaries(), 0);  // the kills did land inside saves
+    timespec next_start{};
+    clock_gettime(CLOCK_REALTIME, &next_start);
+    file_whole_remove_strays(dir.c_str(), nullptr, &next_start, 4);
+    EXPECT_EQ(temporaries(), 0);
+    const std::string last = get("k.txt");
+    EXPECT_TRUE(last == a || last == b);
 }
 
 TEST_F(ForthFiles, DataFolderWords) {

@@ -606,7 +606,14 @@ TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
         {"a hash digit changed", MAGIC + l2 + flipped_hash + l40, {2, 40}},
         {"a non-hex digit under a right hash", MAGIC + l2 + non_hex + l40, {2, 40}},
         {"cut inside the last line", text.substr(0, text.size() - 100), {2, 3}},
-        {"a character inserted", MAGIC + "x" + l2 + l3 + l40, {}},
+        {"a character inserted", MAGIC + "x" + l2 + l3 + l40, {3, 40}},  // only its own line is lost
+        {"16 stray bytes between lines", MAGIC + l2 + std::string(16, 's') + "\n" + l3 + l40, {2, 3, 40}},
+        {"16 stray bytes inside a line", MAGIC + l2 + l3.substr(0, 700) + std::string(16, 's') + l3.substr(700) + l40,
+         {2, 40}},
+        {"a line feed inside a line", MAGIC + l2 + l3.substr(0, 700) + "\n" + l3.substr(700) + l40, {2, 40}},
+        {"blank lines and a long junk line between", MAGIC + "\n\n" + l2 + std::string(5000, 'j') + "\n" + l3 + "\n" + l40,
+         {2, 3, 40}},
+        {"no line feed at the end", text.substr(0, text.size() - 1), {2, 3}},
         {"a wrong first line", "KV2T-CUSTCHARS-2\n" + l2 + l3 + l40, {}},
         {"only part of the first line", MAGIC.substr(0, 5), {}},
         {"empty", "", {}},
@@ -649,6 +656,48 @@ TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
         EXPECT_STREQ(custom(1)->name, "EDIT");
         EXPECT_EQ(game_characters, game.characters);
     }
+}
+
+// A zero byte makes $sread refuse the file: nothing loads, and the file is
+// kept until it reads again rather than overwritten by the next save.
+TEST_F(SlotFile, AFileWithAZeroByteIsKeptNotOverwritten) {
+    const std::string damaged = text.substr(0, text.size() / 3) + std::string(1, '\0') + text.substr(text.size() / 3 + 1);
+    SaveFolder::write(damaged);
+    charmake_clear_chars();
+    script_clear_err_state();
+    load();
+    EXPECT_NE(script_get_err_state(), 0);
+    EXPECT_TRUE(used_slot_ids().empty());
+    put(5, "NEW");
+    EXPECT_EQ(script_do("custchars-save"), 0);
+    EXPECT_EQ(SaveFolder::read(), damaged);
+
+    SaveFolder::write(text);  // mended by hand: it loads, and saves go to it again
+    load();
+    EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3, 40}));
+    put(5, "NEW");
+    EXPECT_EQ(script_do("custchars-save"), 0);
+    EXPECT_NE(SaveFolder::read(), text);
+    charmake_clear_chars();
+    script_clear_err_state();
+}
+
+// However big the file, the reader looks at no more than the slots' worth of
+// lines: a huge file loads what its head holds and start-up goes on.
+TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
+    const std::string l2 = line_for(2, ana), l3 = line_for(3, ben);
+    std::string huge = MAGIC + l2 + l3;
+    huge.append(16u << 20, 'j');
+    huge += "\n" + line_for(40, cy);  // past any bound on what is read
+    SaveFolder::write(huge);
+    load();
+    EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3}));
+    std::string repeated = MAGIC;
+    while (repeated.size() < (16u << 20)) repeated += l2;
+    SaveFolder::write(repeated);
+    load();
+    EXPECT_EQ(used_slot_ids(), (std::set<int>{2}));
+    charmake_clear_chars();
 }
 
 }  // namespace

@@ -460,6 +460,13 @@ TEST_F(EditBuilding, AFailedSaveKeepsTheOldFile) {
     EXPECT_STREQ(edit_building_message(), "SAVE FAILED");
     EXPECT_EQ(saved(), before);
 
+    // read-only: refused by its mode, even where the process could write it (as root)
+    fs::permissions(name, fs::perms(0444));
+    EXPECT_EQ(edit_building_save(), 0);
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(fs::status(name).permissions(), fs::perms(0444));
+    fs::permissions(name, fs::perms(0644));
+
     const std::string missing = sub + "/no/such/btestate.data";
     edit_building_set_state_file(missing.c_str());
     EXPECT_EQ(edit_building_save(), 0);

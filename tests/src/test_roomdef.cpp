@@ -414,6 +414,55 @@ TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
     EXPECT_EQ(layout_of(roomdef_get(1)), "1");
 }
 
+// A zero byte does not end the file: the rooms after it are read, and said.
+TEST_F(RoomFile, AZeroByteKeepsTheRoomsAfterIt) {
+    std::string text;
+    for (int i = 1; i <= 8; ++i)
+        text += "\n:map " + std::to_string(i) + " \n:tags room r" + std::to_string(i) +
+                "  \n:size 3 1 \n:off 0 0 \n:tiles \n111\n";
+    const size_t at = text.find(":map 3");
+    text.insert(at, std::string(1, '\0'));
+    std::ofstream(dir / "rooms.txt", std::ios::binary) << text;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(roomdef_load_all(name("rooms.txt").c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(layout_of(roomdef_get(i)), "111") << i;
+    EXPECT_NE(console_captured().find("Rooms file: 1 zero bytes read as spaces, the first at byte " + std::to_string(at)),
+              std::string::npos)
+        << console_captured();
+    ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1);
+    text.erase(at, 1);
+    EXPECT_EQ(slurp(dir / "rooms.txt"), text);  // the editor's save keeps every room
+}
+
+// Only a regular file is a rooms file; a linked one is saved where it lives;
+// a read-only one is not replaced, even by a process that could write it.
+TEST_F(RoomFile, FoldersLinksAndReadOnlyFiles) {
+    parse(":map 1 :size 1 1 :tiles 1");
+    report_kit_reset();
+    EXPECT_EQ(roomdef_load_all(sub.c_str()), 0);
+    EXPECT_EQ(roomdef_load_all(""), 0);
+    EXPECT_NE(console_captured().find("Rooms file 'data/" + sub + "' is not a regular file\n"), std::string::npos);
+    EXPECT_EQ(layout_of(roomdef_get(1)), "1");
+
+    fs::create_directory(dir / "real");
+    std::ofstream(dir / "real" / "rooms.txt") << "old";
+    fs::permissions(dir / "real" / "rooms.txt", fs::perms(0640));
+    fs::create_symlink(fs::absolute(dir / "real" / "rooms.txt"), dir / "link.txt");
+    ASSERT_EQ(roomdef_save_all(name("link.txt").c_str()), 1);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(slurp(dir / "real" / "rooms.txt"), "\n:map 1 \n:tags  \n:size 1 1 \n:off 0 0 \n:tiles \n1\n");
+    EXPECT_EQ(fs::status(dir / "real" / "rooms.txt").permissions(), fs::perms(0640));
+
+    std::ofstream(dir / "ro.txt") << "old";
+    fs::permissions(dir / "ro.txt", fs::perms(0444));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(roomdef_save_all(name("ro.txt").c_str()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("room file not written"), std::string::npos);
+    EXPECT_EQ(slurp(dir / "ro.txt"), "old");
+    EXPECT_EQ(fs::status(dir / "ro.txt").permissions(), fs::perms(0444));
+}
+
 // One edge case: a layout, then the blocked bits it gives.
 struct EdgeRow {
     const char *what;

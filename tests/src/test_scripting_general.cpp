@@ -199,7 +199,10 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
     int before = 0;
     for (int i = 0; i < ROOMDEF_MAX; ++i) before += roomdef_get(i)->layout != nullptr;
     const std::string name = session.room_file;  // the boot's room file
-    for (const char *text : {"\"../x\" $load-rooms", "\"no-such-rooms.txt\" $load-rooms", "\"../x\" $add-rooms"}) {
+    // a folder opens as a file does, with a huge length: only a regular file is read
+    for (const char *text : {"\"../x\" $load-rooms", "\"no-such-rooms.txt\" $load-rooms", "\"../x\" $add-rooms",
+                             "\"\" $add-rooms", "\".\" $add-rooms", "\"\" $load-rooms", "4 stack $add-rooms",
+                             "\"../data\" $load-rooms"}) {
         SCOPED_TRACE(text);
         const size_t at = console().size();
         EXPECT_EQ(script_do(text), FS_ERR_USER);
@@ -208,7 +211,10 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
         for (int i = 0; i < ROOMDEF_MAX; ++i) after += roomdef_get(i)->layout != nullptr;
         EXPECT_EQ(after, before);
         EXPECT_EQ(std::memcmp(kept.data(), roomdef_get(0), kept.size()), 0);
+        EXPECT_EQ(script_do("1 2 + drop"), 0);  // the system runs on
     }
+    EXPECT_NE(console().find("Rooms file 'data/' is not a regular file\n"), std::string::npos);
+    EXPECT_NE(console().find("Rooms file 'data/.' is not a regular file\n"), std::string::npos);
     EXPECT_EQ(session.room_file, name);
 }
 

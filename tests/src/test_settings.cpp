@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,10 +29,8 @@ protected:
         path = settings_file_path();
     }
     void TearDown() override {
-        std::remove(path.c_str());
-        std::remove((path + ".tmp").c_str());
-        rmdir((path + ".tmp").c_str());
-        rmdir(dir.c_str());
+        std::error_code e;
+        std::filesystem::remove_all(dir, e);
         settings_set_folder(nullptr);
     }
     void write_bytes(const std::vector<int32_t> &words, size_t bytes) {
@@ -205,9 +206,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile) {
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(saved, 0);
 
-    // The temporary cannot be made.
-    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
-    EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 0);
+    // No temporary can be made where the folder is missing.
     EXPECT_EQ(settings_write_file(nullptr, 1024, 768), 0);
     EXPECT_EQ(settings_write_file((dir + "/no/such/folder/x.data").c_str(), 1, 1), 0);
 
@@ -216,6 +215,40 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(settings[SET_MUSIC_VOLUME], 33);
     EXPECT_EQ(settings[SET_WINDOW_W], 640);
     EXPECT_EQ(settings[SET_WINDOW_H], 480);
+}
+
+std::string file_text(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A link where a fixed temporary name would be is left alone; a linked
+// settings file is written where it lives; a read-only one is not replaced.
+TEST_F(SettingsFile, LinksAndReadOnlyFiles) {
+    const std::string elsewhere = dir + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    std::ofstream(elsewhere + "/t2") << "not settings";
+    ASSERT_EQ(symlink((elsewhere + "/t2").c_str(), (path + ".tmp").c_str()), 0);
+    settings_defaults();
+    ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+    EXPECT_EQ(file_text(elsewhere + "/t2"), "not settings");
+
+    std::filesystem::rename(path, elsewhere + "/real.data");
+    ASSERT_EQ(symlink((elsewhere + "/real.data").c_str(), path.c_str()), 0);
+    ASSERT_EQ(settings_write_file(path.c_str(), 800, 600), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    ASSERT_EQ(settings_read_file((elsewhere + "/real.data").c_str()), SETTINGS_FILE_TAKEN);
+    EXPECT_EQ(settings[SET_WINDOW_W], 800);
+
+    // refused by the mode even where the process could write it (as root)
+    ASSERT_EQ(chmod((elsewhere + "/real.data").c_str(), 0444), 0);
+    const std::string before = file_text(path);
+    EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 0);
+    EXPECT_EQ(file_text(path), before);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(settings[SET_WINDOW_W], 800);
 }
 
 TEST(Controls, PadRotation) {

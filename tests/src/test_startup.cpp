@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -233,6 +235,29 @@ TEST_F(Startup, StepsRunInOrderWithTheirClears) {
     // Popping the empty stack goes to the title, not to the splash left at the bottom.
     main_state_pop();
     EXPECT_EQ(state_current(), &main_state_reenter);
+}
+
+// Saves cut short by a dead process leave temporaries; the next start removes
+// those older than itself, in the per-user folder and beside the room file.
+TEST_F(Startup, StrayTemporariesOfEarlierRunsAreRemoved) {
+    const fs::path save = fs::path(appdata) / ".quelbrisk" / "KV2T";
+    fs::create_directories(save / "doc");
+    char own[8];  // six letters of this run's own, as tests may run side by side
+    std::snprintf(own, sizeof own, "%06d", static_cast<int>(::getpid() % 1000000));
+    const fs::path stray[] = {save / "settings_v4.data.tmp-a1B2c3", save / "doc" / "notes.txt.tmp-QQQQQQ",
+                              fs::path("data") / (std::string("roomdefs.txt.tmp-") + own)};
+    const fs::path kept[] = {save / "custchars.txt", save / "custchars.txt.tmp", save / "newer.txt.tmp-zzzzzz"};
+    for (const fs::path &p : stray) std::ofstream(p) << "half";
+    for (const fs::path &p : kept) std::ofstream(p) << "keep";
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::path &p : stray) fs::last_write_time(p, now - std::chrono::hours(1));
+    fs::last_write_time(save / "newer.txt.tmp-zzzzzz", now + std::chrono::hours(1));  // another copy, still saving
+    testing::internal::CaptureStdout();
+    app_state_init();
+    testing::internal::GetCapturedStdout();
+    for (const fs::path &p : stray) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path &p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    for (const fs::path &p : stray) fs::remove(p);
 }
 
 TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {

@@ -100,6 +100,19 @@ TEST_F(Files, FallbackBases) {
     ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
 
+// Nothing would be saved if the folder's missing parents were not made too.
+TEST_F(Files, AMissingPerUserBaseIsMadeWithItsParents) {
+    const std::string base = root + "/not/yet/there";
+    setenv("APPDATA", base.c_str(), 1);
+    wrapper_file_reset_paths();
+    EXPECT_EQ(std::string(wrapper_file_save_path()), base + "/.quelbrisk/KV2T/");
+    EXPECT_TRUE(is_dir(base + "/.quelbrisk/KV2T/temp/"));
+    EXPECT_TRUE(is_dir(base + "/.quelbrisk/KV2T/doc/"));
+    FILE *f = file_open_save_write("a.txt");
+    EXPECT_NE(f, nullptr);
+    file_close(f);
+}
+
 TEST_F(Files, EmptyAppNameLeavesOutItsFolder) {
     zov_set_app_name("");
     EXPECT_EQ(std::string(wrapper_file_save_path()), root + "/.quelbrisk/");

@@ -1,0 +1,189 @@
+#include "framework/core/file_whole.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char TEMP_MARK[] = ".tmp-";
+constexpr size_t TEMP_MARK_LEN = sizeof TEMP_MARK - 1;
+constexpr size_t TEMP_LETTERS = 6;  // what mkostemp fills in
+
+timespec now_real() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+const timespec process_start = now_real();  // set while the program loads
+
+// Our own check as well as the system's: a privileged process may write
+// anything, but a file made read-only still is not ours to replace.
+bool read_only(const struct stat &st, const char *path) {
+    if ((st.st_mode & 0222) == 0) return true;
+    if (st.st_uid == geteuid() && !(st.st_mode & S_IWUSR)) return true;
+    return access(path, W_OK) != 0;
+}
+
+bool write_fd(int fd, const void *data, size_t size, int *err) {
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *err = n < 0 ? errno : EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A rename lasts only once the folder holding the name is on disk too.
+void sync_folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // the new file is in place either way
+    ::close(fd);
+}
+
+int fail(int err) {
+    errno = err;
+    return -1;
+}
+
+bool is_temp_name(const char *entry, const char *name) {
+    size_t n = std::strlen(entry);
+    if (n <= TEMP_MARK_LEN + TEMP_LETTERS) return false;
+    size_t base = n - TEMP_MARK_LEN - TEMP_LETTERS;
+    if (std::memcmp(entry + base, TEMP_MARK, TEMP_MARK_LEN) != 0) return false;
+    for (size_t i = n - TEMP_LETTERS; i < n; ++i) {
+        char c = entry[i];
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return !name || (std::strlen(name) == base && std::memcmp(entry, name, base) == 0);
+}
+
+bool older(const timespec &t, const timespec &before) {
+    return t.tv_sec < before.tv_sec || (t.tv_sec == before.tv_sec && t.tv_nsec < before.tv_nsec);
+}
+
+}  // namespace
+
+int file_whole_save(const char *path, const void *data, size_t size, int flags) {
+    if (!path || !*path || (!data && size)) return fail(EINVAL);
+    std::string real = path;
+    struct stat st;
+    bool old = ::lstat(path, &st) == 0;
+    if (!old && errno != ENOENT) return -1;
+    if (old && S_ISLNK(st.st_mode)) {
+        if (flags & FILE_WHOLE_REFUSE_LINK) return fail(ELOOP);
+        char *r = ::realpath(path, nullptr);  // a dangling link fails here: no file to replace
+        if (!r) return -1;
+        real = r;
+        std::free(r);
+        if (::stat(real.c_str(), &st) != 0) return -1;
+    }
+    if (old && !S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (old && read_only(st, real.c_str())) return fail(EACCES);
+
+    std::string temp = real + TEMP_MARK + std::string(TEMP_LETTERS, 'X');
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL: nothing already there is opened, a link neither
+    if (fd < 0) return -1;
+    int err = 0;
+    bool ok = write_fd(fd, data, size, &err);
+    if (ok && ::fchmod(fd, old ? st.st_mode & 07777 : 0644) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), real.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return fail(err);
+    }
+    sync_folder_of(real);
+    return 0;
+}
+
+int file_whole_append(const char *path, const void *data, size_t size) {
+    if (!path || !*path || (!data && size)) return fail(EINVAL);
+    // O_NONBLOCK: a FIFO under the name must not hang the open; its type is refused below
+    const int how = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    bool made = false;
+    int fd = ::open(path, how);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path, how | O_CREAT | O_EXCL, 0644);
+        made = fd >= 0;
+    }
+    if (fd < 0) return -1;
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (!made && read_only(st, path)) err = EACCES;
+    if (err) {
+        ::close(fd);
+        return fail(err);
+    }
+    bool ok = write_fd(fd, data, size, &err);
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok && ::ftruncate(fd, st.st_size) == 0) ::fsync(fd);  // back to the old text only
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        if (made) ::unlink(path);
+        return fail(err);
+    }
+    return 0;
+}
+
+int file_whole_remove_strays(const char *folder, const char *name, const struct timespec *before, int depth) {
+    if (!folder || !*folder || !before) return 0;
+    DIR *d = ::opendir(folder);
+    if (!d) return 0;
+    std::string base = folder;
+    if (base.back() != '/') base += '/';
+    int removed = 0;
+    while (const dirent *e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        if (::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > 0) removed += file_whole_remove_strays((base + e->d_name).c_str(), name, before, depth - 1);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || !is_temp_name(e->d_name, name)) continue;
+        if (!older(st.st_mtim, *before)) continue;  // perhaps the save of another running copy
+        if (::unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
+const struct timespec *file_whole_process_start() { return &process_start; }

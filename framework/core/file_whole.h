@@ -1,0 +1,30 @@
+// Files written whole: every writer of a file we own goes through here, so a
+// save either leaves the whole new file or the whole old one. No SDL: the
+// script system links this too.
+// A temporary beside the real file is named "<name>.tmp-" plus six letters or digits.
+#pragma once
+#include <cstddef>
+#include <ctime>
+
+enum { FILE_WHOLE_FOLLOW_LINK = 0, FILE_WHOLE_REFUSE_LINK = 1 };
+
+// --- writing
+// Replaces the file at path by the bytes: a new temporary (never a fixed name, never
+// through a link) in the real file's folder, written, flushed to disk, given the old
+// file's mode, renamed over it, the folder flushed. A link is followed to its real
+// file (the link stays) unless refused (ELOOP); a read-only old file is refused
+// (EACCES), not replaced. 0, or -1 with errno set: the old file is then untouched
+// and no temporary is left.
+int file_whole_save(const char *path, const void *data, size_t size, int flags);
+// Adds the bytes at the end of the file (made when missing), all or nothing: after a
+// failed write the file is cut back to its old length. A link or a read-only file is
+// refused as above. 0, or -1 with errno set.
+int file_whole_append(const char *path, const void *data, size_t size);
+
+// --- after a crash
+// Removes the temporaries a process that died during a save left: files of the
+// pattern in folder (and up to depth folders below it) that are ours and were last
+// written before `before`. name null: any name's; else only name's own. Answers how
+// many went.
+int file_whole_remove_strays(const char *folder, const char *name, const struct timespec *before, int depth);
+const struct timespec *file_whole_process_start();  // when this process started
