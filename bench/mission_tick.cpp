@@ -12,39 +12,13 @@
 
 namespace {
 
-int32_t move_and_touch(THING *t, int32_t code, int32_t) {
-    if (code != THING_ACTION_TICK) return 0;
-    thing_update_map_position(t);
-    foreach_active_thing_near_self(t, thing_handle_overlap, t);
-    // Keep the crowd moving without letting it scatter.
-    t->vel.x = t->vel.x * 0.9f + frnd(-0.1f, 0.1f);
-    t->vel.y = t->vel.y * 0.9f + frnd(-0.1f, 0.1f);
-    return 0;
-}
-
 void mission_scene() {
     game_reset();
     game_fx_reset();
     game_tick_reset();
     lighting_reset();
     particles_init();
-    bench_scene::build_city(40, 23, 0xC17u);
-    bench_scene::populate(0x5EEDu);
-    for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_and_touch);
-    game.mode = GAME_MODE_MISSION;
-    game.map_count = 1;
-    game.curmapview = 0;
-    game.clock = 28800;
-    game.mission.zombie_basespawn = 3;
-    game.mission.zombie_nightspawn = 20;
-    for (int32_t &w : game.mission.edge_spawn) w = 1;
-    tint_default();
-    timelight_default();
-    for (int id = 1; id <= THING_ID_MAX; ++id)
-        if (things[id].id && things[id].typeid_ == THING_HUMAN) {
-            game.players[0] = &things[id];
-            break;
-        }
+    bench_scene::mission_world();
 }
 
 // The things' pass alone: buckets, occupancy, counters and the type ticks.

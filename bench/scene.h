@@ -9,6 +9,8 @@
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/util.h"
+#include "src/game.h"
+#include "src/lighting.h"
 #include "src/map.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
@@ -105,6 +107,40 @@ inline void rebuild_buckets() {
         t->bucket_next = head->bucket_head;
         head->bucket_head = t->id;
     }
+}
+
+// The stand-in actor: moves, pushes and drifts at random.
+inline int32_t move_and_touch(THING *t, int32_t code, int32_t) {
+    if (code != THING_ACTION_TICK) return 0;
+    thing_update_map_position(t);
+    foreach_active_thing_near_self(t, thing_handle_overlap, t);
+    // Keep the crowd moving without letting it scatter.
+    t->vel.x = t->vel.x * 0.9f + frnd(-0.1f, 0.1f);
+    t->vel.y = t->vel.y * 0.9f + frnd(-0.1f, 0.1f);
+    return 0;
+}
+
+// The mission the tick benchmarks and the crowd digest share: the city and
+// its crowd, the stand-in actor for every type, a morning mission with the
+// edges spawning, player 0 the first human.
+inline void mission_world() {
+    build_city(40, 23, 0xC17u);
+    populate(0x5EEDu);
+    for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_and_touch);
+    game.mode = GAME_MODE_MISSION;
+    game.map_count = 1;
+    game.curmapview = 0;
+    game.clock = 28800;
+    game.mission.zombie_basespawn = 3;
+    game.mission.zombie_nightspawn = 20;
+    for (int32_t &w : game.mission.edge_spawn) w = 1;
+    tint_default();
+    timelight_default();
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].typeid_ == THING_HUMAN) {
+            game.players[0] = &things[id];
+            break;
+        }
 }
 
 }  // namespace bench_scene
