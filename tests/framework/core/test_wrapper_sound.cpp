@@ -192,6 +192,7 @@ struct StreamTest : ::testing::Test {
 };
 
 TEST_F(StreamTest, AudioThreadRunsTheBeat) {
+    zov_set_logic_rate(60);  // the beat follows the loop's rate, whatever an earlier test set
     zov_settings.postprocess_callback = post_hook;
     EXPECT_EQ(zov_init_audio_stream(0, 0), 1);
     EXPECT_EQ(wrapper_sound_init(0, 0), 2);  // already open: nothing changes
