@@ -56,17 +56,8 @@ void run(const std::string &text) {
 
 class Trip : public testing::Test {
 protected:
+    // Every module is already reset before each test (the kit's listener).
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        chara_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
         std::memset(&game, 0, sizeof game);
         game.mode = GAME_MODE_ROAD;
         session.blurb_speed = 15;
