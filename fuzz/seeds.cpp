@@ -3,7 +3,9 @@
 // ones, tiny hand-made WAV headers, and every generated sheet small enough
 // to fuzz quickly, each behind the byte that picks its row. Last, from the
 // data tree, a call of each word the sample scripts boot (OUT/vocab/) and
-// the names as a dictionary (OUT/vocab.dict).
+// the names as a dictionary (OUT/vocab.dict); the name lists and the room
+// file as they are, and a slots file of a few rolled characters, whole and
+// as records.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/wrapper_file.h"
 #include "fuzz/fuzz_entries.h"
+#include "src/character.h"
+#include "src/charmake.h"
+#include "src/custom_chars.h"
 #include "src/graphics.h"
+#include "src/scripting.h"
 #include "src/settings.h"
 
 namespace {
@@ -63,9 +70,13 @@ int main(int argc, char **argv) {
         return 2;
     }
     fs::path out = argv[1], data = argv[2];
-    for (const char *h : {"settings", "wav", "sheet", "roomfile", "btestate"}) fs::create_directories(out / h);
+    for (const char *h : {"settings", "wav", "sheet", "roomfile", "btestate", "names", "custchars", "roomplot"})
+        fs::create_directories(out / h);
     std::error_code ec;
-    fs::copy_file(data / "data" / "roomdefs.txt", out / "roomfile" / "roomdefs.txt", fs::copy_options::overwrite_existing, ec);
+    for (const char *h : {"roomfile", "roomplot"})
+        fs::copy_file(data / "data" / "roomdefs.txt", out / h / "roomdefs.txt", fs::copy_options::overwrite_existing, ec);
+    for (const char *n : {"mnames.txt", "fnames.txt"})
+        fs::copy_file(data / "data" / n, out / "names" / n, fs::copy_options::overwrite_existing, ec);
 
     settings_defaults();
     std::vector<uint8_t> s(reinterpret_cast<const uint8_t *>(settings), reinterpret_cast<const uint8_t *>(settings) + SETTINGS_BYTES);
@@ -117,5 +128,22 @@ int main(int argc, char **argv) {
     const std::string vocab = fs::absolute(out / "vocab").string();
     if (chdir(data.c_str()) != 0) return 1;
     std::printf("fuzz_seeds: %d vocab seeds\n", fuzz_vocab_write_seeds(vocab.c_str()));
+
+    fuzz_boot_game();
+    std::vector<uint8_t> records{1};
+    for (int id = CUSTOM_SLOT_FIRST; id < CUSTOM_SLOT_FIRST + 4; ++id) {
+        charmake_roll_a_char(id);
+        CHARACTER *c = chara_get_custom(id);
+        std::snprintf(c->name, sizeof c->name, "Seed %d", id);  // no name lists here: a slot without a name is empty
+        validate_body(id);
+        records.push_back(static_cast<uint8_t>(id - CUSTOM_SLOT_FIRST));
+        records.insert(records.end(), reinterpret_cast<const uint8_t *>(c), reinterpret_cast<const uint8_t *>(c + 1));
+    }
+    put(out / "custchars" / "records", records);
+    script_do("custchars-save");
+    std::vector<uint8_t> file = read_file(fs::path(wrapper_file_save_path()) / "custchars.txt");
+    file.insert(file.begin(), 0);
+    put(out / "custchars" / "file", file);
+    fuzz_clear_save_folder();
     return 0;
 }

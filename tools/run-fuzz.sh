@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$here/build-fuzz}
 seconds=${FUZZ_SECONDS:-1800}
 jobs=${FUZZ_JOBS:-3}
-harnesses=${FUZZ_HARNESSES:-script settings wav sheet roomfile btestate vocab}
+harnesses=${FUZZ_HARNESSES:-script settings wav sheet roomfile btestate vocab names custchars roomplot}
 cores=${BUILD_JOBS:-3}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV2T_FUZZ=ON -DKV2T_BENCH=OFF >/dev/null
@@ -43,9 +43,10 @@ export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_one() {
     local h=$1 work=$build/fuzz-corpus/$1 crashes=$here/fuzz/corpus/$1
-    local dict=()
+    local dict=() d=$1
     mkdir -p "$work" "$crashes"
-    [ -f "$here/fuzz/$h.dict" ] && dict=(-dict="$here/fuzz/$h.dict")
+    [ "$h" = roomplot ] && d=roomfile  # the same file format
+    [ -f "$here/fuzz/$d.dict" ] && dict=(-dict="$here/fuzz/$d.dict")
     [ -f "$seeds/$h.dict" ] && dict=(-dict="$seeds/$h.dict")
     echo "fuzz_$h: ${seconds}s, log in $build/fuzz-$h.log"
     # The game's host boots the sample scripts from the data tree, its working directory.
