@@ -251,19 +251,22 @@ bool data_path(fs_system *s, const std::string &name, std::string *out) {
     return join(s, data_folder, name.substr(skip), out, &name);
 }
 
-// Whole regular file into text; false with errno set when it cannot be read.
-bool read_whole(const std::string &path, std::string *text) {
+// Whole regular file into text; false with errno set when it cannot be read,
+// EFBIG when it holds more than max bytes (nothing past max is read).
+bool read_whole(const std::string &path, std::string *text, size_t max = SIZE_MAX) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode)) { errno = EISDIR; return false; }
+    if (static_cast<uintmax_t>(st.st_size) > max) { errno = EFBIG; return false; }
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     text->clear();
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text->size() <= max) text->append(buf, n);
     bool ok = !std::ferror(f);
     std::fclose(f);
+    if (ok && text->size() > max) { errno = EFBIG; return false; }  // it grew while read
     return ok;
 }
 
@@ -304,14 +307,19 @@ void word_sread(fs_system *s) {
     std::string name = fs_get_str(s, -1), path, text;
     if (!save_path(s, name, &path)) return;
     fs_pop(s);
-    if (!read_whole(path, &text) || text.empty()) {
+    // Its length is pushed as a 32-bit count: a longer file is refused before it is read.
+    if (!read_whole(path, &text, INT32_MAX)) {
+        if (errno == EFBIG) return file_abort(s, name, std::strerror(EFBIG));
+        fs_push_int(s, 0);
+        return;
+    }
+    if (text.empty()) {
         fs_push_int(s, 0);
         return;
     }
     // A text ends at its first zero byte: a file holding one could not be seen
     // whole, so it is refused rather than read cut.
     if (text.find('\0') != std::string::npos) return file_abort(s, name, "it holds a zero byte, not text");
-    if (text.size() > INT32_MAX) return file_abort(s, name, std::strerror(EFBIG));
     fs_push_string_span(s, text.data(), text.size());
     fs_push_int(s, static_cast<int32_t>(text.size()));
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -135,7 +136,8 @@ TEST_F(ForthFiles, WritesLeaveTheScriptsOtherFilesAlone) {
 }
 
 // Script names stay inside the save folder, links or not; a read-only file
-// stays as it is; a file that is not all text is refused, not read cut.
+// stays as it is; a file that is not all text is refused, not read cut, and
+// one longer than its count can tell is refused before it is read.
 TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
     std::system(("mkdir '" + dir + "/out' && ln -s '" + dir + "/out' '" + dir + "/doc'").c_str());
     put("out/target.txt", "outside");
@@ -143,6 +145,8 @@ TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
     put("ro.txt", "read only");
     chmod((dir + "/ro.txt").c_str(), 0444);
     put("nul.txt", std::string("ab\0cd", 5));
+    put("huge.txt", "");
+    ASSERT_EQ(truncate((dir + "/huge.txt").c_str(), off_t{INT32_MAX} + 1), 0);  // sparse: no disk used
 #define LINK_ERR(n) ERR "handle_file_error [2185] file '" n "', links are not allowed in file names"
     static const ForthRow rows[] = {
         {"\"x\" \"link.txt\" $swrite", USER, "s:\"x\"", LINK_ERR("link.txt")},
@@ -155,6 +159,7 @@ TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
         {"\"x\" \"ro.txt\" $sappend", USER, "s:\"x\"", ERR "handle_file_error [2185] file 'ro.txt', Permission denied"},
         {"\"ro.txt\" $snew", USER, "s:\"ro.txt\"", ERR "handle_file_error [2185] file 'ro.txt', Permission denied"},
         {"\"nul.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'nul.txt', it holds a zero byte, not text"},
+        {"\"huge.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'huge.txt', File too large"},
         {"\"ro.txt\" $sread", OK, "s:\"read only\" i:9", ""},
     };
 #undef LINK_ERR
