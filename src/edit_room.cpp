@@ -141,7 +141,8 @@ void import_room_to_edit(int id) {
     } else {
         int ox = r->offx, oy = r->offy;
         const int w = std::max(r->w, 0), h = std::max(r->h, 0);
-        if (r->layout && (ox < 0 || oy < 0 || ox + w > EDIT_W || oy + h > EDIT_H)) {
+        // Compared as ox > EDIT_W - w: a file's offset near the int limit would overflow ox + w.
+        if (r->layout && (ox < 0 || oy < 0 || ox > EDIT_W - w || oy > EDIT_H - h)) {
             // An offset the grid cannot hold: at (0, 0) when the room fits, else cut.
             ox = oy = 0;
             if (w > EDIT_W || h > EDIT_H) import_cut_ = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -89,7 +90,9 @@ TEST_F(EditRoom, ImportPlacesAtTheOffsetAndMendsOnesThatDoNotFit) {
     EXPECT_EQ(grid[39][79], 8);
     EXPECT_EQ(edit_import_cut(), 0);
 
-    struct { int offx, offy, w; int cut; } cases[] = {{-3, 0, 3, 0}, {0, -1, 3, 0}, {78, 0, 3, 0}, {0, 40, 3, 0}, {0, 0, 100, 1}};
+    struct { int offx, offy, w; int cut; } cases[] = {{-3, 0, 3, 0},      {0, -1, 3, 0},      {78, 0, 3, 0},
+                                                      {0, 40, 3, 0},      {0, 0, 100, 1},     {INT32_MAX, 0, 3, 0},
+                                                      {0, INT32_MAX, 3, 0}, {INT32_MIN, 0, 3, 0}};
     for (auto c : cases) {
         std::string row(static_cast<size_t>(c.w), '2');
         room(2, "b ", row.c_str(), c.offx, c.offy);
