@@ -699,12 +699,16 @@ struct ImageText {
     int narrow;       // text width beside the image
 };
 
+// Measured in the caption's own units: a squeeze set after initialisation
+// draws the caption smaller, so more of the text fits on each line.
 ImageText image_text_of(const BUTTON *b) {
+    const double sx = b->squeeze_x > 0 && b->squeeze_x < 1 ? b->squeeze_x : 1.0;
+    const double sy = b->squeeze_y > 0 && b->squeeze_y < 1 ? b->squeeze_y : 1.0;
     const double gs = gscale();
     ImageText t;
     t.lh = glyph_h(&font6x8, 'X') + 1;
-    t.q = sat_i32(b->hit_hh / gs - b->margin_y);
-    t.tw = sat_i32(b->w / gs - 2 * b->margin_x);
+    t.q = sat_i32(b->hit_hh / (gs * sy) - b->margin_y);
+    t.tw = sat_i32(b->w / (gs * sx) - 2 * b->margin_x);
     t.image = b->data != nullptr;
     t.narrow = t.image ? sat_i32(t.tw - b->image_w - b->margin_x / 2) : t.tw;
     return t;

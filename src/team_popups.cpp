@@ -502,11 +502,12 @@ static void team_char_equip_layout_ex(int locked) {
         button_set_h(w, w->h * 2 / 3);
     }
     button_set_layout(6, 1);
-    BUTTON *anchor = button_ex(3, 0, 0, "", main_btn_default);
+    // The anchor keeps the default framed backing: a label's black panel that
+    // the trunk grid and the description stand on.
+    BUTTON *anchor = button_ex(3, 0, 0, "", nullptr);
     if (anchor) {
         anchor->no_click = 1;
         anchor->no_click_through = 0;  // clicks pass to the buttons beneath
-        anchor->backing = 0;
         button_set_w(anchor, anchor->w * 5);
     }
     button_set_layout(6.25f, 4.25f);

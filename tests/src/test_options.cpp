@@ -1,6 +1,7 @@
 // The settings screen and the remap screens, driven in a real window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -138,6 +139,34 @@ TEST_F(OptionsScreen, LongCaptionsAreFittedInsideTheWindow) {
     const BUTTON *soft = by_text("Fullscreen SOFT");
     EXPECT_LT(soft->squeeze_x, 1.0f);
     EXPECT_EQ(by_text("VSYNC")->squeeze_x, 1.0f);
+}
+
+// Where each printable letter was plotted, both coordinates.
+struct Letter {
+    double x, y;
+};
+std::vector<Letter> placed;
+void record_placed(const SPRITE *s, int, int, void *) {
+    const int c = sprite_get_id(s) - font6x8.first_id;
+    if (c > ' ' && c < 127) placed.push_back({turtle.x, turtle.y});
+}
+
+TEST_F(OptionsScreen, ControlsCaptionsShowWholeBesideTheirIcon) {
+    // The kit's window is the smallest the game lays out for: 480 x 320.
+    kit::switch_to(&options_state);
+    placed.clear();
+    sprite_set_plot_recorder(record_placed, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (const char *name : {"P1 Controls", "P2 Controls", "P3 Controls", "P4 Controls"}) {
+        const BUTTON *b = by_text(name);
+        ASSERT_NE(b, nullptr) << name;
+        int inside = 0;
+        for (const Letter &l : placed)
+            if (std::fabs(l.x - b->x) < b->hit_hw && std::fabs(l.y - b->y) < b->hit_hh) ++inside;
+        EXPECT_EQ(inside, 2 * 10) << name << ": every letter of the caption and its shadow, none cut";
+        EXPECT_LT(b->squeeze_x, 1.0f) << name;
+    }
 }
 
 TEST_F(OptionsScreen, MuteTwiceGivesSeventyFiveAndAppliesTheLevel) {

@@ -214,6 +214,34 @@ TEST_F(TeamScreens, EquipPageMovesRefusesAndEmptiesTheCan) {
     kit::render();
 }
 
+// A white scene over the whole window, under a screen that does not dim it.
+void bright_render() {
+    const TURTLE saved = turtle;
+    turtle_set_rgba(1, 1, 1, 1);
+    turtle_set_pos_unscaled(kit::WIN_W / 2.0, kit::WIN_H / 2.0);
+    turtle_set_scale(kit::WIN_W / 6.0 + 1, kit::WIN_H / 8.0 + 1);
+    main_sprite_batch_plot(sprite_get(font6x8.first_id + MAIN_SPRITE_BACKING), 0, 0);
+    turtle = saved;
+}
+STATE bright_state = {base_enter, base_update, bright_render, nullptr};
+
+TEST_F(TeamScreens, TheTrunkGridStandsOnADarkPanel) {
+    member(1, 0);
+    const float bg[4] = {0.25f, 0.25f, 0.5f, 0.875f};  // the start-up's button colour
+    std::memcpy(session.bg, bg, sizeof bg);
+    kit::switch_to(&bright_state);
+    main_state_push(&premission_state);
+    kit::tick(2);
+    kit::render();
+    // An empty slot's hollow cell shows the panel beneath, not the scene.
+    for (int j : {0, 6, 13}) {
+        const BUTTON *b = by_fn(trunk_slot_btn, j);
+        ASSERT_NE(b, nullptr);
+        const kit::Pixel p = kit::pixel(static_cast<int>(b->x), static_cast<int>(b->y));
+        EXPECT_LT(p.r + p.g + p.b, 3 * 64) << "trunk slot " << j;
+    }
+}
+
 TEST_F(TeamScreens, MissionTrunkScreenOpensOnTrunkThenOnTheLastTab) {
     game.mode = GAME_MODE_MISSION;
     member(1, 0, LOCATION_MISSION);

@@ -235,8 +235,27 @@ void particle(Image &c, int i) {
     case 46: soft(c, 8, 9, 6, 7, rgb(255, 200, 90), 255); soft(c, 8, 10, 3, 4, rgb(255, 250, 200), 255); return;  // flame
     case 47: { float f[] = {8, 1, 11, 9, 8, 15, 5, 9}; poly(c, f, 4, rgb(255, 170, 60)); float g[] = {8, 5, 9.5f, 10, 8, 14, 6.5f, 10}; poly(c, g, 4, rgb(255, 240, 170)); return; }  // a tongue of flame
     case 48: bevel(c, 2, 2, 13, 10, ramp(pal::WHITE)); { float t[] = {4, 10, 8, 10, 4, 14}; poly(c, t, 3, ramp(pal::WHITE)[1]); } for (int k = 0; k < 3; k++) c.set(5 + k * 3, 6, pal::INK); outline(c, pal::OUTLINE); return;  // talk
-    case 49: case 50: hand(c, pal::SKIN); if (i == 50) rect(c, 2, 12, 13, 13, pal::YELLOW); return;  // use
-    case 51: { float a[] = {8, 14, 14, 7, 10, 7, 10, 2, 6, 2, 6, 7, 2, 7}; poly(c, a, 7, pal::YELLOW); outline(c, pal::OUTLINE); return; }  // an arrow
+    // The use icons are tinted with the player's colour where they show: drawn
+    // in light greys, so a player's hand and arrows carry that colour whole.
+    // The arrows point up, the heading the game turns them from.
+    case 49: hand(c, grey(236)); return;  // use what is here
+    case 50: {  // through the door: a broad arrow that the game turns toward it
+        float a[] = {8, 1, 15, 8, 11, 8, 11, 14, 5, 14, 5, 8, 1, 8};
+        poly(c, a, 7, grey(245));
+        float shade[] = {8, 1, 15, 8, 11, 8, 11, 14, 8, 14};
+        poly(c, shade, 5, grey(196));
+        rect(c, 5, 11, 11, 11, grey(150));
+        outline(c, pal::OUTLINE);
+        return;
+    }
+    case 51: {  // take or lift: an arrow up (turned over a weapon to point at it)
+        float a[] = {8, 2, 14, 9, 10, 9, 10, 14, 6, 14, 6, 9, 2, 9};
+        poly(c, a, 7, grey(245));
+        float shade[] = {8, 2, 14, 9, 10, 9, 10, 14, 8, 14};
+        poly(c, shade, 5, grey(196));
+        outline(c, pal::OUTLINE);
+        return;
+    }
     case 52: rect(c, 4, 4, 11, 11, pal::WHITE); outline(c, pal::OUTLINE); return;
     case 53: { float p[] = {1, 1, 12, 8, 7, 9, 10, 14, 8, 15, 5, 10, 1, 13}; poly(c, p, 7, white); outline(c, pal::OUTLINE); return; }  // the pointer
     case 54: rect(c, 7, 3, 8, 12, rgb(255, 240, 170)); rect(c, 7, 3, 8, 4, white); return;  // a bullet's streak
@@ -271,13 +290,13 @@ void particle(Image &c, int i) {
     case 152: { float t[] = {8, 2, 13, 12, 3, 12}; poly(c, t, 3, alpha(white, 200)); return; }  // the stick's knob wedge
     default: break;
     }
-    if (i >= 160 && i <= 163) {  // the cursors' player markers: a coloured arrow with its number
-        static const RGBA cols[4] = {pal::RED, pal::BLUE, pal::GREEN, pal::YELLOW};
-        float a[] = {2, 2, 14, 2, 8, 9};
-        poly(c, a, 3, cols[i - 160]);
+    if (i >= 160 && i <= 163) {  // the cursors' player markers, tinted with the player's colour: a pale tag with its number
+        float a[] = {1, 1, 14, 1, 14, 10, 10, 10, 7.5f, 14, 5, 10, 1, 10};
+        poly(c, a, 7, grey(240));
+        rect(c, 1, 9, 14, 9, grey(190));
         outline(c, pal::OUTLINE);
         char n[2] = {char('1' + (i - 160)), 0};
-        art_text(c, 5, 8, n, 1, pal::WHITE);
+        art_text(c, 5, 2, n, 1, pal::INK);
         return;
     }
     // the rest: sparks, embers and chips in a few shapes

@@ -679,100 +679,229 @@ void tree(Image &c, int i) {
 
 // ---- cars: four bodies, then two wheel frames; wrecks
 
-// The car is drawn on a 110 x 96 plan and shrunk about its wheel line, so
-// it stays in scale with the people beside it.
-struct CarPen {
-    Image &c;
-    float k, ox, oy;
-    float X(float x) const { return ox + (x - ox) * k; }
-    float Y(float y) const { return oy + (y - oy) * k; }
-    void box(float x0, float y0, float x1, float y1, RGBA col) const {
-        rect(c, int(std::lround(X(x0))), int(std::lround(Y(y0))), int(std::lround(X(x1))), int(std::lround(Y(y1))), col);
-    }
-    void shape(std::vector<float> xy, RGBA col) const {
-        for (size_t i = 0; i < xy.size(); i += 2) xy[i] = X(xy[i]), xy[i + 1] = Y(xy[i + 1]);
-        poly(c, xy.data(), int(xy.size() / 2), col);
-    }
-    void oval(float cx, float cy, float rx, float ry, RGBA col) const { ellipse(c, X(cx), Y(cy), rx * k, ry * k, col); }
-    void stroke(float x0, float y0, float x1, float y1, RGBA col) const {
-        line(c, int(X(x0)), int(Y(y0)), int(X(x1)), int(Y(y1)), col);
-    }
+// One car serves the mission, where the map is seen from above at a slant,
+// and the road, which shows it from the side: it is drawn from above at the
+// map's slant, facing right (the way it drives at angle 0). The top (bonnet,
+// roof, boot) shows whole, the near side below it with its two wheels, whose
+// frames sit under the body and turn through the arches.
+constexpr float CAR_GROUND = 78;               // where the near wheels touch the road
+constexpr float CAR_DEPTH = 26, CAR_SIDE = 13;  // the top's depth, the near side's height
+constexpr float CAR_TOP = CAR_GROUND - CAR_SIDE - CAR_DEPTH, CAR_SHOULDER = CAR_GROUND - CAR_SIDE;
+constexpr float CAR_WHEEL_R = 7;
+
+struct CarPlan {
+    float x0, x1;          // rear and front ends
+    float base0, base1;    // the cabin's foot on the body: rear and front
+    float roof0, roof1;    // the roof's rear and front edges
+    float cabin;           // the cabin's height over the body
+    float wheel0, wheel1;  // the near wheels' centres
 };
 
-constexpr float CAR_SCALE = 0.8f, CAR_AXLE_Y = 76;
+CarPlan car_plan(bool van, float ox) {
+    if (van) return {ox + 14, ox + 96, ox + 16, ox + 84, ox + 18, ox + 77, 13, ox + 30, ox + 80};
+    return {ox + 14, ox + 96, ox + 27, ox + 78, ox + 37, ox + 67, 10, ox + 31, ox + 80};
+}
 
-void car_body(Image &c, int model, int variant, bool wreck) {
-    static const RGBA paints[2][4] = {{rgb(60, 110, 180), rgb(190, 50, 40), rgb(220, 210, 190), rgb(70, 120, 70)},
-                                      {rgb(200, 170, 60), rgb(120, 120, 130), rgb(150, 70, 40), rgb(60, 60, 70)}};
-    RGBA paint = wreck ? rgb(110, 70, 50) : paints[model % 2][variant % 4];
-    const Ramp p = ramp(paint), g = ramp(wreck ? rgb(40, 40, 44) : pal::GLASS), m = ramp(pal::METAL);
-    const float ox = wreck ? 7 : 0;
-    const CarPen P{c, CAR_SCALE, c.w / 2.0f, CAR_AXLE_Y};
-    bool van = model % 2 == 1;
-    // the body from the side, its top seen a little from above
-    P.shape({ox + 6, 58, ox + 10, 48, ox + 100, 48, ox + 105, 58, ox + 104, 74, ox + 6, 74}, p[1]);
-    P.box(ox + 6, 70, ox + 104, 74, p[0]);
-    P.box(ox + 10, 48, ox + 100, 50, p[2]);
-    if (van) {
-        P.box(ox + 22, 22, ox + 100, 50, p[1]);
-        P.box(ox + 22, 22, ox + 100, 26, p[3]);  // the roof, lit
-        P.box(ox + 98, 26, ox + 100, 50, p[0]);
-        P.shape({ox + 22, 26, ox + 10, 48, ox + 22, 48}, g[1]);
-        P.box(ox + 28, 30, ox + 48, 44, g[1]), P.box(ox + 54, 30, ox + 94, 44, g[1]);
-        P.box(ox + 28, 30, ox + 48, 31, g[3]), P.box(ox + 54, 30, ox + 94, 31, g[3]);
-    } else {
-        P.shape({ox + 30, 28, ox + 74, 28, ox + 88, 48, ox + 18, 48}, p[1]);
-        P.box(ox + 30, 28, ox + 74, 31, p[3]);  // the roof, lit
-        P.shape({ox + 32, 33, ox + 50, 33, ox + 50, 46, ox + 23, 46}, g[1]);
-        P.shape({ox + 54, 33, ox + 72, 33, ox + 83, 46, ox + 54, 46}, g[1]);
-        P.stroke(ox + 33, 34, ox + 40, 34, g[3]);
-        P.stroke(ox + 55, 34, ox + 62, 34, g[3]);
+void quad(Image &c, float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, RGBA col) {
+    const float xy[] = {ax, ay, bx, by, cx, cy, dx, dy};
+    poly(c, xy, 4, col);
+}
+
+enum CarDamage { CAR_WHOLE, CAR_CRASHED, CAR_BURNT, CAR_ROOF_DOWN };
+
+// The body of a car, with its glass, lights and trim; wheels come apart.
+void car_shell(Image &c, const CarPlan &P, const Ramp &p, const Ramp &g, CarDamage damage, uint32_t seed) {
+    const Ramp m = ramp(pal::METAL), dark = ramp(rgb(40, 38, 44));
+    const float top = CAR_TOP, sh = CAR_SHOULDER, gr = CAR_GROUND;
+    const float front = damage == CAR_CRASHED ? P.x1 - 7 : P.x1;
+    // the near side: doors, a darker sill, the arches cut for the wheels
+    quad(c, P.x0 + 1, sh, front - 1, sh, front, gr - 3, P.x0, gr - 3, p[1]);
+    quad(c, P.x0, gr - 3, front, gr - 3, front - 2, gr, P.x0 + 2, gr, p[0]);
+    rect(c, int(P.x0 + 1), int(sh + 2), int(front - 1), int(sh + 2), p[2]);  // the crease catches the light
+    // the top: boot, the cabin's foot and the bonnet, lit from above
+    quad(c, P.x0 + 3, top, front - 3, top, front, top + 3, P.x0, top + 3, p[2]);
+    rect(c, int(P.x0), int(top + 3), int(front), int(sh - 1), p[2]);
+    rect(c, int(P.x0 + 3), int(top), int(front - 3), int(top), p[3]);   // the far edge
+    rect(c, int(P.x0), int(sh - 1), int(front), int(sh - 1), p[3]);     // the near shoulder
+    if (damage == CAR_CRASHED)  // the bonnet folded back in a zigzag
+        for (int y = int(top); y <= int(gr); y++) {
+            const int bite = 1 + noise(0, y / 3, seed, 4);
+            for (int x = int(front) - bite; x <= int(front); x++) c.set(x, y, CLEAR);
+            c.set(int(front) - bite - 1, y, p[0]);
+        }
+    // bonnet and boot lines
+    line(c, int(P.base1 + 4), int(top + 6), int(front - 4), int(top + 6), p[1]);
+    line(c, int(P.base1 + 4), int(sh - 6), int(front - 4), int(sh - 6), p[1]);
+    if (P.base0 - P.x0 > 8) line(c, int(P.x0 + 3), int(top + 5), int(P.x0 + 3), int(sh - 5), p[1]);
+
+    // the cabin: side glass, windscreen, rear window and the roof over them
+    const float inset = 3, ftop = top + inset, fnear = sh - inset;  // the cabin's foot, far and near
+    const float rtop = ftop - P.cabin, rnear = fnear - P.cabin;     // the roof's far and near edges
+    const bool glass_gone = damage == CAR_BURNT;
+    const RGBA pane = glass_gone ? rgb(30, 26, 28) : g[1], screen = glass_gone ? rgb(38, 32, 34) : g[2];
+    quad(c, P.base0, fnear, P.roof0, rnear, P.roof1, rnear, P.base1, fnear, pane);  // side windows
+    quad(c, P.roof1, rtop, P.base1, ftop, P.base1, fnear, P.roof1, rnear, screen);  // windscreen
+    quad(c, P.roof0, rtop, P.base0, ftop, P.base0, fnear, P.roof0, rnear, pane);    // rear window
+    rect(c, int(P.roof0), int(rtop), int(P.roof1), int(rnear), mix(p[2], p[3], 110));  // the roof, highest and lightest
+    rect(c, int(P.roof0), int(rtop), int(P.roof1), int(rtop), p[3]);
+    rect(c, int(P.roof0), int(rtop), int(P.roof0), int(rnear), p[3]);
+    rect(c, int(P.roof0), int(rnear), int(P.roof1), int(rnear), p[1]);
+    // pillars: along the windscreen's and rear window's edges, and between the doors
+    line(c, int(P.roof1), int(rnear), int(P.base1), int(fnear), p[1]);
+    line(c, int(P.roof0), int(rnear), int(P.base0), int(fnear), p[1]);
+    const float mid = (P.roof0 + P.roof1) / 2;
+    rect(c, int(mid), int(rnear), int(mid + 1), int(fnear), p[1]);
+    if (P.roof1 - P.roof0 > 50) rect(c, int(P.roof0 + 14), int(rnear), int(P.roof0 + 15), int(fnear), p[1]);
+    if (glass_gone) {  // burnt out: the seats show through the holes
+        rect(c, int(mid - 9), int(fnear - 5), int(mid - 4), int(fnear - 1), rgb(70, 56, 50));
+        rect(c, int(mid + 5), int(fnear - 5), int(mid + 10), int(fnear - 1), rgb(70, 56, 50));
+    } else {  // the sky in the glass
+        const float slope = (ftop - rtop) / std::max(1.0f, P.base1 - P.roof1);
+        for (int k = 0; k < 2; k++) {
+            const float x = P.roof1 + 2 + k * 3;
+            if (x + 2 < P.base1) line(c, int(x), int(rtop + (x - P.roof1) * slope + 3), int(x + 1), int(rtop + (x - P.roof1) * slope + 9), g[3]);
+        }
+        line(c, int(P.roof0 + 3), int(rnear + 2), int(P.roof0 + 7), int(rnear + 2), g[3]);
     }
-    // doors, handles, lights, bumpers
-    P.stroke(ox + 52, 50, ox + 52, 70, p[0]);
-    P.box(ox + 42, 54, ox + 45, 55, m[2]), P.box(ox + 62, 54, ox + 65, 55, m[2]);
-    P.box(ox + 102, 54, ox + 105, 58, wreck ? rgb(60, 50, 40) : pal::YELLOW);
-    P.box(ox + 5, 54, ox + 7, 58, rgb(200, 40, 40));
-    P.box(ox + 3, 66, ox + 14, 70, m[1]), P.box(ox + 96, 66, ox + 107, 70, m[1]);
-    // wheel arches: dark, the wheels sit in them
-    P.oval(ox + 28, 74, 12, 10, rgb(30, 28, 30));
-    P.oval(ox + 84, 74, 12, 10, rgb(30, 28, 30));
-    P.box(ox + 14, 75, ox + 98, 86, CLEAR);
-    if (variant == 3 && !wreck)  // the beaten-up one: dents and rust
-        for (int k = 0; k < 30; k++) c.set(int(P.X(ox + 20 + noise(k, 0, 5, 70))), int(P.Y(52 + noise(k, 1, 5, 16))), p[0]);
-    if (wreck) {
-        for (int y = 0; y < c.h; y++)
-            for (int x = 0; x < c.w; x++)
-                if (c.solid(x, y) && noise(x / 2, y / 2, 77 + uint32_t(variant), 4) == 0) c.at(x, y) = rgb(40, 30, 26);
-        if (variant % 2)
-            for (int x = 28; x < 90; x += 9) P.stroke(ox + x, 33, ox + x + 4, 44, pal::INK);  // glass gone
-        P.oval(ox + 28, 78, 9, 5, rgb(40, 36, 34));  // flat tyres on the ground
-        P.oval(ox + 84, 78, 9, 5, rgb(40, 36, 34));
+    if (damage == CAR_CRASHED) {  // the windscreen smashed
+        const float cx = (P.roof1 + P.base1) / 2, cy = (rtop + fnear) / 2 + 2;
+        for (int k = 0; k < 6; k++) {
+            const float a = float(k) * 1.05f + float(noise(k, 0, seed, 60)) / 100.0f;
+            line(c, int(cx), int(cy), int(cx + 7 * std::cos(a)), int(cy + 9 * std::sin(a)), pal::WHITE);
+        }
     }
-    outline(c, pal::OUTLINE);
-    if (wreck && variant >= 2) {  // turned over
-        Image up = c;
-        c = Image(c.w, c.h);
-        for (int y = 0; y < c.h; y++)
-            for (int x = 0; x < c.w; x++)
-                if (up.solid(x, y)) c.set(x, 2 * int(CAR_AXLE_Y) - 40 - y, up.at(x, y));
+    // doors and handles on the near side
+    rect(c, int(mid), int(sh + 1), int(mid), int(gr - 2), p[0]);
+    rect(c, int(mid - 7), int(sh + 4), int(mid - 4), int(sh + 4), m[2]);
+    rect(c, int(mid + 5), int(sh + 4), int(mid + 8), int(sh + 4), m[2]);
+    rect(c, int(P.roof1 + 3), int(rnear + 3), int(P.roof1 + 5), int(rnear + 5), p[1]);  // the mirror
+    // lights: two lamps at the front corners, two red ones at the back
+    const RGBA lamp = damage == CAR_WHOLE ? rgb(250, 236, 160) : rgb(90, 84, 70);
+    if (damage != CAR_CRASHED) {
+        rect(c, int(front - 2), int(top + 2), int(front - 1), int(top + 5), lamp);
+        rect(c, int(front - 2), int(sh - 5), int(front - 1), int(sh - 2), lamp);
+        rect(c, int(front - 2), int(sh + 1), int(front), int(sh + 3), damage == CAR_WHOLE ? pal::ORANGE : p[0]);
+    }
+    rect(c, int(P.x0 + 1), int(top + 2), int(P.x0 + 2), int(top + 5), rgb(200, 40, 40));
+    rect(c, int(P.x0 + 1), int(sh - 5), int(P.x0 + 2), int(sh - 2), rgb(200, 40, 40));
+    // bumpers
+    rect(c, int(front - 1), int(gr - 7), int(front + 1), int(gr - 3), m[1]);
+    rect(c, int(P.x0 - 1), int(gr - 7), int(P.x0 + 1), int(gr - 3), m[1]);
+    // the arches: dark wells, open at the bottom where the wheels show
+    for (float wx : {P.wheel0, P.wheel1}) {
+        ellipse(c, wx, gr - CAR_WHEEL_R + 1, CAR_WHEEL_R + 2, CAR_WHEEL_R + 2, dark[0]);
+        ellipse(c, wx, gr - CAR_WHEEL_R + 1, CAR_WHEEL_R + 0.5f, CAR_WHEEL_R + 0.5f, CLEAR);
+        rect(c, int(wx - CAR_WHEEL_R - 2), int(gr - 2), int(wx + CAR_WHEEL_R + 2), int(gr + 2), CLEAR);
     }
 }
 
-void wheels(Image &c, int frame) {
+// A near wheel seen from the side: tyre, hub and its bolts, turned by frame.
+void car_wheel(Image &c, float wx, int frame, bool flat) {
     const Ramp t = ramp(rgb(50, 48, 52)), hub = ramp(pal::METAL);
-    const CarPen P{c, CAR_SCALE, c.w / 2.0f, CAR_AXLE_Y};
-    for (int k = 0; k < 2; k++) {
-        float cx = P.X(k ? 84 : 28), cy = P.Y(76), r = 10 * CAR_SCALE;
-        ellipse(c, cx, cy, r, r, t[1]);
-        ellipse(c, cx, cy, r / 2, r / 2, hub[1]);
-        ellipse(c, cx - 1, cy - 1, 1.5f, 1.5f, hub[3]);
-        // spokes turn a little between the frames
-        for (int s = 0; s < 4; s++) {
-            float a = s * 1.5708f + frame * 0.785f;
-            c.set(int(cx + r * 0.4f * std::cos(a)), int(cy + r * 0.4f * std::sin(a)), hub[0]);
-            c.set(int(cx + r * 0.8f * std::cos(a + 0.4f)), int(cy + r * 0.8f * std::sin(a + 0.4f)), t[2]);
+    const float cy = CAR_GROUND - CAR_WHEEL_R + 1, r = CAR_WHEEL_R;
+    if (flat) {
+        ellipse(c, wx, cy + 2, r + 1, r - 2, t[0]);
+        ellipse(c, wx, cy + 1, r / 2, r / 2 - 1, hub[0]);
+        return;
+    }
+    ellipse(c, wx, cy, r, r, t[1]);
+    ellipse(c, wx - 1, cy - 1, r - 2, r - 2, t[2]);
+    ellipse(c, wx, cy, r - 2, r - 2, t[1]);
+    ellipse(c, wx, cy, r / 2, r / 2, hub[1]);
+    ellipse(c, wx - 1, cy - 1, 1.5f, 1.5f, hub[3]);
+    for (int s = 0; s < 4; s++) {
+        const float a = s * 1.5708f + frame * 0.785f;
+        c.set(int(wx + r * 0.35f * std::cos(a)), int(cy + r * 0.35f * std::sin(a)), hub[0]);
+        c.set(int(wx + (r - 1) * std::cos(a + 0.4f)), int(cy + (r - 1) * std::sin(a + 0.4f)), t[3]);
+    }
+}
+
+void car_body(Image &c, int model, int variant) {
+    static const RGBA paints[2][4] = {{rgb(60, 110, 180), rgb(190, 50, 40), rgb(220, 210, 190), rgb(70, 120, 70)},
+                                      {rgb(200, 170, 60), rgb(120, 120, 130), rgb(150, 70, 40), rgb(60, 60, 70)}};
+    const bool van = model % 2 == 1;
+    const CarPlan P = car_plan(van, 0);
+    const Ramp p = ramp(paints[model % 2][variant % 4]);
+    // tinted glass, darker than any paint, so the cabin stands out from the roof
+    const Ramp glass{{rgb(34, 44, 60), rgb(64, 88, 116), rgb(104, 136, 166), rgb(196, 220, 236)}};
+    car_shell(c, P, p, glass, CAR_WHOLE, uint32_t(model * 4 + variant));
+    if (variant == 3)  // the beaten-up one: dents and rust
+        for (int k = 0; k < 40; k++) {
+            const int x = int(P.x0) + 4 + noise(k, 0, 5, int(P.x1 - P.x0) - 8), y = int(CAR_TOP) + 2 + noise(k, 1, 5, int(CAR_GROUND - CAR_TOP) - 4);
+            if (c.solid(x, y)) c.set(x, y, k % 3 ? p[0] : rgb(130, 80, 40));
         }
+    outline(c, pal::OUTLINE);
+}
+
+void car_wheels(Image &c, int model, int frame) {
+    const CarPlan P = car_plan(model % 2 == 1, 0);
+    car_wheel(c, P.wheel0, frame, false);
+    car_wheel(c, P.wheel1, frame, false);
+    outline(c, pal::OUTLINE);
+}
+
+// Blotches of rust or soot over a wreck's opaque pixels, a few pixels across.
+void blotches(Image &c, const Ramp &r, uint32_t seed, int percent) {
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++)
+            if (c.solid(x, y) && noise(x / 4, y / 3, seed, 100) < percent) c.at(x, y) = r[1 + noise(x / 4, y / 3, seed + 1, 2)];
+}
+
+// A wreck on its roof: the underside up with the wheels in the air, the near
+// side upside down, the roof crushed flat under it.
+void car_upturned(Image &c, const CarPlan &P, const Ramp &p) {
+    const Ramp under = ramp(rgb(104, 94, 84)), t = ramp(rgb(44, 42, 46)), m = ramp(pal::METAL);
+    const float gr = CAR_GROUND, roof = gr - 5, sh = roof - CAR_SIDE, top = sh - CAR_DEPTH;
+    quad(c, P.roof0 - 4, roof, P.roof1 + 4, roof, P.roof1 + 8, gr, P.roof0 - 8, gr, rgb(44, 40, 46));  // the crushed roof
+    for (int x = int(P.roof0); x < int(P.roof1); x += 6) line(c, x, int(roof + 1), x + 2, int(gr - 1), rgb(120, 140, 150));
+    rect(c, int(P.x0), int(sh), int(P.x1), int(roof - 1), p[1]);  // the near side, upside down
+    rect(c, int(P.x0), int(sh), int(P.x1), int(sh + 2), p[0]);    // its sill, now on top
+    rect(c, int(P.x0 + 1), int(roof - 3), int(P.x1 - 1), int(roof - 3), p[2]);
+    rect(c, int((P.x0 + P.x1) / 2), int(sh + 3), int((P.x0 + P.x1) / 2), int(roof - 1), p[0]);
+    rect(c, int(P.x0 + 2), int(top), int(P.x1 - 2), int(sh - 1), under[1]);  // the underside
+    rect(c, int(P.x0 + 2), int(top), int(P.x1 - 2), int(top), under[2]);
+    rect(c, int(P.x0 + 2), int(sh - 1), int(P.x1 - 2), int(sh - 1), under[0]);
+    line(c, int(P.x0 + 4), int(top + 17), int(P.x1 - 14), int(top + 17), under[0]);  // the exhaust
+    rect(c, int(P.x0 + 20), int(top + 15), int(P.x0 + 30), int(top + 19), under[0]);
+    for (float wx : {P.wheel0, P.wheel1}) {
+        line(c, int(wx), int(top + 4), int(wx), int(sh - 4), under[3]);  // an axle
+        for (float wy : {top + 3, sh - 4}) {  // tyres in the air, seen from above
+            rect(c, int(wx - 6), int(wy - 2), int(wx + 6), int(wy + 2), t[1]);
+            rect(c, int(wx - 6), int(wy - 2), int(wx + 6), int(wy - 2), t[2]);
+            rect(c, int(wx - 2), int(wy - 1), int(wx + 2), int(wy + 1), m[1]);
+        }
+    }
+}
+
+void car_wreck(Image &c, int i) {
+    const float ox = (c.w - 110) / 2.0f;
+    const uint32_t seed = 77 + uint32_t(i);
+    const Ramp burnt = ramp(rgb(62, 56, 54)), faded = ramp(rgb(120, 130, 140)), rusty = ramp(rgb(136, 84, 52));
+    switch (i % 4) {
+    case 0: {  // crashed nose first, paint faded, tyres flat
+        const CarPlan P = car_plan(false, ox);
+        car_shell(c, P, faded, ramp(rgb(70, 90, 100)), CAR_CRASHED, seed);
+        car_wheel(c, P.wheel0, 0, true);
+        car_wheel(c, P.wheel1, 0, true);
+        blotches(c, rusty, seed, 12);
+        break;
+    }
+    case 1: {  // burnt out: soot and rust, no glass, bare rims
+        const CarPlan P = car_plan(false, ox);
+        car_shell(c, P, burnt, burnt, CAR_BURNT, seed);
+        for (float wx : {P.wheel0, P.wheel1}) ellipse(c, wx, CAR_GROUND - CAR_WHEEL_R + 2, CAR_WHEEL_R - 2, CAR_WHEEL_R - 3, ramp(pal::METAL)[0]);
+        blotches(c, rusty, seed, 24);
+        break;
+    }
+    case 2: car_upturned(c, car_plan(false, ox), ramp(rgb(190, 50, 40))), blotches(c, rusty, seed, 10); break;  // on its roof
+    default: {  // an old van left to rust, its windows broken
+        const CarPlan P = car_plan(true, ox);
+        car_shell(c, P, rusty, ramp(rgb(60, 70, 76)), CAR_CRASHED, seed);
+        car_wheel(c, P.wheel0, 1, true);
+        car_wheel(c, P.wheel1, 1, true);
+        blotches(c, burnt, seed, 18);
+        break;
+    }
     }
     outline(c, pal::OUTLINE);
 }
@@ -801,10 +930,10 @@ bool art_world_cell(int sheet, int i, Image &c) {
     case GFX_ROAD_VELMAR: road_cell(c, sheet - GFX_ROAD_FLORIDA, i); return true;
     case GFX_TREES: tree(c, i); return true;
     case GFX_CARS:
-        if (i % 6 < 4) car_body(c, i / 6, i % 6, false);
-        else wheels(c, i % 6 - 4);
+        if (i % 6 < 4) car_body(c, i / 6, i % 6);
+        else car_wheels(c, i / 6, i % 6 - 4);
         return true;
-    case GFX_CAR_WRECKS: car_body(c, i % 2, i, true); return true;
+    case GFX_CAR_WRECKS: car_wreck(c, i); return true;
     default: return false;
     }
 }
