@@ -2,9 +2,12 @@
 // into atlas 0 in table order and keeps each sheet's first id in its global.
 #include "src/graphics.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
-#include <future>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "framework/core/atlas.h"
@@ -232,6 +235,80 @@ void upload_atlas(ATLAS *page) {
     wrapper_set_window_title("KV2T: atlas upload FAILED");
 }
 
+// Decodes the sheets ahead of their placement on a few worker threads, in
+// table order. The main thread takes each row in its turn and decodes it
+// itself when no worker has started it; at most AHEAD images wait at once.
+class SheetDecoder {
+  public:
+    explicit SheetDecoder(int workers) {
+        for (int i = 0; i < workers; i++) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                break;  // fewer helpers, or none: the main thread decodes the rest
+            }
+        }
+    }
+    ~SheetDecoder() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        for (std::thread &t : threads_) t.join();
+        for (RGBA_IMAGE *image : images_) rgba_free(image);
+    }
+    SheetDecoder(const SheetDecoder &) = delete;
+    SheetDecoder &operator=(const SheetDecoder &) = delete;
+
+    // Row i's image, null when its file did not load; rows are taken in order.
+    RGBA_IMAGE *take(int i) {
+        std::unique_lock<std::mutex> lock(m_);
+        taken_ = i + 1;
+        cv_.notify_all();
+        if (state_[i] == WAITING) {
+            // A row without a file is refused here, in order, as the loader refuses it.
+            next_ = std::max(next_, i + 1);
+            lock.unlock();
+            return rgba_load(gfx_sheets[i].file);
+        }
+        cv_.wait(lock, [&] { return state_[i] == READY; });
+        RGBA_IMAGE *image = images_[i];
+        images_[i] = nullptr;
+        return image;
+    }
+
+  private:
+    static constexpr int AHEAD = 4;
+    enum { WAITING, DECODING, READY };
+
+    void work() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || next_ >= GFX_SHEET_COUNT || next_ < taken_ + AHEAD; });
+            if (stop_ || next_ >= GFX_SHEET_COUNT) return;
+            const int i = next_++;
+            if (!gfx_sheets[i].file) continue;  // left to the main thread
+            state_[i] = DECODING;
+            lock.unlock();
+            RGBA_IMAGE *image = rgba_load(gfx_sheets[i].file);
+            lock.lock();
+            images_[i] = image;
+            state_[i] = READY;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    int next_ = 0;   // the next row a worker may start
+    int taken_ = 0;  // rows the main thread has taken
+    bool stop_ = false;
+    int state_[GFX_SHEET_COUNT] = {};
+    RGBA_IMAGE *images_[GFX_SHEET_COUNT] = {};
+    std::vector<std::thread> threads_;
+};
+
 } // namespace
 
 int load_palette(const char *file, uint32_t *palette) {
@@ -288,30 +365,17 @@ int load_gfx() {
     ATLAS *page = atlas_get(0);
     atlas_create_texture(page, GFX_ATLAS_SIZE, GFX_ATLAS_SIZE);
 
-    // The sheets decode a few at a time on other threads while the ones
-    // before them are placed, in table order, on this one; each image is
-    // freed once placed, so only the window is held at once.
-    constexpr int AHEAD = 4;
-    std::vector<std::future<RGBA_IMAGE *>> decoded(GFX_SHEET_COUNT);
-    const auto start = [&](int i) {
-        if (i >= GFX_SHEET_COUNT || !gfx_sheets[i].file) return;
-        try {
-            decoded[i] = std::async(std::launch::async, [file = gfx_sheets[i].file] { return rgba_load(file); });
-        } catch (const std::system_error &) {
-            // No thread to be had: the row decodes in its turn below.
-        }
-    };
-    for (int i = 0; i < AHEAD; i++) start(i);
+    // The sheets decode on a few other threads while the ones before them
+    // are placed, in table order, on this one.
+    const unsigned cores = std::thread::hardware_concurrency();
+    SheetDecoder decoder(cores > 1 ? static_cast<int>(std::min(cores - 1, 3u)) : 0);
     int failed = load_gfx_font(page, GFX_FONT_FILE) != 0 ? 1 : 0;
     for (int i = 0; i < GFX_SHEET_COUNT; i++) {
-        start(i + AHEAD);
         if (i == GFX_SUPERPETS) {
             load_palette(GFX_HAIR_PALETTE_FILE, hair_pal);
             load_palette(GFX_SKIN_PALETTE_FILE, skin_pal);
         }
-        // A row without a file is refused here, in order, as the loader refuses it.
-        RGBA_IMAGE *image = decoded[i].valid() ? decoded[i].get() : rgba_load(gfx_sheets[i].file);
-        if (place_sheet(page, i, image) != 0) failed++;
+        if (place_sheet(page, i, decoder.take(i)) != 0) failed++;
     }
     total_sprites_count = sprite_count();
     upload_atlas(page);

@@ -2,6 +2,8 @@
 // hands over to SDL_main at once.
 #include <SDL.h>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -130,4 +132,12 @@ int SDL_main(int argc, char **argv) {
     return 0;
 }
 
-int main(int argc, char **argv) { return SDL_main(argc, argv); }
+int main(int argc, char **argv) {
+    // Start-up makes and frees buffers of a few MiB (decoded sheets, the GL
+    // texture): one heap that keeps freed memory lets each reuse pages already
+    // mapped, where fresh ones cost a fault per page. Atlas pages stay apart.
+    mallopt(M_MMAP_THRESHOLD, 12 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_ARENA_MAX, 1);
+    return SDL_main(argc, argv);
+}

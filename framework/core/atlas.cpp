@@ -228,45 +228,62 @@ class VisibleCounts {
     std::vector<uint32_t> sum_;
 };
 
-// The page's pixels in the format GL is sent, rows bottom first.
-struct Upload {
+// How a format goes to GL: the texture's format, and the layout the pixels
+// are sent in. The 16-bit ones are sent alpha-highest, as software GL keeps
+// them, so the driver copies the rows instead of converting each pixel.
+struct GlFormat {
     GLint internal;
     GLenum format, type;
-    std::unique_ptr<uint8_t[]> bytes;  // every byte written by convert
+    int bytes;  // per pixel sent
 };
 
-// Rows [0, rows) of the page in the format GL is sent, the last row first:
-// rows 0..rows-1 of the texture's top.
-Upload convert(const ATLAS *page, int format, int rows) {
-    const int w = page->width;
-    const size_t n = static_cast<size_t>(w) * rows;
-    Upload up;
-    const int bpp = format == ATLAS_FORMAT_ALPHA ? 1 : (format == ATLAS_FORMAT_RGBA4444 || format == ATLAS_FORMAT_RGBA5551) ? 2 : 4;
-    up.bytes.reset(new uint8_t[n * bpp]);
-    for (int y = 0; y < rows; ++y) {
-        const uint8_t *src = page->pixels + static_cast<size_t>(rows - 1 - y) * w * 4;
-        uint8_t *dst = up.bytes.get() + static_cast<size_t>(y) * w * bpp;
-        for (int x = 0; x < w; ++x, src += 4) {
-            const unsigned r = src[0], g = src[1], b = src[2], a = src[3];
-            if (bpp == 1) {
-                dst[x] = src[0];
-            } else if (bpp == 2) {
-                uint16_t v = format == ATLAS_FORMAT_RGBA4444
-                                 ? static_cast<uint16_t>(((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4))
-                                 : static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7));
-                std::memcpy(dst + 2 * x, &v, 2);
-            } else {
-                std::memcpy(dst + 4 * x, src, 4);
-            }
-        }
-    }
+GlFormat gl_format(int format) {
     switch (format) {
-    case ATLAS_FORMAT_ALPHA: up.internal = GL_ALPHA8, up.format = GL_ALPHA, up.type = GL_UNSIGNED_BYTE; break;
-    case ATLAS_FORMAT_RGBA4444: up.internal = GL_RGBA4, up.format = GL_RGBA, up.type = GL_UNSIGNED_SHORT_4_4_4_4; break;
-    case ATLAS_FORMAT_RGBA5551: up.internal = GL_RGB5_A1, up.format = GL_RGBA, up.type = GL_UNSIGNED_SHORT_5_5_5_1; break;
-    default: up.internal = GL_RGBA8, up.format = GL_RGBA, up.type = GL_UNSIGNED_BYTE; break;
+    case ATLAS_FORMAT_ALPHA: return {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE, 1};
+    case ATLAS_FORMAT_RGBA4444: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+    case ATLAS_FORMAT_RGBA5551: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+    default: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
     }
-    return up;
+}
+
+// One page row in the layout gl_format gives: red only for ALPHA; the top
+// four bits of each channel, or five of red, green and blue and one of alpha.
+void pack_row(const uint8_t *src, int w, int format, uint8_t *dst) {
+    switch (format) {
+    case ATLAS_FORMAT_ALPHA:
+        for (int x = 0; x < w; ++x) dst[x] = src[4 * x];
+        break;
+    case ATLAS_FORMAT_RGBA4444:
+        for (int x = 0; x < w; ++x, src += 4) {
+            const uint16_t v = static_cast<uint16_t>((src[3] >> 4) << 12 | (src[0] >> 4) << 8 | (src[1] >> 4) << 4 | src[2] >> 4);
+            std::memcpy(dst + 2 * x, &v, 2);
+        }
+        break;
+    case ATLAS_FORMAT_RGBA5551:
+        for (int x = 0; x < w; ++x, src += 4) {
+            const uint16_t v = static_cast<uint16_t>((src[3] >> 7) << 15 | (src[0] >> 3) << 10 | (src[1] >> 3) << 5 | src[2] >> 3);
+            std::memcpy(dst + 2 * x, &v, 2);
+        }
+        break;
+    default: std::memcpy(dst, src, static_cast<size_t>(w) * 4); break;
+    }
+}
+
+// Sends page rows [0, rows) to the bound texture, flipped (the page's top row
+// is the texture's last), a band at a time through one small buffer.
+void send_rows(const ATLAS *page, int format, int rows) {
+    constexpr int BAND = 64;
+    const GlFormat f = gl_format(format);
+    const int w = page->width;
+    const size_t row_bytes = static_cast<size_t>(w) * f.bytes;
+    std::unique_ptr<uint8_t[]> band(new uint8_t[row_bytes * std::min(rows, BAND)]);
+    for (int y0 = 0; y0 < rows; y0 += BAND) {
+        const int n = std::min(BAND, rows - y0);
+        // Texture rows bottom first: page row y0 + n - 1 leads.
+        for (int k = 0; k < n; ++k)
+            pack_row(page->pixels + static_cast<size_t>(y0 + n - 1 - k) * w * 4, w, format, band.get() + k * row_bytes);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, page->height - y0 - n, w, n, f.format, f.type, band.get());
+    }
 }
 }  // namespace
 
@@ -450,7 +467,6 @@ int atlas_upload(ATLAS *page, int filtering, int format) {
     if (!gl_ready()) return -3;
     // Only the rows in use are converted and sent; the texture is made whole.
     const int rows = used_rows(page, i >= 0 ? packed_rows[i] : page->height);
-    Upload up = convert(page, format, rows);
     while (glGetError() != GL_NO_ERROR) {
     }
     GLuint t = 0;
@@ -463,13 +479,9 @@ int atlas_upload(ATLAS *page, int filtering, int format) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (rows == page->height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, up.internal, page->width, page->height, 0, up.format, up.type, up.bytes.get());
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, up.internal, page->width, page->height, 0, up.format, up.type, nullptr);
-        if (rows > 0)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, page->height - rows, page->width, rows, up.format, up.type, up.bytes.get());
-    }
+    const GlFormat f = gl_format(format);
+    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, page->width, page->height, 0, f.format, f.type, nullptr);
+    send_rows(page, format, rows);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     page->texture = t;
     return glGetError() == GL_NO_ERROR ? 1 : -3;

@@ -17,6 +17,9 @@ void draw_reset() {
     last_texture = -1;
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
+    // The clear covers the whole window: the scissor box may still be the old
+    // window's (draw_reset_view below sets the new one and turns the test on).
+    glDisable(GL_SCISSOR_TEST);
     glClearColor(1, 0, 0, 0);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

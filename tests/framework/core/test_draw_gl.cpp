@@ -159,6 +159,38 @@ TEST_F(Drawing, UploadFormatsKeepTheColours) {
     }
 }
 
+// A page taller than one band of sent rows: read back, the texture holds every
+// written row flipped (page row y is texture row height - 1 - y), in each format.
+TEST_F(Drawing, UploadFlipsEveryRowAcrossBands) {
+    const int side = 256, last = 200;  // rows below last are never written
+    const int rows_seen[] = {0, 1, 63, 64, 65, 127, 128, 129, last};
+    struct Row {
+        int format, tol;
+    } rows[] = {{ATLAS_FORMAT_RGBA8, 0}, {ATLAS_FORMAT_RGBA5551, 7}, {ATLAS_FORMAT_RGBA4444, 17}, {ATLAS_FORMAT_ALPHA, 0}};
+    auto colour = [](int y) { return rgba(static_cast<uint8_t>(y), static_cast<uint8_t>(255 - y), static_cast<uint8_t>(y * 7), 255); };
+    for (const Row &r : rows) {
+        ATLAS *page = atlas_get(0);
+        ASSERT_NE(atlas_create_texture(page, side, side), nullptr);
+        uint32_t *px = reinterpret_cast<uint32_t *>(page->pixels);
+        for (int y = 0; y <= last; ++y) px[static_cast<size_t>(y) * side + 3] = colour(y);
+        ASSERT_EQ(atlas_upload(page, 0, r.format), 1) << r.format;
+        std::vector<unsigned char> tex(static_cast<size_t>(side) * side * 4);
+        glBindTexture(GL_TEXTURE_2D, page->texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
+        draw_reset_last_texture_bind();
+        for (int y : rows_seen) {
+            const unsigned char *t = &tex[(static_cast<size_t>(side - 1 - y) * side + 3) * 4];
+            const uint32_t c = colour(y);
+            if (r.format == ATLAS_FORMAT_ALPHA) {
+                EXPECT_EQ(t[3], c & 255) << "row " << y;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(t[k], (c >> (8 * k)) & 255, r.tol) << "format " << r.format << " row " << y << " byte " << k;
+        }
+    }
+}
+
 TEST_F(Drawing, PolygonBarAndDisc) {
     turtle_set_rgb(0, 1, 0);
     poly_draw_start();
