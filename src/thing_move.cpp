@@ -774,16 +774,27 @@ struct WALK_SELF {
 #if defined(__SSE2__)
 // WALK_SELF::refuses for four entries at once, lane by lane the same
 // operations on the same values; false unless all four are exact and refused.
-bool walk_four_refused(const uint16_t *ids, const WALK_SELF &self) {
+// sx, sy, srx: self's x, y and rx in every lane.
+bool walk_four_refused(const uint16_t *ids, __m128 sx, __m128 sy, __m128 srx) {
     const WALK_ENTRY &a = walk_index[ids[0]], &b = walk_index[ids[1]], &c = walk_index[ids[2]], &d = walk_index[ids[3]];
     if ((a.state | b.state | c.state | d.state) != WALK_EXACT) return false;
     __m128 x = _mm_loadu_ps(&a.x), y = _mm_loadu_ps(&b.x), rx = _mm_loadu_ps(&c.x), ry = _mm_loadu_ps(&d.x);
     _MM_TRANSPOSE4_PS(x, y, rx, ry);  // lanes: the four entries
-    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_set1_ps(self.rx), rx), _mm_set1_ps(0.0f));
-    const __m128 vx = _mm_sub_ps(x, _mm_set1_ps(self.x)), vy = _mm_sub_ps(y, _mm_set1_ps(self.y));
+    const __m128 r = _mm_add_ps(_mm_add_ps(srx, rx), _mm_setzero_ps());
+    const __m128 vx = _mm_sub_ps(x, sx), vy = _mm_sub_ps(y, sy);
     const __m128 v2 = _mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy));
     const __m128 refused = _mm_and_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r)), _mm_cmpeq_ps(ry, _mm_setzero_ps()));
     return _mm_movemask_ps(refused) == 0xF;
+}
+
+// How many of the n ids from the start are passed in whole fours, all exact
+// and refused, within the budget.
+int32_t walk_refused_run(const uint16_t *ids, int32_t n, int32_t budget, const WALK_SELF &self) {
+    const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
+    const int32_t limit = n < budget ? n : budget;
+    int32_t k = 0;
+    while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
+    return k;
 }
 #endif
 
@@ -824,17 +835,17 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
     for (int32_t i = 0; i < c->n; ++i) {
-        if (*budget <= 0) return 0;
 #if defined(__SSE2__)
         // Four at a time while all four are exact and refused: the common case in a crowd.
-        if ((i & 3) == 0 && i + 4 <= c->n && *budget >= 4 && self->plain && links == walk_links &&
-            walk_four_refused(ids + i, *self)) {
-            for (int32_t k = 0; k < 4; ++k) walk_check(ids[i + k]);
-            *budget -= 4;
-            i += 3;
-            continue;
+        if (self->plain && links == walk_links) {
+            const int32_t k = walk_refused_run(ids + i, c->n - i, *budget, *self);
+            for (int32_t j = 0; j < k; ++j) walk_check(ids[i + j]);
+            *budget -= k;
+            i += k;
+            if (i >= c->n) break;
         }
 #endif
+        if (*budget <= 0) return 0;
         const int32_t id = ids[i];
         const WALK_ENTRY &e = walk_index[id];
         // A handler's events changed a link or an entry: on link by link.
