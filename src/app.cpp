@@ -36,6 +36,7 @@
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/settings.h"
+#include "src/thing_move.h"
 #include "src/weapons.h"
 
 // Used before its definition below.
@@ -151,6 +152,7 @@ int app_run(int flag) {
             if (sigsetjmp(error_jumpenv_buffer, 1) == 0) break;
         }
         if (!error_handler_state()) sigsetjmp(error_jumpenv_buffer, 1);
+        thing_walk_index_close();  // the thing pass it left never closed it
     }
     error_setup_signals();
     return zov_run(flag);

@@ -24,6 +24,7 @@ const char *const usertype_names[7] = {"none", "thing", "character", "synthfx", 
 int32_t record_sizes[FORTH_USER_TYPES];
 forth_user_printer user_printers[FORTH_USER_TYPES];
 forth_record_check record_checks[FORTH_USER_TYPES];
+forth_record_stored record_stores[FORTH_USER_TYPES];
 
 int32_t user_index(int32_t type) { return type - FORTH_USERTYPE; }
 bool known_index(int32_t n) { return n >= 0 && n < FORTH_USER_TYPES; }
@@ -33,8 +34,9 @@ std::string type_name(fs_system *s, int32_t type) { return forth_usertype_name(s
 // Pops the offset and then the record value, checks that the record exists
 // and that width bytes at the offset lie inside it; aborts otherwise.
 // Returns the field's first byte, or null after an abort outside a run;
-// room receives the bytes from the field to the end of the record.
-unsigned char *field_at(fs_system *s, int32_t width, int32_t *room = nullptr) {
+// room receives the bytes from the field to the end of the record, index the
+// record's user index.
+unsigned char *field_at(fs_system *s, int32_t width, int32_t *room = nullptr, int32_t *index = nullptr) {
     if (fs_depth(s) < 2) { fs_throw_it(s, FS_ERR_UNDERFLOW); return nullptr; }
     int32_t off = fs_pop_int(s);
     fs_value *v = fs_get_value(s, -1);
@@ -56,11 +58,17 @@ unsigned char *field_at(fs_system *s, int32_t width, int32_t *room = nullptr) {
         return nullptr;
     }
     if (room) *room = size - off;
+    if (index) *index = n;
     return static_cast<unsigned char *>(rec) + off;
 }
 
 template <class T> T load(const unsigned char *p) { T x; std::memcpy(&x, p, sizeof x); return x; }
 template <class T> void save(unsigned char *p, T x) { std::memcpy(p, &x, sizeof x); }
+
+// Tells the host a field of a record of user index n was written.
+void stored(int32_t n, const unsigned char *p) {
+    if (known_index(n) && record_stores[n]) record_stores[n](p);
+}
 
 // Fetches: ( rec off -- n )
 template <class T> void fetch_int(fs_system *s) {
@@ -68,10 +76,12 @@ template <class T> void fetch_int(fs_system *s) {
 }
 // Stores: ( n rec off -- ), the value popped only after the record check.
 template <class T> void store_int(fs_system *s) {
-    unsigned char *p = field_at(s, sizeof(T));
+    int32_t index = -1;
+    unsigned char *p = field_at(s, sizeof(T), nullptr, &index);
     if (!p) return;
     int32_t n = fs_pop_int(s);
     save<T>(p, static_cast<T>(n));
+    stored(index, p);
 }
 
 void word_fetch8(fs_system *s) {
@@ -79,20 +89,24 @@ void word_fetch8(fs_system *s) {
     if (unsigned char *p = field_at(s, 8)) fs_push_int(s, static_cast<int32_t>(static_cast<uint32_t>(load<uint64_t>(p))));
 }
 void word_store8(fs_system *s) {
-    unsigned char *p = field_at(s, 8);
+    int32_t index = -1;
+    unsigned char *p = field_at(s, 8, nullptr, &index);
     if (!p) return;
     int64_t n = fs_pop_int(s);
     save<int64_t>(p, n);
+    stored(index, p);
 }
 
 void word_fetchf(fs_system *s) {
     if (unsigned char *p = field_at(s, 4)) fs_push_float(s, load<float>(p));
 }
 void word_storef(fs_system *s) {
-    unsigned char *p = field_at(s, 4);
+    int32_t index = -1;
+    unsigned char *p = field_at(s, 4, nullptr, &index);
     if (!p) return;
     double x = fs_pop_float(s);
     save<float>(p, static_cast<float>(x));
+    stored(index, p);
 }
 
 void word_fetchh(fs_system *s) {
@@ -103,11 +117,13 @@ void word_fetchh(fs_system *s) {
     else fs_push_handle(s, h);
 }
 void word_storeh(fs_system *s) {
-    unsigned char *p = field_at(s, sizeof(fs_handle));
+    int32_t index = -1;
+    unsigned char *p = field_at(s, sizeof(fs_handle), nullptr, &index);
     if (!p) return;
     if (fs_depth(s) < 1) { fs_throw_it(s, FS_ERR_UNDERFLOW); return; }
     fs_handle h = fs_pop_handle(s);  // 0 for an empty payload, -89 for a stale word
     save<fs_handle>(p, h);
+    stored(index, p);
 }
 
 void word_fetchs(fs_system *s) {
@@ -126,12 +142,14 @@ void word_stores(fs_system *s) {
     std::string text = fs_get_str(s, -3);
     fs_rotl(s, -1, 3);  // text to the top
     fs_pop(s);
-    unsigned char *p = field_at(s, FIELD_TEXT_BYTES);
+    int32_t index = -1;
+    unsigned char *p = field_at(s, FIELD_TEXT_BYTES, nullptr, &index);
     if (!p) return;
     char field[FIELD_TEXT_BYTES] = {};
     std::memcpy(field, text.data(), std::min<size_t>(text.size(), FIELD_TEXT_BYTES));
     field[FIELD_TEXT_BYTES - 1] = 0;
     std::memcpy(p, field, FIELD_TEXT_BYTES);
+    stored(index, p);
 }
 
 void word_dot(fs_system *s) {
@@ -176,6 +194,11 @@ void forth_fields_reset() {
     std::fill(std::begin(record_sizes), std::end(record_sizes), 0);
     std::fill(std::begin(user_printers), std::end(user_printers), nullptr);
     std::fill(std::begin(record_checks), std::end(record_checks), nullptr);
+    std::fill(std::begin(record_stores), std::end(record_stores), nullptr);
+}
+
+void forth_set_record_stored(int32_t n, forth_record_stored fn) {
+    if (known_index(n)) record_stores[n] = fn;
 }
 
 void forth_set_record_check(int32_t n, forth_record_check fn) {

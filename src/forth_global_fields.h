@@ -14,6 +14,9 @@ int32_t forth_get_record_size(int32_t n);
 // with "NULL TILE"); none set: every non-null record passes.
 typedef int (*forth_record_check)(const void *record);
 void forth_set_record_check(int32_t n, forth_record_check fn);
+// Told the address of each field a store word wrote into a record of type n.
+typedef void (*forth_record_stored)(const void *field);
+void forth_set_record_stored(int32_t n, forth_record_stored fn);
 // Prints a user value whose record is set (the game's thing and character forms).
 typedef void (*forth_user_printer)(fs_system *sys, int32_t type, void *record);
 void forth_set_user_printer(int32_t n, forth_user_printer fn);

@@ -261,6 +261,7 @@ static void game_transfer_chars_to_mission_things() {
             h->vel.x = 2;
             h->stun = 30;
         }
+        thing_walk_touch(h);
         human_switch_to_weapon(h, h->weapon_slot_using);
         free_report(h);
     }
@@ -280,6 +281,7 @@ static void game_transfer_chars_to_mission_things() {
         } else {
             vehicle->pos.x = map_w / 2 - 64;
             vehicle->pos.y = map_h - 32;
+            thing_walk_touch(vehicle);
             vehicle->vel = THING_XYZ{};
             camera_on(player_get());
         }

@@ -87,6 +87,7 @@ void link_bucket(THING *t) {
         t->bucket_next = old && old->mapid == t->mapid ? head->bucket_head : 0;
     }
     head->bucket_head = t->id;
+    thing_walk_touch(t);
     if (ROOM *room = mapgen_room(t->mapid)) {
         ++room->thing_count;
         room->active = 1;
@@ -567,11 +568,14 @@ void game_update_things() {
         list[n++] = static_cast<uint16_t>(id);
     }
     active_count = n;
+    thing_walk_index_open();
     for (int k = 0; k < n; ++k) {
         THING *t = &things[list[k]];
         if (!t->id) continue;  // freed by an earlier thing's tick
         tick_thing(t);
+        thing_walk_touch(t);  // whatever its own tick wrote of itself
     }
+    thing_walk_index_close();
     if (const int join = human_buddy_join_logic()) do_charselect = join;
 }
 

@@ -110,6 +110,7 @@ THING *human_init(THING *t) {
     t->flammability = 25;
     t->spreadability = 25;
     t->rad.x = 4.0f;
+    thing_walk_touch(t);
     return t;
 }
 
@@ -689,6 +690,7 @@ THING *drop_carried(THING *t) {
     calc_xy(t->aim_angle, 2.0f, &dx, &dy);
     c->pos.x += dx;
     c->pos.y += dy;
+    thing_walk_touch(c);
     c->vel.z = -1.0f;
     c->invincible_counter = 30;
     c->throwerid = t->id;

@@ -379,6 +379,7 @@ void do_throw(THING *h) {
         }
         t->layer = 0;
         t->rad.x = 5.0f;
+        thing_walk_touch(t);
         t->events = w->melee_thrown_handler;
         t->weapon_no_hit_human = 1;
         t->invincible_counter = 0;
@@ -401,6 +402,7 @@ void do_throw(THING *h) {
     t->pos.z = std::min(t->pos.z, -8.0f);
     t->pos.x += dx;
     t->pos.y += 2.0f * dy;
+    thing_walk_touch(t);
     chara_hup(chara_of(h));
     game_thing_script_event(t, h, THING_EVENT_THROW);
     if (thing_is_active(t)) {

@@ -99,6 +99,7 @@ void carry_step(THING *h) {
     c->pos.x = (c->pos.x + h->pos.x + o.x) * 0.5f;
     c->pos.y = (c->pos.y + h->pos.y + o.y) * 0.5f;
     c->pos.z = (c->pos.z + h->pos.z + o.z) * 0.5f;
+    thing_walk_touch(c);
 
     if (game_ticks % 32 != 0) return;
     const float e = c->mass - static_cast<float>(human_effective_stat(h, STAT_STRENGTH) - 3);

@@ -21,6 +21,7 @@
 #include "src/main_text.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
 
 // Used before its definition below.
 static void gnome_generic_explosion(int sound, float x, float y, float c);
@@ -86,6 +87,7 @@ void rocket_tick() {
     }
     r->pos.x += dx;
     r->pos.y += dy;
+    thing_walk_touch(r);
     r->vel.x = dx * 0.95f;
     r->vel.y = vy;
 
@@ -112,6 +114,7 @@ void gnome_tick() {
     g->spriteid = static_cast<int16_t>(gnomes_base_id);
     g->pos.x = static_cast<float>(scaled_w) * 0.9f;
     g->pos.y = static_cast<float>(horizon);
+    thing_walk_touch(g);
     if (countdown == 240) {
         g->anim.state = 1;
         SYNTH_EFFECT_STATE *fx = sound_pip(1, 100);

@@ -31,6 +31,7 @@
 #include "src/scripting_general.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
 
 // Used before its definition below.
 static int script_load(const char *path);
@@ -283,6 +284,7 @@ int script_init() {
     for (const auto &r : record_sizes) forth_set_record_size(r.user, r.bytes);
     forth_set_record_check(FORTH_USERTYPE_TILE, [](const void *t) { return map_tile_live(static_cast<const TILE *>(t)); });
     forth_set_user_printer(FORTH_USERTYPE_THING, thing_print_user);
+    forth_set_record_stored(FORTH_USERTYPE_THING, thing_walk_touch_field);
     script_do_input(forth_prelude_text);
     prompt_on_ = 1;
     fs_register_func(&script_sys, "typechk", word_typechk, 0);

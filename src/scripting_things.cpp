@@ -625,6 +625,7 @@ THING *accessor_thing(fs_system *sys) {
     fs_push_int(sys, FORTH_USERTYPE_THING);
     forth_word_typechk(sys);  // aborts unless a THING is under the field
     THING *t = static_cast<THING *>(fs_pop_user(sys));
+    thing_walk_touch(t);
     if (!t) {
         defer_err_bleep();
         script_abort("NULL pointer");
@@ -1060,6 +1061,8 @@ void script_thing_push(THING *t) { push_thing(script_get_sys(), t); }
 
 THING *script_thing_pop(fs_system *sys) {
     THING *t = static_cast<THING *>(fs_pop_user(sys));
+    // The word it is popped for may move it or change its radii.
+    thing_walk_touch(t);
     if (thing_id(t) != 0) return t;
     script_warning("invalid THING %p\n", static_cast<void *>(t));
     return thing_get_safe(CHARA_DUMMY_THING_ID);

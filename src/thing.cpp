@@ -80,6 +80,7 @@ uint32_t default_events(const THING *t) {
 
 void game_things_init() {
     std::memset(static_cast<void *>(things), 0, sizeof things);
+    thing_walk_touch_all();
     last_thingid = 0;
     last_thing = nullptr;
     latest = 0;
@@ -133,6 +134,7 @@ THING *thing_new(int32_t type) {
     last_thing = t;
     last_thingid = id;
     latest = id + 1;
+    thing_walk_record_only(t);  // its maker places it after this
     game_thing_script_event_ex2(t, nullptr, THING_EVENT_NEW, 0, 1);
     return t;
 }
@@ -152,6 +154,7 @@ void thing_free(THING *t) {
     game_thing_script_event_ex2(t, nullptr, THING_EVENT_FREE, 0, 1);
     thing_action_ex(t, THING_ACTION_FREE, 0);
     t->id = 0;
+    thing_walk_touch(t);
     thing_get_safe(t->carrierid)->carryid = 0;
     thing_get_safe(t->carryid)->carrierid = 0;
     // Its occupancy of the tile under .oldpos, on its own map, and only its own.
@@ -603,5 +606,6 @@ void thing_inside_update(THING *t) {
     t->pos.x = c->pos.x;
     t->pos.y = c->pos.y - 1.0f;
     t->pos.z = c->pos.z;
+    thing_walk_touch(t);
     t->vel = {0.0f, 0.0f, 0.0f};
 }

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
@@ -29,6 +35,7 @@ int32_t zombie_count = 0;
 void thing_move_reset() {
     active_count = 0;
     zombie_count = 0;
+    thing_walk_index_close();
 }
 
 namespace {
@@ -184,10 +191,12 @@ void thing_move(THING *t) {
             if (THING *carrier = linked(t->carrierid)) {
                 carrier->pos.x += r.x * 0.5f;
                 carrier->pos.y += r.y * 0.5f;
+                thing_walk_touch(carrier);
             }
             if (THING *carried = linked(t->carryid)) {
                 carried->pos.x += r.x;
                 carried->pos.y += r.y;
+                thing_walk_touch(carried);
             }
         }
         nx = sx + t->vel.x;
@@ -206,6 +215,7 @@ void thing_move(THING *t) {
     }
     t->pos.x = nx;
     t->pos.y = ny;
+    thing_walk_touch(t);
     // A thing freed by its wall event steps on nothing.
     if (t->id == 0) return;
     if (TILE *tile = tile_at(nx, ny))
@@ -237,9 +247,11 @@ void wallbox_probes(THING *t) {
     const float mx = 0.1f * sum.x, my = 0.1f * sum.y;
     t->pos.x += mx;
     t->pos.y += my;
+    thing_walk_touch(t);
     if (THING *carrier = linked(t->carrierid)) {
         carrier->pos.x += mx;
         carrier->pos.y += my;
+        thing_walk_touch(carrier);
     }
 }
 
@@ -265,9 +277,11 @@ void single_probe(THING *t) {
         t->wall_hit = 1;
     }
     t->pos.x += xpush;
+    thing_walk_touch(t);
     if (THING *carrier = linked(t->carrierid)) {
         carrier->pos.x += 0.5f * xpush;
         carrier->pos.y += 0.5f * ypush;
+        thing_walk_touch(carrier);
     }
 }
 
@@ -323,6 +337,7 @@ void thing_update_map_position(THING *t) {
         else if (t->pos.y <= 0.0f) t->pos.y = 0.0f;
         if (t->pos.x >= w) t->pos.x = w;
         else if (t->pos.x <= 0.0f) t->pos.x = 0.0f;
+        thing_walk_touch(t);
     }
     if (t->move_dir.x != 0.0f || t->move_dir.y != 0.0f) t->last_move_dir = t->move_dir;
     if (t->wall_hit) thing_action(t, THING_ACTION_WALL);
@@ -349,6 +364,7 @@ void thing_slide(THING *t, float dx, float dy) {
     }
     t->pos.x = x;
     t->pos.y = y;
+    thing_walk_touch(t);
 }
 
 int thing_is_overlap(const THING *a, const THING *b) {
@@ -404,6 +420,7 @@ int thing_switch_to_map_pos(THING *t, int mapid, float x, float y) {
     t->mapid = static_cast<uint8_t>(mapid);
     t->pos.x = x;
     t->pos.y = y;
+    thing_walk_touch(t);
     t->last_tile_pos = {x, y};
     t->arrival_pos = {x, y};
     thing_action(t, THING_ACTION_ARRIVED);
@@ -411,6 +428,7 @@ int thing_switch_to_map_pos(THING *t, int mapid, float x, float y) {
         c->pos.x = t->pos.x + (c->pos.x - carrier_old.x);
         c->pos.y = t->pos.y + (c->pos.y - carrier_old.y);
         c->pos.z = t->pos.z + (c->pos.z - carrier_old.z);
+        thing_walk_touch(c);
         c->mapid = static_cast<uint8_t>(mapid);
         c->oldpos = c->pos;
         c->fade = 5;
@@ -598,14 +616,318 @@ int32_t game_pos_bucket_ex(float x, float y) {
     return tile ? tile->bucket_head : 0;
 }
 
+namespace {
+
+// The walk index: per slot, what a contact walk reads of every thing it
+// passes (the slot's id, its bucket link, position and radii), packed so that
+// a walk over a crowd stays in a few cache lines instead of reading two or
+// three lines of each large record. It is only read while the thing pass has
+// it open, and an entry is trusted only while it is known to equal its
+// record: every write to those fields marks the entry stale, and a stale
+// entry is copied again from its record when the next walk starts. A thing
+// made while the index is open is read from its record until the next pass.
+struct WALK_ENTRY {
+    float x, y;        // .pos.x, .pos.y
+    float rx, ry;      // .rad.x, .rad.y
+    uint16_t id;       // .id
+    uint16_t next;     // .bucket_next
+    uint8_t state;     // WALK_ state
+};
+enum : uint8_t { WALK_EXACT = 0, WALK_STALE = 1, WALK_RECORD = 2 };
+
+WALK_ENTRY walk_index[THING_SLOTS];
+uint16_t walk_stale[THING_SLOTS];  // slots marked WALK_STALE, to copy at the next walk
+int32_t walk_stale_count = 0;
+bool walk_open = false;            // a nested pass closes it for the rest of the outer one
+
+// Each bucket's chain laid out flat, so that a walk reads its entries without
+// waiting on one link to find the next. A chain holds while no entry's id or
+// link has changed since it was laid out: walk_links counts those changes.
+// A chain ends where the walk would stop, or before an entry that is not
+// exact (the walk goes on from there link by link).
+constexpr int32_t FLAT_POOL = 4096;
+uint16_t flat_pool[FLAT_POOL];
+int32_t flat_used = 0;
+uint32_t walk_links = 1;
+struct FLAT_CHAIN {
+    uint32_t links;   // walk_links when laid out; 0 never
+    int32_t at, n;    // in flat_pool
+    uint16_t rest;    // the slot the walk goes on from link by link; 0 none
+    uint16_t tail;    // the link of the last entry laid out
+};
+FLAT_CHAIN flat_chain[THING_SLOTS];  // by head slot
+uint32_t flat_links = 0;             // walk_links the pool was filled under
+bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
+
+void walk_copy(int32_t slot) {
+    const THING &t = things[slot];
+    WALK_ENTRY &e = walk_index[slot];
+    if (e.id != t.id || e.next != t.bucket_next || e.state == WALK_RECORD) ++walk_links;
+    e.x = t.pos.x;
+    e.y = t.pos.y;
+    e.rx = t.rad.x;
+    e.ry = t.rad.y;
+    e.id = t.id;
+    e.next = t.bucket_next;
+    e.state = WALK_EXACT;
+}
+
+void walk_copy_all() {
+    for (int32_t slot = 0; slot < THING_SLOTS; ++slot) walk_copy(slot);
+    walk_stale_count = 0;
+    ++walk_links;
+}
+
+void walk_refresh() {
+    for (int32_t i = 0; i < walk_stale_count; ++i) {
+        const int32_t slot = walk_stale[i];
+        if (walk_index[slot].state == WALK_STALE) walk_copy(slot);
+    }
+    walk_stale_count = 0;
+}
+
+int32_t walk_slot_of(const void *p) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p), base = reinterpret_cast<uintptr_t>(&things[0]);
+    if (!p || at < base || at >= base + sizeof things) return -1;
+    return static_cast<int32_t>((at - base) / sizeof(THING));
+}
+
+#ifndef NDEBUG
+// Checking builds compare each trusted entry with its record: a write that
+// was not marked shows up here instead of as a changed world.
+void walk_check(int32_t slot) {
+    const THING &t = things[slot];
+    const WALK_ENTRY &e = walk_index[slot];
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (same(e.x, t.pos.x) && same(e.y, t.pos.y) && same(e.rx, t.rad.x) && same(e.ry, t.rad.y) && e.id == t.id &&
+        e.next == t.bucket_next)
+        return;
+    std::fprintf(stderr, "walk index of slot %d differs from its record\n", slot);
+    std::abort();
+}
+#else
+void walk_check(int32_t) {}
+#endif
+
+// The chain of a head as the walk over exact entries would pass it, up to
+// the walk budget; null when the pool is full.
+const FLAT_CHAIN *flat_chain_of(int32_t head) {
+    if (flat_links != walk_links) {
+        flat_used = 0;
+        flat_links = walk_links;
+    }
+    FLAT_CHAIN &c = flat_chain[head];
+    if (c.links == walk_links) return &c;
+    if (flat_used + WALK_BUDGET > FLAT_POOL) return nullptr;
+    c.at = flat_used;
+    c.n = 0;
+    c.rest = 0;
+    c.tail = 0;
+    for (int32_t id = head; c.n < WALK_BUDGET;) {
+        if (id < 1 || id > THING_ID_MAX) break;
+        const WALK_ENTRY &e = walk_index[id];
+        if (e.state != WALK_EXACT) {
+            c.rest = static_cast<uint16_t>(id);
+            break;
+        }
+        if (e.id == 0) break;
+        flat_pool[c.at + c.n++] = static_cast<uint16_t>(id);
+        c.tail = e.next;
+        if (e.next == head) break;  // a cycle
+        id = e.next;
+    }
+    flat_used += c.n;
+    c.links = walk_links;
+    return &c;
+}
+
+// Self may get a thrown margin, or is a box: the index cannot tell, so the
+// walk calls the handler for every thing it passes.
+bool walk_self_plain(const THING *self) {
+    if (self->rad.y != 0.0f || self->typeid_ == THING_PROJECTILE) return false;
+    return !(self->throwerid != 0 && self->carrierid == 0 && in_air(self));
+}
+
+// What the walk keeps of self between handler calls, read again after each.
+struct WALK_SELF {
+    THING *t;
+    bool plain;
+    float x, y, rx;
+    void read() {
+        plain = walk_self_plain(t);
+        x = t->pos.x;
+        y = t->pos.y;
+        rx = t->rad.x;
+    }
+    // The circle test that refuses most things, with the same operations on
+    // the same values as thing_handle_overlap's own.
+    bool refuses(const WALK_ENTRY &e) const {
+        if (!plain || e.ry != 0.0f) return false;
+        const float margin = 0.0f;
+        const float r = rx + e.rx + margin;
+        const float vx = e.x - x, vy = e.y - y;
+        const float v2 = vx * vx + vy * vy;
+        return v2 > r * r;
+    }
+};
+
+#if defined(__SSE2__)
+// WALK_SELF::refuses for four entries at once, lane by lane the same
+// operations on the same values; false unless all four are exact and refused.
+// sx, sy, srx: self's x, y and rx in every lane.
+bool walk_four_refused(const uint16_t *ids, __m128 sx, __m128 sy, __m128 srx) {
+    const WALK_ENTRY &a = walk_index[ids[0]], &b = walk_index[ids[1]], &c = walk_index[ids[2]], &d = walk_index[ids[3]];
+    if ((a.state | b.state | c.state | d.state) != WALK_EXACT) return false;
+    __m128 x = _mm_loadu_ps(&a.x), y = _mm_loadu_ps(&b.x), rx = _mm_loadu_ps(&c.x), ry = _mm_loadu_ps(&d.x);
+    _MM_TRANSPOSE4_PS(x, y, rx, ry);  // lanes: the four entries
+    const __m128 r = _mm_add_ps(_mm_add_ps(srx, rx), _mm_setzero_ps());
+    const __m128 vx = _mm_sub_ps(x, sx), vy = _mm_sub_ps(y, sy);
+    const __m128 v2 = _mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy));
+    const __m128 refused = _mm_and_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r)), _mm_cmpeq_ps(ry, _mm_setzero_ps()));
+    return _mm_movemask_ps(refused) == 0xF;
+}
+
+// How many of the n ids from the start are passed in whole fours, all exact
+// and refused, within the budget.
+int32_t walk_refused_run(const uint16_t *ids, int32_t n, int32_t budget, const WALK_SELF &self) {
+    const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
+    const int32_t limit = n < budget ? n : budget;
+    int32_t k = 0;
+    while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
+    return k;
+}
+#endif
+
+// The walk of foreach_active_thing_near_pos over one bucket from id on, link
+// by link, with thing_handle_overlap: exact entries are tested on the index,
+// the others read from their records.
+int32_t walk_overlap_links(int32_t head, int32_t id, WALK_SELF *self, int32_t *budget) {
+    int32_t result = 0;
+    while (*budget > 0) {
+        if (id < 1 || id > THING_ID_MAX) break;
+        const WALK_ENTRY &e = walk_index[id];
+        int32_t next;
+        if (e.state == WALK_EXACT) {
+            walk_check(id);
+            if (e.id == 0) break;
+            next = e.next;
+            --*budget;
+            if (self->refuses(e)) {
+                if (next == head) break;
+                id = next;
+                continue;
+            }
+        } else {
+            if (things[id].id == 0) break;
+            next = things[id].bucket_next;
+            --*budget;
+        }
+        result = thing_handle_overlap(&things[id], self->t);
+        self->read();  // the handler's events may have moved or changed self
+        if (result != 0 || next == head) break;
+        id = next;
+    }
+    return result;
+}
+
+// The same walk over the bucket's flat chain while it holds.
+int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget) {
+    const uint16_t *ids = flat_pool + c->at;
+    const uint32_t links = c->links;
+    for (int32_t i = 0; i < c->n; ++i) {
+#if defined(__SSE2__)
+        // Four at a time while all four are exact and refused: the common case in a crowd.
+        if (self->plain && links == walk_links) {
+            const int32_t k = walk_refused_run(ids + i, c->n - i, *budget, *self);
+            for (int32_t j = 0; j < k; ++j) walk_check(ids[i + j]);
+            *budget -= k;
+            i += k;
+            if (i >= c->n) break;
+        }
+#endif
+        if (*budget <= 0) return 0;
+        const int32_t id = ids[i];
+        const WALK_ENTRY &e = walk_index[id];
+        // A handler's events changed a link or an entry: on link by link.
+        if (e.state != WALK_EXACT || links != walk_links) return walk_overlap_links(head, id, self, budget);
+        walk_check(id);
+        --*budget;
+        if (self->refuses(e)) continue;
+        const int32_t result = thing_handle_overlap(&things[id], self->t);
+        self->read();
+        if (result != 0) return result;
+    }
+    if (*budget <= 0) return 0;
+    if (c->rest != 0) return walk_overlap_links(head, c->rest, self, budget);
+    // The chain ended where the walk stopped when it was laid out; a handler
+    // may since have put a thing where it stopped.
+    if (links != walk_links && c->n > 0 && c->tail != head) return walk_overlap_links(head, c->tail, self, budget);
+    return 0;
+}
+
+int32_t walk_overlap_bucket(int32_t head, WALK_SELF *self, int32_t *budget) {
+    // A walk inside a handler's events never lays out a chain over the pool
+    // the walk around it is reading.
+    const FLAT_CHAIN *c = flat_walking ? nullptr : flat_chain_of(head);
+    if (!c) return walk_overlap_links(head, head, self, budget);
+    flat_walking = true;
+    const int32_t result = walk_overlap_flat(head, c, self, budget);
+    flat_walking = false;
+    return result;
+}
+
+}  // namespace
+
+void thing_walk_index_open() {
+    walk_copy_all();
+    walk_open = true;
+    flat_walking = false;  // a fault may have left a walk unfinished
+}
+
+void thing_walk_index_close() { walk_open = false; }
+
+void thing_walk_touch_slot(int32_t slot) {
+    if (!walk_open || slot < 0 || slot >= THING_SLOTS) return;
+    WALK_ENTRY &e = walk_index[slot];
+    if (e.state != WALK_EXACT) return;
+    e.state = WALK_STALE;
+    walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
+}
+
+void thing_walk_touch(const THING *t) { thing_walk_touch_slot(walk_slot_of(t)); }
+
+void thing_walk_touch_field(const void *field) { thing_walk_touch_slot(walk_slot_of(field)); }
+
+void thing_walk_touch_all() {
+    if (walk_open) walk_copy_all();
+}
+
+void thing_walk_record_only(const THING *t) {
+    const int32_t slot = walk_slot_of(t);
+    if (!walk_open || slot < 0) return;
+    walk_index[slot].state = WALK_RECORD;
+    ++walk_links;
+}
+
 int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *data) {
     CHECK_OR_RETURN(fn != nullptr, 0);
     int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
     static constexpr float probes[4][2] = {{-48.0f, -48.0f}, {48.0f, -48.0f}, {-48.0f, 48.0f}, {48.0f, 48.0f}};
+    const bool indexed = walk_open && fn == thing_handle_overlap && data != nullptr;
+    WALK_SELF self{static_cast<THING *>(data), false, 0.0f, 0.0f, 0.0f};
+    if (indexed) {
+        walk_refresh();
+        self.read();
+    }
     for (const auto &p : probes) {
         const int32_t head = game_pos_bucket_ex(x + p[0], y + p[1]);
         if (head == 0 || head == last_head) continue;
         last_head = head;
+        if (indexed) {
+            result = walk_overlap_bucket(head, &self, &budget);
+            if (budget <= 0) break;
+            continue;
+        }
         for (int32_t id = head; budget > 0;) {
             if (id < 1 || id > THING_ID_MAX || things[id].id == 0) break;
             THING *t = &things[id];

@@ -25,7 +25,7 @@ typedef int32_t (*THING_WALK_FN)(THING *found, void *data);
 extern int32_t active_count;
 extern int32_t zombie_count;
 
-void thing_move_reset();  // the counters to 0
+void thing_move_reset();  // the counters to 0, the walk index closed
 
 // --- solid and tile tests (pixel coordinates unless said otherwise)
 int is_pos_solid_for(float x, float y, THING *t);  // off the map (or not finite): solid unless t is carried or the car
@@ -59,6 +59,16 @@ int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WA
 int32_t foreach_active_thing_around_self(THING *t, float radius, THING_WALK_FN fn, void *data);
 int32_t foreach_active_thing(THING_WALK_FN fn, void *data);  // slot order; first non-zero result
 int32_t game_thing_check_for_nearest(THING *other, void *self);  // records nearest things in self
+
+// --- the walk index: a packed copy of what the contact walk reads, open
+// during the thing pass. Every write to a thing's .id, .bucket_next, .pos.x,
+// .pos.y, .rad.x or .rad.y while it is open must be followed by a touch.
+void thing_walk_index_open();   // copies every slot
+void thing_walk_index_close();  // walks read the records again; also after a fault
+void thing_walk_touch(const THING *t);           // its entry is copied again before the next walk; others ignored
+void thing_walk_touch_field(const void *field);  // the same for the slot holding a field address
+void thing_walk_touch_all();                     // after the whole table was rewritten
+void thing_walk_record_only(const THING *t);     // made during the pass: read from its record until the next
 
 // --- footprint geometry (a circle of .rad.x when .rad.y is 0, else a box)
 int is_pos_overlap_item(float x, float y, float pad, const THING *t);

@@ -21,6 +21,7 @@
 #include "src/map.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
 #include "src/zombies.h"
 
 // Used before their definitions below.
@@ -365,10 +366,12 @@ int32_t item_vehicle_action(THING *car, int32_t code, int32_t other) {
             rider->pos = car->pos;
             if (rider->move_dir.x <= 0.0f) {
                 rider->pos.y -= car->rad.y;
+                thing_walk_touch(rider);
                 rider->vel.y = -2.0f;
                 rider->aim_angle = 1.0f;
             } else {
                 rider->pos.y += car->rad.y;
+                thing_walk_touch(rider);
                 rider->vel.y = 2.0f;
                 rider->aim_angle = 179.0f;
             }

@@ -475,6 +475,7 @@ int32_t weapon_projectile_action(THING *p, int32_t code, int32_t) {
     p->pos.x += p->vel.x;
     p->pos.y += p->vel.y;
     p->pos.z += p->vel.z;
+    thing_walk_touch(p);
     TILE *wall = bullet_pos_solid(p->pos.x, p->pos.y);
     if (!wall || p->hitcheck.blast) {
         if (!do_bullet_check(p)) return 1;
