@@ -36,6 +36,25 @@ int scan_point_clear(THING *t, float fx, float fy, VEC2 u, int k) {
     return ai_is_pos_clear(t, fx + u.x * static_cast<float>(k), fy + u.y * static_cast<float>(k)) != 0.0f;
 }
 
+struct TileCrowd {
+    const TILE *tile;
+    int32_t mapid, count;
+};
+
+int32_t count_on_tile(THING *o, void *data) {
+    auto *c = static_cast<TileCrowd *>(data);
+    if (o->mapid == c->mapid && map_coord_tile(o->pos.x, o->pos.y) == c->tile) ++c->count;
+    return c->count > 2 ? 1 : 0;
+}
+
+// More than 2 things of any kind stand on the tile under the point (its bucket is walked).
+bool tile_is_crowded(float x, float y) {
+    TileCrowd c{map_coord_tile(x, y), map_selected(), 0};
+    if (!c.tile) return false;
+    foreach_active_thing_around_pos(x, y, 0.0f, count_on_tile, &c);
+    return c.count > 2;
+}
+
 }  // namespace
 
 float ai_scan_los(THING *t, float fx, float fy, float tx, float ty, float step, int count) {
@@ -130,7 +149,7 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
                                  (ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride));
             if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f && !at_lead) break;
             float q = 0.0f;
-            if (const TILE *tile = map_coord_tile(p.x, p.y); tile && tile->zombie_count > 2) q = 1.0f;
+            if (tile_is_crowded(p.x, p.y)) q = 1.0f;
             if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;
             const float fade = q + mass > 0.0f ? mass / (q + mass) : 1.0f;
             h = (fade * h) * (fade * h);

@@ -386,6 +386,18 @@ TEST_F(Determinism, DrawingTheMissionChangesNothingInIt) {
     kit::close_sheets();
 }
 
+// The game's start-up leaves the synthesizer on and its pool sized; a run
+// starts from the same sound state whatever an earlier run or test left, so a
+// car's engine slot never tells two runs apart.
+TEST_F(Determinism, SoundLeftOnBeforeAMissionChangesNothingInIt) {
+    const Place street{"Street", "regiondef{ ' street-region } to mission-region", 1};
+    zov_settings.synth_on = 1;
+    const MissionRun a = mission(street, 30, {0, 0});
+    zov_settings.synth_on = 1;
+    const MissionRun b = mission(street, 30, {0, 0});
+    expect_same(a, b);
+}
+
 // The comparison itself: a difference is named by record, index and field.
 TEST_F(Determinism, TheFirstDifferingFieldIsNamed) {
     static THING a[2], b[2];

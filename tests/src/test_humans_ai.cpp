@@ -227,6 +227,47 @@ TEST_F(HumansAiTest, SteeringFanRaysAndDecay) {
     EXPECT_NEAR(r.x, 328.0f + t->ai.steer.x, 1e-4f);
 }
 
+TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
+    struct Row {
+        int items, on_map1, zombies;
+        bool fades;
+    };
+    const Row rows[] = {
+        {3, 0, 0, true},   // any kind of thing counts, not only zombies
+        {1, 0, 2, true},
+        {0, 0, 3, true},   // zombies, as before
+        {2, 0, 0, false},  // two are no crowd
+        {3, 1, 0, false},  // one of them is on another map
+    };
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    for (const Row &r : rows) {
+        // Light things on tile (21, 15), right in the fan's way, linked into their bucket by hand.
+        uint16_t head = 0;
+        std::vector<THING *> made;
+        for (int i = 0; i < r.items + r.zombies; ++i) {
+            THING *o = thing_new(i < r.items ? THING_ITEM : THING_ZOMBIE);
+            o->pos = {340.0f, 248.0f, 0.0f};
+            o->nocollide = 1;
+            o->mapid = static_cast<uint8_t>(i < r.on_map1 ? 1 : 0);
+            o->bucket_next = head;
+            head = o->id;
+            made.push_back(o);
+        }
+        map_tile(3, 2)->bucket_head = head;
+        t->ai.steer = {0.0f, 0.0f};
+        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+        if (r.fades) {
+            EXPECT_LT(x, open) << r.items << " " << r.zombies;
+        } else {
+            EXPECT_EQ(x, open) << r.items << " " << r.on_map1;
+        }
+        map_tile(3, 2)->bucket_head = 0;
+        for (THING *o : made) thing_free(o);
+    }
+}
+
 // ---------------------------------------------------------------- moments and scripts
 
 TEST_F(HumansAiTest, ReactionMomentsComeAtTheMiddleOfEachCountdown) {

@@ -84,6 +84,9 @@ void reset_modules() {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     zov_settings.has_focus = 1;
+    // The game's start-up turns the synthesizer on, and with an audio device
+    // open its thread then decides which effect slot a claim gets.
+    zov_settings.synth_on = 0;
     zov_ticks = 0;
     error_fault_streak_clear();
     error_init_log();
@@ -213,6 +216,8 @@ void reset_mission_modules() {
     game_draw_reset();
     lighting_reset();
     sounds_reset();
+    synth_effects_reset();  // an earlier run's pool: its size and its claimed slots
+    zov_settings.synth_on = 0;
     chara_reset();
     game_things_init();
     thing_move_reset();
