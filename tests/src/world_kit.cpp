@@ -8,6 +8,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/synth.h"
 #include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
@@ -118,6 +119,9 @@ void reset_modules() {
     lighting_reset();
     sounds_reset();
     synth_effects_reset();
+    // Nodes an earlier test's patches started on the stream's synthesizer: no
+    // stream renders them to their end, and a slot whose nodes sound is busy.
+    syn_enable_range(&synraw, 0, SYN_NODES - 1, 0);
     particles_init();
     game_things_init();
     map_reset();
@@ -166,6 +170,9 @@ void reset_world(int w, int h) {
 namespace {
 struct ResetBeforeEachTest : testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo &) override { reset_modules(); }
+    // A suite may keep its sheets from test to test; the next suite starts
+    // without them (and without the sprite numbers taken from them).
+    void OnTestSuiteEnd(const testing::TestSuite &) override { close_sheets(); }
 };
 // Installed before the tests run: gtest_main runs them after static set-up.
 // Nothing above writes to the console: the console capture's listener may
