@@ -18,6 +18,7 @@
 #include "report_kit.h"
 #include "screen_kit.h"
 #include "src/ai_common.h"
+#include "src/app.h"
 #include "src/character.h"
 #include "src/charmake.h"
 #include "src/console.h"
@@ -86,6 +87,10 @@ void reset_modules() {
     }
     zov_settings.has_focus = 1;
     zov_ticks = 0;
+    // A quit an earlier test asked for (ctrl+Q, the quit key) would stop
+    // this test's longer script runs as interrupted.
+    zov_clear_quit();
+    app_clear_exiting();  // an earlier test's shut-down
     error_fault_streak_clear();
     error_init_log();
     init_sine_table();
