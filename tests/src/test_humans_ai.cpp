@@ -40,6 +40,21 @@ const fs_func_row ai_test_words[] = {{"ai-event", word_ai_event, 0}};
 class HumansAiTest : public testing::Test {
 protected:
     void SetUp() override {
+        main_reset();
+        report_kit_reset();
+        error_init_log();
+        script_reset();
+        init_sine_table();
+        particles_init();
+        game_things_init();
+        thing_move_reset();
+        map_reset();
+        tiledef_init();
+        chara_reset();
+        game_reset();
+        mapgen_rooms_clear();
+        path_reset();
+        ai_common_reset();
         // Maps 2, 1 and 0: 40 by 30 tiles of floor (640 by 480 pixels); map 0 stays selected.
         for (int id = 2; id >= 0; --id) {
             map_select(id);
