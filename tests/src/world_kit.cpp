@@ -86,6 +86,10 @@ void reset_modules() {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     zov_settings.has_focus = 1;
+    // The stream's switches as before any start-up: a test of the whole start-up
+    // leaves the synthesizer on, and every later claim takes a real slot.
+    zov_settings.synth_on = 0;
+    zov_settings.wave_on = 0;
     zov_ticks = 0;
     // A quit an earlier test asked for (ctrl+Q, the quit key) would stop
     // this test's longer script runs as interrupted.
