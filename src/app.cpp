@@ -173,6 +173,7 @@ void app_state_exit() {
 }
 
 int app_is_exiting() { return exiting; }
+void app_clear_exiting() { exiting = 0; }
 
 char *load_text(const char *name) {
     FILE *f = file_open_data_read(name);

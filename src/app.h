@@ -8,6 +8,7 @@ void app_state_init();   // the start-up sequence, once, before the main loop
 int app_run(int flag);   // the main loop inside the fault-recovery point; returns when it quits
 void app_state_exit();   // the shut-down sequence, after the main loop (the window and audio are gone)
 int app_is_exiting();    // 1 from the start of shut-down: leave hooks then keep off GL and audio
+void app_clear_exiting(); // as before a shut-down: a process that starts again (a test) may sound and draw
 
 // Kept from start-up to exit.
 extern char *mnames, *fnames;   // the first-name lists, zero-terminated; null when missing

@@ -193,6 +193,7 @@ int zov_exit() {
 
 void zov_quit() { quit_ = 1; }
 int zov_is_quit() { return quit_; }
+void zov_clear_quit() { quit_ = 0; }
 
 int zov_set_quit_key(int key) {
     CHECK_OR_RETURN(key >= 0 && key < K_COUNT, -1);

@@ -58,6 +58,7 @@ int zov_run(int flag);    // 0: loop until quit, returns 0 after shutting down; 
 int zov_exit();           // frees atlases and the platform layer; 0 when not initialised
 void zov_quit();          // the loop ends after the current pass
 int zov_is_quit();
+void zov_clear_quit();     // a quit asked for earlier no longer counts (zov_init does the same)
 int zov_set_quit_key(int key);            // K_ code 0..104 (0 none); returns it, -1 when refused
 int zov_set_logic_rate(uint32_t rate);    // ticks a second; 1, or -1 when refused (0 is refused)
 int zov_logic_rate();

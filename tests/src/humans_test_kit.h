@@ -31,20 +31,6 @@ class HumansKit : public testing::Test {
 protected:
     int saved_w_ = 0, saved_h_ = 0;
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_reset();
-        chara_reset();
-        game_things_init();
-        thing_move_reset();
-        map_reset();
-        tiledef_init();
-        weapons_init();
-        human_tick_reset();
         human_anim_reset();
         for (int id = 1; id >= 0; --id) {
             map_select(id);

@@ -35,6 +35,7 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/settings.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -631,8 +632,7 @@ TEST_F(ShellButtons, PopupTextIsCutToTheWidthAndItsOwn) {
     main_popups_tick();
 
     main_buttons_reset();
-    script_reset();
-    script_init();
+    kit::boot_scripts();
     main_do_popup(1, "keep me", 0);
     main_textpad_append("something else entirely");
     script_do_input("drop");  // an error report empties the text pad

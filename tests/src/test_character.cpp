@@ -50,13 +50,6 @@ std::vector<const PARTICLE *> float_texts() {
 class Character : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        weapons_init();
-        main_text_reset();
-        chara_reset();
-        particles_init();
-        error_init_log();
         std::memset(game.mods, 0, sizeof game.mods);
         std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
         game.mode = 0;

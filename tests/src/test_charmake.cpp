@@ -35,6 +35,7 @@
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/thing.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ struct LookCount {
 class CharMake : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        chara_reset();
-        charmake_reset();
-        perks_init();
-        error_init_log();
         mrand_seed = 4321;
         const LookCount looks[] = {
             {&female_head_parts, 6},     {&female_head_parts_extra, 4},  {&male_head_parts, 8},
@@ -547,8 +542,7 @@ TEST_F(MakerScreen, PerkButtonOpensThePickerAndGoodTakesTheRecord) {
 // The title's INFO button posts event 5; the sample scripts answer it with
 // to-new-char-maker, and the maker rolls from the sample perks.
 TEST_F(MakerScreen, TheSampleScriptsOpenTheMakerOnInfo) {
-    script_reset();
-    ASSERT_EQ(script_init(), 0);
+    ASSERT_TRUE(kit::boot_scripts());
     main_trigger_event(MAIN_EVENT_DO_INFO);
     main_deliver_events();
     EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &customize_reenter_state}));

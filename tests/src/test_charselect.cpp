@@ -32,6 +32,7 @@
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ protected:
         chara_reset();
         game_things_init();
         particles_init();
-        script_reset();
-        ASSERT_EQ(script_init(), 0);
+        ASSERT_TRUE(kit::boot_scripts());
         fs_register_func(script_get_sys(), "record-chara", word_record, 0);
         main_register_event_handle(script_find_word_handle("record-chara"));
         told.clear();

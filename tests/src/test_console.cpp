@@ -86,11 +86,6 @@ protected:
         layout_reset();
     }
     void SetUp() override {
-        main_reset();
-        state_init();
-        input_init();
-        input_clear_buffer();
-        report_kit_reset();
         claims.clear();
         sound_set_claim_tap(log_claim);
         main_text_reset();

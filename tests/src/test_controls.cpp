@@ -18,10 +18,6 @@ int32_t &word(int player, int w) { return settings[SET_MAPPINGS + SET_MAPPING_BL
 
 class ControlsPoll : public testing::Test {
 protected:
-    void SetUp() override {
-        settings_defaults();
-        input_init();
-    }
     void TearDown() override { input_init(); }
     static void hold(int key, uint8_t bits = 3) {
         keys[key] = 1;

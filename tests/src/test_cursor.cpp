@@ -70,14 +70,6 @@ int32_t record_click(BUTTON *b, int32_t msg) {
 class Cursors : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        state_init();
-        settings_defaults();
-        input_init();
-        buttons_init();
-        cursor_init();
-        init_sine_table();
         clicks.clear();
         global_scale = 2;
         zov_ticks = 100;

@@ -33,6 +33,7 @@
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/sounds.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -479,8 +480,7 @@ TEST_F(SlotScreens, SaveRebootAndEventElevenRestoreTheSameBytes) {
 
 TEST_F(SlotScreens, AFailedWriteKeepsTheOldFile) {
     SaveFolder folder;
-    script_reset();
-    ASSERT_EQ(script_init(), 0);
+    ASSERT_TRUE(kit::boot_scripts());
     roll_edit("FRED");
     open(&charsave_state);
     click_slot(0);
@@ -543,8 +543,7 @@ protected:
     void SetUp() override {
         kit::reset_shell();
         custom_chars_reset();
-        script_reset();
-        ASSERT_EQ(script_init(), 0);
+        ASSERT_TRUE(kit::boot_scripts());
         ana = *put(2, "ANA");
         ben = *put(3, "BEN");
         cy = *put(40, "CY");

@@ -446,7 +446,6 @@ void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.name; }
 class EditRoomWindow : public EditRoomScreen, public testing::WithParamInterface<WindowCase> {
 public:
     void SetUp() override {
-        tiledef_init();  // the preview's tiles take their kinds' templates
         EditRoomScreen::SetUp();
         map_select(0);
         game.curmapview = 0;  // the status line is floating text, shown on the map on view

@@ -50,18 +50,7 @@ void make_maps() {
 class Game : public testing::Test {
 protected:
     void SetUp() override {
-        init_sine_table();
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        game_reset();
-        lighting_reset();
-        particles_init();
-        game_things_init();
         regiondef_init();
-        tiledef_init();
         make_maps();
         mapgen_locations_clear();
         scaled_w = 240;

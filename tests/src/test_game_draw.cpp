@@ -33,6 +33,7 @@
 #include "src/thing.h"
 #include "tests/src/plot_recorder.h"
 #include "screen_kit.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -48,15 +49,6 @@ protected:
     void SetUp() override {
         saved_ids[0] = particles_base_id;
         saved_ids[1] = particles32_base_id;
-        init_sine_table();
-        error_init_log();
-        main_reset();
-        report_kit_reset();
-        game_reset();
-        lighting_reset();
-        particles_init();
-        game_things_init();
-        game_draw_reset();
         thing_type_set_action(THING_ITEM, draw_item);
         plots::fake_sheet();
         particles_base_id = 1000;
@@ -307,15 +299,8 @@ protected:
         ASSERT_TRUE(kit::open_window());
         ASSERT_TRUE(kit::load_sheets());
         kit::reset_shell();
-        game_reset();
-        lighting_reset();
-        particles_init();
-        game_things_init();
         game_draw_reset();
-        tiledef_init();
-        map_reset();
-        map_select(0);
-        map_init(20, 20);
+        kit::reset_world(20, 20);
         map_set_tile_base(sprites, 16, 16);
         map_set_view(480, 320);
         for (int y = 0; y < 20; ++y)

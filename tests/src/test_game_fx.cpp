@@ -30,17 +30,6 @@ namespace {
 class GameFx : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        init_sine_table();
-        game_reset();
-        game_fx_reset();
-        game_tick_reset();
-        sounds_reset();
-        particles_init();
-        game_things_init();
-        map_reset();
-        tiledef_init();
         map_select(0);
         ASSERT_EQ(map_init(40, 23), 1);
         map_set_tile_base(nullptr, 16, 16);

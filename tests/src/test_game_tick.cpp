@@ -53,21 +53,7 @@ int32_t freeing_tick(THING *t, int32_t code, int32_t arg) {
 class GameTick : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        game_reset();
-        game_fx_reset();
-        game_tick_reset();
-        lighting_reset();
-        sounds_reset();
-        particles_init();
-        game_things_init();
         for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, log_tick);
-        map_reset();
-        tiledef_init();
         map_select(0);
         ASSERT_EQ(map_init(40, 23), 1);
         map_set_tile_base(nullptr, 16, 16);

@@ -63,18 +63,6 @@ int blood_particles(bool red_only = false) {
 class Humans : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        chara_reset();
-        path_reset();
-        map_reset();
-        tiledef_init();
         for (int id = 1; id >= 0; --id) {
             map_select(id);
             ASSERT_EQ(map_init(32, 32), 1);

@@ -39,15 +39,6 @@ namespace {
 class HumansFx : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        chara_reset();
-        map_reset();
-        tiledef_init();
         map_select(0);
         ASSERT_EQ(map_init(32, 32), 1);
         map_set_tile_base(nullptr, 16, 16);

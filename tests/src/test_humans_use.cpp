@@ -53,19 +53,6 @@ constexpr int AXE = 5, KNIVES = 6, FLARES = 7, PISTOL = 8, TORCH = 9, SWORD = 10
 class HumansUse : public testing::Test {
 protected:
     void SetUp() override {
-        init_sine_table();
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        game_reset();
-        chara_reset();
-        particles_init();
-        game_things_init();
-        human_use_reset();
-        map_reset();
-        tiledef_init();
         for (int id = 1; id >= 0; --id) {
             map_select(id);
             ASSERT_EQ(map_init(32, 32), 1);

@@ -53,20 +53,6 @@ constexpr int CLUB = 9;
 class Items : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        game_reset();
-        game_fx_reset();
-        sounds_reset();
-        particles_init();
-        game_things_init();
-        thing_move_reset();
-        map_reset();
-        tiledef_init();
-        chara_reset();
         map_select(0);
         ASSERT_EQ(map_init(40, 30), 1);
         map_set_tile_base(nullptr, 16, 16);

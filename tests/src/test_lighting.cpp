@@ -33,12 +33,6 @@ void make_maps() {
 class Lighting : public testing::Test {
 protected:
     void SetUp() override {
-        init_sine_table();
-        main_reset();
-        report_kit_reset();
-        game_reset();
-        lighting_reset();
-        game_things_init();
         make_maps();
         turtle_reset();
         turtle_set_scale(1, 1);

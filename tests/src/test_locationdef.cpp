@@ -113,7 +113,6 @@ void parse_quiet(const char *text) {
 class Locationdef : public testing::Test {
 protected:
     void SetUp() override {
-        report_kit_reset();
         roomdef_init();
         locationdef_init();
         regiondef_init();
@@ -433,10 +432,6 @@ namespace {
 class LocationdefScripts : public Locationdef {
 protected:
     void SetUp() override {
-        main_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
         Locationdef::SetUp();
         ASSERT_EQ(script_init(), 0);
         locationdef_init();  // the boot's sample definitions

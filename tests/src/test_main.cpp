@@ -29,6 +29,7 @@
 #include "src/settings.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -76,16 +77,9 @@ SYNTH_EFFECT_STATE *held_slot(SYNTH_EFFECT_FN patch) {
 class Shell : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        state_init();
-        input_init();
-        cursor_init();
-        error_init_log();
         trace.clear();
         zov_ticks = 100;
-        script_reset();
-        script_init();
+        kit::boot_scripts();
         fs_register_func(script_get_sys(), "record-event", word_record_event, 0);
         main_register_event_handle(script_find_word_handle("record-event"));
         delivered.clear();

@@ -69,13 +69,6 @@ struct SoundPool {
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        state_init();
-        input_init();
-        input_clear_buffer();
-        buttons_init();
-        cursor_init();
         main_tabs_init();
         wrapper_set_display_size(640, 480);
         global_scale = 2;

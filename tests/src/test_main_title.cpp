@@ -86,13 +86,7 @@ protected:
         kit::use_layout();
         console_reset();
         error_init_log();
-        game_reset();
-        lighting_reset();
-        particles_init();
-        game_things_init();
         regiondef_init();
-        tiledef_init();
-        map_reset();
         main_title_reset();
         logo.h = 20;
         title = &logo;

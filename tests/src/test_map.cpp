@@ -26,16 +26,12 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "tests/src/plot_recorder.h"
+#include "world_kit.h"
 
 namespace {
 
 class MapTest : public testing::Test {
 protected:
-    void SetUp() override {
-        error_init_log();
-        map_reset();
-        tiledef_init();
-    }
     void TearDown() override { map_reset(); }
     // A map of w by h 16-pixel tiles on the selected id.
     static void make(int w, int h) {
@@ -239,8 +235,7 @@ TEST_F(MapTest, MapsHoldExactlyTheirTiles) {
 TEST_F(MapTest, ScriptsReachTheWholeTileByOffset) {
     main_reset();
     report_kit_reset();
-    script_reset();
-    ASSERT_EQ(script_init(), 0);
+    ASSERT_TRUE(kit::boot_scripts());
     make(2, 2);
     TILE *t = map_tile(1, 0);
     fs_system *sys = script_get_sys();

@@ -11,6 +11,7 @@
 #include "src/main_buttons.h"
 #include "src/newsbox.h"
 #include "src/scripting.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ protected:
         ASSERT_TRUE(kit::open_window());
         kit::reset_shell();
         newsbox_reset();
-        script_reset();
-        ASSERT_EQ(script_init(), 0);
+        ASSERT_TRUE(kit::boot_scripts());
     }
     void TearDown() override {
         script_reset();

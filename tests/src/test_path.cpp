@@ -11,11 +11,6 @@ namespace {
 
 class PathTest : public testing::Test {
 protected:
-    void SetUp() override {
-        map_reset();
-        tiledef_init();
-        path_reset();
-    }
     void TearDown() override {
         path_reset();
         map_reset();

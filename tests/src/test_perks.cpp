@@ -21,6 +21,7 @@
 #include "src/perks.h"
 #include "src/scripting.h"
 #include "src/settings.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ fs_system *sys() { return script_get_sys(); }
 class Perks : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        script_reset();
-        ASSERT_EQ(script_init(), 0);
+        ASSERT_TRUE(kit::boot_scripts());
         perks_init();  // the sample scripts' own perks and modes are not ours
         gamemodes_init();
     }

@@ -49,15 +49,6 @@ std::string stack_text() { return script_stack_text(sys(), user_text); }
 class ScriptingCharacters : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        chara_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
         game.leader_charid = 0;
         game.menu_selected_charid = 0;
         for (int32_t &slot : game.team_charid) slot = 0;

@@ -47,16 +47,6 @@ CHARACTER *member(int id, const char *name) {
 class ScriptingCyoa : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        chara_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
         main_music_reset();
         std::memset(&game, 0, sizeof game);
         game.mode = GAME_MODE_TITLE;

@@ -48,12 +48,6 @@ struct Row {
 class ScriptingGeneral : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        main_services_reset();
-        error_init_log();
-        script_reset();
         script_general_reset();
         particles_init();
         game_things_init();

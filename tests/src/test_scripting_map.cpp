@@ -55,16 +55,6 @@ struct Row {
 class ScriptingMap : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
-        tiledef_init();
         roomdef_init();
         locationdef_init();
         regiondef_start();

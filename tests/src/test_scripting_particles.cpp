@@ -65,15 +65,6 @@ class ScriptingParticles : public testing::Test {
 protected:
     int saved_base = 0;
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
         std::memset(&game, 0, sizeof game);
         camera = CAMERA{};
         camera.x = 100.0f;

@@ -59,16 +59,6 @@ protected:
     std::unique_ptr<SYNTH> synth = std::make_unique<SYNTH>();
 
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        chara_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
         syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
         spinlock_init(&zov_settings.lock);
         fresh_pool();

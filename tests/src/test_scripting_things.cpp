@@ -52,17 +52,6 @@ std::string stack_text() { return script_stack_text(sys(), user_text); }
 class ScriptingThings : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        chara_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
-        tiledef_init();
         for (int id = 1; id >= 0; --id) {
             map_select(id);
             ASSERT_EQ(map_init(32, 32), 1);

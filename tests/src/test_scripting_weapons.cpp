@@ -41,15 +41,6 @@ struct Row {
 class ScriptingWeapons : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
         sprites_reset();
         for (int i = 0; i < 16; ++i) {
             SPRITE *s = sprite_alloc();

@@ -32,6 +32,7 @@
 #include "src/settings.h"
 #include "src/team.h"
 #include "src/weapons.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -314,8 +315,7 @@ namespace {
 
 // The sample scripts' hot key: the party, its supplies and the pre-mission screen, whose tabs work.
 TEST_F(TeamScreens, SampleHotKeyOpensThePreMissionScreen) {
-    script_reset();
-    script_init();
+    kit::boot_scripts();
     ASSERT_NE(session.hotkeys[1], 0u);
     ASSERT_EQ(script_do("sample-premission"), 0);
     kit::tick(2);

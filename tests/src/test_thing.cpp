@@ -85,18 +85,8 @@ const fs_func_row thing_test_words[] = {
 class ThingTest : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
         for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, record_action);
         // Maps 0..3 of 32 by 32 walkable 16-pixel tiles.
-        map_reset();
-        tiledef_init();
         for (int id = 3; id >= 0; --id) {
             map_select(id);
             ASSERT_EQ(map_init(32, 32), 1);

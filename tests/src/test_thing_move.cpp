@@ -62,14 +62,6 @@ const fs_func_row move_test_words[] = {{"move-event", word_move_event, 0}};
 class ThingMoveTest : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        thing_move_reset();
         for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, record_action);
         map_reset();
         tiledef_init();

@@ -43,16 +43,6 @@ const fs_func_row tiledef_test_words[] = {{"tile-hit", word_tile_hit, 0}};
 class TiledefTest : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        main_text_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        map_reset();
-        tiledef_init();
         // Map 0 and room 1: 8 by 8 floor tiles of 16 pixels.
         for (int id = 1; id >= 0; --id) {
             map_select(id);

@@ -46,20 +46,6 @@ int queued(int32_t event) {
 class Vehicle : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        init_sine_table();
-        game_reset();
-        game_fx_reset();
-        sounds_reset();
-        vehicle_reset();
-        particles_init();
-        game_things_init();
-        thing_move_reset();
-        map_reset();
-        tiledef_init();
-        chara_reset();
         map_select(0);
         ASSERT_EQ(map_init(40, 30), 1);  // 640 x 480 pixels
         map_set_tile_base(nullptr, 16, 16);

@@ -83,17 +83,6 @@ constexpr int GUN = 5, SAW = 6, TORCH = 7, LOOT_GAS = 2, LOOT_BULLET = 4;
 class Weapons : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        thing_move_reset();
-        map_reset();
-        tiledef_init();
-        chara_reset();
         map_select(0);
         ASSERT_EQ(map_init(40, 30), 1);
         map_set_tile_base(nullptr, 16, 16);

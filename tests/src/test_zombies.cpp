@@ -59,16 +59,6 @@ void rebuild_buckets() {
 class Zombies : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        thing_move_reset();
-        chara_reset();
-        map_reset();
-        tiledef_init();
         game.mission = GAME_MISSION{};
         game.mission.zombie_alertscale = 1;
         zombie_set_activity_time(300);

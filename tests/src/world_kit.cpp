@@ -8,6 +8,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/synth.h"
 #include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
@@ -17,6 +18,7 @@
 #include "report_kit.h"
 #include "screen_kit.h"
 #include "src/ai_common.h"
+#include "src/app.h"
 #include "src/character.h"
 #include "src/charmake.h"
 #include "src/console.h"
@@ -84,10 +86,16 @@ void reset_modules() {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     zov_settings.has_focus = 1;
-    // The game's start-up turns the synthesizer on, and with an audio device
-    // open its thread then decides which effect slot a claim gets.
+    // The stream's switches as before any start-up: a test of the whole start-up
+    // leaves the synthesizer on, and with an audio device open its thread then
+    // decides which effect slot a claim gets.
     zov_settings.synth_on = 0;
+    zov_settings.wave_on = 0;
     zov_ticks = 0;
+    // A quit an earlier test asked for (ctrl+Q, the quit key) would stop
+    // this test's longer script runs as interrupted.
+    zov_clear_quit();
+    app_clear_exiting();  // an earlier test's shut-down
     error_fault_streak_clear();
     error_init_log();
     init_sine_table();
@@ -121,6 +129,9 @@ void reset_modules() {
     lighting_reset();
     sounds_reset();
     synth_effects_reset();
+    // Nodes an earlier test's patches started on the stream's synthesizer: no
+    // stream renders them to their end, and a slot whose nodes sound is busy.
+    syn_enable_range(&synraw, 0, SYN_NODES - 1, 0);
     particles_init();
     game_things_init();
     map_reset();
@@ -169,6 +180,9 @@ void reset_world(int w, int h) {
 namespace {
 struct ResetBeforeEachTest : testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo &) override { reset_modules(); }
+    // A suite may keep its sheets from test to test; the next suite starts
+    // without them (and without the sprite numbers taken from them).
+    void OnTestSuiteEnd(const testing::TestSuite &) override { close_sheets(); }
 };
 // Installed before the tests run: gtest_main runs them after static set-up.
 // Nothing above writes to the console: the console capture's listener may
