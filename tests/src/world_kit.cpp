@@ -73,6 +73,18 @@
 
 namespace kit {
 
+// The game record and what hangs off it: its effects, tick, drawing, light
+// and sound, the effect pool among them.
+static void reset_game_state() {
+    game_reset();
+    game_fx_reset();
+    game_tick_reset();
+    game_draw_reset();
+    lighting_reset();
+    sounds_reset();
+    synth_effects_reset();
+}
+
 void reset_modules() {
     // The engine's seams and switches.
     wrapper_set_ms_clock(nullptr);
@@ -122,13 +134,7 @@ void reset_modules() {
     gamestart_reset();
     // The game and its world.
     script_reset();
-    game_reset();
-    game_fx_reset();
-    game_tick_reset();
-    game_draw_reset();
-    lighting_reset();
-    sounds_reset();
-    synth_effects_reset();
+    reset_game_state();
     // Nodes an earlier test's patches started on the stream's synthesizer: no
     // stream renders them to their end, and a slot whose nodes sound is busy.
     syn_enable_range(&synraw, 0, SYN_NODES - 1, 0);
@@ -224,13 +230,7 @@ void reset_mission_modules() {
     script_weapons_reset();
     init_sine_table();
     particles_init();
-    game_reset();
-    game_fx_reset();
-    game_tick_reset();
-    game_draw_reset();
-    lighting_reset();
-    sounds_reset();
-    synth_effects_reset();  // an earlier run's pool: its size and its claimed slots
+    reset_game_state();  // the effect pool too: an earlier run's size and its claimed slots
     zov_settings.synth_on = 0;
     chara_reset();
     game_things_init();
