@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int USER = FS_ERR_USER;
-#define ERR "\363ERROR: "
 
 TEST(ForthFields, WidthsAndSigns) {
     static const ForthRow rows[] = {

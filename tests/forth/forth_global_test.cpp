@@ -24,8 +24,6 @@ void run_rows(const ForthRow *rows, size_t n) {
 }
 template <size_t N> void run_rows(const ForthRow (&rows)[N]) { run_rows(rows, N); }
 
-constexpr int OK = 0;
-constexpr const char *ERR = "\363ERROR: ";
 
 TEST(ForthWords, Arithmetic) {
     static const ForthRow rows[] = {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int OK = 0;
 
 const char NEST[] = ": nest 1 stack 0 pushs swap 1 swaps drop ; : deep 0 swap for nest next ; ";
 

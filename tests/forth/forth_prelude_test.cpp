@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int OK = 0;
-#define ERR "\363ERROR: "
 
 TEST(ForthPrelude, Words) {
     static const ForthRow rows[] = {

@@ -7,6 +7,12 @@
 #include "forth/fsystem.h"
 #include "src/forth_global.h"
 
+// What a table line expects: it ran, or the host aborted it; and the lead of
+// an error entry on the console.
+inline constexpr int OK = 0;
+inline constexpr int USER = FS_ERR_USER;
+#define ERR "\363ERROR: "
+
 struct ForthTestHost {
     ForthHost host{};
     fs_system sys{};

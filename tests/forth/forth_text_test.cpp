@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int USER = FS_ERR_USER;
-#define ERR "\363ERROR: "
 
 TEST(ForthText, WordsAndTheirAborts) {
     static const ForthRow rows[] = {

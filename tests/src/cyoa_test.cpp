@@ -137,7 +137,7 @@ void under_render() {
     glRectf(0, static_cast<float>(kit::WIN_H - 6), 6, static_cast<float>(kit::WIN_H));
     glEnable(GL_TEXTURE_2D);
 }
-STATE base_state = {nullptr, nullptr, under_render, nullptr};
+STATE cyoa_base_state = {nullptr, nullptr, under_render, nullptr};
 
 std::vector<int> handled;  // choice indices in handler order
 int32_t handled_tick = 0;
@@ -162,7 +162,7 @@ protected:
         settings[SET_GLITCH] = 0;
         zov_ticks = 5000;
         handled.clear();
-        base = &base_state;
+        base = &cyoa_base_state;
         kit::switch_to(base);
         turtle_set_rgba(1, 1, 1, 1);
     }

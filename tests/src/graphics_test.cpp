@@ -20,12 +20,12 @@
 #include "framework/core/wrapper.h"
 #include "src/graphics.h"
 #include "src/main_text.h"
+#include "screen_kit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int WIN_W = 480, WIN_H = 320;
 
 // The first id of each sheet when every sheet loads: the font's 256 glyphs,
 // then the sheets' cells in table order.
@@ -65,7 +65,7 @@ class CatalogueTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         wrapper_init();
-        ASSERT_EQ(wrapper_set_graphics(WIN_W, WIN_H, 0, 0), 1);
+        ASSERT_EQ(wrapper_set_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
         draw_reset();
     }
     void SetUp() override { reset_atlas(); }
@@ -245,7 +245,7 @@ struct Pixel {
 
 Pixel read_pixel(int x, int y) {  // window pixels, y down
     Pixel p;
-    glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    glReadPixels(x, kit::WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
     return p;
 }
 
@@ -289,7 +289,7 @@ TEST_F(CatalogueTest, FirstSpriteOfEverySheetDrawsAtThePen) {
         if (gfx_sheets[i].kind == GFX_SHEET_GRAIN) continue;  // see-through noise by design
         SCOPED_TRACE(gfx_sheets[i].file);
         start_frame();
-        turtle_set_pos_unscaled(WIN_W / 2, WIN_H / 2);
+        turtle_set_pos_unscaled(kit::WIN_W / 2, kit::WIN_H / 2);
         sprite_batch_plot(sprite_get(expected_base(i)), 0, 0);
         end_frame();
         // A part of a figure fills only its share of the cell (legs low, hair high):
@@ -297,7 +297,7 @@ TEST_F(CatalogueTest, FirstSpriteOfEverySheetDrawsAtThePen) {
         const int cw = gfx_sheets[i].cell_w ? gfx_sheets[i].cell_w : GFX_TITLE_W;
         const int ch = gfx_sheets[i].cell_h ? gfx_sheets[i].cell_h : GFX_TITLE_H;
         std::vector<Pixel> box(static_cast<size_t>(cw) * static_cast<size_t>(ch));
-        glReadPixels(WIN_W / 2 - cw / 2, WIN_H - (WIN_H / 2 + ch / 2), cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
+        glReadPixels(kit::WIN_W / 2 - cw / 2, kit::WIN_H - (kit::WIN_H / 2 + ch / 2), cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
         Pixel corner = read_pixel(4, 4);
         int shown = 0;
         for (const Pixel &p : box) shown += p.r > 16 || p.g > 16 || p.b != corner.b;

@@ -5,6 +5,18 @@
 #include <string>
 
 #include "forth/fsystem.h"
+#include "src/scripting.h"
+
+// The game's script system, as the table tests drive it.
+inline fs_system *sys() { return script_get_sys(); }
+
+// One line of a table test: the text, 0 if it ran or the abort it ends
+// with, and the stack it leaves.
+struct ScriptRow {
+    const char *text;
+    int result;
+    const char *stack;
+};
 
 typedef std::string (*script_user_text_fn)(const fs_value *v);
 std::string script_stack_text(fs_system *sys, script_user_text_fn user = nullptr);

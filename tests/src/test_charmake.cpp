@@ -309,9 +309,9 @@ TEST_F(CharMake, ArrowsWrapAtTheCountAndStandStillWithNone) {
 namespace {
 
 // The screen beneath: runs the shell's frame, so the events reach the scripts.
-void base_enter() {}
-void base_update() { main_update_with_buttons(1); }
-STATE base_state = {base_enter, base_update, nullptr, nullptr};
+void charmake_base_enter() {}
+void charmake_base_update() { main_update_with_buttons(1); }
+STATE charmake_base_state = {charmake_base_enter, charmake_base_update, nullptr, nullptr};
 
 class MakerScreen : public testing::Test {
 protected:
@@ -327,7 +327,7 @@ protected:
         mrand_seed = 99;
         zov_ticks = 1000;
         kit::mouse_move(1, kit::WIN_H - 1);
-        kit::switch_to(&base_state);
+        kit::switch_to(&charmake_base_state);
     }
     void TearDown() override {
         kit::stop_events();
@@ -371,7 +371,7 @@ protected:
 
 TEST_F(MakerScreen, HeadAndBodyModesShowTheirSelectors) {
     open();
-    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &customize_reenter_state}));
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&charmake_base_state, &customize_reenter_state}));
     for (const char *text : {"Custom Character", "HEAD", "BODY", "NAME", "PERK", "TRAIT", "HEAD SETTINGS", "Random",
                              "Save", "Load"})
         EXPECT_NE(kit::find(text), nullptr) << text;
@@ -505,13 +505,13 @@ TEST_F(MakerScreen, LeavingPostsEventFourOnce) {
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_LOAD_CUSTCHARS), 1);
     click(main_tabscreen_start_btn);
     kit::tick(3);
-    EXPECT_EQ(state_current(), &base_state);
+    EXPECT_EQ(state_current(), &charmake_base_state);
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_SELECT), 1);
     // ESC clicks the same arrow: again one event 4 and no escape event.
     open();
     kit::key(SDLK_ESCAPE);
     kit::tick(3);
-    EXPECT_EQ(state_current(), &base_state);
+    EXPECT_EQ(state_current(), &charmake_base_state);
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_SELECT), 2);
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_DO_ESC), 0);
 }
@@ -545,7 +545,7 @@ TEST_F(MakerScreen, TheSampleScriptsOpenTheMakerOnInfo) {
     ASSERT_TRUE(kit::boot_scripts());
     main_trigger_event(MAIN_EVENT_DO_INFO);
     main_deliver_events();
-    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &customize_reenter_state}));
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&charmake_base_state, &customize_reenter_state}));
     const std::string perk = edited().perk, trait = edited().trait;
     EXPECT_TRUE(perk == "Tough" || perk == "Scout") << perk;  // never the locked Medic
     EXPECT_TRUE(trait == "Grumpy" || trait == "Calm") << trait;

@@ -31,10 +31,10 @@
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
+#include "screen_kit.h"
 
 namespace {
 
-constexpr int WIN_W = 480, WIN_H = 320;
 
 INPUT_EVENT key(int code, int character = 0) {
     INPUT_EVENT e{};
@@ -73,7 +73,7 @@ protected:
     static void SetUpTestSuite() {
         zov_init();
         zov_set_app_name("KV2T");
-        ASSERT_EQ(zov_graphics(WIN_W, WIN_H, 0, 0), 1);
+        ASSERT_EQ(zov_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
         pin_gl_driver();
         layout_reset();
         layout_compute(zov_w(), zov_h());
@@ -429,7 +429,7 @@ struct Pixel {
 };
 Pixel read_pixel(int x, int y) {
     Pixel p{};
-    glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, &p);
+    glReadPixels(x, kit::WIN_H - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, &p);
     return p;
 }
 
@@ -457,22 +457,22 @@ TEST_F(ConsoleTest, TildeOpensItOverTheScreenItTakesInputAndShowsTheBootText) {
     state_render();
     glFinish();
     if (const char *shot = std::getenv("KV2T_CONSOLE_SHOT")) {  // a PNG for a person to look at
-        std::vector<unsigned char> px(WIN_W * WIN_H * 3);
-        glReadPixels(0, 0, WIN_W, WIN_H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+        std::vector<unsigned char> px(kit::WIN_W * kit::WIN_H * 3);
+        glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
         stbi_flip_vertically_on_write(1);
-        stbi_write_png(shot, WIN_W, WIN_H, 3, px.data(), WIN_W * 3);
+        stbi_write_png(shot, kit::WIN_W, kit::WIN_H, 3, px.data(), kit::WIN_W * 3);
         stbi_flip_vertically_on_write(0);
     }
-    const Pixel margin = read_pixel(4, WIN_H - 4);  // outside the window's box
+    const Pixel margin = read_pixel(4, kit::WIN_H - 4);  // outside the window's box
     EXPECT_GT(margin.g, 100);
     EXPECT_LT(margin.r, 30);
     // Inside: the green screen under the dark backing, and white text rows at the top.
-    const Pixel inside = read_pixel(WIN_W - 40, WIN_H / 2);
+    const Pixel inside = read_pixel(kit::WIN_W - 40, kit::WIN_H / 2);
     EXPECT_GT(inside.g, 10);
     EXPECT_LT(inside.g, 64);
     int text_pixels = 0;
-    for (int y = 16; y < WIN_H / 2; ++y)
-        for (int x = 40; x < WIN_W / 2; ++x) {
+    for (int y = 16; y < kit::WIN_H / 2; ++y)
+        for (int x = 40; x < kit::WIN_W / 2; ++x) {
             const Pixel p = read_pixel(x, y);
             text_pixels += p.r > 100 || p.b > 100;
         }
@@ -505,7 +505,7 @@ Pixel brightest_text_pixel() {
     glFinish();
     Pixel best{};
     for (int y = 30; y < 80; ++y)  // below the frame's corner piece
-        for (int x = 24; x < WIN_W / 2; ++x) {
+        for (int x = 24; x < kit::WIN_W / 2; ++x) {
             const Pixel p = read_pixel(x, y);
             if (p.r + p.g + p.b > best.r + best.g + best.b) best = p;
         }
@@ -549,8 +549,8 @@ TEST_F(ConsoleTest, ScrollThumbMovesUpWhenScrolledBack) {
         state_render();
         glFinish();
         int lowest = -1, highest = -1;
-        for (int y = 0; y < WIN_H; ++y)
-            for (int x = WIN_W - 40; x < WIN_W - 8; ++x) {
+        for (int y = 0; y < kit::WIN_H; ++y)
+            for (int x = kit::WIN_W - 40; x < kit::WIN_W - 8; ++x) {
                 const Pixel p = read_pixel(x, y);
                 if (p.r > 30 && p.g < 10 && p.b < 10) {  // the glyph is a dim bar
                     if (highest < 0) highest = y;
@@ -562,9 +562,9 @@ TEST_F(ConsoleTest, ScrollThumbMovesUpWhenScrolledBack) {
     const int at_bottom = thumb_y();
     for (int i = 0; i < 20; ++i) frame({key(K_PGUP)});
     const int at_top = thumb_y();
-    EXPECT_GT(at_bottom, WIN_H / 2);
+    EXPECT_GT(at_bottom, kit::WIN_H / 2);
     EXPECT_GE(at_top, 0);
-    EXPECT_LT(at_top, WIN_H / 2);
+    EXPECT_LT(at_top, kit::WIN_H / 2);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "src/main_buttons.h"
 #include "src/settings.h"
 #include "src/sounds.h"
+#include "screen_kit.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ struct SoundPool {
     }
 };
 
-std::vector<std::string> clicks;
+std::vector<std::string> cursor_clicks;
 int32_t record_click(BUTTON *b, int32_t msg) {
     if (msg == BUTTON_MSG_CLICK)
-        clicks.push_back(std::to_string(b->id) + " at " + std::to_string(static_cast<int>(b->pointer_x)) + "," +
+        cursor_clicks.push_back(std::to_string(b->id) + " at " + std::to_string(static_cast<int>(b->pointer_x)) + "," +
                          std::to_string(static_cast<int>(b->pointer_y)) + " value " + std::to_string(b->click_value));
     return 1;
 }
@@ -70,7 +71,7 @@ int32_t record_click(BUTTON *b, int32_t msg) {
 class Cursors : public testing::Test {
 protected:
     void SetUp() override {
-        clicks.clear();
+        cursor_clicks.clear();
         global_scale = 2;
         zov_ticks = 100;
     }
@@ -171,12 +172,12 @@ TEST_F(Cursors, AttackWhileADirectionIsHeldDoesNothing) {
     cursors_reset_nearest(100, 50);
     const std::vector<std::vector<int>> steps = {{K_RIGHT}, {K_RIGHT, K_X}, {K_X}, {}};
     for (const auto &keys_down : steps) tick(keys_down);
-    EXPECT_TRUE(clicks.empty());
+    EXPECT_TRUE(cursor_clicks.empty());
     tick({K_X});
     // At the centre plus one pixel, with the command word as the value.
-    EXPECT_EQ(clicks, std::vector<std::string>{"1 at 101,50 value 1"});
+    EXPECT_EQ(cursor_clicks, std::vector<std::string>{"1 at 101,50 value 1"});
     tick({K_X});
-    EXPECT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(cursor_clicks.size(), 1u);
 }
 
 TEST_F(Cursors, AttackOnAButtonWithoutCallbackEntersItsTarget) {
@@ -187,7 +188,7 @@ TEST_F(Cursors, AttackOnAButtonWithoutCallbackEntersItsTarget) {
     b->callback = nullptr;
     b->target = &target;
     cursors_reset_nearest(100, 50);
-    tick({K_Z});  // use clicks as attack does
+    tick({K_Z});  // use cursor_clicks as attack does
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(state_current(), &target);
 }
@@ -201,7 +202,7 @@ TEST_F(Cursors, NoClickInTheTwoTicksAfterASwitch) {
         zov_ticks = 100 + after;
         tick({K_X});
         tick({});
-        EXPECT_EQ(clicks.size(), after < 2 ? 0u : 1u) << after;
+        EXPECT_EQ(cursor_clicks.size(), after < 2 ? 0u : 1u) << after;
     }
 }
 
@@ -300,14 +301,13 @@ TEST_F(Cursors, ColoursStayInTheirQuarterOfTheWheel) {
 
 // ---- drawn for real -----------------------------------------------------------
 
-constexpr int WIN_W = 480, WIN_H = 320;
 
 class CursorsDrawn : public Cursors {
 protected:
     static void SetUpTestSuite() {
         // Once a process: SDL counts its subsystem starts in a byte.
         if (!wrapper_window()) wrapper_init();
-        ASSERT_EQ(wrapper_set_graphics(WIN_W, WIN_H, 0, 0), 1);
+        ASSERT_EQ(wrapper_set_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
         draw_reset();
         atlas_exit();
         atlas_init();
@@ -325,7 +325,7 @@ protected:
         for (int y = cy - r; y <= cy + r; ++y)
             for (int x = cx - r; x <= cx + r; ++x) {
                 uint8_t p[4];
-                glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+                glReadPixels(x, kit::WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
                 n += p[0] > 40 || p[1] > 40 || p[2] < 100 || p[2] > 160;
             }
         return n;

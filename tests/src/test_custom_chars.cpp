@@ -185,8 +185,8 @@ TEST(CustomChars, ValidatingStampsUsedSlotsOnly) {
 
 // ---------------------------------------------------------------- the screens, by clicks
 
-void base_enter() {}
-STATE base_state = {base_enter, nullptr, nullptr, nullptr};  // the maker, or the set-up, beneath
+void maker_base_enter() {}
+STATE maker_base_state = {maker_base_enter, nullptr, nullptr, nullptr};  // the maker, or the set-up, beneath
 
 class SlotScreens : public testing::Test {
 protected:
@@ -201,7 +201,7 @@ protected:
         settings[SET_GLITCH] = 0;
         settings[SET_GRAIN] = 0;
         zov_ticks = 5000;
-        kit::switch_to(&base_state);
+        kit::switch_to(&maker_base_state);
     }
     void TearDown() override {
         if (rlimit_set_) restore_file_limit();
@@ -280,7 +280,7 @@ private:
 
 TEST_F(SlotScreens, TheFirstPageOfAnEmptyBank) {
     open(&charsave_state);
-    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &charsave_reenter_state}));
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&maker_base_state, &charsave_reenter_state}));
     EXPECT_STREQ(charmake_slots_title(), "SAVE - USED 0/96 - PAGE 1/12");
     EXPECT_NE(kit::find("SAVE - USED 0/96 - PAGE 1/12"), nullptr);  // the title button
     EXPECT_EQ(slot_ids(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -291,7 +291,7 @@ TEST_F(SlotScreens, TheFirstPageOfAnEmptyBank) {
     EXPECT_LT(slot(0)->y, slot(2)->y);
     for (BUTTON *b : slots()) EXPECT_TRUE(b->x - b->hit_hw >= 0 && b->x + b->hit_hw <= kit::WIN_W);
     back();
-    EXPECT_EQ(state_current(), &base_state);
+    EXPECT_EQ(state_current(), &maker_base_state);
 
     open(&charload_state);
     EXPECT_STREQ(charmake_slots_title(), "LOAD - USED 0/96 - PAGE 1/12");
@@ -418,7 +418,7 @@ TEST_F(SlotScreens, LoadingInTheSetUpFillsTheLeaderNotTheMaker) {
     kit::tick(12);
     EXPECT_EQ(charmake_load_to_char(), custom(255));
     click_slot(1);
-    EXPECT_EQ(state_current(), &base_state);  // popped
+    EXPECT_EQ(state_current(), &maker_base_state);  // popped
     EXPECT_TRUE(same_but(*custom(255), carla, true, false));
     EXPECT_EQ(custom(255)->id, 255);  // the copy keeps its own id
     EXPECT_TRUE(same_but(*custom(CUSTOM_SLOT_EDIT), edit, false, false));

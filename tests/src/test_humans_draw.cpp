@@ -11,21 +11,21 @@
 
 namespace {
 
-struct Plot {
+struct DrawPlot {
     int id;
     double x, y;
     float r, g;
 };
-void record(const SPRITE *s, int, int, void *context) {
-    static_cast<std::vector<Plot> *>(context)->push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g});
+void record_draw(const SPRITE *s, int, int, void *context) {
+    static_cast<std::vector<DrawPlot> *>(context)->push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g});
 }
 
-constexpr int kClub = 3;
+constexpr int kDrawClub = 3;
 
 class HumansDraw : public HumansKit {
 protected:
     int bodies = 0, heads = 0, hair = 0, hats = 0, beards = 0, glasses = 0, special = 0, club = 0;
-    std::vector<Plot> plots;
+    std::vector<DrawPlot> plots;
 
     int sheet(int n) {
         SPRITE *first = nullptr;
@@ -66,8 +66,8 @@ protected:
         sprite_get(hair + 0)->h = sprite_get(hair + 1)->h = 20;
         sprite_get(hair + 2)->trim_y = sprite_get(hair + 3)->trim_y = 2;
         sprite_get(hair + 2)->h = sprite_get(hair + 3)->h = 19;
-        weapon_info(kClub)->spriteid = club;
-        sprite_set_plot_recorder(record, &plots);
+        weapon_info(kDrawClub)->spriteid = club;
+        sprite_set_plot_recorder(record_draw, &plots);
     }
     void TearDown() override {
         sprite_set_plot_recorder(nullptr, nullptr);
@@ -92,13 +92,13 @@ protected:
         c->hattype = 1;
         c->facetype = 1;
         c->glassestype = 1;
-        c->weapona = kClub;
+        c->weapona = kDrawClub;
         c->stackeda = 1;
         return h;
     }
     std::vector<int> ids() const {
         std::vector<int> v;
-        for (const Plot &p : plots) v.push_back(p.id);
+        for (const DrawPlot &p : plots) v.push_back(p.id);
         return v;
     }
     void draw(THING *h) {
@@ -207,7 +207,7 @@ TEST_F(HumansDraw, ALyingBodyMovesByItsHalfHeight) {
 
 TEST_F(HumansDraw, AGlowingWeaponStaysBlackInTheShadowPass) {
     THING *h = dressed(0);
-    weapon_info(kClub)->glow = 1;
+    weapon_info(kDrawClub)->glow = 1;
     for (float pen : {0.0f, 0.5f}) {
         plots.clear();
         turtle_reset();

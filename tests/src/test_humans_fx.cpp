@@ -33,6 +33,7 @@
 #include "src/weapons.h"
 #include "sound_kit.h"
 #include "src/zombies.h"
+#include "screen_kit.h"
 
 namespace {
 
@@ -316,15 +317,15 @@ TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
 
 // ---------------------------------------------------------------- drawing hooks
 
-struct Plot { int id, flip, batch; double x, y, angle; float r, a; };
-void record(const SPRITE *s, int flip, int batch, void *context) {
-    static_cast<std::vector<Plot> *>(context)->push_back(
+struct FxPlot { int id, flip, batch; double x, y, angle; float r, a; };
+void record_fx(const SPRITE *s, int flip, int batch, void *context) {
+    static_cast<std::vector<FxPlot> *>(context)->push_back(
         {sprite_get_id(s), flip, batch, turtle.x, turtle.y, turtle.angle, turtle.r, turtle.a});
 }
 
 TEST_F(HumansFx, TheExitArrowStandsOffAlongItsVector) {
-    std::vector<Plot> plots;
-    sprite_set_plot_recorder(record, &plots);
+    std::vector<FxPlot> plots;
+    sprite_set_plot_recorder(record_fx, &plots);
     turtle_reset();
     turtle_set_scale(1, 1);
     turtle.x = 200, turtle.y = 100;
@@ -346,8 +347,8 @@ TEST_F(HumansFx, TheExitArrowStandsOffAlongItsVector) {
 }
 
 TEST_F(HumansFx, TheSwooshCastsAShadowThenGlows) {
-    std::vector<Plot> plots;
-    sprite_set_plot_recorder(record, &plots);
+    std::vector<FxPlot> plots;
+    sprite_set_plot_recorder(record_fx, &plots);
     turtle_reset();
     turtle_set_scale(1, 1);
     turtle.x = 50, turtle.y = 60;
@@ -386,13 +387,12 @@ TEST_F(HumansFx, TheSwooshCastsAShadowThenGlows) {
     EXPECT_NEAR(plots[1].y, 60.0, 1e-6);
 }
 
-constexpr int WIN_W = 480, WIN_H = 320;
 
 class HumansFxDrawn : public HumansFx {
 protected:
     static void SetUpTestSuite() {
         if (!wrapper_window()) wrapper_init();
-        ASSERT_EQ(wrapper_set_graphics(WIN_W, WIN_H, 0, 0), 1);
+        ASSERT_EQ(wrapper_set_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
         draw_reset();
         atlas_exit();
         atlas_init();
@@ -416,7 +416,7 @@ protected:
         for (int y = cy - r; y <= cy + r; ++y)
             for (int x = cx - r; x <= cx + r; ++x) {
                 uint8_t px[4];
-                glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+                glReadPixels(x, kit::WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
                 n += px[0] > 60 || px[1] > 60 || px[2] > 60;
             }
         return n;

@@ -36,10 +36,10 @@
 
 namespace {
 
-std::vector<std::string> events_;
+std::vector<std::string> use_events;
 
 // ( thing event -- thing event ): records the event number.
-void word_ev_log(fs_system *sys) { events_.push_back("event " + std::to_string(fs_get_int(sys, -1))); }
+void word_ev_log(fs_system *sys) { use_events.push_back("event " + std::to_string(fs_get_int(sys, -1))); }
 const fs_func_row use_test_words[] = {{"ev-log", word_ev_log, 0}};
 
 // One scan over buckets rebuilt as the thing pass leaves them.
@@ -62,7 +62,7 @@ protected:
         game.map_count = 2;
         game_ticks = 0;
         game_tick_reset();
-        events_.clear();
+        use_events.clear();
         // Wide enough that the camera at the origin sees the whole map: effects are not culled.
         view_w_ = scaled_w, view_h_ = scaled_h;
         scaled_w = scaled_h = 1024;
@@ -272,7 +272,7 @@ TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
     EXPECT_EQ(h->anim.swung_weaponid, KNIVES);
     EXPECT_EQ(h->data.weapon_state.val, 0.0f);
     EXPECT_TRUE(reports_seen.empty());  // not the leader
-    EXPECT_EQ(events_, (std::vector<std::string>{"event 24", "event 23"}));  // the knife's wielder word
+    EXPECT_EQ(use_events, (std::vector<std::string>{"event 24", "event 23"}));  // the knife's wielder word
     game.players[0] = h;
     human_switch_to_weapon(h, 1);
     EXPECT_EQ(report_texts(), (std::vector<std::string>{"KNIFE", "3 KNIFEs"}));
@@ -786,7 +786,7 @@ TEST_F(HumansUse, CarryingPicksUpAndDropsWithTheirEvents) {
     handle_carry(h);
     EXPECT_EQ(h->carryid, 0);
     EXPECT_EQ(box->carrierid, 0);
-    EXPECT_EQ(events_, (std::vector<std::string>{"event 2", "event 3"}));
+    EXPECT_EQ(use_events, (std::vector<std::string>{"event 2", "event 3"}));
 }
 
 TEST_F(HumansUse, PullingABoltedThingLoose) {
@@ -814,7 +814,7 @@ TEST_F(HumansUse, PullingABoltedThingLoose) {
     EXPECT_EQ(h->carryid, safe->id);
     EXPECT_EQ(safe->pos.z, -12.0f);
     EXPECT_EQ(h->pos.z, -4.0f);
-    EXPECT_EQ(events_, (std::vector<std::string>{"event 33", "event 2"}));
+    EXPECT_EQ(use_events, (std::vector<std::string>{"event 33", "event 2"}));
     EXPECT_EQ(report_texts().back(), "\xF3\xF6yoink");
 }
 
@@ -889,7 +889,7 @@ TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
     EXPECT_EQ(crate->anim.hint, 3);
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_EQ(h->stun, 7);
-    EXPECT_EQ(events_, std::vector<std::string>{"event 5"});
+    EXPECT_EQ(use_events, std::vector<std::string>{"event 5"});
     // The looting's own reports, between those of the loot each unit adds.
     std::vector<std::string> r;
     for (const std::string &text : report_texts())

@@ -24,6 +24,7 @@
 #include "src/main_music.h"
 #include "src/rgba_loader.h"
 #include "src/settings.h"
+#include "screen_kit.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +133,6 @@ TEST_F(MusicTest, VolumeIsTheSettingTimesTheRequestClamped) {
 
 // --- the image loader
 
-constexpr int WIN_W = 480, WIN_H = 320;
 
 class ImageLoaderTest : public testing::Test {
 protected:
@@ -140,7 +140,7 @@ protected:
     fs::path dir;
     static void SetUpTestSuite() {
         zov_init();
-        ASSERT_EQ(zov_graphics(WIN_W, WIN_H, 0, 0), 1);
+        ASSERT_EQ(zov_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
         pin_gl_driver();
     }
     static void TearDownTestSuite() { zov_exit(); }
@@ -226,17 +226,17 @@ TEST_F(ImageLoaderTest, DrawsUprightAtThePen) {
     draw_clear(0, 0, 0);
     turtle_reset();
     turtle_set_scale(2, 2);
-    turtle_set_pos_unscaled(WIN_W / 2, WIN_H / 2);
+    turtle_set_pos_unscaled(kit::WIN_W / 2, kit::WIN_H / 2);
     rgba_loader_draw_current(&l);
     glFinish();
     auto read = [](int x, int y) {
         unsigned char p[3];
-        glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+        glReadPixels(x, kit::WIN_H - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
         return std::vector<int>{p[0], p[1], p[2]};
     };
-    EXPECT_EQ(read(WIN_W / 2, WIN_H / 2 - 20), (std::vector<int>{255, 0, 0}));  // the top half is red
-    EXPECT_EQ(read(WIN_W / 2, WIN_H / 2 + 20), (std::vector<int>{0, 0, 255}));
-    EXPECT_EQ(read(WIN_W / 2, WIN_H / 2 - 60), (std::vector<int>{0, 0, 0}));  // 80 pixels high at scale 2
+    EXPECT_EQ(read(kit::WIN_W / 2, kit::WIN_H / 2 - 20), (std::vector<int>{255, 0, 0}));  // the top half is red
+    EXPECT_EQ(read(kit::WIN_W / 2, kit::WIN_H / 2 + 20), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(read(kit::WIN_W / 2, kit::WIN_H / 2 - 60), (std::vector<int>{0, 0, 0}));  // 80 pixels high at scale 2
 }
 
 TEST_F(ImageLoaderTest, ReloadOfEveryPageSetsTheLoaderUpAgain) {

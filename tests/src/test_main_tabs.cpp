@@ -27,15 +27,15 @@
 
 namespace {
 
-std::vector<std::string> trace;
+std::vector<std::string> tab_trace;
 int switched_during_layout = 0;
 void layout_a() {
-    trace.push_back("layout a");
+    tab_trace.push_back("layout a");
     switched_during_layout = main_tabscreen_is_tab_switch();
 }
-void layout_b() { trace.push_back("layout b"); }
-void layout_c() { trace.push_back("layout c"); }
-void start_func() { trace.push_back("start func"); }
+void layout_b() { tab_trace.push_back("layout b"); }
+void layout_c() { tab_trace.push_back("layout c"); }
+void start_func() { tab_trace.push_back("start func"); }
 
 // The real sound pool with the synthesizer on: counts what the code under test starts.
 struct SoundPool {
@@ -75,7 +75,7 @@ protected:
         turtle_reset();
         turtle_set_scale(2, 2);
         zov_ticks = 100;
-        trace.clear();
+        tab_trace.clear();
         // A font6x8 without images: 6 by 8 glyphs, as the catalogue would leave them.
         sprites_reset();
         for (int c = 0; c < 256; c++) {
@@ -143,9 +143,9 @@ TEST_F(ShellTest, FrameLaysOutTheArrowsTabsAndTheShownTab) {
     EXPECT_EQ(tab_button(2), nullptr);
     EXPECT_EQ(tab_button(1)->backing, 217);
     EXPECT_LT(tab_button(0)->x, tab_button(1)->x);
-    EXPECT_EQ(trace, std::vector<std::string>{"layout a"});
+    EXPECT_EQ(tab_trace, std::vector<std::string>{"layout a"});
     click(start);
-    EXPECT_EQ(trace.back(), "start func");
+    EXPECT_EQ(tab_trace.back(), "start func");
 }
 
 TEST_F(ShellTest, OneTabIsACommonPage) {
@@ -166,12 +166,12 @@ TEST_F(ShellTest, SelectClampsAndRebuildsOnlyOnAChange) {
     main_tabscreen_add_tab("B", layout_b);
     main_tabscreen_add_tab("C", layout_c);
     main_tabscreen_layout();
-    trace.clear();
+    tab_trace.clear();
     EXPECT_EQ(main_tabscreen_select_tab(7), 0);
     EXPECT_EQ(main_tabscreen_selected(), 2);
-    EXPECT_EQ(trace, std::vector<std::string>{"layout c"});
+    EXPECT_EQ(tab_trace, std::vector<std::string>{"layout c"});
     EXPECT_EQ(main_tabscreen_select_tab(2), 2);
-    EXPECT_EQ(trace.size(), 1u);  // the shown tab: no rebuild
+    EXPECT_EQ(tab_trace.size(), 1u);  // the shown tab: no rebuild
     main_tabscreen_select_tab(-5);
     EXPECT_EQ(main_tabscreen_selected(), 0);
 }
@@ -186,17 +186,17 @@ TEST_F(ShellTest, TabClicksSwitchAndTheShownTabOnlySounds) {
     buttons_update();  // the shown tab lights up
     EXPECT_TRUE(tab_button(0)->highlighted);
     EXPECT_FALSE(tab_button(1)->highlighted);
-    trace.clear();
+    tab_trace.clear();
     const int32_t claims = sound_claim_count();
     click(tab_button(0));
     EXPECT_GT(sound_claim_count(), claims);  // the click's sound
-    EXPECT_TRUE(trace.empty());
+    EXPECT_TRUE(tab_trace.empty());
     EXPECT_EQ(last, 0);
 
     main_tabscreen_start_btn->pulse = 0.75f;  // carried over the rebuild
     main_tabscreen_start_btn->highlighted = 1;
     click(tab_button(1));
-    EXPECT_EQ(trace, std::vector<std::string>{"layout b"});
+    EXPECT_EQ(tab_trace, std::vector<std::string>{"layout b"});
     EXPECT_EQ(last, 1);
     EXPECT_EQ(main_tabscreen_selected(), 1);
     EXPECT_EQ(main_tabscreen_is_tab_switch(), 0);
@@ -205,7 +205,7 @@ TEST_F(ShellTest, TabClicksSwitchAndTheShownTabOnlySounds) {
     // Back to A: its layout sees the switch flag.
     buttons_update();
     click(tab_button(0));
-    EXPECT_EQ(trace.back(), "layout a");
+    EXPECT_EQ(tab_trace.back(), "layout a");
     EXPECT_EQ(switched_during_layout, 1);
 }
 

@@ -25,7 +25,6 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
 
 class Perks : public testing::Test {
 protected:
@@ -172,8 +171,8 @@ TEST_F(Perks, ModeWordsAndTheChosenModesApplyWord) {
 
 // ---------------------------------------------------------------- the picker, by clicks
 
-void base_enter() {}
-STATE base_state = {base_enter, nullptr, nullptr, nullptr};
+void perks_base_enter() {}
+STATE perks_base_state = {perks_base_enter, nullptr, nullptr, nullptr};
 
 std::vector<std::string> accepted;  // names the picker handed on
 void record_pick(const PERKDEF *rec) {
@@ -194,7 +193,7 @@ protected:
         accepted.clear();
         zov_ticks = 1000;
         kit::mouse_move(1, kit::WIN_H - 1);
-        kit::switch_to(&base_state);
+        kit::switch_to(&perks_base_state);
     }
     void TearDown() override {
         kit::close_sheets();
@@ -282,7 +281,7 @@ TEST_F(Picker, GoodHandsTheRecordOnAndNopeLeavesTheSelection) {
     EXPECT_EQ(page().size(), 3u);
     answer("P2", "Good");
     EXPECT_EQ(accepted, (std::vector<std::string>{"P2"}));
-    EXPECT_EQ(state_current(), &base_state);  // the callback popped the picker
+    EXPECT_EQ(state_current(), &perks_base_state);  // the callback popped the picker
 }
 
 TEST_F(Picker, TheDialogShowsTheDescriptionAndTheLevel) {
@@ -293,7 +292,7 @@ TEST_F(Picker, TheDialogShowsTheDescriptionAndTheLevel) {
     EXPECT_STREQ(cyoa_info.text, "About 3.");
     EXPECT_EQ(perkntrait_current(), &perks.perk[2]);
     cyoa_reset();
-    main_state_switch(&base_state);
+    main_state_switch(&perks_base_state);
     fill(PERK_KIND_TRAIT, 2);
     open(PERK_KIND_TRAIT);
     click("T1");
@@ -323,7 +322,7 @@ TEST_F(Picker, AnEmptyTableShowsNoRecordsAndNoPages) {
     // The back arrow leaves it with nothing chosen.
     kit::click(main_default_back_button());
     kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
-    EXPECT_EQ(state_current(), &base_state);
+    EXPECT_EQ(state_current(), &perks_base_state);
     EXPECT_TRUE(accepted.empty());
 }
 

@@ -27,10 +27,9 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
 
 // The data stack, bottom first: i:int f:float s:text C#index (game pool) K#index (custom pool) M#mod T#slot.
-std::string user_text(const fs_value *v) {
+std::string character_text(const fs_value *v) {
     char buf[96] = "";
     const auto *c = static_cast<const CHARACTER *>(v->user);
     if (v->type == fs_user_type(2) && !c) std::snprintf(buf, sizeof buf, "C#null");
@@ -44,7 +43,7 @@ std::string user_text(const fs_value *v) {
         std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)));
     return buf;
 }
-std::string stack_text() { return script_stack_text(sys(), user_text); }
+std::string character_stack() { return script_stack_text(sys(), character_text); }
 
 class ScriptingCharacters : public testing::Test {
 protected:
@@ -132,7 +131,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(script_do(r.text), r.result) << console();
-        EXPECT_EQ(stack_text(), r.stack);
+        EXPECT_EQ(character_stack(), r.stack);
         fs_remove(sys(), fs_depth(sys()));
     }
     EXPECT_STREQ(game.characters[3].job, "a job");
@@ -227,11 +226,11 @@ TEST_F(ScriptingCharacters, TwoModifiersHoldTheEffectiveStatInRange) {
         "STAT_WITS 3 #character .effstat STAT_CHARM 3 #character .effstat "
         "11 3 #character .clr_modnum 3 #character .modrecalc STAT_WITS 3 #character .effstat";
     EXPECT_EQ(script_do(text), 0) << console();
-    EXPECT_EQ(stack_text(), "i:127 i:-127 i:127");
+    EXPECT_EQ(character_stack(), "i:127 i:-127 i:127");
     fs_remove(sys(), 3);
     EXPECT_EQ(script_do("0 STAT_WITS 3 #character .bonus! 3 #character .modrecalc STAT_WITS 3 #character .effstat"),
               0);
-    EXPECT_EQ(stack_text(), "i:105");
+    EXPECT_EQ(character_stack(), "i:105");
 }
 
 TEST_F(ScriptingCharacters, LootGoesThroughTheHumanOrTheTrunk) {
@@ -255,7 +254,7 @@ TEST_F(ScriptingCharacters, SamplePartyAndModifiersLoadAtBoot) {
     EXPECT_EQ(game.mods[1].stats[STAT_STRENGTH], -2);
     chara_reset();
     EXPECT_EQ(script_do("sample-party team-count leader_charid@ #character .name@"), 0) << console();
-    EXPECT_EQ(stack_text(), "i:2 s:ASTRID");
+    EXPECT_EQ(character_stack(), "i:2 s:ASTRID");
     int astrid = game.leader_charid, boris = game_get_team_member(1);
     EXPECT_EQ(chara_effective_stat(&game.characters[astrid], STAT_SHOOTING), 6);
     EXPECT_EQ(chara_effective_stat(&game.characters[boris], STAT_STRENGTH), 3);

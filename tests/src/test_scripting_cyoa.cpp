@@ -27,14 +27,8 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
-std::string stack_text() { return script_stack_text(sys()); }
+std::string cyoa_stack() { return script_stack_text(sys()); }
 
-struct Row {
-    const char *text;
-    int result;  // 0 ran, else an abort
-    const char *stack;
-};
 
 CHARACTER *member(int id, const char *name) {
     CHARACTER *c = chara_get(id);
@@ -63,21 +57,21 @@ protected:
         main_music_reset();
     }
     static const std::string &console() { return console_captured(); }
-    void run_rows(const Row *rows, size_t n) {
+    void run_rows(const ScriptRow *rows, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            const Row &r = rows[i];
+            const ScriptRow &r = rows[i];
             SCOPED_TRACE(r.text);
             const int result = script_do(r.text);
             if (r.result == 0) EXPECT_EQ(result, 0) << console();
             else EXPECT_NE(result, 0);
-            EXPECT_EQ(stack_text(), r.stack);
+            EXPECT_EQ(cyoa_stack(), r.stack);
             fs_remove(sys(), fs_depth(sys()));
         }
     }
 };
 
 TEST_F(ScriptingCyoa, DialogWords) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"cyoa-start- \"A long title that runs on past forty characters\" cyoa-title!", 0, ""},
         {"\"Rain.\" cyoa-text! \" More.\" cyoa-text-append cyoa-text-cr cyoa-leftjust", 0, ""},
         {"cyoa-add-choice \"Go\" cyoa-choice-text! 7 cyoa-choice-num! 9 cyoa-choice-iconid!", 0, ""},
@@ -105,7 +99,7 @@ TEST_F(ScriptingCyoa, DialogWords) {
     EXPECT_EQ(c.icon_hint, 3);
     EXPECT_EQ(c.title_popup_fn, nullptr);  // on the title screen: no "?" button
     const BUTTON_FN card = c.picture;
-    const Row after[] = {
+    const ScriptRow after[] = {
         {"-1 cyoa-image-icon! 2 cyoa-char-icon!", 0, ""},
         {"-4 cyoa-char-icon!", 0, ""},
     };
@@ -171,7 +165,7 @@ TEST_F(ScriptingCyoa, RoadEventEndToEnd) {
     cyoa_info.picked = 1;
     ASSERT_EQ(script_do_handle(cyoa_info.choices[1].handle), 0) << console();
     ASSERT_EQ(script_do("went cyoa-picked cyoa-chosen-num cyoa-chosen-text"), 0);
-    EXPECT_EQ(stack_text(), "i:2 i:1 i:2 s:Right");
+    EXPECT_EQ(cyoa_stack(), "i:2 i:1 i:2 s:Right");
     ASSERT_EQ(team_blurbs_queued(), 2);
     EXPECT_STREQ(team_blurb_queued_at(0)->text, "BORIS the long way");
     EXPECT_EQ(team_blurb_queued_at(0)->charid, 2);
@@ -187,7 +181,7 @@ TEST_F(ScriptingCyoa, LootTextOfAnEmptyPartyAppendsNothing) {
 TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
     session.blurb_speed = 40;
     game.trunk_loot[3] = 5;  // a loss is told only of what the trunk holds
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"road{ qmsg }", 0, ""},
         {"road{ qmsg 2 charid 40 icon 3 tab 90 pause 4 flash \"On the road again.\" txt } blurbtext@", 0,
          "s:On the road again."},

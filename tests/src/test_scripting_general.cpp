@@ -37,13 +37,7 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
 
-struct Row {
-    const char *text;
-    int result;  // 0 ran, else an error
-    const char *stack;
-};
 
 class ScriptingGeneral : public testing::Test {
 protected:
@@ -61,9 +55,9 @@ protected:
     }
     void TearDown() override { script_reset(); }
     static const std::string &console() { return console_captured(); }
-    void run_rows(const Row *rows, size_t n) {
+    void run_rows(const ScriptRow *rows, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            const Row &r = rows[i];
+            const ScriptRow &r = rows[i];
             SCOPED_TRACE(r.text);
             const int result = script_do(r.text);
             if (r.result == 0) EXPECT_EQ(result, 0) << console();
@@ -84,7 +78,7 @@ protected:
 };
 
 TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"5 saveslot! saveslot -1 saveslot! saveslot 1 saveslot! saveslot", 0, "i:2 i:2 i:1"},
         {"-3 road_theme! road_theme@ 9 road_theme! road_theme@", 0, "i:0 i:4"},
         {"0 vehicle.max_gas! vehicle.max_gas@ 40 vehicle.max_gas! vehicle.max_gas@", 0, "i:1 i:40"},
@@ -113,7 +107,7 @@ TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
 }
 
 TEST_F(ScriptingGeneral, ClampedFloatsHourAndMinute) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"1.7 vehicle.armour_display! -0.2 vehicle.chassis_display! 0.4 vehicle.speed_display!", 0, ""},
         {"hour minute", 0, "i:8 i:30"},
         {"mission-total-loot", 0, "i:10"},
@@ -146,7 +140,7 @@ TEST_F(ScriptingGeneral, RoomValuesTakeTheEdgesLowBits) {
     map_select(1);
     ASSERT_EQ(map_init(8, 8), 1);
     map_select(0);
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"-4 6 1 room_edge_leave! 2 1 room_edge_leave@", 0, "i:-4"},
         {"1 5 0 room_edge_map! 1 0 room_edge_map@", 0, "i:1"},
     };
@@ -161,7 +155,7 @@ TEST_F(ScriptingGeneral, RoomValuesTakeTheEdgesLowBits) {
 }
 
 TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"0.001 main-event-period! main-event-period@", 0, "f:0.0166667"},
         {"2.5 main-event-period! main-event-period@", 0, "f:2.5"},
         {"-1 main-event-pause!", 0, ""},
@@ -174,7 +168,7 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     EXPECT_EQ(session.main_event_pause, 0);
     EXPECT_EQ(session.hotkeys[3] != 0, true);
     for (int i = 0; i < 15; ++i) ASSERT_EQ(script_do("9 ' dup timer_add"), 0);
-    const Row full[] = {
+    const ScriptRow full[] = {
         {"9 ' dup timer_add timer_dur@", 0, "i:0"},
         {"0 main-event-period! main-event-period@", 0, "f:0"},
     };
@@ -326,7 +320,7 @@ TEST_F(ScriptingGeneral, BeepSoundsOnceATick) {
 TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
     game.map_count = 0;
     map_select(3);  // no room record
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"mapid", 0, "i:0"},
         {"tags", FS_ERR_NULL, ""},
         {"loc-tags", FS_ERR_NULL, ""},
@@ -337,7 +331,7 @@ TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
 }
 
 TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"7 1 seeded-name 7 1 seeded-name $=", 0, "i:-1"},
         {"-1 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:0"},
         {"trunk.count 1026 trunk.weapon@", 0, "i:0 i:0"},
@@ -354,7 +348,7 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
 }
 
 TEST_F(ScriptingGeneral, ConstantsAndSpriteIds) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"ICON_COUNT ICON_ARROWDOWN MAIN_EVENT_DO_LOAD_CUSTCHARS MAIN_EVENT_DO_SAVE_CUSTCHARS", 0,
          "i:26 i:7 i:11 i:12"},
         {"RED $len RED 0 $asc GLOW 0 $asc WHITE 0 $asc", 0, "i:1 i:-13 i:-1 i:-16"},

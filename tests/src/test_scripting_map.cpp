@@ -32,7 +32,6 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
 
 // Tiles as T(x,y) of the selected map, or T:null / T:? for others.
 std::string tile_text(const fs_value *v) {
@@ -44,13 +43,8 @@ std::string tile_text(const fs_value *v) {
             if (map_tile(x, y) == t) return "T(" + std::to_string(x) + "," + std::to_string(y) + ")";
     return "T:?";
 }
-std::string stack_text() { return script_stack_text(sys(), tile_text); }
+std::string tile_stack() { return script_stack_text(sys(), tile_text); }
 
-struct Row {
-    const char *text;
-    int result;  // 0 ran, else an abort
-    const char *stack;
-};
 
 class ScriptingMap : public testing::Test {
 protected:
@@ -84,14 +78,14 @@ protected:
         sprites_reset();
     }
     static const std::string &console() { return console_captured(); }
-    void run_rows(const Row *rows, size_t n) {
+    void run_rows(const ScriptRow *rows, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            const Row &r = rows[i];
+            const ScriptRow &r = rows[i];
             SCOPED_TRACE(r.text);
             const int result = script_do(r.text);
             if (r.result == 0) EXPECT_EQ(result, 0) << console();
             else EXPECT_NE(result, 0);
-            EXPECT_EQ(stack_text(), r.stack);
+            EXPECT_EQ(tile_stack(), r.stack);
             fs_remove(sys(), fs_depth(sys()));
         }
     }
@@ -101,7 +95,7 @@ TEST_F(ScriptingMap, MapAndTileWords) {
     map_select(0);
     map_tile(1, 1)->layers[4].spriteid = 9;
     map_tile(1, 1)->layers[2].spriteid = 3;
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"map{ 1 select selected 0 select selected }", 0, "i:1 i:0"},
         {"map{ 3 exists? 1 exists? }", 0, "i:0 i:1"},
         {"map{ w h pixelw pixelh }", 0, "i:32 i:32 i:512 i:512"},
@@ -167,7 +161,7 @@ TEST_F(ScriptingMap, PrefabsAtTheAnchor) {
             for (int x = 0; x < map_tiles_w(); ++x) n += map_tile(x, y)->id == TILE_LINK_DOOR;
         return n;
     }();
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"5 20 anchor! map{ prefab{ 0 5 cabin } last-build-size }", 0, "i:5 i:4"},
         {"5 20 anchor! map{ prefab{ 0 barn } last-build-size last-build-doorxy }", 0, "i:7 i:8 i:0 i:0"},
         {"5 20 anchor! map{ prefab{ 0 0 9 2 shop2 } last-build-size }", 0, "i:9 i:7"},
@@ -198,7 +192,7 @@ TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
         "  20 12 anchor! prefab{ over 0 8 1 building } last-build-doorxy "
         "}";
     ASSERT_EQ(script_do(script), 0) << console();
-    const std::string s = stack_text();
+    const std::string s = tile_stack();
     // location, the flag, the facade's door
     EXPECT_EQ(s.substr(0, 9), "i:1 i:-1 ");
     const LOCATION *l = mapgen_location(1);
@@ -216,7 +210,7 @@ TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
 }
 
 TEST_F(ScriptingMap, LocationDefinitionWords) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"0 value setups", 0, ""},
         {"locdef{ locations-reset location \"t1\" $tags \"setups 1 + to setups\" $script "
          "7 def-rooms-max! \"room\" $roomdef-choice 4 roomdef-count! 9 roomdef-weight! MODE_FILTERED_PICK "
@@ -236,7 +230,7 @@ TEST_F(ScriptingMap, LocationDefinitionWords) {
     EXPECT_EQ(d->rooms_max, 44);
     // The set-up word lives in locgen, where the location scripts run.
     EXPECT_EQ(script_do("locgen{ locdef1-s } setups"), 0) << console();
-    EXPECT_EQ(stack_text(), "f:21");
+    EXPECT_EQ(tile_stack(), "f:21");
     fs_remove(sys(), fs_depth(sys()));
     // A 256th definition is refused; the setters then change nothing.
     for (int i = locationdef_count(); i < LOCATIONDEF_MAX - 1; ++i) locationdef_add();
@@ -246,7 +240,7 @@ TEST_F(ScriptingMap, LocationDefinitionWords) {
 }
 
 TEST_F(ScriptingMap, RegionDefinitionWords) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"regiondef{ region -300 w! 2 h! }", 0, ""},
         {"regiondef{ last-loc-pick-script }", 0, "s:"},
         {"regiondef{ \"a\nb\" $tags 1 no_rest! no_rest@ 300 def-locs-max! }", 0, "i:1"},
@@ -286,7 +280,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     ASSERT_EQ(mapgen_location(loc)->rooms_max, 1) << loc << " " << locationdef_count();
     const int pools_before = mapgen_location(loc)->choices[0].count;
     game.clock = 0;
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"rooms-max rooms-created doors-created rooms-left", 0, "i:1 i:1 i:0 i:0"},
         {"\"closet\" -1 peek-room \"closet\" 0 peek-room 0 >", 0, "i:0 i:-1"},
         {"8.5 o'clock", 0, ""},
@@ -301,7 +295,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
 
     // A door on the top edge at the anchor's column; a second one there does not fit.
     ASSERT_EQ(script_do("10 rooms-max! 0 edge-inc 3 3 anchor! 0 edge-door last-edge"), 0) << console();
-    EXPECT_EQ(stack_text(), "i:0");
+    EXPECT_EQ(tile_stack(), "i:0");
     fs_remove(sys(), fs_depth(sys()));
     EXPECT_NE(console().find("EDGE 0 DOOR in map #"), std::string::npos) << console();
     const VEC2 door = last_door;
@@ -310,7 +304,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_EQ(last_door.x, door.x);
     // pick-room takes from the pools once; a chosen template takes nothing more.
     ASSERT_EQ(script_do("\"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0) << console();
-    EXPECT_EQ(stack_text(), "i:-1 i:0");  // a chosen template: nothing more taken
+    EXPECT_EQ(tile_stack(), "i:-1 i:0");  // a chosen template: nothing more taken
     fs_remove(sys(), fs_depth(sys()));
     EXPECT_NE(script_do("999 last-link!"), 0);
     EXPECT_NE(console().find("ABORT: target link roomdef (#999"), std::string::npos) << console();
@@ -329,7 +323,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_LE(zombies(), 100);
     EXPECT_GT(zombies(), 0);
     ASSERT_EQ(script_do("randpos"), 0);
-    const std::string pos = stack_text();
+    const std::string pos = tile_stack();
     EXPECT_EQ(pos.substr(0, 2), "i:");
     fs_remove(sys(), fs_depth(sys()));
 }
@@ -338,7 +332,7 @@ TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
     mapgen_region_gen(40, 23);
     const int loc = location_add_empty();
     mapgen_set_current_location(loc);
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"1 auto-doors!", 0, ""},
         {"250 %auto-door-escape 4 max-auto-doors! 1 allow-double-doors! 7 loc-wtheme!", 0, ""},
     };
@@ -391,7 +385,7 @@ TEST_F(ScriptingMap, AddlocWithAFullTablePushesZeroAndKeepsLocationZero) {
     locationdef_add();
     const LOCATION before = *mapgen_location(0);
     ASSERT_EQ(script_do("map{ 1 addloc }"), 0) << console();
-    EXPECT_EQ(stack_text(), "i:0");
+    EXPECT_EQ(tile_stack(), "i:0");
     EXPECT_EQ(std::memcmp(&before, mapgen_location(0), sizeof before), 0);
 }
 

@@ -33,9 +33,8 @@ namespace {
 constexpr int kSprites = 40;
 constexpr int kBase = 4;  // particles_base_id in these tests
 
-fs_system *sys() { return script_get_sys(); }
 
-std::string user_text(const fs_value *v) {
+std::string particle_text(const fs_value *v) {
     char buf[32];
     if (v->type == fs_user_type(6)) {
         const auto *p = static_cast<const PARTICLE *>(v->user);
@@ -44,7 +43,7 @@ std::string user_text(const fs_value *v) {
     }
     return "";
 }
-std::string stack_text() { return script_stack_text(sys(), user_text); }
+std::string particle_stack() { return script_stack_text(sys(), particle_text); }
 
 struct Plot {
     int sprite, flip, batch;
@@ -55,11 +54,6 @@ void record_plot(const SPRITE *s, int flip, int batch, void *) {
     plots.push_back({sprite_get_id(s), flip, batch, turtle.r, turtle.g, turtle.b, turtle.a});
 }
 
-struct Row {
-    const char *text;
-    int result;  // 0 ran, else an abort
-    const char *stack;
-};
 
 class ScriptingParticles : public testing::Test {
 protected:
@@ -87,15 +81,15 @@ protected:
         sprites_reset();
     }
     static const std::string &console() { return console_captured(); }
-    void run_rows(const Row *rows, size_t n) {
+    void run_rows(const ScriptRow *rows, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            const Row &r = rows[i];
+            const ScriptRow &r = rows[i];
             SCOPED_TRACE(r.text);
             particles_init();
             const int result = script_do(r.text);
             if (r.result == 0) EXPECT_EQ(result, 0) << console();
             else EXPECT_NE(result, 0);
-            EXPECT_EQ(stack_text(), r.stack);
+            EXPECT_EQ(particle_stack(), r.stack);
             fs_remove(sys(), fs_depth(sys()));
         }
     }
@@ -107,7 +101,7 @@ protected:
 };
 
 TEST_F(ScriptingParticles, WordsAccessorsAndAliases) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"particle{ new ticks@ spriteid@ p .wait@ }", 0, "i:60 i:4 i:0"},
         {"particle{ new 999 spriteid! spriteid@ -5 spriteid! spriteid@ }", 0, "i:39 i:0"},
         {"particle{ new 1.5 pos.x! 0.25 clr.a! p .pos.x@ p .clr.a@ }", 0, "f:1.5 f:0.25"},
@@ -146,7 +140,7 @@ TEST_F(ScriptingParticles, BadValuesAbortOrActOnTheDummy) {
 
 TEST_F(ScriptingParticles, SampleEffectsOfTheBoot) {
     ASSERT_EQ(script_do("particle{ spark ticks@ clr.g@ 3 flurry }"), 0) << console();
-    EXPECT_EQ(stack_text(), "i:30 f:0.7");
+    EXPECT_EQ(particle_stack(), "i:30 f:0.7");
     EXPECT_EQ(particle_get(0)->draw, particle_fn_register(additive3_particle_draw));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(particle_get(i)->update, particle_fn_register(snowtype_particle_update));
     EXPECT_EQ(particle_get(4)->update, 0);

@@ -30,9 +30,8 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
 
-std::string user_text(const fs_value *v) {
+std::string synth_text(const fs_value *v) {
     char buf[32];
     if (v->type == fs_user_type(3)) {
         const auto *fx = static_cast<const SYNTH_EFFECT_STATE *>(v->user);
@@ -46,13 +45,8 @@ std::string user_text(const fs_value *v) {
     }
     return "";
 }
-std::string stack_text() { return script_stack_text(sys(), user_text); }
+std::string synth_stack() { return script_stack_text(sys(), synth_text); }
 
-struct Row {
-    const char *text;
-    int result;  // 0 ran, else an abort
-    const char *stack;
-};
 
 class ScriptingSynth : public testing::Test {
 protected:
@@ -84,22 +78,22 @@ protected:
         synraw.oversample = 1;
     }
     static const std::string &console() { return console_captured(); }
-    void run_rows(const Row *rows, size_t n) {
+    void run_rows(const ScriptRow *rows, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            const Row &r = rows[i];
+            const ScriptRow &r = rows[i];
             SCOPED_TRACE(r.text);
             fresh_pool();  // every row on an empty pool
             const int result = script_do(r.text);
             if (r.result == 0) EXPECT_EQ(result, 0) << console();
             else EXPECT_NE(result, 0);
-            EXPECT_EQ(stack_text(), r.stack);
+            EXPECT_EQ(synth_stack(), r.stack);
             fs_remove(sys(), fs_depth(sys()));
         }
     }
 };
 
 TEST_F(ScriptingSynth, StartersAccessorsAndAliases) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         // base pushes; sfx keeps it in fx and leaves the stack alone
         {"sfx{ base{ pip } .freq@ }", 0, "f:220"},
         {"sfx{ pip fx .freq@ }", 0, "f:220"},
@@ -121,7 +115,7 @@ TEST_F(ScriptingSynth, StartersAccessorsAndAliases) {
 }
 
 TEST_F(ScriptingSynth, SampleSoundsOfTheBoot) {
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"sfx{ doorbell scale@ fx .d@ }", 0, "f:0.8 f:500"},
         {"sfx{ warning-tone freq@ a@ }", 0, "f:110 f:300"},
         {"sfx{ radio-hiss freq@ }", 0, "f:4000"},
@@ -138,18 +132,18 @@ TEST_F(ScriptingSynth, CreepyNeedsThirtyTicksBetweenStarts) {
     zov_ticks = 1000;
     ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
     EXPECT_GE(synth_effect_index(sound_last_claimed()), 0);
-    EXPECT_NE(stack_text(), "E#dummy");
+    EXPECT_NE(synth_stack(), "E#dummy");
     const int claims = sound_claim_count();
     zov_ticks = 1010;
     ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
     EXPECT_EQ(sound_claim_count(), claims);  // nothing sounds
     fs_remove(sys(), fs_depth(sys()));
     ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
-    EXPECT_EQ(stack_text(), "E#dummy");
+    EXPECT_EQ(synth_stack(), "E#dummy");
     fs_remove(sys(), fs_depth(sys()));
     zov_ticks = 1030;
     ASSERT_EQ(script_do("sfx{ base{ creepy dup .priority@ swap .filt@ } }"), 0);
-    EXPECT_EQ(stack_text(), "i:1 f:43.654");
+    EXPECT_EQ(synth_stack(), "i:1 f:43.654");
 }
 
 TEST_F(ScriptingSynth, OversamplePriorityAndEcho) {
@@ -166,7 +160,7 @@ TEST_F(ScriptingSynth, OversamplePriorityAndEcho) {
     EXPECT_EQ(game.globalecho_delay, 0.0f);
     EXPECT_EQ(game.globalecho_decay, 0.0f);
     ASSERT_EQ(script_do("sfx{ 5 nextpri pip fx .priority@ pip fx .priority@ }"), 0);
-    EXPECT_EQ(stack_text(), "i:5 i:0");
+    EXPECT_EQ(synth_stack(), "i:5 i:0");
 }
 
 TEST_F(ScriptingSynth, WithThingStoresTheOwnerId) {
@@ -211,12 +205,12 @@ TEST_F(ScriptingSynth, CharsingIsSilentOffTheViewedMapOnAMission) {
     std::strcpy(c->name, "ASTRID");
     ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
     EXPECT_GE(synth_effect_index(sound_last_claimed()), 0);
-    EXPECT_NE(stack_text(), "E#dummy");
+    EXPECT_NE(synth_stack(), "E#dummy");
     fs_remove(sys(), fs_depth(sys()));
     game.mode = GAME_MODE_MISSION;
     game.curmapview = map_selected() + 1;
     ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
-    EXPECT_EQ(stack_text(), "E#dummy");
+    EXPECT_EQ(synth_stack(), "E#dummy");
 }
 
 }  // namespace

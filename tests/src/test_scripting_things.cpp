@@ -33,10 +33,9 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
 
 // User values: T#slot (0 the dummy) T#null C#index E#slot.
-std::string user_text(const fs_value *v) {
+std::string thing_text(const fs_value *v) {
     char buf[96] = "";
     if (v->type == fs_user_type(FORTH_USERTYPE_THING))
         v->user ? std::snprintf(buf, sizeof buf, "T#%d", thing_id(static_cast<THING *>(v->user)))
@@ -47,7 +46,7 @@ std::string user_text(const fs_value *v) {
         std::snprintf(buf, sizeof buf, "E#%d", synth_effect_index(static_cast<SYNTH_EFFECT_STATE *>(v->user)));
     return buf;
 }
-std::string stack_text() { return script_stack_text(sys(), user_text); }
+std::string thing_stack() { return script_stack_text(sys(), thing_text); }
 
 class ScriptingThings : public testing::Test {
 protected:
@@ -121,7 +120,7 @@ TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(script_do(r.text), r.result) << console();
-        EXPECT_EQ(stack_text(), r.stack);
+        EXPECT_EQ(thing_stack(), r.stack);
         fs_remove(sys(), fs_depth(sys()));
     }
     EXPECT_EQ(things[1].swap_attack, 1);  // .attack with the cooldown at 0
@@ -185,7 +184,7 @@ TEST_F(ScriptingThings, PointSearchesReachAsFarAsTheRadius) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(script_do(r.text), 0) << console();
-        EXPECT_EQ(stack_text(), r.stack);
+        EXPECT_EQ(thing_stack(), r.stack);
         fs_remove(sys(), fs_depth(sys()));
     }
 }
@@ -195,7 +194,7 @@ TEST_F(ScriptingThings, HumanWordsThroughTheHumans) {
     c->id = 5;
     c->health = 3;
     ASSERT_EQ(script_do("1 #thing .as-human 1 #thing .typeid@"), 0) << console();
-    EXPECT_EQ(stack_text(), "i:1");
+    EXPECT_EQ(thing_stack(), "i:1");
     fs_remove(sys(), fs_depth(sys()));
     THING *h = thing_get(1);
     h->charid = 5;
@@ -211,7 +210,7 @@ TEST_F(ScriptingThings, HumanWordsThroughTheHumans) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(script_do(r.text), r.result) << console();
-        EXPECT_EQ(stack_text(), r.stack);
+        EXPECT_EQ(thing_stack(), r.stack);
         fs_remove(sys(), fs_depth(sys()));
     }
     // The breathing wave lies in -1..0.
@@ -222,7 +221,7 @@ TEST_F(ScriptingThings, HumanWordsThroughTheHumans) {
     // Grappled while the hold counter runs.
     h->anim.extra = 3;
     ASSERT_EQ(script_do("1 #thing .grappled?"), 0);
-    EXPECT_EQ(stack_text(), "i:1");
+    EXPECT_EQ(thing_stack(), "i:1");
     fs_remove(sys(), fs_depth(sys()));
 }
 
@@ -287,7 +286,7 @@ TEST_F(ScriptingThings, EffectWordsMakeTheirParticlesAndSurviveBadThings) {
 TEST_F(ScriptingThings, SpawnPutsAnItemAtTheAnchorOrNothingOnAFullTable) {
     map_select(1);
     ASSERT_EQ(script_do("2 3 anchor! spawn last-thing dup .pos rot .mapid@"), 0) << console();
-    EXPECT_EQ(stack_text(), "f:40 f:56 i:1");
+    EXPECT_EQ(thing_stack(), "f:40 f:56 i:1");
     EXPECT_EQ(last_thingid, thing_id(last_thing));
     fs_remove(sys(), fs_depth(sys()));
     THING *before = last_thing;
@@ -313,7 +312,7 @@ TEST_F(ScriptingThings, ShapeFromTheSprite) {
     s->offset_x = -3;
     things[1].spriteid = 40;
     EXPECT_EQ(script_do("1 #thing .bbox 1 #thing .sprw 1 #thing .sprh 1 #thing .sprxoff"), 0);
-    EXPECT_EQ(stack_text(), "i:20 i:8 i:-3");
+    EXPECT_EQ(thing_stack(), "i:20 i:8 i:-3");
     EXPECT_FLOAT_EQ(things[1].rad.x, 10.0f);
     EXPECT_FLOAT_EQ(things[1].rad.y, 4.0f);  // 0.75 * 4 raised to 4
     EXPECT_FLOAT_EQ(things[1].mass, 20.0f * 40.0f / 240.0f);
@@ -363,18 +362,18 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
     EXPECT_NE(console().find("bad weapon id #2000\n"), std::string::npos) << console();
     EXPECT_TRUE(unchanged());
     EXPECT_EQ(script_do("1025 1 #thing .as-weapon# 1 #thing .itemtype@"), 0);
-    EXPECT_EQ(stack_text(), "i:1");  // the low byte of 1025
+    EXPECT_EQ(thing_stack(), "i:1");  // the low byte of 1025
 }
 
 TEST_F(ScriptingThings, BulletOnAFullTablePushesANullThing) {
     EXPECT_EQ(script_do("bullet thing# blast .hitcheck.rad@"), 0);
-    EXPECT_EQ(stack_text(), "i:3 f:50");
+    EXPECT_EQ(thing_stack(), "i:3 f:50");
     fs_remove(sys(), 2);
     for (int i = 1; i <= THING_ID_MAX; ++i)
         if (!things[i].id) things[i].id = static_cast<uint16_t>(i);
     report_kit_reset();
     EXPECT_EQ(script_do("7 bullet 8 blast"), 0);
-    EXPECT_EQ(stack_text(), "i:7 T#null i:8 T#null");
+    EXPECT_EQ(thing_stack(), "i:7 T#null i:8 T#null");
     EXPECT_NE(console().find("\362\375WARNING: Cannot allocate bullet!"), std::string::npos) << console();
     EXPECT_NE(console().find("\362\375WARNING: Cannot allocate blast!"), std::string::npos) << console();
 }
@@ -382,7 +381,7 @@ TEST_F(ScriptingThings, BulletOnAFullTablePushesANullThing) {
 TEST_F(ScriptingThings, FxTradesEffectSlots) {
     things[1].fx = 5;  // the engine's sound in slot 4
     EXPECT_EQ(script_do("1 #thing .fx@ 2 #thing .fx@"), 0);
-    EXPECT_EQ(stack_text(), "E#4 i:0");
+    EXPECT_EQ(thing_stack(), "E#4 i:0");
     // stored into thing 2, then cleared on thing 1
     EXPECT_EQ(script_do("2 #thing swap drop .fx!"), 0);
     EXPECT_EQ(things[2].fx, 5);
@@ -393,7 +392,7 @@ TEST_F(ScriptingThings, FxTradesEffectSlots) {
     EXPECT_EQ(things[1].fx, 0);
     things[33].fx = 99;  // out of the table reads none
     EXPECT_EQ(script_do("33 #thing .fx@"), 0);
-    EXPECT_EQ(stack_text(), "i:0");
+    EXPECT_EQ(thing_stack(), "i:0");
 }
 
 TEST_F(ScriptingThings, StoredHandlerGetsThePushedThing) {

@@ -27,16 +27,10 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
-std::string stack_text() { return script_stack_text(sys()); }
+std::string weapon_stack() { return script_stack_text(sys()); }
 
 constexpr int kTallSprite = 7;  // 24 pixels high
 
-struct Row {
-    const char *text;
-    int result;  // 0 ran, else an abort
-    const char *stack;
-};
 
 class ScriptingWeapons : public testing::Test {
 protected:
@@ -60,14 +54,14 @@ protected:
         sprites_reset();
     }
     static const std::string &console() { return console_captured(); }
-    void run_rows(const Row *rows, size_t n) {
+    void run_rows(const ScriptRow *rows, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            const Row &r = rows[i];
+            const ScriptRow &r = rows[i];
             SCOPED_TRACE(r.text);
             const int result = script_do(r.text);
             if (r.result == 0) EXPECT_EQ(result, 0) << console();
             else EXPECT_NE(result, 0);
-            EXPECT_EQ(stack_text(), r.stack);
+            EXPECT_EQ(weapon_stack(), r.stack);
             fs_remove(sys(), fs_depth(sys()));
         }
     }
@@ -76,7 +70,7 @@ protected:
 TEST_F(ScriptingWeapons, WordsAndAccessors) {
     const WEAPON_INFO &w = weapon_info_[5];
     const int8_t flammability = static_cast<int8_t>(w.flammability);
-    const Row rows[] = {
+    const ScriptRow rows[] = {
         {"weapondef{ 5 sel 2.5 cooldown! cooldown@ 132 f@ }", 0, "f:2.5 f:2.5"},
         {"weapondef{ 3.0 132 f! cooldown@ 200 glow! glow@ 130 c@ }", 0, "f:3 i:-56 i:-56"},
         {"weapondef{ 7 ammo_max! 324 i@ 9 324 i! ammo_max@ }", 0, "i:7 i:9"},
@@ -114,10 +108,10 @@ TEST_F(ScriptingWeapons, HandlersStoreWordsAndClearOnOtherValues) {
     EXPECT_NE(weapon_info_[5].wielder_handler, 0u);
     EXPECT_EQ(weapon_info_[5].wielder_handler, script_find_word_handle("on-wield"));
     ASSERT_EQ(script_do("weapondef{ wielder_handler@ }"), 0);
-    EXPECT_EQ(stack_text().rfind("i:", 0), std::string::npos);  // a word, not a number
+    EXPECT_EQ(weapon_stack().rfind("i:", 0), std::string::npos);  // a word, not a number
     fs_remove(sys(), fs_depth(sys()));
     ASSERT_EQ(script_do("weapondef{ 0 wielder_handler! wielder_handler@ }"), 0);
-    EXPECT_EQ(stack_text(), "i:0");
+    EXPECT_EQ(weapon_stack(), "i:0");
     EXPECT_EQ(weapon_info_[5].wielder_handler, 0u);
 }
 
@@ -163,7 +157,7 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
         EXPECT_TRUE(unchanged());
     }
     ASSERT_EQ(script_do("weapondef{ 5 sel 1 436 i! 436 i@ 1024 sel }"), 0) << console();  // the last four bytes
-    EXPECT_EQ(stack_text(), "i:1");
+    EXPECT_EQ(weapon_stack(), "i:1");
     fs_remove(sys(), fs_depth(sys()));
     std::memcpy(before.data(), weapon_info_, sizeof weapon_info_);
     for (const Bad &b : selected) {

@@ -27,7 +27,7 @@
 
 namespace {
 
-enum { PISTOL = 3, SHOTGUN = 4, RIFLE = 5, LIGHTER = 6 };
+enum { kPistol = 3, kShotgun = 4, kRifle = 5, kLighter = 6 };
 
 class TeamModel : public testing::Test {
 protected:
@@ -42,12 +42,12 @@ protected:
         std::memset(game.mods, 0, sizeof game.mods);
         game.leader_charid = game.menu_selected_charid = 0;
         game.mode = GAME_MODE_ROAD;
-        weapon_info(PISTOL)->stack_max = 5;
-        weapon_info(SHOTGUN)->stack_max = 1;
-        weapon_info(RIFLE)->ammo_type = LOOT_RIFLE;
-        weapon_info(RIFLE)->ammo_max = 10;
-        weapon_info(LIGHTER)->stack_as_charges = 1;
-        weapon_info(LIGHTER)->stack_max = 100;
+        weapon_info(kPistol)->stack_max = 5;
+        weapon_info(kShotgun)->stack_max = 1;
+        weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
+        weapon_info(kRifle)->ammo_max = 10;
+        weapon_info(kLighter)->stack_as_charges = 1;
+        weapon_info(kLighter)->stack_max = 100;
     }
     CHARACTER *member(int id, int slot) {
         chara_new_ex(id);
@@ -63,45 +63,45 @@ protected:
 };
 
 TEST_F(TeamModel, TrunkRules) {
-    EXPECT_EQ(team_add_trunk_weapon(PISTOL, 300), 1);  // one stack, kept within a byte
-    EXPECT_EQ(game.trunk[0].weapon, PISTOL);
+    EXPECT_EQ(team_add_trunk_weapon(kPistol, 300), 1);  // one stack, kept within a byte
+    EXPECT_EQ(game.trunk[0].weapon, kPistol);
     EXPECT_EQ(game.trunk[0].count, 255);
     EXPECT_EQ(team_count_trunk_weapon(-1), 255);
 
     std::memset(game.trunk, 0, sizeof game.trunk);
-    trunk(3, PISTOL, 2), trunk(9, PISTOL, 4), trunk(5, LIGHTER, 7), trunk(11, LIGHTER, 8);
+    trunk(3, kPistol, 2), trunk(9, kPistol, 4), trunk(5, kLighter, 7), trunk(11, kLighter, 8);
     team_organize_trunk();
     EXPECT_EQ(game.trunk[3].count, 6);
     EXPECT_EQ(game.trunk[9].weapon, 0);
     EXPECT_EQ(game.trunk[5].count, 7);  // charges stay apart
     EXPECT_EQ(game.trunk[11].count, 8);
-    EXPECT_EQ(team_clear_trunk_weapon(LIGHTER), 15);
-    EXPECT_EQ(team_count_trunk_weapon(LIGHTER), 0);
-    EXPECT_EQ(team_count_trunk_weapon(PISTOL), 6);
+    EXPECT_EQ(team_clear_trunk_weapon(kLighter), 15);
+    EXPECT_EQ(team_count_trunk_weapon(kLighter), 0);
+    EXPECT_EQ(team_count_trunk_weapon(kPistol), 6);
 }
 
 TEST_F(TeamModel, FullTrunkTryChangesNothingWhileAddOverwritesTheCan) {
     for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) trunk(i, 100 + i, 1);
-    EXPECT_EQ(team_try_add_trunk_weapon(PISTOL, 2), 0);
+    EXPECT_EQ(team_try_add_trunk_weapon(kPistol, 2), 0);
     for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) EXPECT_EQ(game.trunk[i].weapon, 100 + i);
-    EXPECT_EQ(team_add_trunk_weapon(PISTOL, 400), -1);  // the script word's documented overwrite
-    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, PISTOL);
+    EXPECT_EQ(team_add_trunk_weapon(kPistol, 400), -1);  // the script word's documented overwrite
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, kPistol);
     EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].count, 255);
 }
 
 TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     CHARACTER *c = member(1, 0);
-    c->weapona = SHOTGUN;
-    trunk(4, PISTOL, 3);
+    c->weapona = kShotgun;
+    trunk(4, kPistol, 3);
     EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 1);
-    EXPECT_EQ(c->weapona, PISTOL);
+    EXPECT_EQ(c->weapona, kPistol);
     EXPECT_EQ(c->stackeda, 3);
-    EXPECT_EQ(game.trunk[4].weapon, SHOTGUN);
-    EXPECT_EQ(team_count_trunk_weapon(PISTOL), 0);
+    EXPECT_EQ(game.trunk[4].weapon, kShotgun);
+    EXPECT_EQ(team_count_trunk_weapon(kPistol), 0);
 
     // a pistol stack of 7 into an empty slot: 5 fit, 2 stay behind
     c->weaponb = 0;
-    trunk(6, PISTOL, 7);
+    trunk(6, kPistol, 7);
     EXPECT_EQ(move_stack_between_trunk(c, 1, 6), 1);
     EXPECT_EQ(c->stackedb, 5);
     EXPECT_EQ(game.trunk[6].count, 2);
@@ -116,7 +116,7 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
 
 TEST_F(TeamModel, LoadUpTakesWhatTheWeaponsNeed) {
     CHARACTER *c = member(1, 0);
-    c->weapona = RIFLE;
+    c->weapona = kRifle;
     c->loot[LOOT_FOOD] = 20;
     c->loot[LOOT_RIFLE] = 4;
     game.trunk_loot[LOOT_RIFLE] = 3;
@@ -127,20 +127,20 @@ TEST_F(TeamModel, LoadUpTakesWhatTheWeaponsNeed) {
     EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 0);
 
     // script bytes outside the loot kinds count as none
-    weapon_info(RIFLE)->ammo_type = 9;
-    weapon_info(RIFLE)->fuel_type = 200;
+    weapon_info(kRifle)->ammo_type = 9;
+    weapon_info(kRifle)->fuel_type = 200;
     c->loot[LOOT_RIFLE] = 0;
     game.trunk_loot[LOOT_RIFLE] = 5;
     fill_ammo_and_fuel(c);
     EXPECT_EQ(c->loot[LOOT_RIFLE], 0);
     EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 5);
 
-    std::strcpy(weapon_info(RIFLE)->name, "Rifle");
-    weapon_info(RIFLE)->ammo_type = LOOT_RIFLE;
-    update_weapon_info_text(RIFLE);
+    std::strcpy(weapon_info(kRifle)->name, "Rifle");
+    weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
+    update_weapon_info_text(kRifle);
     EXPECT_STREQ(team_weapon_info_text, "Rifle uses \267 10 of 5");
-    std::strcpy(weapon_info(SHOTGUN)->name, "Axe");
-    update_weapon_info_text(SHOTGUN);
+    std::strcpy(weapon_info(kShotgun)->name, "Axe");
+    update_weapon_info_text(kShotgun);
     EXPECT_STREQ(team_weapon_info_text, "AXE");
 }
 
@@ -194,7 +194,7 @@ protected:
 };
 
 TEST_F(TeamPages, TwoStacksOfOneWeaponEndInTheClickedSlot) {
-    trunk(2, PISTOL, 3), trunk(7, PISTOL, 4);
+    trunk(2, kPistol, 3), trunk(7, kPistol, 4);
     BUTTON *a = slot_button(2, 2), *b = slot_button(2, 7);
     EXPECT_EQ(trunk_slot_btn(a, BUTTON_MSG_CLICK), 1);
     EXPECT_EQ(team_equip_source(), a);
@@ -206,27 +206,27 @@ TEST_F(TeamPages, TwoStacksOfOneWeaponEndInTheClickedSlot) {
     trunk_slot_btn(a, BUTTON_MSG_UPDATE);
     EXPECT_EQ(a->highlighted, 0);  // the blink goes with the source
     EXPECT_EQ(a->backing, 130);
-    EXPECT_EQ(game.trunk[7].weapon, PISTOL);
+    EXPECT_EQ(game.trunk[7].weapon, kPistol);
     EXPECT_EQ(game.trunk[7].count, 7);
     EXPECT_EQ(game.trunk[2].weapon, 0);
     EXPECT_EQ(team_equip_source(), nullptr);
 }
 
 TEST_F(TeamPages, WeaponSlotAndTrunkTradeAndANoDropSlotRefuses) {
-    c->weapona = SHOTGUN;
-    trunk(0, PISTOL, 2);
+    c->weapona = kShotgun;
+    trunk(0, kPistol, 2);
     BUTTON *w = slot_button(1, 0), *t = slot_button(2, 0);
     btn_char_weapon(w, BUTTON_MSG_UPDATE);
     btn_char_weapon(w, BUTTON_MSG_CLICK);
     trunk_slot_btn(t, BUTTON_MSG_CLICK);
-    EXPECT_EQ(c->weapona, PISTOL);
-    EXPECT_EQ(game.trunk[0].weapon, SHOTGUN);
+    EXPECT_EQ(c->weapona, kPistol);
+    EXPECT_EQ(game.trunk[0].weapon, kShotgun);
 
     c->weapon_nodropa = 1;
     btn_char_weapon(w, BUTTON_MSG_UPDATE);
     trunk_slot_btn(t, BUTTON_MSG_CLICK);
     EXPECT_EQ(btn_char_weapon(w, BUTTON_MSG_CLICK), 0);
-    EXPECT_EQ(c->weapona, PISTOL);
+    EXPECT_EQ(c->weapona, kPistol);
     EXPECT_EQ(team_equip_source(), nullptr);
 }
 

@@ -36,20 +36,20 @@
 
 namespace {
 
-enum { SHOTGUN = 4, RIFLE = 5 };
+enum { kTabShotgun = 4, kTabRifle = 5 };
 
 int base_updates = 0;
-void base_enter() {}
-void base_update() { ++base_updates; }
+void team_base_enter() {}
+void team_base_update() { ++base_updates; }
 // A big solid square in the pen's colour: the scene the pop-up dims.
-void base_render() {
+void team_base_render() {
     const TURTLE saved = turtle;
     turtle_set_pos_unscaled(60, 60);
     turtle_set_scale(10, 10);
     main_sprite_batch_plot(sprite_get(font6x8.first_id + MAIN_SPRITE_BACKING), 0, 0);
     turtle = saved;
 }
-STATE base_state = {base_enter, base_update, base_render, nullptr};
+STATE team_base_state = {team_base_enter, team_base_update, team_base_render, nullptr};
 
 void empty_layout() {}
 void other_layout() { button(0, 0, 7, "other"); }
@@ -82,13 +82,13 @@ protected:
         game.mode = GAME_MODE_ROAD;
         game.leader_charid = game.menu_selected_charid = 0;
         game.orders_combat = game.orders_tactic = 0;
-        weapon_info(RIFLE)->ammo_type = LOOT_RIFLE;
-        weapon_info(RIFLE)->ammo_max = 10;
+        weapon_info(kTabRifle)->ammo_type = LOOT_RIFLE;
+        weapon_info(kTabRifle)->ammo_max = 10;
         base_updates = 0;
         consent = 0;
         zov_ticks = 1000;
         kit::mouse_move(1, kit::WIN_H - 1);
-        kit::switch_to(&base_state);
+        kit::switch_to(&team_base_state);
     }
     void TearDown() override {
         kit::stop_events();
@@ -117,16 +117,16 @@ protected:
 TEST_F(TeamScreens, PushOverAPopupKeepsTheDepth) {
     main_push_popup_state(empty_layout);
     kit::tick(2);
-    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &popup_state}));
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&team_base_state, &popup_state}));
     main_push_popup_state(other_layout);
-    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&base_state, &popup_state}));
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&team_base_state, &popup_state}));
     EXPECT_EQ(popup_layout_func(), other_layout);
 }
 
 TEST_F(TeamScreens, TheSceneBeneathIsHalfBrightAndStandsStill) {
     turtle_set_rgba(1, 1, 1, 1);
     main_draw_clear(0, 0, 0);
-    base_render();
+    team_base_render();
     main_sprite_batches_draw();
     glFinish();
     const kit::Pixel full = kit::pixel(60, 60);
@@ -144,9 +144,9 @@ TEST_F(TeamScreens, TheSceneBeneathIsHalfBrightAndStandsStill) {
 
 TEST_F(TeamScreens, PreMissionWaitsForConsentThenCountsDown) {
     CHARACTER *a = member(1, 0);
-    a->weapona = RIFLE;
+    a->weapona = kTabRifle;
     CHARACTER *dead = member(2, 1);
-    dead->weapona = RIFLE;
+    dead->weapona = kTabRifle;
     dead->health = 0;
     dead->loot[LOOT_RIFLE] = 1;
     game.trunk_loot[LOOT_RIFLE] = 30;
@@ -187,8 +187,8 @@ TEST_F(TeamScreens, PreMissionWaitsForConsentThenCountsDown) {
 
 TEST_F(TeamScreens, EquipPageMovesRefusesAndEmptiesTheCan) {
     CHARACTER *a = member(1, 0);
-    a->weapona = SHOTGUN;
-    game.trunk[3] = {RIFLE, 1};
+    a->weapona = kTabShotgun;
+    game.trunk[3] = {kTabRifle, 1};
     game.trunk[TEAM_TRUNK_TRASH] = {7, 1};
     main_state_push(&premission_state);
     kit::tick(2);
@@ -196,14 +196,14 @@ TEST_F(TeamScreens, EquipPageMovesRefusesAndEmptiesTheCan) {
     ASSERT_NE(slot, nullptr);
     kit::click(slot);
     kit::click(by_fn(trunk_slot_btn, 3));
-    EXPECT_EQ(a->weapona, RIFLE);
-    EXPECT_EQ(game.trunk[3].weapon, SHOTGUN);
+    EXPECT_EQ(a->weapona, kTabRifle);
+    EXPECT_EQ(game.trunk[3].weapon, kTabShotgun);
 
     a->weapon_nodropa = 1;
     kit::tick();
     kit::click(by_fn(btn_char_weapon, 0));
     kit::click(by_fn(trunk_slot_btn, 3));
-    EXPECT_EQ(a->weapona, RIFLE);
+    EXPECT_EQ(a->weapona, kTabRifle);
     EXPECT_EQ(team_equip_source(), nullptr);
 
     BUTTON *can = by_fn(trunk_trash_btn, TEAM_TRUNK_TRASH);
@@ -224,7 +224,7 @@ void bright_render() {
     main_sprite_batch_plot(sprite_get(font6x8.first_id + MAIN_SPRITE_BACKING), 0, 0);
     turtle = saved;
 }
-STATE bright_state = {base_enter, base_update, bright_render, nullptr};
+STATE bright_state = {team_base_enter, team_base_update, bright_render, nullptr};
 
 TEST_F(TeamScreens, TheTrunkGridStandsOnADarkPanel) {
     member(1, 0);
@@ -254,7 +254,7 @@ TEST_F(TeamScreens, MissionTrunkScreenOpensOnTrunkThenOnTheLastTab) {
     EXPECT_EQ(main_tabscreen_selected(), 1);
     kit::click(main_tabscreen_start_btn);  // back
     kit::tick(2);
-    EXPECT_EQ(kit::state_stack().back(), &base_state);
+    EXPECT_EQ(kit::state_stack().back(), &team_base_state);
     main_push_popup_state(team_char_mission_trunk_tabscreen);
     kit::tick(2);
     EXPECT_EQ(main_tabscreen_selected(), 1);
@@ -288,10 +288,10 @@ TEST_F(TeamScreens, TheTabsTextsStartAtTheirPanelsLeftEdge) {
         sprite_set_plot_recorder(nullptr, nullptr);
         ASSERT_FALSE(letter_xs.empty()) << r.tab;
         EXPECT_GE(*std::min_element(letter_xs.begin(), letter_xs.end()), 0.0f) << r.tab;
-        kit::switch_to(&base_state);
+        kit::switch_to(&team_base_state);
         kit::reset_shell();
         layout_compute(zov_w(), zov_h());
-        kit::switch_to(&base_state);
+        kit::switch_to(&team_base_state);
     }
 }
 

@@ -31,10 +31,10 @@
 namespace {
 
 // What the type callbacks, the tile kinds and the script events saw, in order.
-std::vector<std::string> log_;
+std::vector<std::string> move_log;
 
-int32_t record_action(THING *t, int32_t code, int32_t arg) {
-    log_.push_back("action " + std::to_string(code) + " id " + std::to_string(t->id) + " arg " + std::to_string(arg));
+int32_t move_record_action(THING *t, int32_t code, int32_t arg) {
+    move_log.push_back("action " + std::to_string(code) + " id " + std::to_string(t->id) + " arg " + std::to_string(arg));
     return 0;
 }
 
@@ -45,7 +45,7 @@ int32_t record_floor(TILE *tile, int32_t code, float x, float y, int32_t arg) {
         if (arg != 0) solid_queries.emplace_back(x, y);
     } else {
         const long at = tile - curmap->tiles;
-        log_.push_back("tile " + std::to_string(code) + " at " + std::to_string(at % curmap->tiles_w) + "," +
+        move_log.push_back("tile " + std::to_string(code) + " at " + std::to_string(at % curmap->tiles_w) + "," +
                        std::to_string(at / curmap->tiles_w) + " xy " + std::to_string(static_cast<int>(x)) + "," +
                        std::to_string(static_cast<int>(y)) + " arg " + std::to_string(arg));
     }
@@ -54,7 +54,7 @@ int32_t record_floor(TILE *tile, int32_t code, float x, float y, int32_t arg) {
 
 void word_move_event(fs_system *sys) {
     THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
-    log_.push_back("event " + std::to_string(fs_get_int(sys, -1)) + " thing " + std::to_string(thing_id(t)) +
+    move_log.push_back("event " + std::to_string(fs_get_int(sys, -1)) + " thing " + std::to_string(thing_id(t)) +
                    " with " + std::to_string(t ? t->interact_id : -1));
 }
 const fs_func_row move_test_words[] = {{"move-event", word_move_event, 0}};
@@ -62,7 +62,7 @@ const fs_func_row move_test_words[] = {{"move-event", word_move_event, 0}};
 class ThingMoveTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, record_action);
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_record_action);
         map_reset();
         tiledef_init();
         // Maps 1 and 0: 40 by 30 tiles of floor (640 by 480 pixels).
@@ -72,7 +72,7 @@ protected:
             map_set_tile_base(nullptr, 16, 16);
             map_clear_to(TILE_FLOOR);
         }
-        log_.clear();
+        move_log.clear();
         solid_queries.clear();
     }
     void TearDown() override {
@@ -193,12 +193,12 @@ TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
     const std::string wall_event = "event 27 thing " + std::to_string(t->id) + " with " + std::to_string(t->id);
     const std::string wall_action = "action 9 id " + std::to_string(t->id) + " arg 0";
     const std::string crossed = "action 10 id " + std::to_string(t->id) + " arg 0";  // now on the wall's tile
-    EXPECT_EQ(log_, (std::vector<std::string>{wall_event, crossed, wall_action}));
+    EXPECT_EQ(move_log, (std::vector<std::string>{wall_event, crossed, wall_action}));
     // Inside the wall now, so the last good position stays where it was.
     EXPECT_EQ(t->oldpos.x, 158.5f);
 
     // A free move: no bounce, and the entry point becomes the last good position.
-    log_.clear();
+    move_log.clear();
     THING *u = thing_at(THING_ITEM, 100.0f, 88.0f);
     u->vel = {1.0f, 0.5f, 0.0f};
     thing_update_map_position(u);
@@ -206,7 +206,7 @@ TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
     EXPECT_EQ(u->pos.y, 88.5f);
     EXPECT_EQ(u->wall_hit, 0);
     EXPECT_EQ(u->oldpos.x, 100.0f);
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(move_log.empty());
 }
 
 TEST_F(ThingMoveTest, CrossingATileRunsItsActionsInOrder) {
@@ -222,17 +222,17 @@ TEST_F(ThingMoveTest, CrossingATileRunsItsActionsInOrder) {
         "action 10 id " + id + " arg 0",
         "tile 9 at 4,4 xy 65,72 arg " + id,   // stands on it, in pixels
     };
-    EXPECT_EQ(log_, crossing);
+    EXPECT_EQ(move_log, crossing);
     EXPECT_EQ(t->last_tile_pos.x, 56.0f);
     EXPECT_EQ(t->last_tile_pos.y, 72.0f);
 
     // Staying inside the tile of the last good position: only the move and the stand.
-    log_.clear();
+    move_log.clear();
     THING *u = thing_at(THING_ITEM, 65.0f, 72.0f);
     const std::string uid = std::to_string(u->id);
     u->vel = {0.5f, 0.0f, 0.0f};
     thing_update_map_position(u);
-    EXPECT_EQ(log_, (std::vector<std::string>{"tile 11 at 4,4 xy 65,72 arg " + uid, "tile 9 at 4,4 xy 65,72 arg " + uid}));
+    EXPECT_EQ(move_log, (std::vector<std::string>{"tile 11 at 4,4 xy 65,72 arg " + uid, "tile 9 at 4,4 xy 65,72 arg " + uid}));
 }
 
 TEST_F(ThingMoveTest, EdgesLimitThingsThatMayNotLeave) {
@@ -345,7 +345,7 @@ TEST_F(ThingMoveTest, SlidingStopsBeforeTheWallInSmallSteps) {
     thing_slide(t, 100.0f, 0.0f);
     EXPECT_EQ(solid_queries.size(), 48u);
     EXPECT_NEAR(t->pos.x, 200.0f, 1e-3);
-    EXPECT_TRUE(log_.empty());  // no tile actions, no events
+    EXPECT_TRUE(move_log.empty());  // no tile actions, no events
 
     tile_info_[TILE_FLOOR].action = nullptr;
     wall_column(20);  // x 320..
@@ -408,7 +408,7 @@ TEST_F(ThingMoveTest, OverlappingCirclesPushSelfAway) {
     EXPECT_EQ(self->vel.y, 0.0f);
     EXPECT_EQ(other->vel.x, 0.0f);  // it pushes itself when it runs its own contact
     EXPECT_EQ(self->overlap_id, other->id);
-    EXPECT_EQ(log_, (std::vector<std::string>{"event 18 thing " + s + " with " + o, "action 7 id " + s + " arg " + o,
+    EXPECT_EQ(move_log, (std::vector<std::string>{"event 18 thing " + s + " with " + o, "action 7 id " + s + " arg " + o,
                                               "action 8 id " + o + " arg " + s, "event 17 thing " + s + " with " + o}));
 }
 
@@ -437,7 +437,7 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
     };
     for (const Row &r : rows) {
         game_things_init();
-        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, record_action);
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_record_action);
         THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
         THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);
         r.setup(self, other);
@@ -455,13 +455,13 @@ TEST_F(ThingMoveTest, BoltedAgainstBoltedStillTouches) {
     self->bolted = other->bolted = 1;
     const std::string s = std::to_string(self->id), o = std::to_string(other->id);
     thing_handle_overlap(other, self);
-    EXPECT_EQ(log_, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
+    EXPECT_EQ(move_log, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
     EXPECT_EQ(self->vel.x, 0.0f);
     // The box path stops before the velocities too.
-    log_.clear();
+    move_log.clear();
     self->rad.y = other->rad.y = 6.0f;
     thing_handle_overlap(other, self);
-    EXPECT_EQ(log_, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
+    EXPECT_EQ(move_log, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
     EXPECT_EQ(self->vel.x, 0.0f);
     EXPECT_EQ(other->vel.x, 0.0f);
 }
@@ -526,7 +526,7 @@ TEST_F(ThingMoveTest, FireCatchesAndSpreads) {
     EXPECT_FLOAT_EQ(z->clr.g, 0.9f);
     EXPECT_FLOAT_EQ(z->clr.b, 0.85f);
     EXPECT_EQ(sound_claim_count(), claims + 1);  // the crackle
-    EXPECT_EQ(log_, (std::vector<std::string>{"event 15 thing " + std::to_string(z->id) + " with 0"}));
+    EXPECT_EQ(move_log, (std::vector<std::string>{"event 15 thing " + std::to_string(z->id) + " with 0"}));
     z->burning = 500;
     thing_try_burn(z, 1.0f);
     EXPECT_EQ(z->burning, 500);
@@ -764,7 +764,7 @@ TEST_F(ThingMoveTest, SwitchingMapsTakesTheCarriedThingAlong) {
     game.players[0] = t;
     const std::string s = std::to_string(t->id), b = std::to_string(box->id);
     EXPECT_EQ(thing_switch_to_map_pos(t, 1, 40.0f, 50.0f), 1);
-    EXPECT_EQ(log_, (std::vector<std::string>{"action 10 id " + s + " arg 0", "action 11 id " + s + " arg 0",
+    EXPECT_EQ(move_log, (std::vector<std::string>{"action 10 id " + s + " arg 0", "action 11 id " + s + " arg 0",
                                               "action 11 id " + b + " arg 0"}));
     EXPECT_EQ(t->mapid, 1);
     EXPECT_EQ(t->lastmapid, 0);
@@ -786,7 +786,7 @@ TEST_F(ThingMoveTest, SwitchingMapsTakesTheCarriedThingAlong) {
     EXPECT_EQ(map_selected(), 0);
 
     // Negative coordinates: the middle of the map; a missing map: nothing.
-    log_.clear();
+    move_log.clear();
     EXPECT_EQ(thing_switch_to_map_pos(box, 0, -1.0f, -1.0f), 1);
     EXPECT_EQ(box->pos.x, 320.0f);
     EXPECT_EQ(box->pos.y, 240.0f);
@@ -794,7 +794,7 @@ TEST_F(ThingMoveTest, SwitchingMapsTakesTheCarriedThingAlong) {
     EXPECT_EQ(thing_switch_to_map_pos(box, 7, 1.0f, 1.0f), 0);
     EXPECT_EQ(thing_switch_to_map_pos(box, -3, 1.0f, 1.0f), 0);
     EXPECT_EQ(box->mapid, 0);
-    EXPECT_EQ(log_.size(), 2u);
+    EXPECT_EQ(move_log.size(), 2u);
 }
 
 // ---------------------------------------------------------------- footprints and conversions

@@ -26,7 +26,7 @@
 
 namespace {
 
-std::vector<std::string> log_;
+std::vector<std::string> tile_log;
 
 void word_tile_hit(fs_system *sys) {
     // ( ... -- ... ): what a tile handler was given, left on the stack
@@ -36,7 +36,7 @@ void word_tile_hit(fs_system *sys) {
         if (fs_get_type(sys, -i) >= FORTH_USERTYPE) std::snprintf(buf + n, sizeof buf - n, " u");
         else std::snprintf(buf + n, sizeof buf - n, " %d", static_cast<int>(fs_get_int(sys, -i)));
     }
-    log_.emplace_back(buf);
+    tile_log.emplace_back(buf);
 }
 const fs_func_row tiledef_test_words[] = {{"tile-hit", word_tile_hit, 0}};
 
@@ -51,7 +51,7 @@ protected:
             map_clear_to(TILE_FLOOR);
         }
         game.leader_playerid = 0;
-        log_.clear();
+        tile_log.clear();
     }
     void TearDown() override {
         script_reset();
@@ -239,10 +239,10 @@ TEST_F(TiledefTest, UsingATileRunsItsHandlers) {
         t->tile_cyoa = r.cyoa;
         t->tile_events = r.events;
         const int32_t id = r.user ? r.user->id : 0;
-        log_.clear();
+        tile_log.clear();
         EXPECT_EQ(tile_action_ex(t, TILE_ACTION_CAN_USE, 3, 4, id), r.can) << r.cyoa << " " << r.events << " " << id;
         EXPECT_EQ(tile_action_ex(t, TILE_ACTION_USE, 3, 4, id), r.used) << r.cyoa << " " << r.events << " " << id;
-        EXPECT_EQ(log_, r.ran ? std::vector<std::string>{r.ran} : std::vector<std::string>{});
+        EXPECT_EQ(tile_log, r.ran ? std::vector<std::string>{r.ran} : std::vector<std::string>{});
     }
     EXPECT_EQ(fs_depth(script_get_sys()), 0);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console_capture.h"
+#include "script_kit.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-fs_system *sys() { return script_get_sys(); }
 
 // The integer a script leaves on top; the stack is emptied.
 [[maybe_unused]] int64_t eval_int(const std::string &text) {

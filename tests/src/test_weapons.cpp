@@ -41,10 +41,10 @@
 namespace {
 
 // Script events the things under test received, as "event <code> thing <id>".
-std::vector<std::string> events_;
+std::vector<std::string> weapon_events;
 void word_weapons_event(fs_system *sys) {
     THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
-    events_.push_back("event " + std::to_string(fs_get_int(sys, -1)) + " thing " + std::to_string(thing_id(t)));
+    weapon_events.push_back("event " + std::to_string(fs_get_int(sys, -1)) + " thing " + std::to_string(thing_id(t)));
 }
 const fs_func_row weapons_test_words[] = {{"weapons-event", word_weapons_event, 0}};
 
@@ -66,7 +66,7 @@ int count_things(int type) {
 }
 
 // Every thing in use at the head of its bucket, in slot order, as the thing update does.
-void rebuild_buckets() {
+void weapon_rebuild_buckets() {
     for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].bucket_head = 0;
     for (int id = 1; id <= THING_ID_MAX; ++id) {
         THING *t = &things[id];
@@ -97,7 +97,7 @@ protected:
         game_ticks = 0;
         zov_ticks = 1000;
         mrand_seed = 77;
-        events_.clear();
+        weapon_events.clear();
         WEAPON_INFO *gun = weapon_info(GUN);
         gun->anim = WEAPON_FUNC_SHOOT;
         gun->ammo_type = LOOT_BULLET;
@@ -336,14 +336,14 @@ TEST_F(Weapons, NewWeaponItem) {
     EXPECT_EQ(t->spriteid, 321);
     EXPECT_LE(t->flip, 1);
     EXPECT_EQ(t->events, events_handle());
-    EXPECT_EQ(events_, std::vector<std::string>{"event 1 thing " + std::to_string(t->id)});
+    EXPECT_EQ(weapon_events, std::vector<std::string>{"event 1 thing " + std::to_string(t->id)});
 
     // A full table: nothing made, nothing posted.
     while (thing_new(THING_ITEM)) {
     }
-    events_.clear();
+    weapon_events.clear();
     EXPECT_EQ(weapon_new(GUN), nullptr);
-    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(weapon_events.empty());
     weapon_setup_new(nullptr, GUN);  // nothing happens
 }
 
@@ -391,7 +391,7 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
     EXPECT_EQ(h->data.weapon_state.val, 190.0f);
 
     THING *z = zombie_at(110.0f, 100.0f);
-    rebuild_buckets();
+    weapon_rebuild_buckets();
     weapon_info(SAW)->special_power = 2.0f;
     weapon_info(SAW)->spriteid = 16000;  // untrimmed: reach 0 + 24
     sprite_get(16000)->trim_y = 0;
@@ -677,7 +677,7 @@ TEST_F(Weapons, BulletOverlapRadii) {
         o->rad.x = 8.0f;
         THING *b = bullet_at(100.0f - r.dist, 100.0f, 1.0f, 0.0f);
         b->hitcheck.mode = r.mode;
-        rebuild_buckets();
+        weapon_rebuild_buckets();
         do_bullet_check(b);
         EXPECT_EQ(b->hitcheck.hit_count, r.hit ? 1 : 0) << r.type << " " << r.dist << " " << r.mode;
         EXPECT_EQ(b->hitcheck.closest_id, r.hit ? o->id : 0);
@@ -695,7 +695,7 @@ TEST_F(Weapons, BulletPassesHumansAndHitsTheZombieBehind) {
     b->hitcheck.power = 1.0f;
     int ticks = 0;
     while (b->id && ticks++ < 10) {
-        rebuild_buckets();
+        weapon_rebuild_buckets();
         EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
     }
     EXPECT_EQ(b->id, 0);  // stopped by the zombie
@@ -718,7 +718,7 @@ TEST_F(Weapons, ShootThroughAKilledVictim) {
             b->hitcheck.source_id = shooter->id;
             b->hitcheck.power = 5.0f;
             b->hitcheck.shoot_thru = r.shoot_thru;
-            rebuild_buckets();
+            weapon_rebuild_buckets();
             EXPECT_EQ(do_bullet_check(b), r.passes ? 1 : 0) << r.shoot_thru;
             EXPECT_LE(z->hitpoints, 0);
             EXPECT_EQ(b->id != 0, r.passes);
@@ -735,7 +735,7 @@ TEST_F(Weapons, RicochetOddsAndCorners) {
         for (int i = 0; i < 10; ++i) {
             THING *b = bullet_at(152.0f, 100.0f, 10.0f, 2.0f);
             b->anim.extra = static_cast<int8_t>(r.extra);
-            rebuild_buckets();
+            weapon_rebuild_buckets();
             weapon_projectile_action(b, THING_ACTION_TICK, 0);
             EXPECT_EQ(b->id != 0, r.lives) << r.extra;
             if (!b->id) continue;
@@ -806,7 +806,7 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
     struct Row { int blast; bool hurts; };
     for (const Row &r : {Row{-1, false}, Row{1, true}}) {
         game_things_init();
-        events_.clear();
+        weapon_events.clear();
         THING *man = human_with(GUN, 110.0f, 100.0f);
         man->events = events_handle();
         chara_get(1)->health = 10;
@@ -822,14 +822,14 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         blast->hitcheck.blast = r.blast;
         blast->hitcheck.rad = 50.0f;
         blast->hitcheck.power = 1.0f;
-        rebuild_buckets();
+        weapon_rebuild_buckets();
         EXPECT_EQ(do_bullet_check(blast), 0);
         EXPECT_EQ(blast->hitcheck.hurts_humans, r.hurts ? 1 : 0);
         EXPECT_EQ(z->shudder, 10);  // the zombie's own hit ran
         EXPECT_LT(z->vel.x, 0.0f);  // pushed away
         EXPECT_EQ(chara_get(1)->health < 10, r.hurts) << r.blast;
-        EXPECT_EQ(std::count(events_.begin(), events_.end(), "event 32 thing " + std::to_string(man->id)), 1);
-        EXPECT_EQ(std::count(events_.begin(), events_.end(), "event 32 thing " + std::to_string(dead->id)), 1);
+        EXPECT_EQ(std::count(weapon_events.begin(), weapon_events.end(), "event 32 thing " + std::to_string(man->id)), 1);
+        EXPECT_EQ(std::count(weapon_events.begin(), weapon_events.end(), "event 32 thing " + std::to_string(dead->id)), 1);
         EXPECT_EQ(blast->hitcheck.hit_count, 3);
         EXPECT_EQ(gun_item->hitpoints, 1);
         EXPECT_EQ(gun_item->shudder, 0);

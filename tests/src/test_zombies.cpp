@@ -38,7 +38,7 @@
 namespace {
 
 // Every thing in use at the head of its bucket, as the thing update leaves them.
-void rebuild_buckets() {
+void zombie_rebuild_buckets() {
     for (int id = 0; id < MAP_COUNT; ++id) {
         if (!map_exists(id)) continue;
         MapSelection on(id);
@@ -467,7 +467,7 @@ TEST_F(Zombies, AnAlertOfLevel0OnlyWakes) {
     MapSelection on(1);
     THING *z = zombie(100, 100, 1);
     z->activity_timer = 0;
-    rebuild_buckets();
+    zombie_rebuild_buckets();
     ROOM alert{};
     alert.alert_x = 100;
     alert.alert_y = 100;

@@ -43,7 +43,7 @@ Rgb pixel(int x, int y) {
         EXPECT_NEAR(p_.b, B, tol) << "blue";     \
     } while (0)
 
-uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return r | g << 8 | b << 16 | static_cast<uint32_t>(a) << 24; }
+uint32_t pack_rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return r | g << 8 | b << 16 | static_cast<uint32_t>(a) << 24; }
 
 struct Drawing : EngineTest {
     void SetUp() override {
@@ -74,8 +74,8 @@ struct Drawing : EngineTest {
 TEST_F(Drawing, SpritesNormalAndAdditiveUprightAfterTheFlip) {
     ATLAS *page = atlas_get(0);
     ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
-    SPRITE *s = two_tone(rgba(0, 0, 255), rgba(0, 255, 0));
-    SPRITE *red = two_tone(rgba(255, 0, 0), rgba(255, 0, 0));
+    SPRITE *s = two_tone(pack_rgba(0, 0, 255), pack_rgba(0, 255, 0));
+    SPRITE *red = two_tone(pack_rgba(255, 0, 0), pack_rgba(255, 0, 0));
     ASSERT_TRUE(s && red);
     ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);
     EXPECT_NE(page->texture, 0u);
@@ -106,7 +106,7 @@ TEST_F(Drawing, SpritesNormalAndAdditiveUprightAfterTheFlip) {
 TEST_F(Drawing, UploadSendsEveryWrittenRow) {
     ATLAS *page = atlas_get(0);
     ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
-    SPRITE *s = two_tone(rgba(0, 255, 0), rgba(255, 0, 255), 0);
+    SPRITE *s = two_tone(pack_rgba(0, 255, 0), pack_rgba(255, 0, 255), 0);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);
     turtle_set_pos_unscaled(100, 100);
@@ -118,7 +118,7 @@ TEST_F(Drawing, UploadSendsEveryWrittenRow) {
     ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
     uint32_t *px = reinterpret_cast<uint32_t *>(page->pixels);
     for (int y = 40; y < 48; ++y)
-        for (int x = 40; x < 48; ++x) px[y * 64 + x] = rgba(0, 0, 255);
+        for (int x = 40; x < 48; ++x) px[y * 64 + x] = pack_rgba(0, 0, 255);
     SPRITE direct = *s;
     direct.x = direct.y = 40;
     ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);
@@ -143,7 +143,7 @@ TEST_F(Drawing, UploadFormatsKeepTheColours) {
         sprites_reset();
         ATLAS *page = atlas_get(2);
         atlas_create_texture(page, 16, 16);
-        std::vector<uint32_t> img(16, rgba(200, 100, 50));
+        std::vector<uint32_t> img(16, pack_rgba(200, 100, 50));
         SPRITE *s = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(img.data()), 4, 4, 4, 0);
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(atlas_upload(page, 1, r.format), 1) << r.format;
@@ -167,7 +167,7 @@ TEST_F(Drawing, UploadFlipsEveryRowAcrossBands) {
     struct Row {
         int format, tol;
     } rows[] = {{ATLAS_FORMAT_RGBA8, 0}, {ATLAS_FORMAT_RGBA5551, 7}, {ATLAS_FORMAT_RGBA4444, 17}, {ATLAS_FORMAT_ALPHA, 0}};
-    auto colour = [](int y) { return rgba(static_cast<uint8_t>(y), static_cast<uint8_t>(255 - y), static_cast<uint8_t>(y * 7), 255); };
+    auto colour = [](int y) { return pack_rgba(static_cast<uint8_t>(y), static_cast<uint8_t>(255 - y), static_cast<uint8_t>(y * 7), 255); };
     for (const Row &r : rows) {
         ATLAS *page = atlas_get(0);
         ASSERT_NE(atlas_create_texture(page, side, side), nullptr);
@@ -213,7 +213,7 @@ TEST_F(Drawing, PolygonBarAndDisc) {
 
 // A line of glyphs: the font is loaded from an outlined sheet written to a file.
 TEST_F(Drawing, GlyphTextInThePenColour) {
-    const uint32_t M = rgba(255, 0, 0), ink = rgba(255, 255, 255);
+    const uint32_t M = pack_rgba(255, 0, 0), ink = pack_rgba(255, 255, 255);
     const int cw = 6, ch = 8, sw = 1 + 2 * (cw + 1), sh = 1 + ch + 1;
     std::vector<uint32_t> sheet(static_cast<size_t>(sw) * sh, M);
     for (int k = 0; k < 2; ++k)
