@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,7 @@ void install_test_hooks() {
 // shader compiler), and a 2 MiB fault costs far less than 512 small ones.
 void heap_prefer_huge_pages() {
     constexpr size_t HUGE_PAGE = size_t{2} << 20, SPAN = size_t{12} << 20;
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // so the span comes from the heap itself
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // so the span comes from the heap itself, kept when freed
     void *p = std::malloc(SPAN);
     if (p) {
         const uintptr_t lo = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
@@ -152,10 +153,9 @@ int main(int argc, char **argv) {
     // Start-up makes and frees buffers of a few MiB (decoded sheets, the GL
     // texture): one heap that keeps freed memory lets each reuse pages already
     // mapped, where fresh ones cost a fault per page. Atlas pages stay apart.
-    mallopt(M_MMAP_THRESHOLD, 12 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_ARENA_MAX, 1);
-    heap_prefer_huge_pages();
+    heap_prefer_huge_pages();  // before the threshold below, which its span would pass
     mallopt(M_MMAP_THRESHOLD, 12 << 20);
     return SDL_main(argc, argv);
 }
