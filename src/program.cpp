@@ -112,7 +112,7 @@ void install_test_hooks() {
 // start-up fills most of them at once (decoded sheets, the GL texture, the
 // shader compiler), and a 2 MiB fault costs far less than 512 small ones.
 void heap_prefer_huge_pages() {
-    constexpr size_t HUGE_PAGE = size_t{2} << 20, SPAN = size_t{12} << 20;
+    constexpr size_t HUGE_PAGE = size_t{2} << 20, SPAN = size_t{16} << 20;
     mallopt(M_MMAP_THRESHOLD, 32 << 20);  // so the span comes from the heap itself, kept when freed
     void *p = std::malloc(SPAN);
     if (p) {
