@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +108,21 @@ void install_test_hooks() {
     zov_hooks.draw_reset_last_texture_bind = test_hooks_frame;
 }
 
+// The heap's first MiB are backed by huge pages where the system allows it:
+// start-up fills most of them at once (decoded sheets, the GL texture, the
+// shader compiler), and a 2 MiB fault costs far less than 512 small ones.
+void heap_prefer_huge_pages() {
+    constexpr size_t HUGE_PAGE = size_t{2} << 20, SPAN = size_t{16} << 20;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // so the span comes from the heap itself, kept when freed
+    void *p = std::malloc(SPAN);
+    if (p) {
+        const uintptr_t lo = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        const uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + SPAN) & ~(HUGE_PAGE - 1);
+        if (hi > lo) madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);  // only advice
+        std::free(p);
+    }
+}
+
 }  // namespace
 
 int SDL_main(int argc, char **argv) {
@@ -136,8 +153,9 @@ int main(int argc, char **argv) {
     // Start-up makes and frees buffers of a few MiB (decoded sheets, the GL
     // texture): one heap that keeps freed memory lets each reuse pages already
     // mapped, where fresh ones cost a fault per page. Atlas pages stay apart.
-    mallopt(M_MMAP_THRESHOLD, 12 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_ARENA_MAX, 1);
+    heap_prefer_huge_pages();  // before the threshold below, which its span would pass
+    mallopt(M_MMAP_THRESHOLD, 12 << 20);
     return SDL_main(argc, argv);
 }
