@@ -108,7 +108,7 @@ void install_test_hooks() {
     zov_hooks.draw_reset_last_texture_bind = test_hooks_frame;
 }
 
-// The heap's first MiB are backed by huge pages where the system allows it:
+// The heap's first 16 MiB are backed by huge pages where the system allows it:
 // start-up fills most of them at once (decoded sheets, the GL texture, the
 // shader compiler), and a 2 MiB fault costs far less than 512 small ones.
 void heap_prefer_huge_pages() {
