@@ -7,6 +7,8 @@
 # resident memory, and the medians of those ratios are printed.
 # usage: bench/startup.sh [build folder]   (default build)
 #   RUNS=9 WARMUP=2  CPUS=3 (a taskset core list; empty: not pinned)
+#   SCREEN=1280x1024  the X screen; with no settings file the game opens a
+#                     window half its size (SCREEN=960x640: as big as the bare one)
 #   GAME=path  another game binary to time (run from the same data folder)
 set -euo pipefail
 build=${1:-build}
@@ -23,7 +25,7 @@ done
 # Everything below runs inside one X server.
 if [ -z "${KV2T_STARTUP_IN_X-}" ]; then
     export KV2T_STARTUP_IN_X=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build"
+    exec xvfb-run -a -s "-screen 0 ${SCREEN:-1280x1024}x24" "$0" "$build"
 fi
 
 work=$(mktemp -d)
