@@ -19,7 +19,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=${JOBS:-$(nproc)}
 # An entry is a whole suite (or a part of one) in one process: the timeout is
 # the suite's, and generous for the sanitizers on a busy machine.
-run() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
+# The X server's own messages are kept beside ctest's logs.
+mkdir -p "$build/Testing/Temporary"
+run() { xvfb-run -a -e "$build/Testing/Temporary/xvfb.log" -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
 run -j"$jobs" && exit 0
 # Two failures come from the test machine, not the tests, after every test
 # of the entry passed:
