@@ -21,7 +21,8 @@ jobs=${JOBS:-$(nproc)}
 # the suite's, and generous for the sanitizers on a busy machine.
 # The X server's own messages are kept beside ctest's logs.
 mkdir -p "$build/Testing/Temporary"
-run() { xvfb-run -a -e "$build/Testing/Temporary/xvfb.log" -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
+xlog=xvfb.log
+run() { xvfb-run -a -e "$build/Testing/Temporary/$xlog" -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
 run -j"$jobs" && exit 0
 # Two failures come from the test machine, not the tests, after every test
 # of the entry passed:
@@ -44,4 +45,5 @@ while IFS=: read -r _ name; do
     exit 1
 done <"$failed"
 echo "run-tests: failures from the test machine only; running those tests again"
+xlog=xvfb-rerun.log
 run --rerun-failed
