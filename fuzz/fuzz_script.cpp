@@ -3,9 +3,7 @@
 // words on the scratch folder. Each input first runs one cell at a time under
 // a step budget, so an endless loop is no finding; only an input that ends
 // within the budget then runs again, fresh, through the real inner loop.
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstring>
 
 #include "forth/fsystem.h"
@@ -72,22 +70,8 @@ void run_real(const char *text, size_t size) {
 
 }  // namespace
 
-// Scripts write files: no file of the scratch folder grows past 1 MiB (a
-// write beyond fails instead of raising SIGXFSZ), so no input fills the disk.
-static void limit_file_size() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r{};
-    if (getrlimit(RLIMIT_FSIZE, &r) == 0 && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > (1u << 20))) {
-        r.rlim_cur = 1u << 20;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-}
-
 int fuzz_script(const uint8_t *data, size_t size) {
-    limit_file_size();
+    fuzz_limit_file_size();
     const char *text = reinterpret_cast<const char *>(data);
     bool ended = run_stepped(text, size);
     fuzz_clear_scratch();

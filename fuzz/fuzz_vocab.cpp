@@ -4,12 +4,9 @@
 // before the next, the words it made are forgotten and the world's records
 // (game, session, things, camera, maps, particles) are put back as the boot
 // left them.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +95,7 @@ struct Booted {
         map_reset();
         particles_init();
         main_state_reset_stack();
-        clear_save_folder();
+        fuzz_clear_save_folder();
         // After the records, so that a fresh boot starts from them as the first did.
         fs_system *sys = script_get_sys();
         if (sys->dict != dict || last->deleted || fs_is_running(sys) || ++runs >= REBOOT_AFTER) {
@@ -108,17 +105,6 @@ struct Booted {
             fs_reset(sys);
         }
     }
-    void clear_save_folder() const {
-        const char *dir = wrapper_file_save_path();
-        if (!dir || !*dir) return;
-        DIR *d = opendir(dir);
-        if (!d) return;
-        while (dirent *e = readdir(d)) {
-            if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
-            unlink((std::string(dir) + "/" + e->d_name).c_str());
-        }
-        closedir(d);
-    }
 };
 
 Booted &booted() {
@@ -126,22 +112,10 @@ Booted &booted() {
     return b;
 }
 
-void limit_file_size() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r{};
-    if (getrlimit(RLIMIT_FSIZE, &r) == 0 && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > (1u << 20))) {
-        r.rlim_cur = 1u << 20;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-}
-
 }  // namespace
 
 int fuzz_vocab(const uint8_t *data, size_t size) {
-    limit_file_size();
+    fuzz_limit_file_size();
     Booted &b = booted();
     std::string text(reinterpret_cast<const char *>(data), size);
     text.resize(std::strlen(text.c_str()));  // the host takes zero-terminated text

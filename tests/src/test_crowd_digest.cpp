@@ -44,27 +44,8 @@ uint64_t world_digest() {
 
 class CrowdDigest : public testing::Test {
 protected:
-    void SetUp() override {
-        main_reset();
-        error_init_log();
-        script_reset();
-        game_reset();
-        game_fx_reset();
-        game_tick_reset();
-        lighting_reset();
-        particles_init();
-        thing_move_reset();
-        map_reset();
-        game_debug_nozomb = 0;
-    }
-    void TearDown() override {
-        game_things_init();
-        map_reset();
-        tiledef_init();
-        game_reset();
-        game_tick_reset();
-        particles_init();
-    }
+    // The listener has put every module back; the digest is pinned from there.
+    void SetUp() override { game_debug_nozomb = 0; }
 };
 
 TEST_F(CrowdDigest, SixHundredTicksOfTheBenchCrowdGiveThePinnedWorld) {

@@ -23,6 +23,7 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -87,26 +88,9 @@ uint64_t things_digest() {
 class WalkIndex : public testing::Test {
 protected:
     void SetUp() override { reset(); }
-    void TearDown() override {
-        game_things_init();
-        map_reset();
-        tiledef_init();
-        game_reset();
-        game_tick_reset();
-        particles_init();
-        thing_move_reset();
-    }
+    // Each run starts from the world every test starts from.
     static void reset() {
-        main_reset();
-        error_init_log();
-        script_reset();
-        game_reset();
-        game_fx_reset();
-        game_tick_reset();
-        lighting_reset();
-        particles_init();
-        thing_move_reset();
-        map_reset();
+        kit::reset_modules();
         game_debug_nozomb = 0;
         contacts.clear();
         pushes = 0;
