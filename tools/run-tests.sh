@@ -25,25 +25,24 @@ xlog=xvfb.log
 run() { xvfb-run -a -e "$build/Testing/Temporary/$xlog" -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
 run -j"$jobs" && exit 0
 # Two failures come from the test machine, not the tests, after every test
-# of the entry passed:
-# - the leak checker's own tracer now and then crashes while it stops the
-#   threads at exit ("LeakSanitizer has encountered a fatal error");
-# - now and then SDL cannot reach the X server and probes for Wayland on the
-#   way to another video driver (libwayland says "XDG_RUNTIME_DIR is
-#   invalid"); what that library allocated shows as a leak from a module
-#   unloaded again.
-# Only when every failure is of one of those kinds are those tests run once
-# more; any other failure stands, and a real leak comes back in the rerun.
+# of the entry passed (tools/rerun-ok.sh tells them): the leak checker's
+# tracer crashing at exit, and leaks left by SDL's Wayland probe when the X
+# server could not be reached. Only when every failure is of one of those
+# kinds are those tests run once more, with the first run's output shown;
+# any other failure stands, and a real leak comes back in the rerun.
 log="$build/Testing/Temporary/LastTest.log"
 failed="$build/Testing/Temporary/LastTestsFailed.log"
 [ -f "$log" ] && [ -f "$failed" ] || exit 1
-while IFS=: read -r _ name; do
-    out=$(awk -v t="Test: $name" '$0 ~ t"$" {on=1} on && /^Test (Passed|Failed)/ {exit} on' "$log")
-    grep -q "LeakSanitizer has encountered a fatal error" <<<"$out" && continue
-    grep -q "XDG_RUNTIME_DIR is invalid" <<<"$out" && grep -q "in __interceptor_.*alloc" <<<"$out" &&
-        grep -q "(<unknown module>)" <<<"$out" && ! grep -q "FAILED  \]" <<<"$out" && continue
-    exit 1
+first=$(mktemp -d)
+trap 'rm -rf "$appdata" "$first"' EXIT
+while IFS=: read -r num name; do
+    awk -v t="Test: $name" 'substr($0, length($0) - length(t) + 1) == t {on=1} on && /^Test (Passed|Failed)/ {exit} on' "$log" >"$first/$num.log"
+    "$here/tools/rerun-ok.sh" "$first/$num.log" || exit 1
 done <"$failed"
-echo "run-tests: failures from the test machine only; running those tests again"
+echo "run-tests: failures from the test machine only; running those tests again. Their first run:"
+while IFS=: read -r num name; do
+    echo "----- first run of $name"
+    cat "$first/$num.log"
+done <"$failed"
 xlog=xvfb-rerun.log
 run --rerun-failed
