@@ -596,6 +596,11 @@ TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
     non_hex = line_of("03" + hex(&ben, sizeof ben).replace(10, 1, "g"));
     std::string garbage;
     for (int i = 0; i < 3000; ++i) garbage += static_cast<char>((i * 37 + 11) & 0xff);
+    std::string spread = MAGIC + l2;  // lines of another length between: the records fall anywhere in the text
+    for (int i = 0; i < 50; ++i) spread += std::string(997, 'j') + "\n";
+    spread += l3;
+    for (int i = 0; i < 70; ++i) spread += std::string(i * 31 % 1700, 'k') + "\n";
+    spread += l40;
     const struct {
         const char *what;
         std::string file;
@@ -614,6 +619,7 @@ TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
         {"blank lines and a long junk line between", MAGIC + "\n\n" + l2 + std::string(5000, 'j') + "\n" + l3 + "\n" + l40,
          {2, 3, 40}},
         {"no line feed at the end", text.substr(0, text.size() - 1), {2, 3}},
+        {"records far apart, junk lines between", spread, {2, 3, 40}},
         {"a wrong first line", "KV2T-CUSTCHARS-2\n" + l2 + l3 + l40, {}},
         {"only part of the first line", MAGIC.substr(0, 5), {}},
         {"empty", "", {}},
