@@ -521,13 +521,16 @@ static const char *read_rooms_file(const char *name, std::string *text) {
         return "not a regular file";
     }
     text->clear();
+    bool big = fd >= 0 && st.st_size > ROOMS_FILE_MAX;  // its length tells: none of it is read
     char chunk[65536];
     int64_t got;
-    while ((got = file_read(f, chunk, sizeof chunk)) > 0 && static_cast<int64_t>(text->size()) <= ROOMS_FILE_MAX)
+    while (!big && (got = file_read(f, chunk, sizeof chunk)) > 0) {
         text->append(chunk, static_cast<size_t>(got));
+        big = static_cast<int64_t>(text->size()) > ROOMS_FILE_MAX;  // it grew while read
+    }
     bool failed = std::ferror(f) != 0;
     file_close(f);
-    if (static_cast<int64_t>(text->size()) > ROOMS_FILE_MAX) {
+    if (big) {
         console_write("Rooms file '%s' is over %lld bytes\n", path, static_cast<long long>(ROOMS_FILE_MAX));
         return "over 64 MiB";
     }
