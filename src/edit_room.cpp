@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
+#include "src/console.h"
 #include "src/game_fx.h"
 #include "src/main.h"
 #include "src/main_services.h"
@@ -30,6 +32,12 @@ SNAPSHOT undo_[EDIT_UNDO];
 SNAPSHOT copy_;
 int import_cut_ = 0;  // the stored room did not fit: shown cut, never written back
 char last_message_[64];
+// Why the room file the editor last loaded did not load whole ("" when it did):
+// the table then lacks what it did not read, and saving it over the file would
+// lose that. Only a Ctrl+S right after the refusal (the user's say) saves over it.
+std::string unloaded_;
+int overwrite_asked_ = 0;
+
 
 void take(SNAPSHOT &s) {
     std::memcpy(s.grid, grid, sizeof grid);
@@ -330,7 +338,15 @@ int edit_cursor(int key, const char *text, int *cursor) {
     return 1;
 }
 
+void edit_room_note_load() {
+    const char *why = roomdef_load_shortfall();
+    unloaded_ = why ? why : "";
+    overwrite_asked_ = 0;
+}
+
 void edit_room_first_init() {
+    unloaded_.clear();
+    overwrite_asked_ = 0;
     clear_grid();
     std::memset(&copy_, 0, sizeof copy_);
     std::memset(&editor, 0, sizeof editor);
@@ -342,7 +358,17 @@ void edit_room_first_init() {
 }
 
 // Writes the room file; on failure the dirty flag stays so nothing is lost.
-static int write_room_file() {
+// asked: a Ctrl+S, which may confirm saving over a file that did not load whole.
+static int write_room_file(bool asked) {
+    if (!unloaded_.empty() && !(asked && overwrite_asked_)) {
+        err_bleep();
+        console_write("Room file '%s' not saved: it did not load whole (%s)%s\n", session.room_file,
+                      unloaded_.c_str(), asked ? "; Ctrl+S again saves over it" : "");
+        message(asked ? "FILE DID NOT LOAD WHOLE: CTRL+S AGAIN SAVES OVER IT" : "NOT SAVED");
+        if (asked) overwrite_asked_ = 1;
+        return 0;
+    }
+    overwrite_asked_ = 0;
     if (!roomdef_save_all(session.room_file)) {
         err_bleep();
         message("SAVE FAILED");
@@ -350,12 +376,13 @@ static int write_room_file() {
     }
     roomdef_refresh_all();
     editor.file_dirty = 0;
+    unloaded_.clear();
     return 1;
 }
 
 int edit_room_save() {
     export_edit_to_room(edit_current_id());
-    if (!write_room_file()) return 0;
+    if (!write_room_file(true)) return 0;
     sound_pip(2.0f, 250);
     return 1;
 }
@@ -368,7 +395,7 @@ void edit_room_reload() {
 
 void edit_room_leave() {
     export_edit_to_room(edit_current_id());
-    if (editor.file_dirty) write_room_file();
+    if (editor.file_dirty) write_room_file(false);
 }
 
 // ---------------------------------------------------------------- the map and "more" states
@@ -528,6 +555,7 @@ void enter() {
     } else if (reload) {
         edit_research_keep_undo();  // the file numbers its rooms afresh: find the current one again
     }
+    if (reload) edit_room_note_load();
     layout();
     particles_init();
     cam_x = cam_y = 0;

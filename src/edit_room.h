@@ -57,6 +57,9 @@ int edit_field(int c, char *text, int *cursor, int kind);  // 1 when the text ch
 int edit_cursor(int key, const char *text, int *cursor);   // 1 when the cursor moved
 
 int edit_room_save();               // Ctrl+S: export and write; 1 on success
+// After a load of the room file: one that did not load whole is not saved over
+// until a Ctrl+S right after the refused one asks for it.
+void edit_room_note_load();
 void edit_room_reload();            // Ctrl+L: imports the current room again
 void edit_room_leave();             // the map and "more" states' leave
 const char *edit_last_message();    // tests: the last centred floating text

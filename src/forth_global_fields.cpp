@@ -13,8 +13,9 @@
 
 // Used before their definitions below.
 static int forth_record_ok(int32_t n, const void *record);
-static void print_stack_item(fs_system *sys, int32_t offset);
+static void print_stack_item(fs_system *sys, int32_t offset, size_t cut = 0);
 static void word_rdump(fs_system *sys);
+static void rdump(fs_system *sys, size_t cut);
 
 namespace {
 
@@ -238,8 +239,9 @@ static void forth_print_user(fs_system *s, int32_t type, int32_t offset) {
     fs_host_printf(s, "<%s:%p> ", type_name(s, type).c_str(), rec);
 }
 
-// One data-stack entry
-static void print_stack_item(fs_system *s, int32_t offset) {
+// One data-stack entry; a text longer than cut (0: no cut) shows its first cut
+// bytes and its length.
+static void print_stack_item(fs_system *s, int32_t offset, size_t cut) {
     fs_value *v = fs_get_value(s, offset);
     switch (v->type) {
     case FORTH_INT:
@@ -251,9 +253,13 @@ static void print_stack_item(fs_system *s, int32_t offset) {
         fs_host_printf(s, "%s ", buf);
         return;
     }
-    case FORTH_STRING:
-        fs_host_printf(s, "\"%s\" ", v->s ? v->s : "");
+    case FORTH_STRING: {
+        const char *t = v->s ? v->s : "";
+        size_t n = cut ? std::strlen(t) : 0;
+        if (n > cut) fs_host_printf(s, "\"%.*s...\" (%zu bytes) ", static_cast<int>(cut), t, n);
+        else fs_host_printf(s, "\"%s\" ", t);
         return;
+    }
     case FORTH_FUNC:
         fs_host_puts(s, "<func> ");
         return;
@@ -286,15 +292,19 @@ static void print_stack_item(fs_system *s, int32_t offset) {
     fs_host_printf(s, "<%s:%p> ", type_name(s, v->type).c_str(), v->p);
 }
 
-void forth_show_stack(fs_system *s) {
+static void show_stack(fs_system *s, size_t cut) {
     fs_host_puts(s, "[ ");
     int32_t depth = fs_depth(s);
-    for (int32_t k = 1; k <= depth; k++) print_stack_item(s, k);
+    for (int32_t k = 1; k <= depth; k++) print_stack_item(s, k, cut);
     fs_host_puts(s, "] ");
 }
 
+void forth_show_stack(fs_system *s) { show_stack(s, 0); }
+
 // rdump: the call trace.
-static void word_rdump(fs_system *s) {
+static void word_rdump(fs_system *s) { rdump(s, 0); }
+
+static void rdump(fs_system *s, size_t cut) {
     fs_host_puts(s, "\nCALL TRACE:\n");
     std::string last = fs_get_last_token(s);
     if (!last.empty()) fs_host_printf(s, "  <RUN>: %s\n", last.c_str());
@@ -315,7 +325,7 @@ static void word_rdump(fs_system *s) {
             }
         } else {
             fs_host_printf(s, "  <%s>: ", type_name(s, v->type).c_str());
-            print_stack_item(s, -1);
+            print_stack_item(s, -1, cut);
             fs_host_puts(s, "\n");
         }
         fs_pop(s);
@@ -324,6 +334,11 @@ static void word_rdump(fs_system *s) {
 }
 
 void forth_show_return_stack(fs_system *s) { word_rdump(s); }
+
+void forth_report_stacks(fs_system *s) {
+    show_stack(s, FORTH_REPORT_TEXT_MAX);
+    rdump(s, FORTH_REPORT_TEXT_MAX);
+}
 
 void forth_word_typechk(fs_system *s) {
     if (fs_depth(s) < 2) { fs_throw_it(s, FS_ERR_UNDERFLOW); return; }

@@ -25,6 +25,10 @@ void forth_set_user_printer(int32_t n, forth_user_printer fn);
 const char *forth_usertype_name(fs_system *sys, int32_t type);  // "thing" ... or the core type name
 void forth_show_stack(fs_system *sys);                          // .s
 void forth_show_return_stack(fs_system *sys);                   // the same trace for the host
+// Both for an error report: a text past FORTH_REPORT_TEXT_MAX bytes shows only its
+// beginning and its length, so a huge value cannot bury the report's reason.
+constexpr size_t FORTH_REPORT_TEXT_MAX = 300;
+void forth_report_stacks(fs_system *sys);
 
 // --- words
 void forth_word_typechk(fs_system *sys);  // typechk ( a n -- a ), registered by the host

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -251,23 +252,49 @@ bool data_path(fs_system *s, const std::string &name, std::string *out) {
     return join(s, data_folder, name.substr(skip), out, &name);
 }
 
-// Whole regular file into text; false with errno set when it cannot be read,
-// EFBIG when it holds more than max bytes (nothing past max is read).
-bool read_whole(const std::string &path, std::string *text, size_t max = SIZE_MAX) {
+// Up to max bytes from the start of a regular file into text (nothing past them
+// is read); *more tells whether the file holds further bytes. false with errno
+// set when it cannot be read (ENOENT: there is no such file).
+bool read_head(const std::string &path, std::string *text, size_t max, bool *more) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) { errno = EISDIR; return false; }
-    if (static_cast<uintmax_t>(st.st_size) > max) { errno = EFBIG; return false; }
+    if (!S_ISREG(st.st_mode)) {  // a FIFO would hang the open
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     text->clear();
     char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text->size() <= max) text->append(buf, n);
+    *more = false;
+    for (;;) {
+        size_t want = text->size() < max ? std::min(sizeof buf, max - text->size()) : 1;  // 1: is there more?
+        size_t n = std::fread(buf, 1, want, f);
+        if (n == 0) break;
+        if (text->size() >= max) {
+            *more = true;
+            break;
+        }
+        text->append(buf, n);
+    }
     bool ok = !std::ferror(f);
+    if (!ok) errno = EIO;
     std::fclose(f);
-    if (ok && text->size() > max) { errno = EFBIG; return false; }  // it grew while read
     return ok;
+}
+
+// The whole file; false with errno set, EFBIG when it holds more than max bytes
+// (then told by its length, before any of it is read).
+bool read_whole(const std::string &path, std::string *text, size_t max = SIZE_MAX) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > max) {
+        errno = EFBIG;
+        return false;
+    }
+    bool more = false;
+    if (!read_head(path, text, max, &more)) return false;
+    if (more) errno = EFBIG;
+    return !more;
 }
 
 // Writes the text as the whole file, so a failed write keeps the old file.
@@ -302,26 +329,37 @@ void word_snew(fs_system *s) {
     fs_pop(s);
 }
 
-void word_sread(fs_system *s) {
-    if (!need(s, 1)) return;
-    std::string name = fs_get_str(s, -1), path, text;
+// ( name ... -- s n | 0 ) of $sread, the top n values taken, reading at most
+// max bytes. Only a missing file answers 0 as an empty one does; any other
+// failure aborts, so a caller never takes a file it could not read for an empty
+// one (and saves over it).
+void sread_pushing(fs_system *s, int32_t n, size_t max, bool whole) {
+    std::string name = fs_get_str(s, -n), path, text;
     if (!save_path(s, name, &path)) return;
-    fs_pop(s);
-    // Its length is pushed as a 32-bit count: a longer file is refused before it is read.
-    if (!read_whole(path, &text, INT32_MAX)) {
-        if (errno == EFBIG) return file_abort(s, name, std::strerror(EFBIG));
-        fs_push_int(s, 0);
-        return;
+    fs_remove(s, n);
+    bool more = false;
+    if (!(whole ? read_whole(path, &text, max) : read_head(path, &text, max, &more))) {
+        if (errno == ENOENT) return fs_push_int(s, 0);
+        return file_abort(s, name, std::strerror(errno));
     }
-    if (text.empty()) {
-        fs_push_int(s, 0);
-        return;
-    }
+    if (text.empty()) return fs_push_int(s, 0);
     // A text ends at its first zero byte: a file holding one could not be seen
     // whole, so it is refused rather than read cut.
     if (text.find('\0') != std::string::npos) return file_abort(s, name, "it holds a zero byte, not text");
     fs_push_string_span(s, text.data(), text.size());
     fs_push_int(s, static_cast<int32_t>(text.size()));
+}
+
+// Its length is pushed as a 32-bit count: a longer file is refused before it is read.
+void word_sread(fs_system *s) {
+    if (need(s, 1)) sread_pushing(s, 1, INT32_MAX, true);
+}
+
+// ( name max -- s n | 0 ) the file's first max bytes at most: a reader that can
+// use only so much never reads (or holds) a huge file whole.
+void word_sread_max(fs_system *s) {
+    if (!need(s, 2)) return;
+    sread_pushing(s, 2, static_cast<size_t>(std::max<int32_t>(fs_get_int(s, -1), 0)), false);
 }
 
 void word_sexist(fs_system *s) {
@@ -354,13 +392,18 @@ void word_filesize(fs_system *s) {
     fs_push_int(s, ok ? sat_i32(static_cast<double>(st.st_size)) : 0);
 }
 
-// The data-folder file named at the top, or an abort.
+// The data-folder file named at the top ($readfile, and $loadfile through it), or an abort.
 bool read_data_file(fs_system *s, std::string *text) {
     if (!need(s, 1)) return false;
     std::string name = fs_get_str(s, -1), path;
     if (!data_path(s, name, &path)) return false;
     if (!read_whole(path, text)) {
         file_abort(s, name, std::strerror(errno));
+        return false;
+    }
+    // As $sread: the text would end at a zero byte, so such a file is refused, not read cut.
+    if (text->find('\0') != std::string::npos) {
+        file_abort(s, name, "it holds a zero byte, not text");
         return false;
     }
     fs_pop(s);
@@ -591,6 +634,7 @@ const fs_func_row text_rows[] = {
     {"$sappend", word_sappend, 0},
     {"$swrite", word_swrite, 0},
     {"$sread", word_sread, 0},
+    {"$sread-max", word_sread_max, 0},
     {"$sexist", word_sexist, 0},
     {"$sdelete", word_sdelete, 0},
     {"openurl", word_openurl, 0},

@@ -435,18 +435,30 @@ void roomdef_dump_layout(const ROOMDEF *r) {
 
 // ---------------------------------------------------------------- the room file
 
+// Where the last parse first met text it could not read as rooms (data no
+// command takes, or the text it stopped at); npos when it read all of it.
+static size_t parse_left_at = std::string::npos;
+
+static int parse_stopped(const char *text, const char *at) {
+    const char *c = at;
+    if (scan_token(&c) && parse_left_at == std::string::npos) parse_left_at = static_cast<size_t>(at - text);
+    return 1;
+}
+
 int roomdef_parse_room(const char *text) {
     const char *cur = text;
+    parse_left_at = std::string::npos;
     for (;;) {
+        const char *at = cur;
         const char *name = read_cmd(&cur);
-        if (!name) return 1;
+        if (!name) return parse_stopped(text, at);
         std::string_view cmd(name, token_length(name));
         ROOMDEF *r = &table[current_slot];
         int letter = -1;
         if (names(cmd, "map")) {
             read_data(&cur);  // the number written is not used: templates are numbered in file order
             int slot = first_free_slot();
-            if (slot < 0) return 1;
+            if (slot < 0) return parse_stopped(text, at);
             current_slot = slot;
             r = &table[slot];
         } else if (names(cmd, "tags")) {
@@ -463,6 +475,7 @@ int roomdef_parse_room(const char *text) {
         }
         if (r->defined < 255) ++r->defined;
         while (const char *t = read_data(&cur)) {
+            if (parse_left_at == std::string::npos) parse_left_at = static_cast<size_t>(t - text);
             int len = static_cast<int>(token_length(t));
             std::printf("UNUSED DATA (len %d): '%.*s'\n", len, len, t);
         }
@@ -505,39 +518,57 @@ static const char *read_rooms_file(const char *name, std::string *text) {
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         file_close(f);
         console_write("Rooms file '%s' is not a regular file\n", path);
-        return "not a file";
+        return "not a regular file";
     }
     text->clear();
+    bool big = fd >= 0 && st.st_size > ROOMS_FILE_MAX;  // its length tells: none of it is read
     char chunk[65536];
     int64_t got;
-    while ((got = file_read(f, chunk, sizeof chunk)) > 0 && static_cast<int64_t>(text->size()) <= ROOMS_FILE_MAX)
+    while (!big && (got = file_read(f, chunk, sizeof chunk)) > 0) {
         text->append(chunk, static_cast<size_t>(got));
+        big = static_cast<int64_t>(text->size()) > ROOMS_FILE_MAX;  // it grew while read
+    }
     bool failed = std::ferror(f) != 0;
     file_close(f);
-    if (static_cast<int64_t>(text->size()) > ROOMS_FILE_MAX) {
+    if (big) {
         console_write("Rooms file '%s' is over %lld bytes\n", path, static_cast<long long>(ROOMS_FILE_MAX));
-        return "too big";
+        return "over 64 MiB";
     }
     if (failed) {
         console_write("Rooms file '%s' could not be read: %s\n", path, std::strerror(errno));
-        return "unreadable";
+        return "a read error";
     }
     return nullptr;
 }
 
+// Why the last load did not take the whole file in; empty when it did or there was no file.
+static std::string load_shortfall;
+
 static int load_rooms(const char *name, bool replace) {
     std::string text;
-    if (read_rooms_file(name, &text)) {
+    load_shortfall.clear();
+    if (const char *why = read_rooms_file(name, &text)) {
         defer_err_bleep();
-        script_abort("Rooms file not found.\n");
+        if (!std::strcmp(why, "missing") || !std::strcmp(why, "refused")) {
+            script_abort("Rooms file not found.\n");
+        } else {
+            load_shortfall = why;
+            script_abort("Rooms file not loaded: %s.\n", why);
+        }
         return 0;
     }
     if (replace) roomdef_free_all();
-    return parse_whole_text(&text);
+    int r = parse_whole_text(&text);
+    if (parse_left_at != std::string::npos) {
+        load_shortfall = "text from byte " + std::to_string(parse_left_at) + " does not read as rooms";
+        console_write("Rooms file: %s\n", load_shortfall.c_str());
+    }
+    return r;
 }
 
 int roomdef_load_all(const char *name) { return load_rooms(name, false); }
 int roomdef_load_replacing(const char *name) { return load_rooms(name, true); }
+const char *roomdef_load_shortfall() { return load_shortfall.empty() ? nullptr : load_shortfall.c_str(); }
 
 int roomdef_save_all(const char *name) {
     char rel[FILE_PATH_SIZE];

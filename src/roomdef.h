@@ -90,6 +90,11 @@ void roomdef_dump_layout(const ROOMDEF *r);  // each row as a blank, its cells a
 // --- the room file (names are joined below "data/" of the data folder)
 int roomdef_load_all(const char *name);   // 1, or 0 with "Rooms file not found.\n" through the script abort
 int roomdef_load_replacing(const char *name);  // the same, the old templates freed only once the file is read
+// Another failure than a missing file aborts with "Rooms file not loaded: <why>.\n".
+// Why the last load did not take the whole file in (a file it refused, or text
+// past what reads as rooms): saving the table over it would lose the rest. Null
+// when it did, or when there was no file.
+const char *roomdef_load_shortfall();
 int roomdef_parse_room(const char *text); // adds the text's templates; 1
 int roomdef_save_all(const char *name);   // 1 when the whole file was written and moved into place, else 0
 int roomdef_parse_buffer(const char *data, size_t size);  // the fuzzers' entry: any bytes, from a cleared table

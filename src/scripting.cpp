@@ -221,8 +221,7 @@ void report_error(fs_system *sys, int result) {
     if (sys->current) host_printf(" in %s", dict_get_name(sys->current));
     if (line != 0) host_printf(" on line %d,", line);
     host_puts(" stack: ");
-    forth_show_stack(sys);
-    forth_show_return_stack(sys);
+    forth_report_stacks(sys);
     fs_reset(sys);
     defer_err_buzz();
     err_state = result;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -78,10 +79,58 @@ bool older(const timespec &t, const timespec &before) {
     return t.tv_sec < before.tv_sec || (t.tv_sec == before.tv_sec && t.tv_nsec < before.tv_nsec);
 }
 
-}  // namespace
 
-int file_whole_save(const char *path, const void *data, size_t size, int flags) {
-    if (!path || !*path || (!data && size)) return fail(EINVAL);
+// What open(2) gives a new file asked for as 0666: the umask taken off. The
+// mask is read from /proc, which leaves it as it is; only without /proc is it
+// set and put back.
+mode_t new_file_mode() {
+    mode_t mask = 0;
+    bool known = false;
+    if (FILE *f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned m = 0;
+        while (!known && std::fgets(line, sizeof line, f)) known = std::sscanf(line, "Umask: %o", &m) == 1;
+        std::fclose(f);
+        mask = static_cast<mode_t>(m);
+    }
+    if (!known) {
+        mask = ::umask(022);
+        ::umask(mask);
+    }
+    return 0666 & ~mask & 07777;
+}
+
+// The old file's bytes into fd; false with *err set. The name is opened again,
+// so it must still be the file first looked at.
+bool copy_old(int fd, const std::string &real, const struct stat &old, int *err) {
+    int in = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        *err = errno;
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(in, &st) == 0;
+    if (!ok) *err = errno;
+    else if (st.st_dev != old.st_dev || st.st_ino != old.st_ino) ok = false, *err = EAGAIN;
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false, *err = errno;
+        if (n <= 0) break;
+        ok = write_fd(fd, buf, static_cast<size_t>(n), err);
+    }
+    ::close(in);
+    return ok;
+}
+
+// The file at path replaced by what fill writes into a fresh temporary beside
+// it (fill gets the real file's path and its old state, null when it is new):
+// flushed, given the old file's mode (a new one the umask's), renamed over it,
+// the folder flushed. A kill at any point leaves the old file and at worst a
+// stray temporary, which the start-up sweep removes.
+template <typename Fill>
+int replace_file(const char *path, int flags, Fill fill) {
     std::string real = path;
     struct stat st;
     bool old = ::lstat(path, &st) == 0;
@@ -101,8 +150,8 @@ int file_whole_save(const char *path, const void *data, size_t size, int flags) 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL: nothing already there is opened, a link neither
     if (fd < 0) return -1;
     int err = 0;
-    bool ok = write_fd(fd, data, size, &err);
-    if (ok && ::fchmod(fd, old ? st.st_mode & 07777 : 0644) != 0) {
+    bool ok = fill(fd, real, old ? &st : nullptr, &err);
+    if (ok && ::fchmod(fd, old ? st.st_mode & 07777 : new_file_mode()) != 0) {
         ok = false;
         err = errno;
     }
@@ -126,41 +175,21 @@ int file_whole_save(const char *path, const void *data, size_t size, int flags) 
     return 0;
 }
 
+}  // namespace
+
+int file_whole_save(const char *path, const void *data, size_t size, int flags) {
+    if (!path || !*path || (!data && size)) return fail(EINVAL);
+    return replace_file(path, flags, [&](int fd, const std::string &, const struct stat *, int *err) {
+        return write_fd(fd, data, size, err);
+    });
+}
+
 int file_whole_append(const char *path, const void *data, size_t size) {
     if (!path || !*path || (!data && size)) return fail(EINVAL);
-    // O_NONBLOCK: a FIFO under the name must not hang the open; its type is refused below
-    const int how = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    bool made = false;
-    int fd = ::open(path, how);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path, how | O_CREAT | O_EXCL, 0644);
-        made = fd >= 0;
-    }
-    if (fd < 0) return -1;
-    struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (!made && read_only(st, path)) err = EACCES;
-    if (err) {
-        ::close(fd);
-        return fail(err);
-    }
-    bool ok = write_fd(fd, data, size, &err);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok && ::ftruncate(fd, st.st_size) == 0) ::fsync(fd);  // back to the old text only
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        if (made) ::unlink(path);
-        return fail(err);
-    }
-    return 0;
+    return replace_file(path, FILE_WHOLE_REFUSE_LINK,
+                        [&](int fd, const std::string &real, const struct stat *old, int *err) {
+                            return (!old || copy_old(fd, real, *old, err)) && write_fd(fd, data, size, err);
+                        });
 }
 
 int file_whole_remove_strays(const char *folder, const char *name, const struct timespec *before, int depth) {

@@ -11,14 +11,17 @@ enum { FILE_WHOLE_FOLLOW_LINK = 0, FILE_WHOLE_REFUSE_LINK = 1 };
 // --- writing
 // Replaces the file at path by the bytes: a new temporary (never a fixed name, never
 // through a link) in the real file's folder, written, flushed to disk, given the old
-// file's mode, renamed over it, the folder flushed. A link is followed to its real
-// file (the link stays) unless refused (ELOOP); a read-only old file is refused
-// (EACCES), not replaced. 0, or -1 with errno set: the old file is then untouched
-// and no temporary is left.
+// file's mode (a new file: 0666 less the umask), renamed over it, the folder flushed.
+// A link is followed to its real file (the link stays) unless refused (ELOOP); a
+// read-only old file is refused (EACCES), not replaced. 0, or -1 with errno set: the
+// old file is then untouched and no temporary is left. A process killed during it
+// leaves the old file and a stray temporary (see below).
 int file_whole_save(const char *path, const void *data, size_t size, int flags);
-// Adds the bytes at the end of the file (made when missing), all or nothing: after a
-// failed write the file is cut back to its old length. A link or a read-only file is
-// refused as above. 0, or -1 with errno set.
+// Adds the bytes at the end of the file (made when missing) the same way: the old
+// bytes and the new ones go into a temporary that replaces the file, so after a
+// failure or a kill the file holds the whole append or none of it. Costs a copy of
+// the file, which suits the small files scripts keep. A link is refused (ELOOP), a
+// read-only file as above. 0, or -1 with errno set.
 int file_whole_append(const char *path, const void *data, size_t size);
 
 // --- after a crash

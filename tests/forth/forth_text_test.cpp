@@ -106,6 +106,10 @@ TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
         {"\"x\" \"nodir/f.txt\" $swrite", USER, "s:\"x\"",
          ERR "handle_file_error [2185] file 'nodir/f.txt', No such file or directory"},
         {"\"x\" $snew", OK, "", ""},
+        // a bounded read: the head of the file, or all of a shorter one
+        {"\"abcdef\" \"m.txt\" $swrite \"m.txt\" 4 $sread-max", OK, "s:\"abcd\" i:4", ""},
+        {"\"m.txt\" 100 $sread-max \"m.txt\" 0 $sread-max \"none.txt\" 5 $sread-max", OK, "s:\"abcdef\" i:6 i:0 i:0", ""},
+        {"\"m.txt\" $sread-max", FS_ERR_UNDERFLOW, "s:\"m.txt\"", ""},
     };
     put("f.txt", "");
     run_af_rows(rows);
@@ -142,8 +146,10 @@ TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
     put("ro.txt", "read only");
     chmod((dir + "/ro.txt").c_str(), 0444);
     put("nul.txt", std::string("ab\0cd", 5));
-    put("huge.txt", "");
+    put("huge.txt", "head");
     ASSERT_EQ(truncate((dir + "/huge.txt").c_str(), off_t{INT32_MAX} + 1), 0);  // sparse: no disk used
+    mkdir((dir + "/folder").c_str(), 0755);
+    mkfifo((dir + "/fifo").c_str(), 0644);
 #define LINK_ERR(n) ERR "handle_file_error [2185] file '" n "', links are not allowed in file names"
     static const ForthRow rows[] = {
         {"\"x\" \"link.txt\" $swrite", USER, "s:\"x\"", LINK_ERR("link.txt")},
@@ -157,6 +163,13 @@ TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
         {"\"ro.txt\" $snew", USER, "s:\"ro.txt\"", ERR "handle_file_error [2185] file 'ro.txt', Permission denied"},
         {"\"nul.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'nul.txt', it holds a zero byte, not text"},
         {"\"huge.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'huge.txt', File too large"},
+        // only what the bound takes is read and looked at
+        {"\"huge.txt\" 4 $sread-max \"nul.txt\" 2 $sread-max", OK, "s:\"head\" i:4 s:\"ab\" i:2", ""},
+        {"\"nul.txt\" 3 $sread-max", USER, "", ERR "handle_file_error [2185] file 'nul.txt', it holds a zero byte, not text"},
+        // only a missing file reads as empty: one that fails to read is said
+        {"\"folder\" $sread", USER, "", ERR "handle_file_error [2185] file 'folder', Is a directory"},
+        {"\"folder\" 10 $sread-max", USER, "", ERR "handle_file_error [2185] file 'folder', Is a directory"},
+        {"\"fifo\" $sread", USER, "", ERR "handle_file_error [2185] file 'fifo', Invalid argument"},
         {"\"ro.txt\" $sread", OK, "s:\"read only\" i:9", ""},
     };
 #undef LINK_ERR
@@ -244,7 +257,13 @@ TEST_F(ForthFiles, KilledSavesLeaveAWholeFileAndTemporariesTheNextStartRemoves) 
 
 TEST_F(ForthFiles, DataFolderWords) {
     put("data.af", "1 2 +");
+    put("nul.af", std::string("1 2\0 +", 6));
     static const ForthRow rows[] = {
+        // a zero byte would end the text there: the file is refused, not read cut
+        {"\"nul.af\" $readfile", USER, "s:\"nul.af\"",
+         ERR "handle_file_error [2185] file 'nul.af', it holds a zero byte, not text"},
+        {"\"nul.af\" $loadfile", USER, "s:\"nul.af\"",
+         ERR "handle_file_error [2185] file 'nul.af', it holds a zero byte, not text"},
         {"\"/data.af\" $readfile \"data.af\" $readfile =", OK, "i:1", ""},
         // the one leading "/" of cwd "/" name is the data folder; an absolute name is refused
         {"\"//etc/passwd\" $readfile", USER, "s:\"//etc/passwd\"",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -595,6 +596,11 @@ TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
     non_hex = line_of("03" + hex(&ben, sizeof ben).replace(10, 1, "g"));
     std::string garbage;
     for (int i = 0; i < 3000; ++i) garbage += static_cast<char>((i * 37 + 11) & 0xff);
+    std::string spread = MAGIC + l2;  // lines of another length between: the records fall anywhere in the text
+    for (int i = 0; i < 50; ++i) spread += std::string(997, 'j') + "\n";
+    spread += l3;
+    for (int i = 0; i < 70; ++i) spread += std::string(i * 31 % 1700, 'k') + "\n";
+    spread += l40;
     const struct {
         const char *what;
         std::string file;
@@ -613,6 +619,7 @@ TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
         {"blank lines and a long junk line between", MAGIC + "\n\n" + l2 + std::string(5000, 'j') + "\n" + l3 + "\n" + l40,
          {2, 3, 40}},
         {"no line feed at the end", text.substr(0, text.size() - 1), {2, 3}},
+        {"records far apart, junk lines between", spread, {2, 3, 40}},
         {"a wrong first line", "KV2T-CUSTCHARS-2\n" + l2 + l3 + l40, {}},
         {"only part of the first line", MAGIC.substr(0, 5), {}},
         {"empty", "", {}},
@@ -657,28 +664,50 @@ TEST_F(SlotFile, ADamagedFileLoadsNothingBad) {
     }
 }
 
-// A zero byte makes $sread refuse the file: nothing loads, and the file is
-// kept until it reads again rather than overwritten by the next save.
-TEST_F(SlotFile, AFileWithAZeroByteIsKeptNotOverwritten) {
-    const std::string damaged = text.substr(0, text.size() / 3) + std::string(1, '\0') + text.substr(text.size() / 3 + 1);
-    SaveFolder::write(damaged);
-    charmake_clear_chars();
-    script_clear_err_state();
-    load();
-    EXPECT_NE(script_get_err_state(), 0);
-    EXPECT_TRUE(used_slot_ids().empty());
-    put(5, "NEW");
-    EXPECT_EQ(script_do("custchars-save"), 0);
-    EXPECT_EQ(SaveFolder::read(), damaged);
+// A file that did not load, because it could not be read or its load was
+// stopped part way, is kept until it loads again rather than overwritten by the
+// next save (with nothing, or with the part the load got to).
+TEST_F(SlotFile, AFileThatDidNotLoadIsKeptNotOverwritten) {
+    const std::string l2 = line_for(2, ana), l3 = line_for(3, ben);
+    std::string long_walk = MAGIC + l2;
+    for (int i = 0; i < 300; ++i) long_walk += "junk line\n";
+    long_walk += l3;
+    const struct {
+        const char *what;
+        std::string file;  // empty: a folder under the name
+        int64_t steps;     // a step budget that stops the load part way; 0: the usual limit
+    } rows[] = {
+        {"a zero byte", text.substr(0, text.size() / 3) + std::string(1, '\0') + text.substr(text.size() / 3 + 1), 0},
+        {"a folder under the name", "", 0},
+        {"a load stopped part way", long_walk, 2000},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(SaveFolder::file());
+        if (r.file.empty()) fs::create_directory(SaveFolder::file());
+        else SaveFolder::write(r.file);
+        charmake_clear_chars();
+        script_clear_err_state();
+        if (r.steps) fs_set_budget(script_get_sys(), r.steps, 0);
+        load();
+        fs_set_budget(script_get_sys(), 0, SCRIPT_RUN_MS);
+        EXPECT_NE(script_get_err_state(), 0);
+        EXPECT_TRUE(r.steps || used_slot_ids().empty());
+        put(5, "NEW");
+        EXPECT_EQ(script_do("custchars-save"), 0);
+        if (r.file.empty()) EXPECT_TRUE(fs::is_directory(SaveFolder::file()));
+        else EXPECT_EQ(SaveFolder::read(), r.file);
 
-    SaveFolder::write(text);  // mended by hand: it loads, and saves go to it again
-    load();
-    EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3, 40}));
-    put(5, "NEW");
-    EXPECT_EQ(script_do("custchars-save"), 0);
-    EXPECT_NE(SaveFolder::read(), text);
-    charmake_clear_chars();
-    script_clear_err_state();
+        fs::remove_all(SaveFolder::file());
+        SaveFolder::write(text);  // mended by hand: it loads, and saves go to it again
+        load();
+        EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3, 40}));
+        put(5, "NEW");
+        EXPECT_EQ(script_do("custchars-save"), 0);
+        EXPECT_NE(SaveFolder::read(), text);
+        charmake_clear_chars();
+        script_clear_err_state();
+    }
 }
 
 // However big the file, the reader looks at no more than the slots' worth of
@@ -689,6 +718,14 @@ TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
     huge.append(16u << 20, 'j');
     huge += "\n" + line_for(40, cy);  // past any bound on what is read
     SaveFolder::write(huge);
+    load();
+    EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3}));
+    EXPECT_EQ(script_do("custchars-save"), 0);  // the records it holds are kept, the junk goes
+    EXPECT_EQ(SaveFolder::read(), MAGIC + l2 + l3);
+    // past what a whole read could even count (sparse: no disk used), the head still loads
+    SaveFolder::write(MAGIC + l2 + l3 + std::string(1u << 20, 'j'));
+    ASSERT_EQ(truncate(SaveFolder::file().c_str(), off_t{4} << 30), 0);
+    charmake_clear_chars();
     load();
     EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3}));
     std::string repeated = MAGIC;

@@ -12,6 +12,7 @@
 #include "framework/core/input.h"
 #include "src/edit_room.h"
 #include "src/main.h"
+#include "console_capture.h"
 #include "report_kit.h"
 #include "src/roomdef.h"
 
@@ -451,6 +452,7 @@ public:
         game.curmapview = 0;  // the status line is floating text, shown on the map on view
     }
     using EditRoom::cells;
+    using EditRoom::dir;
     using EditRoom::sub;
     using EditRoomScreen::ctrl;
     using EditRoomScreen::saved;
@@ -641,6 +643,45 @@ void failed_save_keeps_the_edits(EditRoomWindow &w) {
     EXPECT_NE(w.saved(), file);
 }
 
+// A room file that did not load whole (refused, or text past what reads as
+// rooms) is not saved over by the editor's table: the save is refused, leaving
+// too, and only a second Ctrl+S right after says to.
+void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
+    const std::string good = w.saved();
+    const struct {
+        const char *what, *why;
+        std::string text;
+        off_t size;  // sparse past the text; 0: the text alone
+    } rows[] = {
+        {"garbage", "byte 0", "not a room file at all\n", 0},
+        {"rooms, then text that is not a room command", "byte ", good + "\njunk\n" + std::string(1000, 'j'), 0},
+        {"over the read limit", "over 64 MiB", good, off_t{65} << 20},
+    };
+    const fs::path file = w.dir / "rooms.txt";
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << r.text;
+        if (r.size) ASSERT_EQ(truncate(file.c_str(), r.size), 0);
+        const uintmax_t size = fs::file_size(file);
+        auto kept = [&] { return fs::file_size(file) == size && w.saved().compare(0, r.text.size(), r.text) == 0; };
+        kit::key(SDLK_SPACE);
+        kit::key(SDLK_SPACE);  // out and back: the editor loads the file again
+        ASSERT_EQ(state_current(), &edit_map_state);
+        report_kit_reset();
+        w.ctrl(SDLK_s);
+        EXPECT_STREQ(edit_last_message(), "FILE DID NOT LOAD WHOLE: CTRL+S AGAIN SAVES OVER IT");
+        EXPECT_NE(console_captured().find("not saved: it did not load whole"), std::string::npos) << console_captured();
+        EXPECT_NE(console_captured().find(r.why), std::string::npos);
+        EXPECT_TRUE(kept());
+        editor.file_dirty = 1;
+        edit_room_leave();  // leaving never saves over it
+        EXPECT_TRUE(kept());
+        w.ctrl(SDLK_s);  // the user's say
+        EXPECT_EQ(editor.file_dirty, 0);
+        EXPECT_FALSE(kept());
+    }
+}
+
 void space_previews(EditRoomWindow &w) {
     kit::key(SDLK_2);
     ASSERT_EQ(edit_current_id(), 1);
@@ -683,6 +724,7 @@ const WindowCase window_cases[] = {
     {"NoMatchShowsZeroOfZero", no_match},
     {"CtrlLDropsEdits", ctrl_l_drops_edits},
     {"AFailedSaveKeepsTheEdits", failed_save_keeps_the_edits},
+    {"AFileNotLoadedWholeIsNotSavedOver", a_file_not_loaded_whole_is_kept},
     {"SpaceShowsThePreviewAndReturns", space_previews},
 };
 

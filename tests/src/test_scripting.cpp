@@ -20,6 +20,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "report_kit.h"
+#include "src/forth_global_fields.h"
 #include "src/main_text.h"
 #include "src/console.h"
 #include "src/scripting.h"
@@ -227,6 +228,18 @@ TEST_F(Host, ErrorReportResetsAndRecords) {
     ASSERT_GE(added.size(), std::strlen(main_textpad()));
     EXPECT_EQ(added.substr(added.size() - std::strlen(main_textpad())), main_textpad());
     EXPECT_FALSE(script_is_compiling());
+}
+
+// A huge value on the stack shows only its beginning and its length, so the
+// report's reason stays in sight.
+TEST_F(Host, ErrorReportCutsLongTexts) {
+    boot();
+    const std::string text(5000, 'y');
+    EXPECT_EQ(script_do_input(("\"" + text + "\" 7 nosuch").c_str()), FS_ERR_NOT_FOUND);
+    const std::string shown = "[ \"" + text.substr(0, FORTH_REPORT_TEXT_MAX) + "...\" (5000 bytes) 7 ] ";
+    EXPECT_NE(console().find(shown), std::string::npos) << console();
+    EXPECT_EQ(console().find(text.substr(0, FORTH_REPORT_TEXT_MAX + 1)), std::string::npos);
+    EXPECT_NE(console().find("ERROR: not found at \" nosuch \""), std::string::npos);
 }
 
 TEST_F(Host, ConsoleFlagDecidesTheBuzzAndTheConsole) {

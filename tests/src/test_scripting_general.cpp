@@ -188,13 +188,21 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
     for (int i = 0; i < ROOMDEF_MAX; ++i) before += roomdef_get(i)->layout != nullptr;
     const std::string name = session.room_file;  // the boot's room file
     // a folder opens as a file does, with a huge length: only a regular file is read
-    for (const char *text : {"\"../x\" $load-rooms", "\"no-such-rooms.txt\" $load-rooms", "\"../x\" $add-rooms",
-                             "\"\" $add-rooms", "\".\" $add-rooms", "\"\" $load-rooms", "4 stack $add-rooms",
-                             "\"../data\" $load-rooms"}) {
+    const char *const not_found = "Rooms file not found.\n", *folder = "Rooms file not loaded: not a regular file.\n";
+    const struct {
+        const char *text, *said;
+    } rows[] = {
+        {"\"../x\" $load-rooms", not_found}, {"\"no-such-rooms.txt\" $load-rooms", not_found},
+        {"\"../x\" $add-rooms", not_found},  {"\"\" $add-rooms", folder},
+        {"\".\" $add-rooms", folder},         {"\"\" $load-rooms", folder},
+        {"4 stack $add-rooms", folder},       {"\"../data\" $load-rooms", not_found},
+    };
+    for (const auto &r : rows) {
+        const char *text = r.text;
         SCOPED_TRACE(text);
         const size_t at = console().size();
         EXPECT_EQ(script_do(text), FS_ERR_USER);
-        EXPECT_NE(console().find("Rooms file not found.\n", at), std::string::npos);
+        EXPECT_NE(console().find(r.said, at), std::string::npos);
         int after = 0;
         for (int i = 0; i < ROOMDEF_MAX; ++i) after += roomdef_get(i)->layout != nullptr;
         EXPECT_EQ(after, before);

@@ -182,6 +182,70 @@ TEST_F(FileWhole, AppendIsAllOrNothing) {
     EXPECT_EQ(append("fifo", "x"), -1);  // refused, and without waiting for a reader
 }
 
+// A writer killed in the middle (here by the file-size signal, part of the text
+// written) leaves the old file, or no file, and never part of its text.
+TEST_F(FileWhole, AKillDuringAWriteLeavesTheOldFileWhole) {
+    const std::string big(8192, 'b');
+    const struct {
+        const char *what, *name;
+        bool append;
+    } rows[] = {
+        {"append", "f.txt", true},
+        {"append to a new file", "made.txt", true},
+        {"save", "f.txt", false},
+        {"save of a new file", "made.txt", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        put("f.txt", "abc");
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit small {};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &small);
+            if (r.append) append(r.name, big);
+            else save(r.name, big);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        EXPECT_EQ(get("f.txt"), "abc");
+        EXPECT_FALSE(fs::exists(at("made.txt")));
+        for (const std::string &n : names()) {  // the old file, and the killed writer's temporary
+            if (n == "f.txt") continue;
+            EXPECT_EQ(n.rfind(std::string(r.name) + ".tmp-", 0), 0u) << n;
+            fs::remove(at(n));
+        }
+    }
+}
+
+// A new file gets 0666 less the umask, whichever writer makes it; an old file
+// keeps its own mode.
+TEST_F(FileWhole, NewFilesFollowTheUmaskOldOnesKeepTheirMode) {
+    for (mode_t mask : {022, 077, 002, 0277}) {
+        SCOPED_TRACE(mask);
+        const mode_t was = umask(mask);
+        EXPECT_EQ(save("saved.txt", "s"), 0);
+        EXPECT_EQ(append("appended.txt", "a"), 0);
+        put("old.txt", "o", 0640);
+        put("old2.txt", "o", 0604);
+        EXPECT_EQ(save("old.txt", "new"), 0);
+        EXPECT_EQ(append("old2.txt", "more"), 0);
+        umask(was);
+        EXPECT_EQ(mode("saved.txt"), 0666u & ~mask);
+        EXPECT_EQ(mode("appended.txt"), 0666u & ~mask);
+        EXPECT_EQ(mode("old.txt"), 0640u);
+        EXPECT_EQ(mode("old2.txt"), 0604u);
+        EXPECT_EQ(get("old2.txt"), "omore");
+        for (const char *n : {"saved.txt", "appended.txt", "old.txt", "old2.txt"}) fs::remove(at(n));
+    }
+}
+
 // The system alone refuses an unprivileged writer: the same answer either way.
 TEST_F(FileWhole, AnUnprivilegedProcessIsRefusedAReadOnlyFileToo) {
     const passwd *nobody = getpwnam("nobody");
