@@ -222,10 +222,18 @@ TEST_F(Host, ErrorReportResetsAndRecords) {
     EXPECT_NE(console().find(" on line 2, stack: [ 1 2 3 ] "), std::string::npos) << console();
     EXPECT_EQ(console().find("ok"), std::string::npos);
     EXPECT_NE(std::string(main_textpad()).find(report), std::string::npos);
+    // The log gets the pad's text without the console's colour codes.
     const std::string added = log_file_text().substr(logged);
     EXPECT_EQ(added.rfind("\n** VANTRELL ", 0), 0u) << added;
-    ASSERT_GE(added.size(), std::strlen(main_textpad()));
-    EXPECT_EQ(added.substr(added.size() - std::strlen(main_textpad())), main_textpad());
+    std::string pad_text;
+    for (const char *c = main_textpad(); *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0xF0) pad_text += *c;
+    EXPECT_NE(pad_text, main_textpad());
+    ASSERT_GE(added.size(), pad_text.size());
+    EXPECT_EQ(added.substr(added.size() - pad_text.size()), pad_text);
+    EXPECT_EQ(std::count_if(added.begin(), added.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; }), 0)
+        << added;
+    EXPECT_NE(added.find("ERROR: not found at \" nosuch \""), std::string::npos) << added;
     EXPECT_FALSE(script_is_compiling());
 }
 
