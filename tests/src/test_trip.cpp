@@ -434,13 +434,13 @@ TEST_F(Trip, TheCoastAfterTheSetDays) {
     take("Board the ferry");
     EXPECT_EQ(title(), "THE CROSSING");
     const std::string text = cyoa_info.text;
-    EXPECT_NE(text.find(std::to_string(goal) + " days of it."), std::string::npos) << text;
+    EXPECT_NE(text.find(": " + std::to_string(goal) + " days of it."), std::string::npos) << text;
     EXPECT_NE(text.find(names + " made it across."), std::string::npos) << text;
     EXPECT_EQ(choices(), (std::vector<std::string>{"The end"}));
     // One member lost on the way: only the other is named.
     chara_get(game.team_charid[1])->health = 0;
-    run("trip-closing");
-    EXPECT_NE(std::string(cyoa_info.text).find(" days of it. " + std::string(chara_get(game.team_charid[0])->name) +
+    run("1 travel_days! trip-closing");
+    EXPECT_NE(std::string(cyoa_info.text).find(": 1 day of it. " + std::string(chara_get(game.team_charid[0])->name) +
                                                " made it across."),
               std::string::npos)
         << cyoa_info.text;
