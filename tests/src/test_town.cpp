@@ -260,7 +260,11 @@ TEST_F(SampleTown, TheDangerBuildsFromAQuietStart) {
         input_clear_events();
         if (n == 3600) after_a_minute = street_zombies();
         most = std::max(most, street_zombies());
-        if (!died_at && chara_get(lead->charid)->health <= 0) died_at = n;
+        CHARACTER *c = chara_get(lead->charid);
+        if (!died_at && c->health <= 0) died_at = n;
+        // Past the first minute the leader is kept standing: the street's dead
+        // are counted for the whole ten minutes, however the fight goes.
+        if (n >= 3600 && !died_at) c->health = chara_get_max_health(lead->charid);
     }
     std::printf("the dead on the street: %d at the start, %d after a minute, at most %d; the leader %s\n", at_start,
                 after_a_minute, most, died_at ? ("fell after " + std::to_string(died_at / 60) + " s").c_str() : "lived");

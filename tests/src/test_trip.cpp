@@ -287,7 +287,7 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
         {"1 1 member .health! 1 LOOT_MEDICAL trunk.loot! \"\" night-event", "QUIET NIGHT", "Sleep in shifts",
          [](const Snap &, const Snap &) {
              const std::string text = cyoa_info.text;
-             for (const char *offer : {"A hot meal", "Bandages", "drive on"})
+             for (const char *offer : {"A hot meal", "bandages", "drive on"})
                  EXPECT_NE(text.find(offer), std::string::npos) << offer << ": " << text;
              EXPECT_EQ(cyoa_info.count, 4);
          }},
