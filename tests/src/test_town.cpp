@@ -95,14 +95,7 @@ protected:
         full_reset();
         ASSERT_EQ(script_init(), 0);
     }
-    void TearDown() override {
-        script_reset();
-        game_things_init();
-        game_reset();
-        map_reset();
-        state_init();
-        report_kit_reset();
-    }
+    void TearDown() override { kit::end_mission_world(); }
 
     // A street mission of the party the script makes, started with this game seed and
     // taken through its start state.

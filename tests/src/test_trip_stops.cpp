@@ -15,6 +15,7 @@
 #include "framework/core/state.h"
 #include "framework/core/zov.h"
 #include "report_kit.h"
+#include "script_kit.h"
 #include "src/character.h"
 #include "src/error_state.h"
 #include "src/game.h"
@@ -31,18 +32,6 @@
 
 namespace {
 
-// The log file's text, all of it.
-std::string stops_log_text() {
-    std::string text;
-    if (FILE *f = file_open_save_read(error_log_name())) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 void stops_tick(int n) {
     for (int i = 0; i < n; ++i) {
         zov_ticks.fetch_add(1);
@@ -58,19 +47,12 @@ protected:
         game_ticks = 0;
         zov_settings.has_focus = 1;
         ASSERT_EQ(script_init(), 0);
-        logged = stops_log_text().size();
+        logged = script_log_text().size();
     }
-    void TearDown() override {
-        script_reset();
-        game_things_init();
-        game_reset();
-        map_reset();
-        state_init();
-        report_kit_reset();
-    }
+    void TearDown() override { kit::end_mission_world(); }
     // What the log got since the test began: no script error.
     void expect_no_script_error() {
-        const std::string added = stops_log_text().substr(logged);
+        const std::string added = script_log_text().substr(logged);
         EXPECT_EQ(added.find("ERROR"), std::string::npos) << added;
         EXPECT_EQ(added.find("script error"), std::string::npos) << added;
         EXPECT_EQ(console_captured().find("ERROR"), std::string::npos) << console_captured();
