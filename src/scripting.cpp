@@ -200,6 +200,15 @@ const fs_func_row restart_words[] = {
 
 // --- the error report
 
+// The log file holds text only: the console's colour and effect codes
+// (bytes 0xF0 and up) that the report carries are left out of it.
+void append_log_text(const char *pad) {
+    std::string text;
+    for (const char *c = pad; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0xF0) text += *c;
+    error_append_logfile(text.c_str());
+}
+
 void report_error(fs_system *sys, int result) {
     session.fade_to = 0;
     session.fade_count = 0;
@@ -233,10 +242,10 @@ void report_error(fs_system *sys, int result) {
     }
     if (session.console) {
         main_do_console_open();
-        error_append_logfile(main_textpad());
+        append_log_text(main_textpad());
         err_buzz();
     } else {
-        error_append_logfile(main_textpad());
+        append_log_text(main_textpad());
     }
 }
 

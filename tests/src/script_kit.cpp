@@ -2,6 +2,20 @@
 
 #include <cstdio>
 
+#include "framework/core/file.h"
+#include "src/error_state.h"
+
+std::string script_log_text() {
+    std::string text;
+    if (FILE *f = file_open_save_read(error_log_name())) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 std::string script_stack_text(fs_system *sys, script_user_text_fn user) {
     std::string out;
     for (int32_t i = 1; i <= fs_depth(sys); ++i) {

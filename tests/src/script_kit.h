@@ -18,5 +18,8 @@ struct ScriptRow {
     const char *stack;
 };
 
+// The per-user log file the script host appends its error reports to, as it stands.
+std::string script_log_text();
+
 typedef std::string (*script_user_text_fn)(const fs_value *v);
 std::string script_stack_text(fs_system *sys, script_user_text_fn user = nullptr);

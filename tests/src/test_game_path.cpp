@@ -559,6 +559,34 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
                                      MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START, MAIN_EVENT_DO_QUIT}))
         << text_of(event_log);
 
+    // A second game, to the coast.
+    click(kit::find(START_TEXT));
+    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+    pass();
+    click(kit::find("Start"));
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+    // The last evening of the road: the next stretch is the night the coast comes at.
+    ASSERT_EQ(script_do("trip-goal 1- to trip-progress 3 to trip-stretch trip-goal travel_days!"), 0);
+    session.main_event_countdown = 1;
+    ASSERT_TRUE(run_until([] { return state_current() == &cyoa_state_resume; }, 120));
+    ASSERT_TRUE(run_until([] { return !cyoa_is_typing() && kit::find("Board the ferry"); }, 20 * 60));
+    EXPECT_STREQ(cyoa_info.title, "THE COAST");
+    for (int i = 0; i < 20; ++i) pass();
+    shot("coast");
+    // The ferry: the closing dialog tells how the trip went, then the title.
+    click(kit::find("Board the ferry"));
+    ASSERT_TRUE(run_until([] { return std::strcmp(cyoa_info.title, "THE CROSSING") == 0; }, 120)) << cyoa_info.title;
+    ASSERT_TRUE(run_until([] { return !cyoa_is_typing() && kit::find("The end"); }, 20 * 60));
+    for (int i = 0; i < 20; ++i) pass();
+    const std::string closing = cyoa_info.text;
+    EXPECT_NE(closing.find(" 6 days of it. "), std::string::npos) << closing;
+    EXPECT_NE(closing.find(leader_name), std::string::npos) << closing;
+    EXPECT_NE(closing.find("made it across."), std::string::npos) << closing;
+    shot("closing");
+    click(kit::find("The end"));
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 120));
+    for (int i = 0; i < 40; ++i) pass();
+
     // QUIT: the farewell, then the loop ends.
     click(kit::find("QUIT"));
     ASSERT_EQ(state_current(), &quit_state);

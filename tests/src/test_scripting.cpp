@@ -21,6 +21,7 @@
 #include "src/main_services.h"
 #include "report_kit.h"
 #include "src/forth_global_fields.h"
+#include "script_kit.h"
 #include "src/main_text.h"
 #include "src/console.h"
 #include "src/scripting.h"
@@ -54,18 +55,6 @@ const fs_func_row test_words[] = {
 // Everything the host writes to the console, through its tap.
 std::string host_console;
 void host_tap(const char *text, size_t length) { host_console.append(text, length); }
-
-// The log file as it stands.
-std::string log_file_text() {
-    std::string text;
-    if (FILE *f = file_open_save_read(error_log_name())) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
 
 class Host : public testing::Test {
 protected:
@@ -209,7 +198,7 @@ TEST_F(Host, PromptCountsTheValuesLeft) {
 
 TEST_F(Host, ErrorReportResetsAndRecords) {
     boot();
-    const size_t logged = log_file_text().size();
+    const size_t logged = script_log_text().size();
     session.fade_to = 5;
     session.fade_count = 30;
     EXPECT_EQ(script_do_input("1 2\n3 nosuch"), FS_ERR_NOT_FOUND);
@@ -223,10 +212,18 @@ TEST_F(Host, ErrorReportResetsAndRecords) {
     EXPECT_NE(console().find(" on line 2, stack: [ 1 2 3 ] "), std::string::npos) << console();
     EXPECT_EQ(console().find("ok"), std::string::npos);
     EXPECT_NE(std::string(main_textpad()).find(report), std::string::npos);
-    const std::string added = log_file_text().substr(logged);
+    // The log gets the pad's text without the console's colour codes.
+    const std::string added = script_log_text().substr(logged);
     EXPECT_EQ(added.rfind("\n** VANTRELL ", 0), 0u) << added;
-    ASSERT_GE(added.size(), std::strlen(main_textpad()));
-    EXPECT_EQ(added.substr(added.size() - std::strlen(main_textpad())), main_textpad());
+    std::string pad_text;
+    for (const char *c = main_textpad(); *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0xF0) pad_text += *c;
+    EXPECT_NE(pad_text, main_textpad());
+    ASSERT_GE(added.size(), pad_text.size());
+    EXPECT_EQ(added.substr(added.size() - pad_text.size()), pad_text);
+    EXPECT_EQ(std::count_if(added.begin(), added.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; }), 0)
+        << added;
+    EXPECT_NE(added.find("ERROR: not found at \" nosuch \""), std::string::npos) << added;
     EXPECT_FALSE(script_is_compiling());
 }
 
@@ -249,12 +246,12 @@ TEST_F(Host, ConsoleFlagDecidesTheBuzzAndTheConsole) {
         main_services_reset();
         session.console = flag;
         main_console_popup_clear();
-        const size_t logged = log_file_text().size();
+        const size_t logged = script_log_text().size();
         const int32_t claims = sound_claim_count();
         script_do_input("drop");
         EXPECT_EQ(sound_claim_count(), claims + flag) << flag;  // the buzz
         EXPECT_EQ(main_console_popup(), flag);
-        EXPECT_NE(log_file_text().find("ERROR: underflow", logged), std::string::npos) << flag;
+        EXPECT_NE(script_log_text().find("ERROR: underflow", logged), std::string::npos) << flag;
     }
 }
 
@@ -296,10 +293,10 @@ TEST_F(Host, NestedTextRunsAfterItsCallerAndErrsOnce) {
     EXPECT_EQ(fs_get_int(sys(), -2), 7);
 
     reset_probe();
-    const size_t logged = log_file_text().size();
+    const size_t logged = script_log_text().size();
     EXPECT_EQ(script_do_input("\" drop drop drop\" nest-do"), FS_ERR_UNDERFLOW);
     EXPECT_EQ(count_of(console(), "ERROR"), 1u) << console();
-    EXPECT_EQ(count_of(log_file_text().substr(logged), "ERROR"), 1u);
+    EXPECT_EQ(count_of(script_log_text().substr(logged), "ERROR"), 1u);
 }
 
 TEST_F(Host, HandleRuns) {

@@ -95,14 +95,7 @@ protected:
         full_reset();
         ASSERT_EQ(script_init(), 0);
     }
-    void TearDown() override {
-        script_reset();
-        game_things_init();
-        game_reset();
-        map_reset();
-        state_init();
-        report_kit_reset();
-    }
+    void TearDown() override { kit::end_mission_world(); }
 
     // A street mission of the party the script makes, started with this game seed and
     // taken through its start state.
@@ -260,7 +253,11 @@ TEST_F(SampleTown, TheDangerBuildsFromAQuietStart) {
         input_clear_events();
         if (n == 3600) after_a_minute = street_zombies();
         most = std::max(most, street_zombies());
-        if (!died_at && chara_get(lead->charid)->health <= 0) died_at = n;
+        CHARACTER *c = chara_get(lead->charid);
+        if (!died_at && c->health <= 0) died_at = n;
+        // Past the first minute the leader is kept standing: the street's dead
+        // are counted for the whole ten minutes, however the fight goes.
+        if (n >= 3600 && !died_at) c->health = chara_get_max_health(lead->charid);
     }
     std::printf("the dead on the street: %d at the start, %d after a minute, at most %d; the leader %s\n", at_start,
                 after_a_minute, most, died_at ? ("fell after " + std::to_string(died_at / 60) + " s").c_str() : "lived");

@@ -170,6 +170,15 @@ TEST_F(Trip, StateAndTimeOfDayWeighTheDraw) {
     }
 }
 
+// Time lost in the evening: the day is over there and then.
+void evening_lost(const Snap &, const Snap &a) {
+    EXPECT_EQ(a.stretch, 0);
+    EXPECT_EQ(game.travel_days, 2);
+    EXPECT_EQ(eval_int("trip-progress"), 1);
+    EXPECT_TRUE(std::string(cyoa_info.title) == "QUIET NIGHT" || std::string(cyoa_info.title) == "NIGHT VISITORS")
+        << cyoa_info.title;
+}
+
 // Each event's dialog and each choice's consequence.
 TEST_F(Trip, EachChoiceChangesWhatItSays) {
     using Check = void (*)(const Snap &b, const Snap &a);
@@ -202,7 +211,7 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
              EXPECT_EQ(a.members, b.members + 1);
              const CHARACTER *h = chara_get(static_cast<int>(eval_int("hiker")));
              ASSERT_NE(h, nullptr);
-             EXPECT_EQ(h->temp, -1);
+             EXPECT_EQ(h->temp, 0);  // a member like the others: the mission's end keeps them
          }},
         {"EV-HIKER run-event", "HITCHHIKER", "Food for news",
          [](const Snap &b, const Snap &a) {
@@ -245,6 +254,11 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 4); EXPECT_EQ(a.gas, b.gas + 8); }},
         {"3 LOOT_JUNK trunk.loot! EV-TRADER run-event", "TRADER", "3 junk for 1 med",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.junk, b.junk - 3); EXPECT_EQ(a.med, b.med + 1); }},
+        // Hard Road cuts the finds, never a trade.
+        {"1 gamemode_start! trip-new 1 to trip-stretch EV-TRADER run-event", "TRADER", "4 bullets for 5 food",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.bullets, b.bullets - 4); EXPECT_EQ(a.food, b.food + 5); }},
+        {"1 gamemode_start! trip-new 1 to trip-stretch EV-TRADER run-event", "TRADER", "4 food for 8 gas",
+         [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food - 4); EXPECT_EQ(a.gas, b.gas + 8); }},
         {"EV-TRADER run-event", "TRADER", "No deal",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.gas, b.gas); }},
         {"EV-AMBUSH run-event", "AMBUSH", "Floor it",
@@ -261,6 +275,22 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.med, b.med - 1); EXPECT_EQ(a.hurt, 0); }},
         {"\"\" night-event", "QUIET NIGHT", "Sleep in shifts",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.food, b.food); EXPECT_EQ(a.hurt, b.hurt); }},
+        // With no food, no med and no gas the night's text offers only what its one choice does.
+        {"0 LOOT_FOOD trunk.loot! 0 LOOT_GAS trunk.loot! \"\" night-event", "QUIET NIGHT", "Sleep in shifts",
+         [](const Snap &, const Snap &) {
+             const std::string text = cyoa_info.text;
+             EXPECT_EQ(text.find("meal"), std::string::npos) << text;
+             EXPECT_EQ(text.find("andage"), std::string::npos) << text;
+             EXPECT_EQ(text.find("drive on"), std::string::npos) << text;
+             EXPECT_EQ(cyoa_info.count, 1);
+         }},
+        {"1 1 member .health! 1 LOOT_MEDICAL trunk.loot! \"\" night-event", "QUIET NIGHT", "Sleep in shifts",
+         [](const Snap &, const Snap &) {
+             const std::string text = cyoa_info.text;
+             for (const char *offer : {"A hot meal", "bandages", "drive on"})
+                 EXPECT_NE(text.find(offer), std::string::npos) << offer << ": " << text;
+             EXPECT_EQ(cyoa_info.count, 4);
+         }},
         {"\"\" night-event", "QUIET NIGHT", "Night drive",
          [](const Snap &b, const Snap &a) {
              EXPECT_EQ(a.gas, b.gas - 6);
@@ -270,6 +300,11 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "yard-region"); EXPECT_EQ(a.ambush, 1); }},
         {"\"\" night-event", "NIGHT VISITORS", "Get away in the dark",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas - 3); EXPECT_EQ(a.chassis, b.chassis - 1); }},
+        // Time lost in the evening: the night falls at once, and the next stretch is a morning.
+        {"3 to trip-stretch EV-AMBUSH run-event", "AMBUSH", "Go around", evening_lost},
+        {"3 to trip-stretch EV-FARM run-event", "FARMHOUSE", "Dig in the garden", evening_lost},
+        {"3 to trip-stretch EV-WRECK run-event", "WRECK", "Strip it for parts", evening_lost},
+        {"3 to trip-stretch 3 to car-engine EV-TROUBLE run-event", "CAR TROUBLE", "Fix it by the road", evening_lost},
         {"0 LOOT_GAS trunk.loot! out-of-gas", "OUT OF GAS", "Walk on",
          [](const Snap &, const Snap &) { EXPECT_EQ(game.vehicle.which, 0); }},
         {"0 LOOT_GAS trunk.loot! out-of-gas", "OUT OF GAS", "Search for a can",
@@ -312,6 +347,8 @@ TEST_F(Trip, GasAndFoodFallWithTheDays) {
     EXPECT_EQ(game.travel_days, 2);
     EXPECT_EQ(eval_int("trip-stretch"), 0);
     EXPECT_TRUE(title() == "QUIET NIGHT" || title() == "NIGHT VISITORS") << title();
+    // The night of the day the road told ("Day 1, evening"), the clock on to the next.
+    EXPECT_EQ(std::string(cyoa_info.text).rfind("Night falls on day 1.", 0), 0u) << cyoa_info.text;
 
     // The last gas: the car stops and the dialog tells why.
     game.trunk_loot[LOOT_GAS] = 2;
@@ -344,6 +381,39 @@ TEST_F(Trip, AStarvingPartyDiesOnTheRoad) {
     EXPECT_EQ(title(), "THE ROAD ENDS");
 }
 
+// The last member dies by day: the trip ends there, whether a dialog's
+// choice killed them (the end comes as the dialog closes) or the next
+// stretch finds nobody alive; no event comes after.
+TEST_F(Trip, APartyDeadByDayEndsTheTripAtOnce) {
+    const struct {
+        const char *what, *kill;
+        bool dialog;  // the death comes from a dialog's choice
+    } rows[] = {
+        {"run for it", "1 member road-death 1 0 member .health! car-off EV-AMBUSH run-event", true},
+        {"between stretches", "1 member road-death 0 member road-death", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        run(std::string("1 to trip-stretch 2 seed! ") + r.kill);
+        if (r.dialog) {
+            take("Run for it");
+            EXPECT_EQ(team_count(), 0);
+            EXPECT_GE(script_do_event(MAIN_EVENT_CYOA_END), 0);
+        } else {
+            EXPECT_EQ(team_count(), 0);
+            run("road-periodic");
+        }
+        EXPECT_EQ(title(), "THE ROAD ENDS");
+        EXPECT_EQ(eval_int("trip-over"), 1);
+        EXPECT_EQ(eval_int("trip-stretch"), 1);
+        cyoa_info = CYOA_INFO{};
+        run("road-periodic");
+        EXPECT_EQ(cyoa_info.count, 0) << "no event after the end: " << title();
+        TearDown();
+    }
+}
+
 // After the set days of road the party reaches the coast, and the title comes.
 TEST_F(Trip, TheCoastAfterTheSetDays) {
     run("99 LOOT_FOOD trunk.loot! 99 LOOT_GAS trunk.loot! 5 seed!");
@@ -358,9 +428,25 @@ TEST_F(Trip, TheCoastAfterTheSetDays) {
     EXPECT_EQ(nights, goal - 1);
     EXPECT_EQ(game.travel_days, goal);
     EXPECT_EQ(choices(), (std::vector<std::string>{"Board the ferry"}));
+    // The ferry: a closing dialog that tells how it went, then the title.
+    const std::string names = std::string(chara_get(game.team_charid[0])->name) + " and " +
+                              chara_get(game.team_charid[1])->name;
+    take("Board the ferry");
+    EXPECT_EQ(title(), "THE CROSSING");
+    const std::string text = cyoa_info.text;
+    EXPECT_NE(text.find(": " + std::to_string(goal) + " days of it."), std::string::npos) << text;
+    EXPECT_NE(text.find(names + " made it across."), std::string::npos) << text;
+    EXPECT_EQ(choices(), (std::vector<std::string>{"The end"}));
+    // One member lost on the way: only the other is named.
+    chara_get(game.team_charid[1])->health = 0;
+    run("1 travel_days! trip-closing");
+    EXPECT_NE(std::string(cyoa_info.text).find(": 1 day of it. " + std::string(chara_get(game.team_charid[0])->name) +
+                                               " made it across."),
+              std::string::npos)
+        << cyoa_info.text;
 }
 
-// The hitchhiker: a temporary member who may leave at a night, or was bitten.
+// The hitchhiker: a member who may leave at a night, or was bitten.
 TEST_F(Trip, TheHitchhikerComesAndGoes) {
     std::map<int, int> outcomes;  // the hitchhiker's team status after a night, over seeds
     for (int seed = 1; seed <= 40; ++seed) {
@@ -378,7 +464,8 @@ TEST_F(Trip, TheHitchhikerComesAndGoes) {
             EXPECT_EQ(h->team_status, TEAM_STATUS_DIED);
             EXPECT_EQ(eval_int("hurt-count"), 1);  // it bit back
         } else if (h->team_status == TEAM_STATUS_GOOD_LEFT) {
-            EXPECT_EQ(loot(LOOT_BULLET), 15);  // the gift
+            EXPECT_EQ(loot(LOOT_SHOTGUN), 3);  // the gift: a box of shells
+            EXPECT_EQ(loot(LOOT_BULLET), 12);
         } else {
             EXPECT_EQ(h->team_status, TEAM_STATUS_RECRUITED);
         }

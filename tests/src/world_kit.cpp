@@ -172,6 +172,15 @@ bool boot_scripts() {
     return script_init() == 0;
 }
 
+void end_mission_world() {
+    script_reset();
+    game_things_init();
+    game_reset();
+    map_reset();
+    state_init();
+    report_kit_reset();
+}
+
 void reset_world(int w, int h) {
     game_reset();
     lighting_reset();

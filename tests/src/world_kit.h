@@ -16,6 +16,8 @@ void reset_mission_modules();
 void reset_scripts();
 // The booted game vocabulary (the sample boot script run); true when it booted.
 bool boot_scripts();
+// A mission world's end: the scripts, things, game, maps, states and reports let go.
+void end_mission_world();
 // A world with a map: the game record, things, particles, tiles and map 0 of w by h.
 void reset_world(int w, int h);
 
