@@ -61,7 +61,8 @@ TEST(MusicGen, WritesTheSameBytesAsTheDataTreeHolds) {
 }
 
 // 16-bit mono PCM at the mixing rate, between 10 and 25 seconds, loud enough
-// to hear and with its peaks at 0.4 of full scale, under the sound effects.
+// to hear and with its peaks under a third of full scale: the sound effects
+// mix on top.
 TEST(MusicGen, EachTrackIsAShortLoopUnderTheCeiling) {
     for (const char *name : musicgen_tracks) {
         SCOPED_TRACE(name);
@@ -86,7 +87,7 @@ TEST(MusicGen, EachTrackIsAShortLoopUnderTheCeiling) {
             peak = std::max(peak, std::fabs(v));
         }
         const double rms_db = 20 * std::log10(std::sqrt(sq / static_cast<double>(x.size())));
-        EXPECT_LE(peak, 0.41);  // room for the sound effects on top
+        EXPECT_LE(peak, 0.33);  // room for the sound effects on top
         EXPECT_GE(rms_db, -26);
         EXPECT_LE(rms_db, -16);
     }

@@ -21,7 +21,9 @@ namespace {
 constexpr int RATE = 22050;
 constexpr double TWO_PI = 6.283185307179586;
 constexpr double TAIL_S = 4.0;  // the longest release or echo rendered past the loop
-constexpr double PEAK = 0.4;    // of full scale
+// Of full scale: at the default volumes (three quarters each) the music's
+// peaks and the sound effects' loudest still stay under the ceiling.
+constexpr double PEAK = 0.32;
 
 // sin(2 pi x) for x in 0..1, from a table: the oscillators' one cost.
 constexpr int SINE_SIZE = 8192;
@@ -211,19 +213,16 @@ std::vector<int16_t> finish(Song &s, double delay_steps, float feedback, float w
         }
     }
     std::vector<float> mix(L);
-    double sq = 0, peak = 0;
+    double sq = 0;
     for (size_t i = 0; i < L; ++i) {
         mix[i] = dry[i] + wet * echo[i];
         sq += static_cast<double>(mix[i]) * mix[i];
-        peak = std::max(peak, static_cast<double>(std::fabs(mix[i])));
     }
-    const double rms = std::sqrt(sq / static_cast<double>(L));
-    // The set loudness, unless that would bring a peak above PEAK: the sound
-    // effects mix on top.
-    const double gain = std::min(rms_target / rms, PEAK / peak);
+    const double gain = rms_target / std::sqrt(sq / static_cast<double>(L));
+    // The set loudness, with the peaks rounded off softly below PEAK.
     std::vector<int16_t> out(L);
     for (size_t i = 0; i < L; ++i)
-        out[i] = static_cast<int16_t>(std::clamp(std::lround(mix[i] * gain * 32767.0), -32767L, 32767L));
+        out[i] = static_cast<int16_t>(std::lround(PEAK * std::tanh(mix[i] * gain / PEAK) * 32767.0));
     return out;
 }
 
@@ -241,7 +240,7 @@ std::vector<int16_t> title() {
     bells(s, {{0, 4, 76}, {4, 4, 72}, {8, 8, 71},    {16, 4, 69}, {20, 4, 72}, {24, 8, 77},
               {32, 4, 76}, {36, 4, 74}, {40, 8, 69}, {48, 6, 68}, {54, 2, 71}, {56, 8, 76}},
           0.3f, 0.6f);
-    return finish(s, 3, 0.35f, 0.5f, 0.08f);
+    return finish(s, 3, 0.35f, 0.5f, 0.075f);
 }
 
 // The road: driving rock in E minor, eighth-note bass, a plain tune on top.
@@ -268,7 +267,7 @@ std::vector<int16_t> road() {
                {88, 4, 79},  {92, 4, 76},  {96, 4, 72}, {100, 4, 76}, {104, 4, 81}, {108, 4, 79}, {112, 8, 78},
                {120, 8, 75}},
            0.2f, LEAD, 0.35f);
-    return finish(s, 3, 0.3f, 0.3f, 0.1f);
+    return finish(s, 3, 0.3f, 0.3f, 0.09f);
 }
 
 // A mission: tense D minor, a sixteenth-note ostinato under held strings.
@@ -293,7 +292,7 @@ std::vector<int16_t> mission() {
     melody(s, {{0, 16, 69},  {16, 8, 70},  {24, 8, 69},  {32, 16, 74}, {48, 8, 72}, {56, 8, 70},
                {64, 16, 70}, {80, 8, 69},  {88, 8, 67},  {96, 16, 73}, {112, 8, 76}, {120, 8, 73}},
            0.16f, STRINGS, 0.3f);
-    return finish(s, 4, 0.25f, 0.25f, 0.09f);
+    return finish(s, 4, 0.25f, 0.25f, 0.085f);
 }
 
 // The night and danger: slow C minor over a drone, a heartbeat and a thin high voice.
