@@ -13,7 +13,7 @@ ifneq ($(shell command -v ccache 2>/dev/null),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 endif
 
-.PHONY: deps fuzz-deps build build-asan run sheets test test-release test-asan bench fuzz clean
+.PHONY: deps fuzz-deps configure build build-asan run sheets test test-release test-asan bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEBS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -23,15 +23,20 @@ deps:
 	  $$sudo apt-get update && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y $$missing; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+# Everything: the game, the tools, the tests and the benchmarks.
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV2T_SANITIZE=ON -DKV2T_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
-run: build
+# Only what the game needs: the program, the store library and the data tree.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target kv2t vendlink gamedata
 	cd $(BUILD)/gamedata && ../src/kv2t $(if $(EDIT),--edit $(EDIT))
 
 # The sample sheets again and one labelled picture of them all at 2x.

@@ -1,5 +1,6 @@
 // Music selection over the dummy audio driver (each frame stepped by hand),
-// and the replaceable image on its own atlas page in a real window.
+// the shipped tracks as the sample scripts choose them, and the replaceable
+// image on its own atlas page in a real window.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -21,10 +22,15 @@
 #include "framework/core/wrapper_sound.h"
 #include "framework/core/zov.h"
 #include "src/app.h"
+#include "src/game.h"
+#include "src/main.h"
 #include "src/main_music.h"
 #include "src/rgba_loader.h"
+#include "src/scripting.h"
 #include "src/settings.h"
+#include "console_capture.h"
 #include "screen_kit.h"
+#include "script_kit.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +135,40 @@ TEST_F(MusicTest, VolumeIsTheSettingTimesTheRequestClamped) {
     main_music_disable(1);
     main_music_set_volume(0.25f);
     EXPECT_EQ(Mix_VolumeMusic(-1), 0);  // left alone while off
+}
+
+// --- the shipped tracks
+
+// The data tree's tracks (the working folder), each where the sample scripts
+// choose it: the event or word that runs, and the track that then plays.
+TEST_F(MusicTest, TheScriptsChooseEachShippedTrackAndItPlays) {
+    std::memset(&game, 0, sizeof game);
+    game.mode = GAME_MODE_ROAD;
+    ASSERT_EQ(script_init(), 0) << console_captured();
+    ASSERT_EQ(script_do("sample-party trip-new"), 0) << console_captured();
+    const struct { const char *script, *track; } rows[] = {
+        {"MAIN_EVENT_DO_TITLE on-main-event", "title.wav"},
+        {"MAIN_EVENT_DRIVING_START on-main-event", "road.wav"},
+        {"\"\" night-event", "night.wav"},
+        {"MAIN_EVENT_DRIVING_START on-main-event", "road.wav"},
+        {"MAIN_EVENT_MISSION_START on-main-event", "mission.wav"},
+        {"MAIN_EVENT_MISSION_NIGHTFALL on-main-event", "night.wav"},
+        {"MAIN_EVENT_DO_TITLE on-main-event", "title.wav"},
+        {"1 music-mission", "night.wav"},  // an ambush
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.script);
+        EXPECT_EQ(script_do(r.script), 0) << console_captured();
+        fs_remove(sys(), fs_depth(sys()));
+        for (int frame = 0; frame < 120; ++frame) main_music_update();
+        EXPECT_STREQ(main_music_current(), r.track);
+        EXPECT_TRUE(fs::is_regular_file(fs::path("data/music") / r.track));
+        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        EXPECT_EQ(Mix_GetMusicType(nullptr), MUS_WAV);
+    }
+    EXPECT_EQ(failed_loads(), 0);
+    EXPECT_EQ(console_captured().find("ERROR"), std::string::npos) << console_captured();
+    script_reset();
 }
 
 // --- the image loader
