@@ -51,6 +51,7 @@ int vm_inner_loop(fs_system *s) {
     fs_value *sp = ds->values + ds->top;
     fs_value *rp = rs->values + rs->top;
     fs_word *w = nullptr;
+    std::atomic_ref<int64_t> budget = fs_budget_ref(s);
 #define FS_SYNC() (ds->top = static_cast<int32_t>(sp - ds->values), rs->top = static_cast<int32_t>(rp - rs->values))
 #define FS_RAISE(code)            \
     do {                          \
@@ -68,14 +69,18 @@ int vm_inner_loop(fs_system *s) {
     if (fast(sp, ds)) FS_DISPATCH(); \
     goto op_native;
 // Every loop and every call passes one of the counted ops.
-#define FS_BUDGET()                                 \
-    do {                                            \
-        if (FS_UNLIKELY(--s->budget_left <= 0)) {   \
-            FS_SYNC();                              \
-            s->ip = ip;                             \
-            s->current = w;                         \
-            fs_budget_check(s);                     \
-        }                                           \
+// The watchdog thread may empty the budget at any time, hence the atomic
+// access: a plain load and store, the watchdog's 0 lost at worst for one tick.
+#define FS_BUDGET()                                                   \
+    do {                                                              \
+        int64_t left_ = budget.load(std::memory_order_relaxed) - 1;   \
+        budget.store(left_, std::memory_order_relaxed);               \
+        if (FS_UNLIKELY(left_ <= 0)) {                                \
+            FS_SYNC();                                                \
+            s->ip = ip;                                               \
+            s->current = w;                                           \
+            fs_budget_check(s);                                       \
+        }                                                             \
     } while (0)
 #define FS_PUSH()                                                     \
     do {                                                              \

@@ -603,12 +603,19 @@ TEST_F(Program, ScriptThatRunsTooLongIsAbortedAndTheFramesGoOn) {
 }
 
 TEST_F(Program, SigtermEndsTheProgramWhileAScriptRuns) {
-    ProgramRun r = run_program(appdata, {"KV2T_TEST_SCRIPT=: forever begin again ; forever"}, "kv2t-test: script\n",
-                               SIGTERM);
-    ASSERT_FALSE(r.timed_out) << r.out << r.err;
-    ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
-    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
-    EXPECT_NE(program_log(appdata).find("ERROR: script interrupted"), std::string::npos) << program_log(appdata);
+    // a bare loop, and a loop of slow words (each replace goes over 32 MB)
+    for (const char *script : {"KV2T_TEST_SCRIPT=: forever begin again ; forever",
+                               "KV2T_TEST_SCRIPT=: big \"xxxxxxxxxxxxxxxx\" 21 for dup $cat next ; "
+                               ": t big begin dup \"x\" \"y\" $strrep drop again ; t"}) {
+        SCOPED_TRACE(script);
+        fs::remove_all(appdata);
+        fs::create_directories(appdata);
+        ProgramRun r = run_program(appdata, {script}, "kv2t-test: script\n", SIGTERM);
+        ASSERT_FALSE(r.timed_out) << r.out << r.err;
+        ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+        EXPECT_NE(program_log(appdata).find("ERROR: script interrupted"), std::string::npos) << program_log(appdata);
+    }
 }
 
 }  // namespace
