@@ -148,12 +148,12 @@ int vm_inner_loop(fs_system *s) {
         FS_DISPATCH();                                  \
     }                                                   \
     goto op_native;
-// An int literal n and the comparison after it, on the plain number on top;
-// ip at the comparison. keep_: the number stays under the flag (dup before
-// the literal), else the flag takes its place.
-#define FS_LIT_CMP(K, keep_)                            \
+// An int literal n and the comparison k after it, on the plain number on
+// top; ip at the comparison. keep_: the number stays under the flag (dup
+// before the literal), else the flag takes its place.
+#define FS_LIT_CMP(k, keep_)                            \
     do {                                                \
-        bool r_ = prim_test_int<K>(sp, n);              \
+        bool r_ = prim_test_k(sp, n, k);                \
         ip++;                                           \
         if (ip->w == branch_ne) {                       \
             if (!(keep_)) {                             \
@@ -163,16 +163,9 @@ int vm_inner_loop(fs_system *s) {
             FS_FUSED_BRANCH(r_);                        \
         }                                               \
         if (keep_) sp--;                                \
-        value_set_int(sp, prim_flag<K>(r_));            \
+        value_set_int(sp, prim_flag_k(r_, k));          \
         FS_DISPATCH();                                  \
     } while (0)
-#define FS_LIT_CMPS(keep_)                                    \
-    case FS_OP_PRIM_EQ: FS_LIT_CMP(PRIM_EQ, keep_);           \
-    case FS_OP_PRIM_NE: FS_LIT_CMP(PRIM_NE, keep_);           \
-    case FS_OP_PRIM_LT: FS_LIT_CMP(PRIM_LT, keep_);           \
-    case FS_OP_PRIM_LE: FS_LIT_CMP(PRIM_LE, keep_);           \
-    case FS_OP_PRIM_GT: FS_LIT_CMP(PRIM_GT, keep_);           \
-    case FS_OP_PRIM_GE: FS_LIT_CMP(PRIM_GE, keep_);
 
     FS_DISPATCH();
 
@@ -209,11 +202,18 @@ op_lit_int: {
     ip++;
     // room for the literal is checked as if it were pushed
     if (prim_plain(sp) && sp > dv.values) {
-        switch (ip->w->op) {
-        FS_LIT_CMPS(false)
-        case FS_OP_PRIM_ADD: value_set_float(sp, prim_float(sp) + n); ip++; FS_DISPATCH();
-        case FS_OP_PRIM_SUB: value_set_float(sp, prim_float(sp) - n); ip++; FS_DISPATCH();
-        default: break;
+        int32_t op = ip->w->op;
+        uint32_t k = static_cast<uint32_t>(op - FS_OP_PRIM_EQ);
+        if (k <= PRIM_GE) FS_LIT_CMP(k, false);
+        if (op == FS_OP_PRIM_ADD) {
+            value_set_float(sp, prim_float(sp) + n);
+            ip++;
+            FS_DISPATCH();
+        }
+        if (op == FS_OP_PRIM_SUB) {
+            value_set_float(sp, prim_float(sp) - n);
+            ip++;
+            FS_DISPATCH();
         }
     }
     FS_PUSH();
@@ -333,12 +333,11 @@ op_dup:
     // dup, an int literal and a comparison on a plain number, with room for
     // both pushes as the cells one by one would need
     if (ip->w == lit_int && prim_number(sp) && sp - 2 >= dv.values) {
-        int32_t n = static_cast<int32_t>(ip[1].i);
-        fs_cell *at = ip;
-        ip += 2;
-        switch (ip->w->op) {
-        FS_LIT_CMPS(true)
-        default: ip = at; break;
+        uint32_t k = static_cast<uint32_t>(ip[2].w->op - FS_OP_PRIM_EQ);
+        if (k <= PRIM_GE) {
+            int32_t n = static_cast<int32_t>(ip[1].i);
+            ip += 2;
+            FS_LIT_CMP(k, true);
         }
     }
     if (prim_copy<1>(sp, &dv)) FS_DISPATCH();
@@ -365,7 +364,6 @@ op_exit_word:
         FS_DISPATCH();
     }
     goto op_native;
-#undef FS_LIT_CMPS
 #undef FS_LIT_CMP
 #undef FS_CMP
 #undef FS_FUSED_BRANCH
