@@ -72,7 +72,7 @@ int fs_run(fs_system *sys);   // result code
 int fs_step(fs_system *sys);  // one cell: 2
 bool fs_is_running(const fs_system *sys);
 // Bounds every later run: one that counts more than steps (word entries,
-// branches, loop ends and native calls) or runs longer than ms aborts with
+// branches taken, loop ends and native calls) or runs longer than ms aborts with
 // "script ran too long"; 0 leaves that bound off (the default). While a run
 // goes on the host's interrupt poll is asked about every 50 ms.
 // The clock is read by time, not by steps alone: while a timed run goes on a
