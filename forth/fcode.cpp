@@ -107,6 +107,7 @@ void code_init_table() {
         code_table[i] = fs_word{};
         code_table[i].exec = rows[i].fn;
         code_table[i].op = i;
+        code_table[i].run = vm_op_handler(i);
         code_table[i].name = const_cast<char *>(rows[i].name);
     }
     idle_seq[0].w = nullptr;

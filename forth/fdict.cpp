@@ -1,5 +1,6 @@
 // Dictionaries of words, and the handle table behind word handles.
 #include "forth/fdict.h"
+#include "forth/fmachine.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,7 @@ fs_word *dict_add_word(fs_dict *d, const char *name, fs_word *voc, uint32_t flag
         return nullptr;
     }
     w->op = FS_OP_NATIVE;
+    w->run = vm_op_handler(FS_OP_NATIVE);
     w->flags = flags;
     w->dict = d;
     w->voc = voc;
@@ -193,6 +195,7 @@ int dict_del(fs_dict *d, fs_word *w) {
     // its record may be the current word: keep both until the dictionary goes.
     w->exec = code_forgotten;
     w->op = FS_OP_NATIVE;
+    w->run = vm_op_handler(FS_OP_NATIVE);
     w->deleted = 1;
     code_block_forget(w->code);
     w->older = d->graveyard;
@@ -220,7 +223,8 @@ int dict_forget(fs_dict *d, fs_word *w) {
 void dict_set_exec(fs_word *w, fs_native exec, int32_t op) {
     if (!w) return;
     w->exec = exec;
-    w->op = op >= 0 && op < FS_OP_END ? op : FS_OP_NATIVE;  // the inner loop indexes by it
+    w->op = op >= 0 && op < FS_OP_END ? op : FS_OP_NATIVE;
+    w->run = vm_op_handler(w->op);
 }
 void dict_set_code(fs_word *w, fs_cell *code) {
     if (w) w->code = code;

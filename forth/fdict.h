@@ -18,7 +18,7 @@ enum {
     FS_OP_PRIM_EQ, FS_OP_PRIM_NE, FS_OP_PRIM_LT, FS_OP_PRIM_LE, FS_OP_PRIM_GT, FS_OP_PRIM_GE,
     FS_OP_PRIM_ADD, FS_OP_PRIM_SUB, FS_OP_PRIM_MUL, FS_OP_PRIM_INC, FS_OP_PRIM_DEC,
     FS_OP_PRIM_DUP, FS_OP_PRIM_OVER, FS_OP_PRIM_DROP, FS_OP_PRIM_SWAP,
-    FS_OP_PRIM_FETCH, FS_OP_PRIM_STORE, FS_OP_PRIM_EXIT,
+    FS_OP_PRIM_FETCH, FS_OP_PRIM_STORE, FS_OP_PRIM_EXIT, FS_OP_PRIM_INDEX,
     FS_OP_END,                // one past the last
 };
 
@@ -28,6 +28,7 @@ enum {
 struct fs_word {
     fs_native exec;     // handler, called with the system
     int32_t op;         // FS_OP_ number the inner loop switches on
+    const void *run;    // the inner loop's handler for op (vm_op_handler), set with op
     uint32_t flags;     // FS_FLAG_ bits
     char *name;         // owned; empty for nameless words
     fs_dict *dict;      // owning dictionary

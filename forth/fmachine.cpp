@@ -12,6 +12,15 @@
 bool fs_prim_reference = false;
 
 namespace {
+void *const *op_handlers = nullptr;  // the inner loop's table, once asked for
+}  // namespace
+
+const void *vm_op_handler(int32_t op) {
+    if (!op_handlers) vm_inner_loop(nullptr);
+    return op_handlers[op >= 0 && op < FS_OP_END ? op : FS_OP_NATIVE];
+}
+
+namespace {
 
 [[noreturn]] FS_COLD void raise_at(fs_system *s, fs_cell *ip, fs_word *w, int code) {
     s->ip = ip;
@@ -28,9 +37,15 @@ FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *
 
 // Each cell jumps straight to its op's handler (threaded dispatch): a jump
 // of its own per handler predicts far better than one shared switch. The
-// top slots of the data and return stacks live in sp and rp; the stack
-// records' tops are written back before every call out and every raise, and
-// read again after a call.
+// top slots of the data and return stacks live in sp and rp, the stacks'
+// bounds in locals; the stack records' tops are written back before every
+// call out and every raise, and everything is read again after a call.
+//
+// Some cells run together with the cell after them when their operands are
+// plain numbers: a comparison followed by BRANCH_NE, and an int literal
+// followed by a comparison (and then perhaps BRANCH_NE), + or -. The cells
+// stay as compiled; any other case runs cell by cell as before, so errors,
+// stacks and call traces are the same.
 int vm_inner_loop(fs_system *s) {
     static void *const handlers[FS_OP_END] = {
         &&op_exit_inner, &&op_do_con, &&op_do_var, &&op_enter, &&op_exit,
@@ -41,17 +56,28 @@ int vm_inner_loop(fs_system *s) {
         &&op_eq, &&op_ne, &&op_lt, &&op_le, &&op_gt, &&op_ge,
         &&op_add, &&op_sub, &&op_mul, &&op_inc, &&op_dec,
         &&op_dup, &&op_over, &&op_drop, &&op_swap,
-        &&op_fetch, &&op_store, &&op_exit_word,
+        &&op_fetch, &&op_store, &&op_exit_word, &&op_index,
     };
-    static_assert(FS_OP_NATIVE == 20 && FS_OP_PRIM_EQ == 21 && FS_OP_PRIM_EXIT == 38 && FS_OP_END == 39,
+    static_assert(FS_OP_NATIVE == 20 && FS_OP_PRIM_EQ == 21 && FS_OP_PRIM_INDEX == 39 && FS_OP_END == 40,
                   "handlers follow the op numbers");
+    if (FS_UNLIKELY(!s)) {  // asked for the table
+        op_handlers = handlers;
+        return 0;
+    }
+    fs_word *const branch_ne = &code_table[FS_OP_BRANCH_NE];
+    fs_word *const lit_int = &code_table[FS_OP_LIT_INT];
     fs_cell *ip = s->ip;
     fs_stack *rs = &s->ret;
     fs_stack *ds = &s->data;
-    fs_value *sp = ds->values + ds->top;
-    fs_value *rp = rs->values + rs->top;
+    fs_stack dv = *ds;  // the data stack's values and size; its top is sp
+    fs_value *rlo = rs->values;
+    fs_value *sp = dv.values + ds->top;
+    fs_value *rp = rlo + rs->top;
     fs_word *w = nullptr;
-#define FS_SYNC() (ds->top = static_cast<int32_t>(sp - ds->values), rs->top = static_cast<int32_t>(rp - rs->values))
+    std::atomic_ref<int64_t> budget = fs_budget_ref(s);
+    int64_t left = budget.load(std::memory_order_relaxed);
+#define FS_SYNC() (ds->top = static_cast<int32_t>(sp - dv.values), rs->top = static_cast<int32_t>(rp - rlo))
+#define FS_RELOAD() (dv = *ds, rlo = rs->values, sp = dv.values + ds->top, rp = rlo + rs->top)
 #define FS_RAISE(code)            \
     do {                          \
         FS_SYNC();                \
@@ -61,26 +87,84 @@ int vm_inner_loop(fs_system *s) {
     do {                       \
         w = ip->w;             \
         ip++;                  \
-        goto *handlers[w->op]; \
+        goto *w->run;          \
     } while (0)
 #define FS_PRIM(label, fast)         \
     label:                           \
-    if (fast(sp, ds)) FS_DISPATCH(); \
+    if (fast(sp, &dv)) FS_DISPATCH(); \
     goto op_native;
-// Every loop and every call passes one of the counted ops.
-#define FS_BUDGET()                                 \
-    do {                                            \
-        if (FS_UNLIKELY(--s->budget_left <= 0)) {   \
-            FS_SYNC();                              \
-            s->ip = ip;                             \
-            s->current = w;                         \
-            fs_budget_check(s);                     \
-        }                                           \
+// Every loop and every call passes one of the counted ops: word entries,
+// native calls, BRANCH, NEXT and a BRANCH_NE that branches. They count in a
+// local; the record's budget_left is where the watchdog thread asks for a
+// check (it writes 0 there), read after every native call and every slow
+// copy, the steps that can take long. Between two counted ops run only a
+// few cells of bounded work.
+#define FS_CHECK()                                                    \
+    do {                                                              \
+        FS_SYNC();                                                    \
+        s->ip = ip;                                                   \
+        s->current = w;                                               \
+        fs_budget_check(s);                                           \
+        left = budget.load(std::memory_order_relaxed);                \
+    } while (0)
+#define FS_BUDGET()                                                   \
+    do {                                                              \
+        if (FS_UNLIKELY(--left <= 0)) FS_CHECK();                     \
+    } while (0)
+#define FS_WATCHED()                                                          \
+    do {                                                                      \
+        if (FS_UNLIKELY(budget.load(std::memory_order_relaxed) <= 0)) FS_CHECK(); \
     } while (0)
 #define FS_PUSH()                                                     \
     do {                                                              \
-        if (FS_UNLIKELY(sp <= ds->values)) FS_RAISE(FS_ERR_OVERFLOW); \
+        if (FS_UNLIKELY(sp <= dv.values)) FS_RAISE(FS_ERR_OVERFLOW);  \
         sp--;                                                         \
+    } while (0)
+// ip at a BRANCH_NE whose flag, already popped, is flag_.
+#define FS_FUSED_BRANCH(flag_)    \
+    do {                          \
+        if (flag_) {              \
+            ip += 2;              \
+        } else {                  \
+            FS_BUDGET();          \
+            ip++;                 \
+            ip += ip->i;          \
+        }                         \
+        FS_DISPATCH();            \
+    } while (0)
+// A comparison of two plain numbers; with BRANCH_NE after it, the branch too.
+#define FS_CMP(label, K)                                \
+    label:                                              \
+    if (FS_LIKELY(prim_pair(sp))) {                     \
+        bool r_ = prim_test<K>(sp + 1, sp);             \
+        value_set_nil(sp);                              \
+        sp++;                                           \
+        if (ip->w == branch_ne) {                       \
+            value_set_nil(sp);                          \
+            sp++;                                       \
+            FS_FUSED_BRANCH(r_);                        \
+        }                                               \
+        value_set_int(sp, prim_flag<K>(r_));            \
+        FS_DISPATCH();                                  \
+    }                                                   \
+    goto op_native;
+// An int literal n and the comparison k after it, on the plain number on
+// top; ip at the comparison. keep_: the number stays under the flag (dup
+// before the literal), else the flag takes its place.
+#define FS_LIT_CMP(k, keep_)                            \
+    do {                                                \
+        bool r_ = prim_test_k(sp, n, k);                \
+        ip++;                                           \
+        if (ip->w == branch_ne) {                       \
+            if (!(keep_)) {                             \
+                value_set_nil(sp);                      \
+                sp++;                                   \
+            }                                           \
+            FS_FUSED_BRANCH(r_);                        \
+        }                                               \
+        if (keep_) sp--;                                \
+        value_set_int(sp, prim_flag_k(r_, k));          \
+        FS_DISPATCH();                                  \
     } while (0)
 
     FS_DISPATCH();
@@ -92,13 +176,13 @@ op_native:
     s->current = w;
     w->exec(s);
     ip = s->ip;
-    sp = ds->values + ds->top;
-    rp = rs->values + rs->top;
+    FS_RELOAD();
+    FS_WATCHED();
     FS_DISPATCH();
 
 op_enter:
     FS_BUDGET();
-    if (FS_UNLIKELY(rp <= rs->values)) FS_RAISE(FS_ERR_OVERFLOW);
+    if (FS_UNLIKELY(rp <= rlo)) FS_RAISE(FS_ERR_OVERFLOW);
     rp--;
     rp->type = FORTH_TOKEN;
     rp->token = ip;
@@ -113,11 +197,29 @@ op_exit:
     else value_clean_slow(rp, 1);
     rp++;
     FS_DISPATCH();
-op_lit_int:
-    FS_PUSH();
-    value_set_int(sp, static_cast<int32_t>(ip->i));
+op_lit_int: {
+    int32_t n = static_cast<int32_t>(ip->i);
     ip++;
+    // room for the literal is checked as if it were pushed
+    if (prim_plain(sp) && sp > dv.values) {
+        int32_t op = ip->w->op;
+        uint32_t k = static_cast<uint32_t>(op - FS_OP_PRIM_EQ);
+        if (k <= PRIM_GE) FS_LIT_CMP(k, false);
+        if (op == FS_OP_PRIM_ADD) {
+            value_set_float(sp, prim_float(sp) + n);
+            ip++;
+            FS_DISPATCH();
+        }
+        if (op == FS_OP_PRIM_SUB) {
+            value_set_float(sp, prim_float(sp) - n);
+            ip++;
+            FS_DISPATCH();
+        }
+    }
+    FS_PUSH();
+    value_set_int(sp, n);
     FS_DISPATCH();
+}
 op_lit_float:
     FS_PUSH();
     value_set_float(sp, ip->f);
@@ -128,28 +230,31 @@ op_branch:
     ip += ip->i;
     FS_DISPATCH();
 op_branch_ne: {
-    FS_BUDGET();
     int32_t n;
     if (FS_LIKELY(prim_is(sp, FORTH_INT))) {  // an int in a slot nothing references
         n = sp->i;
         value_set_nil(sp);
     } else {
-        if (FS_UNLIKELY(sp >= ds->values + ds->size)) FS_RAISE(FS_ERR_UNDERFLOW);
+        if (FS_UNLIKELY(sp >= dv.values + dv.size)) FS_RAISE(FS_ERR_UNDERFLOW);
         n = value_get_int(sp);
         value_clean(sp, 1);
     }
     sp++;
-    if (n) ip++;
-    else ip += ip->i;
+    if (n) {
+        ip++;
+    } else {
+        FS_BUDGET();
+        ip += ip->i;
+    }
     FS_DISPATCH();
 }
 op_for: {
-    if (FS_UNLIKELY(sp >= ds->values + ds->size)) FS_RAISE(FS_ERR_UNDERFLOW);
+    if (FS_UNLIKELY(sp >= dv.values + dv.size)) FS_RAISE(FS_ERR_UNDERFLOW);
     int32_t n = value_get_int(sp);
     value_clean(sp, 1);
     sp++;
     if (n) {
-        if (FS_UNLIKELY(rp <= rs->values)) FS_RAISE(FS_ERR_OVERFLOW);
+        if (FS_UNLIKELY(rp <= rlo)) FS_RAISE(FS_ERR_OVERFLOW);
         rp--;
         value_set_int(rp, n);
         ip++;
@@ -172,6 +277,19 @@ op_next: {
     }
     FS_DISPATCH();
 }
+op_index:
+    // i: the innermost loop counter, when it is a plain nonzero int
+    if (prim_is(rp, FORTH_INT) && rp->i != 0 && sp > dv.values) {
+        if (ip->w->op == FS_OP_PRIM_ADD && prim_plain(sp)) {  // i + at once
+            value_set_float(sp, prim_float(sp) + rp->i);
+            ip++;
+            FS_DISPATCH();
+        }
+        sp--;
+        value_set_int(sp, rp->i);
+        FS_DISPATCH();
+    }
+    goto op_native;
 op_do_con:
     FS_PUSH();
     if (FS_LIKELY(w->value.type <= FORTH_FLOAT)) {
@@ -182,13 +300,14 @@ op_do_con:
         s->ip = ip;
         s->current = w;
         value_copy_slow(s, sp, &w->value);
+        FS_WATCHED();
     }
     FS_DISPATCH();
 op_do_var: {
     // a variable followed by @ or ! runs as one step when its value is a plain number
     int32_t next = ip->w ? ip->w->op : FS_OP_NATIVE;
-    if (next == FS_OP_PRIM_FETCH && prim_var_fetch(sp, ds, &w->value)) { ip++; FS_DISPATCH(); }
-    if (next == FS_OP_PRIM_STORE && prim_var_store(sp, ds, &w->value)) { ip++; FS_DISPATCH(); }
+    if (next == FS_OP_PRIM_FETCH && prim_var_fetch(sp, &dv, &w->value)) { ip++; FS_DISPATCH(); }
+    if (next == FS_OP_PRIM_STORE && prim_var_store(sp, &dv, &w->value)) { ip++; FS_DISPATCH(); }
     goto op_native;
 }
 op_exit_inner:
@@ -199,19 +318,39 @@ op_exit_inner:
 op_fatal:
     FS_RAISE(FS_ERR_UNHANDLED);
 
-    FS_PRIM(op_eq, prim_compare<PRIM_EQ>)
-    FS_PRIM(op_ne, prim_compare<PRIM_NE>)
-    FS_PRIM(op_lt, prim_compare<PRIM_LT>)
-    FS_PRIM(op_le, prim_compare<PRIM_LE>)
-    FS_PRIM(op_gt, prim_compare<PRIM_GT>)
-    FS_PRIM(op_ge, prim_compare<PRIM_GE>)
+    FS_CMP(op_eq, PRIM_EQ)
+    FS_CMP(op_ne, PRIM_NE)
+    FS_CMP(op_lt, PRIM_LT)
+    FS_CMP(op_le, PRIM_LE)
+    FS_CMP(op_gt, PRIM_GT)
+    FS_CMP(op_ge, PRIM_GE)
     FS_PRIM(op_add, prim_arith<PRIM_ADD>)
     FS_PRIM(op_sub, prim_arith<PRIM_SUB>)
     FS_PRIM(op_mul, prim_arith<PRIM_MUL>)
     FS_PRIM(op_inc, prim_step<1u>)
     FS_PRIM(op_dec, prim_step<~0u>)
-    FS_PRIM(op_dup, prim_copy<1>)
-    FS_PRIM(op_over, prim_copy<2>)
+op_dup:
+    // dup, an int literal and a comparison on a plain number, with room for
+    // both pushes as the cells one by one would need
+    if (ip->w == lit_int && prim_number(sp) && sp - 2 >= dv.values) {
+        uint32_t k = static_cast<uint32_t>(ip[2].w->op - FS_OP_PRIM_EQ);
+        if (k <= PRIM_GE) {
+            int32_t n = static_cast<int32_t>(ip[1].i);
+            ip += 2;
+            FS_LIT_CMP(k, true);
+        }
+    }
+    if (prim_copy<1>(sp, &dv)) FS_DISPATCH();
+    goto op_native;
+op_over:
+    // over + at once: x y -- x x+y
+    if (ip->w->op == FS_OP_PRIM_ADD && prim_plain(sp) && prim_number(sp + 1) && sp > dv.values) {
+        value_set_float(sp, prim_float(sp + 1) + prim_float(sp));
+        ip++;
+        FS_DISPATCH();
+    }
+    if (prim_copy<2>(sp, &dv)) FS_DISPATCH();
+    goto op_native;
     FS_PRIM(op_drop, prim_drop)
     FS_PRIM(op_swap, prim_swap)
     FS_PRIM(op_fetch, prim_fetch)
@@ -225,11 +364,17 @@ op_exit_word:
         FS_DISPATCH();
     }
     goto op_native;
+#undef FS_LIT_CMP
+#undef FS_CMP
+#undef FS_FUSED_BRANCH
 #undef FS_PUSH
 #undef FS_BUDGET
+#undef FS_WATCHED
+#undef FS_CHECK
 #undef FS_PRIM
 #undef FS_DISPATCH
 #undef FS_RAISE
+#undef FS_RELOAD
 #undef FS_SYNC
 }
 

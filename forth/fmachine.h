@@ -3,7 +3,9 @@
 #include "forth/ftypes.h"
 
 int vm_inner_loop(fs_system *sys);  // runs from sys->ip; returns 1 at EXIT_INNER, else leaves by a raise
-int vm_inner_step(fs_system *sys);  // one cell, then returns 2
+int vm_inner_step(fs_system *sys);
+// The inner loop's handler for an op number (FS_OP_END or more: the native call).
+const void *vm_op_handler(int32_t op);  // one cell, then returns 2
 void vm_reset(fs_system *sys);      // no current word, ip on the idle sequence
 void vm_abort(fs_system *sys);      // also empties return and control stacks, abandons a definition
 void vm_push_ip(fs_system *sys, fs_cell *cells);  // saves ip as a token, ip = cells

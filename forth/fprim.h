@@ -55,14 +55,38 @@ template <int K, class T> FS_INLINE bool prim_compare_as(T a, T b) {
     default: return a >= b;
     }
 }
+// x K y for two plain numbers.
+template <int K> FS_INLINE bool prim_test(const fs_value *x, const fs_value *y) {
+    return x->type == FORTH_INT && y->type == FORTH_INT ? prim_compare_as<K>(x->i, y->i)
+                                                        : prim_compare_as<K>(prim_float(x), prim_float(y));
+}
+// x K n for a plain number x and an int literal n.
+template <int K> FS_INLINE bool prim_test_int(const fs_value *x, int32_t n) {
+    return x->type == FORTH_INT ? prim_compare_as<K>(x->i, n) : prim_compare_as<K>(x->f, static_cast<double>(n));
+}
+template <int K> FS_INLINE int32_t prim_flag(bool r) { return r ? (K == PRIM_EQ ? 1 : -1) : 0; }
+// x K n for K = k (PRIM_EQ .. PRIM_GE) known only at run time, without a
+// jump per comparison: each K is the set of the outcomes less, equal, greater
+// that make it true. NaN is unordered: only <> holds.
+FS_INLINE bool prim_test_k(const fs_value *x, int32_t n, uint32_t k) {
+    static constexpr uint8_t holds[6] = {2, 5, 1, 3, 4, 6};
+    int c;
+    if (x->type == FORTH_INT) {
+        c = (x->i > n) - (x->i < n);
+    } else {
+        double a = x->f, b = n;
+        if (a != a) return k == PRIM_NE;
+        c = (a > b) - (a < b);
+    }
+    return (holds[k] >> (c + 1)) & 1;
+}
+FS_INLINE int32_t prim_flag_k(bool r, uint32_t k) { return r ? (k == PRIM_EQ ? 1 : -1) : 0; }
 template <int K> FS_INLINE bool prim_compare(fs_value *&sp, const fs_stack *) {
     if (!prim_pair(sp)) return false;
-    const fs_value *y = sp, *x = sp + 1;
-    bool r = x->type == FORTH_INT && y->type == FORTH_INT ? prim_compare_as<K>(x->i, y->i)
-                                                          : prim_compare_as<K>(prim_float(x), prim_float(y));
+    bool r = prim_test<K>(sp + 1, sp);
     value_set_nil(sp);
     sp++;
-    value_set_int(sp, r ? (K == PRIM_EQ ? 1 : -1) : 0);
+    value_set_int(sp, prim_flag<K>(r));
     return true;
 }
 

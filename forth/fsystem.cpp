@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "forth/fhash.h"
 #include "forth/fparse.h"
@@ -21,7 +26,8 @@ struct fs_unwind {
 };
 
 // The one recovery point: runs f with the system marked running and turns a
-// raise into its code.
+// raise into its code, and an allocation that failed anywhere in the run into
+// "out of memory".
 template <class F>
 int run_protected(fs_system *s, F &&f) {
     s->running = 1;
@@ -32,7 +38,12 @@ int run_protected(fs_system *s, F &&f) {
     } catch (const fs_unwind &u) {
         s->running = 0;
         return u.code;
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
     }
+    s->running = 0;
+    s->last_result = FS_ERR_OUT_OF_MEMORY;
+    return FS_ERR_OUT_OF_MEMORY;
 }
 
 const char *const error_names[21] = {
@@ -97,8 +108,67 @@ bool budget_timed(const fs_system *s) { return s->budget_ms > 0 || (s->host && s
 void budget_refill(fs_system *s) {
     int64_t n = budget_timed(s) ? BUDGET_CHUNK : BUDGET_OFF;
     if (s->budget_steps > 0 && s->budget_steps - s->budget_used < n) n = s->budget_steps - s->budget_used;
-    s->budget_left = s->budget_taken = n > 0 ? n : 1;
+    s->budget_taken = n > 0 ? n : 1;
+    fs_budget_ref(s).store(s->budget_taken, std::memory_order_relaxed);
 }
+
+// The watchdog: one thread for the process, started by the first timed run.
+// Every POLL_NS it empties the budget of each timed run going on, so a run of
+// slow words meets its next check within one word, not 1,024 of them. Its
+// state is never destroyed: the thread may still wait on it at exit.
+struct watchdog_state {
+    std::mutex lock;
+    std::vector<fs_system *> runs;
+    bool started = false;
+    bool failed = false;  // no thread could be made: the step count alone checks
+};
+watchdog_state &watchdog() {
+    static watchdog_state *w = new watchdog_state;
+    return *w;
+}
+
+void watchdog_main() {
+    watchdog_state &w = watchdog();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(POLL_NS));
+        std::lock_guard<std::mutex> hold(w.lock);
+        for (fs_system *s : w.runs) fs_budget_ref(s).store(0, std::memory_order_relaxed);
+    }
+}
+
+// Watches s while it lives, when its run is timed.
+struct watched_run {
+    fs_system *s = nullptr;
+    explicit watched_run(fs_system *sys) {
+        if (!budget_timed(sys)) return;
+        watchdog_state &w = watchdog();
+        std::lock_guard<std::mutex> hold(w.lock);
+        if (!w.started && !w.failed) {
+            try {
+                std::thread(watchdog_main).detach();
+                w.started = true;
+            } catch (const std::exception &) {
+                w.failed = true;
+            }
+        }
+        if (!w.started) return;
+        w.runs.push_back(sys);
+        s = sys;
+    }
+    ~watched_run() {
+        if (!s) return;
+        watchdog_state &w = watchdog();
+        std::lock_guard<std::mutex> hold(w.lock);
+        for (size_t i = 0; i < w.runs.size(); i++)
+            if (w.runs[i] == s) {
+                w.runs[i] = w.runs.back();
+                w.runs.pop_back();
+                break;
+            }
+    }
+    watched_run(const watched_run &) = delete;
+    watched_run &operator=(const watched_run &) = delete;
+};
 
 void budget_start(fs_system *s) {
     s->budget_used = 0;
@@ -116,6 +186,7 @@ int run_system(fs_system *s, int step) {
     budget_start(s);
     s->step_mode = step;
     bool normal_end = false;
+    watched_run watch(s);
     int c = run_protected(s, [&]() -> int {
         if (s->current) {
             fs_word *w = s->current;
@@ -151,6 +222,12 @@ int run_system(fs_system *s, int step) {
 }  // namespace
 
 // ---------------------------------------------------------------- raising
+
+bool fs_string_fits(fs_system *s, size_t length) {
+    if (length <= FS_STRING_MAX) return true;
+    fs_host_abort(s, "text of %zu bytes is over the %zu-byte limit", length, FS_STRING_MAX);
+    return false;
+}
 
 int fs_throw_it(fs_system *s, int code) {
     if (!s) return code;
@@ -256,6 +333,7 @@ void fs_set_budget(fs_system *s, int64_t steps, int32_t ms) {
 }
 
 void fs_budget_check(fs_system *s) {
+    // after the watchdog's call part of the chunk was not used: counted whole
     s->budget_used += s->budget_taken;
     bool over = s->budget_steps > 0 && s->budget_used >= s->budget_steps;
     bool stop = false;

@@ -3,6 +3,7 @@
 // which native code exchanges values with scripts (data-stack offsets:
 // -1 top, -2 below it ...; 1 bottom).
 #pragma once
+#include <atomic>
 #include <string>
 #include "forth/fcode.h"
 #include "forth/fcompile.h"
@@ -49,7 +50,7 @@ struct fs_system {
     // The run budget: bounds set by fs_set_budget, the rest restarted by each run.
     int64_t budget_steps;       // counted steps a run may take; 0 none
     int32_t budget_ms;          // wall-clock milliseconds a run may take; 0 none
-    int64_t budget_left;        // counted steps until the next check
+    int64_t budget_left;        // counted steps until the next check; the watchdog sets it to 0 (fs_budget_ref)
     int64_t budget_taken;       // what budget_left was set to at the last check
     int64_t budget_used;        // steps counted this run up to the last check
     int64_t budget_deadline;    // steady-clock nanoseconds at which the run is stopped
@@ -71,11 +72,27 @@ int fs_run(fs_system *sys);   // result code
 int fs_step(fs_system *sys);  // one cell: 2
 bool fs_is_running(const fs_system *sys);
 // Bounds every later run: one that counts more than steps (word entries,
-// branches, loop ends and native calls) or runs longer than ms aborts with
+// branches taken, loop ends and native calls) or runs longer than ms aborts with
 // "script ran too long"; 0 leaves that bound off (the default). While a run
 // goes on the host's interrupt poll is asked about every 50 ms.
+// The clock is read by time, not by steps alone: while a timed run goes on a
+// watchdog thread empties budget_left every 50 ms, so the next counted step
+// checks however slow the words before it were.
 void fs_set_budget(fs_system *sys, int64_t steps, int32_t ms);
 void fs_budget_check(fs_system *sys);  // the inner loop's, when budget_left runs out
+// budget_left is written by the watchdog too: every access goes through this.
+FS_INLINE std::atomic_ref<int64_t> fs_budget_ref(fs_system *sys) { return std::atomic_ref<int64_t>(sys->budget_left); }
+// For native loops that may run long (texts, files, map fills): cheap; when the
+// watchdog has asked, checks the limit and the interrupt and raises as the
+// inner loop does ("script ran too long", "script interrupted").
+FS_INLINE void fs_interrupt_poll(fs_system *sys) {
+    if (FS_UNLIKELY(fs_budget_ref(sys).load(std::memory_order_relaxed) <= 0) && sys->running) fs_budget_check(sys);
+}
+// The longest text a script may make. fs_string_fits aborts naming the limit
+// ("text of N bytes is over the 67108864-byte limit") and returns false when
+// length is over it; fs_push_string_span checks it for every text pushed.
+constexpr size_t FS_STRING_MAX = size_t{64} << 20;
+bool fs_string_fits(fs_system *sys, size_t length);
 int fs_load_word(fs_system *sys, fs_word *w);       // run first by the next run; -88 for null
 int fs_load_input(fs_system *sys, const char *text); // interpret text next; -88 null, -98 input full
 int fs_load_input_span(fs_system *sys, const char *text, size_t length);

@@ -31,6 +31,7 @@ void fs_push_word_ref(fs_system *s, fs_word *w) {
 
 void fs_push_string_span(fs_system *s, const char *bytes, size_t length) {
     if (!bytes) { fs_throw_it(s, FS_ERR_NULL); return; }
+    if (!fs_string_fits(s, length)) return;
     fs_value *v = stack_push(s, &s->data);
     if (!v) return;
     value_init_string(v, bytes, length);

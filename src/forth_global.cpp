@@ -631,7 +631,7 @@ const fs_func_row core_words[] = {
     {">xt", w_to_xt, 0},
     {"for", w_for, IMM},
     {"next", w_next, IMM},
-    {"i", w_i, 0},
+    {"i", w_i, 0, FS_OP_PRIM_INDEX},
     {"j", w_j, 0},
     {"k", w_k, 0},
     {"0x", w_hex, IMM},

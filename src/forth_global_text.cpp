@@ -63,6 +63,7 @@ void position_abort(fs_system *s, const char *where, int line) { fs_host_abort(s
 
 void word_strcat(fs_system *s) {
     if (!need_or_drop(s, 2)) return;
+    if (!fs_string_fits(s, fs_strlen(s, -2, nullptr) + fs_strlen(s, -1, nullptr))) return;
     replace_with(s, 2, fs_get_str(s, -2) + fs_get_str(s, -1));
 }
 
@@ -161,12 +162,15 @@ void word_strrep(fs_system *s) {
         return;
     }
     std::string out;
-    size_t at = 0;
+    size_t at = 0, hits = 0;
     for (size_t hit; (hit = t.find(pat, at)) != std::string::npos; at = hit + pat.size()) {
+        if ((++hits & 0xFFF) == 0) fs_interrupt_poll(s);
         out.append(t, at, hit - at);
         out += rep;
+        if (out.size() > FS_STRING_MAX) return (void)fs_string_fits(s, out.size());
     }
     out.append(t, at, std::string::npos);
+    if (!fs_string_fits(s, out.size())) return;
     replace_with(s, 3, out);
 }
 
@@ -434,11 +438,12 @@ void word_openurl(fs_system *s) {
 void word_strbuf_cat(fs_system *s) {
     if (!need(s, 1)) return;
     std::string t = fs_get_str(s, -1);
+    if (!fs_string_fits(s, t.size() + (strbuf ? strbuf->size() : 0))) return;
     if (!strbuf) {
         strbuf.emplace();
         strbuf->reserve(t.size() + 1);
     } else if (t.size() + strbuf->size() >= strbuf->capacity()) {
-        strbuf->reserve(2 * (t.size() + strbuf->size()));
+        strbuf->reserve(std::min(2 * (t.size() + strbuf->size()), FS_STRING_MAX + 1));
     }
     *strbuf += t;
     fs_pop(s);

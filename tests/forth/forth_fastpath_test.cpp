@@ -65,6 +65,12 @@ TEST(ForthFastPaths, InlineCasesMatchTheHandlers) {
         "v v !", "v v ! v @", "v @ @", "1 @", "1 2 !", "@", "!",
         // constants
         "c c + sc c",
+        // an int literal with the comparison, + or - after it; dup before them
+        "3 5 < 3 5.5 2 >= 2.5 2 = 7 2 - 7 2 + 2.5 1 + 0 0 / 1 <",
+        "\"x\" 2 + \"7\" 2 < v 1 = 2 =", "2 +", "2 <", "v 2 -",
+        "1 dup 1 = 2.5 dup 3 < \"s\" dup 1 = v dup 1 <>", "dup 1 =", "dup 1 +",
+        // over +
+        "1 2 over + 1.5 2.5 over + \"a\" 1 over + 1 \"b\" over +", "1 over +", "over +", "v 1 over + swap drop",
     };
     for (const char *body : bodies) {
         SCOPED_TRACE(body);
@@ -87,11 +93,49 @@ TEST(ForthFastPaths, ExitAndLoopsLeaveTheReturnStackWhole) {
         {": t 0 begin 1+ dup 10.5 > until ; t", 0, "i:11", ""},
         {": t begin until ; t", FS_ERR_UNDERFLOW, "", ""},
         {": t begin \"1\" until ; t", 0, "", ""},
+        // comparisons that branch at once, on ints, floats and what the handlers take
+        {": t 0 begin 1+ dup 10 < while repeat ; t", 0, "i:10", ""},
+        {": t 0.5 begin 1+ dup 3 > until ; t", 0, "i:4", ""},
+        {": t 0 begin 0.5 + dup 2 >= until ; t", 0, "f:2", ""},
+        {": t 0 begin 1+ dup 3 over over = swap drop until ; t", 0, "i:1 i:2 i:3 i:3", ""},
+        {": t 5 begin 1 - dup 2.5 < until ; t", 0, "f:2", ""},
+        {": t \"1\" begin dup 1 = until ; t", 0, "s:\"1\"", ""},
+        {": t begin 1 = until ; t", FS_ERR_UNDERFLOW, "i:1", ""},
+        // the loop index: outside a loop, over a value moved there, with + after it
+        {": t i ; t", FS_ERR_OUT_OF_BOUNDS, "", ""},
+        {": t 2 for 7 >r i r> drop next ; t", 0, "i:7 i:7", ""},
+        {": t 2 for \"x\" >r i r> drop next ; t", FS_ERR_OUT_OF_BOUNDS, "", ""},
+        {": t 2 for i i + next ; t", 0, "f:4 f:2", ""},
+        {": t 2 for \"a\" i + next ; t", 0, "f:2 f:1", ""},
+        {": t -2 for i next ; t", 0, "i:-2 i:-1", ""},
     };
     for (const ForthRow &r : rows) {
         SCOPED_TRACE(r.script);
         ForthTestHost t;
         EXPECT_EQ(t.run(r.script), r.result);
         EXPECT_EQ(t.stack(), r.stack);
+    }
+}
+
+// Cells that run together need the room the cells one by one would: a data
+// stack of 128 overflows where they would.
+TEST(ForthFastPaths, JoinedCellsOverflowAsSingleOnes) {
+    static const struct { const char *script; int result; int32_t depth; } rows[] = {
+        {": t 1 for 127 for 0 next i next ; t", 0, 128},
+        {": t 1 for 128 for 0 next i next ; t", FS_ERR_OVERFLOW, 128},
+        {": t 1 for 127 for 0 next i + next ; t", 0, 127},
+        {": t 1 for 128 for 0 next i + next ; t", FS_ERR_OVERFLOW, 128},
+        {": t 126 for 0 next 1 2 < ; t", 0, 127},
+        {": t 127 for 0 next 1 2 < ; t", FS_ERR_OVERFLOW, 128},
+        {": t 126 for 0 next dup 1 = ; t", 0, 127},
+        {": t 127 for 0 next dup 1 = ; t", FS_ERR_OVERFLOW, 128},
+        {": t 127 for 0 next over + ; t", 0, 127},
+        {": t 128 for 0 next over + ; t", FS_ERR_OVERFLOW, 128},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.script);
+        ForthTestHost t;
+        EXPECT_EQ(t.run(r.script), r.result);
+        EXPECT_EQ(fs_depth(&t.sys), r.depth);
     }
 }

@@ -25,6 +25,11 @@ TEST(ForthHostile, OffsetsAndSizesRaiseCleanly) {
         {"1048576 stack sizes nip", OK, "i:1048576", ""},
         {"1048577 stack", FS_ERR_OUT_OF_BOUNDS, "", ""},
         {"2 stack 2000000 resizes", FS_ERR_OUT_OF_BOUNDS, "stack:0/2", ""},
+        // the return stack holds 128: the input's token, then one per call and per loop
+        {": r dup if 1- recurse then ; 126 r", OK, "i:0", ""},
+        {": r dup if 1- recurse then ; 127 r", FS_ERR_OVERFLOW, "i:0", ""},
+        {": f dup if 1- 1 for recurse next then ; 63 f", OK, "i:0", ""},
+        {": f dup if 1- 1 for recurse next then ; 64 f", FS_ERR_OVERFLOW, "i:0", ""},
     };
     run_af_rows(rows);
 }

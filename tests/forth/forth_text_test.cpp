@@ -61,6 +61,22 @@ TEST(ForthText, StringBuffer) {
     run_af_rows(rows);
 }
 
+// Texts that grow without end stop at the length limit with a clear error.
+TEST(ForthText, TextsStopAtTheLengthLimit) {
+    static const char *const scripts[] = {
+        ": t \"xxxxxxxxxxxxxxxx\" begin dup $cat again ; t",
+        ": t \"xxxxxxxxxxxxxxxx\" begin \"x\" \"xx\" $strrep again ; t",
+        ": t \"xxxxxxxxxxxxxxxx\" $strbuf-cat begin strbuf@ $strbuf-cat again ; t",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        AfHost t;
+        EXPECT_EQ(t.run(script), USER);
+        EXPECT_NE(t.console.find("over the 67108864-byte limit"), std::string::npos) << t.console;
+        forth_global_text_exit();
+    }
+}
+
 TEST(ForthText, StackValues) {
     static const ForthRow rows[] = {
         {"2 stack 1 shove 2 shove 3 shove sizes swap depths", OK, "i:4 stack:3/4 i:3", ""},

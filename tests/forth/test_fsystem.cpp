@@ -1,4 +1,8 @@
 // The system record: results, runs, nesting, registration, input, forget, vocabularies.
+#include <chrono>
+#include <new>
+#include <thread>
+
 #include "forth_fixture.h"
 
 using System = ForthFixture;
@@ -215,17 +219,49 @@ TEST_F(System, StepBudgetStopsEndlessRuns) {
     EXPECT_EQ(stack(), "f:3");  // this test system's + is the float one
 }
 
+// Natives that take their time: a nap without a poll (a check every 1,024
+// counted steps would come after 20 s of them), and a 30 s loop that polls.
+void fsystem_nap(fs_system *) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+void fsystem_long_loop(fs_system *s) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        fs_interrupt_poll(s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+void fsystem_no_memory(fs_system *) { throw std::bad_alloc(); }
+
+// The time limit and the host's interrupt stop every kind of run however slow
+// its words; an allocation that fails is a script error. The system runs on.
 TEST_F(System, TimeBudgetAndInterruptStopARun) {
-    ASSERT_EQ(eval(": spin begin again ;"), 0);
-    fs_set_budget(&sys, 0, 50);
-    EXPECT_EQ(eval("spin"), FS_ERR_USER);
-    EXPECT_NE(out.find("ERROR: script ran too long"), std::string::npos) << out;
-    fs_reset(&sys);
-    // no bound, but the host asks to end: the poll stops the run
-    out.clear();
-    host.interrupted = [](void *) { return 1; };
-    fs_set_budget(&sys, 0, 0);
-    EXPECT_EQ(eval("spin"), FS_ERR_USER);
-    EXPECT_NE(out.find("ERROR: script interrupted"), std::string::npos) << out;
+    fs_register_func(&sys, "nap", fsystem_nap, 0);
+    fs_register_func(&sys, "long-loop", fsystem_long_loop, 0);
+    fs_register_func(&sys, "no-memory", fsystem_no_memory, 0);
+    ASSERT_EQ(eval(": spin begin again ; : naps begin nap again ;"), 0);
+    struct Row { const char *text; bool interrupt; int result; const char *printed; } rows[] = {
+        {"spin", false, FS_ERR_USER, "ERROR: script ran too long"},
+        {"naps", false, FS_ERR_USER, "ERROR: script ran too long"},
+        {"long-loop", false, FS_ERR_USER, "ERROR: script ran too long"},
+        // no bound, but the host asks to end: the poll stops the run
+        {"spin", true, FS_ERR_USER, "ERROR: script interrupted"},
+        {"naps", true, FS_ERR_USER, "ERROR: script interrupted"},
+        {"long-loop", true, FS_ERR_USER, "ERROR: script interrupted"},
+        {"1 no-memory", false, FS_ERR_OUT_OF_MEMORY, ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.text) + (r.interrupt ? " interrupted" : " timed"));
+        fs_reset(&sys);
+        out.clear();
+        host.interrupted = r.interrupt ? +[](void *) { return 1; } : nullptr;
+        fs_set_budget(&sys, 0, r.interrupt ? 0 : 50);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(eval(r.text), r.result);
+        // generous against the 50 ms the limit and the poll take
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_NE(out.find(r.printed), std::string::npos) << out;
+        fs_reset(&sys);
+        EXPECT_EQ(eval("3 4"), 0);
+        EXPECT_EQ(stack(), "i:3 i:4");
+    }
     host.interrupted = nullptr;
 }

@@ -603,12 +603,28 @@ TEST_F(Program, ScriptThatRunsTooLongIsAbortedAndTheFramesGoOn) {
 }
 
 TEST_F(Program, SigtermEndsTheProgramWhileAScriptRuns) {
-    ProgramRun r = run_program(appdata, {"KV2T_TEST_SCRIPT=: forever begin again ; forever"}, "kv2t-test: script\n",
-                               SIGTERM);
-    ASSERT_FALSE(r.timed_out) << r.out << r.err;
-    ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
-    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
-    EXPECT_NE(program_log(appdata).find("ERROR: script interrupted"), std::string::npos) << program_log(appdata);
+    // a bare loop, and a loop of slow words (each replace goes over 32 MB; the
+    // report of the latter may hold a 32 MB text, which can push its first
+    // line out of the log)
+    static const struct { const char *script; bool logged; } rows[] = {
+        {"KV2T_TEST_SCRIPT=: forever begin again ; forever", true},
+        {"KV2T_TEST_SCRIPT=: big \"xxxxxxxxxxxxxxxx\" 21 for dup $cat next ; "
+         ": t big begin dup \"x\" \"y\" $strrep drop again ; t",
+         false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.script);
+        fs::remove_all(appdata);
+        fs::create_directories(appdata);
+        ProgramRun r = run_program(appdata, {row.script}, "kv2t-test: script\n", SIGTERM);
+        ASSERT_FALSE(r.timed_out) << r.out << r.err;
+        ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+        if (row.logged)
+            EXPECT_NE(program_log(appdata).find("ERROR: script interrupted"), std::string::npos) << program_log(appdata);
+        else
+            EXPECT_NE(program_log(appdata).find("CALL TRACE"), std::string::npos);
+    }
 }
 
 }  // namespace
