@@ -82,6 +82,9 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
     const Row rows[] = {
         // records and pools
         {"3 #character 300 #character -1 #character 3 #character character#", 0, "C#3 i:0 i:0 i:3"},
+        {"255 #character character# 256 #character", 0, "i:255 i:0"},
+        {"255 leader_charid! leader_charid@ 255 3 team_charid! 3 team_charid@ 0 3 team_charid!", 0, "i:255 i:255"},
+        {"4 12 3 #character .stat! 12 3 #character .stat@", 0, "i:4"},
         {"!!sel_custchars 2 #character !!sel_gamechars 2 #character", 0, "K#2 C#2"},
         {"!!sel_custchars 2 slot>savechar# 3 #character character#", 0, "i:2 i:3"},
         {"5 slot>savechar# 300 slot>savechar# -1 slot>savechar#", 0, "i:0 i:0 i:0"},
@@ -153,6 +156,9 @@ TEST_F(ScriptingCharacters, BadInputAbortsAndChangesNothing) {
         {"-1 3 #character .stat@", "bad stat id #4294967295\n"},
         {"1 8 3 #character .lootamt!", "bad loot id #8\n"},
         {"300 leader_charid!", "bad character id #300\n"},
+        {"256 leader_charid!", "bad character id #256\n"},
+        {"256 2 team_charid!", "bad character id #256\n"},
+        {"1 STAT_COUNT 3 #character .stat!", "bad stat id #13\n"},
         {"-1 2 team_charid!", "bad character id #-1\n"},
         {"3 #thing .morale@", "INVALID TYPE (got thing, want character)\n"},
         {"0 #character .loot-to-trunk", "INVALID CHARACTER\n"},

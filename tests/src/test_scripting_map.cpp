@@ -112,6 +112,8 @@ TEST_F(ScriptingMap, MapAndTileWords) {
         {"map{ TILE_LINK_DOOR TILE_COUNT LAYER_FINAL }", 0, "i:16 i:17 i:4"},
         // a box far outside the map visits only its cells and returns at once
         {"map{ 0 0 99999 99999 pavedlot 0 0 tile@ .id@ }", 0, "i:1"},
+        // the longest side a map may have, on another map
+        {"map{ 2 select 512 1 init w h 1 512 init w h 0 select }", 0, "i:512 i:1 i:1 i:512"},
     };
     run_rows(rows, std::size(rows));
     EXPECT_EQ(map_tile(1, 1)->layers[4].spriteid, 5);
@@ -130,6 +132,11 @@ TEST_F(ScriptingMap, BadTilesAndIdsAbortAndChangeNothing) {
         {at_count, "OUT OF RANGE"},
         {"map{ 300 addloc }", "bad locdef id #300"},
         {"map{ -1 addloc }", "bad locdef id #-1"},
+        {"map{ 256 addloc }", "bad locdef id #256"},
+        {"map{ 513 4 init }", "each side must be 1 to 512"},
+        {"map{ 4 513 init }", "each side must be 1 to 512"},
+        {"map{ 0 4 init }", "each side must be 1 to 512"},
+        {"map{ 4 0 init }", "each side must be 1 to 512"},
         {"map{ \"Diner\" sign-text! }", "NO LAST LOCATION EXISTS"},
         {"map{ 1 2 sign-shift! }", "NO LAST LOCATION EXISTS"},
     };

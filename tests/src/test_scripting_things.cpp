@@ -361,6 +361,12 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
     EXPECT_EQ(script_do("2000 1 #thing .as-weapon#"), FS_ERR_USER);
     EXPECT_NE(console().find("bad weapon id #2000\n"), std::string::npos) << console();
     EXPECT_TRUE(unchanged());
+    EXPECT_EQ(script_do("1026 1 #thing .as-weapon#"), FS_ERR_USER);  // the first past the table
+    EXPECT_NE(console().find("bad weapon id #1026\n"), std::string::npos) << console();
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(script_do("-1 1 #thing .as-weapon#"), FS_ERR_USER);
+    EXPECT_NE(console().find("bad weapon id #65535\n"), std::string::npos) << console();
+    EXPECT_TRUE(unchanged());
     EXPECT_EQ(script_do("1025 1 #thing .as-weapon# 1 #thing .itemtype@"), 0);
     EXPECT_EQ(thing_stack(), "i:1");  // the low byte of 1025
 }

@@ -353,6 +353,22 @@ TEST_F(TeamDraw, ACharacterHeadIsDrawnOverItsBlackShadow) {
     EXPECT_EQ(turtle.r, 0.5f);
 }
 
+// The tab pages' heads leave out a dead member; the road panel shows the whole party.
+TEST_F(TeamModel, OnlyTheRoadPanelShowsADeadMembersHead) {
+    member(2, 0), member(4, 2);
+    member(3, 1)->health = 0;
+    struct Row { bool road; std::vector<int> heads; };
+    for (const Row &r : {Row{false, {2, 4}}, Row{true, {2, 3, 4}}}) {
+        main_buttons_start();
+        if (r.road) team_layout_char_panel_driving(LOCATION_ROAD, 0);
+        else team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);
+        std::vector<int> heads;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->id >= 2 && button_get(i)->id <= 4) heads.push_back(button_get(i)->id);
+        EXPECT_EQ(heads, r.heads) << r.road;
+    }
+}
+
 TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {
     member(2, 0), member(3, 1), member(4, 3);
     game.vehicle.which = 0;

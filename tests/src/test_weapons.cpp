@@ -684,6 +684,21 @@ TEST_F(Weapons, BulletOverlapRadii) {
     }
 }
 
+// Both zombies overlap the bullet: the nearer is the one hit, whichever slot it has.
+TEST_F(Weapons, ABulletHitsTheNearerOfTwoOverlaps) {
+    for (bool near_first : {true, false}) {
+        game_things_init();
+        THING *a = zombie_at(near_first ? 106.0f : 115.0f, 100.0f);
+        THING *b = zombie_at(near_first ? 115.0f : 106.0f, 100.0f);
+        THING *nearer = near_first ? a : b;
+        THING *bullet = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+        weapon_rebuild_buckets();
+        do_bullet_check(bullet);
+        EXPECT_EQ(bullet->hitcheck.hit_count, 2) << near_first;
+        EXPECT_EQ(bullet->hitcheck.closest_id, nearer->id) << near_first;
+    }
+}
+
 TEST_F(Weapons, BulletPassesHumansAndHitsTheZombieBehind) {
     THING *shooter = human_with(GUN, 40.0f, 100.0f);
     THING *man = thing_new(THING_HUMAN);

@@ -376,6 +376,63 @@ TEST_F(Zombies, BelowState2NoLungeAtAHuman) {
     EXPECT_EQ(w->ai.counter, 0);
 }
 
+// A lunge needs the human within 32 px, in sight and not past dying.
+TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
+    struct Row { float human_x; bool wall; int health; bool lunges; };
+    const Row rows[] = {
+        {118, false, 3, true}, {118, true, 3, false},  // tile 6 (x 96..111) between them
+        {122, false, 3, true}, {123, false, 3, false},  // from x 90: 32 px, then 33
+        {118, false, -44, true}, {118, false, -45, false},
+    };
+    MapSelection on(1);
+    for (const Row &r : rows) {
+        game_things_init();
+        map_set_tile(6, 6, r.wall ? TILE_BLOCK : TILE_FLOOR);
+        THING *h = human(r.human_x, 100, 5, r.health);
+        THING *z = zombie(90, 100, 2);
+        zombie_try_attack(z, h->id, 0);
+        EXPECT_EQ(z->anim.weapon_counter, r.lunges ? 60 : 0) << r.human_x << " " << r.wall << " " << r.health;
+        EXPECT_EQ(z->targetid, r.lunges ? h->id : 0) << r.human_x << " " << r.wall << " " << r.health;
+    }
+}
+
+// A zombie with no target is drawn to a door it scans while the room behind
+// has space; one already at a door leaves it once the room is over its maximum.
+TEST_F(Zombies, DoorsDrawZombiesOnlyIntoRoomsWithSpace) {
+    const int max = zombie_max_for_room(2);  // 40 by 30 tiles: 303
+    ASSERT_EQ(max, 303);
+    struct Row { int count; bool at_door, targeted; };
+    const Row rows[] = {{max - 1, false, true}, {max, false, false}, {max, true, true}, {max + 1, true, false}};
+    MapSelection on(1);
+    // Doors into room 2 under every point the scan may pick, but the zombie's own tile.
+    for (int ty = 2; ty <= 10; ++ty)
+        for (int tx = 3; tx <= 11; ++tx) {
+            TILE *d = map_set_tile(tx, ty, tx == 6 && ty == 6 ? TILE_FLOOR : TILE_LINK_DOOR);
+            d->roomid = 2;
+            d->destx = 3;
+            d->desty = 4;
+        }
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.count << " " << r.at_door);
+        game_things_init();
+        mapgen_room(2)->thing_count = r.count;
+        THING *z = zombie(100, 100, 1);
+        z->move_dir = {1, 0};
+        z->thingseed = 0;
+        z->ai.persist = 10000;
+        if (r.at_door) z->targetpos = {136, 88};  // the door at (8, 5)
+        for (int i = 1; i <= 20; ++i) {
+            game_ticks = 16 * i;  // a door scan and a room check each time
+            z->stun = 0;
+            zombie_ai(z);
+            if (!r.at_door && (z->targetpos.x != 0 || z->targetpos.y != 0)) break;
+        }
+        const bool targeted = z->targetpos.x != 0 || z->targetpos.y != 0;
+        EXPECT_EQ(targeted, r.targeted);
+        if (targeted) EXPECT_TRUE(mapgen_pos_is_door(z->targetpos.x, z->targetpos.y));
+    }
+}
+
 TEST_F(Zombies, ATargetThroughADoorSendsItToTheDoor) {
     map_select(1);
     TILE *door = map_set_tile(10, 5, TILE_LINK_DOOR);
