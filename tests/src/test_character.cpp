@@ -556,7 +556,9 @@ TEST_F(Character, GenerationDrawsInItsOrderAndReplaysFromASeed) {
         chara_gen_ex2(9, 18);
         EXPECT_EQ(std::memcmp(chara_get(9), &got, sizeof got), 0) << seed;
     }
+    const CHARACTER none = *chara_get(0);
     EXPECT_EQ(chara_gen_ex2(0, 18), 0);
+    EXPECT_EQ(std::memcmp(chara_get(0), &none, sizeof none), 0);  // id 0 is never made
     EXPECT_EQ(chara_gen_ex2(256, 18), 0);
     EXPECT_EQ(chara_gen_ex2(-1, 18), 0);
 }

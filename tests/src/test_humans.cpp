@@ -203,6 +203,18 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
     EXPECT_FLOAT_EQ(human_weapon_cooldown_time(person(3, 4), 5000, 0), 36.0f);
 }
 
+// A human bleeds from 0 hitpoints down to -9; a pet never does.
+TEST_F(Humans, BleedingRunsFromZeroToMinusNine) {
+    struct Row { int hitpoints; bool bleeding; };
+    for (const Row &r : {Row{1, false}, Row{0, true}, Row{-9, true}, Row{-10, false}}) {
+        THING *t = person();
+        t->hitpoints = r.hitpoints;
+        EXPECT_EQ(human_is_bleeding(t) != 0, r.bleeding) << r.hitpoints;
+        t->subtypeid = 1;
+        EXPECT_EQ(human_is_bleeding(t), 0) << r.hitpoints;
+    }
+}
+
 TEST_F(Humans, FatigueJumpsTo65AboveSixty) {
     boot();
     struct Row { int before, add, after; bool event; } rows[] = {

@@ -550,6 +550,12 @@ TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
     EXPECT_EQ(t->move_dir.x, 0.0f);
     EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
 
+    z->pos = {140, 100, 0};  // exactly at point blank: it stops there too
+    t->actioncmd = 0;
+    human_ai(t);
+    EXPECT_EQ(t->ai.engage, 0);
+    EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
+
     wall_column(7);  // x 112..127: between them, no clear shot
     t->actioncmd = 0;
     human_ai(t);

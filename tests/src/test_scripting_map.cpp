@@ -97,6 +97,8 @@ TEST_F(ScriptingMap, MapAndTileWords) {
     map_tile(1, 1)->layers[2].spriteid = 3;
     const ScriptRow rows[] = {
         {"map{ 1 select selected 0 select selected }", 0, "i:1 i:0"},
+        // a layer past the last, or below the first, is the last one
+        {"map{ 1 1 tile@ 5 .lspriteid@ 1 1 tile@ -1 .lspriteid@ 1 1 tile@ 2 .lspriteid@ }", 0, "i:9 i:9 i:3"},
         {"map{ 3 exists? 1 exists? }", 0, "i:0 i:1"},
         {"map{ w h pixelw pixelh }", 0, "i:32 i:32 i:512 i:512"},
         {"map{ 5 5 TILE_BLOCK maptile! 5 5 tile@ .id@ 80 80 xysolid? 0 > 8 8 xysolid? }", 0, "i:10 i:-1 i:0"},

@@ -81,6 +81,7 @@ TEST_F(ScriptingWeapons, WordsAndAccessors) {
         {"weapondef{ 7 spriteid! spriteid@ length@ }", 0, "i:7 f:24"},
         {"weapondef{ 1024 sel 3 spriteid! 5 sel 1024 #weapon_spriteid 70000 #weapon_spriteid }", 0, "i:3 i:0"},
         {"weapondef{ 5 #weapon_spriteid }", 0, "i:7"},
+        {"weapondef{ 1026 #weapon_spriteid -1 #weapon_spriteid }", 0, "i:0 i:0"},
         {"weapondef{ WEAPON_COUNT WEAPON_FUNC_CUSTOM_AIMING WEAPON_CUSTOM }", 0, "i:1026 i:4 i:1"},
         // init puts the defaults back and keeps the selection
         {"weapondef{ init cooldown@ 2.0 cooldown! } weapondef{ cooldown@ }", 0, "f:0.6 f:2"},

@@ -107,7 +107,10 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(game.trunk[6].count, 2);
 
     error_clear_log();
-    EXPECT_EQ(move_stack_between_trunk(c, 0, 15), 0);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 15), 0);  // the first slot past the trunk
+    ASSERT_NE(error_context_at(0), nullptr);
+    EXPECT_STREQ(error_context_at(0)->text, "trunkslot < 15");
+    error_clear_log();
     EXPECT_EQ(move_stack_between_trunk(c, 0, -1), 0);
     ASSERT_NE(error_context_at(0), nullptr);
     EXPECT_STREQ(error_context_at(0)->text, "trunkslot < 15");

@@ -302,7 +302,7 @@ TEST_F(Weapons, FunctionRowsAreCheckedAtEveryCall) {
         EXPECT_EQ(weapon_is_custom_aiming(w), row == WEAPON_FUNC_CUSTOM_AIMING);
     }
     // Raw offset writes can put anything there: it names no function.
-    for (int32_t bad : {7, -1, INT32_MAX}) {
+    for (int32_t bad : {static_cast<int32_t>(WEAPON_FUNC_COUNT), 7, -1, INT32_MAX}) {
         std::memcpy(reinterpret_cast<char *>(w) + 428, &bad, 4);
         std::memcpy(reinterpret_cast<char *>(w) + 432, &bad, 4);
         std::memcpy(reinterpret_cast<char *>(w) + 436, &bad, 4);

@@ -341,6 +341,15 @@ TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
     EXPECT_EQ(mapgen_room(1)->alert_flag, 1);
 }
 
+TEST_F(ZombieDoor, AZombieAtRestNeverBangsAndAnyOtherDoes) {
+    z->zomb.state = 0;
+    EXPECT_EQ(bang(), 2000);
+    EXPECT_EQ(door->hits, 0);
+    z->zomb.state = 1;
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(door->hits, 3);
+}
+
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
     door->tile_cyoa = 7;
     bang();
@@ -430,6 +439,7 @@ TEST_F(Zombies, DoorsDrawZombiesOnlyIntoRoomsWithSpace) {
         const bool targeted = z->targetpos.x != 0 || z->targetpos.y != 0;
         EXPECT_EQ(targeted, r.targeted);
         if (targeted) EXPECT_TRUE(mapgen_pos_is_door(z->targetpos.x, z->targetpos.y));
+        if (targeted && !r.at_door) EXPECT_EQ(z->zomb.state, 2);  // a door wakes it
     }
 }
 
