@@ -32,7 +32,6 @@ protected:
     void SetUp() override {
         kit::reset_shell();
         kit::use_layout();
-        cyoa_reset();
     }
     void TearDown() override {
         kit::reset_shell();
@@ -157,7 +156,6 @@ protected:
         ASSERT_TRUE(kit::open_window());
         ASSERT_TRUE(kit::load_sheets());
         kit::reset_shell();
-        cyoa_reset();
         layout_compute(zov_w(), zov_h());
         settings[SET_FAST_TEXT] = 0;
         settings[SET_GLITCH] = 0;

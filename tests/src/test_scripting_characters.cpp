@@ -45,7 +45,7 @@ std::string character_text(const fs_value *v) {
 }
 std::string character_stack() { return script_stack_text(sys(), character_text); }
 
-class ScriptingCharacters : public testing::Test {
+class ScriptingCharacters : public kit::ScriptTable {
 protected:
     void SetUp() override {
         game.leader_charid = 0;
@@ -70,7 +70,6 @@ protected:
         script_reset();
         std::memset(session.custom_chars, 0, sizeof session.custom_chars);
     }
-    static const std::string &console() { return console_captured(); }
 };
 
 TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {

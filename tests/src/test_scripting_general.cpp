@@ -39,42 +39,17 @@ namespace {
 
 
 
-class ScriptingGeneral : public testing::Test {
+class ScriptingGeneral : public kit::ScriptTable {
 protected:
+    ScriptingGeneral() { exact_results_ = true; }
     void SetUp() override {
         script_general_reset();
-        particles_init();
-        game_things_init();
-        map_reset();
         roomdef_init();
-        mapgen_rooms_clear();
-        lighting_reset();
         std::memset(&game, 0, sizeof game);
         ASSERT_EQ(script_init(), 0);
         game_clear_timers();
     }
     void TearDown() override { script_reset(); }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_EQ(result, r.result) << console();
-            EXPECT_EQ(script_stack_text(sys()), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
-    }
-    // Runs a text that must abort with the message and leave the bytes as they were.
-    void expect_abort(const char *text, const char *message, const void *record, size_t size) {
-        SCOPED_TRACE(text);
-        const std::string before(static_cast<const char *>(record), size);
-        const size_t at = console().size();
-        EXPECT_EQ(script_do(text), FS_ERR_USER);
-        EXPECT_NE(console().find(message, at), std::string::npos) << console().substr(at);
-        EXPECT_EQ(std::memcmp(before.data(), record, size), 0);
-    }
 };
 
 TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {

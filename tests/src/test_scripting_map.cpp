@@ -14,6 +14,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/game.h"
 #include "src/locationdef.h"
 #include "src/main.h"
@@ -46,8 +47,9 @@ std::string tile_text(const fs_value *v) {
 std::string tile_stack() { return script_stack_text(sys(), tile_text); }
 
 
-class ScriptingMap : public testing::Test {
+class ScriptingMap : public kit::ScriptTable {
 protected:
+    std::string stack_text() override { return tile_stack(); }
     void SetUp() override {
         roomdef_init();
         locationdef_init();
@@ -61,12 +63,7 @@ protected:
         game.map_count = 0;
         game.gameseed = 99;
         mrand_seed = 5;
-        for (int id = 1; id >= 0; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(32, 32), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 1; id >= 0; --id) ASSERT_TRUE(kit::floor_map(id, 32, 32));
         sprites_reset();
         for (int i = 0; i < 16; ++i) ASSERT_NE(sprite_alloc(), nullptr);
         ASSERT_EQ(script_init(), 0);
@@ -76,18 +73,6 @@ protected:
     void TearDown() override {
         script_reset();
         sprites_reset();
-    }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_NE(result, 0);
-            EXPECT_EQ(tile_stack(), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
     }
 };
 

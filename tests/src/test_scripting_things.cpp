@@ -13,6 +13,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/character.h"
 #include "src/main.h"
 #include "report_kit.h"
@@ -48,15 +49,10 @@ std::string thing_text(const fs_value *v) {
 }
 std::string thing_stack() { return script_stack_text(sys(), thing_text); }
 
-class ScriptingThings : public testing::Test {
+class ScriptingThings : public kit::ScriptTable {
 protected:
     void SetUp() override {
-        for (int id = 1; id >= 0; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(32, 32), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 1; id >= 0; --id) ASSERT_TRUE(kit::floor_map(id, 32, 32));
         game.leader_playerid = 0;
         map_anchor = VEC2{};
         ASSERT_EQ(script_init(), 0);
@@ -70,7 +66,6 @@ protected:
         }
     }
     void TearDown() override { script_reset(); }
-    static const std::string &console() { return console_captured(); }
 };
 
 TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {

@@ -32,8 +32,9 @@ std::string weapon_stack() { return script_stack_text(sys()); }
 constexpr int kTallSprite = 7;  // 24 pixels high
 
 
-class ScriptingWeapons : public testing::Test {
+class ScriptingWeapons : public kit::ScriptTable {
 protected:
+    std::string stack_text() override { return weapon_stack(); }
     void SetUp() override {
         sprites_reset();
         for (int i = 0; i < 16; ++i) {
@@ -52,18 +53,6 @@ protected:
         script_reset();
         script_weapons_reset();
         sprites_reset();
-    }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_NE(result, 0);
-            EXPECT_EQ(weapon_stack(), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
     }
 };
 

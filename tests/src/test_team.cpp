@@ -34,8 +34,6 @@ protected:
     void SetUp() override {
         kit::use_layout();
         kit::reset_shell();
-        chara_reset();
-        weapons_init();
         std::memset(game.trunk, 0, sizeof game.trunk);
         std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
         std::memset(game.team_charid, 0, sizeof game.team_charid);

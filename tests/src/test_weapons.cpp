@@ -17,6 +17,7 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/game_fx.h"
 #include "src/sounds.h"
 #include "src/mapgen.h"
@@ -83,10 +84,7 @@ constexpr int GUN = 5, SAW = 6, TORCH = 7, LOOT_GAS = 2, LOOT_BULLET = 4;
 class Weapons : public testing::Test {
 protected:
     void SetUp() override {
-        map_select(0);
-        ASSERT_EQ(map_init(40, 30), 1);
-        map_set_tile_base(nullptr, 16, 16);
-        map_clear_to(TILE_FLOOR);
+        ASSERT_TRUE(kit::floor_map(0, 40, 30));
         weapons_init();
         // The camera sees the whole map, so the effects and sounds of the map on view are made.
         game.curmapview = 0;

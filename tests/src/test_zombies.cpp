@@ -20,6 +20,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
 #include "screen_kit.h"
+#include "world_kit.h"
 #include "src/character.h"
 #include "src/game.h"
 #include "src/game_fx.h"
@@ -62,16 +63,10 @@ protected:
         game.mission = GAME_MISSION{};
         game.mission.zombie_alertscale = 1;
         zombie_set_activity_time(300);
-        zombies_reset();
         session.zombie_min_heads = session.zombie_min_bodies = 0;
         session.zombie_max_heads = session.zombie_max_bodies = 9;
         session.grapple_strength = 1;
-        for (int id = 2; id >= 1; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(40, 30), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 2; id >= 1; --id) ASSERT_TRUE(kit::floor_map(id, 40, 30));
         game.map_count = 3;
         game.curmapview = 1;  // effects show on map 1
         mrand_seed = 12345;
