@@ -122,6 +122,25 @@ TEST_F(Pets, OnlyValueOneCallsOnSwap) {
     EXPECT_EQ(sounds_of(ringmod_effect), 1);
 }
 
+// The face timer runs down while it is 2 to 128 and is dropped above that; a
+// call needs the timer, once run down, below 6.
+TEST_F(Pets, TheFaceTimerRunsDownTo1AndACallNeedsItBelow6) {
+    THING *dog = pet(2);
+    struct Row { int before, after; };
+    for (const Row &r : {Row{129, 0}, Row{128, 127}, Row{2, 1}, Row{1, 0}}) {
+        dog->anim.substate = static_cast<uint8_t>(r.before);
+        pet_logic(dog);
+        EXPECT_EQ(dog->anim.substate, r.after) << r.before;
+    }
+    THING *cat = pet(1, 2, 220, 200);
+    for (const Row &r : {Row{7, 6}, Row{6, 15}}) {  // 15: it called
+        cat->anim.substate = static_cast<uint8_t>(r.before);
+        press_swap(cat);
+        pet_logic(cat);
+        EXPECT_EQ(cat->anim.substate, r.after) << r.before;
+    }
+}
+
 TEST_F(Pets, CallingDropsACrosswiseWeaponAndAWielderShowsFaceSix) {
     THING *carrier = pet(1, 1);
     hold(1, BONE, USE_INFO_NO_USE_WEAPON);

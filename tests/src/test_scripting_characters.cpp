@@ -108,6 +108,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"3 #character .ai_defaults 3 #character .ai.shoot_dist@ 3 #character .ai.attack_level@", 0, "f:100 i:2"},
         // party
         {"3 9 team_charid! 3 team_charid@ -2 team_charid@", 0, "i:3 i:0"},
+        {"5 3 team_charid! 3 team_charid@ 2 team_charid@ 3 3 team_charid!", 0, "i:5 i:0"},  // 3 is the last slot
         {"4 -2 team_charid! 0 team_charid@ 0 #teamcharid 1 #teamcharid 2 #teamcharid team-count", 0,
          "i:4 i:4 i:3 i:0 i:2"},
         {"4 leader_charid! leader_charid@ team-leader", 0, "i:4 i:4"},
@@ -124,6 +125,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"statmod{ 250 0 0 #mod .statmod! 0 0 #mod .statmod@ }", 0, "i:50"},
         {"statmod{ -105 1 0 #mod .statmod! 1 0 #mod .statmod@ }", 0, "i:-5"},
         {"statmod{ 9 12 5 #mod .statmod! 20 5 #mod .statmod@ -3 5 #mod .statmod@ }", 0, "i:9 i:0"},
+        {"statmod{ 4 6 7 #mod .statmod! 6 7 #mod .statmod@ 5 7 #mod .statmod@ }", 0, "i:4 i:0"},  // vitality, the last
         {"statmod{ 99 0 6 #mod .statmod! 99 0 6 #mod .statmod+ 0 6 #mod .statmod@ }", 0, "i:-58"},
         {"statmod{ 63 #mod mod# CHARACTER_MOD_COUNT \"tag\" 2 #mod .tags! 2 #mod .tags@ }", 0, "i:63 i:64 s:tag"},
         // constants

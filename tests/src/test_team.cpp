@@ -354,10 +354,12 @@ TEST_F(TeamDraw, ACharacterHeadIsDrawnOverItsBlackShadow) {
     EXPECT_EQ(turtle.r, 0.5f);
 }
 
-// The tab pages' heads leave out a dead member; the road panel shows the whole party.
+// The tab pages' heads leave out a dead member; the road panel shows the whole
+// party on the road. Neither shows a member elsewhere.
 TEST_F(TeamModel, OnlyTheRoadPanelShowsADeadMembersHead) {
     member(2, 0), member(4, 2);
     member(3, 1)->health = 0;
+    member(5, 3)->location = LOCATION_MISSION;
     struct Row { bool road; std::vector<int> heads; };
     for (const Row &r : {Row{false, {2, 4}}, Row{true, {2, 3, 4}}}) {
         main_buttons_start();
@@ -365,7 +367,7 @@ TEST_F(TeamModel, OnlyTheRoadPanelShowsADeadMembersHead) {
         else team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);
         std::vector<int> heads;
         for (int i = 0; i < buttons_count(); ++i)
-            if (button_get(i)->id >= 2 && button_get(i)->id <= 4) heads.push_back(button_get(i)->id);
+            if (button_get(i)->id >= 2 && button_get(i)->id <= 5) heads.push_back(button_get(i)->id);
         EXPECT_EQ(heads, r.heads) << r.road;
     }
 }

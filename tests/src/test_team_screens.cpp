@@ -308,8 +308,8 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
     game.mode = GAME_MODE_MISSION;
     CHARACTER *c = member(1, 0, LOCATION_MISSION);
     game.menu_selected_charid = 1;
-    struct Row { int kind; const char *name; };
-    for (const Row &r : {Row{LOOT_FOOD, "food"}, Row{LOOT_JUNK, "junk"}}) {
+    struct Row { int kind; const char *name, *other; };
+    for (const Row &r : {Row{LOOT_FOOD, "food", "junk"}, Row{LOOT_JUNK, "junk", "food"}}) {
         std::memset(c->loot, 0, sizeof c->loot);
         c->loot[r.kind] = 3;
         main_push_popup_state(team_char_mission_tabscreen);
@@ -322,6 +322,7 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
         sprite_set_plot_recorder(nullptr, nullptr);
         EXPECT_NE(letters_plotted.find(r.name), std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find("Nothing."), std::string::npos) << letters_plotted;
+        EXPECT_EQ(letters_plotted.find(r.other), std::string::npos) << letters_plotted;  // none of it carried
         kit::switch_to(&team_base_state);
         kit::reset_shell();
         layout_compute(zov_w(), zov_h());

@@ -847,6 +847,19 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         EXPECT_EQ(gun_item->hitpoints, 1);
         EXPECT_EQ(gun_item->shudder, 0);
     }
+    // A plain item is blasted as well.
+    game_things_init();
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {100.0f, 100.0f, 0.0f};
+    crate->rad.x = 8.0f;
+    crate->hitpoints = 5;
+    THING *blast = bullet_at(100.0f, 100.0f);
+    blast->hitcheck.blast = 1;
+    blast->hitcheck.rad = 50.0f;
+    blast->hitcheck.power = 1.0f;
+    weapon_rebuild_buckets();
+    do_bullet_check(blast);
+    EXPECT_EQ(blast->hitcheck.hit_count, 1);
     error_init_log();
     EXPECT_EQ(blast_handle_overlap(nullptr, things + 1), 0);
     EXPECT_EQ(error_context_at(0)->code, 2989);

@@ -296,6 +296,37 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     EXPECT_EQ(chara_get(5)->health, 2);
 }
 
+// A grab pulls a target lighter than 10 toward the zombie; a heavier one is not moved.
+TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
+    MapSelection on(1);
+    struct Row { float mass; bool pulled; };
+    for (const Row &r : {Row{9, true}, Row{10, false}}) {
+        game_things_init();
+        THING *h = human(108, 100, 5, 3);
+        h->mass = r.mass;
+        THING *z = zombie(100, 100, 2);
+        z->targetid = h->id;
+        z->anim.weapon_counter = 31;
+        z->thingseed = 1;  // off the scan ticks
+        bool held = false, pulled = false;
+        for (int tick = 0; tick < 10; ++tick) {
+            z->stun = 0;
+            z->shudder = 0;
+            z->pause = 0;
+            z->pos = {100, 100, 0};
+            z->vel = {0, 0, 0};
+            h->pos = {108, 100, 0};
+            h->vel = {1, 0, 0};
+            ++game_ticks;
+            zombie_update(z);
+            held = held || z->anim.extra == 1;
+            pulled = pulled || h->vel.x != 1.0f;
+        }
+        EXPECT_TRUE(held) << r.mass;
+        EXPECT_EQ(pulled, r.pulled) << r.mass;
+    }
+}
+
 class ZombieDoor : public Zombies {
 protected:
     TILE *door = nullptr;
@@ -436,6 +467,16 @@ TEST_F(Zombies, DoorsDrawZombiesOnlyIntoRoomsWithSpace) {
         if (targeted) EXPECT_TRUE(mapgen_pos_is_door(z->targetpos.x, z->targetpos.y));
         if (targeted && !r.at_door) EXPECT_EQ(z->zomb.state, 2);  // a door wakes it
     }
+}
+
+// No blood drops from a zombie inside something; searching is not being inside.
+TEST_F(Zombies, BloodDropsOnlyFromAZombieInTheOpen) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    z->inside_id = 5;
+    EXPECT_EQ(game_blood_drop(z, 1), particle_dummy());
+    z->inside_id = THING_SEARCH;
+    EXPECT_NE(game_blood_drop(z, 1), particle_dummy());
 }
 
 TEST_F(Zombies, ATargetThroughADoorSendsItToTheDoor) {
