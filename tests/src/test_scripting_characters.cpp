@@ -125,7 +125,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"statmod{ 250 0 0 #mod .statmod! 0 0 #mod .statmod@ }", 0, "i:50"},
         {"statmod{ -105 1 0 #mod .statmod! 1 0 #mod .statmod@ }", 0, "i:-5"},
         {"statmod{ 9 12 5 #mod .statmod! 20 5 #mod .statmod@ -3 5 #mod .statmod@ }", 0, "i:9 i:0"},
-        {"statmod{ 4 6 7 #mod .statmod! 6 7 #mod .statmod@ 5 7 #mod .statmod@ }", 0, "i:4 i:0"},  // vitality, the last
+        {"statmod{ 4 12 7 #mod .statmod! 12 7 #mod .statmod@ 11 7 #mod .statmod@ }", 0, "i:4 i:0"},  // vitality, the last
         {"statmod{ 99 0 6 #mod .statmod! 99 0 6 #mod .statmod+ 0 6 #mod .statmod@ }", 0, "i:-58"},
         {"statmod{ 63 #mod mod# CHARACTER_MOD_COUNT \"tag\" 2 #mod .tags! 2 #mod .tags@ }", 0, "i:63 i:64 s:tag"},
         // constants

@@ -383,6 +383,13 @@ TEST_F(ScriptingThings, FxTradesEffectSlots) {
     things[1].fx = 5;  // the engine's sound in slot 4
     EXPECT_EQ(script_do("1 #thing .fx@ 2 #thing .fx@"), 0);
     EXPECT_EQ(thing_stack(), "E#4 i:0");
+    fs_remove(sys(), fs_depth(sys()));
+    things[3].fx = SYNTH_EFFECT_SLOTS;  // the last slot; one past it names none
+    things[4].fx = SYNTH_EFFECT_SLOTS + 1;
+    EXPECT_EQ(script_do("3 #thing .fx@ 4 #thing .fx@"), 0);
+    EXPECT_EQ(thing_stack(), "E#31 i:0");
+    fs_remove(sys(), 2);
+    EXPECT_EQ(script_do("1 #thing .fx@ 2 #thing .fx@"), 0);
     // stored into thing 2, then cleared on thing 1
     EXPECT_EQ(script_do("2 #thing swap drop .fx!"), 0);
     EXPECT_EQ(things[2].fx, 5);
