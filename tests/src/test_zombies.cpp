@@ -88,6 +88,16 @@ protected:
         z->fade = 0;
         return z;
     }
+    // A lunging zombie at (100, 100) and its human at (108, 100), put back
+    // each tick so that only the lunge's own counters move on.
+    static void hold_in_place(THING *z, THING *h) {
+        z->stun = 0;
+        z->shudder = 0;
+        z->pause = 0;
+        z->pos = {100, 100, 0};
+        z->vel = {0, 0, 0};
+        h->pos = {108, 100, 0};
+    }
     static THING *human(float x, float y, int charid, int health) {
         THING *h = thing_new(THING_HUMAN);
         h->pos.x = x;
@@ -274,12 +284,7 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     z->thingseed = 1;  // off the scan ticks
     int held = 0, bites_at = -1;
     for (int tick = 0; tick < 62; ++tick) {
-        z->stun = 0;
-        z->shudder = 0;
-        z->pause = 0;
-        z->pos = {100, 100, 0};
-        z->vel = {0, 0, 0};
-        h->pos = {108, 100, 0};
+        hold_in_place(z, h);
         int before = chara_get(5)->health;
         ++game_ticks;
         zombie_update(z);
@@ -310,12 +315,7 @@ TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
         z->thingseed = 1;  // off the scan ticks
         bool held = false, pulled = false;
         for (int tick = 0; tick < 10; ++tick) {
-            z->stun = 0;
-            z->shudder = 0;
-            z->pause = 0;
-            z->pos = {100, 100, 0};
-            z->vel = {0, 0, 0};
-            h->pos = {108, 100, 0};
+            hold_in_place(z, h);
             h->vel = {1, 0, 0};
             ++game_ticks;
             zombie_update(z);
