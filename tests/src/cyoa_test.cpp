@@ -1,6 +1,7 @@
 // The dialog: its builders and results, then the real thing in a window,
 // driven by clicks.
 #include <GL/gl.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,6 @@ protected:
     void SetUp() override {
         kit::reset_shell();
         kit::use_layout();
-        cyoa_reset();
     }
     void TearDown() override {
         kit::reset_shell();
@@ -156,7 +156,6 @@ protected:
         ASSERT_TRUE(kit::open_window());
         ASSERT_TRUE(kit::load_sheets());
         kit::reset_shell();
-        cyoa_reset();
         layout_compute(zov_w(), zov_h());
         settings[SET_FAST_TEXT] = 0;
         settings[SET_GLITCH] = 0;
@@ -276,6 +275,25 @@ TEST_F(CyoaScreen, ATapAndARebuildDuringTheBlinkRunTheChoiceTapped) {
         EXPECT_EQ(handled, (std::vector<int>{1})) << rebuild;
         EXPECT_EQ(cyoa_chosen_id(), 7) << rebuild;
         EXPECT_EQ(state_current(), base) << rebuild;
+    }
+}
+
+// Esc runs whichever choice is the esc default, as a click on it would.
+TEST_F(CyoaScreen, EscRunsTheEscDefaultChoice) {
+    for (int esc : {0, 1}) {
+        handled.clear();
+        cyoa_start(nullptr);
+        for (int i = 0; i < 2; ++i) {
+            cyoa_add_choice();
+            cyoa_set_choice_func(record_choice);
+            if (i == esc) cyoa_set_choice_esc_default(1);
+        }
+        cyoa_set_clickspeed(1);
+        settle();
+        kit::key(SDLK_ESCAPE);
+        kit::tick(5);
+        EXPECT_EQ(handled, (std::vector<int>{esc})) << esc;
+        EXPECT_EQ(state_current(), base) << esc;
     }
 }
 

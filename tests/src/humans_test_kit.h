@@ -11,6 +11,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/char_stats.h"
 #include "src/character.h"
 #include "src/game.h"
@@ -32,12 +33,7 @@ protected:
     int saved_w_ = 0, saved_h_ = 0;
     void SetUp() override {
         human_anim_reset();
-        for (int id = 1; id >= 0; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(40, 30), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 1; id >= 0; --id) ASSERT_TRUE(kit::floor_map(id, 40, 30));
         game.map_count = 2;
         game_ticks = 1;
         zov_ticks = 1000;

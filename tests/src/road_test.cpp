@@ -33,11 +33,6 @@ protected:
     void SetUp() override {
         kit::reset_shell();
         kit::use_layout();
-        road_reset();
-        roadmsg_reset();
-        game_reset();
-        chara_reset();
-        particles_init();
         zov_settings.has_focus = 1;
         zov_ticks = 2000;
         mrand_seed = 12345;

@@ -21,9 +21,6 @@ protected:
     void SetUp() override {
         kit::reset_shell();
         kit::use_layout();
-        cyoa_reset();
-        chara_reset();
-        roadmsg_reset();
         game.less_blurbage = 0;
         game.road_theme = 0;
         zov_ticks = 1000;

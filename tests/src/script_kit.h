@@ -2,6 +2,9 @@
 // i:int f:float s:text; user values as the test's own formatter writes
 // them (it answers "" for types it does not know), else ?type.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <string>
 
 #include "forth/fsystem.h"
@@ -23,3 +26,21 @@ std::string script_log_text();
 
 typedef std::string (*script_user_text_fn)(const fs_value *v);
 std::string script_stack_text(fs_system *sys, script_user_text_fn user = nullptr);
+
+namespace kit {
+
+// A vocabulary's table tests: rows run through the host, the console shown
+// when one goes wrong, the stack read with the vocabulary's own formatter.
+class ScriptTable : public testing::Test {
+protected:
+    static const std::string &console();
+    virtual std::string stack_text() { return script_stack_text(sys()); }
+    virtual void before_row() {}  // each row's fresh start, when it needs one
+    bool exact_results_ = false;  // a failing row must end with its own code, not just fail
+    // Each row runs, its result and stack are checked, and the stack is emptied.
+    void run_rows(const ScriptRow *rows, size_t n);
+    // Runs a text that must abort with the message and leave the bytes as they were.
+    void expect_abort(const char *text, const char *message, const void *record, size_t size);
+};
+
+}  // namespace kit

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/core/zov.h"
 #include "src/sounds.h"
 
 namespace {
@@ -47,3 +48,34 @@ int sounds_of(SYNTH_EFFECT_FN patch) { return count(patch, true, 0.0f); }
 int sounds_of(SYNTH_EFFECT_FN patch, float pitch) { return count(patch, false, pitch); }
 
 int sounds_logged() { return static_cast<int>(log_.size()); }
+
+namespace kit {
+
+SoundPool::SoundPool() {
+    reset();
+    zov_settings.synth_on = 1;
+}
+
+SoundPool::~SoundPool() {
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+    sounds_reset();
+}
+
+void SoundPool::reset() {
+    synth_effects_reset();
+    synth_effects_init(8, 10);
+    sounds_reset();
+}
+
+int SoundPool::take(SYNTH_EFFECT_FN patch) {
+    int n = 0;
+    for (int k = 0; k < synth_effects_max(); ++k) {
+        SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
+        n += fx->callback == synth_effect_register(patch) && fx->sync_wait;
+    }
+    reset();
+    return n;
+}
+
+}  // namespace kit

@@ -9,3 +9,16 @@ void sound_log_stop();   // removes the tap
 int sounds_logged();                                // claims of any patch since the start
 int sounds_of(SYNTH_EFFECT_FN patch);               // claims of the patch since the start
 int sounds_of(SYNTH_EFFECT_FN patch, float pitch);  // those of them left at that pitch
+
+namespace kit {
+
+// The real sound pool with the synthesizer on: counts what the code under test starts.
+struct SoundPool {
+    SoundPool();
+    ~SoundPool();
+    static void reset();
+    // Sounds of this patch started since the last count; the pool is empty again after.
+    static int take(SYNTH_EFFECT_FN patch);
+};
+
+}  // namespace kit

@@ -11,6 +11,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
 #include "framework/extras/particles.h"
+#include "look_kit.h"
 #include "src/game_fx.h"
 #include "src/lighting.h"
 #include "src/game.h"
@@ -32,12 +33,6 @@
 
 namespace {
 
-// Sprite counts of the look sheets for the tests, put back afterwards.
-struct LookCounts {
-    int32_t *field;
-    int32_t value;
-};
-
 // The floating texts in the particle ring, in slot order.
 std::vector<const PARTICLE *> float_texts() {
     std::vector<const PARTICLE *> out;
@@ -54,29 +49,10 @@ protected:
         std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
         game.mode = 0;
         mrand_seed = 12345;
-        const LookCounts looks[] = {
-            {&female_head_parts, 6},    {&female_head_parts_extra, 4},    {&male_head_parts, 8},
-            {&male_head_parts_extra, 6}, {&female_hair_parts, 10},        {&female_hair_parts_extra, 2},
-            {&male_hair_parts, 4},      {&male_hair_parts_extra, 2},      {&female_hat_parts, 4},
-            {&female_hat_parts_extra, 0}, {&male_hat_parts, 6},           {&male_hat_parts_extra, 0},
-            {&female_glasses_parts, 2}, {&female_glasses_parts_extra, 2}, {&male_glasses_parts, 2},
-            {&male_glasses_parts_extra, 2}, {&female_body_parts, 60},     {&female_body_parts_extra, 40},
-            {&male_body_parts, 80},     {&male_body_parts_extra, 20},     {&male_beard_parts, 6},
-            {&male_beard_parts_extra, 4},
-        };
-        for (const LookCounts &l : looks) {
-            saved.push_back({l.field, *l.field});
-            *l.field = l.value;
-        }
-        saved_skin = skin_pal[0];
-        saved_hair = hair_pal[0];
-        skin_pal[0] = 7;
-        hair_pal[0] = 5;
+        looks_.set();
     }
     void TearDown() override {
-        for (const LookCounts &l : saved) *l.field = l.value;
-        skin_pal[0] = saved_skin;
-        hair_pal[0] = saved_hair;
+        looks_.restore();
         script_reset();
         chara_reset();
     }
@@ -85,8 +61,7 @@ protected:
         return chara_get(id);
     }
     static const ERROR_CONTEXT &last_entry() { return *error_context_at(0); }
-    std::vector<LookCounts> saved;
-    uint32_t saved_skin = 0, saved_hair = 0;
+    kit::FixedLooks looks_;
 };
 
 // ---------------------------------------------------------------- the record
@@ -556,7 +531,9 @@ TEST_F(Character, GenerationDrawsInItsOrderAndReplaysFromASeed) {
         chara_gen_ex2(9, 18);
         EXPECT_EQ(std::memcmp(chara_get(9), &got, sizeof got), 0) << seed;
     }
+    const CHARACTER none = *chara_get(0);
     EXPECT_EQ(chara_gen_ex2(0, 18), 0);
+    EXPECT_EQ(std::memcmp(chara_get(0), &none, sizeof none), 0);  // id 0 is never made
     EXPECT_EQ(chara_gen_ex2(256, 18), 0);
     EXPECT_EQ(chara_gen_ex2(-1, 18), 0);
 }

@@ -20,6 +20,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
+#include "look_kit.h"
 #include "src/character.h"
 #include "src/charmake.h"
 #include "src/custom_chars.h"
@@ -39,11 +40,6 @@
 
 namespace {
 
-struct LookCount {
-    int32_t *field;
-    int32_t value;
-};
-
 // Fixed look counts (sprites per style: 2, bodies 20), so rows read as numbers:
 // male head 4, body 4, hair 2, hat 3, glasses 1, beard 3; female head 3,
 // body 3, hair 5, hat 2, glasses 1, no beard; skin 7 colours, hair 5.
@@ -51,29 +47,10 @@ class CharMake : public testing::Test {
 protected:
     void SetUp() override {
         mrand_seed = 4321;
-        const LookCount looks[] = {
-            {&female_head_parts, 6},     {&female_head_parts_extra, 4},  {&male_head_parts, 8},
-            {&male_head_parts_extra, 6}, {&female_hair_parts, 10},       {&female_hair_parts_extra, 2},
-            {&male_hair_parts, 4},       {&male_hair_parts_extra, 2},    {&female_hat_parts, 4},
-            {&female_hat_parts_extra, 0}, {&male_hat_parts, 6},          {&male_hat_parts_extra, 0},
-            {&female_glasses_parts, 2},  {&female_glasses_parts_extra, 2}, {&male_glasses_parts, 2},
-            {&male_glasses_parts_extra, 2}, {&female_body_parts, 60},    {&female_body_parts_extra, 40},
-            {&male_body_parts, 80},      {&male_body_parts_extra, 20},   {&male_beard_parts, 6},
-            {&male_beard_parts_extra, 4},
-        };
-        for (const LookCount &l : looks) {
-            saved.push_back({l.field, *l.field});
-            *l.field = l.value;
-        }
-        saved_skin = skin_pal[0];
-        saved_hair = hair_pal[0];
-        skin_pal[0] = 7;
-        hair_pal[0] = 5;
+        looks_.set();
     }
     void TearDown() override {
-        for (const LookCount &l : saved) *l.field = l.value;
-        skin_pal[0] = saved_skin;
-        hair_pal[0] = saved_hair;
+        looks_.restore();
         perks_init();
         chara_reset();
         charmake_reset();
@@ -84,8 +61,7 @@ protected:
         p.lock = lock;
     }
     static CHARACTER &custom(int id) { return session.custom_chars[id]; }
-    std::vector<LookCount> saved;
-    uint32_t saved_skin = 0, saved_hair = 0;
+    kit::FixedLooks looks_;
 };
 
 // --- validate_body
@@ -321,9 +297,6 @@ protected:
         kit::reset_shell();
         settings[SET_GRAIN] = 0;
         layout_compute(zov_w(), zov_h());
-        chara_reset();
-        perks_init();
-        cyoa_reset();
         mrand_seed = 99;
         zov_ticks = 1000;
         kit::mouse_move(1, kit::WIN_H - 1);

@@ -18,6 +18,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "sound_kit.h"
 #include "src/controls.h"
 #include "src/cursor.h"
 #include "src/graphics.h"
@@ -32,33 +33,6 @@
 
 namespace {
 
-// The real sound pool with the synthesizer on: counts what the code under test starts.
-struct SoundPool {
-    SoundPool() {
-        reset();
-        zov_settings.synth_on = 1;
-    }
-    ~SoundPool() {
-        zov_settings.synth_on = 0;
-        synth_effects_reset();
-        sounds_reset();
-    }
-    static void reset() {
-        synth_effects_reset();
-        synth_effects_init(8, 10);
-        sounds_reset();
-    }
-    // Sounds of this patch started since the last count; the pool is empty again after.
-    static int take(SYNTH_EFFECT_FN patch) {
-        int n = 0;
-        for (int k = 0; k < synth_effects_max(); ++k) {
-            SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
-            n += fx->callback == synth_effect_register(patch) && fx->sync_wait;
-        }
-        reset();
-        return n;
-    }
-};
 
 std::vector<std::string> cursor_clicks;
 int32_t record_click(BUTTON *b, int32_t msg) {
@@ -99,10 +73,10 @@ protected:
         cursors_navigate_buttons();
         ++zov_ticks;
     }
-    SoundPool pool;
+    kit::SoundPool pool;
     int moves_heard = 0;
     // Navigation sounds started so far.
-    int sounds() { return moves_heard += SoundPool::take(sound_noise_fx); }
+    int sounds() { return moves_heard += kit::SoundPool::take(sound_noise_fx); }
 };
 
 TEST_F(Cursors, RowOfThreeOneMovePerPress) {

@@ -195,7 +195,6 @@ protected:
         ASSERT_TRUE(kit::open_window());
         ASSERT_TRUE(kit::load_sheets());
         kit::reset_shell();
-        cyoa_reset();
         custom_chars_reset();
         layout_compute(zov_w(), zov_h());
         settings[SET_FAST_TEXT] = 0;

@@ -390,8 +390,10 @@ struct WorldAfter {
     uint32_t mrand_seed, gameseed;
 };
 
-// 3,600 ticks of the seeded title world with a pulsing door in view, drawn each tick or not.
-WorldAfter title_world_run(bool draw) {
+// 3,600 ticks of the seeded title world with a pulsing door in view, drawn
+// on the ticks from first to before last.
+constexpr int TITLE_RUN_TICKS = 3600;
+WorldAfter title_world_run(int first_drawn, int last_drawn) {
     game_reset();
     game_things_init();
     particles_init();
@@ -403,11 +405,11 @@ WorldAfter title_world_run(bool draw) {
     TILE *door = map_set_tile(sat_i32(c.x / 16), sat_i32(c.y / 16), TILE_LINK_DOOR);
     door->layers[2].spriteid = static_cast<int16_t>(inside_tiles_doors_id);
     zov_ticks = 0;
-    for (int i = 0; i < 3600; ++i) {
+    for (int i = 0; i < TITLE_RUN_TICKS; ++i) {
         zov_ticks.fetch_add(1);
         ++game_ticks;
         game_title_update();
-        if (draw) {
+        if (i >= first_drawn && i < last_drawn) {
             turtle_reset();
             turtle_set_scale(global_scale, global_scale);
             game_title_render();
@@ -421,7 +423,10 @@ WorldAfter title_world_run(bool draw) {
     return w;
 }
 
-TEST(GameDrawDeterminism, DrawingTheTitleWorldChangesNothingInIt) {
+// Drawing a quarter of the run's ticks leaves the run's end as a run never
+// drawn has it: each quarter is a test of its own, as drawing them all takes
+// far longer than the world's ticks.
+void expect_drawing_changes_nothing(int quarter) {
     ASSERT_TRUE(kit::open_window());
     ASSERT_TRUE(kit::load_sheets());
     kit::reset_shell();
@@ -429,8 +434,9 @@ TEST(GameDrawDeterminism, DrawingTheTitleWorldChangesNothingInIt) {
     regiondef_init();
     lighting_reset();
     const int32_t ticks = game_ticks;
-    const WorldAfter quiet = title_world_run(false);
-    const WorldAfter drawn = title_world_run(true);
+    const int q = TITLE_RUN_TICKS / 4;
+    const WorldAfter quiet = title_world_run(0, 0);
+    const WorldAfter drawn = title_world_run(quarter * q, (quarter + 1) * q);
     EXPECT_EQ(quiet.mrand_seed, drawn.mrand_seed);
     EXPECT_EQ(quiet.gameseed, drawn.gameseed);
     EXPECT_TRUE(quiet.things == drawn.things);
@@ -442,5 +448,10 @@ TEST(GameDrawDeterminism, DrawingTheTitleWorldChangesNothingInIt) {
     kit::close_sheets();
     kit::reset_shell();
 }
+
+TEST(GameDrawDeterminism, DrawingTheTitleWorldsFirstQuarterChangesNothingInIt) { expect_drawing_changes_nothing(0); }
+TEST(GameDrawDeterminism, DrawingTheTitleWorldsSecondQuarterChangesNothingInIt) { expect_drawing_changes_nothing(1); }
+TEST(GameDrawDeterminism, DrawingTheTitleWorldsThirdQuarterChangesNothingInIt) { expect_drawing_changes_nothing(2); }
+TEST(GameDrawDeterminism, DrawingTheTitleWorldsLastQuarterChangesNothingInIt) { expect_drawing_changes_nothing(3); }
 
 }  // namespace

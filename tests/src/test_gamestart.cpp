@@ -40,7 +40,6 @@ protected:
         ASSERT_TRUE(kit::load_sheets());
         kit::reset_shell();
         main_tabs_init();
-        gamestart_reset();
         gamemodes_init();
         chara_reset();
         kit::switch_to(&title_like);

@@ -13,6 +13,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/char_stats.h"
 #include "src/character.h"
 #include "src/controls.h"
@@ -63,12 +64,7 @@ int blood_particles(bool red_only = false) {
 class Humans : public testing::Test {
 protected:
     void SetUp() override {
-        for (int id = 1; id >= 0; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(32, 32), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 1; id >= 0; --id) ASSERT_TRUE(kit::floor_map(id, 32, 32));
         game.curmapview = 0;
         game.leader_playerid = 0;
         game.killed_countdown = 0;
@@ -201,6 +197,18 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
     }
     // An id outside the table takes half a second.
     EXPECT_FLOAT_EQ(human_weapon_cooldown_time(person(3, 4), 5000, 0), 36.0f);
+}
+
+// A human bleeds from 0 hitpoints down to -9; a pet never does.
+TEST_F(Humans, BleedingRunsFromZeroToMinusNine) {
+    struct Row { int hitpoints; bool bleeding; };
+    for (const Row &r : {Row{1, false}, Row{0, true}, Row{-9, true}, Row{-10, false}}) {
+        THING *t = person();
+        t->hitpoints = r.hitpoints;
+        EXPECT_EQ(human_is_bleeding(t) != 0, r.bleeding) << r.hitpoints;
+        t->subtypeid = 1;
+        EXPECT_EQ(human_is_bleeding(t), 0) << r.hitpoints;
+    }
 }
 
 TEST_F(Humans, FatigueJumpsTo65AboveSixty) {

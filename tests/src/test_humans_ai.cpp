@@ -11,6 +11,7 @@
 #include "framework/core/sine.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/ai_common.h"
 #include "src/character.h"
 #include "src/controls.h"
@@ -40,28 +41,8 @@ const fs_func_row ai_test_words[] = {{"ai-event", word_ai_event, 0}};
 class HumansAiTest : public testing::Test {
 protected:
     void SetUp() override {
-        main_reset();
-        report_kit_reset();
-        error_init_log();
-        script_reset();
-        init_sine_table();
-        particles_init();
-        game_things_init();
-        thing_move_reset();
-        map_reset();
-        tiledef_init();
-        chara_reset();
-        game_reset();
-        mapgen_rooms_clear();
-        path_reset();
-        ai_common_reset();
         // Maps 2, 1 and 0: 40 by 30 tiles of floor (640 by 480 pixels); map 0 stays selected.
-        for (int id = 2; id >= 0; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(40, 30), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 2; id >= 0; --id) ASSERT_TRUE(kit::floor_map(id, 40, 30));
         game.map_count = 3;
         mapgen_room(1)->built = 1;
         mapgen_room(2)->built = 1;
@@ -549,6 +530,17 @@ TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
     EXPECT_EQ(t->ai.engage, 0);
     EXPECT_EQ(t->move_dir.x, 0.0f);
     EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
+
+    z->pos = {140, 100, 0};  // exactly at point blank: it stops there too
+    t->actioncmd = 0;
+    human_ai(t);
+    EXPECT_EQ(t->ai.engage, 0);
+    EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
+
+    wall_column(7);  // x 112..127: between them, no clear shot
+    t->actioncmd = 0;
+    human_ai(t);
+    EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
 }
 
 TEST_F(HumansAiTest, MildZombiesAreNotAttackedButStillFled) {

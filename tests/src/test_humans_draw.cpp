@@ -234,6 +234,9 @@ TEST_F(HumansDraw, PortraitsAndMissingArguments) {
     h->inside_id = 5;  // in the car: not drawn
     draw(h);
     EXPECT_TRUE(plots.empty());
+    h->inside_id = THING_SEARCH;  // searching is not being inside
+    draw(h);
+    EXPECT_FALSE(plots.empty());
 }
 
 TEST_F(HumansDraw, ColoursFromThePalettes) {

@@ -17,6 +17,8 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "sound_kit.h"
+#include "world_kit.h"
 #include "src/character.h"
 #include "src/game.h"
 #include "src/game_fx.h"
@@ -45,33 +47,25 @@ void word_items_event(fs_system *sys) {
 const fs_func_row items_test_words[] = {{"items-event", word_items_event, 0}};
 
 
-std::vector<SYNTH_EFFECT_FN> item_claims_;
-void item_claim_tap(SYNTH_EFFECT_FN fn) { item_claims_.push_back(fn); }
-
 constexpr int CLUB = 9;
 
 class Items : public testing::Test {
 protected:
     void SetUp() override {
-        map_select(0);
-        ASSERT_EQ(map_init(40, 30), 1);
-        map_set_tile_base(nullptr, 16, 16);
-        map_clear_to(TILE_FLOOR);
+        ASSERT_TRUE(kit::floor_map(0, 40, 30));
         game.map_count = 1;
         game.mode = GAME_MODE_MISSION;
         game.curmapview = 0;
         camera.x = 100;
         camera.y = 100;
-        weapons_init();
         game_ticks = 0;
         zov_ticks = 1000;
         mrand_seed = 31;
         item_events_.clear();
-        item_claims_.clear();
-        sound_set_claim_tap(item_claim_tap);
+        sound_log_start();
     }
     void TearDown() override {
-        sound_set_claim_tap(nullptr);
+        sound_log_stop();
         sprite_set_plot_recorder(nullptr, nullptr);
         script_reset();
         game_things_init();
@@ -180,20 +174,20 @@ TEST_F(Items, DamageFollowsTheTable) {
         t->hitpoints = 20;
         t->no_hit = static_cast<uint8_t>(r.no_hit);
         t->invincible_counter = static_cast<uint8_t>(r.invincible);
-        item_claims_.clear();
+        sound_log_start();
         item_damage_ex(t, 100, 100, 0, r.damage, r.forced);
         EXPECT_EQ(20 - t->hitpoints, r.lost) << r.damage << " " << r.forced << " " << r.no_hit;
         EXPECT_EQ(t->shudder, r.shudder);
-        EXPECT_EQ(item_claims_.size(), 1u);  // the shred always sounds
+        EXPECT_EQ(sounds_logged(), 1);  // the shred always sounds
         thing_free(t);
     }
     // Not an item: nothing at all.
     THING *z = thing_new(THING_ZOMBIE);
     z->hitpoints = 5;
-    item_claims_.clear();
+    sound_log_start();
     item_damage_ex(z, 0, 0, 0, 3, 1);
     EXPECT_EQ(z->hitpoints, 5);
-    EXPECT_TRUE(item_claims_.empty());
+    EXPECT_EQ(sounds_logged(), 0);
 }
 
 TEST_F(Items, ABreakRaisesBreakThenFreeAndASparkGoesQuietly) {
@@ -213,11 +207,11 @@ TEST_F(Items, ABreakRaisesBreakThenFreeAndASparkGoesQuietly) {
     spark->events = events_handle();
     spark->hitpoints = 0;
     spark->tick_count = 3;
-    item_claims_.clear();
+    sound_log_start();
     tick(spark);
     EXPECT_EQ(spark->id, 0);
     EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "6 " + std::to_string(thing_id(spark))), 0);
-    EXPECT_TRUE(item_claims_.empty());
+    EXPECT_EQ(sounds_logged(), 0);
 }
 
 TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
@@ -354,13 +348,13 @@ TEST_F(Items, AThrownItemHittingAWallLandsHard) {
     t->hitpoints = 10;
     t->throwerid = thrower->id;
     t->vel = THING_XYZ{8, 0, 0};
-    item_claims_.clear();
+    sound_log_start();
     int guard = 0;
     while (!t->wall_hit && guard++ < 10) tick(t);
     ASSERT_TRUE(t->wall_hit);
     EXPECT_EQ(t->shudder, 5);
     EXPECT_GE(t->invincible_counter, 5);
-    EXPECT_NE(std::find(item_claims_.begin(), item_claims_.end(), sound_thump_fx), item_claims_.end());
+    EXPECT_GT(sounds_of(sound_thump_fx), 0);
 }
 
 struct ItemPlot { int sprite, flip; float r, g, b; };

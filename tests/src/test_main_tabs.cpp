@@ -14,6 +14,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "sound_kit.h"
 #include "src/cursor.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -37,33 +38,6 @@ void layout_b() { tab_trace.push_back("layout b"); }
 void layout_c() { tab_trace.push_back("layout c"); }
 void start_func() { tab_trace.push_back("start func"); }
 
-// The real sound pool with the synthesizer on: counts what the code under test starts.
-struct SoundPool {
-    SoundPool() {
-        reset();
-        zov_settings.synth_on = 1;
-    }
-    ~SoundPool() {
-        zov_settings.synth_on = 0;
-        synth_effects_reset();
-        sounds_reset();
-    }
-    static void reset() {
-        synth_effects_reset();
-        synth_effects_init(8, 10);
-        sounds_reset();
-    }
-    // Sounds of this patch started since the last count; the pool is empty again after.
-    static int take(SYNTH_EFFECT_FN patch) {
-        int n = 0;
-        for (int k = 0; k < synth_effects_max(); ++k) {
-            SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
-            n += fx->callback == synth_effect_register(patch) && fx->sync_wait;
-        }
-        reset();
-        return n;
-    }
-};
 
 
 class ShellTest : public testing::Test {
@@ -221,7 +195,7 @@ TEST_F(ShellTest, TabBoxShrinksThreeLogicalPixelsEachSide) {
 // ---- the edit field ------------------------------------------------------------
 
 TEST_F(ShellTest, EditFieldChanges) {
-    SoundPool pool;
+    kit::SoundPool pool;
     struct Row {
         const char *before;
         int cursor;
@@ -259,7 +233,7 @@ TEST_F(ShellTest, EditFieldChanges) {
             EXPECT_STREQ(text, r.after);
         }
         EXPECT_EQ(cursor, r.cursor_after) << r.before << " " << r.character;
-        EXPECT_EQ(SoundPool::take(pip_effect), r.pips) << r.before << " " << r.character;
+        EXPECT_EQ(kit::SoundPool::take(pip_effect), r.pips) << r.before << " " << r.character;
     }
     int32_t cursor = 0;
     EXPECT_EQ(main_edit_field('a', nullptr, 64, &cursor), 0);
@@ -268,7 +242,7 @@ TEST_F(ShellTest, EditFieldChanges) {
 }
 
 TEST_F(ShellTest, EditCursorKeys) {
-    SoundPool pool;
+    kit::SoundPool pool;
     struct Row {
         int key, from, to, pips;
     };
@@ -278,7 +252,7 @@ TEST_F(ShellTest, EditCursorKeys) {
         int32_t cursor = r.from;
         main_edit_cursor(r.key, "abcd", &cursor);
         EXPECT_EQ(cursor, r.to) << r.key << " " << r.from;
-        EXPECT_EQ(SoundPool::take(pip_effect), r.pips) << r.key;
+        EXPECT_EQ(kit::SoundPool::take(pip_effect), r.pips) << r.key;
     }
 }
 

@@ -20,7 +20,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(kit::open_window());
         kit::reset_shell();
-        newsbox_reset();
         ASSERT_TRUE(kit::boot_scripts());
     }
     void TearDown() override {

@@ -188,8 +188,6 @@ protected:
         kit::reset_shell();
         settings[SET_GRAIN] = 0;
         layout_compute(zov_w(), zov_h());
-        perks_init();
-        cyoa_reset();
         accepted.clear();
         zov_ticks = 1000;
         kit::mouse_move(1, kit::WIN_H - 1);

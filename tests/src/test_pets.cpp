@@ -12,6 +12,8 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "sound_kit.h"
+#include "world_kit.h"
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"
@@ -31,19 +33,12 @@
 
 namespace {
 
-std::vector<SYNTH_EFFECT_FN> pet_claims_;
-void pet_claim_tap(SYNTH_EFFECT_FN fn) { pet_claims_.push_back(fn); }
-int pet_claims(SYNTH_EFFECT_FN fn) { return static_cast<int>(std::count(pet_claims_.begin(), pet_claims_.end(), fn)); }
-
 constexpr int BONE = 11;
 
 class Pets : public testing::Test {
 protected:
     void SetUp() override {
-        map_select(0);
-        ASSERT_EQ(map_init(40, 30), 1);
-        map_set_tile_base(nullptr, 16, 16);
-        map_clear_to(TILE_FLOOR);
+        ASSERT_TRUE(kit::floor_map(0, 40, 30));
         game.map_count = 1;
         game.mode = GAME_MODE_MISSION;
         game.curmapview = 0;
@@ -55,11 +50,10 @@ protected:
         saved_banks_[0] = session.pet_banks[0];
         saved_banks_[1] = session.pet_banks[1];
         saved_banks_[2] = session.pet_banks[2];
-        pet_claims_.clear();
-        sound_set_claim_tap(pet_claim_tap);
+        sound_log_start();
     }
     void TearDown() override {
-        sound_set_claim_tap(nullptr);
+        sound_log_stop();
         sprite_set_plot_recorder(nullptr, nullptr);
         for (int i = 0; i < 3; ++i) session.pet_banks[i] = saved_banks_[i];
         game_things_init();
@@ -102,7 +96,7 @@ TEST_F(Pets, OnlyValueOneCallsOnSwap) {
     press_swap(dog);
     for (int i = 0; i < 3; ++i) pet_logic(dog);
     EXPECT_EQ(dog->anim.substate, 0);
-    EXPECT_EQ(pet_claims(ringmod_effect), 0);
+    EXPECT_EQ(sounds_of(ringmod_effect), 0);
     // Its call face comes from the middle of a swing.
     dog->anim.weapon_counter = 15;
     pet_logic(dog);
@@ -118,14 +112,33 @@ TEST_F(Pets, OnlyValueOneCallsOnSwap) {
     pet_logic(cat);
     EXPECT_EQ(cat->anim.substate, 15);
     EXPECT_EQ(cat->shudder, -5);
-    EXPECT_EQ(pet_claims(ringmod_effect), 1);
+    EXPECT_EQ(sounds_of(ringmod_effect), 1);
     EXPECT_EQ(cat->faceframe, 2);
     // Held down, the press is not new: the timer runs down to the short face.
     cat->actioncmd_old = cat->actioncmd;
     for (int i = 0; i < 8; ++i) pet_logic(cat);
     EXPECT_EQ(cat->anim.substate, 7);
     EXPECT_EQ(cat->faceframe, 3);
-    EXPECT_EQ(pet_claims(ringmod_effect), 1);
+    EXPECT_EQ(sounds_of(ringmod_effect), 1);
+}
+
+// The face timer runs down while it is 2 to 128 and is dropped above that; a
+// call needs the timer, once run down, below 6.
+TEST_F(Pets, TheFaceTimerRunsDownTo1AndACallNeedsItBelow6) {
+    THING *dog = pet(2);
+    struct Row { int before, after; };
+    for (const Row &r : {Row{129, 0}, Row{128, 127}, Row{2, 1}, Row{1, 0}}) {
+        dog->anim.substate = static_cast<uint8_t>(r.before);
+        pet_logic(dog);
+        EXPECT_EQ(dog->anim.substate, r.after) << r.before;
+    }
+    THING *cat = pet(1, 2, 220, 200);
+    for (const Row &r : {Row{7, 6}, Row{6, 15}}) {  // 15: it called
+        cat->anim.substate = static_cast<uint8_t>(r.before);
+        press_swap(cat);
+        pet_logic(cat);
+        EXPECT_EQ(cat->anim.substate, r.after) << r.before;
+    }
 }
 
 TEST_F(Pets, CallingDropsACrosswiseWeaponAndAWielderShowsFaceSix) {
@@ -168,7 +181,7 @@ TEST_F(Pets, TwoPetsHoppingInOneTickMakeOneSound) {
     pet_walk(b);
     EXPECT_LT(a->vel.z, 0);  // both hop
     EXPECT_LT(b->vel.z, 0);
-    EXPECT_EQ(pet_claims(sound_thump_fx), 1);
+    EXPECT_EQ(sounds_of(sound_thump_fx), 1);
     EXPECT_EQ(a->anim.flop, 1);
     // A bouncier pet hops higher: b = bounceval + 1.
     game_things_init();
@@ -178,7 +191,7 @@ TEST_F(Pets, TwoPetsHoppingInOneTickMakeOneSound) {
     ++zov_ticks;
     pet_walk(c);
     EXPECT_NEAR(c->vel.z, (1.0f * 0.1f - 1.0f) * 2.0f, 1e-5f);
-    EXPECT_EQ(pet_claims(sound_thump_fx), 2);
+    EXPECT_EQ(sounds_of(sound_thump_fx), 2);
 }
 
 struct PetPlot { int sprite; };

@@ -45,7 +45,7 @@ std::string character_text(const fs_value *v) {
 }
 std::string character_stack() { return script_stack_text(sys(), character_text); }
 
-class ScriptingCharacters : public testing::Test {
+class ScriptingCharacters : public kit::ScriptTable {
 protected:
     void SetUp() override {
         game.leader_charid = 0;
@@ -70,7 +70,6 @@ protected:
         script_reset();
         std::memset(session.custom_chars, 0, sizeof session.custom_chars);
     }
-    static const std::string &console() { return console_captured(); }
 };
 
 TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
@@ -82,6 +81,9 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
     const Row rows[] = {
         // records and pools
         {"3 #character 300 #character -1 #character 3 #character character#", 0, "C#3 i:0 i:0 i:3"},
+        {"255 #character character# 256 #character", 0, "i:255 i:0"},
+        {"255 leader_charid! leader_charid@ 255 3 team_charid! 3 team_charid@ 0 3 team_charid!", 0, "i:255 i:255"},
+        {"4 12 3 #character .stat! 12 3 #character .stat@", 0, "i:4"},
         {"!!sel_custchars 2 #character !!sel_gamechars 2 #character", 0, "K#2 C#2"},
         {"!!sel_custchars 2 slot>savechar# 3 #character character#", 0, "i:2 i:3"},
         {"5 slot>savechar# 300 slot>savechar# -1 slot>savechar#", 0, "i:0 i:0 i:0"},
@@ -106,6 +108,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"3 #character .ai_defaults 3 #character .ai.shoot_dist@ 3 #character .ai.attack_level@", 0, "f:100 i:2"},
         // party
         {"3 9 team_charid! 3 team_charid@ -2 team_charid@", 0, "i:3 i:0"},
+        {"5 3 team_charid! 3 team_charid@ 2 team_charid@ 3 3 team_charid!", 0, "i:5 i:0"},  // 3 is the last slot
         {"4 -2 team_charid! 0 team_charid@ 0 #teamcharid 1 #teamcharid 2 #teamcharid team-count", 0,
          "i:4 i:4 i:3 i:0 i:2"},
         {"4 leader_charid! leader_charid@ team-leader", 0, "i:4 i:4"},
@@ -122,6 +125,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"statmod{ 250 0 0 #mod .statmod! 0 0 #mod .statmod@ }", 0, "i:50"},
         {"statmod{ -105 1 0 #mod .statmod! 1 0 #mod .statmod@ }", 0, "i:-5"},
         {"statmod{ 9 12 5 #mod .statmod! 20 5 #mod .statmod@ -3 5 #mod .statmod@ }", 0, "i:9 i:0"},
+        {"statmod{ 4 12 7 #mod .statmod! 12 7 #mod .statmod@ 11 7 #mod .statmod@ }", 0, "i:4 i:0"},  // vitality, the last
         {"statmod{ 99 0 6 #mod .statmod! 99 0 6 #mod .statmod+ 0 6 #mod .statmod@ }", 0, "i:-58"},
         {"statmod{ 63 #mod mod# CHARACTER_MOD_COUNT \"tag\" 2 #mod .tags! 2 #mod .tags@ }", 0, "i:63 i:64 s:tag"},
         // constants
@@ -153,6 +157,9 @@ TEST_F(ScriptingCharacters, BadInputAbortsAndChangesNothing) {
         {"-1 3 #character .stat@", "bad stat id #4294967295\n"},
         {"1 8 3 #character .lootamt!", "bad loot id #8\n"},
         {"300 leader_charid!", "bad character id #300\n"},
+        {"256 leader_charid!", "bad character id #256\n"},
+        {"256 2 team_charid!", "bad character id #256\n"},
+        {"1 STAT_COUNT 3 #character .stat!", "bad stat id #13\n"},
         {"-1 2 team_charid!", "bad character id #-1\n"},
         {"3 #thing .morale@", "INVALID TYPE (got thing, want character)\n"},
         {"0 #character .loot-to-trunk", "INVALID CHARACTER\n"},

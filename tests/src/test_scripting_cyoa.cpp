@@ -38,8 +38,9 @@ CHARACTER *member(int id, const char *name) {
     return c;
 }
 
-class ScriptingCyoa : public testing::Test {
+class ScriptingCyoa : public kit::ScriptTable {
 protected:
+    std::string stack_text() override { return cyoa_stack(); }
     void SetUp() override {
         main_music_reset();
         std::memset(&game, 0, sizeof game);
@@ -55,18 +56,6 @@ protected:
     void TearDown() override {
         script_reset();
         main_music_reset();
-    }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_NE(result, 0);
-            EXPECT_EQ(cyoa_stack(), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
     }
 };
 

@@ -39,42 +39,17 @@ namespace {
 
 
 
-class ScriptingGeneral : public testing::Test {
+class ScriptingGeneral : public kit::ScriptTable {
 protected:
+    ScriptingGeneral() { exact_results_ = true; }
     void SetUp() override {
         script_general_reset();
-        particles_init();
-        game_things_init();
-        map_reset();
         roomdef_init();
-        mapgen_rooms_clear();
-        lighting_reset();
         std::memset(&game, 0, sizeof game);
         ASSERT_EQ(script_init(), 0);
         game_clear_timers();
     }
     void TearDown() override { script_reset(); }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_EQ(result, r.result) << console();
-            EXPECT_EQ(script_stack_text(sys()), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
-    }
-    // Runs a text that must abort with the message and leave the bytes as they were.
-    void expect_abort(const char *text, const char *message, const void *record, size_t size) {
-        SCOPED_TRACE(text);
-        const std::string before(static_cast<const char *>(record), size);
-        const size_t at = console().size();
-        EXPECT_EQ(script_do(text), FS_ERR_USER);
-        EXPECT_NE(console().find(message, at), std::string::npos) << console().substr(at);
-        EXPECT_EQ(std::memcmp(before.data(), record, size), 0);
-    }
 };
 
 TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
@@ -159,7 +134,7 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
         {"0.001 main-event-period! main-event-period@", 0, "f:0.0166667"},
         {"2.5 main-event-period! main-event-period@", 0, "f:2.5"},
         {"-1 main-event-pause!", 0, ""},
-        {"' dup 10 hotkey! ' dup 3 hotkey!", 0, ""},
+        {"' dup 10 hotkey! ' dup 3 hotkey! ' dup 9 hotkey!", 0, ""},
         {"5000 tint_trigger clr_ticks@ clr_start_ticks@ -5 tint_trigger clr_ticks@", 0, "i:3600 i:3600 i:0"},
         {"60 ' dup timer_add 7 timer_hint! timer_dur@ timer_hint@", 0, "i:60 i:7"},
         {"3 grnd5050 drop 1 2 grnd dup 1 >= swap 2 <= and", 0, "i:3 i:1"},
@@ -167,6 +142,7 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     run_rows(rows, std::size(rows));
     EXPECT_EQ(session.main_event_pause, 0);
     EXPECT_EQ(session.hotkeys[3] != 0, true);
+    EXPECT_EQ(session.hotkeys[9] != 0, true);  // the last slot
     for (int i = 0; i < 15; ++i) ASSERT_EQ(script_do("9 ' dup timer_add"), 0);
     const ScriptRow full[] = {
         {"9 ' dup timer_add timer_dur@", 0, "i:0"},
@@ -181,6 +157,7 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
     expect_abort("-1 trunk.loot@", "bad loot id #4294967295\n", game.trunk_loot, sizeof game.trunk_loot);
     expect_abort("1 1026 trunk.weapon+", "bad weapon id #1026\n", game.trunk, sizeof game.trunk);
     expect_abort("1 -1 trunk.weapon+", "bad weapon id #4294967295\n", game.trunk, sizeof game.trunk);
+    expect_abort("1 1026 trunk.weapon!", "bad weapon id #1026\n", game.trunk, sizeof game.trunk);
     expect_abort("300 curmapview!", "invalid mapid 300\n", &game, sizeof game);
     ASSERT_EQ(script_do("\"[ROOM]\\nMAP 3 3\\nTAGS kept\\n...\\n...\\n...\\n\" $parse-rooms"), 0) << console();
     const std::string kept(reinterpret_cast<const char *>(roomdef_get(0)), sizeof(ROOMDEF) * ROOMDEF_MAX);
@@ -344,6 +321,8 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
         {"-1 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:0"},
         {"trunk.count 1026 trunk.weapon@", 0, "i:0 i:0"},
         {"5 3 trunk.loot! -4 2 trunk.loot! 3 trunk.loot@ 2 trunk.loot@", 0, "i:5 i:0"},
+        {"6 7 trunk.loot! 7 trunk.loot@ 2 1025 trunk.weapon+ 1025 trunk.weapon@", 0, "i:6 i:2"},
+        {"3 1025 trunk.weapon! 1025 trunk.weapon@", 0, "i:3"},
         {"' dup fword ' dup =", 0, "i:1"},
         {"3 fword", FS_ERR_BAD_REFERENCE, ""},
         {"4 >tickpath", FS_ERR_BAD_REFERENCE, ""},

@@ -14,6 +14,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/game.h"
 #include "src/locationdef.h"
 #include "src/main.h"
@@ -46,8 +47,9 @@ std::string tile_text(const fs_value *v) {
 std::string tile_stack() { return script_stack_text(sys(), tile_text); }
 
 
-class ScriptingMap : public testing::Test {
+class ScriptingMap : public kit::ScriptTable {
 protected:
+    std::string stack_text() override { return tile_stack(); }
     void SetUp() override {
         roomdef_init();
         locationdef_init();
@@ -61,12 +63,7 @@ protected:
         game.map_count = 0;
         game.gameseed = 99;
         mrand_seed = 5;
-        for (int id = 1; id >= 0; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(32, 32), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 1; id >= 0; --id) ASSERT_TRUE(kit::floor_map(id, 32, 32));
         sprites_reset();
         for (int i = 0; i < 16; ++i) ASSERT_NE(sprite_alloc(), nullptr);
         ASSERT_EQ(script_init(), 0);
@@ -77,18 +74,6 @@ protected:
         script_reset();
         sprites_reset();
     }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_NE(result, 0);
-            EXPECT_EQ(tile_stack(), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
-    }
 };
 
 TEST_F(ScriptingMap, MapAndTileWords) {
@@ -97,6 +82,8 @@ TEST_F(ScriptingMap, MapAndTileWords) {
     map_tile(1, 1)->layers[2].spriteid = 3;
     const ScriptRow rows[] = {
         {"map{ 1 select selected 0 select selected }", 0, "i:1 i:0"},
+        // a layer past the last, or below the first, is the last one
+        {"map{ 1 1 tile@ 5 .lspriteid@ 1 1 tile@ -1 .lspriteid@ 1 1 tile@ 2 .lspriteid@ }", 0, "i:9 i:9 i:3"},
         {"map{ 3 exists? 1 exists? }", 0, "i:0 i:1"},
         {"map{ w h pixelw pixelh }", 0, "i:32 i:32 i:512 i:512"},
         {"map{ 5 5 TILE_BLOCK maptile! 5 5 tile@ .id@ 80 80 xysolid? 0 > 8 8 xysolid? }", 0, "i:10 i:-1 i:0"},
@@ -112,6 +99,8 @@ TEST_F(ScriptingMap, MapAndTileWords) {
         {"map{ TILE_LINK_DOOR TILE_COUNT LAYER_FINAL }", 0, "i:16 i:17 i:4"},
         // a box far outside the map visits only its cells and returns at once
         {"map{ 0 0 99999 99999 pavedlot 0 0 tile@ .id@ }", 0, "i:1"},
+        // the longest side a map may have, on another map
+        {"map{ 2 select 512 1 init w h 1 512 init w h 0 select }", 0, "i:512 i:1 i:1 i:512"},
     };
     run_rows(rows, std::size(rows));
     EXPECT_EQ(map_tile(1, 1)->layers[4].spriteid, 5);
@@ -130,6 +119,11 @@ TEST_F(ScriptingMap, BadTilesAndIdsAbortAndChangeNothing) {
         {at_count, "OUT OF RANGE"},
         {"map{ 300 addloc }", "bad locdef id #300"},
         {"map{ -1 addloc }", "bad locdef id #-1"},
+        {"map{ 256 addloc }", "bad locdef id #256"},
+        {"map{ 513 4 init }", "each side must be 1 to 512"},
+        {"map{ 4 513 init }", "each side must be 1 to 512"},
+        {"map{ 0 4 init }", "each side must be 1 to 512"},
+        {"map{ 4 0 init }", "each side must be 1 to 512"},
         {"map{ \"Diner\" sign-text! }", "NO LAST LOCATION EXISTS"},
         {"map{ 1 2 sign-shift! }", "NO LAST LOCATION EXISTS"},
     };

@@ -55,8 +55,10 @@ void record_plot(const SPRITE *s, int flip, int batch, void *) {
 }
 
 
-class ScriptingParticles : public testing::Test {
+class ScriptingParticles : public kit::ScriptTable {
 protected:
+    std::string stack_text() override { return particle_stack(); }
+    void before_row() override { particles_init(); }
     int saved_base = 0;
     void SetUp() override {
         std::memset(&game, 0, sizeof game);
@@ -79,19 +81,6 @@ protected:
         script_reset();
         particles_base_id = saved_base;
         sprites_reset();
-    }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            particles_init();
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_NE(result, 0);
-            EXPECT_EQ(particle_stack(), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
     }
     static PARTICLE *p_value() {
         EXPECT_EQ(script_do("particle{ p }"), 0);

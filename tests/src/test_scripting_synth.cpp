@@ -48,8 +48,10 @@ std::string synth_text(const fs_value *v) {
 std::string synth_stack() { return script_stack_text(sys(), synth_text); }
 
 
-class ScriptingSynth : public testing::Test {
+class ScriptingSynth : public kit::ScriptTable {
 protected:
+    std::string stack_text() override { return synth_stack(); }
+    void before_row() override { fresh_pool(); }  // every row on an empty pool
     std::unique_ptr<SYNTH> synth = std::make_unique<SYNTH>();
 
     void SetUp() override {
@@ -76,19 +78,6 @@ protected:
         synth_effects_reset();
         sounds_reset();
         synraw.oversample = 1;
-    }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            fresh_pool();  // every row on an empty pool
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_NE(result, 0);
-            EXPECT_EQ(synth_stack(), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
     }
 };
 

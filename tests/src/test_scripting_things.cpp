@@ -13,6 +13,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/character.h"
 #include "src/main.h"
 #include "report_kit.h"
@@ -48,15 +49,10 @@ std::string thing_text(const fs_value *v) {
 }
 std::string thing_stack() { return script_stack_text(sys(), thing_text); }
 
-class ScriptingThings : public testing::Test {
+class ScriptingThings : public kit::ScriptTable {
 protected:
     void SetUp() override {
-        for (int id = 1; id >= 0; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(32, 32), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 1; id >= 0; --id) ASSERT_TRUE(kit::floor_map(id, 32, 32));
         game.leader_playerid = 0;
         map_anchor = VEC2{};
         ASSERT_EQ(script_init(), 0);
@@ -70,7 +66,6 @@ protected:
         }
     }
     void TearDown() override { script_reset(); }
-    static const std::string &console() { return console_captured(); }
 };
 
 TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
@@ -361,6 +356,12 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
     EXPECT_EQ(script_do("2000 1 #thing .as-weapon#"), FS_ERR_USER);
     EXPECT_NE(console().find("bad weapon id #2000\n"), std::string::npos) << console();
     EXPECT_TRUE(unchanged());
+    EXPECT_EQ(script_do("1026 1 #thing .as-weapon#"), FS_ERR_USER);  // the first past the table
+    EXPECT_NE(console().find("bad weapon id #1026\n"), std::string::npos) << console();
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(script_do("-1 1 #thing .as-weapon#"), FS_ERR_USER);
+    EXPECT_NE(console().find("bad weapon id #65535\n"), std::string::npos) << console();
+    EXPECT_TRUE(unchanged());
     EXPECT_EQ(script_do("1025 1 #thing .as-weapon# 1 #thing .itemtype@"), 0);
     EXPECT_EQ(thing_stack(), "i:1");  // the low byte of 1025
 }
@@ -382,6 +383,13 @@ TEST_F(ScriptingThings, FxTradesEffectSlots) {
     things[1].fx = 5;  // the engine's sound in slot 4
     EXPECT_EQ(script_do("1 #thing .fx@ 2 #thing .fx@"), 0);
     EXPECT_EQ(thing_stack(), "E#4 i:0");
+    fs_remove(sys(), fs_depth(sys()));
+    things[3].fx = SYNTH_EFFECT_SLOTS;  // the last slot; one past it names none
+    things[4].fx = SYNTH_EFFECT_SLOTS + 1;
+    EXPECT_EQ(script_do("3 #thing .fx@ 4 #thing .fx@"), 0);
+    EXPECT_EQ(thing_stack(), "E#31 i:0");
+    fs_remove(sys(), 2);
+    EXPECT_EQ(script_do("1 #thing .fx@ 2 #thing .fx@"), 0);
     // stored into thing 2, then cleared on thing 1
     EXPECT_EQ(script_do("2 #thing swap drop .fx!"), 0);
     EXPECT_EQ(things[2].fx, 5);

@@ -32,8 +32,9 @@ std::string weapon_stack() { return script_stack_text(sys()); }
 constexpr int kTallSprite = 7;  // 24 pixels high
 
 
-class ScriptingWeapons : public testing::Test {
+class ScriptingWeapons : public kit::ScriptTable {
 protected:
+    std::string stack_text() override { return weapon_stack(); }
     void SetUp() override {
         sprites_reset();
         for (int i = 0; i < 16; ++i) {
@@ -53,18 +54,6 @@ protected:
         script_weapons_reset();
         sprites_reset();
     }
-    static const std::string &console() { return console_captured(); }
-    void run_rows(const ScriptRow *rows, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const ScriptRow &r = rows[i];
-            SCOPED_TRACE(r.text);
-            const int result = script_do(r.text);
-            if (r.result == 0) EXPECT_EQ(result, 0) << console();
-            else EXPECT_NE(result, 0);
-            EXPECT_EQ(weapon_stack(), r.stack);
-            fs_remove(sys(), fs_depth(sys()));
-        }
-    }
 };
 
 TEST_F(ScriptingWeapons, WordsAndAccessors) {
@@ -81,6 +70,7 @@ TEST_F(ScriptingWeapons, WordsAndAccessors) {
         {"weapondef{ 7 spriteid! spriteid@ length@ }", 0, "i:7 f:24"},
         {"weapondef{ 1024 sel 3 spriteid! 5 sel 1024 #weapon_spriteid 70000 #weapon_spriteid }", 0, "i:3 i:0"},
         {"weapondef{ 5 #weapon_spriteid }", 0, "i:7"},
+        {"weapondef{ 1026 #weapon_spriteid -1 #weapon_spriteid }", 0, "i:0 i:0"},
         {"weapondef{ WEAPON_COUNT WEAPON_FUNC_CUSTOM_AIMING WEAPON_CUSTOM }", 0, "i:1026 i:4 i:1"},
         // init puts the defaults back and keeps the selection
         {"weapondef{ init cooldown@ 2.0 cooldown! } weapondef{ cooldown@ }", 0, "f:0.6 f:2"},

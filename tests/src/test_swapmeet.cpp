@@ -46,9 +46,7 @@ protected:
         ASSERT_TRUE(kit::load_sheets());
         kit::reset_shell();
         main_tabs_init();
-        swapmeet_reset();
         game_reset();
-        chara_reset();
         game_things_init();
         particles_init();
         game.mode = GAME_MODE_MISSION;

@@ -34,8 +34,6 @@ protected:
     void SetUp() override {
         kit::use_layout();
         kit::reset_shell();
-        chara_reset();
-        weapons_init();
         std::memset(game.trunk, 0, sizeof game.trunk);
         std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
         std::memset(game.team_charid, 0, sizeof game.team_charid);
@@ -107,7 +105,10 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(game.trunk[6].count, 2);
 
     error_clear_log();
-    EXPECT_EQ(move_stack_between_trunk(c, 0, 15), 0);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 15), 0);  // the first slot past the trunk
+    ASSERT_NE(error_context_at(0), nullptr);
+    EXPECT_STREQ(error_context_at(0)->text, "trunkslot < 15");
+    error_clear_log();
     EXPECT_EQ(move_stack_between_trunk(c, 0, -1), 0);
     ASSERT_NE(error_context_at(0), nullptr);
     EXPECT_STREQ(error_context_at(0)->text, "trunkslot < 15");
@@ -351,6 +352,24 @@ TEST_F(TeamDraw, ACharacterHeadIsDrawnOverItsBlackShadow) {
     }
     EXPECT_EQ(turtle.x, 100);  // the pen is left as it was
     EXPECT_EQ(turtle.r, 0.5f);
+}
+
+// The tab pages' heads leave out a dead member; the road panel shows the whole
+// party on the road. Neither shows a member elsewhere.
+TEST_F(TeamModel, OnlyTheRoadPanelShowsADeadMembersHead) {
+    member(2, 0), member(4, 2);
+    member(3, 1)->health = 0;
+    member(5, 3)->location = LOCATION_MISSION;
+    struct Row { bool road; std::vector<int> heads; };
+    for (const Row &r : {Row{false, {2, 4}}, Row{true, {2, 3, 4}}}) {
+        main_buttons_start();
+        if (r.road) team_layout_char_panel_driving(LOCATION_ROAD, 0);
+        else team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);
+        std::vector<int> heads;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->id >= 2 && button_get(i)->id <= 5) heads.push_back(button_get(i)->id);
+        EXPECT_EQ(heads, r.heads) << r.road;
+    }
 }
 
 TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {

@@ -295,6 +295,41 @@ TEST_F(TeamScreens, TheTabsTextsStartAtTheirPanelsLeftEdge) {
     }
 }
 
+// The letters of the font plotted, as text.
+std::string letters_plotted;
+void record_letter_text(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id >= font6x8.first_id && id < font6x8.first_id + font6x8.count)
+        letters_plotted += static_cast<char>(id - font6x8.first_id + font6x8.first_char);
+}
+
+// The Loot page lists every kind the member carries, junk (the last kind) too.
+TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
+    game.mode = GAME_MODE_MISSION;
+    CHARACTER *c = member(1, 0, LOCATION_MISSION);
+    game.menu_selected_charid = 1;
+    struct Row { int kind; const char *name, *other; };
+    for (const Row &r : {Row{LOOT_FOOD, "food", "junk"}, Row{LOOT_JUNK, "junk", "food"}}) {
+        std::memset(c->loot, 0, sizeof c->loot);
+        c->loot[r.kind] = 3;
+        main_push_popup_state(team_char_mission_tabscreen);
+        kit::tick(2);
+        ASSERT_TRUE(kit::click("Loot"));
+        kit::tick(2);
+        letters_plotted.clear();
+        sprite_set_plot_recorder(record_letter_text, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_NE(letters_plotted.find(r.name), std::string::npos) << letters_plotted;
+        EXPECT_EQ(letters_plotted.find("Nothing."), std::string::npos) << letters_plotted;
+        EXPECT_EQ(letters_plotted.find(r.other), std::string::npos) << letters_plotted;  // none of it carried
+        kit::switch_to(&team_base_state);
+        kit::reset_shell();
+        layout_compute(zov_w(), zov_h());
+        kit::switch_to(&team_base_state);
+    }
+}
+
 TEST_F(TeamScreens, ChoosingTheSameCombatOrderTwiceRaisesOneEvent) {
     game.mode = GAME_MODE_MISSION;
     member(1, 0, LOCATION_MISSION);

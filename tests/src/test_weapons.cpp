@@ -17,6 +17,7 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "world_kit.h"
 #include "src/game_fx.h"
 #include "src/sounds.h"
 #include "src/mapgen.h"
@@ -83,10 +84,7 @@ constexpr int GUN = 5, SAW = 6, TORCH = 7, LOOT_GAS = 2, LOOT_BULLET = 4;
 class Weapons : public testing::Test {
 protected:
     void SetUp() override {
-        map_select(0);
-        ASSERT_EQ(map_init(40, 30), 1);
-        map_set_tile_base(nullptr, 16, 16);
-        map_clear_to(TILE_FLOOR);
+        ASSERT_TRUE(kit::floor_map(0, 40, 30));
         weapons_init();
         // The camera sees the whole map, so the effects and sounds of the map on view are made.
         game.curmapview = 0;
@@ -302,7 +300,7 @@ TEST_F(Weapons, FunctionRowsAreCheckedAtEveryCall) {
         EXPECT_EQ(weapon_is_custom_aiming(w), row == WEAPON_FUNC_CUSTOM_AIMING);
     }
     // Raw offset writes can put anything there: it names no function.
-    for (int32_t bad : {7, -1, INT32_MAX}) {
+    for (int32_t bad : {static_cast<int32_t>(WEAPON_FUNC_COUNT), 7, -1, INT32_MAX}) {
         std::memcpy(reinterpret_cast<char *>(w) + 428, &bad, 4);
         std::memcpy(reinterpret_cast<char *>(w) + 432, &bad, 4);
         std::memcpy(reinterpret_cast<char *>(w) + 436, &bad, 4);
@@ -684,6 +682,21 @@ TEST_F(Weapons, BulletOverlapRadii) {
     }
 }
 
+// Both zombies overlap the bullet: the nearer is the one hit, whichever slot it has.
+TEST_F(Weapons, ABulletHitsTheNearerOfTwoOverlaps) {
+    for (bool near_first : {true, false}) {
+        game_things_init();
+        THING *a = zombie_at(near_first ? 106.0f : 115.0f, 100.0f);
+        THING *b = zombie_at(near_first ? 115.0f : 106.0f, 100.0f);
+        THING *nearer = near_first ? a : b;
+        THING *bullet = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+        weapon_rebuild_buckets();
+        do_bullet_check(bullet);
+        EXPECT_EQ(bullet->hitcheck.hit_count, 2) << near_first;
+        EXPECT_EQ(bullet->hitcheck.closest_id, nearer->id) << near_first;
+    }
+}
+
 TEST_F(Weapons, BulletPassesHumansAndHitsTheZombieBehind) {
     THING *shooter = human_with(GUN, 40.0f, 100.0f);
     THING *man = thing_new(THING_HUMAN);
@@ -834,6 +847,19 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         EXPECT_EQ(gun_item->hitpoints, 1);
         EXPECT_EQ(gun_item->shudder, 0);
     }
+    // A plain item is blasted as well.
+    game_things_init();
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {100.0f, 100.0f, 0.0f};
+    crate->rad.x = 8.0f;
+    crate->hitpoints = 5;
+    THING *blast = bullet_at(100.0f, 100.0f);
+    blast->hitcheck.blast = 1;
+    blast->hitcheck.rad = 50.0f;
+    blast->hitcheck.power = 1.0f;
+    weapon_rebuild_buckets();
+    do_bullet_check(blast);
+    EXPECT_EQ(blast->hitcheck.hit_count, 1);
     error_init_log();
     EXPECT_EQ(blast_handle_overlap(nullptr, things + 1), 0);
     EXPECT_EQ(error_context_at(0)->code, 2989);

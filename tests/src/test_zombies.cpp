@@ -20,6 +20,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
 #include "screen_kit.h"
+#include "world_kit.h"
 #include "src/character.h"
 #include "src/game.h"
 #include "src/game_fx.h"
@@ -62,16 +63,10 @@ protected:
         game.mission = GAME_MISSION{};
         game.mission.zombie_alertscale = 1;
         zombie_set_activity_time(300);
-        zombies_reset();
         session.zombie_min_heads = session.zombie_min_bodies = 0;
         session.zombie_max_heads = session.zombie_max_bodies = 9;
         session.grapple_strength = 1;
-        for (int id = 2; id >= 1; --id) {
-            map_select(id);
-            ASSERT_EQ(map_init(40, 30), 1);
-            map_set_tile_base(nullptr, 16, 16);
-            map_clear_to(TILE_FLOOR);
-        }
+        for (int id = 2; id >= 1; --id) ASSERT_TRUE(kit::floor_map(id, 40, 30));
         game.map_count = 3;
         game.curmapview = 1;  // effects show on map 1
         mrand_seed = 12345;
@@ -92,6 +87,16 @@ protected:
         z->shudder = 0;
         z->fade = 0;
         return z;
+    }
+    // A lunging zombie at (100, 100) and its human at (108, 100), put back
+    // each tick so that only the lunge's own counters move on.
+    static void hold_in_place(THING *z, THING *h) {
+        z->stun = 0;
+        z->shudder = 0;
+        z->pause = 0;
+        z->pos = {100, 100, 0};
+        z->vel = {0, 0, 0};
+        h->pos = {108, 100, 0};
     }
     static THING *human(float x, float y, int charid, int health) {
         THING *h = thing_new(THING_HUMAN);
@@ -279,12 +284,7 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     z->thingseed = 1;  // off the scan ticks
     int held = 0, bites_at = -1;
     for (int tick = 0; tick < 62; ++tick) {
-        z->stun = 0;
-        z->shudder = 0;
-        z->pause = 0;
-        z->pos = {100, 100, 0};
-        z->vel = {0, 0, 0};
-        h->pos = {108, 100, 0};
+        hold_in_place(z, h);
         int before = chara_get(5)->health;
         ++game_ticks;
         zombie_update(z);
@@ -299,6 +299,32 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     EXPECT_GE(held, 59);
     EXPECT_EQ(h->anim.extra, 2);  // marked grabbed
     EXPECT_EQ(chara_get(5)->health, 2);
+}
+
+// A grab pulls a target lighter than 10 toward the zombie; a heavier one is not moved.
+TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
+    MapSelection on(1);
+    struct Row { float mass; bool pulled; };
+    for (const Row &r : {Row{9, true}, Row{10, false}}) {
+        game_things_init();
+        THING *h = human(108, 100, 5, 3);
+        h->mass = r.mass;
+        THING *z = zombie(100, 100, 2);
+        z->targetid = h->id;
+        z->anim.weapon_counter = 31;
+        z->thingseed = 1;  // off the scan ticks
+        bool held = false, pulled = false;
+        for (int tick = 0; tick < 10; ++tick) {
+            hold_in_place(z, h);
+            h->vel = {1, 0, 0};
+            ++game_ticks;
+            zombie_update(z);
+            held = held || z->anim.extra == 1;
+            pulled = pulled || h->vel.x != 1.0f;
+        }
+        EXPECT_TRUE(held) << r.mass;
+        EXPECT_EQ(pulled, r.pulled) << r.mass;
+    }
 }
 
 class ZombieDoor : public Zombies {
@@ -341,6 +367,15 @@ TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
     EXPECT_EQ(mapgen_room(1)->alert_flag, 1);
 }
 
+TEST_F(ZombieDoor, AZombieAtRestNeverBangsAndAnyOtherDoes) {
+    z->zomb.state = 0;
+    EXPECT_EQ(bang(), 2000);
+    EXPECT_EQ(door->hits, 0);
+    z->zomb.state = 1;
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(door->hits, 3);
+}
+
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
     door->tile_cyoa = 7;
     bang();
@@ -374,6 +409,74 @@ TEST_F(Zombies, BelowState2NoLungeAtAHuman) {
     zombie_ai_item_bump(w, item);
     EXPECT_EQ(w->anim.weapon_counter, 0);
     EXPECT_EQ(w->ai.counter, 0);
+}
+
+// A lunge needs the human within 32 px, in sight and not past dying.
+TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
+    struct Row { float human_x; bool wall; int health; bool lunges; };
+    const Row rows[] = {
+        {118, false, 3, true}, {118, true, 3, false},  // tile 6 (x 96..111) between them
+        {122, false, 3, true}, {123, false, 3, false},  // from x 90: 32 px, then 33
+        {118, false, -44, true}, {118, false, -45, false},
+    };
+    MapSelection on(1);
+    for (const Row &r : rows) {
+        game_things_init();
+        map_set_tile(6, 6, r.wall ? TILE_BLOCK : TILE_FLOOR);
+        THING *h = human(r.human_x, 100, 5, r.health);
+        THING *z = zombie(90, 100, 2);
+        zombie_try_attack(z, h->id, 0);
+        EXPECT_EQ(z->anim.weapon_counter, r.lunges ? 60 : 0) << r.human_x << " " << r.wall << " " << r.health;
+        EXPECT_EQ(z->targetid, r.lunges ? h->id : 0) << r.human_x << " " << r.wall << " " << r.health;
+    }
+}
+
+// A zombie with no target is drawn to a door it scans while the room behind
+// has space; one already at a door leaves it once the room is over its maximum.
+TEST_F(Zombies, DoorsDrawZombiesOnlyIntoRoomsWithSpace) {
+    const int max = zombie_max_for_room(2);  // 40 by 30 tiles: 303
+    ASSERT_EQ(max, 303);
+    struct Row { int count; bool at_door, targeted; };
+    const Row rows[] = {{max - 1, false, true}, {max, false, false}, {max, true, true}, {max + 1, true, false}};
+    MapSelection on(1);
+    // Doors into room 2 under every point the scan may pick, but the zombie's own tile.
+    for (int ty = 2; ty <= 10; ++ty)
+        for (int tx = 3; tx <= 11; ++tx) {
+            TILE *d = map_set_tile(tx, ty, tx == 6 && ty == 6 ? TILE_FLOOR : TILE_LINK_DOOR);
+            d->roomid = 2;
+            d->destx = 3;
+            d->desty = 4;
+        }
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.count << " " << r.at_door);
+        game_things_init();
+        mapgen_room(2)->thing_count = r.count;
+        THING *z = zombie(100, 100, 1);
+        z->move_dir = {1, 0};
+        z->thingseed = 0;
+        z->ai.persist = 10000;
+        if (r.at_door) z->targetpos = {136, 88};  // the door at (8, 5)
+        for (int i = 1; i <= 20; ++i) {
+            game_ticks = 16 * i;  // a door scan and a room check each time
+            z->stun = 0;
+            zombie_ai(z);
+            if (!r.at_door && (z->targetpos.x != 0 || z->targetpos.y != 0)) break;
+        }
+        const bool targeted = z->targetpos.x != 0 || z->targetpos.y != 0;
+        EXPECT_EQ(targeted, r.targeted);
+        if (targeted) EXPECT_TRUE(mapgen_pos_is_door(z->targetpos.x, z->targetpos.y));
+        if (targeted && !r.at_door) EXPECT_EQ(z->zomb.state, 2);  // a door wakes it
+    }
+}
+
+// No blood drops from a zombie inside something; searching is not being inside.
+TEST_F(Zombies, BloodDropsOnlyFromAZombieInTheOpen) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    z->inside_id = 5;
+    EXPECT_EQ(game_blood_drop(z, 1), particle_dummy());
+    z->inside_id = THING_SEARCH;
+    EXPECT_NE(game_blood_drop(z, 1), particle_dummy());
 }
 
 TEST_F(Zombies, ATargetThroughADoorSendsItToTheDoor) {

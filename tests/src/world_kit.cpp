@@ -192,6 +192,14 @@ void reset_world(int w, int h) {
     map_init(w, h);
 }
 
+bool floor_map(int id, int w, int h) {
+    map_select(id);
+    if (map_init(w, h) != 1) return false;
+    map_set_tile_base(nullptr, 16, 16);
+    map_clear_to(TILE_FLOOR);
+    return true;
+}
+
 namespace {
 struct ResetBeforeEachTest : testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo &) override { reset_modules(); }

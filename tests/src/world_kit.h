@@ -20,5 +20,7 @@ bool boot_scripts();
 void end_mission_world();
 // A world with a map: the game record, things, particles, tiles and map 0 of w by h.
 void reset_world(int w, int h);
+// Map id selected and made w by h tiles of floor, 16 pixels each; false when it could not be made.
+bool floor_map(int id, int w, int h);
 
 }  // namespace kit

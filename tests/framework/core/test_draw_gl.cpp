@@ -103,6 +103,19 @@ TEST_F(Drawing, SpritesNormalAndAdditiveUprightAfterTheFlip) {
 // A page is sent only down to its last written row: a sprite whose bottom
 // half is the page's own magenta, and pixels written straight into the page
 // below everything packed, still draw as they are.
+// Texture coordinates are in page pixels: each axis is scaled by its own side.
+TEST_F(Drawing, TheTextureMatrixScalesEachAxisByItsOwnSide) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 32), nullptr);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);
+    draw_reset_last_texture_bind();
+    draw_bind_texture(page);
+    GLfloat m[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, m);
+    EXPECT_FLOAT_EQ(m[0], 1.0f / 64);
+    EXPECT_FLOAT_EQ(m[5], 1.0f / 32);
+}
+
 TEST_F(Drawing, UploadSendsEveryWrittenRow) {
     ATLAS *page = atlas_get(0);
     ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
