@@ -4,10 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/file.h"
+#include "src/error_state.h"
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/locationdef.h"
@@ -26,6 +31,8 @@
 #include "console_capture.h"
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -107,6 +114,53 @@ TEST_F(Mapgen, PlainBoxHasFloorInsideItsWalls) {
     roomdef_plot_box(1, 1, nullptr);  // at least 4 x 5
     EXPECT_EQ(map_tiles_w(), 4);
     EXPECT_EQ(map_tiles_h(), 5);
+    roomdef_plot_box(600, 5, nullptr);  // at most what a map side holds
+    EXPECT_EQ(map_tiles_w(), MAP_SIDE_MAX);
+    EXPECT_EQ(map_tiles_h(), 5);
+    roomdef_empty_room(3, MAP_SIDE_MAX + 1);
+    EXPECT_EQ(map_tiles_w(), 3);
+    EXPECT_EQ(map_tiles_h(), MAP_SIDE_MAX);
+}
+
+// A link keeps the far door's cell in 8 bits a side: no door goes where its
+// link could not name it, and a door there is left unlinked, said once.
+TEST_F(Mapgen, DoorsStayWhereALinkCanNameThem) {
+    const int w = 300;
+    const std::string wall(w, '2'), top(w, '3'), floor = "2" + std::string(w - 2, '1') + "2";
+    const std::string grid = wall + top + floor + floor + wall + top;
+    mapgen_region_gen(40, 23);
+    struct Row { int x; bool placed; } rows[] = {{254, true}, {255, true}, {256, false}, {290, false}};
+    for (const Row &r : rows) {
+        const int id = mapgen_add_empty_room(w, 6);
+        ASSERT_GT(id, 0);
+        MapSelection sel(id);
+        roomdef_plot_from_grid(grid.c_str(), w, 6, nullptr);
+        VEC2 pos{};
+        const TILE *d = mapgen_place_room_door_link(id, EDGE_TOP, (r.x + 0.5f) / w, &pos);
+        EXPECT_EQ(d != nullptr, r.placed) << r.x;
+        // A walk along the edge from past the limit finds a place within it.
+        d = scan_and_place_room_door_link(id, EDGE_TOP, &pos, 290.5f / w);
+        ASSERT_NE(d, nullptr) << r.x;
+        EXPECT_LE(pos.x, 255.0f) << r.x;
+    }
+    // A door a script put past tile 255 stays unlinked; the log says so once.
+    const fs::path log = file_save_path(error_log_name());
+    std::error_code ec;
+    fs::remove(log, ec);
+    map_select(game.map_count - 1);
+    for (const int x : {256, 280}) {
+        TILE *t = mapgen_set_tile(x, 1, TILE_LINK_DOOR);
+        ASSERT_NE(t, nullptr);
+        const int maps = game.map_count;
+        EXPECT_EQ(mapgen_complete_door_link(t, x, 1), 0) << x;
+        EXPECT_FALSE(mapgen_door_is_linked(t)) << x;
+        EXPECT_EQ(game.map_count, maps) << x;  // no room made for it
+    }
+    std::ifstream in(log, std::ios::binary);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("Door at tile 256,1 not linked: a door link holds tiles 0 to 255.\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("280"), std::string::npos) << said;
 }
 
 TEST_F(Mapgen, RegionSizes) {
@@ -318,7 +372,7 @@ TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {
     EXPECT_EQ(a->desty, map_tiles_h() - 1);
     EXPECT_EQ(b->desty, map_tiles_h() - 1);
     EXPECT_NE(a->destx, b->destx);
-    EXPECT_EQ(mapgen_location(loc)->rooms_created, 2);
+    EXPECT_EQ(mapgen_location(loc)->rooms_created, 1);  // one room made
 }
 
 TEST_F(Mapgen, RoomsBehindRoomDoors) {
@@ -416,8 +470,17 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
         location_config_entry_link(doors[i], i, -1, 4, loc);
     }
     ASSERT_EQ(mapgen_complete_door_link(doors[0], 10, 10), 1);
-    ASSERT_EQ(mapgen_complete_door_link(doors[1], 12, 10), 1);
     const int entry = doors[0]->roomid;
+    // Budget left on the other edges: a later entrance must still add no door there.
+    for (int e : {EDGE_TOP, EDGE_LEFT, EDGE_RIGHT}) mapgen_room(entry)->edge_budget[e] = 1;
+    mapgen_location(loc)->rooms_max = 40;
+    const LOCATION made = *mapgen_location(loc);
+    int doors_made;
+    {
+        MapSelection sel(entry);
+        doors_made = count_kind(TILE_LINK_DOOR);
+    }
+    ASSERT_EQ(mapgen_complete_door_link(doors[1], 12, 10), 1);
     game_things_init();
     THING *inside = thing_new(THING_ITEM);
     ASSERT_NE(inside, nullptr);
@@ -430,6 +493,11 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
     EXPECT_NE(inside->id, 0);  // still in use
     EXPECT_EQ(mapgen_room(entry)->template_id, 1);
     map_select(entry);
+    EXPECT_LE(count_kind(TILE_LINK_DOOR), doors_made + 3);  // at most a back door each
+    for (int e : {EDGE_TOP, EDGE_LEFT, EDGE_RIGHT}) EXPECT_EQ(mapgen_room(entry)->edge_budget[e], 1) << e;
+    EXPECT_EQ(mapgen_location(loc)->rooms_created, made.rooms_created);
+    EXPECT_EQ(mapgen_location(loc)->doors_created, made.doors_created);
+    EXPECT_EQ(std::memcmp(mapgen_location(loc)->choices, made.choices, sizeof made.choices), 0);  // no pick drawn
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(doors[i]->roomid, entry) << i;
         const TILE *back = map_tile(doors[i]->destx, doors[i]->desty);
