@@ -456,6 +456,11 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     d->destx = 3;
     EXPECT_EQ(drawn(d, 2, &answer), (std::vector<int>{30, 31, 1114}));
     EXPECT_EQ(answer, 1);
+    // An edge byte of 0 shows no exit arrow.
+    d->edge = 0;
+    EXPECT_EQ(drawn(d, 2).size(), 3u);
+    EXPECT_NE(drawn(d, 2).back(), 1114);
+    d->edge = EDGE_RIGHT;
     // Open, into a room the leader has entered: no marker.
     d->state = 0;
     d->roomid = 5;
