@@ -70,6 +70,19 @@ protected:
         locationdef_set_roomdef_weight(1);
         return def;
     }
+    // A 10 x 8 closet on a map of its own, in a location of its own, selected.
+    static int closet_map(int rooms_max) {
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_empty();
+        mapgen_location(loc)->rooms_max = static_cast<uint8_t>(rooms_max);
+        const int id = mapgen_add_empty_room(10, 8);
+        map_select(id);
+        const std::string wall(10, '2'), top(10, '3'), floor = "2" + std::string(8, '1') + "2";
+        const std::string grid = wall + top + floor + floor + floor + floor + wall + top;
+        roomdef_plot_from_grid(grid.c_str(), 10, 8, nullptr);
+        mapgen_room(id)->locationid = static_cast<uint8_t>(loc);
+        return id;
+    }
     static int count_kind(int kind) {
         int n = 0;
         for (int y = 0; y < map_tiles_h(); ++y)
@@ -540,6 +553,23 @@ TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
         map_select(d->roomid);
         EXPECT_EQ(map_tile(d->destx, d->desty)->roomid, entry) << lagging;
     }
+    // A room built already, not the one the door is on, is passed over too.
+    {
+        const int entry = 1, built = game.map_count - 1;
+        map_select(entry);
+        mapgen_room(entry)->edge_budget[EDGE_LEFT] = 1;
+        VEC2 pos{};
+        TILE *d = scan_and_place_room_door_link(entry, EDGE_LEFT, &pos, 0.5f);
+        ASSERT_NE(d, nullptr);
+        map_select(built);
+        map_tile(0, 0)->spare0 = 77;  // a mark a new plot would not keep
+        map_select(entry);
+        game.map_count = entry;
+        ASSERT_EQ(mapgen_complete_door_link(d, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+        EXPECT_GT(d->roomid, built);
+        map_select(built);
+        EXPECT_EQ(map_tile(0, 0)->spare0, 77);  // not plotted again
+    }
     // A door whose link names its own map is refused, not built over.
     map_select(1);
     TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
@@ -549,14 +579,107 @@ TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
     EXPECT_EQ(map_tile(3, 3), t);
 }
 
+// Random doors: as many as asked, no more than the rooms left and the edge
+// budgets allow, each counted once; an unopened door may hold them back.
+TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
+    struct Row {
+        const char *name;
+        int rooms_max, doors_created, rooms_created;
+        int8_t budget[4];
+        int count, honour_escape, edge;
+        float escape;
+        int doors;
+    } rows[] = {
+        {"one asked, one placed", 10, 0, 1, {1, 1, 1, 1}, 1, 0, -1, 0, 1},
+        {"three asked, two rooms left", 3, 0, 1, {1, 1, 1, 1}, 3, 0, -1, 0, 2},
+        {"a door made already leaves one", 3, 1, 1, {1, 1, 1, 1}, 3, 0, -1, 0, 1},
+        {"none asked", 10, 0, 1, {1, 1, 1, 1}, 0, 0, -1, 0, 0},
+        {"the edge asked has no budget", 10, 0, 1, {1, 0, 1, 1}, 2, 0, EDGE_RIGHT, 0, 0},
+        {"the edge asked until its budget is spent", 10, 0, 1, {0, 1, 0, 0}, 3, 0, EDGE_RIGHT, 0, 1},
+        {"no budget anywhere", 10, 0, 1, {0, 0, 0, 0}, 2, 0, -1, 0, 0},
+        {"an unopened door holds them back", 10, 0, 0, {1, 1, 1, 1}, 2, 1, -1, 100, 0},
+        {"unless the escape is not honoured", 10, 0, 0, {1, 1, 1, 1}, 2, 0, -1, 100, 2},
+        {"no unopened door: no escape", 10, 0, 1, {1, 1, 1, 1}, 2, 1, -1, 100, 2},
+    };
+    for (const Row &r : rows) {
+        clear();
+        const int id = closet_map(r.rooms_max);
+        LOCATION *l = mapgen_location_here();
+        ASSERT_NE(l, nullptr);
+        l->doors_created = static_cast<uint8_t>(r.doors_created);
+        l->rooms_created = static_cast<uint8_t>(r.rooms_created);
+        l->auto_door_escape = r.escape;
+        ROOM *room = mapgen_room(id);
+        std::memcpy(room->edge_budget, r.budget, sizeof r.budget);
+        mapgen_add_random_doors_here_ex(r.count, r.honour_escape, r.edge);
+        EXPECT_EQ(count_kind(TILE_LINK_DOOR), r.doors) << r.name;
+        EXPECT_EQ(room->door_count, r.doors) << r.name;
+        EXPECT_EQ(l->doors_created, r.doors_created + r.doors) << r.name;
+        int spent = 0;
+        for (int e = 0; e < 4; ++e) spent += r.budget[e] - room->edge_budget[e];
+        EXPECT_EQ(spent, r.doors) << r.name;
+    }
+    // What is left: rooms past the doors made, and doors no room was made for yet.
+    struct Left { int rooms_max, doors_created, rooms_created, available, unopened; } left[] = {
+        {0, 0, 0, 0, 1}, {1, 0, 0, 0, 1}, {2, 0, 0, 1, 1}, {5, 2, 1, 2, 2}, {5, 4, 5, 0, 0}, {5, 6, 2, 0, 5},
+    };
+    for (const Left &r : left) {
+        LOCATION *l = mapgen_location_here();
+        l->rooms_max = static_cast<uint8_t>(r.rooms_max);
+        l->doors_created = static_cast<uint8_t>(r.doors_created);
+        l->rooms_created = static_cast<uint8_t>(r.rooms_created);
+        EXPECT_EQ(mapgen_rooms_available_here(), r.available) << r.rooms_max << " " << r.doors_created;
+        EXPECT_EQ(mapgen_location_unopened_doors(), r.unopened) << r.doors_created << " " << r.rooms_created;
+    }
+}
+
+// Door places: a wall with floor behind it, never beside another door or a
+// link unless the location allows double doors; the finders' ties.
+TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
+    closet_map(10);
+    const int id = map_selected();
+    auto at = [](int x) { return (x + 0.5f) / 10.0f; };
+    ASSERT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(4), nullptr), nullptr);
+    EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);  // beside a door
+    mapgen_set_tile(7, 1, TILE_LINK);
+    EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);  // beside a link
+    mapgen_location_here()->allow_double_doors = 1;
+    EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);
+    EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);
+    // The nearest door of the eight around a point: the first direction wins a tie.
+    mapgen_set_tile(2, 3, TILE_LINK_DOOR);
+    mapgen_set_tile(2, 5, TILE_LINK_DOOR);
+    VEC2 v = scan_for_nearby_door(2 * 16.0f + 8.0f, 4 * 16.0f + 8.0f);
+    EXPECT_EQ(v.y, 3 * 16.0f + 8.0f);
+    // A linked door under the point is found open (state 0), closed only when asked.
+    TILE *d = map_tile(2, 3);
+    d->destx = 1;
+    for (int state : {0, 1, -1}) {
+        d->state = static_cast<int8_t>(state);
+        v = random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0);
+        EXPECT_EQ(v.x != 0.0f, state <= 0) << state;
+        EXPECT_NE(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 1).x, 0.0f) << state;
+    }
+    // A hollow box has all four sides.
+    mapgen_put_box_ex(1, 2, 4, 5, 1, TILE_BLOCK, 0);
+    for (int y = 2; y <= 5; ++y)
+        for (int x = 1; x <= 4; ++x)
+            EXPECT_EQ(map_tile(x, y)->id == TILE_BLOCK, x == 1 || x == 4 || y == 2 || y == 5) << x << "," << y;
+}
+
 TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     mapgen_region_gen(40, 23);
     TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
     t->roomid = 9;  // no such map
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_FALSE(mapgen_door_is_linked(t));
+    t->roomid = static_cast<uint8_t>(game.map_count);  // the first map past those in use
+    EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
+    EXPECT_EQ(mapgen_room(game.map_count), nullptr);
     t->roomid = 0;
     t->locationid = 30;  // no such location
+    EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
+    t->locationid = static_cast<uint8_t>(game.mission.location_count);  // the first past those in use
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_EQ(game.map_count, 1);
 
