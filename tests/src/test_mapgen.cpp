@@ -262,6 +262,12 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     mapgen_plot_building(&plan, 0, 5, 0, 1);
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
     EXPECT_EQ(game.pending_door_links, 0);
+    // A plan shorter than one row plots nothing.
+    plan.plan = "abc";
+    const VEC2 size_before = mapgen_last_build_size();
+    mapgen_plot_building(&plan, 0, 7, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
     // With the default plan the door is linked to the location.
     plan.plan = nullptr;
     mapgen_building_start(&plan);
@@ -269,6 +275,14 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 6);
     EXPECT_EQ(mapgen_last_build_size().y, 9.0f);
     EXPECT_EQ(game.pending_door_links, 1);
+    // The door is two cells tall: the one above it is its top half, a block with the leaf's top.
+    const int dx = static_cast<int>(mapgen_last_build_door_xy().x), dy = static_cast<int>(mapgen_last_build_door_xy().y);
+    const TILE *top = map_tile(dx, dy - 1);
+    EXPECT_EQ(top->id, TILE_BLOCK);
+    EXPECT_EQ(top->layers[LAYER_WALLTOP].spriteid, 0);
+    EXPECT_NE(top->layers[LAYER_WALLSIDE].spriteid, 0);
+    EXPECT_EQ(map_tile(dx, dy)->layers[LAYER_WALLTOP].spriteid, 0);
+    EXPECT_EQ(count_kind(TILE_SHOP_SIGN), 0);  // a location without sign text has no sign
 }
 
 TEST_F(Mapgen, HousePrefabs) {
