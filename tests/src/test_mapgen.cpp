@@ -194,6 +194,39 @@ TEST_F(Mapgen, RegionSizes) {
     EXPECT_EQ(map_tile(39, 22)->layers[0].quadlight, 15 & ~12 & ~10);
     EXPECT_EQ(map_tile(0, 22)->layers[0].flipx, 1);
     EXPECT_EQ(map_tile(5, 5)->layers[0].quadlight, 15);
+    // A definition with one side only keeps the asked size.
+    clear();
+    regiondef_here()->w = 30;
+    regiondef_here()->h = 0;
+    mapgen_region_gen(40, 23);
+    EXPECT_EQ(map_tiles_w(), 40);
+    EXPECT_EQ(map_tiles_h(), 23);
+    map_select(7);  // a map with no tiles has no edges to darken
+    mapgen_darken_edges();
+    map_select(0);
+}
+
+int box_cells = 0, box_last_x = -1, box_last_y = -1;
+int count_box_cell(MAPGEN_BOX *b) {
+    ++box_cells;
+    box_last_x = b->x, box_last_y = b->y;
+    return 0;
+}
+
+TEST_F(Mapgen, BoxWalksVisitEveryCellOnTheMap) {
+    regiondef_here()->w = regiondef_here()->h = 0;
+    mapgen_region_gen(10, 10);
+    ASSERT_EQ(map_tiles_w(), 10);
+    struct Row { int x0, y0, x1, y1, cells, last_x, last_y; } rows[] = {
+        {2, 2, 5, 4, 12, 5, 4}, {7, 7, 12, 12, 9, 9, 9}, {-3, 0, 0, 0, 1, 0, 0}, {4, 4, 4, 4, 1, 4, 4}, {5, 5, 4, 4, 0, -1, -1},
+    };
+    for (const Row &r : rows) {
+        box_cells = 0, box_last_x = box_last_y = -1;
+        mapgen_do_box_ex(r.x0, r.y0, r.x1, r.y1, TILE_LOT, 0, 0, 0, count_box_cell);
+        EXPECT_EQ(box_cells, r.cells) << r.x0 << "," << r.y0;
+        EXPECT_EQ(box_last_x, r.last_x) << r.x0 << "," << r.y0;
+        EXPECT_EQ(box_last_y, r.last_y) << r.x0 << "," << r.y0;
+    }
 }
 
 TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
@@ -701,6 +734,9 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
     EXPECT_EQ(location_configure_for_locdef_id(1, 256), 0);
+    const int locations = game.mission.location_count;
+    EXPECT_EQ(location_add_for_locdef_id(LOCATIONDEF_MAX), 0);  // the first definition past the table
+    EXPECT_EQ(game.mission.location_count, locations);
     EXPECT_EQ(location_configure_for_locdef_id(1, -1), 0);
 
     while (game.mission.location_count < LOCATION_MAX) location_add_empty();
