@@ -166,6 +166,8 @@ TEST(RoomdefParse, Rows) {
         {"a short grid is padded with '0'", ":map 1 :size 3 2 :tiles 11", 1, "", 3, 2, "110000", "", 3, ""},
         {"a long tag is cut to 40", ":map 1 :tags " + tags45 + " y", 1, std::string(40, 'x') + " ", 0, 0,
          "(none)", "", 2, "UNUSED DATA (len 1): 'y'\n"},
+        {"tags filling the field exactly", ":map 1 :tags a b c d e f g h i j k l m n o p q r s t uv w", 1,
+         "a b c d e f g h i j k l m n o p q r s t uv ", 0, 0, "(none)", "", 2, "UNUSED DATA (len 1): 'w'\n"},
         {"many short tags keep whole tokens", ":map 1 :tags " + many_short, 1,
          "a b c d e f g h i j k l m n o p q r s t u ", 0, 0, "(none)", "", 2,
          "UNUSED DATA (len 1): 'v'\nUNUSED DATA (len 1): 'w'\n"},
@@ -183,6 +185,7 @@ TEST(RoomdefParse, Rows) {
          std::string(1536, '1'), "", 3, ""},
         {"a side past what a map holds", ":map 1 :size 600 5 :tiles 1", 1, "", 0, 0, "(none)", "", 3,
          "ROOM SIZE REFUSED: 600 5 (each side 1 to 512 tiles, at most 65536 tiles in all)\nUNUSED DATA (len 1): '1'\n"},
+        {"a height of 512", ":map 1 :size 3 512", 1, "", 3, 512, "(none)", "", 2, ""},
         {"the other side past it", ":map 1 :size 2 513", 1, "", 0, 0, "(none)", "", 2,
          "ROOM SIZE REFUSED: 2 513 (each side 1 to 512 tiles, at most 65536 tiles in all)\n"},
         {"more tiles than a room map holds", ":map 1 :size 300 300", 1, "", 0, 0, "(none)", "", 2,
@@ -488,6 +491,9 @@ TEST(RoomdefEdges, Rows) {
         {"shelves inside are no floor", {"2222", "3333", "2552", "2222", "3333"}, 15},
         {"a letter inside is floor", {"222", "333", "2C2", "222", "333"}, 0},
         {"one row", {"232"}, 15},
+        {"a one-column room's side walls have no inside", {"2", "2", "1"}, 14},
+        {"the last character, 127, inside is floor", {"222", "333", "2\x7f" "2", "222", "333"}, 0},
+        {"past 127 inside is no floor", {"222", "333", "2\x80" "2", "222", "333"}, 15},
     };
     for (const EdgeRow &r : rows) {
         ROOMDEF d{};
