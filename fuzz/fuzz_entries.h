@@ -37,4 +37,4 @@ void fuzz_clear_scratch();                                              // remov
 // append to a log in a per-user folder of its own.
 void fuzz_boot_game();
 void fuzz_clear_save_folder();  // every file of that per-user folder
-void fuzz_limit_file_size();    // no file the process writes grows past 1 MiB
+void fuzz_limit_file_size();    // no file the process writes grows past 1 MiB (its log is a pipe)

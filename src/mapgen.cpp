@@ -9,6 +9,7 @@
 #include "src/game.h"
 #include "src/locationdef.h"
 #include "src/console.h"
+#include "src/error_state.h"
 #include "src/tiledef.h"
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
@@ -32,6 +33,21 @@ namespace {
 LOCATION (&locations)[LOCATION_MAX] = game.mission.locations;
 ROOM (&rooms)[ROOM_MAX] = game.mission.rooms;
 int current_location = 0;  // the location the location words and room building act on
+bool said_unlinkable = false;  // the log has told this mission that a door could not be linked
+
+// A link keeps the far door's cell in .destx/.desty, 8 bits each.
+constexpr int LINK_TILE_MAX = 255;
+
+bool fits_link(int x, int y) { return x >= 0 && y >= 0 && x <= LINK_TILE_MAX && y <= LINK_TILE_MAX; }
+
+void say_unlinkable(int x, int y) {
+    if (said_unlinkable) return;
+    said_unlinkable = true;
+    char text[160];
+    std::snprintf(text, sizeof text, "Door at tile %d,%d not linked: a door link holds tiles 0 to %d.\n", x, y,
+                  LINK_TILE_MAX);
+    error_append_logfile(text);
+}
 
 constexpr int dx4[4] = {0, 1, 0, -1};  // by EDGE_: up, right, down, left
 constexpr int dy4[4] = {-1, 0, 1, 0};
@@ -173,6 +189,7 @@ void mapgen_set_current_location(int id) { current_location = id >= 0 && id < LO
 void mapgen_rooms_clear() {
     std::memset(rooms, 0, sizeof rooms);
     current_location = 0;
+    said_unlinkable = false;
 }
 
 ROOM *mapgen_room(int mapid) {
@@ -317,6 +334,7 @@ void get_edge_shift_tile_pos(int edge, float fraction, int *x, int *y) {
 
 static int is_valid_door_location(const TILE *t, int edge, int x, int y) {
     if (!kind_is(t, TILE_WALLTOP) && !kind_is(t, TILE_BLOCK)) return 0;
+    if (!fits_link(x, y)) return 0;  // its link could not name it
     int ix = x, iy = y;
     switch (edge & 3) {
     case EDGE_TOP: iy = y + 1; break;
@@ -472,6 +490,10 @@ int mapgen_complete_door_link(TILE *tile, int x, int y) {
         ERR_LOG(ERR_CODE_SURVIVED, "door map in use");
         return 0;
     }
+    if (!fits_link(x, y)) {  // the far door could not lead back here
+        say_unlinkable(x, y);
+        return 0;
+    }
     int target = -1;
     if (map_selected() != 0) {
         target = tile->roomid ? tile->roomid : allocate_map();
@@ -505,20 +527,20 @@ static int build_room_and_link_door(TILE *door, int target, int x, int y) {
     LOCATION *l = mapgen_location(lid);
     if (!l) return 0;
     const bool on_region = here == 0;
-    if (target != 0) {
-        --troom->edge_budget[back];
-        ++l->rooms_created;
-    }
-    int template_id;
-    if (door->chosen_template) {
-        template_id = door->chosen_template;
-        l->last_pool = door->chosen_pool;
-    } else {
-        template_id = location_pick_room_here(nullptr, back);
-    }
-    // A second entrance into a built entry room must not plot it again: the room is in use.
+    // A second entrance into a built entry room changes it by its one back door: the room is in use.
     const bool in_use = on_region && troom->built;
-    if (!in_use) {
+    if (!in_use) {  // the budgets and the pools count only rooms made here
+        if (target != 0) {
+            --troom->edge_budget[back];
+            ++l->rooms_created;
+        }
+        int template_id;
+        if (door->chosen_template) {
+            template_id = door->chosen_template;
+            l->last_pool = door->chosen_pool;
+        } else {
+            template_id = location_pick_room_here(nullptr, back);
+        }
         current_location = lid;
         build_room_body(target, template_id, lid);
         if (on_region) l->entry_roomdef = template_id;
@@ -588,7 +610,7 @@ static int build_room_and_link_door(TILE *door, int target, int x, int y) {
         if (side_location != 0)
             roomdef_set_door(target, std::max(0, (door_sprite(door) - inside_tiles_doors_id) / 8), bx, by);
         tile_action_ex(back_door, TILE_ACTION_DOOR_STATE, static_cast<float>(bx), static_cast<float>(by), door->state);
-        if (!l->auto_doors_off)
+        if (!in_use && !l->auto_doors_off)
             mapgen_add_random_doors_here_ex(l->max_auto_doors ? l->max_auto_doors : game_rnd(2, 3), 1, -1);
     }
     door->locationid = static_cast<uint8_t>(lid);

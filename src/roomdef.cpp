@@ -90,6 +90,7 @@ int first_free_slot() {
 }
 
 // A size number from the file: 1..ROOMDEF_CELLS_MAX, anything else (huge numbers too) 0.
+// size_fits then holds each side to what a map can hold.
 int read_size(const char **cursor, std::string *seen) {
     const char *t = read_data(cursor);
     if (!t) {
@@ -104,14 +105,16 @@ int read_size(const char **cursor, std::string *seen) {
     return v >= 1 && v <= ROOMDEF_CELLS_MAX ? v : 0;
 }
 
+// A template the map can hold: a larger side would load and never be plotted.
 bool size_fits(int w, int h) {
-    return w >= 1 && h >= 1 && static_cast<int64_t>(w) * h <= ROOMDEF_CELLS_MAX;
+    return w >= 1 && h >= 1 && w <= MAP_SIDE_MAX && h <= MAP_SIDE_MAX &&
+           static_cast<int64_t>(w) * h <= ROOMDEF_CELLS_MAX;
 }
 
 // Both sides at least their minimum and the cells within the cap: a box or an empty room of any asked size.
 void fit_cells(int *w, int *h, int min_w, int min_h) {
-    *w = std::clamp(*w, min_w, ROOMDEF_CELLS_MAX / min_h);
-    *h = std::clamp(*h, min_h, ROOMDEF_CELLS_MAX / *w);
+    *w = std::clamp(*w, min_w, std::min(MAP_SIDE_MAX, ROOMDEF_CELLS_MAX / min_h));
+    *h = std::clamp(*h, min_h, std::min(MAP_SIDE_MAX, ROOMDEF_CELLS_MAX / *w));
 }
 
 void cmd_tags(ROOMDEF *r, const char **cursor) {
@@ -141,8 +144,8 @@ void cmd_size(ROOMDEF *r, const char **cursor) {
     int h = read_size(cursor, &seen);
     if (!size_fits(w, h)) {
         // Refused whole: the slot keeps its size and its grid.
-        std::printf("ROOM SIZE REFUSED:%s (each side at least 1, at most %d tiles in all)\n", seen.c_str(),
-                    ROOMDEF_CELLS_MAX);
+        std::printf("ROOM SIZE REFUSED:%s (each side 1 to %d tiles, at most %d tiles in all)\n", seen.c_str(),
+                    MAP_SIDE_MAX, ROOMDEF_CELLS_MAX);
         return;
     }
     if (r->layout && (w != r->w || h != r->h)) {

@@ -51,9 +51,11 @@ run_one() {
     echo "fuzz_$h: ${seconds}s, log in $build/fuzz-$h.log"
     # The game's host boots the sample scripts from the data tree, its working directory.
     cd "$build/gamedata"
-    nice -n 19 "$build/fuzz/fuzz_$h" "$work" "$seeds/$h" "$crashes" "${dict[@]}" \
-        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=3072 -max_len=65536 \
-        -artifact_prefix="$crashes/" -print_final_stats=1 >"$build/fuzz-$h.log" 2>&1 || true
+    # The log is kept to the figures and findings, and is not bound by the harness's file-size limit.
+    # What the code under test prints on standard output goes: buffered, it would split libFuzzer's lines.
+    "$here/tools/fuzz-log.sh" "$build/fuzz-$h.log" -- nice -n 19 "$build/fuzz/fuzz_$h" "$work" "$seeds/$h" \
+        "$crashes" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=3072 \
+        -max_len=65536 -artifact_prefix="$crashes/" -print_final_stats=1 -close_fd_mask=1 || true
     grep -E '^#[0-9]+.*(DONE|cov:)' "$build/fuzz-$h.log" | tail -1 | sed "s/^/fuzz_$h: /"
     grep -E 'stat::number_of_executed_units|ERROR:|SUMMARY:' "$build/fuzz-$h.log" | sed "s/^/fuzz_$h: /" || true
 }

@@ -2,7 +2,10 @@
 // function: a plain test, so the regressions run without clang.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +48,34 @@ TEST(FuzzCorpusFolders, EachHarnessHasOne) {
     for (size_t k = 0; k < fuzz_entry_count; ++k)
         EXPECT_TRUE(fs::is_directory(fs::path(KV2T_SOURCE_DIR) / "fuzz" / "corpus" / fuzz_entries[k].name))
             << fuzz_entries[k].name;
+}
+
+// A stand-in harness under the harnesses' own 1 MiB file-size limit: chatter
+// of the code under test well past the limit, libFuzzer's figures, then a
+// finding's report. The log keeps the figures and the whole report.
+TEST(FuzzLog, KeepsTheFiguresAndFindingsPastTheHarnesssLimit) {
+    const fs::path dir = fs::temp_directory_path() / ("kv2t_fuzz_log_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path fake = dir / "harness.sh", log = dir / "fuzz.log";
+    std::ofstream(fake) << "ulimit -f 1024\n"  // 1024-byte blocks
+                           "trap '' XFSZ\n"
+                           "printf 'INFO: Seed: 1\\n#2\\tINITED cov: 10 ft: 11 corp: 1/1b\\n' >&2\n"
+                           "for i in $(seq 30000); do echo \"UNUSED DATA (len 40): 'chatter of the code under test'\"; done\n"
+                           "printf '#9\\tNEW    cov: 12 ft: 13\\n' >&2\n"
+                           "printf '==77==ERROR: AddressSanitizer: heap-buffer-overflow\\n    #0 0x1 in f\\n' >&2\n"
+                           "echo 'UNUSED DATA (len 1): after'\n"
+                           "printf 'SUMMARY: AddressSanitizer: heap-buffer-overflow\\n' >&2\n"
+                           "exit 1\n";
+    const std::string cmd = std::string("bash '") + KV2T_SOURCE_DIR + "/tools/fuzz-log.sh' '" + log.string() +
+                            "' -- bash '" + fake.string() + "'";
+    ASSERT_NE(std::system(cmd.c_str()), -1);
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+    EXPECT_EQ(text,
+              "INFO: Seed: 1\n#2\tINITED cov: 10 ft: 11 corp: 1/1b\n#9\tNEW    cov: 12 ft: 13\n"
+              "==77==ERROR: AddressSanitizer: heap-buffer-overflow\n    #0 0x1 in f\n"
+              "UNUSED DATA (len 1): after\nSUMMARY: AddressSanitizer: heap-buffer-overflow\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Harnesses, FuzzCorpus, ::testing::ValuesIn(fuzz_entries, fuzz_entries + fuzz_entry_count),

@@ -405,6 +405,20 @@ TEST_F(GameTick, TheFrameCountsItsPeriodicAndKilledEvents) {
     EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 1);
 }
 
+// Values scripts leave behind pile up on the data stack: past 63 the tick clears them.
+TEST_F(GameTick, TheTickClearsAScriptStackPast63Values) {
+    boot();
+    fs_system *sys = script_get_sys();
+    struct Row { int values, left; } rows[] = {{63, 63}, {64, 0}};
+    for (const Row &r : rows) {
+        stack_clear(&sys->data);
+        for (int i = 0; i < r.values; ++i) fs_push_int(sys, i);
+        game_update_simulation();
+        EXPECT_EQ(fs_depth(sys), r.left) << r.values;
+    }
+    stack_clear(&sys->data);
+}
+
 TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
     auto ids = [] {
         std::vector<int32_t> out;

@@ -278,9 +278,16 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
 }
 
 TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
-    struct Row { float mass_i, mass_t; bool pushed; };
-    for (const Row &r : {Row{4, 4, true}, Row{0, 0, false}, Row{2, -2, false}}) {
-        THING *i = item_at(ITEM_BASIC, 100, 100, -5);
+    struct Row { float mass_i, mass_t; bool pushed; float z = -5; uint8_t layer = 0; };
+    const Row rows[] = {
+        {4, 4, true}, {0, 0, false}, {2, -2, false},
+        {4, 4, true, -1.0f},       // just off the ground: in flight
+        {4, 4, false, -0.5f},      // not yet
+        {4, 4, false, -5.0f, 1},   // off the ground layer
+    };
+    for (const Row &r : rows) {
+        THING *i = item_at(ITEM_BASIC, 100, 100, r.z);
+        i->layer = r.layer;
         i->mass = r.mass_i;
         i->hitpoints = 10;
         i->vel = THING_XYZ{2, 0, 0};
@@ -288,7 +295,7 @@ TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
         t->mass = r.mass_t;
         t->hitpoints = 10;
         EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), 0);
-        EXPECT_EQ(t->vel.x != 0.0f, r.pushed) << r.mass_i << " " << r.mass_t;
+        EXPECT_EQ(t->vel.x != 0.0f, r.pushed) << r.mass_i << " " << r.mass_t << " " << r.z << " " << int(r.layer);
         EXPECT_TRUE(std::isfinite(i->vel.x));
         if (r.pushed) {
             EXPECT_FLOAT_EQ(t->vel.x, 2 * 0.5f * 3);

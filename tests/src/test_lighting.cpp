@@ -128,6 +128,7 @@ TEST_F(Lighting, KeyframesSelectAddAndCap) {
     timelight_select(23.5f);
     EXPECT_EQ(timelight_count(), 12);
     EXPECT_EQ(timelight_get(11)->time, 84600u);
+    EXPECT_EQ(timelight_get(TIMELIGHT_MAX), nullptr);  // the first past the last
     EXPECT_EQ(timelight_selected(), 11);
     timelight_select(1);  // a 13th is refused; the selection stays
     EXPECT_EQ(timelight_count(), 12);

@@ -343,6 +343,8 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(std::string(locationdef_get(1)->tags), std::string(40, 't'));
     for (int i = 0; i < 16; ++i) locationdef_add_roomdef_choice("room");
     locationdef_set_roomdef_weight(-4);
+    locationdef_set_roomdef_count(-3);
+    EXPECT_EQ(locationdef_get(1)->choices[15].count, 0);
     locationdef_set_roomdef_count(7);
     EXPECT_EQ(locationdef_get(1)->choices[15].weight, 0);
     locationdef_add_roomdef_choice("seventeenth");

@@ -59,6 +59,14 @@ TEST_F(MapTest, PixelLookupsStopAtTheEdges) {
     };
     for (const Cell &c : cells) EXPECT_EQ(map_tile(c.tx, c.ty) != nullptr, c.in) << c.tx << "," << c.ty;
     EXPECT_EQ(map_tile(3, 2), &curmap->tiles[2 * 20 + 3]);  // row by row
+    // A live tile is one of a map's own, whole: not the cell past the last one.
+    const TILE *first = map_tile(0, 0), *last = map_tile(19, 9);
+    EXPECT_EQ(map_tile_live(first), 1);
+    EXPECT_EQ(map_tile_live(last), 1);
+    EXPECT_EQ(map_tile_live(last + 1), 0);
+    EXPECT_EQ(map_tile_live(first - 1), 0);
+    EXPECT_EQ(map_tile_live(reinterpret_cast<const TILE *>(reinterpret_cast<const char *>(first) + 4)), 0);
+    EXPECT_EQ(map_tile_live(nullptr), 0);
     const VEC2 snap = map_coord_tile_snap(37, 20);
     EXPECT_EQ(snap.x, 32.0f);
     EXPECT_EQ(snap.y, 16.0f);
@@ -95,6 +103,9 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
     EXPECT_EQ(map_pixels_w(), 0);   // until the tile sheet is set
     EXPECT_EQ(map_coord_tile(1.0f, 1.0f), nullptr);
     SPRITE *sheet = sprite_get(300);
+    map_set_tile_base(sheet, 0, -2);  // a tile is at least one pixel a side
+    EXPECT_EQ(map_pixels_w(), 6);
+    EXPECT_EQ(map_pixels_h(), 5);
     map_set_tile_base(sheet, 16, 16);
     map_set_view(480, 320);
     EXPECT_EQ(map_pixels_w(), 96);

@@ -4,10 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/file.h"
+#include "src/error_state.h"
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/locationdef.h"
@@ -26,6 +31,8 @@
 #include "console_capture.h"
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,6 +69,19 @@ protected:
         locationdef_set_roomdef_count(50);
         locationdef_set_roomdef_weight(1);
         return def;
+    }
+    // A 10 x 8 closet on a map of its own, in a location of its own, selected.
+    static int closet_map(int rooms_max) {
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_empty();
+        mapgen_location(loc)->rooms_max = static_cast<uint8_t>(rooms_max);
+        const int id = mapgen_add_empty_room(10, 8);
+        map_select(id);
+        const std::string wall(10, '2'), top(10, '3'), floor = "2" + std::string(8, '1') + "2";
+        const std::string grid = wall + top + floor + floor + floor + floor + wall + top;
+        roomdef_plot_from_grid(grid.c_str(), 10, 8, nullptr);
+        mapgen_room(id)->locationid = static_cast<uint8_t>(loc);
+        return id;
     }
     static int count_kind(int kind) {
         int n = 0;
@@ -107,6 +127,53 @@ TEST_F(Mapgen, PlainBoxHasFloorInsideItsWalls) {
     roomdef_plot_box(1, 1, nullptr);  // at least 4 x 5
     EXPECT_EQ(map_tiles_w(), 4);
     EXPECT_EQ(map_tiles_h(), 5);
+    roomdef_plot_box(600, 5, nullptr);  // at most what a map side holds
+    EXPECT_EQ(map_tiles_w(), MAP_SIDE_MAX);
+    EXPECT_EQ(map_tiles_h(), 5);
+    roomdef_empty_room(3, MAP_SIDE_MAX + 1);
+    EXPECT_EQ(map_tiles_w(), 3);
+    EXPECT_EQ(map_tiles_h(), MAP_SIDE_MAX);
+}
+
+// A link keeps the far door's cell in 8 bits a side: no door goes where its
+// link could not name it, and a door there is left unlinked, said once.
+TEST_F(Mapgen, DoorsStayWhereALinkCanNameThem) {
+    const int w = 300;
+    const std::string wall(w, '2'), top(w, '3'), floor = "2" + std::string(w - 2, '1') + "2";
+    const std::string grid = wall + top + floor + floor + wall + top;
+    mapgen_region_gen(40, 23);
+    struct Row { int x; bool placed; } rows[] = {{254, true}, {255, true}, {256, false}, {290, false}};
+    for (const Row &r : rows) {
+        const int id = mapgen_add_empty_room(w, 6);
+        ASSERT_GT(id, 0);
+        MapSelection sel(id);
+        roomdef_plot_from_grid(grid.c_str(), w, 6, nullptr);
+        VEC2 pos{};
+        const TILE *d = mapgen_place_room_door_link(id, EDGE_TOP, (r.x + 0.5f) / w, &pos);
+        EXPECT_EQ(d != nullptr, r.placed) << r.x;
+        // A walk along the edge from past the limit finds a place within it.
+        d = scan_and_place_room_door_link(id, EDGE_TOP, &pos, 290.5f / w);
+        ASSERT_NE(d, nullptr) << r.x;
+        EXPECT_LE(pos.x, 255.0f) << r.x;
+    }
+    // A door a script put past tile 255 stays unlinked; the log says so once.
+    const fs::path log = file_save_path(error_log_name());
+    std::error_code ec;
+    fs::remove(log, ec);
+    map_select(game.map_count - 1);
+    for (const int x : {256, 280}) {
+        TILE *t = mapgen_set_tile(x, 1, TILE_LINK_DOOR);
+        ASSERT_NE(t, nullptr);
+        const int maps = game.map_count;
+        EXPECT_EQ(mapgen_complete_door_link(t, x, 1), 0) << x;
+        EXPECT_FALSE(mapgen_door_is_linked(t)) << x;
+        EXPECT_EQ(game.map_count, maps) << x;  // no room made for it
+    }
+    std::ifstream in(log, std::ios::binary);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("Door at tile 256,1 not linked: a door link holds tiles 0 to 255.\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("280"), std::string::npos) << said;
 }
 
 TEST_F(Mapgen, RegionSizes) {
@@ -127,6 +194,39 @@ TEST_F(Mapgen, RegionSizes) {
     EXPECT_EQ(map_tile(39, 22)->layers[0].quadlight, 15 & ~12 & ~10);
     EXPECT_EQ(map_tile(0, 22)->layers[0].flipx, 1);
     EXPECT_EQ(map_tile(5, 5)->layers[0].quadlight, 15);
+    // A definition with one side only keeps the asked size.
+    clear();
+    regiondef_here()->w = 30;
+    regiondef_here()->h = 0;
+    mapgen_region_gen(40, 23);
+    EXPECT_EQ(map_tiles_w(), 40);
+    EXPECT_EQ(map_tiles_h(), 23);
+    map_select(7);  // a map with no tiles has no edges to darken
+    mapgen_darken_edges();
+    map_select(0);
+}
+
+int box_cells = 0, box_last_x = -1, box_last_y = -1;
+int count_box_cell(MAPGEN_BOX *b) {
+    ++box_cells;
+    box_last_x = b->x, box_last_y = b->y;
+    return 0;
+}
+
+TEST_F(Mapgen, BoxWalksVisitEveryCellOnTheMap) {
+    regiondef_here()->w = regiondef_here()->h = 0;
+    mapgen_region_gen(10, 10);
+    ASSERT_EQ(map_tiles_w(), 10);
+    struct Row { int x0, y0, x1, y1, cells, last_x, last_y; } rows[] = {
+        {2, 2, 5, 4, 12, 5, 4}, {7, 7, 12, 12, 9, 9, 9}, {-3, 0, 0, 0, 1, 0, 0}, {4, 4, 4, 4, 1, 4, 4}, {5, 5, 4, 4, 0, -1, -1},
+    };
+    for (const Row &r : rows) {
+        box_cells = 0, box_last_x = box_last_y = -1;
+        mapgen_do_box_ex(r.x0, r.y0, r.x1, r.y1, TILE_LOT, 0, 0, 0, count_box_cell);
+        EXPECT_EQ(box_cells, r.cells) << r.x0 << "," << r.y0;
+        EXPECT_EQ(box_last_x, r.last_x) << r.x0 << "," << r.y0;
+        EXPECT_EQ(box_last_y, r.last_y) << r.x0 << "," << r.y0;
+    }
 }
 
 TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
@@ -195,6 +295,12 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     mapgen_plot_building(&plan, 0, 5, 0, 1);
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
     EXPECT_EQ(game.pending_door_links, 0);
+    // A plan shorter than one row plots nothing.
+    plan.plan = "abc";
+    const VEC2 size_before = mapgen_last_build_size();
+    mapgen_plot_building(&plan, 0, 7, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
     // With the default plan the door is linked to the location.
     plan.plan = nullptr;
     mapgen_building_start(&plan);
@@ -202,6 +308,14 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 6);
     EXPECT_EQ(mapgen_last_build_size().y, 9.0f);
     EXPECT_EQ(game.pending_door_links, 1);
+    // The door is two cells tall: the one above it is its top half, a block with the leaf's top.
+    const int dx = static_cast<int>(mapgen_last_build_door_xy().x), dy = static_cast<int>(mapgen_last_build_door_xy().y);
+    const TILE *top = map_tile(dx, dy - 1);
+    EXPECT_EQ(top->id, TILE_BLOCK);
+    EXPECT_EQ(top->layers[LAYER_WALLTOP].spriteid, 0);
+    EXPECT_NE(top->layers[LAYER_WALLSIDE].spriteid, 0);
+    EXPECT_EQ(map_tile(dx, dy)->layers[LAYER_WALLTOP].spriteid, 0);
+    EXPECT_EQ(count_kind(TILE_SHOP_SIGN), 0);  // a location without sign text has no sign
 }
 
 TEST_F(Mapgen, HousePrefabs) {
@@ -318,7 +432,7 @@ TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {
     EXPECT_EQ(a->desty, map_tiles_h() - 1);
     EXPECT_EQ(b->desty, map_tiles_h() - 1);
     EXPECT_NE(a->destx, b->destx);
-    EXPECT_EQ(mapgen_location(loc)->rooms_created, 2);
+    EXPECT_EQ(mapgen_location(loc)->rooms_created, 1);  // one room made
 }
 
 TEST_F(Mapgen, RoomsBehindRoomDoors) {
@@ -416,8 +530,17 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
         location_config_entry_link(doors[i], i, -1, 4, loc);
     }
     ASSERT_EQ(mapgen_complete_door_link(doors[0], 10, 10), 1);
-    ASSERT_EQ(mapgen_complete_door_link(doors[1], 12, 10), 1);
     const int entry = doors[0]->roomid;
+    // Budget left on the other edges: a later entrance must still add no door there.
+    for (int e : {EDGE_TOP, EDGE_LEFT, EDGE_RIGHT}) mapgen_room(entry)->edge_budget[e] = 1;
+    mapgen_location(loc)->rooms_max = 40;
+    const LOCATION made = *mapgen_location(loc);
+    int doors_made;
+    {
+        MapSelection sel(entry);
+        doors_made = count_kind(TILE_LINK_DOOR);
+    }
+    ASSERT_EQ(mapgen_complete_door_link(doors[1], 12, 10), 1);
     game_things_init();
     THING *inside = thing_new(THING_ITEM);
     ASSERT_NE(inside, nullptr);
@@ -430,6 +553,11 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
     EXPECT_NE(inside->id, 0);  // still in use
     EXPECT_EQ(mapgen_room(entry)->template_id, 1);
     map_select(entry);
+    EXPECT_LE(count_kind(TILE_LINK_DOOR), doors_made + 3);  // at most a back door each
+    for (int e : {EDGE_TOP, EDGE_LEFT, EDGE_RIGHT}) EXPECT_EQ(mapgen_room(entry)->edge_budget[e], 1) << e;
+    EXPECT_EQ(mapgen_location(loc)->rooms_created, made.rooms_created);
+    EXPECT_EQ(mapgen_location(loc)->doors_created, made.doors_created);
+    EXPECT_EQ(std::memcmp(mapgen_location(loc)->choices, made.choices, sizeof made.choices), 0);  // no pick drawn
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(doors[i]->roomid, entry) << i;
         const TILE *back = map_tile(doors[i]->destx, doors[i]->desty);
@@ -472,6 +600,23 @@ TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
         map_select(d->roomid);
         EXPECT_EQ(map_tile(d->destx, d->desty)->roomid, entry) << lagging;
     }
+    // A room built already, not the one the door is on, is passed over too.
+    {
+        const int entry = 1, built = game.map_count - 1;
+        map_select(entry);
+        mapgen_room(entry)->edge_budget[EDGE_LEFT] = 1;
+        VEC2 pos{};
+        TILE *d = scan_and_place_room_door_link(entry, EDGE_LEFT, &pos, 0.5f);
+        ASSERT_NE(d, nullptr);
+        map_select(built);
+        map_tile(0, 0)->spare0 = 77;  // a mark a new plot would not keep
+        map_select(entry);
+        game.map_count = entry;
+        ASSERT_EQ(mapgen_complete_door_link(d, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+        EXPECT_GT(d->roomid, built);
+        map_select(built);
+        EXPECT_EQ(map_tile(0, 0)->spare0, 77);  // not plotted again
+    }
     // A door whose link names its own map is refused, not built over.
     map_select(1);
     TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
@@ -481,14 +626,107 @@ TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
     EXPECT_EQ(map_tile(3, 3), t);
 }
 
+// Random doors: as many as asked, no more than the rooms left and the edge
+// budgets allow, each counted once; an unopened door may hold them back.
+TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
+    struct Row {
+        const char *name;
+        int rooms_max, doors_created, rooms_created;
+        int8_t budget[4];
+        int count, honour_escape, edge;
+        float escape;
+        int doors;
+    } rows[] = {
+        {"one asked, one placed", 10, 0, 1, {1, 1, 1, 1}, 1, 0, -1, 0, 1},
+        {"three asked, two rooms left", 3, 0, 1, {1, 1, 1, 1}, 3, 0, -1, 0, 2},
+        {"a door made already leaves one", 3, 1, 1, {1, 1, 1, 1}, 3, 0, -1, 0, 1},
+        {"none asked", 10, 0, 1, {1, 1, 1, 1}, 0, 0, -1, 0, 0},
+        {"the edge asked has no budget", 10, 0, 1, {1, 0, 1, 1}, 2, 0, EDGE_RIGHT, 0, 0},
+        {"the edge asked until its budget is spent", 10, 0, 1, {0, 1, 0, 0}, 3, 0, EDGE_RIGHT, 0, 1},
+        {"no budget anywhere", 10, 0, 1, {0, 0, 0, 0}, 2, 0, -1, 0, 0},
+        {"an unopened door holds them back", 10, 0, 0, {1, 1, 1, 1}, 2, 1, -1, 100, 0},
+        {"unless the escape is not honoured", 10, 0, 0, {1, 1, 1, 1}, 2, 0, -1, 100, 2},
+        {"no unopened door: no escape", 10, 0, 1, {1, 1, 1, 1}, 2, 1, -1, 100, 2},
+    };
+    for (const Row &r : rows) {
+        clear();
+        const int id = closet_map(r.rooms_max);
+        LOCATION *l = mapgen_location_here();
+        ASSERT_NE(l, nullptr);
+        l->doors_created = static_cast<uint8_t>(r.doors_created);
+        l->rooms_created = static_cast<uint8_t>(r.rooms_created);
+        l->auto_door_escape = r.escape;
+        ROOM *room = mapgen_room(id);
+        std::memcpy(room->edge_budget, r.budget, sizeof r.budget);
+        mapgen_add_random_doors_here_ex(r.count, r.honour_escape, r.edge);
+        EXPECT_EQ(count_kind(TILE_LINK_DOOR), r.doors) << r.name;
+        EXPECT_EQ(room->door_count, r.doors) << r.name;
+        EXPECT_EQ(l->doors_created, r.doors_created + r.doors) << r.name;
+        int spent = 0;
+        for (int e = 0; e < 4; ++e) spent += r.budget[e] - room->edge_budget[e];
+        EXPECT_EQ(spent, r.doors) << r.name;
+    }
+    // What is left: rooms past the doors made, and doors no room was made for yet.
+    struct Left { int rooms_max, doors_created, rooms_created, available, unopened; } left[] = {
+        {0, 0, 0, 0, 1}, {1, 0, 0, 0, 1}, {2, 0, 0, 1, 1}, {5, 2, 1, 2, 2}, {5, 4, 5, 0, 0}, {5, 6, 2, 0, 5},
+    };
+    for (const Left &r : left) {
+        LOCATION *l = mapgen_location_here();
+        l->rooms_max = static_cast<uint8_t>(r.rooms_max);
+        l->doors_created = static_cast<uint8_t>(r.doors_created);
+        l->rooms_created = static_cast<uint8_t>(r.rooms_created);
+        EXPECT_EQ(mapgen_rooms_available_here(), r.available) << r.rooms_max << " " << r.doors_created;
+        EXPECT_EQ(mapgen_location_unopened_doors(), r.unopened) << r.doors_created << " " << r.rooms_created;
+    }
+}
+
+// Door places: a wall with floor behind it, never beside another door or a
+// link unless the location allows double doors; the finders' ties.
+TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
+    closet_map(10);
+    const int id = map_selected();
+    auto at = [](int x) { return (x + 0.5f) / 10.0f; };
+    ASSERT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(4), nullptr), nullptr);
+    EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);  // beside a door
+    mapgen_set_tile(7, 1, TILE_LINK);
+    EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);  // beside a link
+    mapgen_location_here()->allow_double_doors = 1;
+    EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);
+    EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);
+    // The nearest door of the eight around a point: the first direction wins a tie.
+    mapgen_set_tile(2, 3, TILE_LINK_DOOR);
+    mapgen_set_tile(2, 5, TILE_LINK_DOOR);
+    VEC2 v = scan_for_nearby_door(2 * 16.0f + 8.0f, 4 * 16.0f + 8.0f);
+    EXPECT_EQ(v.y, 3 * 16.0f + 8.0f);
+    // A linked door under the point is found open (state 0), closed only when asked.
+    TILE *d = map_tile(2, 3);
+    d->destx = 1;
+    for (int state : {0, 1, -1}) {
+        d->state = static_cast<int8_t>(state);
+        v = random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0);
+        EXPECT_EQ(v.x != 0.0f, state <= 0) << state;
+        EXPECT_NE(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 1).x, 0.0f) << state;
+    }
+    // A hollow box has all four sides.
+    mapgen_put_box_ex(1, 2, 4, 5, 1, TILE_BLOCK, 0);
+    for (int y = 2; y <= 5; ++y)
+        for (int x = 1; x <= 4; ++x)
+            EXPECT_EQ(map_tile(x, y)->id == TILE_BLOCK, x == 1 || x == 4 || y == 2 || y == 5) << x << "," << y;
+}
+
 TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     mapgen_region_gen(40, 23);
     TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
     t->roomid = 9;  // no such map
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_FALSE(mapgen_door_is_linked(t));
+    t->roomid = static_cast<uint8_t>(game.map_count);  // the first map past those in use
+    EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
+    EXPECT_EQ(mapgen_room(game.map_count), nullptr);
     t->roomid = 0;
     t->locationid = 30;  // no such location
+    EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
+    t->locationid = static_cast<uint8_t>(game.mission.location_count);  // the first past those in use
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_EQ(game.map_count, 1);
 
@@ -496,6 +734,9 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
     EXPECT_EQ(location_configure_for_locdef_id(1, 256), 0);
+    const int locations = game.mission.location_count;
+    EXPECT_EQ(location_add_for_locdef_id(LOCATIONDEF_MAX), 0);  // the first definition past the table
+    EXPECT_EQ(game.mission.location_count, locations);
     EXPECT_EQ(location_configure_for_locdef_id(1, -1), 0);
 
     while (game.mission.location_count < LOCATION_MAX) location_add_empty();

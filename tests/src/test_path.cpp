@@ -107,6 +107,7 @@ TEST_F(PathTest, ThePickersTieRules) {
         {"goal tile", 2, 2, 0, {{2, 1, 0}, {-1, 0, 0}, {-1, 0, 0}}, 0, 0},
         {"north and east equal: east", 2, 2, 9, {{2, 1, 3}, {3, 2, 3}, {-1, 0, 0}}, 1, 0},
         {"diagonal equal to orthogonal: orthogonal", 2, 2, 9, {{3, 1, 3}, {2, 3, 3}, {-1, 0, 0}}, 0, 1},
+        {"north and the later north-east equal: north", 2, 2, 9, {{2, 1, 3}, {3, 1, 3}, {-1, 0, 0}}, 0, -1},
         {"diagonal lower", 2, 2, 9, {{3, 1, 2}, {2, 3, 3}, {-1, 0, 0}}, 1, -1},
         {"nothing lower than the cell", 2, 2, 3, {{2, 1, 3}, {-1, 0, 0}, {-1, 0, 0}}, 0, 0},
         {"corner ignores missing neighbours", 0, 0, 9, {{1, 0, 4}, {0, 1, 4}, {-1, 0, 0}}, 0, 1},
@@ -136,6 +137,8 @@ TEST_F(PathTest, ValuesAndQuadsStayOnTheMap) {
     make(4, 3);
     path_set_goal_pos(4, 0, 0);
     path_set_goal_pos(-1, 0, 0);
+    EXPECT_EQ(at(0, 1), 255);  // not the next row's first tile
+    EXPECT_EQ(at(3, 0), 255);
     path_set_goal_pos(1, 1, 300);  // clamped
     EXPECT_EQ(at(1, 1), 255);
     map_set_tile(2, 2, TILE_STREET);
@@ -153,6 +156,47 @@ TEST_F(PathTest, ValuesAndQuadsStayOnTheMap) {
     for (const auto &q : outside) {
         path_set_weight_quad(q[0], q[1], 1);
         EXPECT_EQ(path_get_weight_quad(q[0], q[1]), 255);
+    }
+}
+
+// One cell lowered from its four neighbours (never the diagonals), with the
+// number of neighbours that lowered it; a cost is added, truncated first for
+// quads, and a cost not above 0 (below 1 for quads) leaves the cell as it is.
+float lowering_cost = 1.0f;
+float lowering_cost_fn(float, float) { return lowering_cost; }
+
+TEST_F(PathTest, LoweringOneCellFromItsNeighbours) {
+    struct Row {
+        const char *name;
+        bool quad, callback;
+        float cost;
+        int centre, north, east, north_east;
+        int value, changes;
+    } rows[] = {
+        {"each step 1", false, false, 0, 255, 3, 5, 0, 4, 1},
+        {"two lower in turn", false, false, 0, 255, 5, 3, 255, 4, 2},
+        {"a neighbour one below: no change", false, false, 0, 4, 3, 255, 255, 4, 0},
+        {"a cost adds and truncates", false, true, 1.5f, 255, 3, 255, 255, 4, 1},
+        {"a sum equal to the cell: no change", false, true, 1.0f, 4, 3, 255, 255, 4, 0},
+        {"a cost of 0 blocks", false, true, 0.0f, 255, 3, 255, 255, 255, 0},
+        {"quad each step 1", true, false, 0, 255, 3, 5, 0, 4, 1},
+        {"quad cost truncated first", true, true, 2.9f, 255, 3, 255, 255, 5, 1},
+        {"quad sum equal to the cell: no change", true, true, 2.0f, 5, 3, 255, 255, 5, 0},
+        {"quad cost below 1 blocks", true, true, 0.5f, 255, 3, 255, 255, 255, 0},
+    };
+    for (const Row &r : rows) {
+        make(3, 3);
+        lowering_cost = r.cost;
+        path_set_check_func(r.callback && !r.quad ? lowering_cost_fn : nullptr);
+        path_set_quad_check_func(r.callback && r.quad ? lowering_cost_fn : nullptr);
+        auto set = [&](int x, int y, int v) { r.quad ? path_set_weight_quad(x, y, v) : path_set_goal_pos(x, y, v); };
+        set(1, 1, r.centre);
+        set(1, 0, r.north);
+        set(2, 1, r.east);
+        set(2, 0, r.north_east);
+        const int changes = r.quad ? minify_surround4_quad(1, 1) : minify_surround4(1, 1);
+        EXPECT_EQ(r.quad ? path_get_weight_quad(1, 1) : at(1, 1), r.value) << r.name;
+        EXPECT_EQ(changes, r.changes) << r.name;
     }
 }
 

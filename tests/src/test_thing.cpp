@@ -218,7 +218,7 @@ TEST_F(ThingTest, AFullTableGivesNone) {
 }
 
 TEST_F(ThingTest, TheLeadersSlotIsNeverHandedOut) {
-    for (int32_t leader : {0, 2, 9}) {  // 9 is out of range and counts as player 0
+    for (int32_t leader : {0, 2, 3, 4, 9}) {  // 4 and 9 are out of range and count as player 0
         game_things_init();
         for (THING *&p : game.players) p = nullptr;
         game.leader_playerid = leader;
@@ -502,6 +502,15 @@ TEST_F(ThingTest, FreeingRunsTheEventThenTheActionThenClearsTheLinks) {
 }
 
 TEST_F(ThingTest, FreeingClearsOnlyItsOwnOccupancyOnItsOwnMap) {
+    map_select(254);  // the last map
+    ASSERT_EQ(map_init(5, 5), 1);
+    map_set_tile_base(nullptr, 16, 16);
+    THING *last = thing_new(THING_ZOMBIE);
+    last->mapid = 254;
+    last->oldpos = {40.0f, 40.0f, 0.0f};
+    map_tile(2, 2)->occupant = last->id;
+    thing_free(last);
+    EXPECT_EQ(map_tile(2, 2)->occupant, 0);
     map_select(2);
     THING *t = thing_new(THING_ZOMBIE);
     THING *other = thing_new(THING_ZOMBIE);
@@ -606,6 +615,18 @@ TEST_F(ThingTest, JumpingToAHumansRoomFacesIntoTheRoom) {
     EXPECT_EQ(t->pos.y, 50.0f);
     EXPECT_EQ(t->move_angle, calc_angle_to_point(-10.0f, 0.0f));
     EXPECT_EQ(map_selected(), 0);
+    // Also into the last map.
+    map_select(254);
+    ASSERT_EQ(map_init(5, 5), 1);
+    map_set_tile_base(nullptr, 16, 16);
+    map_tile(2, 3)->edge = 2;  // bottom
+    map_select(0);
+    h->mapid = 254;
+    thing_jump_to_human_room(t, h);
+    ASSERT_EQ(t->mapid, 254);
+    EXPECT_EQ(t->move_angle, calc_angle_to_point(0.0f, -10.0f));
+    h->mapid = 1;
+    thing_jump_to_human_room(t, h);
     log_.clear();
     thing_jump_to_human_room(t, h);  // now on the same map
     thing_jump_to_human_room(nullptr, h);
@@ -768,6 +789,13 @@ TEST_F(ThingTest, AReusedParticleSlotIsNotTheThingsReport) {
     EXPECT_EQ(older->update, 0);
     EXPECT_NE(newer->update, 0);
     EXPECT_EQ(thing_report_particle(t), newer);
+    // The last slot holds a report as well as any.
+    while (particle_is_active(particle_new())) {
+    }
+    PARTICLE *last = particle_get(PARTICLE_MAX - 1);
+    ASSERT_TRUE(particle_is_active(last));
+    thing_set_report_particle(t, last);
+    EXPECT_EQ(thing_report_particle(t), last);
 }
 
 TEST_F(ThingTest, AReportLeftBehindKeepsOffTheThingsNextOne) {

@@ -172,6 +172,11 @@ TEST_F(ThingMoveTest, TheEscapeLeadsIntoTheNearestFreeTile) {
     const VEC2 none = resolve_pos_dir(300.0f, 200.0f);
     EXPECT_EQ(none.x, 0.0f);
     EXPECT_EQ(none.y, 0.0f);
+    // A free tile ten tiles off is found, eleven off is not (from tile 18, 12).
+    map_set_tile(29, 12, TILE_FLOOR);
+    EXPECT_EQ(resolve_pos_dir(300.0f, 200.0f).x, 0.0f);
+    map_set_tile(28, 12, TILE_FLOOR);
+    EXPECT_FLOAT_EQ(resolve_pos_dir(300.0f, 200.0f).x, (456.0f - 300.0f - 7.0f) * 0.5f);
     const VEC2 nan = resolve_pos_dir(NAN, 200.0f);
     EXPECT_EQ(nan.x, 0.0f);
 }
@@ -283,6 +288,15 @@ TEST_F(ThingMoveTest, GravityMoveDirAndCarriers) {
     thing_update_map_position(bolted);
     EXPECT_EQ(bolted->pos.x, 50.0f);
     EXPECT_EQ(bolted->vel.x, 0.0f);
+    // A carrier in the last slot carries as well.
+    THING *last = nullptr;
+    do last = thing_new(THING_ITEM);
+    while (last && last->id != THING_ID_MAX);
+    ASSERT_NE(last, nullptr);
+    last->vel = {0.5f, 0.0f, 0.0f};
+    carried->carrierid = last->id;
+    thing_update_map_position(carried);
+    EXPECT_EQ(carried->vel.x, 0.5f);
 }
 
 TEST_F(ThingMoveTest, AThingWithoutAFinitePositionMovesWithoutHarm) {
@@ -428,6 +442,12 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
         {"other map", [](THING *, THING *o) { o->mapid = 1; }, false, false},
         {"no hit human", [](THING *s, THING *o) { s->weapon_no_hit_human = 1; o->typeid_ = THING_HUMAN; }, false, false},
         {"too high", [](THING *, THING *o) { o->pos.z = -40.0f; }, false, false},
+        {"exactly at the height limit", [](THING *, THING *o) { o->pos.z = -32.0f; }, true, true},
+        {"just past the height limit", [](THING *, THING *o) { o->pos.z = -32.5f; }, false, false},
+        {"circles exactly touching", [](THING *, THING *o) { o->pos.x = 112.0f; }, false, true},
+        {"boxes exactly touching", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, o->pos.x = 112.0f; }, false,
+         true},
+        {"boxes just apart", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, o->pos.x = 112.5f; }, false, false},
         {"walk over", [](THING *, THING *o) { o->nocollide = 1; }, false, true},
         {"no push", [](THING *s, THING *) { s->nopush = 1; }, false, true},
         {"both bolted", [](THING *s, THING *o) { s->bolted = o->bolted = 1; }, false, true},
@@ -494,6 +514,14 @@ TEST_F(ThingMoveTest, BoxesPushAlongTheShallowAxisAndShareWithOther) {
     thing_handle_overlap(wall, self);
     EXPECT_LT(self->vel.y, 0.0f);
     EXPECT_EQ(wall->vel.y, 0.0f);
+    // Equal penetrations push along y.
+    THING *corner = thing_at(THING_ITEM, 104.0f, 104.0f);
+    corner->rad = {6.0f, 6.0f, 16.0f};
+    wall->mapid = 9;  // out of the way
+    self->vel = {0.0f, 0.0f, 0.0f};
+    thing_handle_overlap(corner, self);
+    EXPECT_EQ(self->vel.x, 0.0f);
+    EXPECT_LT(self->vel.y, 0.0f);
 }
 
 TEST_F(ThingMoveTest, PartyMembersAreSparedTheirFriendsThrows) {
@@ -535,6 +563,16 @@ TEST_F(ThingMoveTest, FireCatchesAndSpreads) {
     crate->flammability = 100;
     thing_try_burn(crate, 1.0f);
     EXPECT_EQ(crate->clr.r, 1.0f);  // only the living char
+
+    // A roll of 1 to 100 catches at or under the flammability: 100 always does.
+    THING *tinder = thing_at(THING_ITEM, 0, 0);
+    tinder->flammability = 100;
+    int caught = 0;
+    for (int i = 0; i < 1000; ++i) {
+        tinder->burning = 0;
+        caught += thing_try_burn(tinder, 1.0f);
+    }
+    EXPECT_EQ(caught, 1000);
 
     THING *stone = thing_at(THING_ITEM, 0, 0);
     stone->flammability = 0;

@@ -385,6 +385,13 @@ TEST_F(TiledefTest, WaterSpritesScrollAHalfSizeWindow) {
     *sprite_get(1020) = SPRITE{};
     tile_scroll_ex(9, 1020, 5, 5);  // an empty sprite: nothing to divide by
     EXPECT_EQ(sprite_get(1020)->x, 0);
+    tiledef_init();
+    *sprite_get(1019) = full;
+    tile_scroll_ex(7, 1019, 0, 0);  // the last slot keeps the first sprite it saw
+    *sprite_get(1021) = SPRITE{};
+    tile_scroll_ex(8, 1021, 8, 0);  // the first slot past it is the last one
+    EXPECT_EQ(sprite_get(1021)->x, sprite_get(1019)->x + 8);
+    *sprite_get(1019) = *sprite_get(1021) = SPRITE{};
     for (int i = 0; i < 5; ++i) *sprite_get(1016 + i) = SPRITE{};
     particles32_base_id = saved_base;
     game_ticks = 0;
@@ -456,6 +463,11 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     d->destx = 3;
     EXPECT_EQ(drawn(d, 2, &answer), (std::vector<int>{30, 31, 1114}));
     EXPECT_EQ(answer, 1);
+    // An edge byte of 0 shows no exit arrow.
+    d->edge = 0;
+    EXPECT_EQ(drawn(d, 2).size(), 3u);
+    EXPECT_NE(drawn(d, 2).back(), 1114);
+    d->edge = EDGE_RIGHT;
     // Open, into a room the leader has entered: no marker.
     d->state = 0;
     d->roomid = 5;

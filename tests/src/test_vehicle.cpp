@@ -137,6 +137,12 @@ TEST_F(Vehicle, BeyondTheRightEdgeTheLeaderInsideEndsTheMissionOnce) {
         EXPECT_EQ(queued(MAIN_EVENT_MISSION_END), inside ? 1 : 0);
         EXPECT_EQ(car->fx, 0);
     }
+    // On the last pixel of the map it is not beyond the edge yet.
+    game_things_init();
+    THING *car = car_at(static_cast<float>(map_pixels_w()), 400, 1, 2);
+    car->destpos = THING_XY{static_cast<float>(map_pixels_w()) + 5.0f, 400};
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_NE(car->anim.state, 0);
     game.players[0] = nullptr;
 }
 
