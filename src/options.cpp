@@ -324,26 +324,6 @@ void fit_caption(BUTTON *b, const char *added) {
     if (room > 0 && text > room) b->squeeze_x = static_cast<float>(room / text);
 }
 
-// An image button's caption is drawn smaller when its widest word would not
-// fit beside the image: the line breaks between words, never inside one.
-void fit_image_caption(BUTTON *b) {
-    if (!b || !b->text) return;
-    int widest = 0, word = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(b->text);; ++p) {
-        if (*p == 0 || *p == ' ' || *p == '\n') {
-            widest = std::max(widest, word);
-            word = 0;
-            if (*p == 0) break;
-        } else {
-            word += glyph_w(&font6x8, *p);
-        }
-    }
-    // Beside the image: width - 2 margins - image - half a margin; a word
-    // fits while it stays short of that (one more pixel against rounding).
-    const double need = widest + 2 + 2.5 * b->margin_x + b->image_w;
-    const double room = b->w / global_scale;
-    if (need > 0 && room < need) b->squeeze_x = b->squeeze_y = static_cast<float>(room / need);
-}
 }  // namespace
 
 static void options_layout() {
@@ -369,7 +349,7 @@ static void options_layout() {
                 iconify(b);
                 b->margin_x = b->margin_y = 2;  // room for the second line beside the icon
                 b->target = remaps[p];
-                fit_image_caption(b);
+                main_fit_image_caption(b);
             }
     } else {
         button_set_layout(2, 5);
