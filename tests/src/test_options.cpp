@@ -278,6 +278,7 @@ TEST_F(OptionsScreen, AnotherPlayersKeyFlashesInUseAndBindsNothing) {
     EXPECT_TRUE(shown);
     kit::tick();
     EXPECT_STRNE(use->text, "IN USE");
+    EXPECT_EQ(use->highlighted, 0);  // no flash colour left behind
 }
 
 TEST_F(OptionsScreen, APadButtonMovesAwayFromThePlayersOtherPadBinding) {
