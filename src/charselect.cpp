@@ -156,14 +156,17 @@ void human_caption(BUTTON *b) {
     const TURTLE saved = turtle;
     const double cx = b->x + b->x_offset, cy = b->y + b->y_offset;
     t->angle = 0;
+    // The figure is the member's picture: one still sitting in the car shows too.
+    THING shown_thing = *t;
+    shown_thing.inside_id = 0;
     turtle_set_pos_unscaled(cx, cy);
     turtle_trans(0, -5);
     const TURTLE at = turtle;
     turtle.r = turtle.g = turtle.b = 0;
-    human_draw(t, 0);
+    human_draw(&shown_thing, 0);
     turtle = at;
     turtle_trans(0, 1);
-    human_draw(t, 0);
+    human_draw(&shown_thing, 0);
     t->flip = t->turnframe = 0;
     turtle = saved;
     if (!(chara_is_injured(c) && !(zov_ticks.load() & 24))) {

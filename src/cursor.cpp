@@ -130,10 +130,15 @@ void draw_marker(int c, float x, float y) {
         ++e;
         if (j < c) ++r;
     }
-    float s = wave(c);
+    // Above the button; below it where above would leave the window's top edge.
+    const int id = particles_base_id + MARKER_SPRITE + c;
+    const SPRITE *m = sprite_get(id);
+    const float half = m ? static_cast<float>(m->cell_h ? m->cell_h : m->h) / 2.0f : 0.0f;
+    float up = wave(c) + 16;
+    if (y - (up + half) * scale() < 0) up = -up;
     turtle_set_pos_unscaled(x, y);
-    turtle_trans(-7.0f * e + 14.0f * (r + 0.5f), s + 16);
-    plot(particles_base_id + MARKER_SPRITE + c);
+    turtle_trans(-7.0f * e + 14.0f * (r + 0.5f), up);
+    plot(id);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ void give_icon(BUTTON *b, int icon) {
     iconify(b);
     b->image = icons16_id + icon;
     button_init(b);
+    main_fit_image_caption(b);
 }
 
 BUTTON *icon_button(float x, float y, int id, const char *text, int icon, BUTTON_FN fn) {

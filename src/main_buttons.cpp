@@ -798,6 +798,28 @@ int32_t main_btn_image_wrap(BUTTON *b, int32_t msg) {
     return 1;
 }
 
+// A squeeze that lets the widest word of an image button's caption fit beside
+// the image, so the caption breaks between words, never inside one. Call it
+// after button_init, which sets the squeeze back to 1.
+void main_fit_image_caption(BUTTON *b) {
+    if (!b || !b->text) return;
+    int widest = 0, word = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(b->text);; ++p) {
+        if (*p == 0 || *p == ' ' || *p == '\n') {
+            widest = std::max(widest, word);
+            word = 0;
+            if (*p == 0) break;
+        } else {
+            word += glyph_w(&font6x8, *p);
+        }
+    }
+    // Beside the image: width - 2 margins - image - half a margin; a word
+    // fits while it stays short of that (one more pixel against rounding).
+    const double need = widest + 2 + 2.5 * b->margin_x + b->image_w;
+    const double room = b->w / gscale();
+    if (need > 0 && room < need) b->squeeze_x = b->squeeze_y = static_cast<float>(room / need);
+}
+
 int32_t main_btn_image_wrap_noframe(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     if (msg == BUTTON_MSG_INIT) {

@@ -83,6 +83,7 @@ int32_t main_btn_image_push_state(BUTTON *b, int32_t msg);
 // Lines of the caption beside the image; *count the lines that fit when it does not (0 when
 // it fits), *length the characters that fit.
 int main_calc_image_wrap_lines(BUTTON *b, int *count, int *length);
+void main_fit_image_caption(BUTTON *b);  // after button_init: its widest word fits beside the image
 
 // --- pop-ups
 void main_do_popup(int icon, const char *text, int ticks);  // 0 ticks: 120

@@ -277,17 +277,24 @@ void keymap_caption(BUTTON *b) {
     b->text = out;
 }
 
-// Background of a binding or pad button: cycling while listening, tinted for an absent pad.
+// Background of a binding or pad button, on the pen the engine coloured from
+// the button's own colour: cycling while listening, tinted while a pad is
+// missing. Only this frame's pen changes, so the tint goes with its cause.
+void tint(float r, float g, float b) {
+    turtle.r = r;
+    turtle.g = g;
+    turtle.b = b;
+}
+
 void pad_backing(BUTTON *b, bool pad_binding) {
     if (b == listening_) {
         const double t = now() * 15.0;
         auto s = [](double a) { return static_cast<float>(0.5 + 0.5 * std::sin(a * M_PI / 180.0)); };
-        b->bg = {s(t), s(t + 120), s(t + 240), b->bg.a};
-        b->hi_bg = b->bg;
+        tint(s(t), s(t + 120), s(t + 240));
     } else if (pad_binding && wrapper_joy_count() <= 0) {
-        b->bg = {0.25f, 0.25f, 0.25f, b->bg.a};
+        tint(0.25f, 0.25f, 0.25f);
     } else if (pad_binding && joy_id(selected_player) < 0) {
-        b->bg = {0.5f, 0.25f, 0.25f, b->bg.a};
+        tint(0.5f, 0.25f, 0.25f);
     }
 }
 
@@ -324,26 +331,6 @@ void fit_caption(BUTTON *b, const char *added) {
     if (room > 0 && text > room) b->squeeze_x = static_cast<float>(room / text);
 }
 
-// An image button's caption is drawn smaller when its widest word would not
-// fit beside the image: the line breaks between words, never inside one.
-void fit_image_caption(BUTTON *b) {
-    if (!b || !b->text) return;
-    int widest = 0, word = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(b->text);; ++p) {
-        if (*p == 0 || *p == ' ' || *p == '\n') {
-            widest = std::max(widest, word);
-            word = 0;
-            if (*p == 0) break;
-        } else {
-            word += glyph_w(&font6x8, *p);
-        }
-    }
-    // Beside the image: width - 2 margins - image - half a margin; a word
-    // fits while it stays short of that (one more pixel against rounding).
-    const double need = widest + 2 + 2.5 * b->margin_x + b->image_w;
-    const double room = b->w / global_scale;
-    if (need > 0 && room < need) b->squeeze_x = b->squeeze_y = static_cast<float>(room / need);
-}
 }  // namespace
 
 static void options_layout() {
@@ -369,7 +356,7 @@ static void options_layout() {
                 iconify(b);
                 b->margin_x = b->margin_y = 2;  // room for the second line beside the icon
                 b->target = remaps[p];
-                fit_image_caption(b);
+                main_fit_image_caption(b);
             }
     } else {
         button_set_layout(2, 5);
@@ -539,9 +526,9 @@ int32_t btn_keymap(BUTTON *b, int32_t msg) {
         }
         return main_btn_framed(b, msg);
     case BUTTON_MSG_UPDATE:
+        b->highlighted = b->limit > 0;  // lit while "IN USE" flashes, and only then
         if (b->limit > 0) {
             --b->limit;
-            b->highlighted = 1;
             b->hi_bg = (b->limit & 8) ? BUTTON_RGBA{1, 0.25f, 0.25f, b->hi_bg.a} : BUTTON_RGBA{0.25f, 0.25f, 0.25f, b->hi_bg.a};
         }
         if (b == listening_ && now() - listentime >= REMAP_LISTEN_DELAY) keymap_listen_tick(b);
@@ -571,9 +558,10 @@ static int32_t btn_joy_select(BUTTON *b, int32_t msg) {
     case BUTTON_MSG_UPDATE:
     case BUTTON_MSG_CAPTION: {
         const int pad = joy_id(selected_player);
+        const float grey = pad < 0 ? 0.5f : 1.0f;  // greyed only while the player has no pad
+        b->fg = {grey, grey, grey, b->fg.a};
         if (pad < 0) {
             std::snprintf(caption, sizeof caption, "NO JOY");
-            b->fg = {0.5f, 0.5f, 0.5f, b->fg.a};
         } else if (wrapper_joy_count() == 1 && pad != 0) {
             std::snprintf(caption, sizeof caption, "JOY OFF");
         } else {

@@ -16,6 +16,7 @@
 #include "framework/extras/buttons.h"
 #include "src/console.h"
 #include "src/cyoa.h"
+#include "src/cursor.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -384,3 +385,46 @@ TEST_F(CyoaScreen, TheScreenBeneathIsDrawnHalfBright) {
 }
 
 }  // namespace
+namespace {
+bool cyoa_popup_opened = false;
+void cyoa_test_popup() { cyoa_popup_opened = true; }
+// What a road event's choice does: tells what it found, the party's tabs on the title.
+void cyoa_tell_found(CYOA_CHOICE *c) {
+    record_choice(c);
+    cyoa_start(nullptr);
+    cyoa_set_title_popup_button("?", cyoa_test_popup);
+    cyoa_set_text("Tins under the seats.");
+    cyoa_add_choice();
+    cyoa_set_choice_func(record_choice);
+    cyoa_set_choice_esc_default(1);
+}
+}  // namespace
+
+// Played on the keyboard: X takes the first choice, and on the dialog it
+// opens, whose only choice is OK under a title with the tabs' button, X
+// takes OK: the cursors start on the first choice, never on the title's button.
+TEST_F(CyoaScreen, TheKeysCursorStartsOnTheFirstChoiceUnderATitleButton) {
+    cyoa_popup_opened = false;
+    cyoa_start(nullptr);
+    cyoa_set_title_popup_button("?", cyoa_test_popup);
+    cyoa_set_text("A car on its roof in the ditch.");
+    for (int i = 0; i < 3; ++i) {
+        cyoa_add_choice();
+        cyoa_set_choice_func(i == 0 ? cyoa_tell_found : record_choice);
+    }
+    settle();
+    kit::key(SDLK_x);
+    kit::tick(40);  // the blink, then the next dialog fades in
+    ASSERT_EQ(handled, (std::vector<int>{0}));
+    ASSERT_EQ(state_current(), &cyoa_state_resume);
+    cyoa_info.typed = cyoa_info.length;
+    kit::tick();
+    const std::vector<BUTTON *> ok = choices();
+    ASSERT_EQ(ok.size(), 1u);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(cursor_current_button(p), ok[0]) << p;
+    kit::key(SDLK_x);
+    kit::tick(40);
+    EXPECT_EQ(handled, (std::vector<int>{0, 0}));
+    EXPECT_FALSE(cyoa_popup_opened);
+    EXPECT_EQ(state_current(), base);
+}

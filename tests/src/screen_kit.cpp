@@ -67,6 +67,22 @@ void push_button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     e.button.y = y;
     SDL_PushEvent(&e);
 }
+// The X server sizes a window in its own time: wait for the drawable to have
+// the size asked for, then drop the size events on the way, which an older
+// size's would undo.
+bool sized(int w, int h) {
+    int dw = 0, dh = 0;
+    for (int i = 0; i < 400; ++i) {
+        SDL_PumpEvents();
+        SDL_GL_GetDrawableSize(wrapper_window(), &dw, &dh);
+        if (dw == w && dh == h) break;
+        SDL_Delay(5);
+    }
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    wrapper_set_display_size(w, h);
+    SDL_GL_SwapWindow(wrapper_window());  // GL takes up the drawable's new size at a swap
+    return dw == w && dh == h;
+}
 }  // namespace
 
 bool open_window() {
@@ -76,7 +92,7 @@ bool open_window() {
         if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
     } else if (zov_w() != WIN_W || zov_h() != WIN_H) {
         // An earlier test's window size (a program test's settings, a suite's own window).
-        if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1) return false;
+        if (wrapper_set_graphics(WIN_W, WIN_H, 0, 0) != 1 || !sized(WIN_W, WIN_H)) return false;
     }
     SDL_SetEventFilter(only_kit_pointer, nullptr);
     draw_reset();
@@ -94,6 +110,14 @@ void use_layout() {
     turtle_reset();
     turtle_set_angle(0);
     turtle_set_scale(global_scale, global_scale);
+}
+
+bool resize(int w, int h) {
+    if (!wrapper_window() || wrapper_set_graphics(w, h, 0, 0) != 1 || !sized(w, h)) return false;
+    draw_reset();
+    layout_compute(zov_w(), zov_h());
+    turtle_set_scale(global_scale, global_scale);
+    return zov_w() == w && zov_h() == h;
 }
 
 bool load_sheets() {
@@ -359,7 +383,7 @@ void click(const BUTTON *b) {
 
 Pixel pixel(int x, int y) {
     Pixel p{};
-    glReadPixels(x, WIN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    glReadPixels(x, zov_h() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
     return p;
 }
 
@@ -373,10 +397,11 @@ bool any_lit(int x0, int y0, int x1, int y1, int threshold) {
 }
 
 bool save_png(const std::string &path) {
-    std::vector<uint8_t> rgba(WIN_W * WIN_H * 4);
-    glReadPixels(0, 0, WIN_W, WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const int w = zov_w(), h = zov_h();
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     stbi_flip_vertically_on_write(1);
-    const bool ok = stbi_write_png(path.c_str(), WIN_W, WIN_H, 4, rgba.data(), WIN_W * 4) != 0;
+    const bool ok = stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
     stbi_flip_vertically_on_write(0);  // the flag is stb's own global: other writers expect it off
     return ok;
 }

@@ -24,6 +24,7 @@ bool load_sheets();   // the sample sheets into a fresh atlas 0; true when all l
 void reset_shell();   // shell, buttons, pop-ups, services, report tap, input, states, error log
 void close_sheets();  // frees the atlas and the sprite table; the numbers taken from the sheets back to 0
 void use_layout();    // the layout for the window size without a window (gs 2, 240 by 160)
+bool resize(int w, int h);  // the window at another size and its layout; open_window and use_layout go back
 
 // --- main events: a script system whose main-event word records each event
 void record_events();         // boots the scripts; call stop_events at the end
@@ -47,7 +48,7 @@ BUTTON *find(const char *caption);  // the first button with that caption, or nu
 bool click(const char *caption);    // false when no button has it
 
 // --- reading back
-Pixel pixel(int x, int y);  // window pixels, y down
+Pixel pixel(int x, int y);  // window pixels, y down, at the window's present size
 bool any_lit(int x0, int y0, int x1, int y1, int threshold = 40);  // a pixel brighter than the threshold
 bool save_png(const std::string &path);  // the frame, for a person to look at
 std::vector<STATE *> state_stack();      // bottom first, then the current state

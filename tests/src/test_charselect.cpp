@@ -3,6 +3,7 @@
 // events the scripts hear at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "forth/fsystem.h"
 #include "framework/core/error.h"
 #include "framework/core/input.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/util.h"
 #include "framework/core/zov.h"
@@ -23,6 +25,7 @@
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/game_tick.h"
+#include "src/graphics.h"
 #include "src/humans.h"
 #include "src/main.h"
 #include "src/main_tabs.h"
@@ -318,6 +321,41 @@ TEST_F(CharSelect, ANullCharacterIsLoggedAndRunsNothing) {
     EXPECT_STREQ(error_context_at(0)->function, "main_post_chara_event");
     EXPECT_EQ(error_context_at(0)->code, ERR_CODE_SURVIVED);
     EXPECT_STREQ(error_context_at(0)->text, "chara");
+}
+
+// Sprites other than the font's plotted inside one button: its figure.
+const BUTTON *charselect_box = nullptr;
+int charselect_figure_plots = 0;
+void charselect_record(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    const bool font = id >= font6x8.first_id && id < font6x8.first_id + font6x8.count;
+    if (!font && std::fabs(turtle.x - charselect_box->x) < charselect_box->hit_hw &&
+        std::fabs(turtle.y - charselect_box->y) < charselect_box->hit_hh)
+        ++charselect_figure_plots;
+}
+
+// A member at the mission who is still sitting in the car shows a figure
+// like one standing outside.
+TEST_F(CharSelect, AMemberStillInTheCarShowsItsFigure) {
+    party(2, 1);
+    THING *car = thing_new(THING_ITEM);  // what it sits in: any thing
+    ASSERT_NE(car, nullptr);
+    open();
+    charselect_box = member_btn(2);
+    ASSERT_NE(charselect_box, nullptr);
+    kit::render();  // what the first frame alone shows
+    int plots[2] = {};
+    for (int in_car = 0; in_car < 2; ++in_car) {
+        m[1]->inside_id = static_cast<uint16_t>(in_car ? car->id : 0);
+        charselect_figure_plots = 0;
+        sprite_set_plot_recorder(charselect_record, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        plots[in_car] = charselect_figure_plots;
+    }
+    EXPECT_GT(plots[0], 0);
+    EXPECT_EQ(plots[1], plots[0]);
+    EXPECT_EQ(m[1]->inside_id, car->id);  // still in the car
 }
 
 }  // namespace

@@ -514,6 +514,7 @@ Pixel brightest_text_pixel() {
 
 TEST_F(ConsoleTest, RowColourFollowsTheModeAndAnOpenDefinitionHighlights) {
     boot_then_open();
+    frame();  // as the game draws it: after an update, which puts the cursors away
     for (int i = 0; i < 4; ++i) console_write("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\n");
     session.console_clr_mode = -1;
     Pixel p = brightest_text_pixel();

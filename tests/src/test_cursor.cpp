@@ -293,6 +293,15 @@ protected:
         atlas_init();
         sprites_reset();
     }
+    // The cursors alone, drawn on a cleared window.
+    static void frame() {
+        draw_reset();
+        draw_clear(0, 0, 0.5f);
+        turtle_reset();
+        cursors_draw();
+        sprite_batch_draw(atlas_get(0));
+        glFinish();
+    }
     // Pixels of a square around a point that differ from the cleared colour.
     static int lit(int cx, int cy, int r) {
         int n = 0;
@@ -313,12 +322,7 @@ TEST_F(CursorsDrawn, PointerAndCornerMarksWhereTheyBelong) {
     cursor_timeout = 60;
     mouse_state[0].x = 60;
     mouse_state[0].y = 250;
-    draw_reset();
-    draw_clear(0, 0, 0.5f);
-    turtle_reset();
-    cursors_draw();
-    sprite_batch_draw(atlas_get(0));
-    glFinish();
+    frame();
     // Corners at the hit box's corners: 16-pixel cells at scale 2 around (240 +- 60, 160 +- 30).
     for (int sx : {-1, 1})
         for (int sy : {-1, 1}) EXPECT_GT(lit(240 + 60 * sx, 160 + 30 * sy, 4), 20) << sx << "," << sy;
@@ -338,3 +342,39 @@ TEST_F(CursorsDrawn, PointerAndCornerMarksWhereTheyBelong) {
 }
 
 }  // namespace
+
+namespace {
+// Lit pixels of the band over a button's middle, where only the player
+// markers of two cursors on it are drawn; draw: the frame.
+int cursor_marker_pixels(float y, void (*draw)()) {
+    buttons_init();
+    BUTTON *b = button_ex(0, 0, 1, "B", record_click);
+    b->x = 240;
+    b->y = y;
+    b->x_offset = b->y_offset = 0;
+    b->hit_hw = 60;
+    b->hit_hh = 10;
+    cursors_reset(240, y);
+    for (int c = 0; c < 2; ++c) cursor_to_button(c, b);
+    for (int c = 2; c < CURSOR_COUNT; ++c) cursor_set_hide_timeout(c, 300);  // hidden
+    for (int c = 0; c < CURSOR_COUNT; ++c) cursor[c].shown_x = cursor[c].x, cursor[c].shown_y = cursor[c].y;
+    cursor_timeout = 0;
+    draw();
+    int n = 0;
+    for (int py = 0; py < kit::WIN_H; ++py)
+        for (int px = 240 - 30; px <= 240 + 30; ++px) {
+            uint8_t p[4];
+            glReadPixels(px, kit::WIN_H - 1 - py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+            n += p[0] > 40 || p[1] > 40 || p[2] < 100 || p[2] > 160;
+        }
+    return n;
+}
+}  // namespace
+
+// Two players' markers over a button in the top row are drawn whole, as over one mid-screen.
+TEST_F(CursorsDrawn, PlayerMarkersStayInsideTheWindow) {
+    zov_ticks = 0;
+    const int middle = cursor_marker_pixels(160, frame);
+    EXPECT_GT(middle, 20);
+    for (float top : {20.0f, 12.0f}) EXPECT_NEAR(cursor_marker_pixels(top, frame), middle, middle / 20) << top;
+}

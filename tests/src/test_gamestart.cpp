@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
@@ -21,9 +23,11 @@
 #include "src/game.h"
 #include "src/gamemodes.h"
 #include "src/gamestart.h"
+#include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_tabs.h"
+#include "src/main_text.h"
 #include "src/popup.h"
 
 namespace {
@@ -271,3 +275,49 @@ TEST_F(GameStart, ABuddyLeftBehindFacesAwayAtHalfBrightness) {
 }
 
 }  // namespace
+
+namespace {
+// Printable letters plotted in colour (the shadow pass plots them black): where.
+struct GameStartLetter {
+    double x, y;
+};
+std::vector<GameStartLetter> gamestart_letters;
+void gamestart_record_letter(const SPRITE *s, int, int, void *) {
+    const int c = sprite_get_id(s) - font6x8.first_id + font6x8.first_char;
+    if (c > ' ' && c < 127 && turtle.r + turtle.g + turtle.b > 0) gamestart_letters.push_back({turtle.x, turtle.y});
+}
+}  // namespace
+
+// At the smallest window the icon buttons' captions break between their
+// words or not at all: every letter inside its button, one line a word at most.
+TEST_F(GameStart, IconCaptionsBreakOnlyBetweenWords) {
+    modes(2);
+    open();
+    const struct {
+        const char *tab, *caption;
+        size_t lines;
+    } rows[] = {{"Leader", "Random", 1}, {"Leader", "Load", 1}, {"Leader", "Load Random", 2},
+                {"Leader", "Start", 1},  {"Buddy", "Random", 1}, {"Game Mode", "Start", 1}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.tab) + " / " + r.caption);
+        ASSERT_TRUE(tab(r.tab));
+        gamestart_letters.clear();
+        sprite_set_plot_recorder(gamestart_record_letter, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        const BUTTON *b = kit::find(r.caption);
+        ASSERT_NE(b, nullptr);
+        std::vector<double> ys;
+        for (const GameStartLetter &l : gamestart_letters)
+            if (std::fabs(l.x - b->x) < b->hit_hw && std::fabs(l.y - b->y) < b->hit_hh) ys.push_back(std::round(l.y));
+        const std::string caption = r.caption;
+        EXPECT_EQ(ys.size(), caption.size() - std::count(caption.begin(), caption.end(), ' '));
+        std::sort(ys.begin(), ys.end());
+        EXPECT_EQ(static_cast<size_t>(std::unique(ys.begin(), ys.end()) - ys.begin()), r.lines);
+    }
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) {
+        ASSERT_TRUE(tab("Leader"));
+        kit::render();
+        kit::save_png(std::string(dir) + "/setup_leader.png");
+    }
+}

@@ -1,4 +1,5 @@
 // The settings screen and the remap screens, driven in a real window.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
@@ -276,6 +278,7 @@ TEST_F(OptionsScreen, AnotherPlayersKeyFlashesInUseAndBindsNothing) {
     EXPECT_TRUE(shown);
     kit::tick();
     EXPECT_STRNE(use->text, "IN USE");
+    EXPECT_EQ(use->highlighted, 0);  // no flash colour left behind
 }
 
 TEST_F(OptionsScreen, APadButtonMovesAwayFromThePlayersOtherPadBinding) {
@@ -306,3 +309,44 @@ TEST_F(OptionsScreen, AnotherPlayersCursorCannotStartListening) {
 }
 
 }  // namespace
+
+namespace {
+// A spot of a button's background clear of its frame and caption.
+kit::Pixel options_backing_at(const BUTTON *b) {
+    return kit::pixel(static_cast<int>(b->x - 0.8f * b->hit_hw), static_cast<int>(b->y - 0.6f * b->hit_hh));
+}
+bool options_same(kit::Pixel a, kit::Pixel b) {
+    return std::abs(a.r - b.r) < 8 && std::abs(a.g - b.g) < 8 && std::abs(a.b - b.b) < 8;
+}
+}  // namespace
+
+// Player 2's screen stays open while pads come and go: a pad binding is
+// tinted while a pad is missing and looks like a key binding once it is there.
+TEST_F(OptionsScreen, ThePadTintFollowsThePadsPluggedInWhileOpen) {
+    ASSERT_TRUE(SDL_WasInit(SDL_INIT_JOYSTICK));
+    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+    const float bg[4] = {0.25f, 0.25f, 0.5f, 0.875f};  // the start-up's button colour
+    std::memcpy(session.bg, bg, sizeof bg);
+    kit::switch_to(&remap_state2);
+    kit::mouse_move(1, kit::WIN_H - 1);
+    const struct {
+        int pads;
+        bool tinted;  // player 2 uses pad 2
+    } rows[] = {{0, true}, {1, true}, {2, false}, {1, true}, {2, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.pads);
+        while (SDL_NumJoysticks() < r.pads) ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0), 0);
+        while (SDL_NumJoysticks() > r.pads) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
+        kit::tick(2);
+        ASSERT_EQ(wrapper_joy_count(), r.pads);
+        kit::render();
+        const BUTTON *key = binding(CMD_ATTACK, 0), *pad = binding(CMD_ATTACK, 1);
+        ASSERT_EQ(controls_get_mapping_mode(1, CMD_ATTACK, 1), 1);
+        EXPECT_NE(options_same(options_backing_at(key), options_backing_at(pad)), r.tinted);
+        EXPECT_EQ(by_text("NO JOY") != nullptr, r.pads < 2);
+        if (const BUTTON *joy = by_text("NO JOY")) EXPECT_LT(joy->fg.r, 1.0f);
+        else EXPECT_EQ(kit::find("\361\367JOY 2")->fg.r, 1.0f);
+    }
+    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+    kit::tick();
+}

@@ -14,7 +14,9 @@
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "world_kit.h"
+#include "framework/core/state.h"
 #include "src/character.h"
+#include "src/cyoa.h"
 #include "src/main.h"
 #include "report_kit.h"
 #include "src/scripting_mapgen.h"
@@ -182,6 +184,27 @@ TEST_F(ScriptingThings, PointSearchesReachAsFarAsTheRadius) {
         EXPECT_EQ(thing_stack(), r.stack);
         fs_remove(sys(), fs_depth(sys()));
     }
+}
+
+// The sample car's dialog tells the street as it is: the dead close round
+// the car (thing 1 here) or not.
+TEST_F(ScriptingThings, TheCarDialogTellsWhetherTheDeadAreRoundTheCar) {
+    THING *z = thing_new(THING_ZOMBIE);
+    z->mapid = 0;
+    map_select(0);
+    const struct {
+        float x;
+        const char *says;
+    } rows[] = {{1000.0f, "quiet"}, {180.0f, "the dead crowd round the car"}, {400.0f, "quiet"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.x);
+        z->pos = {r.x, 50.0f, 0.0f};
+        test_rebuild_buckets();
+        ASSERT_EQ(script_do("1 #thing car-dialog"), 0) << console();
+        EXPECT_NE(std::string(cyoa_info.text).find(r.says), std::string::npos) << cyoa_info.text;
+        EXPECT_EQ(fs_depth(sys()), 0);
+    }
+    state_init();
 }
 
 TEST_F(ScriptingThings, HumanWordsThroughTheHumans) {

@@ -14,10 +14,12 @@
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
+#include "framework/core/wrapper.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
 #include "src/character.h"
 #include "src/controls.h"
+#include "src/cursor.h"
 #include "src/game.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
@@ -369,3 +371,65 @@ TEST_F(TeamScreens, SampleHotKeyOpensThePreMissionScreen) {
 }
 
 }  // namespace
+namespace {
+// Where the letter Q was plotted in colour (the shadow pass plots it black).
+std::vector<std::pair<double, double>> team_qs;
+void record_q(const SPRITE *s, int, int, void *) {
+    if (sprite_get_id(s) == font6x8.first_id + 'Q' - font6x8.first_char && turtle.r + turtle.g + turtle.b > 0)
+        team_qs.push_back({turtle.x, turtle.y});
+}
+void team_blank_render() {}
+STATE team_blank_state = {nullptr, nullptr, team_blank_render, nullptr};
+int lit_in(int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const kit::Pixel p = kit::pixel(x, y);
+            n += p.r + p.g + p.b > 3 * 40;
+        }
+    return n;
+}
+}  // namespace
+
+// The Team tab lists the members one a line with their loot to the right:
+// nothing of one line is drawn over the next, so like names look alike.
+TEST_F(TeamScreens, TheTeamTabsMemberLinesKeepClearOfEachOther) {
+    for (const auto &size : {std::pair{640, 400}, std::pair{960, 540}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        ASSERT_TRUE(kit::resize(size.first, size.second));
+        game.mode = GAME_MODE_MISSION;
+        for (int i = 0; i < 3; ++i) {
+            CHARACTER *c = member(i + 1, i, LOCATION_MISSION);
+            main_strncpy(c->name, "Quill", sizeof c->name);
+            c->loot[LOOT_FOOD] = 1;
+        }
+        kit::switch_to(&team_blank_state);
+        main_push_popup_state(orders_tabscreen);
+        kit::tick(2);
+        cursors_disable(1);  // no cursor marks over the list
+        team_qs.clear();
+        sprite_set_plot_recorder(record_q, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        if (const char *dir = std::getenv("KV2T_SCREENSHOTS"))
+            kit::save_png(std::string(dir) + "/team_tab_" + std::to_string(size.first) + ".png");
+        // The three lines of the list, above the panel's own names.
+        std::sort(team_qs.begin(), team_qs.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+        ASSERT_GE(team_qs.size(), 3u);
+        team_qs.resize(3);
+        // Each name's own line: a band one glyph high, as wide as the name.
+        const int gs = static_cast<int>(global_scale);
+        std::vector<int> lit;
+        for (const auto &q : team_qs) {
+            const int x = static_cast<int>(q.first) - 3 * gs, y = static_cast<int>(q.second) - 4 * gs;
+            lit.push_back(lit_in(x, y, x + 30 * gs, y + 8 * gs));
+        }
+        EXPECT_GT(lit[0], 0);
+        EXPECT_EQ(lit[1], lit[0]);
+        EXPECT_EQ(lit[2], lit[0]);
+        kit::switch_to(&team_base_state);
+        kit::reset_shell();
+        chara_reset();
+    }
+    ASSERT_TRUE(kit::open_window());
+}
