@@ -885,6 +885,39 @@ TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
     EXPECT_EQ(game.curmapview, first);
     for (int i = 0; i < 30; ++i) pass();
 
+    // Something of the room the use key searches, full: Z beside it, the loot
+    // line over the leader names what came out and how much is left.
+    THING *stash = nullptr;
+    {
+        float best = 1e9f;
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            THING *t = thing_get_active(id);
+            if (!t || t->mapid != first || t->typeid_ != THING_ITEM || !t->action || !t->loot || t->amount < 2) continue;
+            const float d = std::hypot(t->pos.x - lead->pos.x, t->pos.y - lead->pos.y);
+            if (d < best) best = d, stash = t;
+        }
+    }
+    ASSERT_NE(stash, nullptr) << "nothing to search in the first room";
+    const int kind = stash->loot, units = stash->amount;
+    ASSERT_TRUE(walk_path(static_cast<int>(stash->pos.x / 16), static_cast<int>((stash->pos.y + stash->rad.y + 8) / 16)));
+    walk_to(stash->pos.x, stash->pos.y + stash->rad.y + lead->rad.y + 2, 3, 5 * 60, true);
+    const size_t seen = reports_seen.size();
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_z);
+        return lead->anim.state == 8;
+    }, 60)) << "searching from " << lead->pos.x << "," << lead->pos.y << " the item at " << stash->pos.x << "," << stash->pos.y;
+    ASSERT_TRUE(run_until([&] { return stash->amount < units; }, 60));
+    for (int i = 0; i < 6; ++i) pass();
+    // The party's loot line at the foot of the screen shows what was taken.
+    EXPECT_NE(human_loot_report(), nullptr);
+    shot("search_loot_shown");
+    const std::string line = std::string("\xFA") + game_loot_name(kind) + " \xF2\xF6";
+    bool shown = false;
+    for (size_t i = seen; i < reports_seen.size(); ++i)
+        shown = shown || (reports_seen[i].id == lead->id && reports_seen[i].text.rfind(line, 0) == 0);
+    EXPECT_TRUE(shown) << "the loot line over the leader";
+    ASSERT_TRUE(run_until([&] { return lead->anim.state != 8; }, 20 * 60));
+
     // A door of this room into a further room, with free floor before it.
     int in_x = -1, in_y = -1;
     {

@@ -218,6 +218,33 @@ TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
     EXPECT_GT(furniture, 0);
 }
 
+// What the use key searches: the furniture with doors or drawers and the
+// street barrel, full or empty; the other furniture only stands about.
+TEST_F(SampleTown, FurnitureWithDoorsOrDrawersIsSearched) {
+    start_street(0x1234u);
+    const struct {
+        const char *make;
+        bool searched;
+    } rows[] = {
+        {"roomgen{ 7 furn }", true},            // wardrobe
+        {"roomgen{ 8 furn }", true},            // desk
+        {"roomgen{ 9 furn }", true},            // filing cabinet
+        {"roomgen{ cupboard }", true},          // and the stashes as before
+        {"roomgen{ crate }", true},
+        {"roomgen{ 0 furn }", false},           // bed
+        {"roomgen{ 3 furn }", false},           // sofa
+        {"regiondef{ 5 5 6 street-piece }", true},   // barrel
+        {"regiondef{ 5 5 0 street-piece }", false},  // bench
+    };
+    for (const auto &row : rows)
+        for (int n = 0; n < 8; ++n) {  // full or empty alike
+            ASSERT_EQ(script_do(row.make), 0) << row.make;
+            ASSERT_NE(last_thing, nullptr) << row.make;
+            EXPECT_EQ(last_thing->action != 0, row.searched) << row.make;
+            EXPECT_GE(last_thing->mass, 60) << row.make;
+        }
+}
+
 void key_event(int code, int kind) {
     INPUT_EVENT e{};
     e.kind = kind;
