@@ -337,7 +337,10 @@ protected:
         if (!game_vehicle()) return;  // a closed yard: the party starts inside
         THING *car = game_vehicle();
         ASSERT_NE(car, nullptr);
-        ASSERT_TRUE(run_until([&] { return car->anim.state == 1; }, 20 * 60));
+        zov_disable_render(1);  // the drive in, unseen
+        const bool parked = run_until([&] { return car->anim.state == 1; }, 20 * 60);
+        zov_disable_render(0);
+        ASSERT_TRUE(parked);
         ASSERT_TRUE(run_until([&] {
             press(SDLK_z);
             return state_current() == &cyoa_state_resume;
@@ -936,14 +939,18 @@ TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
         MapSelection on(first);
         inner = map_tile(in_x, in_y);
     }
-    // Face the door, press Z: it opens (or it stood open); then the arrow into it.
+    // Face the door (up against it), press Z: it opens (or it stood open);
+    // then the arrow into it.
     hold({arrow_into(inner)});
-    pass();
+    for (int i = 0; i < 15 && lead->mapid == first; ++i) pass();
     hold({});
     for (int i = 0; i < 20; ++i) pass();
-    if (inner->state > 0) {
+    if (inner->state > 0 && lead->mapid == first) {
         press(SDLK_z);
-        ASSERT_TRUE(run_until([&] { return inner->state == 0; }, 60)) << "Z opened the room's door";
+        ASSERT_TRUE(run_until([&] { return inner->state == 0; }, 60))
+            << "Z opened the room's door at " << in_x << "," << in_y << " edge " << int(inner->edge) << " from " << lead->pos.x
+            << "," << lead->pos.y << " aim " << lead->aim_angle << " anim " << int(lead->anim.state) << " tile "
+            << lead->use_tile_pos.x << "," << lead->use_tile_pos.y;
         for (int i = 0; i < 30; ++i) pass();
     }
     hold({arrow_into(inner)});
