@@ -34,6 +34,7 @@
 #include "framework/extras/buttons.h"
 #include "report_kit.h"
 #include "screen_kit.h"
+#include "world_kit.h"
 #include "src/app.h"
 #include "src/console.h"
 #include "src/character.h"
@@ -262,37 +263,24 @@ protected:
         {
             MapSelection on(map);
             const int w = map_tiles_w(), h = map_tiles_h();
-            std::vector<char> blocked(static_cast<size_t>(w) * h, 0);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) blocked[static_cast<size_t>(y) * w + x] = is_solid(x, y) != 0;
-            for (int id = 1; id <= THING_ID_MAX; ++id) {
-                const THING *t = thing_get_active(id);
-                if (!t || t->mapid != map || t->typeid_ != THING_ITEM || t->mass < 60) continue;
-                for (int y = static_cast<int>((t->pos.y - t->rad.y - 4) / 16); y <= static_cast<int>((t->pos.y + t->rad.y + 4) / 16); ++y)
-                    for (int x = static_cast<int>((t->pos.x - t->rad.x - 4) / 16); x <= static_cast<int>((t->pos.x + t->rad.x + 4) / 16); ++x)
-                        if (x >= 0 && y >= 0 && x < w && y < h) blocked[static_cast<size_t>(y) * w + x] = 1;
-            }
-            const int sx = static_cast<int>(lead->pos.x / 16), sy = static_cast<int>(lead->pos.y / 16);
-            if (tx < 0 || ty < 0 || tx >= w || ty >= h || sx < 0 || sy < 0 || sx >= w || sy >= h) return false;
-            blocked[static_cast<size_t>(sy) * w + sx] = 0;
-            std::vector<int> from(static_cast<size_t>(w) * h, -1);
-            std::vector<int> queue{sy * w + sx};
-            from[static_cast<size_t>(sy) * w + sx] = sy * w + sx;
-            for (size_t q = 0; q < queue.size(); ++q) {
-                const int c = queue[q], cx = c % w, cy = c / w;
+            const std::vector<int> dist = kit::steps_to(map, tx, ty);
+            int cx = static_cast<int>(lead->pos.x / 16), cy = static_cast<int>(lead->pos.y / 16);
+            if (dist.empty() || cx < 0 || cy < 0 || cx >= w || cy >= h) return false;
+            // Down the steps from where the leader stands (maybe beside furniture).
+            for (int guard = 0; guard < w * h && !(cx == tx && cy == ty); ++guard) {
+                const int here = dist[static_cast<size_t>(cy) * w + cx];
+                int bx = -1, by = -1, best = -1;
                 const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
                 for (const auto &o : d) {
                     const int nx = cx + o[0], ny = cy + o[1];
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const size_t n = static_cast<size_t>(ny) * w + nx;
-                    if (blocked[n] || from[n] >= 0) continue;
-                    from[n] = c;
-                    queue.push_back(static_cast<int>(n));
+                    const int v = dist[static_cast<size_t>(ny) * w + nx];
+                    if (v >= 0 && (here < 0 || v < here) && (best < 0 || v < best)) best = v, bx = nx, by = ny;
                 }
+                if (bx < 0) return false;
+                path.emplace_back(bx, by);
+                cx = bx, cy = by;
             }
-            if (from[static_cast<size_t>(ty) * w + tx] < 0) return false;
-            for (int c = ty * w + tx; c != sy * w + sx; c = from[static_cast<size_t>(c)]) path.emplace_back(c % w, c / w);
-            std::reverse(path.begin(), path.end());
         }
         for (const auto &[x, y] : path)
             if (!walk_to(x * 16.0f + 8.0f, y * 16.0f + 8.0f, 3, 3 * 60, true) || player_get()->mapid != map) return false;
@@ -860,18 +848,7 @@ TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
     zov_disable_render(1);  // the walk unseen: shot() draws its frames
     THING *lead = player_get();
     int door_x = -1, door_y = -1;
-    {
-        MapSelection on(0);
-        float best = 1e9f;
-        for (int y = 1; y + 1 < map_tiles_h(); ++y)
-            for (int x = 1; x + 1 < map_tiles_w(); ++x) {
-                const TILE *c = map_tile(x, y);
-                if (c->id != TILE_LINK_DOOR || c->edge != EDGE_TOP || is_solid(x, y + 1)) continue;
-                const float d = std::fabs(x * 16 + 8 - lead->pos.x) + std::fabs(y * 16 - lead->pos.y);
-                if (d < best) best = d, door_x = x, door_y = y;
-            }
-    }
-    ASSERT_GE(door_x, 0);
+    ASSERT_TRUE(kit::nearest_street_door(lead->pos.x, lead->pos.y, &door_x, &door_y));
     ASSERT_TRUE(walk_path(door_x, door_y + 1)) << lead->pos.x << "," << lead->pos.y;
     // Right up against the door, still.
     hold({SDLK_UP});

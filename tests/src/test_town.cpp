@@ -357,34 +357,7 @@ struct Fighter {
     // Steps to (gx, gy) over the free tiles of the selected map.
     void plan(int map, int gx, int gy, int now) {
         goal_map = map, goal_x = gx, goal_y = gy, planned_at = now;
-        const int w = map_tiles_w(), h = map_tiles_h();
-        dist.assign(static_cast<size_t>(w) * h, -1);
-        std::vector<char> free(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) free[static_cast<size_t>(y) * w + x] = !is_solid(x, y);
-        // Furniture and other heavy things stand in the way too.
-        for (int id = 1; id <= THING_ID_MAX; ++id) {
-            const THING *t = thing_get_active(id);
-            if (!t || t->mapid != map || t->typeid_ != THING_ITEM || t->mass < 60) continue;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (std::fabs(t->pos.x - (x * 16 + 8)) < t->rad.x + 10 && std::fabs(t->pos.y - (y * 16 + 8)) < t->rad.y + 10)
-                        free[static_cast<size_t>(y) * w + x] = 0;
-        }
-        std::vector<int> queue{gy * w + gx};
-        dist[static_cast<size_t>(gy) * w + gx] = 0;
-        for (size_t q = 0; q < queue.size(); ++q) {
-            const int c = queue[q], cx = c % w, cy = c / w;
-            const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto &o : d) {
-                const int nx = cx + o[0], ny = cy + o[1];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                const size_t n = static_cast<size_t>(ny) * w + nx;
-                if (!free[n] || dist[n] >= 0) continue;
-                dist[n] = dist[static_cast<size_t>(c)] + 1;
-                queue.push_back(static_cast<int>(n));
-            }
-        }
+        dist = kit::steps_to(map, gx, gy);
     }
     // The arrows toward the goal: to the centre of the next tile down the steps.
     std::vector<int> toward_goal(const THING *lead) const {
@@ -438,17 +411,7 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
     Fighter f;
     int door_x = -1, door_y = -1;
     // The nearest street door from where the leader stands.
-    auto nearest_door = [&] {
-        MapSelection on(0);
-        float best = 1e9f;
-        for (int y = 1; y + 1 < map_tiles_h(); ++y)
-            for (int x = 1; x + 1 < map_tiles_w(); ++x) {
-                const TILE *c = map_tile(x, y);
-                if (c->id != TILE_LINK_DOOR || c->edge != EDGE_TOP || is_solid(x, y + 1)) continue;
-                const float d = std::fabs(x * 16 + 8 - lead->pos.x) + std::fabs(y * 16 - lead->pos.y);
-                if (d < best) best = d, door_x = x, door_y = y;
-            }
-    };
+    auto nearest_door = [&] { kit::nearest_street_door(lead->pos.x, lead->pos.y, &door_x, &door_y); };
     nearest_door();
     if (door_x < 0) return out;
     const THING *stash = nullptr;
