@@ -515,8 +515,10 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
             });
         }
         if (want.empty() && out.searched && lead->anim.state != 8 && !(near && near_d < 34)) {
-            // Then back out and up and down the main street, fighting what comes.
-            if (lead->mapid != 0) {
+            // Then back out and up and down the main street, fighting what
+            // comes (in a closed yard the front door would end the stop).
+            if (!game_vehicle()) {
+            } else if (lead->mapid != 0) {
                 int ox = -1, oy = -1;
                 for (int y = 0; y < map_tiles_h(); ++y)
                     for (int x = 0; x < map_tiles_w(); ++x)
@@ -583,6 +585,7 @@ TEST_P(FightingPlayer, LivesThroughTheFirstMinuteOfTheYardsOnHardRoad) {
                                       std::pair{"the farmhouse on Hard Road", "regiondef{ ' yard-region } 0 mission!"}}) {
         const FightOutcome o = play_close_stop(GetParam(), stop, set_up, 1);
         EXPECT_GT(o.first_near, 64.0f) << stop;
+        EXPECT_GE(o.ticks, 60 * 60) << stop << ": played a minute";
         EXPECT_TRUE(o.alive || o.ticks > 60 * 60) << stop;
     }
 }
