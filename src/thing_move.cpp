@@ -203,6 +203,15 @@ void thing_move(THING *t) {
         ny = sy + t->vel.y;
         if (is_pos_solid_for(nx, ny, t)) {
             const VEC2 r = resolve_pos_dir(nx, ny);
+            // A link or open door is followed when walked into, even when the
+            // push puts the thing back short of it: from a standstill against
+            // a door the step is never deep enough to outlast the push.
+            if (TILE *bumped = tile_at(nx, ny); bumped && (bumped->id == TILE_LINK || bumped->id == TILE_LINK_DOOR) &&
+                                                tile_at(nx + r.x * 0.5f, ny + r.y * 0.5f) != bumped) {
+                const int before = t->mapid;
+                tile_action_ex(bumped, TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), thing_id(t));
+                if (t->id == 0 || t->mapid != before) return;
+            }
             if (r.x != 0.0f || r.y != 0.0f) {
                 nx += r.x * 0.5f;
                 ny += r.y * 0.5f;

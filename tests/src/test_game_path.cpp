@@ -34,6 +34,7 @@
 #include "framework/extras/buttons.h"
 #include "report_kit.h"
 #include "screen_kit.h"
+#include "world_kit.h"
 #include "src/app.h"
 #include "src/console.h"
 #include "src/character.h"
@@ -141,6 +142,7 @@ protected:
         ASSERT_FALSE(is_screen_size_changed());
     }
     void TearDown() override {
+        zov_disable_render(0);
         if (pad) SDL_JoystickClose(pad);
         while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
         script_set_event_tap(nullptr);
@@ -251,6 +253,48 @@ protected:
         THING *lead = player_get();
         return lead && ((done && done()) || (std::fabs(x - lead->pos.x) <= near && std::fabs(y - lead->pos.y) <= near));
     }
+    // Walks the leader with the arrows along a path of free tiles of its map
+    // (around walls and furniture) to the centre of tile (tx, ty); true when there.
+    bool walk_path(int tx, int ty) {
+        THING *lead = player_get();
+        if (!lead) return false;
+        const int map = lead->mapid;
+        std::vector<std::pair<int, int>> path;
+        {
+            MapSelection on(map);
+            const int w = map_tiles_w(), h = map_tiles_h();
+            const std::vector<int> dist = kit::steps_to(map, tx, ty);
+            int cx = static_cast<int>(lead->pos.x / 16), cy = static_cast<int>(lead->pos.y / 16);
+            if (dist.empty() || cx < 0 || cy < 0 || cx >= w || cy >= h) return false;
+            // Down the steps from where the leader stands (maybe beside furniture).
+            for (int guard = 0; guard < w * h && !(cx == tx && cy == ty); ++guard) {
+                const int here = dist[static_cast<size_t>(cy) * w + cx];
+                int bx = -1, by = -1, best = -1;
+                const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto &o : d) {
+                    const int nx = cx + o[0], ny = cy + o[1];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int v = dist[static_cast<size_t>(ny) * w + nx];
+                    if (v >= 0 && (here < 0 || v < here) && (best < 0 || v < best)) best = v, bx = nx, by = ny;
+                }
+                if (bx < 0) return false;
+                path.emplace_back(bx, by);
+                cx = bx, cy = by;
+            }
+        }
+        for (const auto &[x, y] : path)
+            if (!walk_to(x * 16.0f + 8.0f, y * 16.0f + 8.0f, 3, 3 * 60, true) || player_get()->mapid != map) return false;
+        return true;
+    }
+    // The tile one step from the door into its own map (against its edge).
+    static std::pair<int, int> before_door(const TILE *door, int x, int y) {
+        const int d[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+        return {x - d[door->edge & 3][0], y - d[door->edge & 3][1]};
+    }
+    static SDL_Keycode arrow_into(const TILE *door) {
+        const SDL_Keycode k[4] = {SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT};
+        return k[door->edge & 3];
+    }
     void ctrl_q() {
         key(SDLK_LCTRL, true);
         press(SDLK_q);
@@ -260,7 +304,7 @@ protected:
     // the car: START, the set-up's Start, the road, the pre-mission screen
     // (as the roadside shop's Scavenge opens it), Space, the car parked, the
     // car's dialog, "Get out".
-    void title_to_mission(uint32_t seed) {
+    void title_to_mission(uint32_t seed, const char *to_the_stop = "to-pre-mission") {
         ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
         for (int i = 0; i < 40; ++i) pass();
         click(kit::find(START_TEXT));
@@ -270,7 +314,7 @@ protected:
         ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
         game.gameseed = seed;
         mrand_seed = seed;  // the mission's own draws too
-        ASSERT_EQ(script_do("to-pre-mission"), 0);
+        ASSERT_EQ(script_do(to_the_stop), 0);
         ASSERT_TRUE(run_until([] { return state_current() == &premission_state; }, 60));
         for (int i = 0; i < 10; ++i) pass();
         ASSERT_TRUE(run_until([&] {
@@ -278,9 +322,13 @@ protected:
             return state_current() == &game_running_mission_state;
         }, 120));
         ASSERT_TRUE(run_until([] { return session.fade_count == 0; }, 120));
+        if (!game_vehicle()) return;  // a closed yard: the party starts inside
         THING *car = game_vehicle();
         ASSERT_NE(car, nullptr);
-        ASSERT_TRUE(run_until([&] { return car->anim.state == 1; }, 20 * 60));
+        zov_disable_render(1);  // the drive in, unseen
+        const bool parked = run_until([&] { return car->anim.state == 1; }, 20 * 60);
+        zov_disable_render(0);
+        ASSERT_TRUE(parked);
         ASSERT_TRUE(run_until([&] {
             press(SDLK_z);
             return state_current() == &cyoa_state_resume;
@@ -817,6 +865,111 @@ TEST_F(GamePath, EveryScreenLeadsBackToTheTitle) {
     ctrl_q();
     ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60)) << text_of(since(mark));
     EXPECT_TRUE(logged(MAIN_EVENT_DO_QUIT, mark));
+}
+
+// The doors as a player takes them, with keys only: beside a building's
+// street door Z, then up into it (from a standstill against it); inside, to
+// a door into a further room, Z opens it, and the arrow into it goes through.
+TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
+    title_to_mission(0x1234u);
+    if (HasFatalFailure()) return;
+    zov_disable_render(1);  // the walk unseen: shot() draws its frames
+    THING *lead = player_get();
+    int door_x = -1, door_y = -1;
+    ASSERT_TRUE(kit::nearest_street_door(lead->pos.x, lead->pos.y, &door_x, &door_y));
+    ASSERT_TRUE(walk_path(door_x, door_y + 1)) << lead->pos.x << "," << lead->pos.y;
+    // Right up against the door, still.
+    hold({SDLK_UP});
+    ASSERT_TRUE(run_until([&] { return lead->pos.y < (door_y + 1) * 16.0f + 1.0f; }, 60)) << lead->pos.y;
+    hold({});
+    for (int i = 0; i < 30; ++i) pass();
+    press(SDLK_z);
+    for (int i = 0; i < 30; ++i) pass();
+    shot("doors_street_door");
+    hold({SDLK_UP});
+    ASSERT_TRUE(run_until([&] { return lead->mapid != 0; }, 3 * 60)) << "walked up into the street door from " << lead->pos.y;
+    hold({});
+    const int first = lead->mapid;
+    EXPECT_EQ(game.curmapview, first);
+    for (int i = 0; i < 30; ++i) pass();
+
+    // Something of the room the use key searches, full: Z beside it, the loot
+    // line over the leader names what came out and how much is left.
+    THING *stash = nullptr;
+    {
+        float best = 1e9f;
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            THING *t = thing_get_active(id);
+            if (!t || t->mapid != first || t->typeid_ != THING_ITEM || !t->action || !t->loot || t->amount < 2) continue;
+            const float d = std::hypot(t->pos.x - lead->pos.x, t->pos.y - lead->pos.y);
+            if (d < best) best = d, stash = t;
+        }
+    }
+    ASSERT_NE(stash, nullptr) << "nothing to search in the first room";
+    const int kind = stash->loot, units = stash->amount;
+    ASSERT_TRUE(walk_path(static_cast<int>(stash->pos.x / 16), static_cast<int>((stash->pos.y + stash->rad.y + 8) / 16)));
+    walk_to(stash->pos.x, stash->pos.y + stash->rad.y + lead->rad.y + 2, 3, 5 * 60, true);
+    const size_t seen = reports_seen.size();
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_z);
+        return lead->anim.state == 8;
+    }, 60)) << "searching from " << lead->pos.x << "," << lead->pos.y << " the item at " << stash->pos.x << "," << stash->pos.y;
+    ASSERT_TRUE(run_until([&] { return stash->amount < units; }, 60));
+    for (int i = 0; i < 6; ++i) pass();
+    // The party's loot line at the foot of the screen shows what was taken.
+    EXPECT_NE(human_loot_report(), nullptr);
+    shot("search_loot_shown");
+    const std::string line = std::string("\xFA") + game_loot_name(kind) + " \xF2\xF6";
+    bool shown = false;
+    for (size_t i = seen; i < reports_seen.size(); ++i)
+        shown = shown || (reports_seen[i].id == lead->id && reports_seen[i].text.rfind(line, 0) == 0);
+    EXPECT_TRUE(shown) << "the loot line over the leader";
+    ASSERT_TRUE(run_until([&] { return lead->anim.state != 8; }, 20 * 60));
+
+    // A door of this room into a further room, with free floor before it.
+    int in_x = -1, in_y = -1;
+    {
+        MapSelection on(first);
+        for (int y = 0; y < map_tiles_h() && in_x < 0; ++y)
+            for (int x = 0; x < map_tiles_w() && in_x < 0; ++x) {
+                const TILE *c = map_tile(x, y);
+                if (c->id != TILE_LINK_DOOR || c->state < 0 || (c->roomid == 0 && (c->destx || c->desty))) continue;
+                const auto [bx, by] = before_door(c, x, y);
+                if (walk_path(bx, by)) in_x = x, in_y = y;
+            }
+    }
+    ASSERT_GE(in_x, 0) << "no door on to a further room that the leader can reach";
+    TILE *inner = nullptr;
+    {
+        MapSelection on(first);
+        inner = map_tile(in_x, in_y);
+    }
+    // Face the door (up against it), press Z: it opens (or it stood open);
+    // then the arrow into it.
+    hold({arrow_into(inner)});
+    for (int i = 0; i < 15 && lead->mapid == first; ++i) pass();
+    hold({});
+    for (int i = 0; i < 20; ++i) pass();
+    if (inner->state > 0 && lead->mapid == first) {
+        press(SDLK_z);
+        ASSERT_TRUE(run_until([&] { return inner->state == 0; }, 60))
+            << "Z opened the room's door at " << in_x << "," << in_y << " edge " << int(inner->edge) << " from " << lead->pos.x
+            << "," << lead->pos.y << " aim " << lead->aim_angle << " anim " << int(lead->anim.state) << " tile "
+            << lead->use_tile_pos.x << "," << lead->use_tile_pos.y;
+        for (int i = 0; i < 30; ++i) pass();
+    }
+    hold({arrow_into(inner)});
+    ASSERT_TRUE(run_until([&] { return lead->mapid != first; }, 3 * 60))
+        << "through the room's door at " << in_x << "," << in_y << " from " << lead->pos.x << "," << lead->pos.y;
+    hold({});
+    EXPECT_NE(lead->mapid, 0);
+    EXPECT_EQ(game.curmapview, lead->mapid);
+    // A step on into the room.
+    hold({arrow_into(inner)});
+    for (int i = 0; i < 20; ++i) pass();
+    hold({});
+    for (int i = 0; i < 30; ++i) pass();
+    shot("doors_through_a_room_door");
 }
 
 }  // namespace

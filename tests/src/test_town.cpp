@@ -5,6 +5,7 @@
 // furnished and hold loot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -99,18 +100,21 @@ protected:
 
     // A street mission of the party the script makes, started with this game seed and
     // taken through its start state.
-    static void start_street(uint32_t game_seed, const char *party = "sample-party") {
+    static void start_street(uint32_t game_seed, const char *party = "sample-party",
+                             const char *region = "regiondef{ street-region }") {
         mrand_seed = 0x70A11u;
         game_init();
         game.gameseed = game_seed;
         ASSERT_EQ(script_do(party), 0);
-        ASSERT_EQ(script_do("regiondef{ street-region }"), 0);
+        ASSERT_EQ(script_do(region), 0);
         game.vehicle.which = 1;
         game_segue_to_mission();
         zov_ticks.fetch_add(1);
         state_update();
         ASSERT_EQ(state_current(), &game_running_mission_state);
     }
+
+    friend void SampleTown_start_street(uint32_t seed, const char *region);
 
     static Town town_of() {
         Town t;
@@ -128,7 +132,12 @@ protected:
     }
 };
 
+// The fixture's street mission, for the free functions below.
+void SampleTown_start_street(uint32_t seed, const char *region);
+
 // The distance in tiles from where the car parks to the nearest zombie of the street.
+void SampleTown_start_street(uint32_t seed, const char *region) { SampleTown::start_street(seed, "new-game", region); }
+
 float nearest_zombie_to_the_car() {
     MapSelection on(0);
     const float park_x = static_cast<float>(map_pixels_w()) / 2.0f, park_y = static_cast<float>(map_pixels_h()) - 48.0f;
@@ -181,10 +190,12 @@ TEST_F(SampleTown, TheGameSeedDecidesTheTown) {
 // Where the dead are at the start (by the car only on an ambush), and what
 // waits behind the doors once the first tick has linked them.
 TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
-    // An ambush the road's events asked for: the dead round the car, once.
+    // An ambush the road's events asked for: the dead close on the car from
+    // both ends of the main street, a few seconds off, once.
     ASSERT_EQ(script_do("1 to mission-ambush"), 0);
     start_street(0x5eedu);
-    EXPECT_LT(nearest_zombie_to_the_car(), 8.0f);
+    EXPECT_LT(nearest_zombie_to_the_car(), 16.0f);
+    EXPECT_GT(nearest_zombie_to_the_car(), 6.0f);
     ASSERT_EQ(script_do("mission-ambush"), 0);
     EXPECT_EQ(fs_pop_int(script_get_sys()), 0);
     start_street(0x5eedu);
@@ -209,6 +220,64 @@ TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
     EXPECT_GE(rooms, 6);
     EXPECT_GT(loot, 0);
     EXPECT_GT(furniture, 0);
+}
+
+// What the use key searches: the furniture with doors or drawers and the
+// street barrel, full or empty; the other furniture only stands about.
+TEST_F(SampleTown, FurnitureWithDoorsOrDrawersIsSearched) {
+    start_street(0x1234u);
+    const struct {
+        const char *make;
+        bool searched;
+    } rows[] = {
+        {"roomgen{ 7 furn }", true},            // wardrobe
+        {"roomgen{ 8 furn }", true},            // desk
+        {"roomgen{ 9 furn }", true},            // filing cabinet
+        {"roomgen{ cupboard }", true},          // and the stashes as before
+        {"roomgen{ crate }", true},
+        {"roomgen{ 0 furn }", false},           // bed
+        {"roomgen{ 3 furn }", false},           // sofa
+        {"regiondef{ 5 5 6 street-piece }", true},   // barrel
+        {"regiondef{ 5 5 0 street-piece }", false},  // bench
+    };
+    for (const auto &row : rows)
+        for (int n = 0; n < 8; ++n) {  // full or empty alike
+            ASSERT_EQ(script_do(row.make), 0) << row.make;
+            ASSERT_NE(last_thing, nullptr) << row.make;
+            EXPECT_EQ(last_thing->action != 0, row.searched) << row.make;
+            EXPECT_GE(last_thing->mass, 60) << row.make;
+        }
+}
+
+// A closed yard (the farmhouse, the gas station) has no open edge: the way
+// back to the road is out through the building's front door.
+TEST_F(SampleTown, AClosedYardIsLeftThroughTheFrontDoor) {
+    ASSERT_EQ(script_do("regiondef{ ' yard-region } 0 mission!"), 0);
+    start_street(0x1234u, "new-game");
+    for (int i = 0; i < 60; ++i) {
+        zov_ticks.fetch_add(1);
+        state_update();
+    }
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    ASSERT_NE(lead->mapid, 0) << "the party starts inside";
+    int fx = -1, fy = -1;
+    {
+        MapSelection on(lead->mapid);
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x)
+                if (const TILE *c = map_tile(x, y); c->id == TILE_LINK_DOOR && c->roomid == 0 && (c->destx || c->desty))
+                    fx = x, fy = y;
+        ASSERT_GE(fx, 0);
+        EXPECT_EQ(game_follow_link(lead, map_tile(fx, fy), fx, fy), 0) << "the leader stays in the house";
+    }
+    bool left = false;
+    for (int i = 0; i < 120 && !left; ++i) {
+        zov_ticks.fetch_add(1);
+        state_update();
+        left = state_current() != &game_running_mission_state;
+    }
+    EXPECT_TRUE(left) << "out of the front door, back to the road";
 }
 
 void key_event(int code, int kind) {
@@ -264,5 +333,259 @@ TEST_F(SampleTown, TheDangerBuildsFromAQuietStart) {
     EXPECT_TRUE(died_at == 0 || died_at > 3600) << "dead within the first minute";
     EXPECT_GE(most, 3 * std::max(after_a_minute, 1)) << "the dead grow in number";
 }
+
+// A new player on the first stop, by the keys: out of the car, to the nearest
+// building along free tiles, in at its street door, a search of the nearest
+// thing there that holds loot; all the while the crowbar swung at a zombie
+// in reach and a step back from two or more (or when hurt). Played headless,
+// faster than real time.
+struct Fighter {
+    std::vector<int> held;  // arrow and key codes down now
+    std::vector<int> dist;  // steps to the goal tile per tile of goal_map
+    int goal_map = -1, goal_x = -1, goal_y = -1, planned_at = -1000;
+
+    void keys(const std::vector<int> &want) {
+        for (int k : held)
+            if (std::find(want.begin(), want.end(), k) == want.end()) key_event(k, INPUT_EVENT_RELEASE);
+        for (int k : want)
+            if (std::find(held.begin(), held.end(), k) == held.end()) key_event(k, INPUT_EVENT_PRESS);
+        held = want;
+    }
+    // Steps to (gx, gy) over the free tiles of the selected map.
+    void plan(int map, int gx, int gy, int now) {
+        goal_map = map, goal_x = gx, goal_y = gy, planned_at = now;
+        dist = kit::steps_to(map, gx, gy);
+    }
+    // The arrows toward the goal: to the centre of the next tile down the steps.
+    std::vector<int> toward_goal(const THING *lead) const {
+        const int w = map_tiles_w(), h = map_tiles_h();
+        const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
+        if (tx < 0 || ty < 0 || tx >= w || ty >= h || dist.size() != static_cast<size_t>(w) * h) return {};
+        int bx = tx, by = ty, best = dist[static_cast<size_t>(ty) * w + tx];
+        const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto &o : d) {
+            const int nx = tx + o[0], ny = ty + o[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const int v = dist[static_cast<size_t>(ny) * w + nx];
+            if (v >= 0 && (best < 0 || v < best)) best = v, bx = nx, by = ny;
+        }
+        std::vector<int> k;
+        const float dx = bx * 16 + 8 - lead->pos.x, dy = by * 16 + 8 - lead->pos.y;
+        if (dx > 2) k.push_back(K_RIGHT);
+        if (dx < -2) k.push_back(K_LEFT);
+        if (dy > 2) k.push_back(K_DOWN);
+        if (dy < -2) k.push_back(K_UP);
+        return k;
+    }
+};
+
+
+struct FightOutcome {
+    bool alive = false, inside = false, searched = false;
+    int kills = 0, health = 0, lowest = 0, ticks = 0;
+    float first_near = 1e9f;  // pixels from the leader to the nearest zombie when the leader can first move
+};
+
+class FightingPlayer : public SampleTown, public testing::WithParamInterface<uint32_t> {};
+
+FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
+    FightOutcome out;
+    if (before && script_do(before) != 0) return out;
+    SampleTown_start_street(seed, "regiondef{ street-region }");
+    THING *lead = player_get();
+    if (!lead) return out;
+    auto tick = [] {
+        zov_ticks.fetch_add(1);
+        input_update_events();
+        state_update();
+        input_clear_events();
+    };
+    for (int i = 0; i < 20 * 60 && game_vehicle() && game_vehicle()->anim.state != 1; ++i) tick();
+    if (game_vehicle() && script_do("player .leave") != 0) return out;
+    CHARACTER *who = chara_get(lead->charid);
+    out.lowest = who->health;
+    const int full = who->health, kills0 = game.mission_kills;
+    Fighter f;
+    int door_x = -1, door_y = -1;
+    // The nearest street door from where the leader stands.
+    auto nearest_door = [&] { kit::nearest_street_door(lead->pos.x, lead->pos.y, &door_x, &door_y); };
+    nearest_door();
+    if (door_x < 0) return out;
+    const THING *stash = nullptr;
+    int swing = 0, loot_before = -1;
+    bool patrol_right = true;
+    int stash_since = 0;
+    std::vector<const THING *> skipped;
+    for (int n = 0; n < 3 * 60 * 60; ++n) {
+        if (state_current() != &game_running_mission_state || !thing_is_active(lead) || who->health <= 0) break;
+        out.lowest = std::min(out.lowest, static_cast<int>(who->health));
+        const MapSelection on(lead->mapid);
+        // The dead near by.
+        const THING *near = nullptr;
+        float near_d = 1e9f, sx = 0, sy = 0;
+        int close = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            const THING *z = thing_get_active(id);
+            if (!z || z->typeid_ != THING_ZOMBIE || z->mapid != lead->mapid || zombie_is_fallen(z)) continue;
+            const float d = std::hypot(z->pos.x - lead->pos.x, z->pos.y - lead->pos.y);
+            if (d < near_d) near_d = d, near = z;
+            if (d < 48) ++close, sx += z->pos.x, sy += z->pos.y;
+        }
+        if (n == 0) out.first_near = near_d;
+        std::vector<int> want;
+        const bool hurt = who->health * 2 < full;
+        if (lead->anim.state == 8) {
+            // Searching: stand still, unless the dead are on top.
+            if (near && near_d < 20) want = {K_X};
+        } else if (near && (close >= 2 || (hurt && near_d < 40))) {
+            // Back off from the crowd, toward the goal side when free.
+            const float ax = lead->pos.x - sx / close, ay = lead->pos.y - sy / close;
+            if (ax > 1) want.push_back(K_RIGHT);
+            if (ax < -1) want.push_back(K_LEFT);
+            if (ay > 1) want.push_back(K_DOWN);
+            if (ay < -1) want.push_back(K_UP);
+            if (near_d < 24 && (swing++ % 20) < 4) want.push_back(K_X);
+        } else if (near && near_d < 34) {
+            // One in reach: face it and swing.
+            const float dx = near->pos.x - lead->pos.x, dy = near->pos.y - lead->pos.y;
+            if (near_d > 16 || (swing % 20) >= 10) {
+                if (std::fabs(dx) > std::fabs(dy)) want.push_back(dx < 0 ? K_LEFT : K_RIGHT);
+                else want.push_back(dy < 0 ? K_UP : K_DOWN);
+            }
+            if ((swing++ % 20) < 4) want.push_back(K_X);
+        } else if (lead->mapid == 0 && !out.searched) {
+            stash = nullptr;
+            loot_before = -1;
+            if (f.goal_map != 0 || n - f.planned_at > 60) {
+                nearest_door();
+                f.plan(0, door_x, door_y + 1, n);
+            }
+            const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
+            want = (tx == door_x && ty == door_y + 1) ? std::vector<int>{K_UP} : f.toward_goal(lead);
+            if (want.empty()) want = {K_UP};
+        } else if (!out.searched) {
+            if (stash && n - stash_since > 20 * 60) {
+                skipped.push_back(stash);  // out of reach: another one
+                stash = nullptr;
+            }
+            if (!stash) {
+                float best = 1e9f;
+                stash_since = n;
+                for (int id = 1; id <= THING_ID_MAX; ++id) {
+                    const THING *t = thing_get_active(id);
+                    if (!t || t->mapid != lead->mapid || t->typeid_ != THING_ITEM || !t->action || !t->loot || !t->amount ||
+                        std::find(skipped.begin(), skipped.end(), t) != skipped.end())
+                        continue;
+                    const float d = std::hypot(t->pos.x - lead->pos.x, t->pos.y - lead->pos.y);
+                    if (d < best) best = d, stash = t;
+                }
+                if (!stash) out.searched = true;  // nothing there to search
+            }
+            if (stash) {
+                const int gx = static_cast<int>(stash->pos.x / 16), gy = static_cast<int>((stash->pos.y + stash->rad.y + 8) / 16);
+                if (f.goal_map != lead->mapid || n - f.planned_at > 60) f.plan(lead->mapid, gx, gy, n);
+                const float ex = stash->pos.x - lead->pos.x, ey = stash->pos.y + stash->rad.y + lead->rad.y + 2 - lead->pos.y;
+                if (human_is_interaction_dist_ex(lead, const_cast<THING *>(stash), 6.0f, 0) > 0) {
+                    if (loot_before < 0) loot_before = stash->amount;
+                    if (n % 10 < 2) want = {K_Z};
+                } else {
+                    const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
+                    if (tx == gx && ty == gy) {
+                        if (ex > 1) want.push_back(K_RIGHT);
+                        if (ex < -1) want.push_back(K_LEFT);
+                        if (ey > 1) want.push_back(K_DOWN);
+                        if (ey < -1) want.push_back(K_UP);
+                    } else {
+                        want = f.toward_goal(lead);
+                    }
+                }
+                if (!thing_is_active(stash) || stash->amount == 0 || (loot_before >= 0 && stash->amount < loot_before))
+                    out.searched = true;
+            }
+        }
+        // Never off the map's edge: that ends the stop.
+        if (lead->mapid == 0) {
+            const float w = static_cast<float>(map_pixels_w()), h = static_cast<float>(map_pixels_h());
+            std::erase_if(want, [&](int k) {
+                return (k == K_DOWN && lead->pos.y > h - 48) || (k == K_UP && lead->pos.y < 48) ||
+                       (k == K_RIGHT && lead->pos.x > w - 48) || (k == K_LEFT && lead->pos.x < 48);
+            });
+        }
+        if (want.empty() && out.searched && lead->anim.state != 8 && !(near && near_d < 34)) {
+            // Then back out and up and down the main street, fighting what
+            // comes (in a closed yard the front door would end the stop).
+            if (!game_vehicle()) {
+            } else if (lead->mapid != 0) {
+                int ox = -1, oy = -1;
+                for (int y = 0; y < map_tiles_h(); ++y)
+                    for (int x = 0; x < map_tiles_w(); ++x)
+                        if (const TILE *c = map_tile(x, y); c->id == TILE_LINK_DOOR && c->roomid == 0 && (c->destx || c->desty))
+                            ox = x, oy = y;
+                if (ox >= 0) {
+                    if (f.goal_map != lead->mapid || n - f.planned_at > 60) f.plan(lead->mapid, ox, oy - 1, n);
+                    const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
+                    want = (tx == ox && ty == oy - 1) ? std::vector<int>{K_DOWN} : f.toward_goal(lead);
+                }
+            } else {
+                const int row = map_tiles_h() - 5;
+                const int gx = patrol_right ? map_tiles_w() - 8 : 8;
+                if (f.goal_map != 0 || f.goal_x != gx || n - f.planned_at > 60) f.plan(0, gx, row, n);
+                if (std::abs(static_cast<int>(lead->pos.x / 16) - gx) <= 1) patrol_right = !patrol_right;
+                want = f.toward_goal(lead);
+            }
+        }
+        f.keys(want);
+        tick();
+        out.ticks = n + 1;
+        if (!out.inside && lead->mapid != 0) out.inside = true;
+    }
+    f.keys({});
+    out.alive = thing_is_active(lead) && who->health > 0;
+    out.health = who->health;
+    out.kills = game.mission_kills - kills0;
+    return out;
+}
+
+void print_outcome(const char *stop, uint32_t seed, const FightOutcome &o) {
+    std::printf("%s, seed 0x%x: the nearest dead %.0f px off, %s after %d s, health %d (lowest %d), %d down, %s, %s\n",
+                stop, seed, o.first_near, o.alive ? "alive" : "dead", o.ticks / 60, o.health, o.lowest, o.kills,
+                o.inside ? "went in" : "never in", o.searched ? "searched" : "no search");
+}
+
+TEST_P(FightingPlayer, SurvivesThreeMinutesOfTheFirstStopAndSearchesTheNearestBuilding) {
+    const FightOutcome o = play_first_stop(GetParam());
+    print_outcome("the first town", GetParam(), o);
+    EXPECT_TRUE(o.alive);
+    EXPECT_EQ(o.ticks, 3 * 60 * 60);
+    EXPECT_TRUE(o.inside);
+    EXPECT_TRUE(o.searched);
+}
+
+// The stops where the dead are close from the start: an ambush on the
+// street, and on Hard Road the closed yards with their extra dead. None
+// starts with the dead on the party; the player lives through the ambush
+// and at least the first minute of a yard.
+FightOutcome play_close_stop(uint32_t seed, const char *stop, const char *set_up, int mode) {
+    session.gamemode_start = mode;
+    const FightOutcome o = play_first_stop(seed, set_up);
+    session.gamemode_start = 0;
+    print_outcome(stop, seed, o);
+    return o;
+}
+TEST_P(FightingPlayer, LivesThroughAnAmbush) {
+    const FightOutcome o = play_close_stop(GetParam(), "an ambush", "1 to mission-ambush", 0);
+    EXPECT_GT(o.first_near, 64.0f);
+    EXPECT_TRUE(o.alive);
+}
+TEST_P(FightingPlayer, LivesThroughTheFirstMinuteOfTheYardsOnHardRoad) {
+    for (const auto &[stop, set_up] : {std::pair{"the gas station on Hard Road", "regiondef{ ' gas-yard-region } 0 mission!"},
+                                      std::pair{"the farmhouse on Hard Road", "regiondef{ ' yard-region } 0 mission!"}}) {
+        const FightOutcome o = play_close_stop(GetParam(), stop, set_up, 1);
+        EXPECT_GT(o.first_near, 64.0f) << stop;
+        EXPECT_GE(o.ticks, 60 * 60) << stop << ": played a minute";
+        EXPECT_TRUE(o.alive || o.ticks > 60 * 60) << stop;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Stops, FightingPlayer, testing::Values(0x1234u, 0x5eedu, 0xD1CEu, 0x77u, 0xF00Du));
 
 }  // namespace

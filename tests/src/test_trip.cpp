@@ -513,9 +513,12 @@ TEST_F(Trip, HardRoadBringsMoreDeadToAStop) {
     map_set_tile_base(nullptr, 16, 16);
     map_clear_to(TILE_FLOOR);
     script_set_map_anchor(256.0f, 256.0f);
+    // The dead walking and those lying stored in the tiles until someone comes near.
     auto zombies = [] {
         int n = 0;
         for (int id = 1; id <= THING_ID_MAX; ++id) n += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE;
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x) n += map_tile(x, y)->pickle.hitpoints != 0;
         return n;
     };
     const struct {

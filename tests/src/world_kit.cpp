@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/sine.h"
@@ -277,6 +279,54 @@ void reset_mission_modules() {
     layout_reset();
     layout_compute(zov_w(), zov_h());
     turtle_reset();
+}
+
+bool nearest_street_door(float px, float py, int *tx, int *ty) {
+    MapSelection on(0);
+    float best = 1e9f;
+    bool found = false;
+    for (int y = 1; y + 1 < map_tiles_h(); ++y)
+        for (int x = 1; x + 1 < map_tiles_w(); ++x) {
+            const TILE *c = map_tile(x, y);
+            if (c->id != TILE_LINK_DOOR || c->edge != EDGE_TOP || is_solid(x, y + 1)) continue;
+            const float d = std::fabs(static_cast<float>(x * 16 + 8) - px) + std::fabs(static_cast<float>(y * 16) - py);
+            if (d < best) best = d, *tx = x, *ty = y, found = true;
+        }
+    return found;
+}
+
+std::vector<int> steps_to(int map, int gx, int gy) {
+    MapSelection on(map);
+    const int w = map_tiles_w(), h = map_tiles_h();
+    std::vector<int> dist(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), -1);
+    if (gx < 0 || gy < 0 || gx >= w || gy >= h) return dist;
+    std::vector<char> free(dist.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) free[static_cast<size_t>(y) * w + x] = !is_solid(x, y);
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING *t = thing_get_active(id);
+        if (!t || t->mapid != map || t->typeid_ != THING_ITEM || t->mass < 60) continue;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::fabs(t->pos.x - static_cast<float>(x * 16 + 8)) < t->rad.x + 10 &&
+                    std::fabs(t->pos.y - static_cast<float>(y * 16 + 8)) < t->rad.y + 10)
+                    free[static_cast<size_t>(y) * w + x] = 0;
+    }
+    std::vector<int> queue{gy * w + gx};
+    dist[static_cast<size_t>(gy) * w + gx] = 0;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int c = queue[q], cx = c % w, cy = c / w;
+        const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto &o : d) {
+            const int nx = cx + o[0], ny = cy + o[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const size_t n = static_cast<size_t>(ny) * w + nx;
+            if (!free[n] || dist[n] >= 0) continue;
+            dist[n] = dist[static_cast<size_t>(c)] + 1;
+            queue.push_back(static_cast<int>(n));
+        }
+    }
+    return dist;
 }
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 // The worlds the tests start from, one reset each, so every fixture resets
 // the same things and a test passes in any order and in any process.
 #pragma once
+#include <vector>
 
 namespace kit {
 
@@ -22,5 +23,11 @@ void end_mission_world();
 void reset_world(int w, int h);
 // Map id selected and made w by h tiles of floor, 16 pixels each; false when it could not be made.
 bool floor_map(int id, int w, int h);
+// The street door (a link door on its top edge with free ground below) of
+// map 0 nearest to the pixel point, by tiles; false when the map has none.
+bool nearest_street_door(float x, float y, int *tx, int *ty);
+// Steps from every tile of the map to tile (gx, gy) over free tiles (walls and
+// heavy things such as furniture block), row by row; -1 where out of reach.
+std::vector<int> steps_to(int map, int gx, int gy);
 
 }  // namespace kit
