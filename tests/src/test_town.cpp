@@ -586,6 +586,6 @@ TEST_P(FightingPlayer, LivesThroughTheFirstMinuteOfTheYardsOnHardRoad) {
         EXPECT_TRUE(o.alive || o.ticks > 60 * 60) << stop;
     }
 }
-INSTANTIATE_TEST_SUITE_P(Stops, FightingPlayer, testing::Values(0x1234u, 0x5eedu, 0xD1CEu, 0x77u, 0xF00Du));
+INSTANTIATE_TEST_SUITE_P(Stops, FightingPlayer, testing::Values(0x1234u, 0x5eedu, 0x77u, 0xF00Du, 0xBEEFu));
 
 }  // namespace
