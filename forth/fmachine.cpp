@@ -43,7 +43,8 @@ FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *
 //
 // Some cells run together with the cell after them when their operands are
 // plain numbers: a comparison followed by BRANCH_NE, and an int literal
-// followed by a comparison (and then perhaps BRANCH_NE), + or -. The cells
+// followed by a comparison (and then perhaps BRANCH_NE), + or -, and
+// swap over + swap (the top added into the second). The cells
 // stay as compiled; any other case runs cell by cell as before, so errors,
 // stacks and call traces are the same.
 int vm_inner_loop(fs_system *s) {
@@ -352,7 +353,17 @@ op_over:
     if (prim_copy<2>(sp, &dv)) FS_DISPATCH();
     goto op_native;
     FS_PRIM(op_drop, prim_drop)
-    FS_PRIM(op_swap, prim_swap)
+op_swap:
+    // swap over + swap at once: x y -- x+y y, on two plain numbers with the
+    // room over would need
+    if (ip->w->op == FS_OP_PRIM_OVER && ip[1].w->op == FS_OP_PRIM_ADD && ip[2].w->op == FS_OP_PRIM_SWAP &&
+        prim_pair(sp) && sp > dv.values) {
+        value_set_float(sp + 1, prim_float(sp + 1) + prim_float(sp));
+        ip += 3;
+        FS_DISPATCH();
+    }
+    if (prim_swap(sp, &dv)) FS_DISPATCH();
+    goto op_native;
     FS_PRIM(op_fetch, prim_fetch)
     FS_PRIM(op_store, prim_store)
 op_exit_word:

@@ -71,6 +71,10 @@ TEST(ForthFastPaths, InlineCasesMatchTheHandlers) {
         "1 dup 1 = 2.5 dup 3 < \"s\" dup 1 = v dup 1 <>", "dup 1 =", "dup 1 +",
         // over +
         "1 2 over + 1.5 2.5 over + \"a\" 1 over + 1 \"b\" over +", "1 over +", "over +", "v 1 over + swap drop",
+        // swap over + swap
+        "1 2 swap over + swap 1.5 2 swap over + swap 2147483647 1 swap over + swap",
+        "\"a\" 1 swap over + swap", "1 \"b\" swap over + swap", "v 1 swap over + swap", "1 v swap over + swap",
+        "1 swap over + swap", "swap over + swap",
     };
     for (const char *body : bodies) {
         SCOPED_TRACE(body);
@@ -131,6 +135,8 @@ TEST(ForthFastPaths, JoinedCellsOverflowAsSingleOnes) {
         {": t 127 for 0 next dup 1 = ; t", FS_ERR_OVERFLOW, 128},
         {": t 127 for 0 next over + ; t", 0, 127},
         {": t 128 for 0 next over + ; t", FS_ERR_OVERFLOW, 128},
+        {": t 127 for 0 next swap over + swap ; t", 0, 127},
+        {": t 128 for 0 next swap over + swap ; t", FS_ERR_OVERFLOW, 128},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.script);
