@@ -607,10 +607,22 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
                                      MAIN_EVENT_DRIVING_RESUME, MAIN_EVENT_DRIVING_START, MAIN_EVENT_DO_QUIT}))
         << text_of(event_log);
 
-    // A second game, to the coast.
+    // QUIT: the farewell, then the loop ends.
+    click(kit::find("QUIT"));
+    ASSERT_EQ(state_current(), &quit_state);
+    EXPECT_TRUE(run_until([] { return zov_is_quit() != 0; }, 120));
+}
+
+// A game played to the coast: the last evening's stretch, the coast's dialog,
+// the ferry and the closing dialog that tells how the trip went.
+TEST_F(GamePath, AGameReachesTheCoastAndClosesOnHowTheTripWent) {
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();
     click(kit::find(START_TEXT));
     ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
     pass();
+    const std::string leader_name = chara_get_custom(255)->name;
+    ASSERT_FALSE(leader_name.empty());
     click(kit::find("Start"));
     ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
     // The last evening of the road: the next stretch is the night the coast comes at.
@@ -634,11 +646,6 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     click(kit::find("The end"));
     ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 120));
     for (int i = 0; i < 40; ++i) pass();
-
-    // QUIT: the farewell, then the loop ends.
-    click(kit::find("QUIT"));
-    ASSERT_EQ(state_current(), &quit_state);
-    EXPECT_TRUE(run_until([] { return zov_is_quit() != 0; }, 120));
 }
 
 // The sum of a character's loot.
