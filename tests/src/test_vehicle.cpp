@@ -151,6 +151,14 @@ TEST_F(Vehicle, DrivingToAPointSteersAndArrives) {
     }
     EXPECT_EQ(car->anim.state, 1);
     EXPECT_LE(std::hypot(car->pos.x - 300, car->pos.y - 440), std::sqrt(8.0f) + 0.01f);
+    // On the point but still fast it has not arrived; slowed down, it has.
+    struct Row { float vx; int state; };
+    for (const Row &r : {Row{2.0f, 2}, Row{0.5f, 1}}) {
+        THING *c = car_at(300, 440, r.vx, 2);
+        c->destpos = THING_XY{300, 440};
+        item_action(c, THING_ACTION_TICK, 0);
+        EXPECT_EQ(c->anim.state, r.state) << r.vx;
+    }
 }
 
 TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
