@@ -226,7 +226,7 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
         thing_free(car);
         thing_free(z);
     }
-    // Slower than 1, or a human: no run-over.
+    // Slower than 1, or a human, or a thing one drives over or through: no run-over.
     THING *car = car_at(100, 400, 0.5f, 1);
     THING *z = thing_new(THING_ZOMBIE);
     z->pos = THING_XYZ{120, 400, 0};
@@ -239,6 +239,18 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
     item_action(car, THING_ACTION_PUSHED, h->id);
     EXPECT_EQ(car->vel.x, 2);
     EXPECT_EQ(car->hitpoints, 100);
+    for (int walkover : {1, 0}) {
+        THING *o = item_new(ITEM_BASIC);
+        o->pos = THING_XYZ{120, 400, 0};
+        o->mass = 1;
+        o->hitpoints = 100;
+        o->walkover = static_cast<uint8_t>(walkover);
+        car->vel.x = 2;
+        car->pause = 0;
+        item_action(car, THING_ACTION_PUSHED, o->id);
+        EXPECT_EQ(car->pause, walkover ? 0 : 1) << walkover;
+        thing_free(o);
+    }
 }
 
 TEST_F(Vehicle, WallHitsRuffleBetweenTheFloorAndTheCeiling) {
