@@ -249,6 +249,33 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
     }
 }
 
+// A light thing in the fan's way slows the steering by its mass, unless one walks over or through it.
+TEST_F(HumansAiTest, TheSteeringFanFadesPastALightThingInTheWay) {
+    struct Row { int walkover, nocollide; bool fades; };
+    const Row rows[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}};
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    for (const Row &r : rows) {
+        THING *o = thing_new(THING_ITEM);
+        o->pos = {340.0f, 248.0f, 0.0f};
+        o->rad = {8.0f, 0.0f, 0.0f};
+        o->mass = 5.0f;  // under the scan's mass: passable
+        o->walkover = static_cast<uint8_t>(r.walkover);
+        o->nocollide = static_cast<uint8_t>(r.nocollide);
+        map_tile(21, 15)->occupant = o->id;
+        t->ai.steer = {0.0f, 0.0f};
+        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+        if (r.fades) {
+            EXPECT_LT(x, open) << r.walkover << " " << r.nocollide;
+        } else {
+            EXPECT_EQ(x, open) << r.walkover << " " << r.nocollide;
+        }
+        map_tile(21, 15)->occupant = 0;
+        thing_free(o);
+    }
+}
+
 // ---------------------------------------------------------------- moments and scripts
 
 TEST_F(HumansAiTest, ReactionMomentsComeAtTheMiddleOfEachCountdown) {

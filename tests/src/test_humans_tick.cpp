@@ -542,6 +542,31 @@ TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
     }
 }
 
+// A weapon on the floor is offered before a usable tile only while the nearest zombie is more than 64 px away.
+TEST_F(HumansTick, AWeaponIsOfferedBeforeATileOnlyWithNoZombieNear) {
+    map_tile(7, 6)->tile_events = 1;  // usable, straight ahead
+    // The tile's probe leaves where it found the tile; the weapon's offer comes first or alone.
+    struct Row { float zombie_dx; float tile_x; } rows[] = {
+        {63.995f, 7 * 16 + 8},  // the scan rounds its distance up to exactly 4096
+        {64.5f, -1},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(7 * 16 + 8, 7 * 16 + 4);
+        h->aim_angle = 0.0f;
+        THING *w = thing(THING_ITEM, h->pos.x, h->pos.y + 5);
+        w->subtypeid = ITEM_WEAPON;
+        w->itemtype = 3;
+        w->spriteid = 5;
+        thing(THING_ZOMBIE, h->pos.x + r.zombie_dx, h->pos.y);
+        rebuild_buckets();
+        h->use_tile_pos = {-1, -1};
+        human_update(h);
+        EXPECT_EQ(h->nearest_interact_id, w->id) << r.zombie_dx;
+        EXPECT_EQ(h->use_tile_pos.x, r.tile_x) << r.zombie_dx;
+    }
+}
+
 TEST_F(HumansTick, BleedingRestAndSweat) {
     THING *h = human(100, 100);
     h->hitpoints = 0;

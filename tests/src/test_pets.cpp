@@ -194,6 +194,21 @@ TEST_F(Pets, TwoPetsHoppingInOneTickMakeOneSound) {
     EXPECT_EQ(sounds_of(sound_thump_fx), 2);
 }
 
+// In the air the flop counts down to 0 and stops there; falling fast at 0 it restarts at 3.
+TEST_F(Pets, TheFlopCountsDownInTheAirAndRestartsOnTheFall) {
+    struct Row { int flop; float vz; int after; };
+    const Row rows[] = {{0, -2, 3}, {1, -2, 3}, {2, -2, 1}, {0, 1, 0}, {2, 1, 1}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = pet(2);
+        t->pos.z = -20;
+        t->vel.z = r.vz;
+        t->anim.flop = static_cast<uint8_t>(r.flop);
+        pet_walk(t);
+        EXPECT_EQ(t->anim.flop, r.after) << r.flop << " " << r.vz;
+    }
+}
+
 struct PetPlot { int sprite; };
 std::vector<PetPlot> pet_plots_;
 void record_pet_plot(const SPRITE *s, int, int, void *) { pet_plots_.push_back({sprite_get_id(s)}); }

@@ -81,6 +81,12 @@ TEST_F(ScriptingWeapons, WordsAndAccessors) {
     run_rows(rows, std::size(rows));
     EXPECT_EQ(static_cast<int8_t>(weapon_info_[5].flammability), flammability);
     EXPECT_EQ(weapon_info_[5].cooldown, 2.0f);
+    // The table's neighbours in memory filled with non-zero bytes, so that a read one past its end
+    // answers non-zero instead of by luck 0 (the bad-id record is one of them in the release build).
+    std::memset(weapon_info(WEAPON_COUNT + 100), 0x11, sizeof(WEAPON_INFO));
+    const ScriptRow past[] = {{"weapondef{ 1026 #weapon_spriteid 1025 #weapon_spriteid }", 0, "i:0 i:0"}};
+    run_rows(past, std::size(past));
+    weapon_info(WEAPON_COUNT + 100);  // zeroed again
 }
 
 TEST_F(ScriptingWeapons, TextsAreCutAndTerminated) {

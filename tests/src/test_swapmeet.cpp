@@ -171,6 +171,12 @@ TEST_F(SwapMeet, ANoDropSlotRefusesWithAShakeAndItsDoubleClickTogglesPreferred) 
     EXPECT_EQ(chara_slot_weapon(b, 1), 0);
     EXPECT_EQ(a->loot[1], 30);
     EXPECT_GT(gui_rumble, 0.0f);
+    // The no-drop slot as the target refuses as well.
+    kit::click(slot_btn(2, 1));
+    kit::click(slot_btn(1, 0));
+    EXPECT_EQ(chara_slot_weapon(a, 0), PISTOL);
+    EXPECT_EQ(chara_slot_weapon(b, 1), 0);
+    EXPECT_EQ(a->loot[1], 30);
     const int before = a->ai.prefer_weapon_slot;
     kit::click(slot_btn(1, 0));
     kit::click(slot_btn(1, 0));

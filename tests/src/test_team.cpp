@@ -11,6 +11,7 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "plot_recorder.h"
 #include "screen_kit.h"
 #include "src/character.h"
 #include "src/game.h"
@@ -113,6 +114,34 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     ASSERT_NE(error_context_at(0), nullptr);
     EXPECT_STREQ(error_context_at(0)->text, "trunkslot < 15");
     EXPECT_STREQ(error_context_at(0)->file, "src/team_popups");
+}
+
+// Weapon 0 is "none" and the trunk ends at its last slot: neither draws anything.
+TEST_F(TeamModel, OnlyARealWeaponInARealTrunkSlotIsDrawn) {
+    plots::fake_sheet();
+    weapon_info(0)->spriteid = weapon_info(kPistol)->spriteid = 4000;
+    struct Row { int id, plots; };
+    for (const Row &r : {Row{kPistol, 2}, Row{0, 0}, Row{-1, 0}, Row{WEAPON_COUNT, 0}}) {
+        plots::start();
+        team_draw_weapon_sprite(r.id);
+        EXPECT_EQ(plots::count_of(4000), r.plots) << r.id;
+    }
+    // Past the trunk lies the first pool character: a button there must not read it as a stack.
+    const CHARACTER first = game.characters[0];
+    const GAME_TRUNK_WEAPON lure{kPistol, 1};
+    std::memcpy(&game.characters[0], &lure, sizeof lure);
+    BUTTON b{};
+    b.tag = 2;  // a trunk slot
+    for (const Row &r : {Row{TEAM_TRUNK_TRASH, 2}, Row{GAME_TRUNK_WEAPONS, 0}}) {
+        trunk(TEAM_TRUNK_TRASH, kPistol, 1);
+        b.id = r.id;
+        plots::start();
+        trunk_slot_btn(&b, BUTTON_MSG_CAPTION);
+        EXPECT_EQ(plots::count_of(4000), r.plots) << r.id;
+    }
+    plots::stop();
+    game.characters[0] = first;
+    plots::drop_sheet();
 }
 
 TEST_F(TeamModel, LoadUpTakesWhatTheWeaponsNeed) {

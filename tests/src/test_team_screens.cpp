@@ -217,6 +217,33 @@ TEST_F(TeamScreens, EquipPageMovesRefusesAndEmptiesTheCan) {
     kit::render();
 }
 
+// A trunk button numbered past the trunk is neither described under the pointer nor swapped with:
+// past the trunk lies the first pool character.
+TEST_F(TeamScreens, ATrunkButtonPastTheTrunkTouchesNothing) {
+    member(1, 0);
+    game.trunk[3] = {kTabRifle, 1};
+    std::strcpy(weapon_info(kTabShotgun)->name, "Lure");
+    const CHARACTER first = game.characters[0];
+    const GAME_TRUNK_WEAPON lure{kTabShotgun, 1};
+    std::memcpy(&game.characters[0], &lure, sizeof lure);
+    main_state_push(&premission_state);
+    kit::tick(2);
+    BUTTON *past = by_fn(trunk_slot_btn, 13);
+    ASSERT_NE(past, nullptr);
+    past->id = GAME_TRUNK_WEAPONS;
+    team_weapon_info_text[0] = 0;
+    kit::mouse_move(static_cast<int>(past->x), static_cast<int>(past->y));
+    kit::tick();
+    EXPECT_EQ(std::string(team_weapon_info_text).find("URE"), std::string::npos) << team_weapon_info_text;
+    kit::click(by_fn(trunk_slot_btn, 3));
+    kit::click(past);
+    EXPECT_EQ(game.trunk[3].weapon, kTabRifle);
+    GAME_TRUNK_WEAPON after{};
+    std::memcpy(&after, &game.characters[0], sizeof after);
+    EXPECT_EQ(after.weapon, kTabShotgun);
+    game.characters[0] = first;
+}
+
 // A white scene over the whole window, under a screen that does not dim it.
 void bright_render() {
     const TURTLE saved = turtle;

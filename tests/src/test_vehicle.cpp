@@ -157,6 +157,14 @@ TEST_F(Vehicle, DrivingToAPointSteersAndArrives) {
     }
     EXPECT_EQ(car->anim.state, 1);
     EXPECT_LE(std::hypot(car->pos.x - 300, car->pos.y - 440), std::sqrt(8.0f) + 0.01f);
+    // On the point but still fast it has not arrived; slowed down, it has.
+    struct Row { float vx; int state; };
+    for (const Row &r : {Row{2.0f, 2}, Row{0.5f, 1}}) {
+        THING *c = car_at(300, 440, r.vx, 2);
+        c->destpos = THING_XY{300, 440};
+        item_action(c, THING_ACTION_TICK, 0);
+        EXPECT_EQ(c->anim.state, r.state) << r.vx;
+    }
 }
 
 TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
@@ -224,7 +232,7 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
         thing_free(car);
         thing_free(z);
     }
-    // Slower than 1, or a human: no run-over.
+    // Slower than 1, or a human, or a thing one drives over or through: no run-over.
     THING *car = car_at(100, 400, 0.5f, 1);
     THING *z = thing_new(THING_ZOMBIE);
     z->pos = THING_XYZ{120, 400, 0};
@@ -237,6 +245,18 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
     item_action(car, THING_ACTION_PUSHED, h->id);
     EXPECT_EQ(car->vel.x, 2);
     EXPECT_EQ(car->hitpoints, 100);
+    for (int walkover : {1, 0}) {
+        THING *o = item_new(ITEM_BASIC);
+        o->pos = THING_XYZ{120, 400, 0};
+        o->mass = 1;
+        o->hitpoints = 100;
+        o->walkover = static_cast<uint8_t>(walkover);
+        car->vel.x = 2;
+        car->pause = 0;
+        item_action(car, THING_ACTION_PUSHED, o->id);
+        EXPECT_EQ(car->pause, walkover ? 0 : 1) << walkover;
+        thing_free(o);
+    }
 }
 
 TEST_F(Vehicle, WallHitsRuffleBetweenTheFloorAndTheCeiling) {

@@ -593,6 +593,24 @@ TEST_F(Weapons, RecoilAndPump) {
     EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 0.8f);
 }
 
+// With no target and no trigger held, the aim eases toward the lock in the last 20 ticks of the cycle only.
+TEST_F(Weapons, TheAimEasesToTheLockAtTheCycleEnd) {
+    struct Row { int cd, attack; float aim; };
+    const Row rows[] = {{20, 0, 13.5f}, {21, 0, 0.0f}, {20, 1, 0.0f}};
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 12;
+    for (const Row &r : rows) {
+        h->targetid = 0;
+        h->actioncmd = r.attack ? CMD_FLAG_ATTACK : 0;
+        h->swing_angle = h->aim_angle = 0.0f;
+        h->lock_angle = 90.0f;
+        h->cooldown = static_cast<int16_t>(r.cd);
+        h->anim.weapon_counter = 5;
+        shoot_anim(h);
+        EXPECT_FLOAT_EQ(h->aim_angle, r.aim) << r.cd << " " << r.attack;
+    }
+}
+
 TEST_F(Weapons, NotInUseDisengages) {
     THING *h = human_with(GUN);  // no rounds: not using it as a gun
     h->data.weapon_state.hint = 1;
@@ -614,7 +632,18 @@ TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
     weapon_info(GUN)->projectiles = 3;
     game.map_count = 1;  // the region's room record, which the bang alerts
     *mapgen_room(0) = ROOM{};
+    weapon_info(GUN)->boom_factor = 1.5f;  // 4 b^2: nine particles
+    particles_init();
     EXPECT_EQ(shoot_anim(h), 1);
+    // The first two are the flash, a size apart; the rest are sparks.
+    EXPECT_EQ(live_particles(), 9);
+    EXPECT_EQ(live_particles(particles_base_id + 1), 7);
+    std::vector<float> flash;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 4)
+            flash.push_back(particle_get(i)->scale);
+    std::sort(flash.begin(), flash.end());
+    EXPECT_EQ(flash, (std::vector<float>{0.75f, 1.25f}));
     EXPECT_EQ(h->aim_angle, 30.0f);
     EXPECT_EQ(h->lock_angle, 30.0f);
     EXPECT_EQ(c->loot[LOOT_BULLET], 11);

@@ -678,6 +678,16 @@ TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
     camera.x = camera.y = 56;
     next->pos = {70, 60, 0};  // within the 16 px margin of a zero-sized view
     EXPECT_EQ(zombie_try_pickle(next), 0);
+    // Out of view again: a room exactly at its maximum still keeps the stored one; one more overwrites it.
+    camera.x = camera.y = 5000;
+    next->pos = {56, 56, 0};  // over the stored one
+    ASSERT_NE(mapgen_room(1), nullptr);
+    const int max = zombie_max_for_room(1);
+    mapgen_room(1)->thing_count = max;
+    EXPECT_EQ(zombie_try_pickle(next), 0);
+    mapgen_room(1)->thing_count = max + 1;
+    EXPECT_EQ(zombie_try_pickle(next), 1);
+    mapgen_room(1)->thing_count = 0;
 }
 
 TEST_F(Zombies, At500TheTileKeepsItsZombie) {
@@ -748,6 +758,12 @@ TEST_F(Zombies, AGutSpillStopsWhenItsTableRunsDry) {
         ASSERT_LE(first, 10) << seed;
         // It ends early only because offset 0 used its 10 uses.
         ASSERT_TRUE(total == 21 || first == 10) << seed;
+        // Asking a dry table for more draws no random number: the stream goes on as after the last bit.
+        const uint32_t after = mrand_seed;
+        particles_init();
+        mrand_seed = seed;
+        zombie_slosh_out_some_guts(z, total);
+        ASSERT_EQ(mrand_seed, after) << seed;
     }
 }
 
