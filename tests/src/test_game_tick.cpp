@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -333,6 +334,80 @@ TEST_F(GameTick, ResumePauseHoldsTheWorldWhileTheCameraEases) {
     EXPECT_EQ(leader->tick_count, 1);
     EXPECT_EQ(p->ticks, 99);
     EXPECT_EQ(timer->remaining, 49);
+    zov_settings.has_focus = focus;
+}
+
+TEST_F(GameTick, RainFallsByTheWeatherUpToACap) {
+    // Fifteen drops a tick per unit of weather, rounded up, at most 45; under one drop, now and then one.
+    particles_init();
+    const auto rain_hook = rain_particle()->update;
+    struct Row { float weather; int lo, hi; };
+    for (const Row &r : {Row{0, 0, 0}, Row{1, 15, 15}, Row{2.9f, 44, 44}, Row{3, 45, 45}, Row{4, 45, 45},
+                         Row{0.1f, 2, 2}, Row{0.05f, 0, 1}, Row{-1, 0, 1}}) {
+        particles_init();
+        game.weather = r.weather;
+        int most = 0;
+        for (int i = 0; i < 30; ++i) {
+            particles_init();
+            game_update_simulation();
+            int drops = 0;  // the film grain adds particles of its own
+            for (int k = 0; k < 1024; ++k)
+                drops += particle_is_active(particle_get(k)) && particle_get(k)->update == rain_hook;
+            most = std::max(most, drops);
+        }
+        EXPECT_GE(most, r.lo) << r.weather;
+        EXPECT_LE(most, r.hi) << r.weather;
+    }
+    game.weather = 0;
+}
+
+TEST_F(GameTick, ExitLinksOnTheOutdoorMapGlowUpToTheLastTile) {
+    game.clr_near_tile = GAME_RGB{1, 1, 1};
+    const int w = map_tiles_w(), h = map_tiles_h();
+    struct Row { int x, y, destx, desty, edge, roomid; bool lit; };
+    const Row rows[] = {
+        {w - 1, h - 1, 1, 0, 1, 0, true}, {0, 0, 0, 1, 2, 0, true},  {5, 5, 0, 0, 1, 0, false},
+        {5, 5, 1, 1, 0, 0, false},         {5, 5, 1, 1, 1, 3, false}, {w - 1, 5, 2, 2, 3, 0, true},
+    };
+    for (const Row &r : rows) {
+        TILE *t = map_tile(r.x, r.y);
+        t->destx = static_cast<uint8_t>(r.destx);
+        t->desty = static_cast<uint8_t>(r.desty);
+        t->edge = static_cast<uint8_t>(r.edge);
+        t->roomid = static_cast<uint8_t>(r.roomid);
+        game_update_simulation();
+        const TILE_RGB &c = t->dynamic_light[0];
+        EXPECT_EQ(c.r + c.g + c.b > 0.0f, r.lit) << r.x << " " << r.y;
+        t->destx = t->desty = t->edge = t->roomid = 0;
+    }
+}
+
+TEST_F(GameTick, InTheCarTheCameraKeepsNearTheMap) {
+    // The view the layout gives, 320 x 240: across it stops 32 past the map's edges; a map lower than
+    // the view holds the camera within 40 of its middle.
+    const int8_t focus = zov_settings.has_focus;
+    zov_settings.has_focus = 1;
+    struct Row { int tiles_down; float x, y; bool inside; float cx, cy; };
+    const Row rows[] = {
+        {23, 0, 0, true, 128, 88},      {23, 640, 368, true, 512, 280}, {23, 300, 200, true, -1, -1},
+        {23, 0, 0, false, -1, -1},       {10, 0, 0, true, 128, 40},      {10, 640, 160, true, 512, 120},
+    };  // -1: on the leader
+    for (const Row &r : rows) {
+        map_select(0);
+        ASSERT_EQ(map_init(40, r.tiles_down), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        game_things_init();
+        THING *car = thing_at(THING_ITEM, r.x, r.y);
+        THING *leader = thing_at(THING_HUMAN, r.x, r.y);
+        game.players[0] = leader;
+        leader->inside_id = static_cast<uint16_t>(r.inside ? car->id : 0);
+        for (int i = 0; i < 400; ++i) game_mission_update();
+        ASSERT_EQ(scaled_w, 320);
+        ASSERT_EQ(scaled_h, 240);
+        EXPECT_NEAR(camera.x, r.cx < 0 ? leader->pos.x : r.cx, 0.01f) << r.x << " " << r.inside << " " << r.tiles_down;
+        EXPECT_NEAR(camera.y, r.cy < 0 ? leader->pos.y : r.cy, 0.01f) << r.y << " " << r.inside << " " << r.tiles_down;
+    }
+    game.players[0] = nullptr;
     zov_settings.has_focus = focus;
 }
 
