@@ -383,15 +383,22 @@ TEST_F(GameTick, ExitLinksOnTheOutdoorMapGlowUpToTheLastTile) {
 }
 
 TEST_F(GameTick, InTheCarTheCameraKeepsNearTheMap) {
-    // The view the layout gives, 320 x 240: across it stops 32 past the map's edges; a map lower than
-    // the view holds the camera within 40 of its middle.
+    // The view follows the window. Across a map wider than the view the camera stops 32 past the edges;
+    // over a map lower than the view it may go wherever the leader can.
     const int8_t focus = zov_settings.has_focus;
     zov_settings.has_focus = 1;
+    layout_compute(static_cast<float>(zov_w()), static_cast<float>(zov_h()));
+    const float hw = static_cast<float>(scaled_w) / 2, hh = static_cast<float>(scaled_h) / 2;
+    ASSERT_LT(hh * 2, 368);
+    enum { ON_LEADER = -1 };
     struct Row { int tiles_down; float x, y; bool inside; float cx, cy; };
     const Row rows[] = {
-        {23, 0, 0, true, 128, 88},      {23, 640, 368, true, 512, 280}, {23, 300, 200, true, -1, -1},
-        {23, 0, 0, false, -1, -1},       {10, 0, 0, true, 128, 40},      {10, 640, 160, true, 512, 120},
-    };  // -1: on the leader
+        {23, 0, 0, true, hw - 32, hh - 32},
+        {23, 640, 368, true, 640 - hw + 32, 368 - hh + 32},
+        {23, 300, 200, true, ON_LEADER, ON_LEADER},
+        {23, 0, 0, false, ON_LEADER, ON_LEADER},
+        {5, 640, 300, true, 640 - hw + 32, ON_LEADER},  // the low map's hold is wider than the map
+    };
     for (const Row &r : rows) {
         map_select(0);
         ASSERT_EQ(map_init(40, r.tiles_down), 1);
@@ -402,10 +409,8 @@ TEST_F(GameTick, InTheCarTheCameraKeepsNearTheMap) {
         game.players[0] = leader;
         leader->inside_id = static_cast<uint16_t>(r.inside ? car->id : 0);
         for (int i = 0; i < 400; ++i) game_mission_update();
-        ASSERT_EQ(scaled_w, 320);
-        ASSERT_EQ(scaled_h, 240);
-        EXPECT_NEAR(camera.x, r.cx < 0 ? leader->pos.x : r.cx, 0.01f) << r.x << " " << r.inside << " " << r.tiles_down;
-        EXPECT_NEAR(camera.y, r.cy < 0 ? leader->pos.y : r.cy, 0.01f) << r.y << " " << r.inside << " " << r.tiles_down;
+        EXPECT_NEAR(camera.x, r.cx == ON_LEADER ? leader->pos.x : r.cx, 0.01f) << r.x << " " << r.inside << " " << r.tiles_down;
+        EXPECT_NEAR(camera.y, r.cy == ON_LEADER ? leader->pos.y : r.cy, 0.01f) << r.y << " " << r.inside << " " << r.tiles_down;
     }
     game.players[0] = nullptr;
     zov_settings.has_focus = focus;
