@@ -469,16 +469,18 @@ TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
     plan.variants = plan.variants_per_row = 1;
     plan.columns = 7;
     plan.gable = 0;
-    plan.plan = "..GG..."
-                "...D...";
-    // (width) -> the plan column of each top-row cell; 0 for either plain wall column 1 or 4.
-    struct Row { int width; std::vector<int> cols; };
+    // (plan, width) -> the plan column of each top-row cell; 0 for a plain wall column (1 or 4).
+    const char *two = "..GG..." "...D...", *three = ".GGG..." "...D...";
+    struct Row { const char *plan; int width; std::vector<int> cols; };
     const Row rows[] = {
-        {7, {0, 0, 2, 3, 0, 0, 6}},
-        {5, {0, 2, 3, 0, 6}},
-        {3, {0, 0, 6}},  // a run as wide as the inside is no gable
+        {two, 7, {0, 0, 2, 3, 0, 0, 6}},
+        {two, 6, {0, 2, 3, 0, 0, 6}},  // starts at (6 - 1) / 2 - 1
+        {two, 5, {0, 2, 3, 0, 6}},
+        {two, 3, {0, 0, 6}},
+        {three, 4, {0, 0, 0, 6}},  // a run as wide as the inside is no gable
     };
     for (const Row &r : rows) {
+        plan.plan = r.plan;
         for (int seed = 0; seed < 8; ++seed) {
             mapgen_region_gen(40, 23);
             location_add_empty();
