@@ -427,21 +427,26 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_EQ(count_kind(TILE_SHOP_SIGN), 0);  // a location without sign text has no sign
 }
 
-// The plan row and column a building cell was drawn from, with the plan's sheet at 1000 and one variant.
+// The plan row and column a building cell was drawn from, on a plan with its sheet at 1000 and one variant.
 struct PlanCell { int row, col; };
 PlanCell plan_cell(int x, int y, const BUILDING_PLAN &plan, int layer = LAYER_WALLTOP) {
     const int v = map_tile(x, y)->layers[layer].spriteid - plan.sheet_base;
     return PlanCell{v / plan.columns, v % plan.columns};
 }
 
-TEST_F(Mapgen, PlanRowsRepeatForExtraFloorsAndTheDoorTakesItsPlanColumn) {
-    mapgen_region_gen(40, 23);
-    location_add_empty();
+BUILDING_PLAN seven_column_plan() {
     BUILDING_PLAN plan;
     mapgen_building_start(&plan);
     plan.sheet_base = 1000;
     plan.variants = plan.variants_per_row = 1;
     plan.columns = 7;
+    return plan;
+}
+
+TEST_F(Mapgen, PlanRowsRepeatForExtraFloorsAndTheDoorTakesItsPlanColumn) {
+    mapgen_region_gen(40, 23);
+    location_add_empty();
+    BUILDING_PLAN plan = seven_column_plan();
     plan.repeat_row = 1;
     // Column 0 of the door row is a 'D' too: the door still takes the first one past the side.
     plan.plan = "......."
@@ -463,11 +468,7 @@ TEST_F(Mapgen, PlanRowsRepeatForExtraFloorsAndTheDoorTakesItsPlanColumn) {
 }
 
 TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
-    BUILDING_PLAN plan;
-    mapgen_building_start(&plan);
-    plan.sheet_base = 1000;
-    plan.variants = plan.variants_per_row = 1;
-    plan.columns = 7;
+    BUILDING_PLAN plan = seven_column_plan();
     plan.gable = 0;
     // (plan, width) -> the plan column of each top-row cell; 0 for a plain wall column (1 or 4).
     const char *two = "..GG..." "...D...", *three = ".GGG..." "...D...";
