@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -333,6 +334,85 @@ TEST_F(GameTick, ResumePauseHoldsTheWorldWhileTheCameraEases) {
     EXPECT_EQ(leader->tick_count, 1);
     EXPECT_EQ(p->ticks, 99);
     EXPECT_EQ(timer->remaining, 49);
+    zov_settings.has_focus = focus;
+}
+
+TEST_F(GameTick, RainFallsByTheWeatherUpToACap) {
+    // Fifteen drops a tick per unit of weather, rounded up, at most 45; under one drop, now and then one.
+    particles_init();
+    const auto rain_hook = rain_particle()->update;
+    struct Row { float weather; int lo, hi; };
+    for (const Row &r : {Row{0, 0, 0}, Row{1, 15, 15}, Row{2.9f, 44, 44}, Row{3, 45, 45}, Row{4, 45, 45},
+                         Row{0.1f, 2, 2}, Row{0.05f, 0, 1}, Row{-1, 0, 1}}) {
+        particles_init();
+        game.weather = r.weather;
+        int most = 0;
+        for (int i = 0; i < 30; ++i) {
+            particles_init();
+            game_update_simulation();
+            int drops = 0;  // the film grain adds particles of its own
+            for (int k = 0; k < 1024; ++k)
+                drops += particle_is_active(particle_get(k)) && particle_get(k)->update == rain_hook;
+            most = std::max(most, drops);
+        }
+        EXPECT_GE(most, r.lo) << r.weather;
+        EXPECT_LE(most, r.hi) << r.weather;
+    }
+    game.weather = 0;
+}
+
+TEST_F(GameTick, ExitLinksOnTheOutdoorMapGlowUpToTheLastTile) {
+    game.clr_near_tile = GAME_RGB{1, 1, 1};
+    const int w = map_tiles_w(), h = map_tiles_h();
+    struct Row { int x, y, destx, desty, edge, roomid; bool lit; };
+    const Row rows[] = {
+        {w - 1, h - 1, 1, 0, 1, 0, true}, {0, 0, 0, 1, 2, 0, true},  {5, 5, 0, 0, 1, 0, false},
+        {5, 5, 1, 1, 0, 0, false},         {5, 5, 1, 1, 1, 3, false}, {w - 1, 5, 2, 2, 3, 0, true},
+    };
+    for (const Row &r : rows) {
+        TILE *t = map_tile(r.x, r.y);
+        t->destx = static_cast<uint8_t>(r.destx);
+        t->desty = static_cast<uint8_t>(r.desty);
+        t->edge = static_cast<uint8_t>(r.edge);
+        t->roomid = static_cast<uint8_t>(r.roomid);
+        game_update_simulation();
+        const TILE_RGB &c = t->dynamic_light[0];
+        EXPECT_EQ(c.r + c.g + c.b > 0.0f, r.lit) << r.x << " " << r.y;
+        t->destx = t->desty = t->edge = t->roomid = 0;
+    }
+}
+
+TEST_F(GameTick, InTheCarTheCameraKeepsNearTheMap) {
+    // The view follows the window. Across a map wider than the view the camera stops 32 past the edges;
+    // over a map lower than the view it may go wherever the leader can.
+    const int8_t focus = zov_settings.has_focus;
+    zov_settings.has_focus = 1;
+    layout_compute(static_cast<float>(zov_w()), static_cast<float>(zov_h()));
+    const float hw = static_cast<float>(scaled_w) / 2, hh = static_cast<float>(scaled_h) / 2;
+    ASSERT_LT(hh * 2, 368);
+    enum { ON_LEADER = -1 };
+    struct Row { int tiles_down; float x, y; bool inside; float cx, cy; };
+    const Row rows[] = {
+        {23, 0, 0, true, hw - 32, hh - 32},
+        {23, 640, 368, true, 640 - hw + 32, 368 - hh + 32},
+        {23, 300, 200, true, ON_LEADER, ON_LEADER},
+        {23, 0, 0, false, ON_LEADER, ON_LEADER},
+        {5, 640, 300, true, 640 - hw + 32, ON_LEADER},  // the low map's hold is wider than the map
+    };
+    for (const Row &r : rows) {
+        map_select(0);
+        ASSERT_EQ(map_init(40, r.tiles_down), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        game_things_init();
+        THING *car = thing_at(THING_ITEM, r.x, r.y);
+        THING *leader = thing_at(THING_HUMAN, r.x, r.y);
+        game.players[0] = leader;
+        leader->inside_id = static_cast<uint16_t>(r.inside ? car->id : 0);
+        for (int i = 0; i < 400; ++i) game_mission_update();
+        EXPECT_NEAR(camera.x, r.cx == ON_LEADER ? leader->pos.x : r.cx, 0.01f) << r.x << " " << r.inside << " " << r.tiles_down;
+        EXPECT_NEAR(camera.y, r.cy == ON_LEADER ? leader->pos.y : r.cy, 0.01f) << r.y << " " << r.inside << " " << r.tiles_down;
+    }
+    game.players[0] = nullptr;
     zov_settings.has_focus = focus;
 }
 

@@ -24,6 +24,7 @@
 #include "src/game_fx.h"
 #include "src/graphics.h"
 #include "src/items.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "report_kit.h"
@@ -216,14 +217,16 @@ TEST_F(Items, ABreakRaisesBreakThenFreeAndASparkGoesQuietly) {
 
 TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     WEAPON_INFO *club = weapon_info(CLUB);
-    struct Row { float power; int lo, hi; };
-    for (const Row &r : {Row{1.0f, 1, 5}, Row{3.0f, 3, 5}, Row{0.5f, 0, 2}}) {
+    // The weapon wears 1 to the target's mass plus 1, at most 5.
+    struct Row { float power; int lo, hi; float mass = 3; int most_wear = 4; };
+    for (const Row &r : {Row{1.0f, 1, 5}, Row{3.0f, 3, 5}, Row{0.5f, 0, 2}, Row{1.0f, 1, 5, 10, 5}}) {
         club->power = r.power;
+        int most_wear = 0;
         for (int i = 0; i < 30; ++i) {
             report_kit_reset();
             THING *z = thing_new(THING_ZOMBIE);
             z->pos = THING_XYZ{110, 100, 0};
-            z->mass = 3;
+            z->mass = r.mass;
             z->hitpoints = 100;  // upright: it loses the whole damage
             THING *w = weapon_at(CLUB, 100, 100, -5);
             w->invincible_counter = 0;
@@ -237,12 +240,14 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
             EXPECT_LE(d, r.hi) << r.power;
             EXPECT_GE(w->hitpoints, 15);  // wears at most 5
             EXPECT_LT(w->hitpoints, 20);
+            most_wear = std::max(most_wear, 20 - w->hitpoints);
             EXPECT_GT(z->vel.x, 0.0f);
             EXPECT_EQ(z->pause, 3);
             EXPECT_EQ(w->just_hit_id, z->id);
             thing_free(z);
             thing_free(w);
         }
+        EXPECT_EQ(most_wear, r.most_wear) << r.mass;
     }
 
     // A human is pushed and the weapon wears, but the human is not hurt.
@@ -364,6 +369,41 @@ TEST_F(Items, AThrownItemHittingAWallLandsHard) {
     EXPECT_GT(sounds_of(sound_thump_fx), 0);
 }
 
+TEST_F(Items, GroundContactThresholds) {
+    boot();
+    // No gravity: the fall speed given is the one met on the ground.
+    struct Row { int subtype; float z, vz; bool bounce; int layer, landed, nopush; };
+    const Row rows[] = {
+        {ITEM_BASIC, 0.0f, 0.46f, true, 0, 0, 0},    {ITEM_BASIC, 0.0f, 0.45f, false, 0, 0, 0},
+        {ITEM_WEAPON, 0.0f, 0.19f, false, 1, 1, 0},  // rebounds slower than 0.1: lies down
+        {ITEM_WEAPON, 0.0f, 0.2f, false, 0, 0, 0},   // rebounds at exactly 0.1: not yet
+        {ITEM_WEAPON, -1.0f, 0.0f, false, 0, 0, 0},  // in the air at exactly -1
+        {ITEM_WEAPON, -0.5f, 0.0f, false, 1, 1, 0},  // still on the ground layer
+        {ITEM_BASIC, -2.0f, 0.0f, false, 1, 1, 0},   {ITEM_BASIC, -2.5f, 0.0f, false, 1, 1, 1},
+    };
+    for (const Row &r : rows) {
+        item_events_.clear();
+        THING *t = r.subtype == ITEM_WEAPON ? weapon_at(CLUB, 100, 100, r.z) : item_at(r.subtype, 100, 100, r.z);
+        t->events = events_handle();
+        t->hitpoints = 10;
+        t->tick_count = 3;
+        t->invincible_counter = 0;
+        t->gravity = 0.0f;
+        t->vel = THING_XYZ{0, 0, r.vz};
+        t->rot = 5.0f;
+        t->layer = t->item.landed = static_cast<uint8_t>(r.z < 0.0f);  // lying there till it is off the ground
+        const std::string id = std::to_string(t->id);
+        tick(t);
+        const bool bounced = std::count(item_events_.begin(), item_events_.end(), "25 " + id) != 0;
+        EXPECT_EQ(bounced, r.bounce) << r.subtype << " " << r.z << " " << r.vz;
+        if (r.z == 0.0f) EXPECT_EQ(t->rot, r.bounce ? 5.0f : 0.0f) << r.vz;
+        EXPECT_EQ(t->layer, r.layer) << r.subtype << " " << r.z << " " << r.vz;
+        EXPECT_EQ(t->item.landed, r.landed) << r.subtype << " " << r.z << " " << r.vz;
+        EXPECT_EQ(t->nopush, r.nopush) << r.z;
+        thing_free(t);
+    }
+}
+
 struct ItemPlot { int sprite, flip; float r, g, b; };
 std::vector<ItemPlot> item_plots_;
 void record_item_plot(const SPRITE *s, int flip, int, void *) {
@@ -408,6 +448,43 @@ TEST_F(Items, DrawingTheOpenedLookAndAGlowingWeapon) {
     }
     sprite_set_plot_recorder(nullptr, nullptr);
     for (int id = 200; id < 204; ++id) *sprite_get(id) = saved[id - 200];
+    atlas_exit();
+    atlas_init();
+}
+
+TEST_F(Items, WindSwaysOnlyTheTopOfALowEnoughSprite) {
+    atlas_exit();
+    atlas_init();
+    const SPRITE saved = *sprite_get(200);
+    sprite_get(200)->atlas = atlas_get(0);
+    sprite_get(200)->w = 16;
+    const float saved_scale = global_scale;
+    global_scale = 2.0f;
+    turtle_reset();
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->spriteid = 200;
+    // The sway is the thing's wind times half the mission's, scaled down for a tall sprite; under 0.1 none.
+    // A 16 high sprite keeps 0.868 of it, a 64 high one 0.445.
+    struct Row { float wind, force; int h; bool sways; };
+    const Row rows[] = {
+        {1.0f, 0.24f, 16, true}, {1.0f, 0.22f, 16, false}, {-1.0f, 0.24f, 16, true}, {1.0f, -0.24f, 16, true},
+        {1.0f, 0.24f, 64, false}, {1.0f, 0.46f, 64, true}, {0.0f, 1.0f, 16, false}, {1.0f, 0.0f, 16, false},
+    };
+    for (const Row &r : rows) {
+        sprite_get(200)->h = r.h;
+        crate->wind = r.wind;
+        game.mission.wind_force = r.force;
+        sprite_batches_reset(atlas_get(0));
+        item_draw(crate, 0);
+        const SPRITE_QUAD *q = atlas_get(0)->batches[0].last_quad;
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->v[0].x - q->v[1].x != 0.0f, r.sways) << r.wind << " " << r.force << " " << r.h;
+        EXPECT_FLOAT_EQ(q->v[2].x - q->v[0].x, q->v[3].x - q->v[1].x);  // top and bottom keep their width
+    }
+    game.mission.wind_force = 0.0f;
+    global_scale = saved_scale;
+    sprite_batches_reset(atlas_get(0));
+    *sprite_get(200) = saved;
     atlas_exit();
     atlas_init();
 }

@@ -252,6 +252,49 @@ TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
     }
 }
 
+TEST_F(Lighting, ResetClearsOnlyTheLitAreasUntilTheListIsFull) {
+    // A value no light put there shows whether the reset cleared the whole map: only past 1024 areas.
+    struct Row { int lights; bool whole; };
+    for (const Row &r : {Row{1024, false}, Row{1025, true}, Row{1, false}}) {
+        map_tile(20, 20)->dynamic_light[0].r = 0.5f;
+        for (int i = 0; i < r.lights; ++i) map_add_dynamic_light(8, 8, 1, 1, 1, 8);
+        map_reset_dynamic_light();
+        EXPECT_EQ(map_tile(20, 20)->dynamic_light[0].r, r.whole ? 0.0f : 0.5f) << r.lights;
+        EXPECT_EQ(map_tile(0, 0)->dynamic_light[0].r, 0.0f) << r.lights;
+        map_tile(20, 20)->dynamic_light[0].r = 0.0f;
+    }
+}
+
+TEST_F(Lighting, ALightAtTheRightEdgeClearsNoTileOfTheNextRow) {
+    // Radius 16 reaches two tiles each way: columns 29 to 31, rows 3 to 7.
+    map_tile(0, 8)->dynamic_light[0].r = 0.5f;
+    map_tile(0, 4)->dynamic_light[0].r = 0.5f;
+    map_add_dynamic_light(31 * 16 + 8, 5 * 16 + 8, 1, 1, 1, 16);
+    EXPECT_GT(map_tile(31, 7)->dynamic_light[0].r, 0.0f);
+    map_reset_dynamic_light();
+    EXPECT_EQ(map_tile(31, 7)->dynamic_light[0].r, 0.0f);
+    EXPECT_EQ(map_tile(29, 3)->dynamic_light[0].r, 0.0f);
+    EXPECT_EQ(map_tile(0, 8)->dynamic_light[0].r, 0.5f);
+    EXPECT_EQ(map_tile(0, 4)->dynamic_light[0].r, 0.5f);
+}
+
+TEST_F(Lighting, TheLastMapsLightsAreClearedToo) {
+    for (int id : {254, 3}) {
+        map_select(id);
+        if (id == 254) {
+            ASSERT_EQ(map_init(8, 8), 1);
+            map_set_tile_base(nullptr, 16, 16);
+        }
+        map_add_dynamic_light(40, 40, 1, 1, 1, 16);
+        ASSERT_GT(map_tile(2, 2)->dynamic_light[0].r, 0.0f) << id;
+        map_tile(7, 7)->dynamic_light[0].r = 0.5f;  // no light reached it: the reset leaves it
+        map_reset_dynamic_light();
+        EXPECT_EQ(map_tile(2, 2)->dynamic_light[0].r, 0.0f) << id;
+        EXPECT_EQ(map_tile(7, 7)->dynamic_light[0].r, 0.5f) << id;
+    }
+    map_select(0);
+}
+
 TEST_F(Lighting, MirroredTileQuadTakesItsLeftLightFromTheRightCorners) {
     TILE *tile = map_tile(5, 5);
     tile->static_light[2].r = 1;  // right-top corner red

@@ -13,6 +13,7 @@
 #include "framework/core/error.h"
 #include "framework/core/file.h"
 #include "src/error_state.h"
+#include "src/graphics.h"
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/locationdef.h"
@@ -229,6 +230,114 @@ TEST_F(Mapgen, BoxWalksVisitEveryCellOnTheMap) {
     }
 }
 
+// A blank map of its own: every tile kind none, every layer empty.
+void blank_lot_map(int w, int h) {
+    map_select(0);
+    ASSERT_EQ(map_init(w, h), 1);
+    map_clear_to(TILE_NONE);
+}
+
+TEST_F(Mapgen, LotsPieceTheirBoxesAndMarkTheirMiddles) {
+    blank_lot_map(12, 14);
+    const int32_t saved_base = street_tiles_base_id;
+    street_tiles_base_id = 1000;  // piece 0 must not read as an empty layer
+    const int base = street_tiles_base_id;
+    // The nine pieces: row 0, 1 or 2 times 16 plus column 0, 1 or 2; the middle is lot, the rim sidewalk.
+    mapgen_place_base_lot(2, 2, 5, 4);
+    struct Cell { int x, y, piece, kind; };
+    for (const Cell &c : {Cell{2, 2, 0, TILE_SIDEWALK}, Cell{3, 2, 1, TILE_SIDEWALK}, Cell{5, 2, 2, TILE_SIDEWALK},
+                          Cell{2, 3, 16, TILE_SIDEWALK}, Cell{3, 3, 17, TILE_LOT}, Cell{4, 3, 17, TILE_LOT},
+                          Cell{5, 3, 18, TILE_SIDEWALK}, Cell{2, 4, 32, TILE_SIDEWALK}, Cell{4, 4, 33, TILE_SIDEWALK},
+                          Cell{5, 4, 34, TILE_SIDEWALK}}) {
+        EXPECT_EQ(map_tile(c.x, c.y)->layers[0].spriteid, base + c.piece) << c.x << "," << c.y;
+        EXPECT_EQ(map_tile(c.x, c.y)->id, c.kind) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(map_tile(6, 3)->id, TILE_NONE);
+
+    // An outline only: the rim on layer 1, the inside untouched; a one-row outline is all rim.
+    mapgen_place_base_lot_sidewalk(2, 6, 6, 9);
+    mapgen_place_base_lot_sidewalk(2, 11, 6, 11);
+    mapgen_place_base_lot_sidewalk(-3, 12, 1, 20);  // off the map to the left and below
+    struct Rim { int x, y; bool set; };
+    for (const Rim &r : {Rim{2, 6, true}, Rim{4, 6, true}, Rim{6, 7, true}, Rim{4, 9, true}, Rim{3, 7, false},
+                         Rim{5, 8, false}, Rim{2, 11, true}, Rim{4, 11, true}, Rim{6, 11, true}, Rim{0, 12, true},
+                         Rim{1, 13, true}, Rim{0, 13, false}, Rim{1, 12, true}}) {
+        EXPECT_EQ(map_tile(r.x, r.y)->layers[1].spriteid != 0, r.set) << r.x << "," << r.y;
+        EXPECT_EQ(map_tile(r.x, r.y)->layers[0].spriteid, 0) << r.x << "," << r.y;
+    }
+    street_tiles_base_id = saved_base;
+}
+
+TEST_F(Mapgen, AnEdgedBoxRimTakesTheNextFreeLayerUpToTheCeiling) {
+    blank_lot_map(8, 8);
+    const int base = 500;
+    // The rim cell (1, 1) with layers from 1 up filled beforehand; the middle (2, 2) keeps the floor layer.
+    struct Row { int filled, max_layer, layer; };
+    for (const Row &r : {Row{0, 3, 1}, Row{1, 3, 2}, Row{2, 3, 3}, Row{3, 3, 3}, Row{3, 4, 4}, Row{4, 4, 4},
+                         Row{2, 2, 2}}) {
+        TILE *rim = map_tile(1, 1);
+        std::memset(rim->layers, 0, sizeof rim->layers);
+        for (int l = 1; l <= r.filled; ++l) rim->layers[l].spriteid = 7;
+        mapgen_set_max_layer(r.max_layer);
+        mapgen_place_edged_box(1, 1, 4, 4, base, 0, 0);
+        for (int l = 0; l < LAYER_COUNT; ++l)
+            EXPECT_EQ(rim->layers[l].spriteid, l == r.layer ? base : l <= r.filled && l > 0 ? 7 : 0)
+                << "filled " << r.filled << " max " << r.max_layer << " layer " << l;
+        EXPECT_EQ(map_tile(2, 2)->layers[0].spriteid, base + 17);
+        EXPECT_EQ(map_tile(2, 2)->layers[1].spriteid, 0);
+    }
+}
+
+TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
+    blank_lot_map(10, 10);
+    const int base = building_tiles_base_id + 294;
+    // Kinds set beforehand, and offsets on the floor and wall-side layers, to see which the lot resets.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            TILE *t = map_tile(x, y);
+            if (x == 3) t->id = TILE_STREET;
+            t->layers[0].offx = t->layers[LAYER_WALLSIDE].offx = 3;
+            t->layers[1].spriteid = 9;
+        }
+    mapgen_place_empty_lot(1, 1, 5, 7);
+    struct Cell { int x, y, kind, layer, lo, hi; int floor_off, wall_off; };
+    const Cell cells[] = {
+        {1, 1, TILE_BLOCK, LAYER_WALLSIDE, 0, 0, 3, 0},           {5, 2, TILE_BLOCK, LAYER_WALLSIDE, 20, 20, 3, 0},
+        {3, 1, TILE_BLOCK, LAYER_WALLSIDE, 1, 5, 3, 0},           {1, 3, TILE_LOT, 0, 28, 28, 3, 0},
+        {3, 3, TILE_STREET, 0, 29, 33, 3, 0},                     {1, 4, TILE_LOT, 0, 42, 56, 3, 0},
+        {3, 4, TILE_STREET, 0, 43, 61, 0, 3},  // row 3 over a kind: the floor only
+        {5, 7, TILE_LOT, 0, 62, 90, 3, 0},
+    };
+    for (const Cell &c : cells) {
+        const TILE *t = map_tile(c.x, c.y);
+        EXPECT_EQ(t->id, c.kind) << c.x << "," << c.y;
+        EXPECT_GE(t->layers[c.layer].spriteid, base + c.lo) << c.x << "," << c.y;
+        EXPECT_LE(t->layers[c.layer].spriteid, base + c.hi) << c.x << "," << c.y;
+        EXPECT_EQ(t->layers[1].spriteid, 0) << c.x << "," << c.y;
+        EXPECT_EQ(t->layers[0].offx, c.floor_off) << c.x << "," << c.y;
+        EXPECT_EQ(t->layers[LAYER_WALLSIDE].offx, c.wall_off) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(map_tile(1, 8)->id, TILE_NONE);
+    EXPECT_EQ(map_tile(6, 1)->id, TILE_NONE);
+}
+
+TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
+    // Three bands of 40000 tiles: the share of each kind that gets junk on layer 2.
+    blank_lot_map(200, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) map_tile(x, y)->id = static_cast<int8_t>(x < 60 ? TILE_SIDEWALK : x < 120 ? TILE_LOT : x < 180 ? TILE_STREET : TILE_BLOCK);
+    mapgen_scatter_junk();
+    struct Band { int x0, x1; double lo, hi; };
+    for (const Band &b : {Band{0, 60, 0.094, 0.106}, Band{60, 120, 0.045, 0.055}, Band{120, 180, 0.045, 0.055}, Band{180, 200, 0, 0}}) {
+        int junk = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = b.x0; x < b.x1; ++x) junk += map_tile(x, y)->layers[2].spriteid != 0;
+        const double share = junk / (200.0 * (b.x1 - b.x0));
+        EXPECT_GE(share, b.lo) << b.x0;
+        EXPECT_LE(share, b.hi) << b.x0;
+    }
+}
+
 TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
     closet_location(3);
     regiondef_start_locdef_choice("");
@@ -316,6 +425,78 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_NE(top->layers[LAYER_WALLSIDE].spriteid, 0);
     EXPECT_EQ(map_tile(dx, dy)->layers[LAYER_WALLTOP].spriteid, 0);
     EXPECT_EQ(count_kind(TILE_SHOP_SIGN), 0);  // a location without sign text has no sign
+}
+
+// The plan row and column a building cell was drawn from, on a plan with its sheet at 1000 and one variant.
+struct PlanCell { int row, col; };
+PlanCell plan_cell(int x, int y, const BUILDING_PLAN &plan, int layer = LAYER_WALLTOP) {
+    const int v = map_tile(x, y)->layers[layer].spriteid - plan.sheet_base;
+    return PlanCell{v / plan.columns, v % plan.columns};
+}
+
+BUILDING_PLAN seven_column_plan() {
+    BUILDING_PLAN plan;
+    mapgen_building_start(&plan);
+    plan.sheet_base = 1000;
+    plan.variants = plan.variants_per_row = 1;
+    plan.columns = 7;
+    return plan;
+}
+
+TEST_F(Mapgen, PlanRowsRepeatForExtraFloorsAndTheDoorTakesItsPlanColumn) {
+    mapgen_region_gen(40, 23);
+    location_add_empty();
+    BUILDING_PLAN plan = seven_column_plan();
+    plan.repeat_row = 1;
+    // Column 0 of the door row is a 'D' too: the door still takes the first one past the side.
+    plan.plan = "......."
+                "......."
+                "D..D...";
+    script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+    mapgen_plot_building(&plan, 0, 7, 2, 1);
+    ASSERT_EQ(mapgen_last_build_size().y, 5.0f);
+    // Two extra floors repeat row 1 after the first pass: rows 0, 1, 1, 1, 2.
+    const int rows[] = {0, 1, 1, 1, 2};
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(plan_cell(5, 7 + y, plan).row, rows[y]) << y;
+    const int dx = static_cast<int>(mapgen_last_build_door_xy().x), dy = static_cast<int>(mapgen_last_build_door_xy().y);
+    ASSERT_EQ(dy, 11);
+    for (int k = 0; k < 2; ++k) {
+        const PlanCell c = plan_cell(dx, dy - 1 + k, plan, LAYER_WALLSIDE);
+        EXPECT_EQ(c.col, 3) << k;
+        EXPECT_EQ(c.row, 1 + k) << k;  // the last two plan rows
+    }
+}
+
+TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
+    BUILDING_PLAN plan = seven_column_plan();
+    plan.gable = 0;
+    // (plan, width) -> the plan column of each top-row cell; 0 for a plain wall column (1 or 4).
+    const char *two = "..GG..." "...D...", *three = ".GGG..." "...D...";
+    struct Row { const char *plan; int width; std::vector<int> cols; };
+    const Row rows[] = {
+        {two, 7, {0, 0, 2, 3, 0, 0, 6}},
+        {two, 6, {0, 2, 3, 0, 0, 6}},  // starts at (6 - 1) / 2 - 1
+        {two, 5, {0, 2, 3, 0, 6}},
+        {two, 3, {0, 0, 6}},
+        {three, 4, {0, 0, 0, 6}},  // a run as wide as the inside is no gable
+    };
+    for (const Row &r : rows) {
+        plan.plan = r.plan;
+        for (int seed = 0; seed < 8; ++seed) {
+            mapgen_region_gen(40, 23);
+            location_add_empty();
+            mrand_seed = static_cast<uint32_t>(seed * 77 + 1);
+            script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+            mapgen_plot_building(&plan, 0, r.width, 0, 1);
+            const int door = static_cast<int>(mapgen_last_build_door_xy().x) - 5;  // its cells show the leaf
+            for (int x = 0; x < r.width; ++x) {
+                if (x == door) continue;
+                const int col = plan_cell(5 + x, 10, plan).col;
+                if (r.cols[static_cast<size_t>(x)] == 0 && x != 0) EXPECT_TRUE(col == 1 || col == 4) << r.width << " x " << x << " col " << col;
+                else EXPECT_EQ(col, r.cols[static_cast<size_t>(x)]) << r.width << " x " << x;
+            }
+        }
+    }
 }
 
 TEST_F(Mapgen, HousePrefabs) {

@@ -167,6 +167,23 @@ TEST_F(Vehicle, DrivingToAPointSteersAndArrives) {
     }
 }
 
+TEST_F(Vehicle, ItArrivesWithinAboutThreePixelsAndBarelyMoving) {
+    // Arrived: at most 8 squared pixels from the point and under 0.5 squared speed.
+    struct Row { float dx, dy, vx, vy; bool arrives; };
+    const Row rows[] = {
+        {2, 2, 0, 0, true},       {3, 0, 0, 0, false},        {0, 0, 0.7f, 0, true},
+        {0, 0, 0.5f, 0.5f, false}, {-2, -2, 0, 0, true},       {0, 0, -0.7f, 0, true},
+    };
+    for (const Row &r : rows) {
+        THING *car = car_at(300, 400, r.vx, 2);
+        car->vel.y = r.vy;
+        car->destpos = THING_XY{300 + r.dx, 400 + r.dy};
+        item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_EQ(car->anim.state, r.arrives ? 1 : 2) << r.dx << " " << r.dy << " " << r.vx << " " << r.vy;
+        thing_free(car);
+    }
+}
+
 TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
     THING *car = car_at(100, 400, 0.5f, 1);
     THING *crate = item_new(ITEM_BASIC);
@@ -232,6 +249,23 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
         thing_free(car);
         thing_free(z);
     }
+    // The push shares the speed by mass; with no mass on either side nobody moves and nothing turns NaN.
+    struct Masses { float car, zombie, zombie_vx, car_vx; };
+    for (const Masses &m : {Masses{0, 0, 0, 2}, Masses{1, 1, 1, 0}, Masses{3, 1, 1.5f, 1}, Masses{0, 2, 0, -2}}) {
+        THING *car = car_at(100, 400, 2, 1);
+        car->mass = m.car;
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = THING_XYZ{120, 400, 0};
+        z->mass = m.zombie;
+        z->hitpoints = 100;
+        report_kit_reset();
+        item_action(car, THING_ACTION_PUSHED, z->id);
+        EXPECT_FLOAT_EQ(z->vel.x, m.zombie_vx) << m.car << " " << m.zombie;
+        EXPECT_FLOAT_EQ(car->vel.x, m.car_vx) << m.car << " " << m.zombie;
+        thing_free(car);
+        thing_free(z);
+    }
+
     // Slower than 1, or a human, or a thing one drives over or through: no run-over.
     THING *car = car_at(100, 400, 0.5f, 1);
     THING *z = thing_new(THING_ZOMBIE);
@@ -328,16 +362,71 @@ TEST_F(Vehicle, TheEngineKeepsItsOwnSlotAndLeavesAStolenOneAlone) {
     EXPECT_EQ(car->fx, 0);
 }
 
+TEST_F(Vehicle, TheEngineInTheLastSlotIsKeptAndOnePastTheTableIsDropped) {
+    real_slots();
+    THING *car = car_at(300, 400, 0, 1);
+    SYNTH_EFFECT_STATE &last = synth_effects[SYNTH_EFFECT_SLOTS - 1];
+    last.callback = synth_effect_register(engine_effect);
+    last.user = car->id;
+    last.state = 1;
+    car->fx = SYNTH_EFFECT_SLOTS;
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(car->fx, SYNTH_EFFECT_SLOTS);
+    EXPECT_FLOAT_EQ(last.pitch, 0.5f);  // its engine ran there
+
+    last.callback = 0;
+    car->fx = SYNTH_EFFECT_SLOTS + 1;
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_GE(car->fx, 1);
+    EXPECT_LT(car->fx, SYNTH_EFFECT_SLOTS);  // claimed afresh, not kept
+}
+
+TEST_F(Vehicle, TheTyresSoundAboveATenthAndOnlyNearTheGround) {
+    struct Row { float vx, z; bool sounds; };
+    for (const Row &r : {Row{0.1f, 0, false}, Row{0.11f, 0, true}, Row{-0.11f, 0, true}, Row{0.2f, -1.0f, true},
+                         Row{0.2f, -1.5f, false}}) {
+        THING *car = car_at(300, 400, r.vx, 0);  // engine off: the tyres are the only sound
+        car->pos.z = r.z;
+        car->gravity = 0;
+        car_claims_.clear();
+        item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_EQ(car_claims_.size(), r.sounds ? 1u : 0u) << r.vx << " " << r.z;
+        thing_free(car);
+    }
+}
+
 TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
     THING *car = car_at(300, 400, 0, 0);
     car->anim.extra = 1;  // the damage smoke with the engine off
     game_set_vehicle(car);
     struct Row { float engine; bool smokes; };
-    for (const Row &r : {Row{1.0f, false}, Row{0.0f, true}}) {
+    for (const Row &r : {Row{1.0f, false}, Row{0.0f, true}, Row{0.5f, false}}) {
         particles_init();
         game.vehicle.engine_display = r.engine;
         for (game_ticks = 4; game_ticks <= 400; game_ticks += 4) item_action(car, THING_ACTION_TICK, 0);
         EXPECT_EQ(particles_active() > 0, r.smokes) << r.engine;
+    }
+    // It puffs every fourth tick only.
+    game.vehicle.engine_display = 0;
+    for (int tick = 1; tick <= 4; ++tick) {
+        particles_init();
+        game_ticks = tick;
+        item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_EQ(particles_active() > 0, tick == 4) << tick;
+    }
+
+    // A worn chassis sheds parts when going faster than 0.5.
+    game.vehicle.engine_display = 1;
+    struct Shed { float chassis, vx; bool sheds; };
+    for (const Shed &r : {Shed{0, 0.6f, true}, Shed{0, 0.5f, false}, Shed{0.75f, 2, false}, Shed{1, 2, false}}) {
+        particles_init();
+        game.vehicle.chassis_display = r.chassis;
+        for (game_ticks = 8; game_ticks <= 800; game_ticks += 8) {
+            car->pos = THING_XYZ{300, 400, 0};
+            car->vel = THING_XYZ{r.vx, 0, 0};
+            item_action(car, THING_ACTION_TICK, 0);
+        }
+        EXPECT_EQ(particles_active() > 0, r.sheds) << r.chassis << " " << r.vx;
     }
     game_set_vehicle(nullptr);
 }
