@@ -661,7 +661,9 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << r.text;
-        if (r.size) ASSERT_EQ(truncate(file.c_str(), r.size), 0);
+        if (r.size) {
+            ASSERT_EQ(truncate(file.c_str(), r.size), 0);
+        }
         const uintmax_t size = fs::file_size(file);
         auto kept = [&] { return fs::file_size(file) == size && w.saved().compare(0, r.text.size(), r.text) == 0; };
         kit::key(SDLK_SPACE);

@@ -390,7 +390,7 @@ TEST_F(GameTick, InTheCarTheCameraKeepsNearTheMap) {
     layout_compute(static_cast<float>(zov_w()), static_cast<float>(zov_h()));
     const float hw = static_cast<float>(scaled_w) / 2, hh = static_cast<float>(scaled_h) / 2;
     ASSERT_LT(hh * 2, 368);
-    enum { ON_LEADER = -1 };
+    constexpr float ON_LEADER = -1;
     struct Row { int tiles_down; float x, y; bool inside; float cx, cy; };
     const Row rows[] = {
         {23, 0, 0, true, hw - 32, hh - 32},

@@ -396,7 +396,9 @@ TEST_F(Items, GroundContactThresholds) {
         tick(t);
         const bool bounced = std::count(item_events_.begin(), item_events_.end(), "25 " + id) != 0;
         EXPECT_EQ(bounced, r.bounce) << r.subtype << " " << r.z << " " << r.vz;
-        if (r.z == 0.0f) EXPECT_EQ(t->rot, r.bounce ? 5.0f : 0.0f) << r.vz;
+        if (r.z == 0.0f) {
+            EXPECT_EQ(t->rot, r.bounce ? 5.0f : 0.0f) << r.vz;
+        }
         EXPECT_EQ(t->layer, r.layer) << r.subtype << " " << r.z << " " << r.vz;
         EXPECT_EQ(t->item.landed, r.landed) << r.subtype << " " << r.z << " " << r.vz;
         EXPECT_EQ(t->nopush, r.nopush) << r.z;

@@ -464,8 +464,12 @@ TEST_F(Zombies, DoorsDrawZombiesOnlyIntoRoomsWithSpace) {
         }
         const bool targeted = z->targetpos.x != 0 || z->targetpos.y != 0;
         EXPECT_EQ(targeted, r.targeted);
-        if (targeted) EXPECT_TRUE(mapgen_pos_is_door(z->targetpos.x, z->targetpos.y));
-        if (targeted && !r.at_door) EXPECT_EQ(z->zomb.state, 2);  // a door wakes it
+        if (targeted) {
+            EXPECT_TRUE(mapgen_pos_is_door(z->targetpos.x, z->targetpos.y));
+        }
+        if (targeted && !r.at_door) {
+            EXPECT_EQ(z->zomb.state, 2);  // a door wakes it
+        }
     }
 }
 
