@@ -41,21 +41,20 @@ void stops_tick(int n) {
 
 class TripStops : public testing::Test {
 protected:
-    size_t logged = 0;
     void SetUp() override {
         kit::reset_mission_modules();
         game_ticks = 0;
         zov_settings.has_focus = 1;
         ASSERT_EQ(script_init(), 0);
-        logged = script_log_text().size();
     }
     void TearDown() override { kit::end_mission_world(); }
-    // What the log got since the test began: no script error.
+    // No script error since the test began. Every report goes to the console
+    // as well as the log; the per-user log is shared with the tests running
+    // beside this one, so only what this process wrote is read.
     void expect_no_script_error() {
-        const std::string added = script_log_text().substr(logged);
-        EXPECT_EQ(added.find("ERROR"), std::string::npos) << added;
-        EXPECT_EQ(added.find("script error"), std::string::npos) << added;
-        EXPECT_EQ(console_captured().find("ERROR"), std::string::npos) << console_captured();
+        const std::string &said = console_captured();
+        EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
+        EXPECT_EQ(said.find("script error"), std::string::npos) << said;
     }
     // A new game of this seed on the road, as the set-up's Start leaves it.
     static void new_game(uint32_t seed) {
