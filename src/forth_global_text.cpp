@@ -354,9 +354,9 @@ void sread_pushing(fs_system *s, int32_t n, size_t max, bool whole) {
     fs_push_int(s, static_cast<int32_t>(text.size()));
 }
 
-// Its length is pushed as a 32-bit count: a longer file is refused before it is read.
+// A file longer than a text may be is refused by its length, before it is read.
 void word_sread(fs_system *s) {
-    if (need(s, 1)) sread_pushing(s, 1, INT32_MAX, true);
+    if (need(s, 1)) sread_pushing(s, 1, FS_STRING_MAX, true);
 }
 
 // ( name max -- s n | 0 ) the file's first max bytes at most: a reader that can

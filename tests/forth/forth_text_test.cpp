@@ -164,6 +164,8 @@ TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
     put("nul.txt", std::string("ab\0cd", 5));
     put("huge.txt", "head");
     ASSERT_EQ(truncate((dir + "/huge.txt").c_str(), off_t{INT32_MAX} + 1), 0);  // sparse: no disk used
+    put("over_cap.txt", "head");
+    ASSERT_EQ(truncate((dir + "/over_cap.txt").c_str(), off_t{FS_STRING_MAX} + 1), 0);
     mkdir((dir + "/folder").c_str(), 0755);
     mkfifo((dir + "/fifo").c_str(), 0644);
 #define LINK_ERR(n) ERR "handle_file_error [2185] file '" n "', links are not allowed in file names"
@@ -179,6 +181,8 @@ TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
         {"\"ro.txt\" $snew", USER, "s:\"ro.txt\"", ERR "handle_file_error [2185] file 'ro.txt', Permission denied"},
         {"\"nul.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'nul.txt', it holds a zero byte, not text"},
         {"\"huge.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'huge.txt', File too large"},
+        // a file longer than a text may be is refused by its length, before it is read
+        {"\"over_cap.txt\" $sread", USER, "", ERR "handle_file_error [2185] file 'over_cap.txt', File too large"},
         // only what the bound takes is read and looked at
         {"\"huge.txt\" 4 $sread-max \"nul.txt\" 2 $sread-max", OK, "s:\"head\" i:4 s:\"ab\" i:2", ""},
         {"\"nul.txt\" 3 $sread-max", USER, "", ERR "handle_file_error [2185] file 'nul.txt', it holds a zero byte, not text"},
