@@ -164,8 +164,16 @@ protected:
     }
 
     // One loop pass that runs exactly one tick (and renders the frame before it); 0 once the loop ended.
+    // Software GL makes every drawn frame dear: a pass draws one frame in
+    // four, and every check of the picture draws its own first.
+    bool unseen = false;
+    void see(bool on) {
+        unseen = !on;
+        zov_disable_render(unseen);
+    }
     int pass() {
         ++ticks_run;
+        if (!unseen) zov_disable_render(ticks_run % 4 != 0);
         fake_ms = static_cast<uint64_t>((ticks_run * 1000 + 59) / 60);
         zov_settings.has_focus = 1;  // the road opens its pop-up when the window has no focus
         return zov_run(1);
@@ -325,9 +333,9 @@ protected:
         if (!game_vehicle()) return;  // a closed yard: the party starts inside
         THING *car = game_vehicle();
         ASSERT_NE(car, nullptr);
-        zov_disable_render(1);  // the drive in, unseen
+        see(false);  // the drive in, unseen
         const bool parked = run_until([&] { return car->anim.state == 1; }, 20 * 60);
-        zov_disable_render(0);
+        see(true);
         ASSERT_TRUE(parked);
         ASSERT_TRUE(run_until([&] {
             press(SDLK_z);
@@ -880,7 +888,7 @@ TEST_F(GamePath, EveryScreenLeadsBackToTheTitle) {
 TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
     title_to_mission(0x1234u);
     if (HasFatalFailure()) return;
-    zov_disable_render(1);  // the walk unseen: shot() draws its frames
+    see(false);  // the walk unseen: shot() draws its frames
     THING *lead = player_get();
     int door_x = -1, door_y = -1;
     ASSERT_TRUE(kit::nearest_street_door(lead->pos.x, lead->pos.y, &door_x, &door_y));
