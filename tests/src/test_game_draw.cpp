@@ -1,5 +1,6 @@
 // The mission drawing: which things are drawn and in what order, their
 // shadows, the clock's text, the touch buttons; seen through the plot recorder.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/draw.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -405,6 +407,10 @@ WorldAfter title_world_run(int first_drawn, int last_drawn) {
     TILE *door = map_set_tile(sat_i32(c.x / 16), sat_i32(c.y / 16), TILE_LINK_DOOR);
     door->layers[2].spriteid = static_cast<int16_t>(inside_tiles_doors_id);
     zov_ticks = 0;
+    // Only what drawing does to the game counts here, not the picture: a
+    // one-pixel scissor box spares the software rasterizer its work.
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
     for (int i = 0; i < TITLE_RUN_TICKS; ++i) {
         zov_ticks.fetch_add(1);
         ++game_ticks;
@@ -415,6 +421,7 @@ WorldAfter title_world_run(int first_drawn, int last_drawn) {
             game_title_render();
         }
     }
+    draw_reset_view();
     WorldAfter w;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(things);
     w.things.assign(p, p + sizeof things);
