@@ -6,6 +6,7 @@
 // neither on the tick it starts at nor on cosmetic settings). The game record
 // and the thing table must come out equal; a difference is named by its first
 // field.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "src/cursor.h"
 #include "src/cyoa.h"
 #include "src/game.h"
+#include "framework/core/draw.h"
 #include "src/game_draw.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
@@ -318,9 +320,16 @@ MissionRun mission(const Place &place, int ticks, const Variant &v) {
         input_update_events();
         state_update();
         input_clear_events();
-        if (v.drawn) kit::render();
+        if (v.drawn) {
+            // What drawing does to the game counts, not the picture: a
+            // one-pixel scissor box spares the software rasterizer its work.
+            glScissor(0, 0, 1, 1);
+            glEnable(GL_SCISSOR_TEST);
+            kit::render();
+        }
         run.digests.push_back(digest(take(start_tick)));
     }
+    if (v.drawn) draw_reset_view();
     run.end = take(start_tick);
     run.zombies = count_type(THING_ZOMBIE);
     run.humans = count_type(THING_HUMAN);
