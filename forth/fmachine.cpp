@@ -187,8 +187,9 @@ op_enter:
     rp--;
     rp->type = FORTH_TOKEN;
     rp->token = ip;
-    ip = w->code;
-    FS_DISPATCH();
+    ip = w->code + 1;
+    w = w->first;
+    goto *w->run;
 op_exit:
     // the guard slot below the bottom is nil, so an empty stack fails the type test
     if (FS_UNLIKELY(rp->type != FORTH_TOKEN || !rp->token)) FS_RAISE(FS_ERR_INTERNAL);

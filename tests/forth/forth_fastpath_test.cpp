@@ -94,6 +94,9 @@ TEST(ForthFastPaths, ExitAndLoopsLeaveTheReturnStackWhole) {
         {": t 2 for 1 >r exit next ; rdepth t rdepth =", 0, "i:1", ""},
         {": u 1 exit ; : t u u + 4 for dup next ; t", 0, "f:2 f:2 f:2 f:2 f:2", ""},
         {": t 0 begin 1+ dup 1000 = until ; t", 0, "i:1000", ""},
+        // calls dispatched on the callee's first cell: empty words, a call first
+        {": e ; : f e 2 ; : g f f + e ; 1 g", 0, "i:1 f:4", ""},
+        {": e ; : f e ; : t 0 begin f 1+ dup 3 = until ; rdepth t swap rdepth =", 0, "i:3 i:1", ""},
         {": t 0 begin 1+ dup 10.5 > until ; t", 0, "i:11", ""},
         {": t begin until ; t", FS_ERR_UNDERFLOW, "", ""},
         {": t begin \"1\" until ; t", 0, "", ""},
