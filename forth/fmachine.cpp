@@ -343,7 +343,15 @@ op_fatal:
     FS_PRIM(op_add, prim_arith<PRIM_ADD>)
     FS_PRIM(op_sub, prim_arith<PRIM_SUB>)
     FS_PRIM(op_mul, prim_arith<PRIM_MUL>)
-    FS_PRIM(op_inc, prim_step<1u>)
+op_inc:
+    if (prim_step<1u>(sp, &dv)) {
+        // 1+ dup: the counting loop's next cell, reached without the table
+        w = ip->w;
+        ip++;
+        if (w->run == &&op_dup) goto op_dup;
+        goto *w->run;
+    }
+    goto op_native;
     FS_PRIM(op_dec, prim_step<~0u>)
 op_dup:
     // dup, an int literal and a comparison on a plain number, with room for
