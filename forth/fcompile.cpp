@@ -193,6 +193,7 @@ void fs_compile_end(fs_system *s) {
     fs_word *w = s->building;
     s->code_buf[s->code_count].w = op(FS_OP_EXIT);
     w->code = s->code_buf + 1;
+    w->first = w->code[0].w;
     w->flags &= ~static_cast<uint32_t>(FS_FLAG_HIDDEN);
     if (w->name[0]) w->name[0] = static_cast<char>(~w->name[0]);
     s->building = nullptr;

@@ -34,6 +34,7 @@ struct fs_word {
     fs_dict *dict;      // owning dictionary
     fs_value value;     // constant's value, variable's data, defer's target, does> child's data
     fs_cell *code;      // colon word's cells; a does> child's one cell; else null
+    fs_word *first;     // a colon word's first cell (code[0].w): a call dispatches on it without waiting for code
     fs_word *newer;     // next newer word, null for the newest
     fs_word *older;     // next older word, null for the oldest
     fs_word *voc;       // vocabulary word; null = global

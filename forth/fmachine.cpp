@@ -44,7 +44,8 @@ FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *
 // Some cells run together with the cell after them when their operands are
 // plain numbers: a comparison followed by BRANCH_NE, and an int literal
 // followed by a comparison (and then perhaps BRANCH_NE), + or -, and
-// swap over + swap (the top added into the second). The cells
+// swap over + swap (the top added into the second); a variable fetched,
+// stepped by 1+ or 1- and stored back (v @ 1+ v !) counts in place. The cells
 // stay as compiled; any other case runs cell by cell as before, so errors,
 // stacks and call traces are the same.
 int vm_inner_loop(fs_system *s) {
@@ -187,8 +188,9 @@ op_enter:
     rp--;
     rp->type = FORTH_TOKEN;
     rp->token = ip;
-    ip = w->code;
-    FS_DISPATCH();
+    ip = w->code + 1;
+    w = w->first;
+    goto *w->run;
 op_exit:
     // the guard slot below the bottom is nil, so an empty stack fails the type test
     if (FS_UNLIKELY(rp->type != FORTH_TOKEN || !rp->token)) FS_RAISE(FS_ERR_INTERNAL);
@@ -307,7 +309,20 @@ op_do_con:
 op_do_var: {
     // a variable followed by @ or ! runs as one step when its value is a plain number
     int32_t next = ip->w ? ip->w->op : FS_OP_NATIVE;
-    if (next == FS_OP_PRIM_FETCH && prim_var_fetch(sp, &dv, &w->value)) { ip++; FS_DISPATCH(); }
+    if (next == FS_OP_PRIM_FETCH) {
+        // v @ 1+ v ! (or 1-) counts in place, with the room for the two
+        // pushes the cells one by one would need
+        uint32_t by = static_cast<uint32_t>(ip[1].w->op - FS_OP_PRIM_INC);
+        if (by <= 1u && ip[2].w == w && ip[3].w->op == FS_OP_PRIM_STORE && prim_number(&w->value) &&
+            sp - 2 >= dv.values) {
+            fs_value *var = &w->value;
+            int32_t n = var->type == FORTH_INT ? var->i : sat_i32(var->f);
+            value_set_int(var, static_cast<int32_t>(static_cast<uint32_t>(n) + (by ? ~0u : 1u)));
+            ip += 4;
+            FS_DISPATCH();
+        }
+        if (prim_var_fetch(sp, &dv, &w->value)) { ip++; FS_DISPATCH(); }
+    }
     if (next == FS_OP_PRIM_STORE && prim_var_store(sp, &dv, &w->value)) { ip++; FS_DISPATCH(); }
     goto op_native;
 }
@@ -328,7 +343,15 @@ op_fatal:
     FS_PRIM(op_add, prim_arith<PRIM_ADD>)
     FS_PRIM(op_sub, prim_arith<PRIM_SUB>)
     FS_PRIM(op_mul, prim_arith<PRIM_MUL>)
-    FS_PRIM(op_inc, prim_step<1u>)
+op_inc:
+    if (prim_step<1u>(sp, &dv)) {
+        // 1+ dup: the counting loop's next cell, reached without the table
+        w = ip->w;
+        ip++;
+        if (w->run == &&op_dup) goto op_dup;
+        goto *w->run;
+    }
+    goto op_native;
     FS_PRIM(op_dec, prim_step<~0u>)
 op_dup:
     // dup, an int literal and a comparison on a plain number, with room for

@@ -41,7 +41,7 @@ Outcome run_body(const char *setup, const char *body, bool compiled) {
 }  // namespace
 
 TEST(ForthFastPaths, InlineCasesMatchTheHandlers) {
-    static const char setup[] = "variable v 5 constant c \"k\" \"sc\" $constant";
+    static const char setup[] = "variable v variable u 5 constant c \"k\" \"sc\" $constant";
     static const char *const bodies[] = {
         // comparisons and arithmetic: ints, floats, mixed, NaN, wrapping
         "1 2 = 2 2 = 2.5 2.5 = 2 2.0 = 2 2.5 =",
@@ -63,6 +63,11 @@ TEST(ForthFastPaths, InlineCasesMatchTheHandlers) {
         "v ! v @", "v", "v v @ swap drop", "v dup @ swap 3 swap ! v @",
         "3 v ! v @ drop v @", "v 4 swap ! v @",
         "v v !", "v v ! v @", "v @ @", "1 @", "1 2 !", "@", "!",
+        // a variable counted in place: v @ 1+ v ! and v @ 1- v !
+        "3 v ! v @ 1+ v ! v @ 1- v ! v @ 1- v ! v @", "2147483647 v ! v @ 1+ v ! v @",
+        "2.7 v ! v @ 1+ v ! 10000000000.0 u ! v @ u @ 1- u ! u @", "-2.7 v ! v @ 1- v ! 0 0 / u ! u @ 1+ u ! u @",
+        "v @ 1+ v !", "\"s\" v ! v @ 1+ v !", "sc v ! v @ 1- v !", "u v ! v @ 1+ v !",
+        "3 v ! v @ 1+ u ! u @ v @", "1 v @ 1+ v ! v @",
         // constants
         "c c + sc c",
         // an int literal with the comparison, + or - after it; dup before them
@@ -94,6 +99,9 @@ TEST(ForthFastPaths, ExitAndLoopsLeaveTheReturnStackWhole) {
         {": t 2 for 1 >r exit next ; rdepth t rdepth =", 0, "i:1", ""},
         {": u 1 exit ; : t u u + 4 for dup next ; t", 0, "f:2 f:2 f:2 f:2 f:2", ""},
         {": t 0 begin 1+ dup 1000 = until ; t", 0, "i:1000", ""},
+        // calls dispatched on the callee's first cell: empty words, a call first
+        {": e ; : f e 2 ; : g f f + e ; 1 g", 0, "i:1 f:4", ""},
+        {": e ; : f e ; : t 0 begin f 1+ dup 3 = until ; rdepth t swap rdepth =", 0, "i:3 i:1", ""},
         {": t 0 begin 1+ dup 10.5 > until ; t", 0, "i:11", ""},
         {": t begin until ; t", FS_ERR_UNDERFLOW, "", ""},
         {": t begin \"1\" until ; t", 0, "", ""},
@@ -137,6 +145,9 @@ TEST(ForthFastPaths, JoinedCellsOverflowAsSingleOnes) {
         {": t 128 for 0 next over + ; t", FS_ERR_OVERFLOW, 128},
         {": t 127 for 0 next swap over + swap ; t", 0, 127},
         {": t 128 for 0 next swap over + swap ; t", FS_ERR_OVERFLOW, 128},
+        {"variable v 0 v ! : t 126 for 0 next v @ 1+ v ! ; t", 0, 126},
+        {"variable v 0 v ! : t 127 for 0 next v @ 1+ v ! ; t", FS_ERR_OVERFLOW, 128},
+        {"variable v 0 v ! : t 127 for 0 next v @ 1- v ! ; t", FS_ERR_OVERFLOW, 128},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.script);
