@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
@@ -145,6 +146,19 @@ TEST_F(ScriptingParticles, CopyOfASnowFlakeDriftsAndFadesLikeIt) {
     particles_update();
     EXPECT_NE(copy->vel_x, 0.5f);
     EXPECT_NEAR(copy->vel_x, 0.45f, 0.1f);
+}
+
+// Each tick keeps nine tenths of the drift on both axes and adds a step of the words' own generator.
+TEST_F(ScriptingParticles, SnowDriftsOnItsOwnGenerator) {
+    script_particles_reset();
+    ASSERT_EQ(script_do("particle{ new snowtype 0.5 vel.x! 0.25 vel.y! 0 accel.x! 0 accel.y! }"), 0) << console();
+    const uint32_t game_seed = mrand_seed;
+    particles_update();
+    EXPECT_EQ(mrand_seed, game_seed);
+    uint32_t seed = 0x5A0Bu;
+    const float dx = frnd_ex(&seed, -0.1f, 0.1f), dy = frnd_ex(&seed, -0.1f, 0.1f);
+    EXPECT_FLOAT_EQ(particle_get(0)->vel_x, 0.9f * 0.5f + dx);
+    EXPECT_FLOAT_EQ(particle_get(0)->vel_y, 0.9f * 0.25f + dy);
 }
 
 TEST_F(ScriptingParticles, AnimtypeStepsThroughItsFrames) {
