@@ -105,6 +105,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"-1 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:1"},
         {"5 4 #character .weapon+? 4 #character .weapona@ 4 #character .weaponb@", 0, "i:1 i:5 i:0"},
         {"12 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:12"},
+        {"5 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:5"},  // stored, not added
         // clamps of the accessor table
         {"70000 3 #character .specialhead! 3 #character .specialhead@", 0, "i:-1"},
         {"-5 3 #character .specialbody! 3 #character .specialbody@", 0, "i:0"},
@@ -124,6 +125,8 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"4 #character .recruit team-count 4 #character .make-leader leader_charid@", 0, "i:2 i:4"},
         // bits
         {"5 3 #character .useinfoset 1 3 #character .useinfoclr 3 #character .use_info@", 0, "i:4"},
+        {"6 3 #character .usefilterset 2 3 #character .usefilterclr 3 #character .use_filter@ 3 #character .use_info@", 0,
+         "i:4 i:4"},
         {"40 3 #character .set_modnum 40 3 #character .get_modnum 3 #character .mod_flags2@ 64 3 #character "
          ".get_modnum",
          0, "i:1 i:256 i:0"},

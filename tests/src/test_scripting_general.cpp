@@ -22,6 +22,7 @@
 #include "src/app.h"
 #include "src/controls.h"
 #include "src/game_tick.h"
+#include "src/gamemodes.h"
 #include "src/game_fx.h"
 #include "src/game.h"
 #include "src/graphics.h"
@@ -469,6 +470,16 @@ TEST_F(ScriptingGeneral, TheConsoleOpensOnlyWhereItIsAllowed) {
     }
     session.console = 0;
     main_console_popup_clear();
+}
+
+TEST_F(ScriptingGeneral, AModeWithoutAnApplyWordPushesZero) {
+    const int32_t kept = session.gamemode_start;
+    ASSERT_EQ(script_do("gamedef{ \"Bare\" $mode }"), 0) << console();
+    session.gamemode_start = gamemode_count() - 1;
+    ASSERT_EQ(script_do("gamemode_applyword"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "i:0");
+    fs_remove(sys(), fs_depth(sys()));
+    session.gamemode_start = kept;
 }
 
 TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {

@@ -286,6 +286,7 @@ TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
     const LOCATION *l = mapgen_location(1);
     EXPECT_STREQ(l->sign_text, "Diner");
     EXPECT_EQ(l->sign_shift_x, 1.0f);
+    EXPECT_EQ(l->sign_shift_y, 2.0f);
     EXPECT_EQ(l->sign_fg[0], 1.0f);
     EXPECT_EQ(l->sign_glow, 3);
     // Both buildings lead into the location: the facade's door is the last.
@@ -406,6 +407,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     game.clock = 0;
     const ScriptRow rows[] = {
         {"rooms-max rooms-created doors-created rooms-left", 0, "i:1 i:1 i:0 i:0"},
+        {"5 rooms-max! rooms-max rooms-created 1 rooms-max!", 0, "i:5 i:1"},
         {"\"closet\" -1 peek-room \"closet\" 0 peek-room 0 >", 0, "i:0 i:-1"},
         {"8.5 o'clock", 0, ""},
         {"MAP_EVENT_ENTER MAP_EVENT_VIEW_ENTER MAP_EVENT_VIEW_LEAVE", 0, "i:1 i:4 i:5"},
@@ -457,6 +459,14 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     const std::string pos = tile_stack();
     EXPECT_EQ(pos.substr(0, 2), "i:");
     fs_remove(sys(), fs_depth(sys()));
+    // A free tile, however much of the map is wall.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; x += 2) map_set_tile(x, y, TILE_BLOCK);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(script_do("randpos"), 0);
+        const int32_t y = fs_pop_int(sys()), x = fs_pop_int(sys());
+        EXPECT_FALSE(tile_collides(map_tile(x, y))) << x << " " << y;
+    }
 }
 
 TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
@@ -473,6 +483,8 @@ TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
     EXPECT_EQ(l->auto_door_escape, 100.0f);
     EXPECT_EQ(l->max_auto_doors, 4);
     EXPECT_EQ(l->allow_double_doors, 1);
+    ASSERT_EQ(script_do("2 allow-double-doors!"), 0);  // kept as given
+    EXPECT_EQ(l->allow_double_doors, 2);
     EXPECT_EQ(l->wall_theme, 7);
     ASSERT_EQ(script_do("0 auto-doors!"), 0);
     EXPECT_EQ(l->auto_doors_off, 1);

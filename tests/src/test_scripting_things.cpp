@@ -24,6 +24,7 @@
 #include "bucket_kit.h"
 #include "script_kit.h"
 #include "src/main_services.h"
+#include "src/humans.h"
 #include "src/layout.h"
 #include "src/thing_move.h"
 #include "src/game.h"
@@ -119,6 +120,9 @@ TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
          "i:1 i:0"},
         {"1 #thing .nearest 1 #thing .inside_id", 0, "T#null i:0"},
         {"1 #thing .as-pickup 1 #thing .subtypeid@ 1 #thing .mass@ 1 #thing .rad.z@", 0, "i:1 f:0.1 f:2"},
+        {"1 #thing .walkover@ 1 #thing .no_hit@ 1 #thing .no_do_damage@", 0, "i:1 i:1 i:1"},
+        {"2 #thing 1 #thing .enter 1 #thing .inside_id 2 #thing .inside_id 1 #thing .leave 1 #thing .inside_id", 0,
+         "i:2 i:0 i:0"},
         {"5 1 #thing .rad.y! 3 1 #thing .bcircle! 1 #thing .rad.x@ 1 #thing .rad.y@", 0, "f:3 f:0"},
         {"5 1 #thing .as-weapon# 1 #thing .itemtype@ 1 #thing .subtypeid@", 0, "i:5 i:2"},
         {"1 #thing .attack 1 #thing .slotuse@", 0, "i:0"},
@@ -358,6 +362,34 @@ TEST_F(ScriptingThings, SpawnPutsAnItemAtTheAnchorOrNothingOnAFullTable) {
     EXPECT_EQ(last_thing, before);  // nothing made, nothing pushed
     EXPECT_EQ(fs_depth(sys()), 0);
     map_select(0);
+}
+
+// Two members on another map than the leader: both named, joined once.
+TEST_F(ScriptingThings, AbsenteesNameEachMemberAwayOnce) {
+    for (int32_t &slot : game.team_charid) slot = 0;
+    THING *leader = thing_get(1);
+    human_init(leader);
+    game.players[0] = leader;
+    int n = 0;
+    for (int id : {3, 4}) {
+        CHARACTER *c = chara_get(id);
+        c->id = id;
+        c->health = 2;
+        std::snprintf(c->name, sizeof c->name, "%s", id == 3 ? "ANN" : "BOB");
+        game_chara_recruit(id, LOCATION_MISSION);
+        THING *t = thing_new(THING_HUMAN);
+        ASSERT_NE(t, nullptr);
+        human_init(t);
+        t->charid = id;
+        t->mapid = 1;
+        c->cur_thingid = static_cast<int16_t>(thing_id(t));
+        ++n;
+    }
+    ASSERT_EQ(n, 2);
+    ASSERT_EQ(script_do("absentees"), 0) << console();
+    EXPECT_EQ(thing_stack(), "s:ANN and BOB i:2");
+    game.players[0] = nullptr;
+    for (int32_t &slot : game.team_charid) slot = 0;
 }
 
 // Thing 1 stands at (100, 50), thing 2 at (200, 50).

@@ -72,6 +72,7 @@ TEST_F(ScriptingWeapons, WordsAndAccessors) {
         {"weapondef{ 5 #weapon_spriteid }", 0, "i:7"},
         {"weapondef{ 1026 #weapon_spriteid -1 #weapon_spriteid }", 0, "i:0 i:0"},
         {"weapondef{ WEAPON_COUNT WEAPON_FUNC_CUSTOM_AIMING WEAPON_CUSTOM }", 0, "i:1026 i:4 i:1"},
+        {"weapondef{ 0 sel 1.5 cooldown! cooldown@ 5 sel }", 0, "f:1.5"},  // the first entry is one too
         // init puts the defaults back and keeps the selection
         {"weapondef{ init cooldown@ 2.0 cooldown! } weapondef{ cooldown@ }", 0, "f:0.6 f:2"},
         // outside weapondef{ the vocabulary's words are not found
