@@ -569,6 +569,20 @@ TEST_F(Host, RandomWordsShareTheEngineGenerator) {
     EXPECT_LE(sum, 6 * 65536);
 }
 
+// roll of two swaps them; a lone carriage return ends a parsed line and nothing after it.
+TEST_F(Host, RollOfTwoAndALoneCarriageReturn) {
+    boot();
+    ASSERT_EQ(script_do("5 6 2 roll"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "i:6 i:5");
+    fs_remove(sys(), fs_depth(sys()));
+    ASSERT_EQ(script_do("200 $chr 0 $asc"), 0);  // the whole byte
+    EXPECT_EQ(script_stack_text(sys()), "i:-56");
+    fs_remove(sys(), fs_depth(sys()));
+    ASSERT_EQ(script_do("parse-line one\r12 34"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "s:one i:12 i:34");
+    fs_remove(sys(), fs_depth(sys()));
+}
+
 // pick reaches the bottom value and no further.
 TEST_F(Host, PickReachesTheBottomAndNoFurther) {
     boot();

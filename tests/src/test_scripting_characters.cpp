@@ -2,11 +2,13 @@
 
 #include "script_kit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "forth/fdict.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -85,6 +87,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"255 #character character# 256 #character", 0, "i:255 i:0"},
         {"255 leader_charid! leader_charid@ 255 3 team_charid! 3 team_charid@ 0 3 team_charid!", 0, "i:255 i:255"},
         {"4 12 3 #character .stat! 12 3 #character .stat@", 0, "i:4"},
+        {"2 STAT_WITS 3 #character .stat! 2 STAT_WITS 3 #character .stat! STAT_WITS 3 #character .stat@", 0, "i:2"},
         {"!!sel_custchars 2 #character !!sel_gamechars 2 #character", 0, "K#2 C#2"},
         {"!!sel_custchars 2 slot>savechar# 3 #character character#", 0, "i:2 i:3"},
         {"5 slot>savechar# 300 slot>savechar# -1 slot>savechar#", 0, "i:0 i:0 i:0"},
@@ -280,6 +283,41 @@ TEST_F(ScriptingCharacters, RecruitFreeAndLeadTheParty) {
     game.characters[3].cur_thingid = static_cast<int16_t>(thing_id(t));
     ASSERT_EQ(script_do("3 #character .make-leader leader_charid@ player thing#"), 0) << console();
     EXPECT_EQ(character_stack(), "i:3 i:" + std::to_string(thing_id(t)));
+}
+
+// Every character field word keeps a field of its own.
+TEST_F(ScriptingCharacters, EveryFieldWordKeepsItsOwnField) {
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(kit::field_word_names(nullptr, "."), "%d 4 #character %s!", "4 #character %s@",
+                                         character_stack, &stored),
+              "");
+    EXPECT_GT(stored, 100u);
+}
+
+// The look counts answer for their own part.
+TEST_F(ScriptingCharacters, LookCountsAnswerForTheirOwnPart) {
+    const struct { const char *word; int (*count)(int); } looks[] = {
+        {"?head_count", char_head_count}, {"?body_count", char_body_count},       {"?hair_count", char_hair_count},
+        {"?hat_count", char_hat_count},   {"?glasses_count", char_glasses_count}, {"?beard_count", char_beard_count},
+    };
+    for (const auto &l : looks)
+        for (int female : {0, 1}) {
+            SCOPED_TRACE(l.word);
+            ASSERT_EQ(scriptf_do("%d %s", female, l.word), 0);
+            EXPECT_EQ(character_stack(), "i:" + std::to_string(l.count(female)));
+            fs_remove(sys(), fs_depth(sys()));
+        }
+    const struct { const char *word; int (*count)(); } extras[] = {
+        {"extra_head_count", char_extra_head_count_max},       {"extra_body_count", char_extra_body_count_max},
+        {"extra_hair_count", char_extra_hair_count_max},       {"extra_hat_count", char_extra_hat_count_max},
+        {"extra_glasses_count", char_extra_glasses_count_max}, {"extra_beard_count", char_extra_beard_count_max},
+    };
+    for (const auto &e : extras) {
+        SCOPED_TRACE(e.word);
+        ASSERT_EQ(script_do(e.word), 0);
+        EXPECT_EQ(character_stack(), "i:" + std::to_string(e.count()));
+        fs_remove(sys(), fs_depth(sys()));
+    }
 }
 
 TEST_F(ScriptingCharacters, ClonesCopyTheWholeRecordIntoTheGamePool) {

@@ -15,6 +15,7 @@
 #include "src/screen_utils.h"
 #include "src/cyoa.h"
 #include "src/team.h"
+#include "src/char_stats.h"
 #include "src/character.h"
 #include "src/game.h"
 #include "src/main.h"
@@ -222,6 +223,8 @@ TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
     EXPECT_EQ(team_blurb_queued_at(3)->icon, 3);
     EXPECT_EQ(team_blurb_queued_at(4)->mode, 1);
     EXPECT_EQ(team_blurb_queued_at(5)->icon, 1);
+    const std::string revealed = std::string("'s ") + chara_stat_name(2) + " revealed";
+    EXPECT_NE(std::string(team_blurb_queued_at(5)->text).find(revealed), std::string::npos) << team_blurb_queued_at(5)->text;
     ASSERT_EQ(script_do("road{ clear }"), 0);
     EXPECT_EQ(team_blurbs_queued(), 0);
 }

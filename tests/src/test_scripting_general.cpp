@@ -101,32 +101,21 @@ TEST_F(ScriptingGeneral, EveryValuePairKeepsItsOwnField) {
     const CAMERA kept_camera = camera;
     const int32_t kept_globals[] = {zombie_head_count, zombie_body_count, game_debug_nozomb, zombie_no_zomb,
                                     game_debug_ai_vis, zombie_activity_time()};
-    std::set<std::string> names;
-    for (size_t i = 0; i < script_value_word_count; ++i) names.insert(script_value_words[i].name);
-    std::vector<std::pair<std::string, std::string>> stored;  // name, what it read back
-    int n = 3;
+    std::set<std::string> words;
+    for (size_t i = 0; i < script_value_word_count; ++i) words.insert(script_value_words[i].name);
+    std::vector<std::string> names;  // the pairs, once each; not the event words
     for (size_t i = 0; i < script_value_word_count; ++i) {
-        std::string set = script_value_words[i].name;
-        if (set.back() != '!') continue;
+        const std::string set = script_value_words[i].name;
         const std::string base = set.substr(0, set.size() - 1);
-        if (!names.count(base + "@") || std::any_of(stored.begin(), stored.end(), [&](const auto &s) { return s.first == base; }))
-            continue;
-        if (base.find("-events") != std::string::npos || base.find("-cyoa") != std::string::npos) continue;  // words
-        ++n;
-        // Below each number lie two spare ones, for the words that take an edge or a map too.
-        ASSERT_EQ(scriptf_do("0 0 %d %s", n, set.c_str()), 0) << set << console();
-        fs_remove(sys(), fs_depth(sys()));
-        ASSERT_EQ(scriptf_do("0 0 %s@", base.c_str()), 0) << base;
-        stored.emplace_back(base, script_stack_text(sys()));
-        fs_remove(sys(), fs_depth(sys()));
+        if (set.back() != '!' || !words.count(base + "@") || std::count(names.begin(), names.end(), base)) continue;
+        if (base.find("-events") != std::string::npos || base.find("-cyoa") != std::string::npos) continue;
+        names.push_back(base);
     }
-    EXPECT_GT(stored.size(), 100u);
-    for (const auto &s : stored) {
-        SCOPED_TRACE(s.first);
-        ASSERT_EQ(scriptf_do("0 0 %s@", s.first.c_str()), 0);
-        EXPECT_EQ(script_stack_text(sys()), s.second);
-        fs_remove(sys(), fs_depth(sys()));
-    }
+    // Below each number lie two spare ones, for the words that take an edge or a map too.
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(names, "0 0 %d %s!", "0 0 %s@", [] { return script_stack_text(sys()); }, &stored),
+              "");
+    EXPECT_GT(stored, 100u);
     session = *kept_session;
     game = *kept_game;
     delete kept_session;
@@ -209,6 +198,7 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     };
     run_rows(rows, std::size(rows));
     EXPECT_EQ(session.main_event_pause, 0);
+    EXPECT_EQ(session.main_event_countdown, 150);  // the period's 2.5 s start counting at once
     EXPECT_EQ(session.hotkeys[3] != 0, true);
     EXPECT_EQ(session.hotkeys[9] != 0, true);  // the last slot
     for (int i = 0; i < 15; ++i) ASSERT_EQ(script_do("9 ' dup timer_add"), 0);
@@ -452,6 +442,24 @@ TEST_F(ScriptingGeneral, TintWordsSetTheirOwnColours) {
         EXPECT_TRUE(same(game.clr_near_set_thing, (r.sets & NEAR_THING) ? want : none));
         EXPECT_TRUE(same(game.clr_far_set_thing, (r.sets & FAR_THING) ? want : none));
     }
+    // The time-of-day keyframe's colours, on the keyframe selected.
+    enum { TILE_NEAR = 1, TILE_FAR = 2, THING_NEAR = 4, THING_FAR = 8 };
+    const struct { const char *word; int sets; } keys[] = {
+        {"timelight_near!", TILE_NEAR | THING_NEAR}, {"timelight_far!", TILE_FAR | THING_FAR},
+        {"timelight_near_thing!", THING_NEAR},       {"timelight_far_thing!", THING_FAR},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.word);
+        ASSERT_EQ(script_do("timelight_clear 9 timelight_select"), 0) << console();
+        ASSERT_EQ(scriptf_do("0.125 0.25 0.5 %s", k.word), 0) << console();
+        const TIMELIGHT *t = timelight_get(timelight_selected());
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(same(t->near_tile, (k.sets & TILE_NEAR) ? want : none));
+        EXPECT_TRUE(same(t->far_tile, (k.sets & TILE_FAR) ? want : none));
+        EXPECT_TRUE(same(t->near_thing, (k.sets & THING_NEAR) ? want : none));
+        EXPECT_TRUE(same(t->far_thing, (k.sets & THING_FAR) ? want : none));
+    }
+    ASSERT_EQ(script_do("timelight_default"), 0);
     ASSERT_EQ(script_do("0.125 0.25 0.5 fade_clr"), 0);
     EXPECT_EQ(session.fade_clr_r, 0.125f);
     EXPECT_EQ(session.fade_clr_g, 0.25f);
@@ -480,6 +488,18 @@ TEST_F(ScriptingGeneral, AModeWithoutAnApplyWordPushesZero) {
     EXPECT_EQ(script_stack_text(sys()), "i:0");
     fs_remove(sys(), fs_depth(sys()));
     session.gamemode_start = kept;
+}
+
+TEST_F(ScriptingGeneral, CreateMapTakesWidthThenHeight) {
+    mapgen_rooms_clear();
+    game.map_count = 0;
+    ASSERT_EQ(script_do("5 7 createmapwh"), 0) << console();
+    const int32_t id = fs_pop_int(sys());
+    ASSERT_GE(id, 0);
+    map_select(id);
+    EXPECT_EQ(map_tiles_w(), 5);
+    EXPECT_EQ(map_tiles_h(), 7);
+    map_select(0);
 }
 
 TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {

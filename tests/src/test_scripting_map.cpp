@@ -283,6 +283,10 @@ TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
     const std::string s = tile_stack();
     // location, the flag, the facade's door
     EXPECT_EQ(s.substr(0, 9), "i:1 i:-1 ");
+    const VEC2 built_door = mapgen_last_build_door_xy();
+    EXPECT_EQ(s, "i:1 i:-1 i:" + std::to_string(static_cast<int>(built_door.x)) + " i:" +
+                     std::to_string(static_cast<int>(built_door.y)));
+    EXPECT_NE(built_door.x, built_door.y);
     const LOCATION *l = mapgen_location(1);
     EXPECT_STREQ(l->sign_text, "Diner");
     EXPECT_EQ(l->sign_shift_x, 1.0f);
@@ -420,6 +424,9 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_EQ(mapgen_location(loc)->choices[0].count, pools_before);  // peeking consumes nothing
 
     // A door on the top edge at the anchor's column; a second one there does not fit.
+    const size_t before_doors = console().size();  // no room left: no door tried
+    ASSERT_EQ(script_do("3 3 anchor! 0 edge-door"), 0) << console();
+    EXPECT_EQ(console().find("DOOR", before_doors), std::string::npos) << console().substr(before_doors);
     ASSERT_EQ(script_do("10 rooms-max! 0 edge-inc 3 3 anchor! 0 edge-door last-edge"), 0) << console();
     EXPECT_EQ(tile_stack(), "i:0");
     fs_remove(sys(), fs_depth(sys()));

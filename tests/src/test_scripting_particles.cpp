@@ -108,6 +108,16 @@ TEST_F(ScriptingParticles, WordsAccessorsAndAliases) {
     run_rows(rows, std::size(rows));
 }
 
+// Every field word of a particle keeps a field of its own.
+TEST_F(ScriptingParticles, EveryFieldWordKeepsItsOwnField) {
+    ASSERT_EQ(script_do("particle{ new }"), 0);
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(kit::field_word_names("particle{", "."), "particle{ %d p %s! }",
+                                         "particle{ p %s@ }", particle_stack, &stored),
+              "");
+    EXPECT_GT(stored, 30u);
+}
+
 TEST_F(ScriptingParticles, BadValuesAbortOrActOnTheDummy) {
     THING *t = thing_new(THING_ITEM);
     ASSERT_EQ(thing_id(t), 1);

@@ -106,6 +106,16 @@ TEST_F(ScriptingSynth, StartersAccessorsAndAliases) {
     run_rows(rows, std::size(rows));
 }
 
+// Every field word of an effect keeps a field of its own.
+TEST_F(ScriptingSynth, EveryFieldWordKeepsItsOwnField) {
+    ASSERT_EQ(script_do("sfx{ pip }"), 0);
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(kit::field_word_names("sfx{", "."), "sfx{ %d fx %s! }", "sfx{ fx %s@ }",
+                                         synth_stack, &stored),
+              "");
+    EXPECT_GT(stored, 25u);
+}
+
 TEST_F(ScriptingSynth, SampleSoundsOfTheBoot) {
     const ScriptRow rows[] = {
         {"sfx{ doorbell scale@ fx .d@ }", 0, "f:0.8 f:500"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forth/fdict.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -542,6 +544,19 @@ TEST_F(ScriptingThings, ListAndMapWords) {
     EXPECT_EQ(things[2].mapid, 1);
     EXPECT_EQ(things[2].pos.x, 40.0f);
     EXPECT_EQ(things[2].pos.y, 60.0f);
+}
+
+// Every thing field word keeps a field of its own, but for the views of one field
+// (tile position, slot in use) and the record's shared storage (weapon and car
+// state, the human's and the zombie's state): those are the names that move.
+TEST_F(ScriptingThings, EveryFieldWordKeepsItsOwnField) {
+    std::vector<std::string> names = kit::field_word_names(nullptr, ".");
+    names.erase(std::remove(names.begin(), names.end(), ".fx"), names.end());  // effect values only
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(names, "%d 2 #thing %s!", "2 #thing %s@", thing_stack, &stored),
+              ".tpos.x .tpos.y .slotuse .weapon_state.val .weapon_state.scale .weapon_state.user .weapon_state.hint "
+              ".weapon_state.info .weapon_state.frame .ai.state ");
+    EXPECT_GT(stored, 150u);
 }
 
 TEST_F(ScriptingThings, BootCompilesEveryAccessorOnce) {
