@@ -143,6 +143,8 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         // constants
         {"CHARACTERS_MAX CUSTOM_CHARS_EDIT_MAX STAT_SKILLS STAT_COUNT CHARMAKE_BUDDY USE_FLAG_SHOOT STAT_FITNESS", 0,
          "i:256 i:97 i:6 i:13 i:254 i:4096 i:11"},
+        // last, as it leaves the party: the status given is the status kept
+        {"TEAM_STATUS_FAMILIAR 3 #character .decruit 3 #character .team_status@ TEAM_STATUS_FAMILIAR =", 0, "i:1"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);

@@ -60,6 +60,24 @@ protected:
         game_clear_timers();
     }
     void TearDown() override { script_reset(); }
+    // A synth of the test's own for the sound words; off again with stop_synth.
+    std::unique_ptr<SYNTH> start_synth() {
+        auto synth = std::make_unique<SYNTH>();
+        syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
+        spinlock_init(&zov_settings.lock);
+        synth_effects_reset();
+        synth_effects_set_synth(synth.get());
+        synth_effects_init(8, 10);
+        sounds_reset();
+        zov_settings.synth_on = 1;
+        zov_settings.effects_logic_sync = 0;
+        return synth;
+    }
+    static void stop_synth() {
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        sounds_reset();
+    }
 };
 
 TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
@@ -331,15 +349,7 @@ TEST_F(ScriptingGeneral, OnlyTheNewestTypedMessageLives) {
 }
 
 TEST_F(ScriptingGeneral, BeepSoundsOnceATick) {
-    auto synth = std::make_unique<SYNTH>();
-    syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
-    spinlock_init(&zov_settings.lock);
-    synth_effects_reset();
-    synth_effects_set_synth(synth.get());
-    synth_effects_init(8, 10);
-    sounds_reset();
-    zov_settings.synth_on = 1;
-    zov_settings.effects_logic_sync = 0;
+    const auto synth = start_synth();
     const int32_t pulse = synth_effect_register(sound_pulse_fx);
     auto pulses = [pulse] {
         int n = 0;
@@ -356,29 +366,18 @@ TEST_F(ScriptingGeneral, BeepSoundsOnceATick) {
     zov_ticks = 1001;
     EXPECT_EQ(script_do("beep"), 0);
     EXPECT_EQ(pulses(), 2);
-    zov_settings.synth_on = 0;
-    synth_effects_reset();
-    sounds_reset();
+    stop_synth();
 }
 
 TEST_F(ScriptingGeneral, ToneAndRumbleTakeTheirArgumentsInOrder) {
-    auto synth = std::make_unique<SYNTH>();
-    syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
-    spinlock_init(&zov_settings.lock);
-    synth_effects_reset();
-    synth_effects_set_synth(synth.get());
-    synth_effects_init(8, 10);
-    sounds_reset();
-    zov_settings.synth_on = 1;
+    const auto synth = start_synth();
     EXPECT_EQ(script_do("1.5 30 tone"), 0) << console();
     const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
     ASSERT_GE(synth_effect_index(fx), 0);
     EXPECT_FLOAT_EQ(fx->freq, 98.0f);
     EXPECT_FLOAT_EQ(fx->pitch, 1.5f);
     EXPECT_FLOAT_EQ(fx->d, 30.0f);
-    zov_settings.synth_on = 0;
-    synth_effects_reset();
-    sounds_reset();
+    stop_synth();
     camera.shake = 1.0f;
     EXPECT_EQ(script_do("2 0.5 rumble-camera 3 0.25 rumble-gui"), 0) << console();
     EXPECT_FLOAT_EQ(camera.shake, 3.0f);

@@ -72,6 +72,15 @@ protected:
         synth_effects_set_synth(synth.get());
         synth_effects_init(8, 10);
     }
+    // Character 1, ASTRID, with a seed of her own.
+    static CHARACTER *singer() {
+        CHARACTER *c = chara_get(1);
+        if (!c) return nullptr;
+        c->id = 1;
+        c->seed = 1234;
+        std::strcpy(c->name, "ASTRID");
+        return c;
+    }
     void TearDown() override {
         script_reset();
         zov_settings.synth_on = 0;
@@ -226,11 +235,8 @@ TEST_F(ScriptingSynth, TheChimeRingsAtTwoRelatedFrequencies) {
 
 // A woman's voice sits a quarter higher; the song is as loud as the singer is near the camera.
 TEST_F(ScriptingSynth, CharsingTakesTheVoiceAndTheDistance) {
-    CHARACTER *c = chara_get(1);
+    CHARACTER *c = singer();
     ASSERT_NE(c, nullptr);
-    c->id = 1;
-    c->seed = 1234;
-    std::strcpy(c->name, "ASTRID");
     const float pitch = 1234.0f / 3600.0f + 0.25f;
     const struct { int female; bool thing; float pitch, scale; } rows[] = {
         {0, false, pitch, 0.5f}, {1, false, pitch + 0.25f, 0.5f}, {0, true, pitch, 0.25f}};
@@ -255,11 +261,7 @@ TEST_F(ScriptingSynth, CharsingTakesTheVoiceAndTheDistance) {
 }
 
 TEST_F(ScriptingSynth, CharsingIsSilentOffTheViewedMapOnAMission) {
-    CHARACTER *c = chara_get(1);
-    ASSERT_NE(c, nullptr);
-    c->id = 1;
-    c->seed = 1234;
-    std::strcpy(c->name, "ASTRID");
+    ASSERT_NE(singer(), nullptr);
     ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
     EXPECT_GE(synth_effect_index(sound_last_claimed()), 0);
     EXPECT_NE(synth_stack(), "E#dummy");
