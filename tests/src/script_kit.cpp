@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "forth/fdict.h"
 
 #include "console_capture.h"
 
@@ -61,6 +64,51 @@ void ScriptTable::expect_abort(const char *text, const char *message, const void
     EXPECT_EQ(script_do(text), FS_ERR_USER);
     EXPECT_NE(console().find(message, at), std::string::npos) << console().substr(at);
     EXPECT_EQ(std::memcmp(before.data(), record, size), 0);
+}
+
+std::vector<std::string> field_word_names(const char *voc, const char *prefix) {
+    std::vector<std::string> names;
+    const std::string start = prefix ? prefix : "";
+    for (fs_word *w = dict_get_first(sys()->dict); w; w = dict_get_prev(w)) {
+        if (voc && (!w->voc || std::strcmp(dict_get_name(w->voc), voc) != 0)) continue;
+        const std::string name = dict_get_name(w);
+        if (name.size() <= start.size() + 1 || name.back() != '!' || name.compare(0, start.size(), start) != 0) continue;
+        const std::string base = name.substr(0, name.size() - 1);
+        bool seen = false;
+        for (const std::string &n : names) seen = seen || n == base;
+        if (!seen) names.push_back(base);
+    }
+    return names;
+}
+
+std::string field_words_that_move(const std::vector<std::string> &names, const char *store, const char *fetch,
+                                  std::string (*stack)(), size_t *stored) {
+    std::vector<std::pair<std::string, std::string>> kept;  // name, what it read back
+    char text[256];
+    int n = 2;
+    for (const std::string &name : names) {
+        const size_t at = console_captured().size();
+        std::snprintf(text, sizeof text, store, ++n, name.c_str());
+        const bool refused = script_do(text) != 0 || console_captured().find("WARNING", at) != std::string::npos;
+        fs_remove(sys(), fs_depth(sys()));
+        if (refused) continue;
+        std::snprintf(text, sizeof text, fetch, name.c_str());
+        if (script_do(text) != 0) {
+            fs_remove(sys(), fs_depth(sys()));
+            continue;
+        }
+        kept.emplace_back(name, stack());
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    std::string moved;
+    for (const auto &k : kept) {
+        std::snprintf(text, sizeof text, fetch, k.first.c_str());
+        script_do(text);
+        if (stack() != k.second) moved += k.first + " ";
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    if (stored) *stored = kept.size();
+    return moved;
 }
 
 }  // namespace kit

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "forth/fsystem.h"
 #include "src/scripting.h"
@@ -42,5 +43,18 @@ protected:
     // Runs a text that must abort with the message and leave the bytes as they were.
     void expect_abort(const char *text, const char *message, const void *record, size_t size);
 };
+
+// The names (without the "!") of the words that end in "!", of the vocabulary
+// voc (its opening word, as "sfx{"; null: any), whose names start with prefix.
+std::vector<std::string> field_word_names(const char *voc, const char *prefix);
+
+// Stores a number of its own through each field word (store is the text with a
+// %d for the number and a %s for the name, fetch the text that reads it back with
+// a %s), then reads them all again. The names whose value moved meanwhile, each
+// followed by a blank: "" when every word keeps a field of its own. A word that
+// refuses the store or the fetch (an error or a warning) is left out; *stored
+// counts the others.
+std::string field_words_that_move(const std::vector<std::string> &names, const char *store, const char *fetch,
+                                  std::string (*stack)(), size_t *stored);
 
 }  // namespace kit

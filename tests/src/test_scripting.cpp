@@ -20,6 +20,7 @@
 #include "src/main.h"
 #include "src/main_services.h"
 #include "report_kit.h"
+#include "src/forth_global.h"
 #include "src/forth_global_fields.h"
 #include "script_kit.h"
 #include "src/main_text.h"
@@ -135,15 +136,20 @@ TEST_F(Host, BootWarnsAboutValuesLeftAndDropsThem) {
     fsys::path home = fsys::current_path();
     fsys::path dir = fsys::temp_directory_path() / ("host_boot_" + std::to_string(getpid()));
     fsys::create_directories(dir / "ashenforth");
-    std::ofstream(dir / "ashenforth" / "boot.af") << "1 2 3\n";
-    fsys::current_path(dir);
-    int r = script_init();
-    fsys::current_path(home);
+    for (const char *boot_text : {"1 2 3\n", "7\n"}) {
+        SCOPED_TRACE(boot_text);
+        reset_probe();
+        std::ofstream(dir / "ashenforth" / "boot.af") << boot_text;
+        fsys::current_path(dir);
+        int r = script_init();
+        fsys::current_path(home);
+        ASSERT_EQ(r, 0);
+        const std::string said = std::string("\362\375WARNING: ") + (boot_text[1] == ' ' ? "3" : "1") +
+                                 " items left on stack\nDictionary size: 4096\n";
+        EXPECT_NE(console().find(said), std::string::npos) << console();
+        EXPECT_EQ(fs_depth(sys()), 0);
+    }
     fsys::remove_all(dir);
-    ASSERT_EQ(r, 0);
-    EXPECT_NE(console().find("\362\375WARNING: 3 items left on stack\nDictionary size: 4096\n"), std::string::npos)
-        << console();
-    EXPECT_EQ(fs_depth(sys()), 0);
 }
 
 TEST_F(Host, NothingRunsBeforeTheBoot) {
@@ -353,9 +359,11 @@ TEST_F(Host, MainEventsReachTheWordAndTheCharacters) {
     chara_get(3)->main_events = handle("char-event");
     chara_get(4)->main_events = handle("char-event");
     chara_get(4)->events_off = 1;
+    chara_get(CHARACTERS_MAX - 1)->main_events = handle("char-event");  // the last record hears it too
     fs_push_int(sys(), 77);
     EXPECT_EQ(script_do_event(MAIN_EVENT_DO_INFO), 0);
-    EXPECT_EQ(seen, (std::vector<int>{1, fs_user_type(2), MAIN_EVENT_DO_INFO}));
+    EXPECT_EQ(seen, (std::vector<int>{1, fs_user_type(2), MAIN_EVENT_DO_INFO, fs_user_type(2), MAIN_EVENT_DO_INFO}));
+    chara_get(CHARACTERS_MAX - 1)->main_events = 0;
     ASSERT_EQ(fs_depth(sys()), 1);  // what the words left is gone
     EXPECT_EQ(fs_get_int(sys(), -1), 77);
 
@@ -457,6 +465,41 @@ TEST_F(Host, CutTextIsNeverRun) {
     EXPECT_EQ(script_compile_it("short", "count"), 0);
     EXPECT_EQ(script_do_handle(handle("short")), 0);
     EXPECT_EQ(seen, (std::vector<int>{1}));
+
+    // The longest texts that fit run; one byte more is refused. ": x " and " ; \n" take 8.
+    seen.clear();
+    EXPECT_EQ(script_compile_it("x", (std::string(SCRIPT_COMPILE_MAX - 9 - 5, ' ') + "count").c_str()), 0);
+    EXPECT_EQ(script_do_handle(handle("x")), 0);
+    EXPECT_EQ(script_compile_it("y", (std::string(SCRIPT_COMPILE_MAX - 8 - 5, ' ') + "count").c_str()),
+              FS_ERR_OUT_OF_BOUNDS);
+    EXPECT_EQ(handle("y"), 0u);
+    EXPECT_EQ(scriptf_do("%s count", std::string(SCRIPT_TEXT_MAX - 7, ' ').c_str()), 0);
+    EXPECT_EQ(scriptf_do("%s count", std::string(SCRIPT_TEXT_MAX - 6, ' ').c_str()), FS_ERR_OUT_OF_BOUNDS);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+    EXPECT_FALSE(script_is_compiling());
+}
+
+// The log holds text only: every console code from 0xF0 up is left out, white (0xF0) too.
+TEST_F(Host, TheLogLeavesOutEveryConsoleCode) {
+    boot();
+    const size_t logged = script_log_text().size();
+    EXPECT_EQ(script_do_input("WHITE GLOW nosuch"), FS_ERR_NOT_FOUND);
+    EXPECT_NE(std::string(main_textpad()).find('\360'), std::string::npos);
+    const std::string added = script_log_text().substr(logged);
+    EXPECT_NE(added.find("ERROR: not found"), std::string::npos) << added;
+    EXPECT_EQ(std::count_if(added.begin(), added.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; }), 0)
+        << added;
+}
+
+// The first report empties the pad of what was there before it.
+TEST_F(Host, TheFirstReportStartsAnEmptyPad) {
+    boot();
+    main_textpad_append("an old note");
+    ASSERT_EQ(session.textpad_echo, 0);
+    script_do_input("drop");
+    EXPECT_EQ(session.textpad_echo, 1);
+    EXPECT_EQ(std::string(main_textpad()).find("an old note"), std::string::npos) << main_textpad();
+    EXPECT_NE(std::string(main_textpad()).find("ERROR: underflow"), std::string::npos) << main_textpad();
 }
 
 TEST_F(Host, RestartWords) {
@@ -508,5 +551,58 @@ TEST_F(Host, RandomWordsShareTheEngineGenerator) {
     EXPECT_EQ(fs_pop_int(sys()), 12345);
     ASSERT_EQ(script_do("777 seed!"), 0);
     EXPECT_EQ(mrand_seed, 777u);
+    // The whole 32-bit range: the draw itself over the low end, as the span wraps to 0.
+    mrand_seed = 12345;
+    uint32_t state = 12345;
+    const int32_t want = static_cast<int32_t>(0x80000000u + static_cast<uint32_t>(mrand_ex(&state)));
+    ASSERT_EQ(script_do("-2147483648 2147483647 rnd"), 0);
+    EXPECT_EQ(fs_pop_int(sys()), want);
+    EXPECT_NE(want, INT32_MIN);
+    // 65536 dice are still thrown one by one: as many draws as dice.
+    state = 99;
+    for (int i = 0; i < 65536; ++i) mrand_ex(&state);
+    const int32_t next = mrand_ex(&state);
+    ASSERT_EQ(script_do("99 seed! 65536 6 dice mrand"), 0);
+    EXPECT_EQ(fs_pop_int(sys()), next);
+    const int32_t sum = fs_pop_int(sys());
+    EXPECT_GE(sum, 65536);
+    EXPECT_LE(sum, 6 * 65536);
+}
+
+// roll of two swaps them; a lone carriage return ends a parsed line and nothing after it.
+TEST_F(Host, RollOfTwoAndALoneCarriageReturn) {
+    boot();
+    ASSERT_EQ(script_do("5 6 2 roll"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "i:6 i:5");
+    fs_remove(sys(), fs_depth(sys()));
+    ASSERT_EQ(script_do("200 $chr 0 $asc"), 0);  // the whole byte
+    EXPECT_EQ(script_stack_text(sys()), "i:-56");
+    fs_remove(sys(), fs_depth(sys()));
+    ASSERT_EQ(script_do("parse-line one\r12 34"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "s:one i:12 i:34");
+    fs_remove(sys(), fs_depth(sys()));
+}
+
+// pick reaches the bottom value and no further.
+TEST_F(Host, PickReachesTheBottomAndNoFurther) {
+    boot();
+    ASSERT_EQ(script_do("5 6 1 pick"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "i:5 i:6 i:5");
+    fs_remove(sys(), fs_depth(sys()));
+    EXPECT_EQ(script_do("5 6 2 pick"), FS_ERR_UNDERFLOW);
+    EXPECT_EQ(fs_depth(sys()), 0);
+}
+
+// Without the game's engine the words turn by their own rule: half a turn is -180.
+TEST_F(Host, StandAloneTurnsKeepHalfATurnNegative) {
+    boot();
+    const ForthEngine game_engine = *forth_global_engine();
+    forth_global_set_engine(nullptr);
+    ASSERT_EQ(script_do("180 0 anglediff 0 -180 anglediff 10 100 anglediff"), 0);  // ( to from -- turn )
+    EXPECT_EQ(script_stack_text(sys()), "f:-180 f:-180 f:-90");
+    fs_remove(sys(), fs_depth(sys()));
+    static ForthEngine kept;
+    kept = game_engine;
+    forth_global_set_engine(&kept);
 }
 }  // namespace

@@ -2,14 +2,17 @@
 
 #include "script_kit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "forth/fdict.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
+#include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "src/char_stats.h"
 #include "src/character.h"
@@ -84,6 +87,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"255 #character character# 256 #character", 0, "i:255 i:0"},
         {"255 leader_charid! leader_charid@ 255 3 team_charid! 3 team_charid@ 0 3 team_charid!", 0, "i:255 i:255"},
         {"4 12 3 #character .stat! 12 3 #character .stat@", 0, "i:4"},
+        {"2 STAT_WITS 3 #character .stat! 2 STAT_WITS 3 #character .stat! STAT_WITS 3 #character .stat@", 0, "i:2"},
         {"!!sel_custchars 2 #character !!sel_gamechars 2 #character", 0, "K#2 C#2"},
         {"!!sel_custchars 2 slot>savechar# 3 #character character#", 0, "i:2 i:3"},
         {"5 slot>savechar# 300 slot>savechar# -1 slot>savechar#", 0, "i:0 i:0 i:0"},
@@ -95,11 +99,16 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"3 STAT_MORALE 3 #character .stat! -10 STAT_MORALE 3 #character .stat+ STAT_MORALE 3 #character .stat@", 0,
          "i:0"},
         {"50 STAT_CHARM 3 #character .bonus+ STAT_CHARM 3 #character .bonus@", 0, "i:100"},
+        {"-130 STAT_CHARM 3 #character .bonus+ STAT_CHARM 3 #character .bonus@", 0, "i:-30"},
         {"-500 STAT_CHARM 3 #character .bonus! STAT_CHARM 3 #character .bonus@", 0, "i:-100"},
         {"9 3 #character .wits! 3 #character .wits@ -4 3 #character .wits! 3 #character .wits@", 0, "i:6 i:0"},
         {"-1 3 #character .effstat 13 3 #character .effstat", 0, "i:0 i:0"},
         {"7 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:1"},
+        {"0 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:0"},
+        {"-1 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:1"},
+        {"5 4 #character .weapon+? 4 #character .weapona@ 4 #character .weaponb@", 0, "i:1 i:5 i:0"},
         {"12 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:12"},
+        {"5 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:5"},  // stored, not added
         // clamps of the accessor table
         {"70000 3 #character .specialhead! 3 #character .specialhead@", 0, "i:-1"},
         {"-5 3 #character .specialbody! 3 #character .specialbody@", 0, "i:0"},
@@ -114,10 +123,13 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"4 leader_charid! leader_charid@ team-leader", 0, "i:4 i:4"},
         {"team-count-alive team-count-alive-permanent", 0, "i:2 i:2"},
         {"5 0 team-random-order 5 0 team-random-order = 5 7 team-random-order", 0, "i:1 i:0"},
+        {"9 0 team-random-order 9 1 team-random-order + >int 9 2 team-random-order", 0, "i:7 i:0"},  // 3 and 4, once each
         {"TEAM_STATUS_DIED 4 #character .decruit team-count 4 #character .team_status@", 0, "i:1 i:6"},
         {"4 #character .recruit team-count 4 #character .make-leader leader_charid@", 0, "i:2 i:4"},
         // bits
         {"5 3 #character .useinfoset 1 3 #character .useinfoclr 3 #character .use_info@", 0, "i:4"},
+        {"6 3 #character .usefilterset 2 3 #character .usefilterclr 3 #character .use_filter@ 3 #character .use_info@", 0,
+         "i:4 i:4"},
         {"40 3 #character .set_modnum 40 3 #character .get_modnum 3 #character .mod_flags2@ 64 3 #character "
          ".get_modnum",
          0, "i:1 i:256 i:0"},
@@ -131,6 +143,8 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         // constants
         {"CHARACTERS_MAX CUSTOM_CHARS_EDIT_MAX STAT_SKILLS STAT_COUNT CHARMAKE_BUDDY USE_FLAG_SHOOT STAT_FITNESS", 0,
          "i:256 i:97 i:6 i:13 i:254 i:4096 i:11"},
+        // last, as it leaves the party: the status given is the status kept
+        {"TEAM_STATUS_FAMILIAR 3 #character .decruit 3 #character .team_status@ TEAM_STATUS_FAMILIAR =", 0, "i:1"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -208,6 +222,106 @@ TEST_F(ScriptingCharacters, PopTakesRecordsOfEitherPoolOnly) {
     EXPECT_NE(console().find("bad thing id #0\n"), std::string::npos);
 }
 
+TEST_F(ScriptingCharacters, PopRefusesTheFirstRecordPastEitherTable) {
+    fs_push_user(sys(), &game.characters[CHARACTERS_MAX - 1], 2);
+    EXPECT_EQ(script_char_pop(sys()), &game.characters[CHARACTERS_MAX - 1]);
+    fs_push_user(sys(), &game.characters[CHARACTERS_MAX], 2);
+    EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
+    fs_push_user(sys(), &session.custom_chars[MAIN_CUSTOM_CHARS], 2);
+    EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
+    report_kit_reset();
+    fs_push_user(sys(), &game.mods[CHARACTER_MOD_COUNT - 1], 5);
+    EXPECT_EQ(script_do("statmod{ mod# }"), 0);
+    EXPECT_EQ(character_stack(), "i:63");
+    fs_remove(sys(), fs_depth(sys()));
+    fs_push_user(sys(), &game.mods[CHARACTER_MOD_COUNT], 5);
+    EXPECT_EQ(script_do("statmod{ mod# }"), FS_ERR_USER);
+    EXPECT_NE(console().find("Bad mod item"), std::string::npos) << console();
+}
+
+TEST_F(ScriptingCharacters, HairColourReadsTheHairPaletteOnly) {
+    const uint32_t last = hair_pal[GFX_PALETTE_WORDS - 1], first = hair_pal[0], beyond = skin_pal[0];
+    hair_pal[0] = 0x102030;
+    hair_pal[GFX_PALETTE_WORDS - 1] = 0x336699;
+    skin_pal[0] = 0xFFFFFF;  // should the read run one past the hair table
+    const struct { int16_t colour; uint32_t hex; } rows[] = {
+        {0, 0x102030}, {GFX_PALETTE_WORDS - 1, 0x336699}, {GFX_PALETTE_WORDS, 0}, {-1, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.colour);
+        game.characters[3].haircolour = r.colour;
+        ASSERT_EQ(script_do("3 #character .hair-rgb"), 0) << console();
+        float rgb[3] = {0.0f, 0.0f, 0.0f};
+        if (r.hex) calc_hex_to_rgb(rgb, static_cast<int32_t>(r.hex));
+        ASSERT_EQ(fs_depth(sys()), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), i - 3)), rgb[i]) << i;
+        fs_remove(sys(), 3);
+    }
+    hair_pal[0] = first;
+    hair_pal[GFX_PALETTE_WORDS - 1] = last;
+    skin_pal[0] = beyond;
+}
+
+TEST_F(ScriptingCharacters, RecruitFreeAndLeadTheParty) {
+    game.mode = 1;  // a mission
+    ASSERT_EQ(script_do("4 #character .recruit team-count 4 #character .location@"), 0) << console();
+    EXPECT_EQ(character_stack(), "i:1 i:" + std::to_string(LOCATION_MISSION));
+    fs_remove(sys(), fs_depth(sys()));
+    game.characters[4].temp = 1;  // a temporary hand, and dead: none counts, and never below none
+    game.characters[4].health = 0;
+    ASSERT_EQ(script_do("team-count-alive-permanent"), 0);
+    EXPECT_EQ(character_stack(), "i:0");
+    fs_remove(sys(), fs_depth(sys()));
+    game.characters[4].temp = 0;
+    game.characters[4].health = 2;
+    // Freeing the leader, who is no recruit, hands the lead to the first member.
+    ASSERT_EQ(script_do("TEAM_STATUS_FAMILIAR 4 #character .decruit 3 #character .recruit 4 leader_charid! "
+                        "4 #character char-free leader_charid@ 4 #character .name@"),
+              0)
+        << console();
+    EXPECT_EQ(character_stack(), "i:3 s:");
+    fs_remove(sys(), fs_depth(sys()));
+    THING *t = thing_new(THING_HUMAN);
+    t->charid = 3;
+    game.characters[3].cur_thingid = static_cast<int16_t>(thing_id(t));
+    ASSERT_EQ(script_do("3 #character .make-leader leader_charid@ player thing#"), 0) << console();
+    EXPECT_EQ(character_stack(), "i:3 i:" + std::to_string(thing_id(t)));
+}
+
+// Every character field word keeps a field of its own.
+TEST_F(ScriptingCharacters, EveryFieldWordKeepsItsOwnField) {
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(kit::field_word_names(nullptr, "."), "%d 4 #character %s!", "4 #character %s@",
+                                         character_stack, &stored),
+              "");
+    EXPECT_GT(stored, 100u);
+}
+
+// The look counts answer for their own part.
+TEST_F(ScriptingCharacters, LookCountsAnswerForTheirOwnPart) {
+    const struct { const char *word; int (*count)(int); } looks[] = {
+        {"?head_count", char_head_count}, {"?body_count", char_body_count},       {"?hair_count", char_hair_count},
+        {"?hat_count", char_hat_count},   {"?glasses_count", char_glasses_count}, {"?beard_count", char_beard_count},
+    };
+    for (const auto &l : looks)
+        for (int female : {0, 1}) {
+            SCOPED_TRACE(l.word);
+            ASSERT_EQ(scriptf_do("%d %s", female, l.word), 0);
+            EXPECT_EQ(character_stack(), "i:" + std::to_string(l.count(female)));
+            fs_remove(sys(), fs_depth(sys()));
+        }
+    const struct { const char *word; int (*count)(); } extras[] = {
+        {"extra_head_count", char_extra_head_count_max},       {"extra_body_count", char_extra_body_count_max},
+        {"extra_hair_count", char_extra_hair_count_max},       {"extra_hat_count", char_extra_hat_count_max},
+        {"extra_glasses_count", char_extra_glasses_count_max}, {"extra_beard_count", char_extra_beard_count_max},
+    };
+    for (const auto &e : extras) {
+        SCOPED_TRACE(e.word);
+        ASSERT_EQ(script_do(e.word), 0);
+        EXPECT_EQ(character_stack(), "i:" + std::to_string(e.count()));
+        fs_remove(sys(), fs_depth(sys()));
+    }
+}
+
 TEST_F(ScriptingCharacters, ClonesCopyTheWholeRecordIntoTheGamePool) {
     EXPECT_EQ(script_do("!!sel_custchars 2 #savechar-clone 3 #gamechar-clone"), 0);
     ASSERT_EQ(fs_depth(sys()), 2);
@@ -252,6 +366,10 @@ TEST_F(ScriptingCharacters, LootGoesThroughTheHumanOrTheTrunk) {
     EXPECT_EQ(script_do("3 #character .loot-to-trunk"), 0);
     EXPECT_EQ(game.trunk_loot[2], 6);
     EXPECT_EQ(game.characters[3].loot[2], 0);
+    game.players[0] = t;
+    EXPECT_EQ(script_do("4 2 addloot"), 0) << console();  // ( n kind -- ) to the first player
+    EXPECT_EQ(game.characters[3].loot[2], 4);
+    game.players[0] = nullptr;
 }
 
 TEST_F(ScriptingCharacters, SamplePartyAndModifiersLoadAtBoot) {

@@ -3,6 +3,7 @@
 // their makers, the loot report and refused music names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,8 +12,10 @@
 #include "framework/extras/particles.h"
 #include "framework/core/zov.h"
 #include "src/roadmsg.h"
+#include "src/screen_utils.h"
 #include "src/cyoa.h"
 #include "src/team.h"
+#include "src/char_stats.h"
 #include "src/character.h"
 #include "src/game.h"
 #include "src/main.h"
@@ -82,7 +85,9 @@ TEST_F(ScriptingCyoa, DialogWords) {
     EXPECT_EQ(c.choices[1].charid, 0);  // -1, a nameless 3 and 256 name nobody
     EXPECT_NE(c.picture, nullptr);      // the event card
     EXPECT_EQ(c.picture_param, 12);
+    EXPECT_EQ(c.tint_r, 0.5f);
     EXPECT_EQ(c.tint_g, 0.25f);
+    EXPECT_EQ(c.tint_b, 1.0f);
     EXPECT_EQ(c.fade, 20);
     EXPECT_EQ(c.clickspeed, 300 & 255);
     EXPECT_EQ(c.icon_hint, 3);
@@ -98,6 +103,20 @@ TEST_F(ScriptingCyoa, DialogWords) {
     EXPECT_EQ(c.picture_param, 2);
     run_rows(after + 1, 1);
     EXPECT_EQ(c.picture, nullptr);
+    // Sprite 0 and character 0 are pictures too: only a negative one clears it.
+    ASSERT_EQ(script_do("0 cyoa-image-icon!"), 0);
+    EXPECT_EQ(c.picture, card);
+    EXPECT_EQ(c.picture_param, 0);
+    ASSERT_EQ(script_do("-1 cyoa-image-icon! 0 cyoa-char-icon!"), 0);
+    EXPECT_NE(c.picture, nullptr);
+    EXPECT_NE(c.picture, card);
+    EXPECT_EQ(c.picture_param, 0);
+}
+
+TEST_F(ScriptingCyoa, AChoiceMayNameTheLastCharacter) {
+    member(CHARACTERS_MAX - 1, "ZED");
+    ASSERT_EQ(scriptf_do("cyoa-start- cyoa-add-choice %d cyoa-choice-charid!", CHARACTERS_MAX - 1), 0) << console();
+    EXPECT_EQ(cyoa_info.choices[0].charid, CHARACTERS_MAX - 1);
 }
 
 TEST_F(ScriptingCyoa, StartGivesTheTabButtonOnTheRoadAndOnAMission) {
@@ -162,6 +181,18 @@ TEST_F(ScriptingCyoa, RoadEventEndToEnd) {
     EXPECT_EQ(team_blurb_queued_at(1)->icon, 2);
 }
 
+// The last loot kind is counted as the others are.
+TEST_F(ScriptingCyoa, LootTextTellsTheLastKind) {
+    game.team_charid[1] = 2;
+    chara_get(2)->loot[CHARA_LOOT_KINDS - 1] = 2;
+    game.trunk_loot[CHARA_LOOT_KINDS - 1] = 3;
+    ASSERT_EQ(script_do("cyoa-start- \"Loot:\" cyoa-text! cyoa-loot-text"), 0) << console();
+    char line[128];
+    std::snprintf(line, sizeof line, "Loot:%c + 2, \361total %s\360 3 \231 5\n", game_loot_stat_icon(CHARA_LOOT_KINDS - 1),
+                  game_loot_stat_name(CHARA_LOOT_KINDS - 1));
+    EXPECT_STREQ(cyoa_info.text, line);
+}
+
 TEST_F(ScriptingCyoa, LootTextOfAnEmptyPartyAppendsNothing) {
     ASSERT_EQ(script_do("cyoa-start- \"Quiet.\" cyoa-text! cyoa-loot-text"), 0);
     EXPECT_STREQ(cyoa_info.text, "Quiet.");
@@ -192,6 +223,8 @@ TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
     EXPECT_EQ(team_blurb_queued_at(3)->icon, 3);
     EXPECT_EQ(team_blurb_queued_at(4)->mode, 1);
     EXPECT_EQ(team_blurb_queued_at(5)->icon, 1);
+    const std::string revealed = std::string("'s ") + chara_stat_name(2) + " revealed";
+    EXPECT_NE(std::string(team_blurb_queued_at(5)->text).find(revealed), std::string::npos) << team_blurb_queued_at(5)->text;
     ASSERT_EQ(script_do("road{ clear }"), 0);
     EXPECT_EQ(team_blurbs_queued(), 0);
 }

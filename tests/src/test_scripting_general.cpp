@@ -7,6 +7,9 @@
 #include <memory>
 #include <iterator>
 #include <string>
+#include <vector>
+#include <set>
+#include <algorithm>
 
 #include "forth/fsystem.h"
 #include "framework/core/error.h"
@@ -16,7 +19,10 @@
 #include "framework/core/util.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "src/app.h"
+#include "src/controls.h"
 #include "src/game_tick.h"
+#include "src/gamemodes.h"
 #include "src/game_fx.h"
 #include "src/game.h"
 #include "src/graphics.h"
@@ -30,8 +36,12 @@
 #include "src/roomdef.h"
 #include "src/scripting.h"
 #include "src/scripting_general.h"
+#include "src/scripting_values.h"
+#include "src/screen_utils.h"
 #include "src/sounds.h"
 #include "src/thing.h"
+#include "src/zombies.h"
+#include "src/ai_common.h"
 #include "console_capture.h"
 #include "script_kit.h"
 
@@ -50,6 +60,24 @@ protected:
         game_clear_timers();
     }
     void TearDown() override { script_reset(); }
+    // A synth of the test's own for the sound words; off again with stop_synth.
+    std::unique_ptr<SYNTH> start_synth() {
+        auto synth = std::make_unique<SYNTH>();
+        syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
+        spinlock_init(&zov_settings.lock);
+        synth_effects_reset();
+        synth_effects_set_synth(synth.get());
+        synth_effects_init(8, 10);
+        sounds_reset();
+        zov_settings.synth_on = 1;
+        zov_settings.effects_logic_sync = 0;
+        return synth;
+    }
+    static void stop_synth() {
+        zov_settings.synth_on = 0;
+        synth_effects_reset();
+        sounds_reset();
+    }
 };
 
 TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
@@ -58,6 +86,7 @@ TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
         {"-3 road_theme! road_theme@ 9 road_theme! road_theme@", 0, "i:0 i:4"},
         {"0 vehicle.max_gas! vehicle.max_gas@ 40 vehicle.max_gas! vehicle.max_gas@", 0, "i:1 i:40"},
         {"7 5 region.edge_spawn! 1 region.edge_spawn@ 9 -1 region.edge_spawn! 3 region.edge_spawn@", 0, "i:7 i:9"},
+        {"4 2 region.edge_spawn! 0 region.edge_spawn@ 2 region.edge_spawn@ 6 region.edge_spawn@", 0, "i:0 i:4 i:4"},
         {"2.9 lighting! lighting@ -2.9 lighting! lighting@", 0, "f:2 f:-2"},
         {"1.5 region.zombie_pickletime! region.zombie_pickletime@", 0, "f:1.5"},
         {"0.25 fade_to! fade_to@ 7.9 fade_count! fade_count@", 0, "f:0 f:7"},
@@ -81,6 +110,43 @@ TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
     EXPECT_EQ(game.vehicle.max_gas, 40.0f);
 }
 
+// Every value pair keeps its own field: a number stored through one name is
+// still there after all the others were stored, so no two names share a field.
+TEST_F(ScriptingGeneral, EveryValuePairKeepsItsOwnField) {
+    // All the records the values reach, put back after.
+    auto *kept_session = new SESSION(session);
+    auto *kept_game = new GAME(game);
+    const CAMERA kept_camera = camera;
+    const int32_t kept_globals[] = {zombie_head_count, zombie_body_count, game_debug_nozomb, zombie_no_zomb,
+                                    game_debug_ai_vis, zombie_activity_time()};
+    std::set<std::string> words;
+    for (size_t i = 0; i < script_value_word_count; ++i) words.insert(script_value_words[i].name);
+    std::vector<std::string> names;  // the pairs, once each; not the event words
+    for (size_t i = 0; i < script_value_word_count; ++i) {
+        const std::string set = script_value_words[i].name;
+        const std::string base = set.substr(0, set.size() - 1);
+        if (set.back() != '!' || !words.count(base + "@") || std::count(names.begin(), names.end(), base)) continue;
+        if (base.find("-events") != std::string::npos || base.find("-cyoa") != std::string::npos) continue;
+        names.push_back(base);
+    }
+    // Below each number lie two spare ones, for the words that take an edge or a map too.
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(names, "0 0 %d %s!", "0 0 %s@", [] { return script_stack_text(sys()); }, &stored),
+              "");
+    EXPECT_GT(stored, 100u);
+    session = *kept_session;
+    game = *kept_game;
+    delete kept_session;
+    delete kept_game;
+    camera = kept_camera;
+    zombie_head_count = kept_globals[0];
+    zombie_body_count = kept_globals[1];
+    game_debug_nozomb = kept_globals[2];
+    zombie_no_zomb = kept_globals[3];
+    game_debug_ai_vis = kept_globals[4];
+    zombie_set_activity_time(kept_globals[5]);
+}
+
 TEST_F(ScriptingGeneral, ClampedFloatsHourAndMinute) {
     const ScriptRow rows[] = {
         {"1.7 vehicle.armour_display! -0.2 vehicle.chassis_display! 0.4 vehicle.speed_display!", 0, ""},
@@ -99,6 +165,13 @@ TEST_F(ScriptingGeneral, ClampedFloatsHourAndMinute) {
     car_wrecks_base_id = 105;  // less than one model: only 0
     EXPECT_EQ(script_do("4 vehicle.which!"), 0);
     EXPECT_EQ(game.vehicle.which, 0);
+    car_wrecks_base_id = 106;  // exactly one model and its part: 0 and 1
+    EXPECT_EQ(script_do("4 vehicle.which!"), 0);
+    EXPECT_EQ(game.vehicle.which, 1);
+    game.clock = 15 * 3600 + 24 * 3600 + 59;  // past noon on the second day
+    EXPECT_EQ(script_do("hour"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "i:15");
+    fs_remove(sys(), fs_depth(sys()));
     cars_base_id = cars;
     car_wrecks_base_id = wrecks;
     EXPECT_EQ(game.vehicle.armour_display, 1.0f);
@@ -122,6 +195,8 @@ TEST_F(ScriptingGeneral, RoomValuesTakeTheEdgesLowBits) {
     run_rows(rows, std::size(rows));
     EXPECT_EQ(mapgen_room(1)->edges[2].leave, -4);
     EXPECT_EQ(mapgen_room(0)->edges[1].mapid, 1);
+    EXPECT_EQ(script_do("9 1 0 room_edge_map!"), 0);  // no map 9: the edge keeps its map
+    EXPECT_EQ(mapgen_room(0)->edges[1].mapid, 1);
     const size_t at = console().size();
     EXPECT_EQ(script_do("9 2 7 room_edge_map!"), 0);
     const std::string out = console().substr(at);
@@ -141,6 +216,7 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     };
     run_rows(rows, std::size(rows));
     EXPECT_EQ(session.main_event_pause, 0);
+    EXPECT_EQ(session.main_event_countdown, 150);  // the period's 2.5 s start counting at once
     EXPECT_EQ(session.hotkeys[3] != 0, true);
     EXPECT_EQ(session.hotkeys[9] != 0, true);  // the last slot
     for (int i = 0; i < 15; ++i) ASSERT_EQ(script_do("9 ' dup timer_add"), 0);
@@ -248,6 +324,7 @@ TEST_F(ScriptingGeneral, MessagesShowTheirTexts) {
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_STREQ(game_textpad_at(texts[0]->hook_ref), "hello");
     EXPECT_EQ(texts[0]->ticks, 40);
+    EXPECT_EQ(texts[0]->layer, 254);  // over everything on the map
     EXPECT_EQ(texts[1]->ticks, 90);
     EXPECT_EQ(texts[2]->ticks, 90);  // 0 means 90
     EXPECT_EQ(texts[2]->pos_x, 10.0f);
@@ -272,15 +349,7 @@ TEST_F(ScriptingGeneral, OnlyTheNewestTypedMessageLives) {
 }
 
 TEST_F(ScriptingGeneral, BeepSoundsOnceATick) {
-    auto synth = std::make_unique<SYNTH>();
-    syn_init(synth.get(), 22050, 1.0f, SYN_NODES);
-    spinlock_init(&zov_settings.lock);
-    synth_effects_reset();
-    synth_effects_set_synth(synth.get());
-    synth_effects_init(8, 10);
-    sounds_reset();
-    zov_settings.synth_on = 1;
-    zov_settings.effects_logic_sync = 0;
+    const auto synth = start_synth();
     const int32_t pulse = synth_effect_register(sound_pulse_fx);
     auto pulses = [pulse] {
         int n = 0;
@@ -297,9 +366,139 @@ TEST_F(ScriptingGeneral, BeepSoundsOnceATick) {
     zov_ticks = 1001;
     EXPECT_EQ(script_do("beep"), 0);
     EXPECT_EQ(pulses(), 2);
-    zov_settings.synth_on = 0;
-    synth_effects_reset();
-    sounds_reset();
+    stop_synth();
+}
+
+TEST_F(ScriptingGeneral, ToneAndRumbleTakeTheirArgumentsInOrder) {
+    const auto synth = start_synth();
+    EXPECT_EQ(script_do("1.5 30 tone"), 0) << console();
+    const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    ASSERT_GE(synth_effect_index(fx), 0);
+    EXPECT_FLOAT_EQ(fx->freq, 98.0f);
+    EXPECT_FLOAT_EQ(fx->pitch, 1.5f);
+    EXPECT_FLOAT_EQ(fx->d, 30.0f);
+    stop_synth();
+    camera.shake = 1.0f;
+    EXPECT_EQ(script_do("2 0.5 rumble-camera 3 0.25 rumble-gui"), 0) << console();
+    EXPECT_FLOAT_EQ(camera.shake, 3.0f);
+    EXPECT_FLOAT_EQ(camera.shake_decay, 0.5f);
+    EXPECT_FLOAT_EQ(gui_rumble, 3.0f);
+    EXPECT_FLOAT_EQ(gui_rumble_decay, 0.25f);
+    camera.shake = camera.shake_decay = 0.0f;
+    gui_rumble = gui_rumble_decay = 0.0f;
+}
+
+// The game's generator: the words draw what the game would, from the game's seed.
+TEST_F(ScriptingGeneral, GameRandomWordsDrawFromTheGameSeed) {
+    game.gameseed = 77;
+    ASSERT_EQ(script_do("3 9 grnd 1.0 2.0 gfrnd"), 0) << console();
+    game.gameseed = 77;
+    const int r = game_rnd(3, 9);
+    const float f = game_frnd(1.0f, 2.0f);
+    EXPECT_EQ(fs_get_int(sys(), -2), r);
+    EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), -1)), f);
+    fs_remove(sys(), fs_depth(sys()));
+    int seen[2] = {0, 0};  // both ends of a range come up
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(script_do("0 1 grnd"), 0);
+        const int32_t v = fs_pop_int(sys());
+        ASSERT_TRUE(v == 0 || v == 1) << v;
+        ++seen[v];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    static char men[] = "ADAM BERT CARL", women[] = "ANNA BETH CORA";
+    char *const kept_men = mnames, *const kept_women = fnames;
+    mnames = men;
+    fnames = women;
+    for (int female = 0; female < 2; ++female) {
+        SCOPED_TRACE(female);
+        ASSERT_EQ(scriptf_do("7 %d seeded-name", female), 0);
+        EXPECT_EQ(script_stack_text(sys()), std::string("s:") + main_rnd_name(7, female));
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    EXPECT_NE(std::string(main_rnd_name(7, 0)), std::string(main_rnd_name(7, 1)));
+    mnames = kept_men;
+    fnames = kept_women;
+}
+
+// Each colour word sets its own targets, red, green and blue in that order.
+TEST_F(ScriptingGeneral, TintWordsSetTheirOwnColours) {
+    enum { NEAR = 1, FAR = 2, NEAR_THING = 4, FAR_THING = 8 };
+    const struct { const char *word; int sets; } rows[] = {
+        {"tint_near!", NEAR | NEAR_THING},       {"tint_far!", FAR | FAR_THING},
+        {"tint_tile_near!", NEAR},               {"tint_tile_far!", FAR},
+        {"tint_thing_near!", NEAR_THING},        {"tint_thing_far!", FAR_THING},
+    };
+    const GAME_RGB want{0.125f, 0.25f, 0.5f}, none{};
+    auto same = [](const GAME_RGB &a, const GAME_RGB &b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.word);
+        game.clr_near_set = game.clr_far_set = game.clr_near_set_thing = game.clr_far_set_thing = none;
+        ASSERT_EQ(scriptf_do("0.125 0.25 0.5 %s", r.word), 0) << console();
+        EXPECT_TRUE(same(game.clr_near_set, (r.sets & NEAR) ? want : none));
+        EXPECT_TRUE(same(game.clr_far_set, (r.sets & FAR) ? want : none));
+        EXPECT_TRUE(same(game.clr_near_set_thing, (r.sets & NEAR_THING) ? want : none));
+        EXPECT_TRUE(same(game.clr_far_set_thing, (r.sets & FAR_THING) ? want : none));
+    }
+    // The time-of-day keyframe's colours, on the keyframe selected.
+    enum { TILE_NEAR = 1, TILE_FAR = 2, THING_NEAR = 4, THING_FAR = 8 };
+    const struct { const char *word; int sets; } keys[] = {
+        {"timelight_near!", TILE_NEAR | THING_NEAR}, {"timelight_far!", TILE_FAR | THING_FAR},
+        {"timelight_near_thing!", THING_NEAR},       {"timelight_far_thing!", THING_FAR},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.word);
+        ASSERT_EQ(script_do("timelight_clear 9 timelight_select"), 0) << console();
+        ASSERT_EQ(scriptf_do("0.125 0.25 0.5 %s", k.word), 0) << console();
+        const TIMELIGHT *t = timelight_get(timelight_selected());
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(same(t->near_tile, (k.sets & TILE_NEAR) ? want : none));
+        EXPECT_TRUE(same(t->far_tile, (k.sets & TILE_FAR) ? want : none));
+        EXPECT_TRUE(same(t->near_thing, (k.sets & THING_NEAR) ? want : none));
+        EXPECT_TRUE(same(t->far_thing, (k.sets & THING_FAR) ? want : none));
+    }
+    ASSERT_EQ(script_do("timelight_default"), 0);
+    ASSERT_EQ(script_do("0.125 0.25 0.5 fade_clr"), 0);
+    EXPECT_EQ(session.fade_clr_r, 0.125f);
+    EXPECT_EQ(session.fade_clr_g, 0.25f);
+    EXPECT_EQ(session.fade_clr_b, 0.5f);
+}
+
+TEST_F(ScriptingGeneral, TheConsoleOpensOnlyWhereItIsAllowed) {
+    for (int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        session.console = allowed;
+        main_console_popup_clear();
+        ASSERT_EQ(script_do("console-open"), 0);
+        EXPECT_EQ(main_console_popup(), allowed);
+        ASSERT_EQ(script_do("console-close"), 0);
+        EXPECT_EQ(main_console_popup(), -1);
+    }
+    session.console = 0;
+    main_console_popup_clear();
+}
+
+TEST_F(ScriptingGeneral, AModeWithoutAnApplyWordPushesZero) {
+    const int32_t kept = session.gamemode_start;
+    ASSERT_EQ(script_do("gamedef{ \"Bare\" $mode }"), 0) << console();
+    session.gamemode_start = gamemode_count() - 1;
+    ASSERT_EQ(script_do("gamemode_applyword"), 0);
+    EXPECT_EQ(script_stack_text(sys()), "i:0");
+    fs_remove(sys(), fs_depth(sys()));
+    session.gamemode_start = kept;
+}
+
+TEST_F(ScriptingGeneral, CreateMapTakesWidthThenHeight) {
+    mapgen_rooms_clear();
+    game.map_count = 0;
+    ASSERT_EQ(script_do("5 7 createmapwh"), 0) << console();
+    const int32_t id = fs_pop_int(sys());
+    ASSERT_GE(id, 0);
+    map_select(id);
+    EXPECT_EQ(map_tiles_w(), 5);
+    EXPECT_EQ(map_tiles_h(), 7);
+    map_select(0);
 }
 
 TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
@@ -319,6 +518,10 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
     const ScriptRow rows[] = {
         {"7 1 seeded-name 7 1 seeded-name $=", 0, "i:-1"},
         {"-1 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:0"},
+        {"0 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:1"},  // the first pad has the pad's colour
+        {"CMD_ATTACK -1 p1_btn_name CMD_ATTACK 1 p1_btn_name $= CMD_ATTACK 0 p1_btn_name CMD_ATTACK 1 p1_btn_name $=",
+         0, "i:-1 i:0"},  // any other flag than 0 names the second binding
+
         {"trunk.count 1026 trunk.weapon@", 0, "i:0 i:0"},
         {"5 3 trunk.loot! -4 2 trunk.loot! 3 trunk.loot@ 2 trunk.loot@", 0, "i:5 i:0"},
         {"6 7 trunk.loot! 7 trunk.loot@ 2 1025 trunk.weapon+ 1025 trunk.weapon@", 0, "i:6 i:2"},
@@ -354,6 +557,149 @@ TEST_F(ScriptingGeneral, ConstantsAndSpriteIds) {
         EXPECT_EQ(script_stack_text(sys()), "i:" + std::to_string(*id.value));
         fs_remove(sys(), fs_depth(sys()));
     }
+}
+
+// The scripts' numbers for the game's own: each constant as the game has it.
+TEST_F(ScriptingGeneral, FixedConstantsAreTheGamesOwn) {
+    const struct { const char *name; int32_t value; } rows[] = {
+        {"MAIN_EVENT_NEW", MAIN_EVENT_NEW},
+        {"MAIN_EVENT_DO_TITLE", MAIN_EVENT_DO_TITLE},
+        {"MAIN_EVENT_DO_OPTIONS", MAIN_EVENT_DO_OPTIONS},
+        {"MAIN_EVENT_DO_SELECT", MAIN_EVENT_DO_SELECT},
+        {"MAIN_EVENT_DO_INFO", MAIN_EVENT_DO_INFO},
+        {"MAIN_EVENT_DO_ESC", MAIN_EVENT_DO_ESC},
+        {"MAIN_EVENT_DO_QUIT", MAIN_EVENT_DO_QUIT},
+        {"MAIN_EVENT_DO_SAVE", MAIN_EVENT_DO_SAVE},
+        {"MAIN_EVENT_DO_LOAD", MAIN_EVENT_DO_LOAD},
+        {"MAIN_EVENT_LOADED", MAIN_EVENT_LOADED},
+        {"MAIN_EVENT_DO_LOAD_CUSTCHARS", MAIN_EVENT_DO_LOAD_CUSTCHARS},
+        {"MAIN_EVENT_DO_SAVE_CUSTCHARS", MAIN_EVENT_DO_SAVE_CUSTCHARS},
+        {"MAIN_EVENT_DO_PROCESSING", MAIN_EVENT_DO_PROCESSING},
+        {"MAIN_EVENT_PREMISSION_CHECK", MAIN_EVENT_PREMISSION_CHECK},
+        {"MAIN_EVENT_MISSION_SETUP", MAIN_EVENT_MISSION_SETUP},
+        {"MAIN_EVENT_MISSION_START", MAIN_EVENT_MISSION_START},
+        {"MAIN_EVENT_MISSION_TICK", MAIN_EVENT_MISSION_TICK},
+        {"MAIN_EVENT_MISSION_PERIODIC", MAIN_EVENT_MISSION_PERIODIC},
+        {"MAIN_EVENT_MISSION_EDGE_LEAVE", MAIN_EVENT_MISSION_EDGE_LEAVE},
+        {"MAIN_EVENT_MISSION_LOCATION_LEAVE", MAIN_EVENT_MISSION_LOCATION_LEAVE},
+        {"MAIN_EVENT_MISSION_CHANGE_MAP_VIEW", MAIN_EVENT_MISSION_CHANGE_MAP_VIEW},
+        {"MAIN_EVENT_MISSION_KILLED", MAIN_EVENT_MISSION_KILLED},
+        {"MAIN_EVENT_MISSION_ORDERS", MAIN_EVENT_MISSION_ORDERS},
+        {"MAIN_EVENT_MISSION_CHARACTER", MAIN_EVENT_MISSION_CHARACTER},
+        {"MAIN_EVENT_MISSION_CHARACTER_THING_EVENT", MAIN_EVENT_MISSION_CHARACTER_THING_EVENT},
+        {"MAIN_EVENT_MISSION_BUDDY_OFFMAP", MAIN_EVENT_MISSION_BUDDY_OFFMAP},
+        {"MAIN_EVENT_MISSION_END", MAIN_EVENT_MISSION_END},
+        {"MAIN_EVENT_MISSION_SUNRISE", MAIN_EVENT_MISSION_SUNRISE},
+        {"MAIN_EVENT_MISSION_NOON", MAIN_EVENT_MISSION_NOON},
+        {"MAIN_EVENT_MISSION_SUNSET", MAIN_EVENT_MISSION_SUNSET},
+        {"MAIN_EVENT_MISSION_DUSK", MAIN_EVENT_MISSION_DUSK},
+        {"MAIN_EVENT_MISSION_NIGHTFALL", MAIN_EVENT_MISSION_NIGHTFALL},
+        {"MAIN_EVENT_CYOA_START", MAIN_EVENT_CYOA_START},
+        {"MAIN_EVENT_CYOA_RESUME", MAIN_EVENT_CYOA_RESUME},
+        {"MAIN_EVENT_CYOA_END", MAIN_EVENT_CYOA_END},
+        {"MAIN_EVENT_DRIVING_START", MAIN_EVENT_DRIVING_START},
+        {"MAIN_EVENT_DRIVING_RESUME", MAIN_EVENT_DRIVING_RESUME},
+        {"MAIN_EVENT_DRIVING_TICK", MAIN_EVENT_DRIVING_TICK},
+        {"MAIN_EVENT_DRIVING_PERIODIC", MAIN_EVENT_DRIVING_PERIODIC},
+        {"MAIN_EVENT_DRIVING_END", MAIN_EVENT_DRIVING_END},
+        {"MAIN_EVENT_SOCIAL_MOMENT", MAIN_EVENT_SOCIAL_MOMENT},
+        {"MAIN_EVENT_TEXTFILL", MAIN_EVENT_TEXTFILL},
+        {"MAIN_EVENT_COUNT", MAIN_EVENT_COUNT},
+        {"LOOT_NONE", LOOT_NONE},
+        {"LOOT_FOOD", LOOT_FOOD},
+        {"LOOT_GAS", LOOT_GAS},
+        {"LOOT_MEDICAL", LOOT_MEDICAL},
+        {"LOOT_BULLET", LOOT_BULLET},
+        {"LOOT_JUNK", LOOT_JUNK},
+        {"ITEM_PICKUP", ITEM_PICKUP},
+        {"ITEM_WEAPON", ITEM_WEAPON},
+        {"ITEM_VEHICLE", ITEM_VEHICLE},
+        {"CMD_UP", CMD_UP},
+        {"CMD_DOWN", CMD_DOWN},
+        {"CMD_LEFT", CMD_LEFT},
+        {"CMD_RIGHT", CMD_RIGHT},
+        {"CMD_ATTACK", CMD_ATTACK},
+        {"CMD_USE", CMD_USE},
+        {"CMD_SWAP", CMD_SWAP},
+        {"CMD_START", CMD_START},
+        {"EDGE_TOP", EDGE_TOP},
+        {"EDGE_RIGHT", EDGE_RIGHT},
+        {"EDGE_BOTTOM", EDGE_BOTTOM},
+        {"EDGE_LEFT", EDGE_LEFT},
+        {"TEXTFILL_VEHICLE_TAB", TEXTFILL_VEHICLE_TAB},
+        {"TEXTFILL_STATS_TAB", TEXTFILL_STATS_TAB},
+        {"TEXTFILL_LOOT_TAB", TEXTFILL_LOOT_TAB},
+        {"LOOT_RIFLE_SHELL", LOOT_RIFLE},
+        {"LOOT_SHOTGUN_SHELL", LOOT_SHOTGUN},
+        {"LOOT_COUNT", LOOT_KINDS},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(script_do(r.name), 0);
+        EXPECT_EQ(script_stack_text(sys()), "i:" + std::to_string(r.value));
+        fs_remove(sys(), fs_depth(sys()));
+    }
+}
+
+// Each sprite-id name reads its own sheet's id, as it stood at the boot.
+TEST_F(ScriptingGeneral, EverySpriteIdNameReadsItsOwnSheet) {
+    const struct { const char *name; int32_t *value; } ids[] = {
+        {"glyphs_base_id", &glyphs_base_id},
+        {"sprites_base_id", &sprites_base_id},
+        {"tiles_base_id", &tiles_base_id},
+        {"building_tiles_base_id", &building_tiles_base_id},
+        {"building_misc_tiles_base_id", &building_misc_tiles_base_id},
+        {"houses_tiles_base_id", &houses_tiles_base_id},
+        {"street_tiles_base_id", &street_tiles_base_id},
+        {"street_tiles_id", &street_tiles_id},
+        {"street_objects_base_id", &street_objects_base_id},
+        {"inside_tiles_base_id", &inside_tiles_base_id},
+        {"inside_tiles_walltops_id", &inside_tiles_walltops_id},
+        {"inside_tiles_walls_id", &inside_tiles_walls_id},
+        {"inside_tiles_floors_id", &inside_tiles_floors_id},
+        {"inside_tiles_doors_id", &inside_tiles_doors_id},
+        {"inside_tiles_shelves_id", &inside_tiles_shelves_id},
+        {"inside_objects_base_id", &inside_objects_base_id},
+        {"special_objects16_base_id", &special_objects16_base_id},
+        {"special_objects32_base_id", &special_objects32_base_id},
+        {"special_objects48_base_id", &special_objects48_base_id},
+        {"special_objects64_base_id", &special_objects64_base_id},
+        {"special_objects96_base_id", &special_objects96_base_id},
+        {"special_chars_base_id", &special_chars_base_id},
+        {"special_chars_count", &special_chars_count},
+        {"special_chars48_base_id", &special_chars48_base_id},
+        {"special_chars48_count", &special_chars48_count},
+        {"zombies_base_id", &zombies_base_id},
+        {"zombie_heads_base_id", &zombie_heads_base_id},
+        {"skeletons_base_id", &skeletons_base_id},
+        {"weapons_base_id", &weapons_base_id},
+        {"weapons16_base_id", &weapons16_base_id},
+        {"items_base_id", &items_base_id},
+        {"cars_base_id", &cars_base_id},
+        {"car_wrecks_base_id", &car_wrecks_base_id},
+        {"cars_unique_base_id", &cars_unique_base_id},
+        {"particles_base_id", &particles_base_id},
+        {"particles32_base_id", &particles32_base_id},
+        {"icons16_id", &icons16_id},
+        {"roadscene_base_id", &roadscene_base_id},
+        {"roadscene_count", &roadscene_count},
+        {"trees_base_id", &trees_base_id},
+        {"eventcards_base_id", &eventcards_base_id},
+    };
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        kept.push_back(*ids[i].value);
+        *ids[i].value = 1000 + static_cast<int32_t>(i);
+    }
+    script_reset();
+    ASSERT_EQ(script_init(), 0);
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        SCOPED_TRACE(ids[i].name);
+        ASSERT_EQ(script_do(ids[i].name), 0);
+        EXPECT_EQ(script_stack_text(sys()), "i:" + std::to_string(1000 + i));
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    for (size_t i = 0; i < std::size(ids); ++i) *ids[i].value = kept[i];
 }
 
 TEST_F(ScriptingGeneral, BootCallsTheGeneralRegistrarFirstAndEndsClean) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
@@ -16,6 +17,7 @@
 #include "framework/extras/particles.h"
 #include "world_kit.h"
 #include "src/game.h"
+#include "src/graphics.h"
 #include "src/locationdef.h"
 #include "src/main.h"
 #include "report_kit.h"
@@ -87,6 +89,7 @@ TEST_F(ScriptingMap, MapAndTileWords) {
         {"map{ 3 exists? 1 exists? }", 0, "i:0 i:1"},
         {"map{ w h pixelw pixelh }", 0, "i:32 i:32 i:512 i:512"},
         {"map{ 5 5 TILE_BLOCK maptile! 5 5 tile@ .id@ 80 80 xysolid? 0 > 8 8 xysolid? }", 0, "i:10 i:-1 i:0"},
+        {"map{ 5 5 tile@ .solid? 6 6 tile@ .solid? }", 0, "i:7 i:0"},
         {"map{ 2 3 tile@ -1 40 tile@ }", 0, "T(2,3) T:null"},
         {"map{ 20 2 2 tile@ .id! 2 2 tile@ .id@ -3 2 2 tile@ .id! 2 2 tile@ .id@ }", 0, "i:16 i:0"},
         {"map{ 150 3 3 tile@ .roomid! 3 3 tile@ .roomid@ 300 3 3 tile@ .destx! 3 3 tile@ .destx@ }", 0,
@@ -147,6 +150,97 @@ TEST_F(ScriptingMap, BadTilesAndIdsAbortAndChangeNothing) {
     EXPECT_NE(console().find("NULL TILE"), std::string::npos) << console();
 }
 
+// A gas bar's 4 by 4 tiles need one tile on the map: (-3, -3) just reaches it, (-4, y) does not.
+TEST_F(ScriptingMap, AGasBarNeedsOneOfItsTilesOnTheMap) {
+    map_select(0);  // 32 by 32
+    const struct { const char *text; bool ok; } rows[] = {
+        {"map{ prefab{ -3 -3 add-gasbar } }", true},  {"map{ prefab{ 31 31 add-gasbar } }", true},
+        {"map{ prefab{ -4 0 add-gasbar } }", false},  {"map{ prefab{ 0 -4 add-gasbar } }", false},
+        {"map{ prefab{ 32 0 add-gasbar } }", false},  {"map{ prefab{ 0 32 add-gasbar } }", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        const size_t at = console().size();
+        EXPECT_EQ(script_do(r.text), r.ok ? 0 : FS_ERR_USER);
+        EXPECT_EQ(console().find("is off the 32 by 32 map", at) == std::string::npos, r.ok) << console().substr(at);
+    }
+}
+
+// ( x0 y0 x1 y1 -- ): the lots fill the inclusive box and nothing beside it.
+TEST_F(ScriptingMap, LotsFillTheirBoxOnly) {
+    for (const char *word : {"pavedlot", "conclot", "gravellot", "pitlot", "grasslot", "3 spritelot"}) {
+        SCOPED_TRACE(word);
+        ASSERT_TRUE(kit::floor_map(0, 32, 32));
+        map_select(0);
+        const std::string before(reinterpret_cast<const char *>(map_tile(0, 0)), sizeof(TILE) * 32 * 32);
+        const std::string text = std::string("map{ 2 3 9 7 ") + word + " }";
+        ASSERT_EQ(script_do(text.c_str()), 0) << console();
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool changed = std::memcmp(before.data() + (y * 32 + x) * sizeof(TILE), map_tile(x, y), sizeof(TILE)) != 0;
+                const bool in = x >= 2 && x <= 9 && y >= 3 && y <= 7;
+                (in ? inside : outside) += changed;
+            }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0);
+        EXPECT_NE(std::memcmp(before.data() + (7 * 32 + 9) * sizeof(TILE), map_tile(9, 7), sizeof(TILE)), 0);  // the far corner
+    }
+}
+
+// Each prefab draws its own plan from its own sheet: a digest of what each leaves on an
+// empty map, with the generator seeded the same, pins the plan rows the words take.
+TEST_F(ScriptingMap, EachPrefabDrawsItsOwnPlan) {
+    const struct { const char *text; uint32_t digest; } rows[] = {
+        {"0 1 5 2 building", 3916484962u},   {"0 1 5 2 building2", 2169125525u}, {"0 1 5 2 cbuilding", 259898943u},
+        {"0 1 5 2 cbuilding2", 3767032831u}, {"0 1 5 2 fbuilding", 3230106479u}, {"0 1 5 2 fbuilding2", 4042061617u},
+        {"0 1 5 2 shop", 136776715u},       {"0 1 5 2 shop2", 2809657747u},     {"0 1 5 2 shop2nogable", 2356122019u},
+        {"0 barn", 3038133575u},             {"0 farmhouse", 3596330064u},       {"0 5 cabin", 1706824138u},
+        {"0 5 bunker", 958990372u},         {"0 1 7 house1", 4126254895u},      {"0 1 7 house2", 2985705232u},
+        {"0 1 7 house3", 1841731821u},
+    };
+    // Sheets of their own, so that a plan drawn from another sheet shows.
+    int32_t *const sheets[] = {&building_tiles_base_id, &building_misc_tiles_base_id, &city_carolina_tiles_base_id,
+                               &city_florida_tiles_base_id, &city_generic_tiles_base_id, &houses_tiles_base_id};
+    int32_t kept[std::size(sheets)];
+    for (size_t i = 0; i < std::size(sheets); ++i) {
+        kept[i] = *sheets[i];
+        *sheets[i] = 1000 * static_cast<int32_t>(i + 1);
+    }
+    std::vector<uint32_t> seen;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        ASSERT_TRUE(kit::floor_map(0, 32, 32));
+        map_select(0);
+        mrand_seed = 5;
+        ASSERT_EQ(scriptf_do("4 20 anchor! map{ prefab{ %s } }", r.text), 0) << console();
+        uint32_t h = 2166136261u;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const TILE *t = map_tile(x, y);
+                h = (h ^ t->id) * 16777619u;
+                for (const TILE_LAYER &l : t->layers) h = (h ^ static_cast<uint16_t>(l.spriteid)) * 16777619u;
+            }
+        EXPECT_EQ(h, r.digest) << h;
+        for (uint32_t other : seen) EXPECT_NE(h, other);
+        seen.push_back(h);
+    }
+    for (size_t i = 0; i < std::size(sheets); ++i) *sheets[i] = kept[i];
+}
+
+TEST_F(ScriptingMap, EdgeBudgetsStopAtTheirEnds) {
+    mapgen_region_gen(40, 23);
+    ROOM *room = mapgen_room(map_selected());
+    ASSERT_NE(room, nullptr);
+    room->edge_budget[1] = 0;
+    room->edge_budget[2] = INT8_MAX;
+    room->edge_budget[3] = 3;
+    ASSERT_EQ(script_do("1 edge-dec 2 edge-inc 7 edge-inc 3 edge-dec 3 edge-dec"), 0) << console();
+    EXPECT_EQ(room->edge_budget[1], 0);
+    EXPECT_EQ(room->edge_budget[2], INT8_MAX);
+    EXPECT_EQ(room->edge_budget[3], 2);  // 7 is edge 3: up one, down two
+}
+
 TEST_F(ScriptingMap, PrefabsAtTheAnchor) {
     mapgen_region_gen(40, 23);
     const int doors_before = [] {
@@ -189,9 +283,14 @@ TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
     const std::string s = tile_stack();
     // location, the flag, the facade's door
     EXPECT_EQ(s.substr(0, 9), "i:1 i:-1 ");
+    const VEC2 built_door = mapgen_last_build_door_xy();
+    EXPECT_EQ(s, "i:1 i:-1 i:" + std::to_string(static_cast<int>(built_door.x)) + " i:" +
+                     std::to_string(static_cast<int>(built_door.y)));
+    EXPECT_NE(built_door.x, built_door.y);
     const LOCATION *l = mapgen_location(1);
     EXPECT_STREQ(l->sign_text, "Diner");
     EXPECT_EQ(l->sign_shift_x, 1.0f);
+    EXPECT_EQ(l->sign_shift_y, 2.0f);
     EXPECT_EQ(l->sign_fg[0], 1.0f);
     EXPECT_EQ(l->sign_glow, 3);
     // Both buildings lead into the location: the facade's door is the last.
@@ -222,6 +321,8 @@ TEST_F(ScriptingMap, LocationDefinitionWords) {
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->tags, "t1");
     EXPECT_EQ(d->rooms_max, 44);
+    EXPECT_EQ(script_do("locdef{ 200 def-rooms-max! }"), 0);  // the whole low byte
+    EXPECT_EQ(d->rooms_max, 200);
     // The set-up word lives in locgen, where the location scripts run.
     EXPECT_EQ(script_do("locgen{ locdef1-s } setups"), 0) << console();
     EXPECT_EQ(tile_stack(), "f:21");
@@ -249,10 +350,44 @@ TEST_F(ScriptingMap, RegionDefinitionWords) {
     EXPECT_EQ(r->choices[0].weight, 0);
     EXPECT_EQ(r->choices[0].count, 3);
     EXPECT_STREQ(r->records[0].pre_script, "pre");
+    // The last pick's pre-script, only while it names a choice made.
+    REGIONDEF *w = regiondef_here();
+    std::snprintf(w->records[1].pre_script, sizeof w->records[1].pre_script, "stale");
+    const struct { int32_t picked; const char *stack; } picks[] = {{0, "s:pre"}, {1, "s:"}, {-1, "s:"}};
+    for (const auto &p : picks) {
+        SCOPED_TRACE(p.picked);
+        w->last_picked = p.picked;
+        ASSERT_EQ(script_do("regiondef{ last-loc-pick-script }"), 0);
+        EXPECT_EQ(tile_stack(), p.stack);
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    w->records[1].pre_script[0] = 0;
+    w->last_picked = -1;
     for (int i = 1; i < REGIONDEF_CHOICES; ++i) ASSERT_EQ(script_do("regiondef{ \"y\" $locdef-choice }"), 0);
     ASSERT_EQ(script_do("regiondef{ \"z\" $locdef-choice \"late\" $loc-pre-script }"), 0);
     EXPECT_EQ(r->choice_count, REGIONDEF_CHOICES);
     EXPECT_STREQ(r->records[REGIONDEF_CHOICES - 1].pre_script, "");
+}
+
+// Each region word sets its own field.
+TEST_F(ScriptingMap, RegionFlagsAndTextsSetTheirOwnFields) {
+    ASSERT_EQ(script_do("regiondef{ region 2 start_mode! 3 no_outside! 4 no_prefab! 5 on_foot! 6 no_rest! "
+                        "\"s1\" $script \"s2\" $pre-script \"s3\" $post-script "
+                        "\"t\" $locdef-choice \"s4\" $loc-pre-script \"s5\" $loc-post-script }"),
+              0)
+        << console();
+    const REGIONDEF *r = regiondef_here();
+    EXPECT_EQ(r->start_mode, 2);
+    EXPECT_EQ(r->no_outside, 3);
+    EXPECT_EQ(r->no_prefab, 4);
+    EXPECT_EQ(r->on_foot, 5);
+    EXPECT_EQ(r->no_rest, 6);
+    EXPECT_STREQ(r->script, "s1");
+    EXPECT_STREQ(r->pre_script, "s2");
+    EXPECT_STREQ(r->post_script, "s3");
+    EXPECT_STREQ(r->records[0].tags, "t");
+    EXPECT_STREQ(r->records[0].pre_script, "s4");
+    EXPECT_STREQ(r->records[0].post_script, "s5");
 }
 
 TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
@@ -276,6 +411,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     game.clock = 0;
     const ScriptRow rows[] = {
         {"rooms-max rooms-created doors-created rooms-left", 0, "i:1 i:1 i:0 i:0"},
+        {"5 rooms-max! rooms-max rooms-created 1 rooms-max!", 0, "i:5 i:1"},
         {"\"closet\" -1 peek-room \"closet\" 0 peek-room 0 >", 0, "i:0 i:-1"},
         {"8.5 o'clock", 0, ""},
         {"MAP_EVENT_ENTER MAP_EVENT_VIEW_ENTER MAP_EVENT_VIEW_LEAVE", 0, "i:1 i:4 i:5"},
@@ -288,11 +424,18 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_EQ(mapgen_location(loc)->choices[0].count, pools_before);  // peeking consumes nothing
 
     // A door on the top edge at the anchor's column; a second one there does not fit.
+    const size_t before_doors = console().size();  // no room left: no door tried
+    ASSERT_EQ(script_do("3 3 anchor! 0 edge-door"), 0) << console();
+    EXPECT_EQ(console().find("DOOR", before_doors), std::string::npos) << console().substr(before_doors);
     ASSERT_EQ(script_do("10 rooms-max! 0 edge-inc 3 3 anchor! 0 edge-door last-edge"), 0) << console();
     EXPECT_EQ(tile_stack(), "i:0");
     fs_remove(sys(), fs_depth(sys()));
     EXPECT_NE(console().find("EDGE 0 DOOR in map #"), std::string::npos) << console();
     const VEC2 door = last_door;
+    ASSERT_EQ(script_do("last-linkxy"), 0);
+    EXPECT_EQ(tile_stack(), "i:" + std::to_string(static_cast<int>(door.x)) + " i:" + std::to_string(static_cast<int>(door.y)));
+    fs_remove(sys(), fs_depth(sys()));
+    ASSERT_NE(door.x, door.y);
     ASSERT_EQ(script_do("0 edge-inc 0 edge-door"), 0) << console();
     EXPECT_NE(console().find("BAD EDGE DOOR PLACEMENT"), std::string::npos) << console();
     EXPECT_EQ(last_door.x, door.x);
@@ -316,10 +459,21 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     ASSERT_EQ(script_do("250 zombs"), 0);
     EXPECT_LE(zombies(), 100);
     EXPECT_GT(zombies(), 0);
+    EXPECT_EQ(zombies(), 100);  // open floor: all the hundred find room
+    ASSERT_EQ(script_do("2 5 zombs-spread"), 0);  // ( radius n -- )
+    EXPECT_EQ(zombies(), 105);
     ASSERT_EQ(script_do("randpos"), 0);
     const std::string pos = tile_stack();
     EXPECT_EQ(pos.substr(0, 2), "i:");
     fs_remove(sys(), fs_depth(sys()));
+    // A free tile, however much of the map is wall.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; x += 2) map_set_tile(x, y, TILE_BLOCK);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(script_do("randpos"), 0);
+        const int32_t y = fs_pop_int(sys()), x = fs_pop_int(sys());
+        EXPECT_FALSE(tile_collides(map_tile(x, y))) << x << " " << y;
+    }
 }
 
 TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
@@ -336,6 +490,8 @@ TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
     EXPECT_EQ(l->auto_door_escape, 100.0f);
     EXPECT_EQ(l->max_auto_doors, 4);
     EXPECT_EQ(l->allow_double_doors, 1);
+    ASSERT_EQ(script_do("2 allow-double-doors!"), 0);  // kept as given
+    EXPECT_EQ(l->allow_double_doors, 2);
     EXPECT_EQ(l->wall_theme, 7);
     ASSERT_EQ(script_do("0 auto-doors!"), 0);
     EXPECT_EQ(l->auto_doors_off, 1);

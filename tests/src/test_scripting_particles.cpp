@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
@@ -107,6 +108,16 @@ TEST_F(ScriptingParticles, WordsAccessorsAndAliases) {
     run_rows(rows, std::size(rows));
 }
 
+// Every field word of a particle keeps a field of its own.
+TEST_F(ScriptingParticles, EveryFieldWordKeepsItsOwnField) {
+    ASSERT_EQ(script_do("particle{ new }"), 0);
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(kit::field_word_names("particle{", "."), "particle{ %d p %s! }",
+                                         "particle{ p %s@ }", particle_stack, &stored),
+              "");
+    EXPECT_GT(stored, 30u);
+}
+
 TEST_F(ScriptingParticles, BadValuesAbortOrActOnTheDummy) {
     THING *t = thing_new(THING_ITEM);
     ASSERT_EQ(thing_id(t), 1);
@@ -145,6 +156,19 @@ TEST_F(ScriptingParticles, CopyOfASnowFlakeDriftsAndFadesLikeIt) {
     particles_update();
     EXPECT_NE(copy->vel_x, 0.5f);
     EXPECT_NEAR(copy->vel_x, 0.45f, 0.1f);
+}
+
+// Each tick keeps nine tenths of the drift on both axes and adds a step of the words' own generator.
+TEST_F(ScriptingParticles, SnowDriftsOnItsOwnGenerator) {
+    script_particles_reset();
+    ASSERT_EQ(script_do("particle{ new snowtype 0.5 vel.x! 0.25 vel.y! 0 accel.x! 0 accel.y! }"), 0) << console();
+    const uint32_t game_seed = mrand_seed;
+    particles_update();
+    EXPECT_EQ(mrand_seed, game_seed);
+    uint32_t seed = 0x5A0Bu;
+    const float dx = frnd_ex(&seed, -0.1f, 0.1f), dy = frnd_ex(&seed, -0.1f, 0.1f);
+    EXPECT_FLOAT_EQ(particle_get(0)->vel_x, 0.9f * 0.5f + dx);
+    EXPECT_FLOAT_EQ(particle_get(0)->vel_y, 0.9f * 0.25f + dy);
 }
 
 TEST_F(ScriptingParticles, AnimtypeStepsThroughItsFrames) {

@@ -72,6 +72,15 @@ protected:
         synth_effects_set_synth(synth.get());
         synth_effects_init(8, 10);
     }
+    // Character 1, ASTRID, with a seed of her own.
+    static CHARACTER *singer() {
+        CHARACTER *c = chara_get(1);
+        if (!c) return nullptr;
+        c->id = 1;
+        c->seed = 1234;
+        std::strcpy(c->name, "ASTRID");
+        return c;
+    }
     void TearDown() override {
         script_reset();
         zov_settings.synth_on = 0;
@@ -99,8 +108,21 @@ TEST_F(ScriptingSynth, StartersAccessorsAndAliases) {
         // the chime hands back its ring and sounds a noise with it
         {"sfx{ base{ chime } dup .a@ swap .i@ }", 0, "f:50 i:20"},
         {"sfx{ base{ triangle .freq@ } }", 0, "f:110"},
+        {"sfx{ pulse freq@ }", 0, "f:220"},
+        {"sfx{ Db0 D0 Eb0 E0 F0 Gb0 G0 Ab0 Bb0 }", 0,
+         "f:17.324 f:18.354 f:19.445 f:20.602 f:21.827 f:23.125 f:24.5 f:25.957 f:29.135"},
     };
     run_rows(rows, std::size(rows));
+}
+
+// Every field word of an effect keeps a field of its own.
+TEST_F(ScriptingSynth, EveryFieldWordKeepsItsOwnField) {
+    ASSERT_EQ(script_do("sfx{ pip }"), 0);
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(kit::field_word_names("sfx{", "."), "sfx{ %d fx %s! }", "sfx{ fx %s@ }",
+                                         synth_stack, &stored),
+              "");
+    EXPECT_GT(stored, 25u);
 }
 
 TEST_F(ScriptingSynth, SampleSoundsOfTheBoot) {
@@ -130,9 +152,21 @@ TEST_F(ScriptingSynth, CreepyNeedsThirtyTicksBetweenStarts) {
     ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
     EXPECT_EQ(synth_stack(), "E#dummy");
     fs_remove(sys(), fs_depth(sys()));
+    zov_ticks = 1029;  // one tick short
+    ASSERT_EQ(script_do("sfx{ base{ creepy } }"), 0);
+    EXPECT_EQ(synth_stack(), "E#dummy");
+    fs_remove(sys(), fs_depth(sys()));
     zov_ticks = 1030;
     ASSERT_EQ(script_do("sfx{ base{ creepy dup .priority@ swap .filt@ } }"), 0);
     EXPECT_EQ(synth_stack(), "i:1 f:43.654");
+    fs_remove(sys(), fs_depth(sys()));
+    for (int i = 1; i <= 12; ++i) {  // each swell starts at a pitch of 1 to 1.5
+        zov_ticks = 1030 + 30 * i;
+        ASSERT_EQ(script_do("sfx{ base{ creepy .pitch@ } }"), 0);
+        const float pitch = static_cast<float>(fs_pop_float(sys()));
+        EXPECT_GE(pitch, 1.0f);
+        EXPECT_LE(pitch, 1.5f);
+    }
 }
 
 TEST_F(ScriptingSynth, OversamplePriorityAndEcho) {
@@ -186,16 +220,58 @@ TEST_F(ScriptingSynth, BadInputAbortsWithTheSlotsUnchanged) {
     }
 }
 
-TEST_F(ScriptingSynth, CharsingIsSilentOffTheViewedMapOnAMission) {
-    CHARACTER *c = chara_get(1);
+// The chime rings at 200 and 210 times one factor of 5.9 to 6.1.
+TEST_F(ScriptingSynth, TheChimeRingsAtTwoRelatedFrequencies) {
+    for (int i = 0; i < 8; ++i) {
+        fresh_pool();
+        ASSERT_EQ(script_do("sfx{ base{ chime } dup .freq@ swap .freq2@ }"), 0) << console();
+        const float f1 = static_cast<float>(fs_get_float(sys(), -2)), f2 = static_cast<float>(fs_get_float(sys(), -1));
+        fs_remove(sys(), 2);
+        EXPECT_GE(f1, 200.0f * 5.9f - 0.01f);
+        EXPECT_LE(f1, 200.0f * 6.1f + 0.01f);
+        EXPECT_NEAR(f2 / f1, 210.0f / 200.0f, 1e-5);
+    }
+}
+
+// A woman's voice sits a quarter higher; the song is as loud as the singer is near the camera.
+TEST_F(ScriptingSynth, CharsingTakesTheVoiceAndTheDistance) {
+    CHARACTER *c = singer();
     ASSERT_NE(c, nullptr);
-    c->id = 1;
-    c->seed = 1234;
-    std::strcpy(c->name, "ASTRID");
+    const float pitch = 1234.0f / 3600.0f + 0.25f;
+    const struct { int female; bool thing; float pitch, scale; } rows[] = {
+        {0, false, pitch, 0.5f}, {1, false, pitch + 0.25f, 0.5f}, {0, true, pitch, 0.25f}};
+    THING *t = thing_new(THING_HUMAN);
+    ASSERT_NE(t, nullptr);
+    t->mapid = static_cast<uint8_t>(map_selected());
+    game.curmapview = map_selected();
+    camera.x = 0.0f;
+    camera.y = 0.0f;
+    t->pos = {100.0f, 0.0f, 0.0f};  // 100 px away: half as loud
+    t->charid = 1;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.female * 2 + r.thing);
+        c->female = static_cast<int16_t>(r.female);
+        c->cur_thingid = static_cast<int16_t>(r.thing ? thing_id(t) : 0);
+        fresh_pool();
+        ASSERT_EQ(script_do("sfx{ 1 #character charsing pitch@ scale@ }"), 0) << console();
+        EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), -2)), r.pitch);
+        EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), -1)), r.scale);
+        fs_remove(sys(), fs_depth(sys()));
+    }
+}
+
+TEST_F(ScriptingSynth, CharsingIsSilentOffTheViewedMapOnAMission) {
+    ASSERT_NE(singer(), nullptr);
     ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
     EXPECT_GE(synth_effect_index(sound_last_claimed()), 0);
     EXPECT_NE(synth_stack(), "E#dummy");
     fs_remove(sys(), fs_depth(sys()));
+    game.mode = GAME_MODE_ROAD;  // off the map on view, but not on a mission: it sings
+    game.curmapview = map_selected() + 1;
+    ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
+    EXPECT_NE(synth_stack(), "E#dummy");
+    fs_remove(sys(), fs_depth(sys()));
+    game.curmapview = map_selected();
     game.mode = GAME_MODE_MISSION;
     game.curmapview = map_selected() + 1;
     ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();

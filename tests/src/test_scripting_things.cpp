@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forth/fdict.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -24,6 +26,7 @@
 #include "bucket_kit.h"
 #include "script_kit.h"
 #include "src/main_services.h"
+#include "src/humans.h"
 #include "src/layout.h"
 #include "src/thing_move.h"
 #include "src/game.h"
@@ -33,6 +36,7 @@
 #include "src/scripting_things.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
+#include "src/weapons.h"
 
 namespace {
 
@@ -96,19 +100,32 @@ TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
         {"2.9 3.9 anchor! anchor", 0, "f:40 f:56"},
         {"-0.5 0 anchor! anchor", 0, "f:8 f:8"},
         {"1 #thing .tpos 2 1 #thing .tpos.y! 1 #thing .tpos.y@", 0, "f:7.25 f:3.625 f:2"},
+        {"1 #thing .tpos.x@ 2 1 #thing .tpos.x! 1 #thing .pos.x@", 0, "f:7.25 f:32"},
+        {"-1 1 #thing .jumpx 1 #thing .pos", 0, "f:16 f:32"},
         {"1 2 3 1 #thing .vel3! 1 #thing .vel", 0, "f:1 f:2"},
+        {"4 5 1 #thing .vel! 1 #thing .vel3 7 8 1 #thing .pos! 1 #thing .pos3", 0, "f:4 f:5 f:3 f:7 f:8 f:0"},
+        {"9 1 #thing .pos.z! 1 2 1 #thing .pos! 1 #thing .pos.z@", 0, "f:9"},  // the 2-D store keeps z
         {"tilew tileh", 0, "f:16 f:16"},
         // data block, indexes wrapped
         {"1 #thing 77 33 .databyte! 1 #thing 1 .databyte@", 0, "i:77"},
         {"1 #thing 5 9 .dataint! 1 #thing 1 .dataint@ 1 #thing 4 .databyte@", 0, "i:5 i:5"},
         {"1 #thing -1 255 .databyte! 1 #thing 31 .databyte@", 0, "i:255"},
+        // each index its own cell: 18 is not 2, 6 is not 2
+        {"1 #thing 9 18 .databyte! 1 #thing 18 .databyte@ 1 #thing 2 .databyte@", 0, "i:9 i:0"},
+        {"1 #thing 3 6 .dataint! 1 #thing 6 .dataint@ 1 #thing 2 .dataint@", 0, "i:3 i:0"},
         // relations and small fields
         {"1 #thing .container 1 #thing .loot@ 1 #thing .amount@", 0, "i:1 i:1"},
+        {"5 2 #thing .amount! 2 #thing .container 2 #thing .loot@ 2 #thing .amount@", 0, "i:0 i:5"},  // filled: kept
         {"1 #thing 2 #thing .pumpme 1 #thing .anim.state@ 1 #thing .targetid@", 0, "i:8 i:2"},
         {"2 #thing 1 #thing .take 2 #thing 1 #thing .insideof?", 0, "i:0"},
+        {"2 1 #thing .inside_id! 2 #thing 1 #thing .insideof? 1 #thing 1 #thing .insideof? 0 1 #thing .inside_id!", 0,
+         "i:1 i:0"},
         {"1 #thing .nearest 1 #thing .inside_id", 0, "T#null i:0"},
         {"1 #thing .as-pickup 1 #thing .subtypeid@ 1 #thing .mass@ 1 #thing .rad.z@", 0, "i:1 f:0.1 f:2"},
-        {"3 1 #thing .bcircle! 1 #thing .rad.x@ 1 #thing .rad.y@", 0, "f:3 f:0"},
+        {"1 #thing .walkover@ 1 #thing .no_hit@ 1 #thing .no_do_damage@", 0, "i:1 i:1 i:1"},
+        {"2 #thing 1 #thing .enter 1 #thing .inside_id 2 #thing .inside_id 1 #thing .leave 1 #thing .inside_id", 0,
+         "i:2 i:0 i:0"},
+        {"5 1 #thing .rad.y! 3 1 #thing .bcircle! 1 #thing .rad.x@ 1 #thing .rad.y@", 0, "f:3 f:0"},
         {"5 1 #thing .as-weapon# 1 #thing .itemtype@ 1 #thing .subtypeid@", 0, "i:5 i:2"},
         {"1 #thing .attack 1 #thing .slotuse@", 0, "i:0"},
         {"THING_EVENT_FREE THING_EVENT_CUSTOM CMD_FLAG_RIGHT ANIM_ANGLE TILEFLAG_NO_EDGE_LIMIT", 0,
@@ -243,6 +260,39 @@ TEST_F(ScriptingThings, HumanWordsThroughTheHumans) {
     fs_remove(sys(), fs_depth(sys()));
 }
 
+// The stack words and the second slot's drop work on the slots as the human holds them.
+TEST_F(ScriptingThings, WieldedStackWordsUseTheSlotInHand) {
+    CHARACTER *c = chara_get(5);
+    c->id = 5;
+    c->health = 3;
+    ASSERT_EQ(script_do("1 #thing .as-human"), 0) << console();
+    thing_get(1)->charid = 5;
+    c->cur_thingid = 1;
+    WEAPON_INFO *w = weapon_info(1001);
+    const int32_t stack_max = w->stack_max, charges = w->stack_as_charges;
+    w->stack_max = 10;
+    w->stack_as_charges = 0;
+    c->weapona = c->weaponb = 1001;
+    c->stackeda = 2;
+    c->stackedb = 5;
+    const struct { const char *text, *stack; } rows[] = {
+        {"0 1 #thing .slotuse! 1 #thing .wielded-stack 1 #thing .wielded-stack-avail", "i:2 i:8"},
+        {"1 1 #thing .slotuse! 1 #thing .wielded-stack 3 1 #thing .wielded-stack+ 1 #thing .wielded-stack", "i:5 i:8"},
+        {"0 1 #thing .slotuse! 1 #thing .altdrop 1 #thing .slotuse@", "i:0"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        ASSERT_EQ(script_do(r.text), 0) << console();
+        EXPECT_EQ(thing_stack(), r.stack);
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    EXPECT_EQ(c->weapona, 1001);  // the slot in hand kept all it had
+    EXPECT_EQ(c->stackeda, 2);
+    EXPECT_LT(c->stackedb, 8);  // the other slot's weapon went
+    w->stack_max = stack_max;
+    w->stack_as_charges = charges;
+}
+
 TEST_F(ScriptingThings, ReportWordsTimeTheirTexts) {
     // (seconds, ticks the report keeps): 0 keeps the report's default of 30
     const struct { const char *text; int ticks, state; } rows[] = {
@@ -316,11 +366,58 @@ TEST_F(ScriptingThings, SpawnPutsAnItemAtTheAnchorOrNothingOnAFullTable) {
     map_select(0);
 }
 
+// Two members on another map than the leader: both named, joined once.
+TEST_F(ScriptingThings, AbsenteesNameEachMemberAwayOnce) {
+    for (int32_t &slot : game.team_charid) slot = 0;
+    THING *leader = thing_get(1);
+    human_init(leader);
+    game.players[0] = leader;
+    int n = 0;
+    for (int id : {3, 4}) {
+        CHARACTER *c = chara_get(id);
+        c->id = id;
+        c->health = 2;
+        std::snprintf(c->name, sizeof c->name, "%s", id == 3 ? "ANN" : "BOB");
+        game_chara_recruit(id, LOCATION_MISSION);
+        THING *t = thing_new(THING_HUMAN);
+        ASSERT_NE(t, nullptr);
+        human_init(t);
+        t->charid = id;
+        t->mapid = 1;
+        c->cur_thingid = static_cast<int16_t>(thing_id(t));
+        ++n;
+    }
+    ASSERT_EQ(n, 2);
+    ASSERT_EQ(script_do("absentees"), 0) << console();
+    EXPECT_EQ(thing_stack(), "s:ANN and BOB i:2");
+    game.players[0] = nullptr;
+    for (int32_t &slot : game.team_charid) slot = 0;
+}
+
+// Thing 1 stands at (100, 50), thing 2 at (200, 50).
+TEST_F(ScriptingThings, FacingWordsTurnTheRightThingTheRightWay) {
+    const struct { const char *text, *stack; } rows[] = {
+        {"1 #thing 2 #thing face-each-other 1 #thing .move_angle@ 2 #thing .move_angle@", "f:90 f:270"},
+        {"2 #thing 1 #thing .turn-toward 1 #thing .move_angle@ 2 #thing .move_angle@", "f:90 f:45"},  // ( target human -- )
+        {"100 150 1 #thing .face-pos 1 #thing .move_angle@ 1 #thing .aim_angle@", "f:180 f:180"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        things[1].move_angle = things[2].move_angle = 45.0f;
+        ASSERT_EQ(script_do(r.text), 0) << console();
+        EXPECT_EQ(thing_stack(), r.stack);
+        fs_remove(sys(), fs_depth(sys()));
+    }
+}
+
 TEST_F(ScriptingThings, AttackWaitsForTheCooldown) {
     things[1].cooldown = 3;
     EXPECT_EQ(script_do("1 #thing .attack 1 #thing .forcethrow"), 0);
     EXPECT_EQ(things[1].swap_attack, 0);
     EXPECT_EQ(things[1].force_throw, 1);
+    things[1].cooldown = 1;  // the last tick of it still waits
+    EXPECT_EQ(script_do("1 #thing .attack"), 0);
+    EXPECT_EQ(things[1].swap_attack, 0);
 }
 
 TEST_F(ScriptingThings, ShapeFromTheSprite) {
@@ -342,13 +439,14 @@ TEST_F(ScriptingThings, ShapeFromTheSprite) {
 }
 
 TEST_F(ScriptingThings, ShudderShakesOneAxis) {
-    struct Row { int8_t s; float px; float dx, dy; };
+    struct Row { int8_t s; float px, py; float dx, dy; };
     const float s60 = 2.0f * _sine_table[(60 * 8192 / 360) & 8191];
     const float m60 = 2.0f * _sine_table[(-60 * 8192 / 360) & 8191];
-    const Row rows[] = {{1, 0, s60, 0}, {-1, 0, 0, m60}, {-1, 1, 0, 0}, {0, 0, 0, 0}};
+    const Row rows[] = {{1, 0, 0, s60, 0}, {-1, 0, 0, 0, m60}, {-1, 1, 0, 0, 0}, {-1, 0, 1, 0, 0}, {0, 0, 0, 0, 0}};
     for (const Row &r : rows) {
         things[1].shudder = r.s;
         things[1].shudderpuff.x = r.px;
+        things[1].shudderpuff.y = r.py;
         ASSERT_EQ(script_do("1 #thing .shudderxy@"), 0);
         EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), -2)), r.dx) << int(r.s);
         EXPECT_FLOAT_EQ(static_cast<float>(fs_get_float(sys(), -1)), r.dy) << int(r.s);
@@ -418,6 +516,10 @@ TEST_F(ScriptingThings, FxTradesEffectSlots) {
     EXPECT_EQ(things[2].fx, 5);
     EXPECT_EQ(script_do("0 1 #thing .fx!"), 0);
     EXPECT_EQ(things[1].fx, 0);
+    things[5].fx = 1;  // the first slot goes across as any other
+    EXPECT_EQ(script_do("5 #thing .fx@ 1 #thing .fx!"), 0);
+    EXPECT_EQ(things[1].fx, 1);
+    things[1].fx = 0;
     EXPECT_EQ(script_do("3 1 #thing .fx!"), FS_ERR_USER);
     EXPECT_NE(console().find("INVALID TYPE"), std::string::npos);
     EXPECT_EQ(things[1].fx, 0);
@@ -442,6 +544,19 @@ TEST_F(ScriptingThings, ListAndMapWords) {
     EXPECT_EQ(things[2].mapid, 1);
     EXPECT_EQ(things[2].pos.x, 40.0f);
     EXPECT_EQ(things[2].pos.y, 60.0f);
+}
+
+// Every thing field word keeps a field of its own, but for the views of one field
+// (tile position, slot in use) and the record's shared storage (weapon and car
+// state, the human's and the zombie's state): those are the names that move.
+TEST_F(ScriptingThings, EveryFieldWordKeepsItsOwnField) {
+    std::vector<std::string> names = kit::field_word_names(nullptr, ".");
+    names.erase(std::remove(names.begin(), names.end(), ".fx"), names.end());  // effect values only
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(names, "%d 2 #thing %s!", "2 #thing %s@", thing_stack, &stored),
+              ".tpos.x .tpos.y .slotuse .weapon_state.val .weapon_state.scale .weapon_state.user .weapon_state.hint "
+              ".weapon_state.info .weapon_state.frame .ai.state ");
+    EXPECT_GT(stored, 150u);
 }
 
 TEST_F(ScriptingThings, BootCompilesEveryAccessorOnce) {

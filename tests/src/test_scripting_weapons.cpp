@@ -4,10 +4,12 @@
 // the table byte for byte unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "forth/fdict.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -74,6 +76,7 @@ TEST_F(ScriptingWeapons, WordsAndAccessors) {
         {"weapondef{ WEAPON_COUNT WEAPON_FUNC_CUSTOM_AIMING WEAPON_CUSTOM }", 0, "i:1026 i:4 i:1"},
         // init puts the defaults back and keeps the selection
         {"weapondef{ init cooldown@ 2.0 cooldown! } weapondef{ cooldown@ }", 0, "f:0.6 f:2"},
+        {"weapondef{ 0 sel 1.5 cooldown! cooldown@ 5 sel }", 0, "f:1.5"},  // the first entry is one too
         // outside weapondef{ the vocabulary's words are not found
         {"5 sel", 1, ""},
         {"cooldown@", 1, ""},
@@ -81,6 +84,7 @@ TEST_F(ScriptingWeapons, WordsAndAccessors) {
     run_rows(rows, std::size(rows));
     EXPECT_EQ(static_cast<int8_t>(weapon_info_[5].flammability), flammability);
     EXPECT_EQ(weapon_info_[5].cooldown, 2.0f);
+    EXPECT_EQ(weapon_info_[0].cooldown, 1.5f);
     // The table's neighbours in memory filled with non-zero bytes, so that a read one past its end
     // answers non-zero instead of by luck 0 (the bad-id record is one of them in the release build).
     std::memset(weapon_info(WEAPON_COUNT + 100), 0x11, sizeof(WEAPON_INFO));
@@ -165,6 +169,16 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
     // the selection survived the refused sel
     ASSERT_EQ(script_do("weapondef{ 3.5 cooldown! }"), 0);
     EXPECT_EQ(weapon_info_[1024].cooldown, 3.5f);
+}
+
+// Every field word of the vocabulary keeps a field of its own.
+TEST_F(ScriptingWeapons, EveryFieldWordKeepsItsOwnField) {
+    ASSERT_EQ(script_do("weapondef{ 5 sel }"), 0);
+    size_t stored = 0;
+    EXPECT_EQ(kit::field_words_that_move(kit::field_word_names("weapondef{", ""), "weapondef{ %d %s! }",
+                                         "weapondef{ %s@ }", weapon_stack, &stored),
+              "");
+    EXPECT_GT(stored, 80u);
 }
 
 TEST_F(ScriptingWeapons, WdupCopiesTheWholeRecord) {
