@@ -95,7 +95,10 @@ void word_char_gen(fs_system *sys) {
 void word_char_free(fs_system *sys) {
     CHARACTER *c = pop(sys);
     int id = chara_id(c);
-    game_chara_decruit(id, c->team_status);
+    // A recruit leaves its team slot as it goes: a slot left naming the
+    // zeroed record would count as a blank member.
+    const int status = c->team_status == TEAM_STATUS_RECRUITED ? static_cast<int>(TEAM_STATUS_NONE) : c->team_status;
+    game_chara_decruit(id, status);
     chara_free(id);
 }
 // The custom slot's record when it holds a character, else null; the game pool is active after.

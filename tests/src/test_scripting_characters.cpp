@@ -285,6 +285,10 @@ TEST_F(ScriptingCharacters, RecruitFreeAndLeadTheParty) {
     game.characters[3].cur_thingid = static_cast<int16_t>(thing_id(t));
     ASSERT_EQ(script_do("3 #character .make-leader leader_charid@ player thing#"), 0) << console();
     EXPECT_EQ(character_stack(), "i:3 i:" + std::to_string(thing_id(t)));
+    fs_remove(sys(), fs_depth(sys()));
+    // Freeing a recruit takes it out of its team slot: no blank member stays.
+    ASSERT_EQ(script_do("5 #character .recruit team-count 5 #character char-free team-count"), 0) << console();
+    EXPECT_EQ(character_stack(), "i:2 i:1");
 }
 
 // Every character field word keeps a field of its own.
