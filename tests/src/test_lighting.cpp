@@ -155,6 +155,31 @@ TEST_F(Lighting, KeyframesInterpolateAcrossMidnight) {
     }
 }
 
+// Two keyframes may share a time (an hour that is not a whole second): the
+// colours start from the first of them and lead into the last.
+TEST_F(Lighting, KeyframesOfOneTimeTieToTheFirstBehindAndTheLastAhead) {
+    timelight_default();
+    timelight_clear();
+    timelight_select(6);
+    timelight_sel_near_set(1, 0, 0);
+    timelight_select(6.0001f);  // 21600.36 seconds: a second keyframe at 21600
+    timelight_sel_near_set(0, 1, 0);
+    ASSERT_EQ(timelight_count(), 2);
+    ASSERT_EQ(timelight_get(1)->time, 21600u);
+    timelight_select(12);
+    timelight_sel_near_set(0, 0, 1);
+    struct Row { int clock; GAME_RGB near_tile; };
+    const Row rows[] = {
+        {9 * 3600, {0.5f, 0, 0.5f}},           // behind: the first of the two
+        {3 * 3600, {0, 15.0f / 18, 3.0f / 18}},  // ahead: the last of the two
+    };
+    for (const Row &r : rows) {
+        game.clock = r.clock;
+        game_update_lighting();
+        expect_rgb(game.clr_near_tile, r.near_tile.r, r.near_tile.g, r.near_tile.b);
+    }
+}
+
 TEST_F(Lighting, OneKeyframeHoldsAllDay) {
     timelight_default();
     timelight_clear();

@@ -317,6 +317,34 @@ TEST_F(MapDraw, AViewOf480By320AtScale2Draws25ColumnsAnd14Rows) {
     EXPECT_EQ(std::memcmp(&turtle, &before, sizeof turtle), 0);  // the pen is given back whole
 }
 
+// The span a window covers is capped, so that a tiny or bad pen scale cannot
+// make the loops endless: at a pen scale of a sixteenth a 16-pixel tile is one
+// window pixel, so the view size is the span asked for.
+TEST_F(MapDraw, TheSpanStopsAt4096TilesAndABadScaleDrawsTheMarginOnly) {
+    struct Row { double scale; int view; float x; int rows, per_row; };
+    const Row rows[] = {
+        // Tiles drawn from 0 on: floor(x / 16 + columns / 2) of a window of span + 10 columns.
+        {1.0 / 16, 4096, -1999.75f * 16, 4100, 53},  // exactly the cap: 4106 columns (4105 would draw 52)
+        {1.0 / 16, 4097, -1999.25f * 16, 4100, 53},  // past it: still 4106 (4107 would draw 54, 4102 rows)
+        {0.0, 480, 8.0f, 4, 5},                      // no scale: the margin of 10 columns and 4 rows
+        {-1.0, 480, 8.0f, 4, 5},
+    };
+    for (const Row &r : rows) {
+        map_reset();
+        floor_map(512, 1, 0);
+        map_set_view(r.view, r.view);
+        curmap->row_callback = count_row;
+        rows_seen = 0;
+        turtle_reset();
+        turtle.scalex = turtle.scaley = r.scale;
+        plots::start();
+        map_draw(r.x, 8.0f, 0);
+        plots::stop();
+        EXPECT_EQ(rows_seen, r.rows) << r.view << " " << r.scale;
+        EXPECT_EQ(plots::seen().size(), static_cast<size_t>(r.per_row)) << r.view << " " << r.scale;
+    }
+}
+
 TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
     floor_map(20, 20, 0);
     map_set_view(480, 320);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/error.h"
@@ -677,6 +678,108 @@ TEST_F(Mapgen, ANarrowRoomTakesItsBackDoorNextToTheCorner) {
     EXPECT_EQ(mapgen_room(a->roomid)->template_id, 1);  // no box was needed
     EXPECT_EQ(a->destx, 1);
     EXPECT_EQ(a->desty, 5);
+}
+
+// The back door's walk from its drawn place goes first toward the nearer end
+// of the edge; from the middle cell of an odd edge it goes right.
+TEST_F(Mapgen, TheBackDoorWalkTakesTheNearerEndFirstAndRightOnATie) {
+    // Floor in inner columns 2 and 4 only: from column 3 both are one step away.
+    roomdef_parse_room(":map 1 :tags twin :size 7 6 :tiles 2222222 3333333 2212122 2212122 2222222 3333333");
+    // Floor in columns 1 and 3: from column 2 (nearer the left end) the left one.
+    roomdef_parse_room(":map 2 :tags pair :size 7 6 :tiles 2222222 3333333 2121222 2121222 2222222 3333333");
+    struct Row { const char *tags; int door, doors, destx; } rows[] = {
+        {"twin", 1, 2, 4},  // 0.5 of 7: column 3, the middle
+        {"pair", 1, 3, 1},  // 1/3 of 7: column 2
+    };
+    for (const Row &r : rows) {
+        mapgen_locations_clear();
+        mapgen_rooms_clear();
+        game.map_count = 0;
+        game.mission.location_count = 0;
+        locationdef_init();
+        const int def = locationdef_add();
+        locationdef_set_entry_tags(r.tags);
+        locationdef_selected()->rooms_max = 1;
+        locationdef_add_roomdef_choice(r.tags);
+        locationdef_set_roomdef_count(50);
+        locationdef_set_roomdef_weight(1);
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, r.door, -1, r.doors, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << r.tags;
+        EXPECT_NE(mapgen_room(a->roomid)->template_id, 0) << r.tags;  // no box was needed
+        EXPECT_EQ(a->destx, r.destx) << r.tags;
+        EXPECT_EQ(a->desty, 5) << r.tags;
+    }
+}
+
+// Group bits: bit i for a neighbour (up, right, down, left) of the same kind
+// when the kind asks for it; into a layer's sprite bits only above layer 0.
+TEST_F(Mapgen, GroupTilingSetsTheBitsAndOnlyLayersAboveTheFloor) {
+    for (const int layer : {-1, 0, 1, static_cast<int>(LAYER_FINAL), static_cast<int>(LAYER_COUNT)}) {
+        map_reset();
+        ASSERT_EQ(map_init(5, 5), 1);
+        map_clear_to(TILE_FLOOR);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) {
+                TILE *t = map_tile(x, y);
+                t->group_bits = 0x70;
+                for (TILE_LAYER &l : t->layers) l.spritebits = 0x70;
+            }
+        // Wall tops up and right of (2,2), a shelf (another kind) below, floor to the left.
+        for (auto [x, y, kind] : {std::tuple<int, int, int>{2, 2, TILE_WALLTOP}, {2, 1, TILE_WALLTOP}, {3, 2, TILE_WALLTOP},
+                                  {2, 3, TILE_SHELF}}) {
+            TILE *t = map_tile(x, y);
+            const uint8_t bits = t->group_bits;
+            map_set_tile(x, y, kind);
+            t->group_bits = bits;
+            for (TILE_LAYER &l : t->layers) l.spritebits = 0x70;
+        }
+        mapgen_update_group_tiling_ex(2, 2, layer);
+        SCOPED_TRACE(layer);
+        struct Cell { int x, y, bits; } cells[] = {
+            {2, 2, 1 | 2}, {2, 1, 4}, {3, 2, 8}, {2, 3, 0},  // the shelf: only shelves count for it
+            {1, 2, 0x70},                                    // floor: no group, left as it was
+        };
+        for (const Cell &c : cells) {
+            const TILE *t = map_tile(c.x, c.y);
+            EXPECT_EQ(t->group_bits, c.bits) << c.x << "," << c.y;
+            for (int l = 0; l < LAYER_COUNT; ++l)
+                EXPECT_EQ(t->layers[l].spritebits, l == layer && l > 0 && c.bits != 0x70 ? c.bits : 0x70)
+                    << c.x << "," << c.y << " layer " << l;
+        }
+        EXPECT_EQ(map_tile(3, 3)->group_bits, 0x70);  // diagonal: not a neighbour
+    }
+    // The edge of the map: neighbours off it count for nothing.
+    mapgen_set_tile(0, 0, TILE_WALLTOP);
+    mapgen_set_tile(1, 0, TILE_WALLTOP);
+    EXPECT_EQ(map_tile(0, 0)->group_bits, 2);
+    EXPECT_EQ(map_tile(1, 0)->group_bits, 8);
+}
+
+// The door column of a house front is never one of its two side columns.
+TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
+    for (int kind = 1; kind <= 3; ++kind)
+        for (int width = 3; width <= 6; ++width)
+            for (int seed = 1; seed <= 24; ++seed) {
+                clear();
+                mapgen_region_gen(40, 23);
+                const int loc = location_add_empty();
+                ASSERT_EQ(loc, 1);
+                mapgen_location(loc)->seed = seed;
+                const int before = count_kind(TILE_LINK_DOOR);
+                script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+                if (kind == 1) mapgen_plot_house1(4, width, loc);
+                if (kind == 2) mapgen_plot_house2(seed, 0, width, loc);
+                if (kind == 3) mapgen_plot_house3(seed, 0, width, loc);
+                const int w = static_cast<int>(mapgen_last_build_size().x);
+                SCOPED_TRACE(testing::Message() << kind << " " << width << " " << seed);
+                ASSERT_EQ(count_kind(TILE_LINK_DOOR) - before, 1);
+                const float dx = mapgen_last_build_door_xy().x;
+                EXPECT_GE(dx, 5 + 1);
+                EXPECT_LE(dx, 5 + w - 2);
+            }
 }
 
 TEST_F(Mapgen, ABoxReplacingAFailedTemplateTakesTheDoorsOwnPlace) {

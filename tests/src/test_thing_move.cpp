@@ -454,6 +454,13 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
         {"self bolted", [](THING *s, THING *) { s->bolted = 1; }, false, true},
         {"heavy other", [](THING *, THING *o) { o->mass = 1e6f; }, true, true},
         {"no mass at all", [](THING *s, THING *o) { s->mass = o->mass = 0.0f; }, false, true},
+        // A thrown thing in the air reaches other's margin further and only touches.
+        {"thrown, at the air line", [](THING *s, THING *o) { s->throwerid = 9, s->pos.z = -1.0f, o->thrown_margin = 2, o->pos.x = 113.0f; },
+         false, true},
+        {"thrown, just under the air line", [](THING *s, THING *o) { s->throwerid = 9, s->pos.z = -0.5f, o->thrown_margin = 2, o->pos.x = 113.0f; },
+         false, false},
+        {"thrown and carried", [](THING *s, THING *o) { s->throwerid = 9, s->carrierid = 8, s->pos.z = -1.0f, o->thrown_margin = 2, o->pos.x = 113.0f; },
+         false, false},
     };
     for (const Row &r : rows) {
         game_things_init();
