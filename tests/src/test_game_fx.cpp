@@ -2,6 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "sound_kit.h"
 
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
@@ -315,6 +319,146 @@ TEST_F(GameFx, PiecesAndQueries) {
     particles_init();
     game_bits_from_spriteid_3d(5, 320, 184, 0, 0, 0, 0, 1000000, 1, 1, 1, 1, 1);  // no more than the ring
     EXPECT_EQ(particles_active(), PARTICLE_MAX);
+}
+
+// A leading code from 240 up is a speech code and shows once more in front.
+TEST_F(GameFx, SpeechCodesStartAt240) {
+    THING *t = thing_at(THING_ITEM, 300, 180);
+    struct Row { const char *said, *shown; } rows[] = {
+        {"\xF0go", "\xF0\"\xF0go\""},
+        {"\xEFgo", "\"\xEFgo\""},
+    };
+    for (const Row &r : rows) {
+        PARTICLE *p = thing_say(t, r.said);
+        ASSERT_TRUE(particle_is_active(p));
+        EXPECT_STREQ(game_textpad_at(p->hook_ref), r.shown);
+    }
+    // A report about a thing no longer in use shows for no tick.
+    thing_free(t);
+    PARTICLE *gone = thing_report(t, "gone", 40);
+    ASSERT_TRUE(particle_is_active(gone));
+    EXPECT_EQ(gone->ticks, 0);
+}
+
+// A wet tile splashes rings; a fall faster than 1 adds five drops.
+TEST_F(GameFx, SplashesAddDropsOnlyAboveAFallOfOne) {
+    map_tile(20, 11)->wet = 1;
+    THING *t = thing_at(THING_ITEM, 20 * 16 + 8, 11 * 16 + 8);
+    for (const auto &[vz, made] : {std::pair{1.0f, 2}, {-1.0f, 2}, {1.01f, 7}, {-1.01f, 7}}) {
+        particles_init();
+        t->vel.z = vz;
+        thing_splash_effect_ex(t, 0, 2, 30);
+        EXPECT_EQ(particles_active(), made) << vz;
+    }
+}
+
+// Burning crackles at most once in 15 engine ticks.
+TEST_F(GameFx, TheCrackleWaitsFifteenTicks) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    t->burning = 10;
+    const int32_t start = zov_ticks.load();
+    sound_log_start();
+    struct Row { int later, heard; } rows[] = {{0, 1}, {14, 1}, {15, 2}, {29, 2}, {30, 3}};
+    for (const Row &r : rows) {
+        zov_ticks = start + r.later;
+        burn_sound(t);
+        EXPECT_EQ(sounds_of(shred_effect), r.heard) << r.later;
+    }
+    sound_log_stop();
+    zov_ticks = start;
+}
+
+// Flies keep away from a strong wind outdoors: a force of 0.75 still lets them out.
+TEST_F(GameFx, FliesStayOutOfAWindAbove075) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    game.mission.wind_force = 1.5f;  // half of it blows
+    EXPECT_TRUE(particle_is_active(thing_spawn_fly_particle(t)));
+    game.mission.wind_force = 1.52f;
+    EXPECT_FALSE(particle_is_active(thing_spawn_fly_particle(t)));
+}
+
+// Debris keeps off slot 0 of a wet tile only.
+TEST_F(GameFx, DryDebrisTakesSlotZero) {
+    camera.x = camera.y = 50;
+    PARTICLE *p = game_particle(3 * 16 + 8.0f, 3 * 16 + 8.0f, 0);
+    p->spriteid = 77;
+    EXPECT_EQ(game_debris_try_drop(p, 0), 1);
+    EXPECT_EQ(map_tile(3, 3)->decals[0].spriteid, 77);
+    EXPECT_EQ(game_debris_try_drop(p, TILE_DECALS - 1), 1);  // the last slot
+    EXPECT_EQ(game_debris_try_drop(p, TILE_DECALS), 0);
+}
+
+// Things on the ground are walked over by zombies and by things in the air;
+// -1 is already the air.
+TEST_F(GameFx, WalkingOverTakesTheAirLineAtMinusOne) {
+    THING *a = thing_at(THING_ITEM, 100, 100), *b = thing_at(THING_ZOMBIE, 100, 100);
+    a->walkover = 1;
+    struct Row { float az, bz; int type; int over; } rows[] = {
+        {-0.5f, 0, THING_ZOMBIE, 1}, {-1.0f, 0, THING_ZOMBIE, 0},
+        {0, -1.0f, THING_ITEM, 1},   {0, -0.5f, THING_ITEM, 0},
+        {-1.0f, -5.0f, THING_ITEM, 0},
+    };
+    for (const Row &r : rows) {
+        a->pos.z = r.az;
+        b->pos.z = r.bz;
+        b->typeid_ = static_cast<uint8_t>(r.type);
+        EXPECT_EQ(is_walkoverable_by(a, b), r.over) << r.az << " " << r.bz;
+    }
+    // A stun as long as the one running changes nothing.
+    thing_stun(a, 10);
+    a->move_dir = {1, 1};
+    thing_stun(a, 10);
+    EXPECT_EQ(a->move_dir.x, 1.0f);
+    thing_stun(a, 11);
+    EXPECT_EQ(a->stun, 11);
+    EXPECT_EQ(a->move_dir.x, 0.0f);
+}
+
+// The alert reaches doors up to three tiles away on each side.
+TEST_F(GameFx, AlertsReachDoorsThreeTilesAway) {
+    game.map_count = 6;
+    struct Door { int x, y, room; bool reached; } doors[] = {
+        {17, 11, 2, true}, {23, 11, 3, true}, {20, 8, 4, true}, {20, 14, 5, true},
+        {24, 11, 1, false}, {20, 15, 1, false},
+    };
+    for (const Door &d : doors) {
+        TILE *t = map_set_tile(d.x, d.y, TILE_LINK_DOOR);
+        t->roomid = static_cast<uint8_t>(d.room);
+        t->destx = 4;
+        t->desty = 6;
+    }
+    game_alert_here(20 * 16 + 8, 11 * 16 + 8, 0.5f, 1);
+    for (const Door &d : doors)
+        EXPECT_EQ(mapgen_room(d.room)->alert_strength, d.reached ? 0.5f : 0.0f) << d.x << "," << d.y;
+}
+
+// Pieces start at the height of what broke, never below the ground.
+TEST_F(GameFx, PiecesStartAtTheBreakHeightAndNeverUnderground) {
+    for (const auto &[z, want] : {std::pair{-5.0f, -5.0f}, {0.0f, 0.0f}, {3.0f, 0.0f}}) {
+        particles_init();
+        game_shatter_spriteid_3d(5, 320, 184, z, 0, 0, 0, 0, 1, 1, 1, 1);
+        ASSERT_EQ(particles_active(), 2);
+        EXPECT_EQ(particle_get(0)->pos_z, want) << z;
+        EXPECT_EQ(particle_get(1)->pos_z, want) << z;
+        particles_init();
+        game_bits_from_spriteid_3d(5, 320, 184, z, 0, 0, 0, 3, 1, 1, 1, 1, 1);
+        ASSERT_EQ(particles_active(), 3);
+        EXPECT_EQ(particle_get(2)->pos_z, want) << z;
+    }
+}
+
+// A message types itself out a letter every other tick.
+TEST_F(GameFx, AMessageTypesALetterEveryOtherTick) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    PARTICLE *p = thing_message(t, "hits", 0);
+    ASSERT_TRUE(particle_is_active(p));
+    ASSERT_EQ(p->ticks, 90);
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        particles_update();
+        shown.push_back(p->framerate);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 1, 2, 2}));  // on ticks 89 and 87
 }
 
 }  // namespace

@@ -347,6 +347,8 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(locationdef_get(1)->choices[15].count, 0);
     locationdef_set_roomdef_count(7);
     EXPECT_EQ(locationdef_get(1)->choices[15].weight, 0);
+    locationdef_add_roomdef_mode(2);
+    locationdef_add_roomdef_mode(4);  // modes add up
     locationdef_add_roomdef_choice("seventeenth");
     locationdef_set_roomdef_count(9);
     locationdef_set_roomdef_weight(9);
@@ -356,7 +358,7 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(d->pool_count, 16);
     EXPECT_EQ(d->choices[15].count, 7);
     EXPECT_EQ(d->choices[15].weight, 0);
-    EXPECT_EQ(d->pools[15].mode, 0);
+    EXPECT_EQ(d->pools[15].mode, 6);
     EXPECT_STREQ(d->pools[15].post_script, "");
     EXPECT_EQ(d->choices[16].id | d->choices[16].count | d->choices[16].weight, 0);
     locationdef_set_tags("still mine");  // the definition itself still takes its setters
@@ -398,10 +400,16 @@ TEST_F(Locationdef, RegionSettersAndTheirLimits) {
     EXPECT_STREQ(r->tags, "street town north");
     regiondef_set_post_script(std::string(45, 'p').c_str());
     EXPECT_EQ(std::string(r->post_script), std::string(39, 'p'));
-    regiondef_set_locdef_weight(5);  // no choice yet
-    EXPECT_EQ(r->choices[0].weight, 0);
+    const REGIONDEF before = *r;
+    regiondef_set_locdef_weight(5);  // no choice yet: nothing changes
+    regiondef_set_locdef_count(6);
+    regiondef_set_loc_script("none");
+    EXPECT_EQ(std::memcmp(&before, r, sizeof before), 0);
 
     for (int i = 0; i < 16; ++i) choice("house", i, -i);
+    regiondef_set_locdef_count(-2);
+    EXPECT_EQ(r->choices[15].count, 0);
+    regiondef_set_locdef_count(15);
     regiondef_set_loc_script("15th\tpre");  // the 16th choice's scripts can be set
     regiondef_set_loc_script2("15th post");
     EXPECT_STREQ(r->records[15].pre_script, "15th pre");

@@ -324,6 +324,7 @@ TEST_F(MapDraw, TheSpanStopsAt4096TilesAndABadScaleDrawsTheMarginOnly) {
     struct Row { double scale; int view; float x; int rows, per_row; };
     const Row rows[] = {
         // Tiles drawn from 0 on: floor(x / 16 + columns / 2) of a window of span + 10 columns.
+        {1.0 / 16, 4095, -1999.75f * 16, 4100, 52},  // an odd span: one row more
         {1.0 / 16, 4096, -1999.75f * 16, 4100, 53},  // exactly the cap: 4106 columns (4105 would draw 52)
         {1.0 / 16, 4097, -1999.25f * 16, 4100, 53},  // past it: still 4106 (4107 would draw 54, 4102 rows)
         {0.0, 480, 8.0f, 4, 5},                      // no scale: the margin of 10 columns and 4 rows
@@ -377,6 +378,7 @@ TEST_F(MapDraw, WetTilesAreTintedByKindAndLayerAndOverlaidOnTheFloorTop) {
         {TILE_WALLTOP, 2, false, false}, // a wall above the floor layers stays dry
         {TILE_FLOOR, 0, true, false},
         {TILE_STREET, 1, true, true},    // only the floor top gets the overlay
+        {TILE_WALLTOP, 1, true, false},  // a wall's floor top is tinted; its overlay keeps to the lower edge
     };
     for (const Row &r : rows) {
         map_reset();
@@ -454,6 +456,28 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
     EXPECT_EQ(quads.find("2b"), std::string::npos) << quads;
     game_debug_ai_vis = 0;
     std::memset(&font6x8, 0, sizeof font6x8);
+}
+
+// Water against a wall shows on the wall's lower edge only: a wall tile with
+// floor below and beside (group bits 10) under a tile.
+TEST_F(MapDraw, WaterOnAWallShowsOnlyOnItsLowerEdge) {
+    struct Row { int group_bits, above; bool overlay; } rows[] = {
+        {10, TILE_FLOOR, true}, {11, TILE_FLOOR, false}, {2, TILE_FLOOR, false}, {10, TILE_NONE, false},
+    };
+    for (const Row &r : rows) {
+        map_reset();
+        make(3, 3);
+        map_set_view(16, 16);
+        map_set_tile(1, 0, r.above);
+        TILE *t = map_set_tile(1, 1, TILE_BLOCK);
+        t->layers[LAYER_FLOORTOP].spriteid = 10;
+        t->wet = 1;
+        t->group_bits = static_cast<uint8_t>(r.group_bits);
+        plots::start();
+        map_draw(24, 24, LAYER_FLOORTOP);
+        plots::stop();
+        EXPECT_EQ(plots::count_of(1079), r.overlay ? 1 : 0) << r.group_bits << " " << r.above;
+    }
 }
 
 }  // namespace

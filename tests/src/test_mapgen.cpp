@@ -547,7 +547,25 @@ TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
     roomdef_plot_from_grid_ex(1, roomdef_get(1)->layout, 3, 3, nullptr);
     // Each A cell in row order, after its count and number were set.
     EXPECT_NE(console_captured().find("3 0 3 1 3 2 "), std::string::npos) << console_captured();
+    // H, the last letter, counts its cells too.
+    roomdef_parse_room(":map 2 :tags last :scriptH anchors . anchor . :size 3 2 :tiles 1H1 H11");
+    roomdef_plot_from_grid_ex(2, roomdef_get(2)->layout, 3, 2, nullptr);
+    EXPECT_NE(console_captured().find("2 0 2 1 "), std::string::npos) << console_captured();
     script_reset();
+}
+
+// A floor cell at the end of a run takes the variant of its open side.
+TEST_F(Mapgen, FloorRunsEndInTheirSideVariants) {
+    const int32_t saved = inside_tiles_floors_id;
+    inside_tiles_floors_id = 100;  // floors with a sprite count as floor
+    roomdef_init();
+    map_select(5);
+    roomdef_plot_from_grid("4114", 4, 1, nullptr);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 4);  // floor to the right only
+    EXPECT_EQ(map_tile(2, 0)->layers[0].spritebits, 5);  // floor to the left only
+    roomdef_plot_from_grid("414", 3, 1, nullptr);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 0);  // alone
+    inside_tiles_floors_id = saved;
 }
 
 TEST_F(Mapgen, AChildProcessBuildsTheSameBytes) {
@@ -615,6 +633,7 @@ TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {
     EXPECT_EQ(b->desty, map_tiles_h() - 1);
     EXPECT_NE(a->destx, b->destx);
     EXPECT_EQ(mapgen_location(loc)->rooms_created, 1);  // one room made
+    EXPECT_EQ(mapgen_location(loc)->rooms_plotted, 1);
 }
 
 TEST_F(Mapgen, RoomsBehindRoomDoors) {
@@ -642,6 +661,9 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     EXPECT_EQ(back->id, TILE_LINK_DOOR);
     EXPECT_EQ(back->edge, EDGE_BOTTOM);
     EXPECT_EQ(back->roomid, entry);
+    // The new room's back edge: one off for the room built through it, one for its back door.
+    EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_BOTTOM], -1);
+    EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_TOP], 1);
     // Closing a door closes the far side too.
     map_select(entry);
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 1), 1);
@@ -687,30 +709,37 @@ TEST_F(Mapgen, TheBackDoorWalkTakesTheNearerEndFirstAndRightOnATie) {
     roomdef_parse_room(":map 1 :tags twin :size 7 6 :tiles 2222222 3333333 2212122 2212122 2222222 3333333");
     // Floor in columns 1 and 3: from column 2 (nearer the left end) the left one.
     roomdef_parse_room(":map 2 :tags pair :size 7 6 :tiles 2222222 3333333 2121222 2121222 2222222 3333333");
+    // Floor in columns 6 and 7 of 9: from column 2 the walk turns at the left end
+    // and needs more than the edge's length to reach column 6.
+    roomdef_parse_room(":map 3 :tags far :size 9 6 :tiles 222222222 333333333 222222112 222222112 222222222 333333333");
     struct Row { const char *tags; int door, doors, destx; } rows[] = {
         {"twin", 1, 2, 4},  // 0.5 of 7: column 3, the middle
         {"pair", 1, 3, 1},  // 1/3 of 7: column 2
+        {"far", 1, 4, 6},   // 1/4 of 9: column 2
     };
     for (const Row &r : rows) {
-        mapgen_locations_clear();
-        mapgen_rooms_clear();
-        game.map_count = 0;
-        game.mission.location_count = 0;
-        locationdef_init();
-        const int def = locationdef_add();
-        locationdef_set_entry_tags(r.tags);
-        locationdef_selected()->rooms_max = 1;
-        locationdef_add_roomdef_choice(r.tags);
-        locationdef_set_roomdef_count(50);
-        locationdef_set_roomdef_weight(1);
-        mapgen_region_gen(40, 23);
-        const int loc = location_add_for_locdef_id(def);
-        TILE *a = map_tile(10, 10);
-        location_config_entry_link(a, r.door, -1, r.doors, loc);
-        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << r.tags;
-        EXPECT_NE(mapgen_room(a->roomid)->template_id, 0) << r.tags;  // no box was needed
-        EXPECT_EQ(a->destx, r.destx) << r.tags;
-        EXPECT_EQ(a->desty, 5) << r.tags;
+        for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+            mrand_seed = seed;  // the walk draws nothing; a scan after it would
+            mapgen_locations_clear();
+            mapgen_rooms_clear();
+            game.map_count = 0;
+            game.mission.location_count = 0;
+            locationdef_init();
+            const int def = locationdef_add();
+            locationdef_set_entry_tags(r.tags);
+            locationdef_selected()->rooms_max = 1;
+            locationdef_add_roomdef_choice(r.tags);
+            locationdef_set_roomdef_count(50);
+            locationdef_set_roomdef_weight(1);
+            mapgen_region_gen(40, 23);
+            const int loc = location_add_for_locdef_id(def);
+            TILE *a = map_tile(10, 10);
+            location_config_entry_link(a, r.door, -1, r.doors, loc);
+            ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << r.tags << " " << seed;
+            EXPECT_NE(mapgen_room(a->roomid)->template_id, 0) << r.tags << " " << seed;  // no box was needed
+            EXPECT_EQ(a->destx, r.destx) << r.tags << " " << seed;
+            EXPECT_EQ(a->desty, 5) << r.tags << " " << seed;
+        }
     }
 }
 
@@ -854,6 +883,33 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
         }
     }
     game_things_init();
+}
+
+// An entrance into a full entry room shares the back door nearest its own
+// place; of two as near, the first along the edge.
+TEST_F(Mapgen, ASharedBackDoorTieGoesToTheFirstAlongTheEdge) {
+    const int def = closet_location(3);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10), *b = map_tile(14, 10);
+    location_config_entry_link(a, 0, -1, 3, loc);
+    location_config_entry_link(b, 1, -1, 3, loc);  // a third of the way: cell 2 of the closet's 6
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    const int entry = a->roomid;
+    ASSERT_EQ(a->destx, 1);
+    {
+        // A second back door at cell 3: cell 2 between them has no place left.
+        MapSelection sel(entry);
+        TILE *other = mapgen_set_tile(3, 5, TILE_LINK_DOOR);
+        other->edge = EDGE_BOTTOM;
+        other->roomid = 0;
+        other->destx = 30;
+        other->desty = 10;
+    }
+    ASSERT_EQ(mapgen_complete_door_link(b, 14, 10), 1);
+    EXPECT_EQ(b->roomid, entry);
+    EXPECT_EQ(b->destx, 1);
+    EXPECT_EQ(b->desty, 5);
 }
 
 // A map count that lags behind the maps in use (fresh at 0, or stale) must
@@ -1017,6 +1073,16 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_get_edge_map(0, 4), -1);
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
+    // A room the region's right edge leads into leads back out by its left edge.
+    game.map_count = 4;
+    mapgen_room(0)->edges[EDGE_RIGHT].mapid = 3;
+    EXPECT_EQ(mapgen_get_edge_map(3, EDGE_LEFT), 0);
+    EXPECT_EQ(mapgen_get_edge_map(3, EDGE_RIGHT), -1);
+    mapgen_room(3)->edges[EDGE_TOP].mapid = 2;
+    EXPECT_EQ(mapgen_get_edge_map(3, EDGE_TOP), 2);
+    mapgen_room(0)->edges[EDGE_RIGHT].mapid = 0;
+    mapgen_room(3)->edges[EDGE_TOP].mapid = 0;
+    game.map_count = 1;
     EXPECT_EQ(location_configure_for_locdef_id(1, 256), 0);
     const int locations = game.mission.location_count;
     EXPECT_EQ(location_add_for_locdef_id(LOCATIONDEF_MAX), 0);  // the first definition past the table

@@ -161,6 +161,7 @@ TEST_F(ThingMoveTest, TheEscapeLeadsIntoTheNearestFreeTile) {
         {160.5f, 88.0f, -0.75f, 0.0f},  // a pixel into the wall: one past the free edge, halved
         {174.0f, 88.0f, 1.5f, 0.0f},    // nearer the right side
         {160.0f, 88.0f, -0.5f, 0.0f},   // on the wall's edge: no extra pixel past the free one's edge
+        {168.0f, 88.0f, 4.5f, 0.0f},    // the middle: right and left tie, the first found (right) wins
     };
     for (const Row &r : rows) {
         const VEC2 v = resolve_pos_dir(r.x, r.y);
@@ -212,6 +213,15 @@ TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
     EXPECT_EQ(u->wall_hit, 0);
     EXPECT_EQ(u->oldpos.x, 100.0f);
     EXPECT_TRUE(move_log.empty());
+
+    // Down into a wall row: the bounce is in y.
+    for (int tx = 0; tx < 40; ++tx) map_set_tile(tx, 20, TILE_BLOCK);  // y 320..335
+    THING *d = thing_at(THING_ITEM, 88.0f, 318.5f);
+    d->vel = {0.0f, 2.0f, 0.0f};
+    thing_update_map_position(d);
+    EXPECT_FLOAT_EQ(d->pos.y, 320.125f);
+    EXPECT_FLOAT_EQ(d->vel.y, -0.5f);
+    EXPECT_EQ(d->vel.x, 0.0f);
 }
 
 TEST_F(ThingMoveTest, CrossingATileRunsItsActionsInOrder) {
@@ -281,6 +291,10 @@ TEST_F(ThingMoveTest, GravityMoveDirAndCarriers) {
     carried->move_dir = {0.0f, 0.0f};
     thing_update_map_position(carried);
     EXPECT_EQ(carried->last_move_dir.y, -1.0f);  // kept while it does not steer
+    carried->move_dir = {1.0f, 0.0f};
+    thing_update_map_position(carried);
+    EXPECT_EQ(carried->last_move_dir.x, 1.0f);  // steering along x alone counts too
+    EXPECT_EQ(carried->last_move_dir.y, 0.0f);
 
     THING *bolted = thing_at(THING_ITEM, 50.0f, 50.0f);
     bolted->bolted = 1;
@@ -836,10 +850,13 @@ TEST_F(ThingMoveTest, SwitchingMapsTakesTheCarriedThingAlong) {
     EXPECT_EQ(box->pos.x, 320.0f);
     EXPECT_EQ(box->pos.y, 240.0f);
     EXPECT_EQ(mapgen_room(0)->arrivals, 0);  // not the leader
+    EXPECT_EQ(thing_switch_to_map_pos(box, 0, 0.0f, 0.0f), 1);  // 0 is a place on the map
+    EXPECT_EQ(box->pos.x, 0.0f);
+    EXPECT_EQ(box->pos.y, 0.0f);
     EXPECT_EQ(thing_switch_to_map_pos(box, 7, 1.0f, 1.0f), 0);
     EXPECT_EQ(thing_switch_to_map_pos(box, -3, 1.0f, 1.0f), 0);
     EXPECT_EQ(box->mapid, 0);
-    EXPECT_EQ(move_log.size(), 2u);
+    EXPECT_EQ(move_log.size(), 4u);
 }
 
 // ---------------------------------------------------------------- footprints and conversions
