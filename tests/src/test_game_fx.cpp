@@ -13,6 +13,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "src/ai_common.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
@@ -142,6 +143,15 @@ TEST_F(GameFx, FlamesThrottleAboveSixtyFourParticles) {
         particles_init();
         fill_ring(63);
     }
+    // From 64 live on: every other tick.
+    particles_init();
+    fill_ring(64);
+    t->tick_count = 1;
+    EXPECT_FALSE(particle_is_active(flame_base(t, 0.5f)));
+    t->tick_count = 2;
+    PARTICLE *flame = flame_base(t, 0.5f);
+    ASSERT_TRUE(particle_is_active(flame));
+    EXPECT_EQ(flame->ticks, 15);
     particles_init();
     fill_ring(200);
     for (int tick = 0; tick < 8; ++tick) {
@@ -179,6 +189,8 @@ TEST_F(GameFx, HitSparksGrowWithPower) {
         EXPECT_EQ(particles_active(), 7);
         EXPECT_NEAR(particle_get(0)->scale, r.flash, 1e-4f) << r.power;
         EXPECT_EQ(particle_get(0)->ticks, 60);
+        EXPECT_EQ(particle_get(1)->ticks, 60);  // two flashes, then the sparks
+        EXPECT_NEAR(particle_get(1)->scale, r.flash / 1.5f, 1e-4f) << r.power;
         EXPECT_EQ(particle_get(2)->ticks, 10);
     }
 }
@@ -315,7 +327,24 @@ TEST_F(GameFx, PiecesAndQueries) {
     EXPECT_EQ(thing_is_line_clear_ex(s, 200, 40, 0, &distance), 0);
     EXPECT_NEAR(distance, 40.0f, 4.0f);  // to the wall at x = 80
     EXPECT_EQ(thing_is_line_clear_ex(s, 1e30f, 40, 0, nullptr), 0);  // off the map stops at its edge
+    // The AI display draws the line walked, as far as the wall.
+    particles_init();
+    camera.x = 100;  // the line starts on view
+    camera.y = 40;
+    game_debug_ai_vis = 1;
+    thing_is_line_clear_ex(s, 200, 40, 2, nullptr);
+    game_debug_ai_vis = 0;
+    ASSERT_EQ(particles_active(), 1);
+    EXPECT_FLOAT_EQ(particle_get(0)->scaley, 40.0f / 8.0f);
+    EXPECT_EQ(particle_get(0)->r, 1.0f);
+    camera.x = 320;
+    camera.y = 184;
 
+    // Sprite bits fall one after another, wait_step apart from the first step on.
+    particles_init();
+    game_bits_sprite(320, 184, 5, 3, 1.0f, 4);
+    ASSERT_EQ(particles_active(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(particle_get(i)->wait, 4 * (i + 1)) << i;
     particles_init();
     game_bits_from_spriteid_3d(5, 320, 184, 0, 0, 0, 0, 1000000, 1, 1, 1, 1, 1);  // no more than the ring
     EXPECT_EQ(particles_active(), PARTICLE_MAX);
@@ -349,6 +378,7 @@ TEST_F(GameFx, SplashesAddDropsOnlyAboveAFallOfOne) {
         t->vel.z = vz;
         thing_splash_effect_ex(t, 0, 2, 30);
         EXPECT_EQ(particles_active(), made) << vz;
+        EXPECT_EQ(particle_get(1)->wait, 10);  // the second ring follows the first by 10 ticks
     }
 }
 

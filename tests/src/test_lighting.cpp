@@ -452,6 +452,21 @@ TEST_F(Lighting, ParticleHooksCutTheirSpritesAndShadeThem) {
     EXPECT_EQ(seen[1].r, 1.0f);
     EXPECT_EQ(seen[1].a, 1.0f);
 
+    // Rain: as clear as the weather is heavy, between a half and three quarters.
+    std::vector<float> alphas;
+    for (const float weather : {-1.0f, 0.2f, 0.5f, 1.0f, 3.0f}) {
+        game.weather = weather;
+        seen.clear();
+        turtle_set_rgba(1, 1, 1, 1);
+        rain_draw(&p);
+        ASSERT_EQ(seen.size(), 1u);
+        alphas.push_back(seen[0].a);
+    }
+    game.weather = 0;
+    ASSERT_GT(alphas[0], 0.0f);
+    const float ratios[] = {1.0f, 0.6f / 0.5f, 0.75f / 0.5f, 0.75f / 0.5f, 0.75f / 0.5f};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(alphas[i] / alphas[0], ratios[i], 1e-5f) << i;
+
     // Floating text: the typed part, four passes, the last in the pen colour.
     font6x8 = FONT{100, 0, 100, sprite_get(100)};
     p.hook_ref = game_textpad_offset(game_textpad_add("HELLO"));

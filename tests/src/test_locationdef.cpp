@@ -241,7 +241,9 @@ TEST_F(Locationdef, RegionPicks) {
     street_region();
     region_configure();
     locationdef_init();
+    const WEIGHTED_ITEM kept = region_mission()->choices[0];
     EXPECT_EQ(region_pick_location(), 0);
+    EXPECT_EQ(region_mission()->choices[0].count, kept.count);  // nothing drawn, nothing ruled out
 }
 
 TEST_F(Locationdef, RoomPicksOverThePools) {
@@ -325,6 +327,37 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     EXPECT_EQ(l->choices[1].count, -1);
     room_of_location(5);
     EXPECT_EQ(locationdef_here(), nullptr);  // definition 999
+
+    // A pool count past the table (a script's write) still reaches the last pool.
+    const int full = locationdef_add();
+    for (int i = 0; i < LOCATIONDEF_POOLS; ++i) {
+        locationdef_add_roomdef_choice(i == LOCATIONDEF_POOLS - 1 ? "room" : "attic");
+        locationdef_set_roomdef_count(i == LOCATIONDEF_POOLS - 1 ? 20 : 0);
+        locationdef_set_roomdef_weight(1);
+    }
+    set_up_location(6, full)->pool_count = 99;
+    EXPECT_NE(location_pick_room_for_locationid(6, "", -1, 0), 0);
+    EXPECT_EQ(mapgen_location(6)->last_pool, LOCATIONDEF_POOLS);
+}
+
+// A pick by tags reaches every definition that has them.
+TEST_F(Locationdef, APickByTagsReachesEveryMatch) {
+    locationdef_add();
+    locationdef_set_tags("town one");
+    locationdef_add();
+    locationdef_set_tags("town two");
+    locationdef_add();
+    locationdef_set_tags("farm");
+    bool seen[4] = {};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        mrand_seed = seed;
+        const LOCATIONDEF *d = locationdef_random_pick_with_tags("town");
+        ASSERT_NE(d, nullptr);
+        seen[locationdef_id(d)] = true;
+    }
+    EXPECT_TRUE(seen[1]);
+    EXPECT_TRUE(seen[2]);
+    EXPECT_FALSE(seen[3]);
 }
 
 TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
@@ -376,6 +409,8 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     locationdef_select(300);
     EXPECT_EQ(locationdef_selected(), locationdef_get(255));
     locationdef_select(7);
+    EXPECT_EQ(locationdef_id(locationdef_selected()), 7);
+    locationdef_select(LOCATIONDEF_MAX);  // the first past the table
     EXPECT_EQ(locationdef_id(locationdef_selected()), 7);
 
     locationdef_init();

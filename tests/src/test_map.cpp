@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <cstddef>
 #include <stdexcept>
 
@@ -125,6 +126,18 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
     EXPECT_EQ(map_pixels_h(), 64);
     EXPECT_EQ(map_coord_tile(8.0f, 70.0f), nullptr);
     EXPECT_EQ(map_coord_tile(479.0f, 63.0f), map_tile(29, 3));
+    // Each side by its own tile size.
+    map_set_tile_base(sheet, 16, 8);
+    ASSERT_EQ(map_init(5, 3), 1);
+    EXPECT_EQ(map_pixels_w(), 80);
+    EXPECT_EQ(map_pixels_h(), 24);
+    EXPECT_EQ(map_tile_bytes(), 15u * sizeof(TILE));
+    // The pixel size holds within int32: the last size below the limit is kept, past it the limit.
+    ASSERT_EQ(map_init(2, 1), 1);
+    map_set_tile_base(sheet, 1073741823, 1);
+    EXPECT_EQ(map_pixels_w(), 2147483646);
+    map_set_tile_base(sheet, INT_MAX, 1);
+    EXPECT_EQ(map_pixels_w(), INT_MAX);
 }
 
 TEST_F(MapTest, BadSizesAreRefused) {
@@ -264,7 +277,11 @@ TEST_F(MapTest, ScriptsReachTheWholeTileByOffset) {
 // --- drawing
 
 int rows_seen = 0;
-void count_row(float, int) { ++rows_seen; }
+std::vector<float> row_ys;  // the tile rows the callback was told, in order
+void count_row(float y, int) {
+    ++rows_seen;
+    row_ys.push_back(y);
+}
 
 class MapDraw : public MapTest {
 protected:
@@ -306,8 +323,12 @@ TEST_F(MapDraw, AViewOf480By320AtScale2Draws25ColumnsAnd14Rows) {
     curmap->row_callback = count_row;
     const TURTLE before = turtle;
     plots::start();
+    row_ys.clear();
     map_draw(1600, 1600, 0);
     EXPECT_EQ(rows_seen, 14);
+    ASSERT_EQ(row_ys.size(), 14u);
+    EXPECT_EQ(row_ys.front(), 93.0f);  // the window's top row, then one by one
+    EXPECT_EQ(row_ys.back(), 106.0f);
     ASSERT_EQ(plots::seen().size(), 25u * 14u);
     // The first tile is the top-left one of the window, tile (87, 93), its centre on screen.
     const TURTLE &first = plots::seen().front().pen;
@@ -356,6 +377,19 @@ TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
     double leftmost = 1e9;
     for (const plots::Plot &p : plots::seen()) leftmost = std::min(leftmost, p.pen.x);
     EXPECT_DOUBLE_EQ(leftmost, 240 + 8 * 2);  // tile 0's centre, not tile 0 again at tile -1's place
+}
+
+// A layer draws its sprite plus its sprite bits (the group or door variant).
+TEST_F(MapDraw, ALayerDrawsItsSpritePlusItsBits) {
+    make(3, 3);
+    map_set_view(16, 16);
+    TILE *t = map_set_tile(1, 1, TILE_FLOOR);
+    t->layers[2].spriteid = 10;
+    t->layers[2].spritebits = 3;
+    plots::start();
+    map_draw(24, 24, 2);
+    ASSERT_EQ(plots::seen().size(), 1u);
+    EXPECT_EQ(plots::seen().front().id, 13);
 }
 
 TEST_F(MapDraw, EmptyCellsAndSpritelessLayersAreSkipped) {
@@ -422,6 +456,13 @@ TEST_F(MapDraw, DecalsDrawTheirFrameTurnedInTheirColour) {
     plots::start();
     map_draw(24, 24, -1);  // slot 0: empty
     EXPECT_TRUE(plots::seen().empty());
+    map_draw(24, 24, -1 - TILE_DECALS);  // past the last slot: nothing
+    EXPECT_TRUE(plots::seen().empty());
+    t->decals[TILE_DECALS - 1] = d;
+    map_draw(24, 24, -TILE_DECALS);  // the last slot
+    EXPECT_EQ(plots::seen().size(), 1u);
+    t->decals[TILE_DECALS - 1] = TILE_DECAL{};
+    plots::start();
     map_draw(24, 24, -2);
     ASSERT_EQ(plots::seen().size(), 1u);
     const plots::Plot &p = plots::seen().front();
@@ -454,6 +495,21 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
     const std::string quads = glyphs(4);
     EXPECT_NE(quads.find("1a"), std::string::npos) << quads;
     EXPECT_EQ(quads.find("2b"), std::string::npos) << quads;
+    // Quads 0 1 over 2 3 around the centre: 0 left of 1, 0 above 2.
+    t->goal.quad[1] = 0x5c;
+    t->goal.quad[2] = 0x6d;
+    plots::start();
+    map_draw(24, 24, 4);
+    plots::stop();
+    const plots::Plot *q[3] = {};
+    for (const plots::Plot &p : plots::seen())
+        for (int k = 0; k < 3; ++k)
+            if (p.id == "156"[k] && !q[k]) q[k] = &p;
+    ASSERT_TRUE(q[0] && q[1] && q[2]);
+    EXPECT_LT(q[0]->pen.x, q[1]->pen.x);
+    EXPECT_NEAR(q[0]->pen.y, q[1]->pen.y, 1e-3);
+    EXPECT_LT(q[0]->pen.y, q[2]->pen.y);  // down the screen
+    EXPECT_NEAR(q[0]->pen.x, q[2]->pen.x, 1e-3);
     game_debug_ai_vis = 0;
     std::memset(&font6x8, 0, sizeof font6x8);
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/core/error.h"
@@ -568,6 +569,35 @@ TEST_F(Mapgen, FloorRunsEndInTheirSideVariants) {
     inside_tiles_floors_id = saved;
 }
 
+// A room whose script turns the automatic doors off gets its back door only.
+TEST_F(Mapgen, AutoDoorsOffLeavesTheBackDoorAlone) {
+    ASSERT_EQ(script_init(), 0);
+    script_do("voc{ roomgen : start ; : end ; }");
+    for (const bool off : {false, true}) {
+        clear();
+        roomdef_free_all();
+        const std::string script = off ? ":scriptA 0 auto-doors! " : "";
+        roomdef_parse_room((":map 1 :tags hall " + script +
+                            ":size 12 8 :tiles 222222222222 333333333333 211111111112 2111111A1112 211111111112 "
+                            "211111111112 222222222222 333333333333").c_str());
+        const int def = locationdef_add();
+        locationdef_set_entry_tags("hall");
+        locationdef_selected()->rooms_max = 10;
+        locationdef_add_roomdef_choice("hall");
+        locationdef_set_roomdef_count(50);
+        locationdef_set_roomdef_weight(1);
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, 0, -1, 1, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << off;
+        MapSelection sel(a->roomid);
+        if (off) EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
+        else EXPECT_GT(count_kind(TILE_LINK_DOOR), 1);
+    }
+    script_reset();
+}
+
 TEST_F(Mapgen, AChildProcessBuildsTheSameBytes) {
     auto build = [&]() {
         clear();
@@ -634,6 +664,7 @@ TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {
     EXPECT_NE(a->destx, b->destx);
     EXPECT_EQ(mapgen_location(loc)->rooms_created, 1);  // one room made
     EXPECT_EQ(mapgen_location(loc)->rooms_plotted, 1);
+    EXPECT_EQ(mapgen_location(loc)->entry_roomdef, 1);  // the closet
 }
 
 TEST_F(Mapgen, RoomsBehindRoomDoors) {
@@ -664,10 +695,13 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     // The new room's back edge: one off for the room built through it, one for its back door.
     EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_BOTTOM], -1);
     EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_TOP], 1);
-    // Closing a door closes the far side too.
+    // Closing a door closes the far side too; it is heard as a closing (the louder alert) on both sides.
     map_select(entry);
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 1), 1);
     EXPECT_EQ(d->state, 1);
+    EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.6f);
+    EXPECT_FLOAT_EQ(mapgen_room(next)->alert_strength, 0.6f);
+    EXPECT_EQ(mapgen_room(entry)->alert_x, pos.x * 16.0f + 8.0f);
     map_select(next);
     EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
     // The far side is heard when it is on view, also when it belongs to no location.
@@ -678,6 +712,7 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         sound_log_start();
         EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 0), 1);
         EXPECT_EQ(sounds_of(ruffle_effect), 1) << far_location;
+        EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.3f) << far_location;  // an opening
         sound_log_stop();
     }
     game.curmapview = 0;
@@ -1041,6 +1076,19 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     // A linked door under the point is found open (state 0), closed only when asked.
     TILE *d = map_tile(2, 3);
     d->destx = 1;
+    for (const auto &[state, open] : {std::pair{0, 1}, {-1, 1}, {1, 0}}) {
+        d->state = static_cast<int8_t>(state);
+        EXPECT_EQ(mapgen_is_door(d), open) << state;
+        EXPECT_EQ(mapgen_get_if_closed_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f) != nullptr, !open) << state;
+    }
+    // A region with no outside finds no door out, only doors into rooms.
+    regiondef_here()->no_outside = 1;
+    d->state = 0;
+    EXPECT_EQ(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0).x, 0.0f);
+    d->roomid = 2;
+    EXPECT_NE(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0).x, 0.0f);
+    d->roomid = 0;
+    regiondef_here()->no_outside = 0;
     for (int state : {0, 1, -1}) {
         d->state = static_cast<int8_t>(state);
         v = random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0);
@@ -1052,6 +1100,26 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     for (int y = 2; y <= 5; ++y)
         for (int x = 1; x <= 4; ++x)
             EXPECT_EQ(map_tile(x, y)->id == TILE_BLOCK, x == 1 || x == 4 || y == 2 || y == 5) << x << "," << y;
+}
+
+// The scan for a door place wraps round the edge either way, and a door
+// taken back gives its counts back.
+TEST_F(Mapgen, TheDoorScanWrapsAndARevertGivesTheCountsBack) {
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        clear();
+        const int id = closet_map(10);
+        for (int x = 1; x <= 7; ++x) map_set_tile(x, 2, TILE_BLOCK);  // only cell 8 of the top edge has floor behind
+        mrand_seed = seed;
+        VEC2 pos{};
+        ASSERT_NE(scan_and_place_room_door_link(id, EDGE_TOP, &pos, 0.15f), nullptr) << seed;
+        EXPECT_EQ(pos.x, 8.0f) << seed;
+        const ROOM before_revert = *mapgen_room(id);
+        const int doors = mapgen_location_here()->doors_created;
+        EXPECT_EQ(mapgen_revert_door_here(8, 1), 1);
+        EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_TOP], before_revert.edge_budget[EDGE_TOP] + 1);
+        EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
+        EXPECT_EQ(mapgen_location_here()->doors_created, doors - 1);
+    }
 }
 
 TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
@@ -1133,6 +1201,100 @@ TEST_F(Mapgen, SameSeedsGiveTheSameMaps) {
     const std::string a = run(), b = run();
     EXPECT_GT(game.map_count, 4);
     EXPECT_TRUE(a == b);
+}
+
+// Room plotting with sprite ids of its own: the floor, wall, wall-top, door
+// and shelf sheets apart from each other, eight themes each.
+class RoomPlot : public Mapgen {
+protected:
+    int32_t saved[6] = {};
+    void SetUp() override {
+        Mapgen::SetUp();
+        int32_t *ids[6] = {&inside_tiles_walls_id, &inside_tiles_floors_id, &inside_tiles_doors_id,
+                           &inside_tiles_shelves_id, &inside_tiles_walltops_id, &inside_tiles_walls_blank_id};
+        const int32_t mine[6] = {200, 264, 328, 392, 150, 140};
+        for (int i = 0; i < 6; ++i) saved[i] = *ids[i], *ids[i] = mine[i];
+        roomdef_init();  // the legend takes the ids
+        map_select(5);
+    }
+    void TearDown() override {
+        int32_t *ids[6] = {&inside_tiles_walls_id, &inside_tiles_floors_id, &inside_tiles_doors_id,
+                           &inside_tiles_shelves_id, &inside_tiles_walltops_id, &inside_tiles_walls_blank_id};
+        for (int i = 0; i < 6; ++i) *ids[i] = saved[i];
+        Mapgen::TearDown();
+    }
+};
+
+TEST_F(RoomPlot, WallTopsOnTheFirstRowAndBlocksUnderBlocksShowNoFloor) {
+    roomdef_plot_from_grid("222111", 3, 2, nullptr);
+    for (int x = 0; x < 3; ++x)
+        for (int l = 0; l < 3; ++l) EXPECT_EQ(map_tile(x, 0)->layers[l].spriteid, 0) << x << " layer " << l;
+    roomdef_plot_from_grid("33", 1, 2, nullptr);
+    EXPECT_EQ(map_tile(0, 1)->layers[0].spriteid, 0);  // a block under a block
+    EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 0);
+}
+
+TEST_F(RoomPlot, StairsLightTheirNeighboursFromTheirSide) {
+    roomdef_plot_from_grid("161", 3, 1, nullptr);
+    EXPECT_EQ(map_tile(0, 0)->layers[0].quadlight, 3);
+    EXPECT_EQ(map_tile(2, 0)->layers[0].quadlight, 12);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spriteid, 264 + 6);
+}
+
+TEST_F(RoomPlot, AShelfTakesTheVariantOfItsNeighbours) {
+    roomdef_plot_from_grid("5555", 2, 2, nullptr);
+    const TILE *t = map_tile(1, 1);  // shelves up and left
+    ASSERT_EQ(t->group_bits, 1 | 8);
+    EXPECT_EQ(t->layers[3].spritebits, shelfbits[9]);
+    EXPECT_EQ(shelfbits[9], 5);
+}
+
+TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
+    roomdef_plot_from_grid("222222333333211112211112222222333333", 6, 6, nullptr);
+    struct Row { int x, y, edge, quadlight; } sides[] = {{0, 3, EDGE_LEFT, 252}, {5, 3, EDGE_RIGHT, 243}};
+    for (const Row &r : sides) {
+        TILE *t = map_tile(r.x, r.y);
+        t->edge = static_cast<uint8_t>(r.edge);
+        roomdef_set_door(5, 2, r.x, r.y);
+        EXPECT_EQ(t->layers[3].spriteid, 328 + 16) << r.edge;
+        EXPECT_EQ(t->layers[3].spritebits, 4) << r.edge;
+        EXPECT_EQ(t->info, 3) << r.edge;
+        EXPECT_EQ(t->layers[0].quadlight, r.quadlight) << r.edge;
+        roomdef_remove_door(r.x, r.y);
+        EXPECT_EQ(t->id, TILE_WALLTOP) << r.edge;
+        EXPECT_EQ(t->layers[0].spritebits, r.edge == EDGE_RIGHT ? 5 : 4) << r.edge;
+    }
+    // On the top edge the door and the cell above it share the look.
+    TILE *top = map_tile(2, 1);
+    top->edge = EDGE_TOP;
+    roomdef_set_door(5, 1, 2, 1);
+    const TILE *above = map_tile(2, 0);
+    EXPECT_EQ(top->layers[2].spriteid, 328 + 8);
+    EXPECT_EQ(above->id, TILE_DOOR);
+    EXPECT_EQ(above->layers[2].spriteid, 328 + 8);
+    EXPECT_EQ(above->layers[2].spritebits, 1);
+    EXPECT_EQ(top->layers[0].quadlight, 250);
+    roomdef_remove_door(2, 1);
+    EXPECT_EQ(top->id, TILE_BLOCK);
+    EXPECT_EQ(above->id, TILE_WALLTOP);
+    EXPECT_EQ(above->layers[3].spriteid, 150);
+    EXPECT_EQ(above->layers[3].spritebits, 10);
+}
+
+TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
+    roomdef_plot_from_grid("2222", 2, 2, nullptr);
+    map_set_tile(0, 1, TILE_SHELF)->layers[2].spriteid = 200;
+    map_set_tile(1, 1, TILE_LINK)->layers[2].spriteid = 200;
+    room_apply_wall_theme_here(1);
+    EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // The door theme goes to the doors out of the room only.
+    TILE *out = map_set_tile(0, 1, TILE_LINK_DOOR), *in = map_set_tile(1, 1, TILE_LINK_DOOR);
+    out->edge = in->edge = EDGE_LEFT;
+    in->roomid = 3;
+    room_apply_door_theme_here(4);
+    EXPECT_EQ(out->layers[3].spriteid, 328 + 32);
+    EXPECT_EQ(in->layers[3].spriteid, 0);
 }
 
 }  // namespace

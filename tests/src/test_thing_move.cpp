@@ -784,6 +784,11 @@ TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
     EXPECT_EQ(self->nearest_enemy_id, human->id);
     EXPECT_EQ(self->nearest_enemy_dist2, 25);
     EXPECT_EQ(self->nearest_interact_id, human->id);
+    THING *human2 = thing_at(THING_HUMAN, 104, 103);  // 25 as well
+    EXPECT_EQ(game_thing_check_for_nearest(human2, self), 1);  // ties replace enemies, not the interactable
+    EXPECT_EQ(self->nearest_enemy_id, human2->id);
+    EXPECT_EQ(self->nearest_interact_id, human->id);
+    human2->mapid = 1;
     EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);  // a friend, farther than the interactable
     EXPECT_EQ(self->nearest_friend_id, zombie->id);
     EXPECT_EQ(self->nearest_interact_id, human->id);
@@ -925,6 +930,8 @@ TEST_F(ThingMoveTest, ConversionsAndSnapping) {
     const VEC2 snap = pos_snap_nearest_tile_edge(21, 40);
     EXPECT_EQ(snap.x, 16.0f);
     EXPECT_FLOAT_EQ(snap.y, 47.9999f);
+    EXPECT_FLOAT_EQ(pos_snap_nearest_tile_edge(24, 39).x, 31.9999f);  // half way goes to the far edge
+    EXPECT_EQ(pos_snap_nearest_tile_edge(23.5f, 39).x, 16.0f);
     struct Row { VEC2 got; float x, y; } rows[] = {
         {tile_to_pos(3, 4), 56, 72},   {pos_to_tile(63.9f, 72), 3, 4}, {quad_to_pos(3, 4), 28, 36},
         {pos_to_quad(63.9f, 72), 7, 9}, {pos_snap_to_center(20, 47), 24, 40}, {pos_to_tile(-5, -20), 0, -1},
@@ -1010,6 +1017,9 @@ TEST_F(ThingMoveTest, OutlinesPlotStretchedSides) {
     game_draw_circle_ex(10, 0, 1);
     game_draw_circle_ex(10, -3, 1);
     EXPECT_TRUE(plots.empty());
+    game_draw_circle_ex(10, 1, 1);  // one segment is still a side
+    EXPECT_EQ(plots.size(), 1u);
+    plots.clear();
     game_draw_circle(5);
     EXPECT_EQ(plots.size(), 16u);
 
