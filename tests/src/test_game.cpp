@@ -433,13 +433,14 @@ TEST_F(Game, MissionStartWithTheCar) {
     EXPECT_EQ(leader->inside_id, car->id);
     EXPECT_EQ(camera.x, scaled_w * 0.375f);
     // Driving out keeps its lane within 16 pixels, else takes the lane 8 above the car.
-    car->destpos.y = car->pos.y + 16;
+    car->pos.y = 300.0f;
+    car->destpos.y = 316.0f;
     game_vehicle_driveout();
     EXPECT_EQ(car->destpos.x, 40 * 16 + 400.0f);
-    EXPECT_EQ(car->destpos.y, car->pos.y + 16);
-    car->destpos.y = car->pos.y + 17;
+    EXPECT_EQ(car->destpos.y, 316.0f);
+    car->destpos.y = 317.0f;
     game_vehicle_driveout();
-    EXPECT_EQ(car->destpos.y, car->pos.y - 8);
+    EXPECT_EQ(car->destpos.y, 292.0f);
     game_set_vehicle(nullptr);
     EXPECT_EQ(game_vehicle(), nullptr);
     game_vehicle_drivein();  // nothing without a car
