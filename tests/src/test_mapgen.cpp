@@ -62,16 +62,20 @@ protected:
         game.gameseed = 12345;
         mrand_seed = 777;
     }
-    // A location with a definition whose rooms are the closet template.
-    static int closet_location(int rooms_max) {
-        roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    // A location definition whose entry room and rooms are the templates with the tags.
+    static int tagged_location(const char *tags, int rooms_max) {
         const int def = locationdef_add();
-        locationdef_set_entry_tags("closet");
+        locationdef_set_entry_tags(tags);
         locationdef_selected()->rooms_max = rooms_max;
-        locationdef_add_roomdef_choice("closet");
+        locationdef_add_roomdef_choice(tags);
         locationdef_set_roomdef_count(50);
         locationdef_set_roomdef_weight(1);
         return def;
+    }
+    // A location with a definition whose rooms are the closet template.
+    static int closet_location(int rooms_max) {
+        roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+        return tagged_location("closet", rooms_max);
     }
     // A 10 x 8 closet on a map of its own, in a location of its own, selected.
     static int closet_map(int rooms_max) {
@@ -580,12 +584,7 @@ TEST_F(Mapgen, AutoDoorsOffLeavesTheBackDoorAlone) {
         roomdef_parse_room((":map 1 :tags hall " + script +
                             ":size 12 8 :tiles 222222222222 333333333333 211111111112 2111111A1112 211111111112 "
                             "211111111112 222222222222 333333333333").c_str());
-        const int def = locationdef_add();
-        locationdef_set_entry_tags("hall");
-        locationdef_selected()->rooms_max = 10;
-        locationdef_add_roomdef_choice("hall");
-        locationdef_set_roomdef_count(50);
-        locationdef_set_roomdef_weight(1);
+        const int def = tagged_location("hall", 10);
         mapgen_region_gen(40, 23);
         const int loc = location_add_for_locdef_id(def);
         TILE *a = map_tile(10, 10);
@@ -721,12 +720,7 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
 TEST_F(Mapgen, ANarrowRoomTakesItsBackDoorNextToTheCorner) {
     // Floor only in the first inner column: the back door's one place is next to the corner wall.
     roomdef_parse_room(":map 1 :tags narrow :size 5 6 :tiles 22222 33333 21222 21222 22222 33333");
-    const int def = locationdef_add();
-    locationdef_set_entry_tags("narrow");
-    locationdef_selected()->rooms_max = 1;
-    locationdef_add_roomdef_choice("narrow");
-    locationdef_set_roomdef_count(50);
-    locationdef_set_roomdef_weight(1);
+    const int def = tagged_location("narrow", 1);
     mapgen_region_gen(40, 23);
     const int loc = location_add_for_locdef_id(def);
     TILE *a = map_tile(10, 10);
@@ -760,12 +754,7 @@ TEST_F(Mapgen, TheBackDoorWalkTakesTheNearerEndFirstAndRightOnATie) {
             game.map_count = 0;
             game.mission.location_count = 0;
             locationdef_init();
-            const int def = locationdef_add();
-            locationdef_set_entry_tags(r.tags);
-            locationdef_selected()->rooms_max = 1;
-            locationdef_add_roomdef_choice(r.tags);
-            locationdef_set_roomdef_count(50);
-            locationdef_set_roomdef_weight(1);
+            const int def = tagged_location(r.tags, 1);
             mapgen_region_gen(40, 23);
             const int loc = location_add_for_locdef_id(def);
             TILE *a = map_tile(10, 10);
@@ -848,12 +837,7 @@ TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
 
 TEST_F(Mapgen, ABoxReplacingAFailedTemplateTakesTheDoorsOwnPlace) {
     roomdef_parse_room((":map 1 :tags solid :size 10 6 :tiles " + std::string(60, '2')).c_str());
-    const int def = locationdef_add();
-    locationdef_set_entry_tags("solid");
-    locationdef_selected()->rooms_max = 1;
-    locationdef_add_roomdef_choice("solid");
-    locationdef_set_roomdef_count(50);
-    locationdef_set_roomdef_weight(1);
+    const int def = tagged_location("solid", 1);
     mapgen_region_gen(40, 23);
     const int loc = location_add_for_locdef_id(def);
     TILE *a = map_tile(10, 10);
