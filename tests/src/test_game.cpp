@@ -274,6 +274,8 @@ TEST_F(Game, AbsenteesByDistanceMapAndContainer) {
     THING *leader = human_of(1, 100, 100);
     THING *buddy = human_of(2, 100 + 7 * 16, 100);
     EXPECT_FALSE(game_is_human_absent(buddy, leader));
+    buddy->pos.x = 100 + 8 * 16;  // exactly at the reach: still with the leader
+    EXPECT_FALSE(game_is_human_absent(buddy, leader));
     buddy->pos.x = 100 + 9 * 16;
     EXPECT_TRUE(game_is_human_absent(buddy, leader));
     EXPECT_FALSE(game_is_human_absent_ex(buddy, leader, 10));
@@ -430,8 +432,15 @@ TEST_F(Game, MissionStartWithTheCar) {
     ASSERT_NE(leader, nullptr);
     EXPECT_EQ(leader->inside_id, car->id);
     EXPECT_EQ(camera.x, scaled_w * 0.375f);
+    // Driving out keeps its lane within 16 pixels, else takes the lane 8 above the car.
+    car->pos.y = 300.0f;
+    car->destpos.y = 316.0f;
     game_vehicle_driveout();
     EXPECT_EQ(car->destpos.x, 40 * 16 + 400.0f);
+    EXPECT_EQ(car->destpos.y, 316.0f);
+    car->destpos.y = 317.0f;
+    game_vehicle_driveout();
+    EXPECT_EQ(car->destpos.y, 292.0f);
     game_set_vehicle(nullptr);
     EXPECT_EQ(game_vehicle(), nullptr);
     game_vehicle_drivein();  // nothing without a car

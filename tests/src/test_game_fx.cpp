@@ -2,6 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "sound_kit.h"
 
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
@@ -9,6 +13,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "src/ai_common.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
@@ -138,6 +143,15 @@ TEST_F(GameFx, FlamesThrottleAboveSixtyFourParticles) {
         particles_init();
         fill_ring(63);
     }
+    // From 64 live on: every other tick.
+    particles_init();
+    fill_ring(64);
+    t->tick_count = 1;
+    EXPECT_FALSE(particle_is_active(flame_base(t, 0.5f)));
+    t->tick_count = 2;
+    PARTICLE *flame = flame_base(t, 0.5f);
+    ASSERT_TRUE(particle_is_active(flame));
+    EXPECT_EQ(flame->ticks, 15);
     particles_init();
     fill_ring(200);
     for (int tick = 0; tick < 8; ++tick) {
@@ -175,6 +189,8 @@ TEST_F(GameFx, HitSparksGrowWithPower) {
         EXPECT_EQ(particles_active(), 7);
         EXPECT_NEAR(particle_get(0)->scale, r.flash, 1e-4f) << r.power;
         EXPECT_EQ(particle_get(0)->ticks, 60);
+        EXPECT_EQ(particle_get(1)->ticks, 60);  // two flashes, then the sparks
+        EXPECT_NEAR(particle_get(1)->scale, r.flash / 1.5f, 1e-4f) << r.power;
         EXPECT_EQ(particle_get(2)->ticks, 10);
     }
 }
@@ -311,10 +327,168 @@ TEST_F(GameFx, PiecesAndQueries) {
     EXPECT_EQ(thing_is_line_clear_ex(s, 200, 40, 0, &distance), 0);
     EXPECT_NEAR(distance, 40.0f, 4.0f);  // to the wall at x = 80
     EXPECT_EQ(thing_is_line_clear_ex(s, 1e30f, 40, 0, nullptr), 0);  // off the map stops at its edge
+    // The AI display draws the line walked, as far as the wall.
+    particles_init();
+    camera.x = 100;  // the line starts on view
+    camera.y = 40;
+    game_debug_ai_vis = 1;
+    thing_is_line_clear_ex(s, 200, 40, 2, nullptr);
+    game_debug_ai_vis = 0;
+    ASSERT_EQ(particles_active(), 1);
+    EXPECT_FLOAT_EQ(particle_get(0)->scaley, 40.0f / 8.0f);
+    EXPECT_EQ(particle_get(0)->r, 1.0f);
+    camera.x = 320;
+    camera.y = 184;
 
+    // Sprite bits fall one after another, wait_step apart from the first step on.
+    particles_init();
+    game_bits_sprite(320, 184, 5, 3, 1.0f, 4);
+    ASSERT_EQ(particles_active(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(particle_get(i)->wait, 4 * (i + 1)) << i;
     particles_init();
     game_bits_from_spriteid_3d(5, 320, 184, 0, 0, 0, 0, 1000000, 1, 1, 1, 1, 1);  // no more than the ring
     EXPECT_EQ(particles_active(), PARTICLE_MAX);
+}
+
+// A leading code from 240 up is a speech code and shows once more in front.
+TEST_F(GameFx, SpeechCodesStartAt240) {
+    THING *t = thing_at(THING_ITEM, 300, 180);
+    struct Row { const char *said, *shown; } rows[] = {
+        {"\xF0go", "\xF0\"\xF0go\""},
+        {"\xEFgo", "\"\xEFgo\""},
+    };
+    for (const Row &r : rows) {
+        PARTICLE *p = thing_say(t, r.said);
+        ASSERT_TRUE(particle_is_active(p));
+        EXPECT_STREQ(game_textpad_at(p->hook_ref), r.shown);
+    }
+    // A report about a thing no longer in use shows for no tick.
+    thing_free(t);
+    PARTICLE *gone = thing_report(t, "gone", 40);
+    ASSERT_TRUE(particle_is_active(gone));
+    EXPECT_EQ(gone->ticks, 0);
+}
+
+// A wet tile splashes rings; a fall faster than 1 adds five drops.
+TEST_F(GameFx, SplashesAddDropsOnlyAboveAFallOfOne) {
+    map_tile(20, 11)->wet = 1;
+    THING *t = thing_at(THING_ITEM, 20 * 16 + 8, 11 * 16 + 8);
+    for (const auto &[vz, made] : {std::pair{1.0f, 2}, {-1.0f, 2}, {1.01f, 7}, {-1.01f, 7}}) {
+        particles_init();
+        t->vel.z = vz;
+        thing_splash_effect_ex(t, 0, 2, 30);
+        EXPECT_EQ(particles_active(), made) << vz;
+        EXPECT_EQ(particle_get(1)->wait, 10);  // the second ring follows the first by 10 ticks
+    }
+}
+
+// Burning crackles at most once in 15 engine ticks.
+TEST_F(GameFx, TheCrackleWaitsFifteenTicks) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    t->burning = 10;
+    const int32_t start = zov_ticks.load();
+    sound_log_start();
+    struct Row { int later, heard; } rows[] = {{0, 1}, {14, 1}, {15, 2}, {29, 2}, {30, 3}};
+    for (const Row &r : rows) {
+        zov_ticks = start + r.later;
+        burn_sound(t);
+        EXPECT_EQ(sounds_of(shred_effect), r.heard) << r.later;
+    }
+    sound_log_stop();
+    zov_ticks = start;
+}
+
+// Flies keep away from a strong wind outdoors: a force of 0.75 still lets them out.
+TEST_F(GameFx, FliesStayOutOfAWindAbove075) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    game.mission.wind_force = 1.5f;  // half of it blows
+    EXPECT_TRUE(particle_is_active(thing_spawn_fly_particle(t)));
+    game.mission.wind_force = 1.52f;
+    EXPECT_FALSE(particle_is_active(thing_spawn_fly_particle(t)));
+}
+
+// Debris keeps off slot 0 of a wet tile only.
+TEST_F(GameFx, DryDebrisTakesSlotZero) {
+    camera.x = camera.y = 50;
+    PARTICLE *p = game_particle(3 * 16 + 8.0f, 3 * 16 + 8.0f, 0);
+    p->spriteid = 77;
+    EXPECT_EQ(game_debris_try_drop(p, 0), 1);
+    EXPECT_EQ(map_tile(3, 3)->decals[0].spriteid, 77);
+    EXPECT_EQ(game_debris_try_drop(p, TILE_DECALS - 1), 1);  // the last slot
+    EXPECT_EQ(game_debris_try_drop(p, TILE_DECALS), 0);
+}
+
+// Things on the ground are walked over by zombies and by things in the air;
+// -1 is already the air.
+TEST_F(GameFx, WalkingOverTakesTheAirLineAtMinusOne) {
+    THING *a = thing_at(THING_ITEM, 100, 100), *b = thing_at(THING_ZOMBIE, 100, 100);
+    a->walkover = 1;
+    struct Row { float az, bz; int type; int over; } rows[] = {
+        {-0.5f, 0, THING_ZOMBIE, 1}, {-1.0f, 0, THING_ZOMBIE, 0},
+        {0, -1.0f, THING_ITEM, 1},   {0, -0.5f, THING_ITEM, 0},
+        {-1.0f, -5.0f, THING_ITEM, 0},
+    };
+    for (const Row &r : rows) {
+        a->pos.z = r.az;
+        b->pos.z = r.bz;
+        b->typeid_ = static_cast<uint8_t>(r.type);
+        EXPECT_EQ(is_walkoverable_by(a, b), r.over) << r.az << " " << r.bz;
+    }
+    // A stun as long as the one running changes nothing.
+    thing_stun(a, 10);
+    a->move_dir = {1, 1};
+    thing_stun(a, 10);
+    EXPECT_EQ(a->move_dir.x, 1.0f);
+    thing_stun(a, 11);
+    EXPECT_EQ(a->stun, 11);
+    EXPECT_EQ(a->move_dir.x, 0.0f);
+}
+
+// The alert reaches doors up to three tiles away on each side.
+TEST_F(GameFx, AlertsReachDoorsThreeTilesAway) {
+    game.map_count = 6;
+    struct Door { int x, y, room; bool reached; } doors[] = {
+        {17, 11, 2, true}, {23, 11, 3, true}, {20, 8, 4, true}, {20, 14, 5, true},
+        {24, 11, 1, false}, {20, 15, 1, false},
+    };
+    for (const Door &d : doors) {
+        TILE *t = map_set_tile(d.x, d.y, TILE_LINK_DOOR);
+        t->roomid = static_cast<uint8_t>(d.room);
+        t->destx = 4;
+        t->desty = 6;
+    }
+    game_alert_here(20 * 16 + 8, 11 * 16 + 8, 0.5f, 1);
+    for (const Door &d : doors)
+        EXPECT_EQ(mapgen_room(d.room)->alert_strength, d.reached ? 0.5f : 0.0f) << d.x << "," << d.y;
+}
+
+// Pieces start at the height of what broke, never below the ground.
+TEST_F(GameFx, PiecesStartAtTheBreakHeightAndNeverUnderground) {
+    for (const auto &[z, want] : {std::pair{-5.0f, -5.0f}, {0.0f, 0.0f}, {3.0f, 0.0f}}) {
+        particles_init();
+        game_shatter_spriteid_3d(5, 320, 184, z, 0, 0, 0, 0, 1, 1, 1, 1);
+        ASSERT_EQ(particles_active(), 2);
+        EXPECT_EQ(particle_get(0)->pos_z, want) << z;
+        EXPECT_EQ(particle_get(1)->pos_z, want) << z;
+        particles_init();
+        game_bits_from_spriteid_3d(5, 320, 184, z, 0, 0, 0, 3, 1, 1, 1, 1, 1);
+        ASSERT_EQ(particles_active(), 3);
+        EXPECT_EQ(particle_get(2)->pos_z, want) << z;
+    }
+}
+
+// A message types itself out a letter every other tick.
+TEST_F(GameFx, AMessageTypesALetterEveryOtherTick) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    PARTICLE *p = thing_message(t, "hits", 0);
+    ASSERT_TRUE(particle_is_active(p));
+    ASSERT_EQ(p->ticks, 90);
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        particles_update();
+        shown.push_back(p->framerate);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 1, 2, 2}));  // on ticks 89 and 87
 }
 
 }  // namespace

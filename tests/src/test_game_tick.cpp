@@ -182,6 +182,13 @@ TEST_F(GameTick, EdgeSpawnsRespectTheCapAndTheWeights) {
         EXPECT_EQ(z->destpos.y, 184.0f);
         EXPECT_LT(sine_lookup(z->move_angle), -0.8f);  // heading left, toward the middle
     }
+    // 1199 itself is not above it: no spawn yet.
+    zombie_count = 0;
+    const int before = zombies();
+    spawn_accumulator = 1199 - 3;  // the rate in full daylight is 3
+    game_update_state();
+    EXPECT_EQ(spawn_accumulator, 1199u);
+    EXPECT_EQ(zombies(), before);
 }
 
 TEST_F(GameTick, TimersRunOnTheUpdateAfterTheirTicks) {
@@ -234,6 +241,16 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     }
     EXPECT_EQ(lost, (std::vector<int>{120, 90, 60, 30, 0}));  // one point at each roll
     EXPECT_EQ(item->burning, 120);  // reignited after the roll at 0
+    // Below 100 a roll costs a point one time in four.
+    item->flammability = 99;
+    item->hitpoints = 50;
+    for (int tick = 0; tick < 600; ++tick) {
+        game_clear_buckets();
+        game_update_things();
+        if (item->burning == 0) item->burning = 150;
+    }
+    EXPECT_GT(item->hitpoints, 50 - 20);
+    EXPECT_LT(item->hitpoints, 50);
 
     THING *human = thing_at(THING_HUMAN, 200, 100);
     human->burning = 150;

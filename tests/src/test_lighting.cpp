@@ -155,6 +155,31 @@ TEST_F(Lighting, KeyframesInterpolateAcrossMidnight) {
     }
 }
 
+// Two keyframes may share a time (an hour that is not a whole second): the
+// colours start from the first of them and lead into the last.
+TEST_F(Lighting, KeyframesOfOneTimeTieToTheFirstBehindAndTheLastAhead) {
+    timelight_default();
+    timelight_clear();
+    timelight_select(6);
+    timelight_sel_near_set(1, 0, 0);
+    timelight_select(6.0001f);  // 21600.36 seconds: a second keyframe at 21600
+    timelight_sel_near_set(0, 1, 0);
+    ASSERT_EQ(timelight_count(), 2);
+    ASSERT_EQ(timelight_get(1)->time, 21600u);
+    timelight_select(12);
+    timelight_sel_near_set(0, 0, 1);
+    struct Row { int clock; GAME_RGB near_tile; };
+    const Row rows[] = {
+        {9 * 3600, {0.5f, 0, 0.5f}},           // behind: the first of the two
+        {3 * 3600, {0, 15.0f / 18, 3.0f / 18}},  // ahead: the last of the two
+    };
+    for (const Row &r : rows) {
+        game.clock = r.clock;
+        game_update_lighting();
+        expect_rgb(game.clr_near_tile, r.near_tile.r, r.near_tile.g, r.near_tile.b);
+    }
+}
+
 TEST_F(Lighting, OneKeyframeHoldsAllDay) {
     timelight_default();
     timelight_clear();
@@ -426,6 +451,21 @@ TEST_F(Lighting, ParticleHooksCutTheirSpritesAndShadeThem) {
     EXPECT_EQ(seen[0].a, 0.5f);
     EXPECT_EQ(seen[1].r, 1.0f);
     EXPECT_EQ(seen[1].a, 1.0f);
+
+    // Rain: as clear as the weather is heavy, between a half and three quarters.
+    std::vector<float> alphas;
+    for (const float weather : {-1.0f, 0.2f, 0.5f, 1.0f, 3.0f}) {
+        game.weather = weather;
+        seen.clear();
+        turtle_set_rgba(1, 1, 1, 1);
+        rain_draw(&p);
+        ASSERT_EQ(seen.size(), 1u);
+        alphas.push_back(seen[0].a);
+    }
+    game.weather = 0;
+    ASSERT_GT(alphas[0], 0.0f);
+    const float ratios[] = {1.0f, 0.6f / 0.5f, 0.75f / 0.5f, 0.75f / 0.5f, 0.75f / 0.5f};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(alphas[i] / alphas[0], ratios[i], 1e-5f) << i;
 
     // Floating text: the typed part, four passes, the last in the pen colour.
     font6x8 = FONT{100, 0, 100, sprite_get(100)};

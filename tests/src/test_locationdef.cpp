@@ -241,7 +241,9 @@ TEST_F(Locationdef, RegionPicks) {
     street_region();
     region_configure();
     locationdef_init();
+    const WEIGHTED_ITEM kept = region_mission()->choices[0];
     EXPECT_EQ(region_pick_location(), 0);
+    EXPECT_EQ(region_mission()->choices[0].count, kept.count);  // nothing drawn, nothing ruled out
 }
 
 TEST_F(Locationdef, RoomPicksOverThePools) {
@@ -325,6 +327,37 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     EXPECT_EQ(l->choices[1].count, -1);
     room_of_location(5);
     EXPECT_EQ(locationdef_here(), nullptr);  // definition 999
+
+    // A pool count past the table (a script's write) still reaches the last pool.
+    const int full = locationdef_add();
+    for (int i = 0; i < LOCATIONDEF_POOLS; ++i) {
+        locationdef_add_roomdef_choice(i == LOCATIONDEF_POOLS - 1 ? "room" : "attic");
+        locationdef_set_roomdef_count(i == LOCATIONDEF_POOLS - 1 ? 20 : 0);
+        locationdef_set_roomdef_weight(1);
+    }
+    set_up_location(6, full)->pool_count = 99;
+    EXPECT_NE(location_pick_room_for_locationid(6, "", -1, 0), 0);
+    EXPECT_EQ(mapgen_location(6)->last_pool, LOCATIONDEF_POOLS);
+}
+
+// A pick by tags reaches every definition that has them.
+TEST_F(Locationdef, APickByTagsReachesEveryMatch) {
+    locationdef_add();
+    locationdef_set_tags("town one");
+    locationdef_add();
+    locationdef_set_tags("town two");
+    locationdef_add();
+    locationdef_set_tags("farm");
+    bool seen[4] = {};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        mrand_seed = seed;
+        const LOCATIONDEF *d = locationdef_random_pick_with_tags("town");
+        ASSERT_NE(d, nullptr);
+        seen[locationdef_id(d)] = true;
+    }
+    EXPECT_TRUE(seen[1]);
+    EXPECT_TRUE(seen[2]);
+    EXPECT_FALSE(seen[3]);
 }
 
 TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
@@ -347,6 +380,8 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(locationdef_get(1)->choices[15].count, 0);
     locationdef_set_roomdef_count(7);
     EXPECT_EQ(locationdef_get(1)->choices[15].weight, 0);
+    locationdef_add_roomdef_mode(2);
+    locationdef_add_roomdef_mode(4);  // modes add up
     locationdef_add_roomdef_choice("seventeenth");
     locationdef_set_roomdef_count(9);
     locationdef_set_roomdef_weight(9);
@@ -356,7 +391,7 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(d->pool_count, 16);
     EXPECT_EQ(d->choices[15].count, 7);
     EXPECT_EQ(d->choices[15].weight, 0);
-    EXPECT_EQ(d->pools[15].mode, 0);
+    EXPECT_EQ(d->pools[15].mode, 6);
     EXPECT_STREQ(d->pools[15].post_script, "");
     EXPECT_EQ(d->choices[16].id | d->choices[16].count | d->choices[16].weight, 0);
     locationdef_set_tags("still mine");  // the definition itself still takes its setters
@@ -374,6 +409,8 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     locationdef_select(300);
     EXPECT_EQ(locationdef_selected(), locationdef_get(255));
     locationdef_select(7);
+    EXPECT_EQ(locationdef_id(locationdef_selected()), 7);
+    locationdef_select(LOCATIONDEF_MAX);  // the first past the table
     EXPECT_EQ(locationdef_id(locationdef_selected()), 7);
 
     locationdef_init();
@@ -398,10 +435,16 @@ TEST_F(Locationdef, RegionSettersAndTheirLimits) {
     EXPECT_STREQ(r->tags, "street town north");
     regiondef_set_post_script(std::string(45, 'p').c_str());
     EXPECT_EQ(std::string(r->post_script), std::string(39, 'p'));
-    regiondef_set_locdef_weight(5);  // no choice yet
-    EXPECT_EQ(r->choices[0].weight, 0);
+    const REGIONDEF before = *r;
+    regiondef_set_locdef_weight(5);  // no choice yet: nothing changes
+    regiondef_set_locdef_count(6);
+    regiondef_set_loc_script("none");
+    EXPECT_EQ(std::memcmp(&before, r, sizeof before), 0);
 
     for (int i = 0; i < 16; ++i) choice("house", i, -i);
+    regiondef_set_locdef_count(-2);
+    EXPECT_EQ(r->choices[15].count, 0);
+    regiondef_set_locdef_count(15);
     regiondef_set_loc_script("15th\tpre");  // the 16th choice's scripts can be set
     regiondef_set_loc_script2("15th post");
     EXPECT_STREQ(r->records[15].pre_script, "15th pre");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <cstddef>
 #include <stdexcept>
 
@@ -125,6 +126,18 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
     EXPECT_EQ(map_pixels_h(), 64);
     EXPECT_EQ(map_coord_tile(8.0f, 70.0f), nullptr);
     EXPECT_EQ(map_coord_tile(479.0f, 63.0f), map_tile(29, 3));
+    // Each side by its own tile size.
+    map_set_tile_base(sheet, 16, 8);
+    ASSERT_EQ(map_init(5, 3), 1);
+    EXPECT_EQ(map_pixels_w(), 80);
+    EXPECT_EQ(map_pixels_h(), 24);
+    EXPECT_EQ(map_tile_bytes(), 15u * sizeof(TILE));
+    // The pixel size holds within int32: the last size below the limit is kept, past it the limit.
+    ASSERT_EQ(map_init(2, 1), 1);
+    map_set_tile_base(sheet, 1073741823, 1);
+    EXPECT_EQ(map_pixels_w(), 2147483646);
+    map_set_tile_base(sheet, INT_MAX, 1);
+    EXPECT_EQ(map_pixels_w(), INT_MAX);
 }
 
 TEST_F(MapTest, BadSizesAreRefused) {
@@ -264,7 +277,11 @@ TEST_F(MapTest, ScriptsReachTheWholeTileByOffset) {
 // --- drawing
 
 int rows_seen = 0;
-void count_row(float, int) { ++rows_seen; }
+std::vector<float> row_ys;  // the tile rows the callback was told, in order
+void count_row(float y, int) {
+    ++rows_seen;
+    row_ys.push_back(y);
+}
 
 class MapDraw : public MapTest {
 protected:
@@ -306,8 +323,12 @@ TEST_F(MapDraw, AViewOf480By320AtScale2Draws25ColumnsAnd14Rows) {
     curmap->row_callback = count_row;
     const TURTLE before = turtle;
     plots::start();
+    row_ys.clear();
     map_draw(1600, 1600, 0);
     EXPECT_EQ(rows_seen, 14);
+    ASSERT_EQ(row_ys.size(), 14u);
+    EXPECT_EQ(row_ys.front(), 93.0f);  // the window's top row, then one by one
+    EXPECT_EQ(row_ys.back(), 106.0f);
     ASSERT_EQ(plots::seen().size(), 25u * 14u);
     // The first tile is the top-left one of the window, tile (87, 93), its centre on screen.
     const TURTLE &first = plots::seen().front().pen;
@@ -315,6 +336,35 @@ TEST_F(MapDraw, AViewOf480By320AtScale2Draws25ColumnsAnd14Rows) {
     EXPECT_DOUBLE_EQ(first.y, 160 + (93 * 16 + 8 - 1600) * 2);
     EXPECT_DOUBLE_EQ(first.scalex, 2 * 1.005);
     EXPECT_EQ(std::memcmp(&turtle, &before, sizeof turtle), 0);  // the pen is given back whole
+}
+
+// The span a window covers is capped, so that a tiny or bad pen scale cannot
+// make the loops endless: at a pen scale of a sixteenth a 16-pixel tile is one
+// window pixel, so the view size is the span asked for.
+TEST_F(MapDraw, TheSpanStopsAt4096TilesAndABadScaleDrawsTheMarginOnly) {
+    struct Row { double scale; int view; float x; int rows, per_row; };
+    const Row rows[] = {
+        // Tiles drawn from 0 on: floor(x / 16 + columns / 2) of a window of span + 10 columns.
+        {1.0 / 16, 4095, -1999.75f * 16, 4100, 52},  // an odd span: one row more
+        {1.0 / 16, 4096, -1999.75f * 16, 4100, 53},  // exactly the cap: 4106 columns (4105 would draw 52)
+        {1.0 / 16, 4097, -1999.25f * 16, 4100, 53},  // past it: still 4106 (4107 would draw 54, 4102 rows)
+        {0.0, 480, 8.0f, 4, 5},                      // no scale: the margin of 10 columns and 4 rows
+        {-1.0, 480, 8.0f, 4, 5},
+    };
+    for (const Row &r : rows) {
+        map_reset();
+        floor_map(512, 1, 0);
+        map_set_view(r.view, r.view);
+        curmap->row_callback = count_row;
+        rows_seen = 0;
+        turtle_reset();
+        turtle.scalex = turtle.scaley = r.scale;
+        plots::start();
+        map_draw(r.x, 8.0f, 0);
+        plots::stop();
+        EXPECT_EQ(rows_seen, r.rows) << r.view << " " << r.scale;
+        EXPECT_EQ(plots::seen().size(), static_cast<size_t>(r.per_row)) << r.view << " " << r.scale;
+    }
 }
 
 TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
@@ -327,6 +377,19 @@ TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
     double leftmost = 1e9;
     for (const plots::Plot &p : plots::seen()) leftmost = std::min(leftmost, p.pen.x);
     EXPECT_DOUBLE_EQ(leftmost, 240 + 8 * 2);  // tile 0's centre, not tile 0 again at tile -1's place
+}
+
+// A layer draws its sprite plus its sprite bits (the group or door variant).
+TEST_F(MapDraw, ALayerDrawsItsSpritePlusItsBits) {
+    make(3, 3);
+    map_set_view(16, 16);
+    TILE *t = map_set_tile(1, 1, TILE_FLOOR);
+    t->layers[2].spriteid = 10;
+    t->layers[2].spritebits = 3;
+    plots::start();
+    map_draw(24, 24, 2);
+    ASSERT_EQ(plots::seen().size(), 1u);
+    EXPECT_EQ(plots::seen().front().id, 13);
 }
 
 TEST_F(MapDraw, EmptyCellsAndSpritelessLayersAreSkipped) {
@@ -349,6 +412,7 @@ TEST_F(MapDraw, WetTilesAreTintedByKindAndLayerAndOverlaidOnTheFloorTop) {
         {TILE_WALLTOP, 2, false, false}, // a wall above the floor layers stays dry
         {TILE_FLOOR, 0, true, false},
         {TILE_STREET, 1, true, true},    // only the floor top gets the overlay
+        {TILE_WALLTOP, 1, true, false},  // a wall's floor top is tinted; its overlay keeps to the lower edge
     };
     for (const Row &r : rows) {
         map_reset();
@@ -392,6 +456,13 @@ TEST_F(MapDraw, DecalsDrawTheirFrameTurnedInTheirColour) {
     plots::start();
     map_draw(24, 24, -1);  // slot 0: empty
     EXPECT_TRUE(plots::seen().empty());
+    map_draw(24, 24, -1 - TILE_DECALS);  // past the last slot: nothing
+    EXPECT_TRUE(plots::seen().empty());
+    t->decals[TILE_DECALS - 1] = d;
+    map_draw(24, 24, -TILE_DECALS);  // the last slot
+    EXPECT_EQ(plots::seen().size(), 1u);
+    t->decals[TILE_DECALS - 1] = TILE_DECAL{};
+    plots::start();
     map_draw(24, 24, -2);
     ASSERT_EQ(plots::seen().size(), 1u);
     const plots::Plot &p = plots::seen().front();
@@ -424,8 +495,45 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
     const std::string quads = glyphs(4);
     EXPECT_NE(quads.find("1a"), std::string::npos) << quads;
     EXPECT_EQ(quads.find("2b"), std::string::npos) << quads;
+    // Quads 0 1 over 2 3 around the centre: 0 left of 1, 0 above 2.
+    t->goal.quad[1] = 0x5c;
+    t->goal.quad[2] = 0x6d;
+    plots::start();
+    map_draw(24, 24, 4);
+    plots::stop();
+    const plots::Plot *q[3] = {};
+    for (const plots::Plot &p : plots::seen())
+        for (int k = 0; k < 3; ++k)
+            if (p.id == "156"[k] && !q[k]) q[k] = &p;
+    ASSERT_TRUE(q[0] && q[1] && q[2]);
+    EXPECT_LT(q[0]->pen.x, q[1]->pen.x);
+    EXPECT_NEAR(q[0]->pen.y, q[1]->pen.y, 1e-3);
+    EXPECT_LT(q[0]->pen.y, q[2]->pen.y);  // down the screen
+    EXPECT_NEAR(q[0]->pen.x, q[2]->pen.x, 1e-3);
     game_debug_ai_vis = 0;
     std::memset(&font6x8, 0, sizeof font6x8);
+}
+
+// Water against a wall shows on the wall's lower edge only: a wall tile with
+// floor below and beside (group bits 10) under a tile.
+TEST_F(MapDraw, WaterOnAWallShowsOnlyOnItsLowerEdge) {
+    struct Row { int group_bits, above; bool overlay; } rows[] = {
+        {10, TILE_FLOOR, true}, {11, TILE_FLOOR, false}, {2, TILE_FLOOR, false}, {10, TILE_NONE, false},
+    };
+    for (const Row &r : rows) {
+        map_reset();
+        make(3, 3);
+        map_set_view(16, 16);
+        map_set_tile(1, 0, r.above);
+        TILE *t = map_set_tile(1, 1, TILE_BLOCK);
+        t->layers[LAYER_FLOORTOP].spriteid = 10;
+        t->wet = 1;
+        t->group_bits = static_cast<uint8_t>(r.group_bits);
+        plots::start();
+        map_draw(24, 24, LAYER_FLOORTOP);
+        plots::stop();
+        EXPECT_EQ(plots::count_of(1079), r.overlay ? 1 : 0) << r.group_bits << " " << r.above;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/core/error.h"
@@ -60,16 +62,20 @@ protected:
         game.gameseed = 12345;
         mrand_seed = 777;
     }
-    // A location with a definition whose rooms are the closet template.
-    static int closet_location(int rooms_max) {
-        roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    // A location definition whose entry room and rooms are the templates with the tags.
+    static int tagged_location(const char *tags, int rooms_max) {
         const int def = locationdef_add();
-        locationdef_set_entry_tags("closet");
+        locationdef_set_entry_tags(tags);
         locationdef_selected()->rooms_max = rooms_max;
-        locationdef_add_roomdef_choice("closet");
+        locationdef_add_roomdef_choice(tags);
         locationdef_set_roomdef_count(50);
         locationdef_set_roomdef_weight(1);
         return def;
+    }
+    // A location with a definition whose rooms are the closet template.
+    static int closet_location(int rooms_max) {
+        roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+        return tagged_location("closet", rooms_max);
     }
     // A 10 x 8 closet on a map of its own, in a location of its own, selected.
     static int closet_map(int rooms_max) {
@@ -546,6 +552,48 @@ TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
     roomdef_plot_from_grid_ex(1, roomdef_get(1)->layout, 3, 3, nullptr);
     // Each A cell in row order, after its count and number were set.
     EXPECT_NE(console_captured().find("3 0 3 1 3 2 "), std::string::npos) << console_captured();
+    // H, the last letter, counts its cells too.
+    roomdef_parse_room(":map 2 :tags last :scriptH anchors . anchor . :size 3 2 :tiles 1H1 H11");
+    roomdef_plot_from_grid_ex(2, roomdef_get(2)->layout, 3, 2, nullptr);
+    EXPECT_NE(console_captured().find("2 0 2 1 "), std::string::npos) << console_captured();
+    script_reset();
+}
+
+// A floor cell at the end of a run takes the variant of its open side.
+TEST_F(Mapgen, FloorRunsEndInTheirSideVariants) {
+    const int32_t saved = inside_tiles_floors_id;
+    inside_tiles_floors_id = 100;  // floors with a sprite count as floor
+    roomdef_init();
+    map_select(5);
+    roomdef_plot_from_grid("4114", 4, 1, nullptr);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 4);  // floor to the right only
+    EXPECT_EQ(map_tile(2, 0)->layers[0].spritebits, 5);  // floor to the left only
+    roomdef_plot_from_grid("414", 3, 1, nullptr);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 0);  // alone
+    inside_tiles_floors_id = saved;
+}
+
+// A room whose script turns the automatic doors off gets its back door only.
+TEST_F(Mapgen, AutoDoorsOffLeavesTheBackDoorAlone) {
+    ASSERT_EQ(script_init(), 0);
+    script_do("voc{ roomgen : start ; : end ; }");
+    for (const bool off : {false, true}) {
+        clear();
+        roomdef_free_all();
+        const std::string script = off ? ":scriptA 0 auto-doors! " : "";
+        roomdef_parse_room((":map 1 :tags hall " + script +
+                            ":size 12 8 :tiles 222222222222 333333333333 211111111112 2111111A1112 211111111112 "
+                            "211111111112 222222222222 333333333333").c_str());
+        const int def = tagged_location("hall", 10);
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, 0, -1, 1, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << off;
+        MapSelection sel(a->roomid);
+        if (off) EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
+        else EXPECT_GT(count_kind(TILE_LINK_DOOR), 1);
+    }
     script_reset();
 }
 
@@ -614,6 +662,8 @@ TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {
     EXPECT_EQ(b->desty, map_tiles_h() - 1);
     EXPECT_NE(a->destx, b->destx);
     EXPECT_EQ(mapgen_location(loc)->rooms_created, 1);  // one room made
+    EXPECT_EQ(mapgen_location(loc)->rooms_plotted, 1);
+    EXPECT_EQ(mapgen_location(loc)->entry_roomdef, 1);  // the closet
 }
 
 TEST_F(Mapgen, RoomsBehindRoomDoors) {
@@ -641,10 +691,16 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     EXPECT_EQ(back->id, TILE_LINK_DOOR);
     EXPECT_EQ(back->edge, EDGE_BOTTOM);
     EXPECT_EQ(back->roomid, entry);
-    // Closing a door closes the far side too.
+    // The new room's back edge: one off for the room built through it, one for its back door.
+    EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_BOTTOM], -1);
+    EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_TOP], 1);
+    // Closing a door closes the far side too; it is heard as a closing (the louder alert) on both sides.
     map_select(entry);
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 1), 1);
     EXPECT_EQ(d->state, 1);
+    EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.6f);
+    EXPECT_FLOAT_EQ(mapgen_room(next)->alert_strength, 0.6f);
+    EXPECT_EQ(mapgen_room(entry)->alert_x, pos.x * 16.0f + 8.0f);
     map_select(next);
     EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
     // The far side is heard when it is on view, also when it belongs to no location.
@@ -655,6 +711,7 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         sound_log_start();
         EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 0), 1);
         EXPECT_EQ(sounds_of(ruffle_effect), 1) << far_location;
+        EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.3f) << far_location;  // an opening
         sound_log_stop();
     }
     game.curmapview = 0;
@@ -663,12 +720,7 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
 TEST_F(Mapgen, ANarrowRoomTakesItsBackDoorNextToTheCorner) {
     // Floor only in the first inner column: the back door's one place is next to the corner wall.
     roomdef_parse_room(":map 1 :tags narrow :size 5 6 :tiles 22222 33333 21222 21222 22222 33333");
-    const int def = locationdef_add();
-    locationdef_set_entry_tags("narrow");
-    locationdef_selected()->rooms_max = 1;
-    locationdef_add_roomdef_choice("narrow");
-    locationdef_set_roomdef_count(50);
-    locationdef_set_roomdef_weight(1);
+    const int def = tagged_location("narrow", 1);
     mapgen_region_gen(40, 23);
     const int loc = location_add_for_locdef_id(def);
     TILE *a = map_tile(10, 10);
@@ -679,14 +731,113 @@ TEST_F(Mapgen, ANarrowRoomTakesItsBackDoorNextToTheCorner) {
     EXPECT_EQ(a->desty, 5);
 }
 
+// The back door's walk from its drawn place goes first toward the nearer end
+// of the edge; from the middle cell of an odd edge it goes right.
+TEST_F(Mapgen, TheBackDoorWalkTakesTheNearerEndFirstAndRightOnATie) {
+    // Floor in inner columns 2 and 4 only: from column 3 both are one step away.
+    roomdef_parse_room(":map 1 :tags twin :size 7 6 :tiles 2222222 3333333 2212122 2212122 2222222 3333333");
+    // Floor in columns 1 and 3: from column 2 (nearer the left end) the left one.
+    roomdef_parse_room(":map 2 :tags pair :size 7 6 :tiles 2222222 3333333 2121222 2121222 2222222 3333333");
+    // Floor in columns 6 and 7 of 9: from column 2 the walk turns at the left end
+    // and needs more than the edge's length to reach column 6.
+    roomdef_parse_room(":map 3 :tags far :size 9 6 :tiles 222222222 333333333 222222112 222222112 222222222 333333333");
+    struct Row { const char *tags; int door, doors, destx; } rows[] = {
+        {"twin", 1, 2, 4},  // 0.5 of 7: column 3, the middle
+        {"pair", 1, 3, 1},  // 1/3 of 7: column 2
+        {"far", 1, 4, 6},   // 1/4 of 9: column 2
+    };
+    for (const Row &r : rows) {
+        for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+            mrand_seed = seed;  // the walk draws nothing; a scan after it would
+            mapgen_locations_clear();
+            mapgen_rooms_clear();
+            game.map_count = 0;
+            game.mission.location_count = 0;
+            locationdef_init();
+            const int def = tagged_location(r.tags, 1);
+            mapgen_region_gen(40, 23);
+            const int loc = location_add_for_locdef_id(def);
+            TILE *a = map_tile(10, 10);
+            location_config_entry_link(a, r.door, -1, r.doors, loc);
+            ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << r.tags << " " << seed;
+            EXPECT_NE(mapgen_room(a->roomid)->template_id, 0) << r.tags << " " << seed;  // no box was needed
+            EXPECT_EQ(a->destx, r.destx) << r.tags << " " << seed;
+            EXPECT_EQ(a->desty, 5) << r.tags << " " << seed;
+        }
+    }
+}
+
+// Group bits: bit i for a neighbour (up, right, down, left) of the same kind
+// when the kind asks for it; into a layer's sprite bits only above layer 0.
+TEST_F(Mapgen, GroupTilingSetsTheBitsAndOnlyLayersAboveTheFloor) {
+    for (const int layer : {-1, 0, 1, static_cast<int>(LAYER_FINAL), static_cast<int>(LAYER_COUNT)}) {
+        map_reset();
+        ASSERT_EQ(map_init(5, 5), 1);
+        map_clear_to(TILE_FLOOR);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) {
+                TILE *t = map_tile(x, y);
+                t->group_bits = 0x70;
+                for (TILE_LAYER &l : t->layers) l.spritebits = 0x70;
+            }
+        // Wall tops up and right of (2,2), a shelf (another kind) below, floor to the left.
+        for (auto [x, y, kind] : {std::tuple<int, int, int>{2, 2, TILE_WALLTOP}, {2, 1, TILE_WALLTOP}, {3, 2, TILE_WALLTOP},
+                                  {2, 3, TILE_SHELF}}) {
+            TILE *t = map_tile(x, y);
+            const uint8_t bits = t->group_bits;
+            map_set_tile(x, y, kind);
+            t->group_bits = bits;
+            for (TILE_LAYER &l : t->layers) l.spritebits = 0x70;
+        }
+        mapgen_update_group_tiling_ex(2, 2, layer);
+        SCOPED_TRACE(layer);
+        struct Cell { int x, y, bits; } cells[] = {
+            {2, 2, 1 | 2}, {2, 1, 4}, {3, 2, 8}, {2, 3, 0},  // the shelf: only shelves count for it
+            {1, 2, 0x70},                                    // floor: no group, left as it was
+        };
+        for (const Cell &c : cells) {
+            const TILE *t = map_tile(c.x, c.y);
+            EXPECT_EQ(t->group_bits, c.bits) << c.x << "," << c.y;
+            for (int l = 0; l < LAYER_COUNT; ++l)
+                EXPECT_EQ(t->layers[l].spritebits, l == layer && l > 0 && c.bits != 0x70 ? c.bits : 0x70)
+                    << c.x << "," << c.y << " layer " << l;
+        }
+        EXPECT_EQ(map_tile(3, 3)->group_bits, 0x70);  // diagonal: not a neighbour
+    }
+    // The edge of the map: neighbours off it count for nothing.
+    mapgen_set_tile(0, 0, TILE_WALLTOP);
+    mapgen_set_tile(1, 0, TILE_WALLTOP);
+    EXPECT_EQ(map_tile(0, 0)->group_bits, 2);
+    EXPECT_EQ(map_tile(1, 0)->group_bits, 8);
+}
+
+// The door column of a house front is never one of its two side columns.
+TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
+    for (int kind = 1; kind <= 3; ++kind)
+        for (int width = 3; width <= 6; ++width)
+            for (int seed = 1; seed <= 24; ++seed) {
+                clear();
+                mapgen_region_gen(40, 23);
+                const int loc = location_add_empty();
+                ASSERT_EQ(loc, 1);
+                mapgen_location(loc)->seed = seed;
+                const int before = count_kind(TILE_LINK_DOOR);
+                script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+                if (kind == 1) mapgen_plot_house1(4, width, loc);
+                if (kind == 2) mapgen_plot_house2(seed, 0, width, loc);
+                if (kind == 3) mapgen_plot_house3(seed, 0, width, loc);
+                const int w = static_cast<int>(mapgen_last_build_size().x);
+                SCOPED_TRACE(testing::Message() << kind << " " << width << " " << seed);
+                ASSERT_EQ(count_kind(TILE_LINK_DOOR) - before, 1);
+                const float dx = mapgen_last_build_door_xy().x;
+                EXPECT_GE(dx, 5 + 1);
+                EXPECT_LE(dx, 5 + w - 2);
+            }
+}
+
 TEST_F(Mapgen, ABoxReplacingAFailedTemplateTakesTheDoorsOwnPlace) {
     roomdef_parse_room((":map 1 :tags solid :size 10 6 :tiles " + std::string(60, '2')).c_str());
-    const int def = locationdef_add();
-    locationdef_set_entry_tags("solid");
-    locationdef_selected()->rooms_max = 1;
-    locationdef_add_roomdef_choice("solid");
-    locationdef_set_roomdef_count(50);
-    locationdef_set_roomdef_weight(1);
+    const int def = tagged_location("solid", 1);
     mapgen_region_gen(40, 23);
     const int loc = location_add_for_locdef_id(def);
     TILE *a = map_tile(10, 10);
@@ -751,6 +902,33 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
         }
     }
     game_things_init();
+}
+
+// An entrance into a full entry room shares the back door nearest its own
+// place; of two as near, the first along the edge.
+TEST_F(Mapgen, ASharedBackDoorTieGoesToTheFirstAlongTheEdge) {
+    const int def = closet_location(3);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10), *b = map_tile(14, 10);
+    location_config_entry_link(a, 0, -1, 3, loc);
+    location_config_entry_link(b, 1, -1, 3, loc);  // a third of the way: cell 2 of the closet's 6
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    const int entry = a->roomid;
+    ASSERT_EQ(a->destx, 1);
+    {
+        // A second back door at cell 3: cell 2 between them has no place left.
+        MapSelection sel(entry);
+        TILE *other = mapgen_set_tile(3, 5, TILE_LINK_DOOR);
+        other->edge = EDGE_BOTTOM;
+        other->roomid = 0;
+        other->destx = 30;
+        other->desty = 10;
+    }
+    ASSERT_EQ(mapgen_complete_door_link(b, 14, 10), 1);
+    EXPECT_EQ(b->roomid, entry);
+    EXPECT_EQ(b->destx, 1);
+    EXPECT_EQ(b->desty, 5);
 }
 
 // A map count that lags behind the maps in use (fresh at 0, or stale) must
@@ -882,6 +1060,19 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     // A linked door under the point is found open (state 0), closed only when asked.
     TILE *d = map_tile(2, 3);
     d->destx = 1;
+    for (const auto &[state, open] : {std::pair{0, 1}, {-1, 1}, {1, 0}}) {
+        d->state = static_cast<int8_t>(state);
+        EXPECT_EQ(mapgen_is_door(d), open) << state;
+        EXPECT_EQ(mapgen_get_if_closed_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f) != nullptr, !open) << state;
+    }
+    // A region with no outside finds no door out, only doors into rooms.
+    regiondef_here()->no_outside = 1;
+    d->state = 0;
+    EXPECT_EQ(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0).x, 0.0f);
+    d->roomid = 2;
+    EXPECT_NE(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0).x, 0.0f);
+    d->roomid = 0;
+    regiondef_here()->no_outside = 0;
     for (int state : {0, 1, -1}) {
         d->state = static_cast<int8_t>(state);
         v = random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 0);
@@ -893,6 +1084,26 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     for (int y = 2; y <= 5; ++y)
         for (int x = 1; x <= 4; ++x)
             EXPECT_EQ(map_tile(x, y)->id == TILE_BLOCK, x == 1 || x == 4 || y == 2 || y == 5) << x << "," << y;
+}
+
+// The scan for a door place wraps round the edge either way, and a door
+// taken back gives its counts back.
+TEST_F(Mapgen, TheDoorScanWrapsAndARevertGivesTheCountsBack) {
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        clear();
+        const int id = closet_map(10);
+        for (int x = 1; x <= 7; ++x) map_set_tile(x, 2, TILE_BLOCK);  // only cell 8 of the top edge has floor behind
+        mrand_seed = seed;
+        VEC2 pos{};
+        ASSERT_NE(scan_and_place_room_door_link(id, EDGE_TOP, &pos, 0.15f), nullptr) << seed;
+        EXPECT_EQ(pos.x, 8.0f) << seed;
+        const ROOM before_revert = *mapgen_room(id);
+        const int doors = mapgen_location_here()->doors_created;
+        EXPECT_EQ(mapgen_revert_door_here(8, 1), 1);
+        EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_TOP], before_revert.edge_budget[EDGE_TOP] + 1);
+        EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
+        EXPECT_EQ(mapgen_location_here()->doors_created, doors - 1);
+    }
 }
 
 TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
@@ -914,6 +1125,16 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_get_edge_map(0, 4), -1);
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
+    // A room the region's right edge leads into leads back out by its left edge.
+    game.map_count = 4;
+    mapgen_room(0)->edges[EDGE_RIGHT].mapid = 3;
+    EXPECT_EQ(mapgen_get_edge_map(3, EDGE_LEFT), 0);
+    EXPECT_EQ(mapgen_get_edge_map(3, EDGE_RIGHT), -1);
+    mapgen_room(3)->edges[EDGE_TOP].mapid = 2;
+    EXPECT_EQ(mapgen_get_edge_map(3, EDGE_TOP), 2);
+    mapgen_room(0)->edges[EDGE_RIGHT].mapid = 0;
+    mapgen_room(3)->edges[EDGE_TOP].mapid = 0;
+    game.map_count = 1;
     EXPECT_EQ(location_configure_for_locdef_id(1, 256), 0);
     const int locations = game.mission.location_count;
     EXPECT_EQ(location_add_for_locdef_id(LOCATIONDEF_MAX), 0);  // the first definition past the table
@@ -964,6 +1185,100 @@ TEST_F(Mapgen, SameSeedsGiveTheSameMaps) {
     const std::string a = run(), b = run();
     EXPECT_GT(game.map_count, 4);
     EXPECT_TRUE(a == b);
+}
+
+// Room plotting with sprite ids of its own: the floor, wall, wall-top, door
+// and shelf sheets apart from each other, eight themes each.
+class RoomPlot : public Mapgen {
+protected:
+    int32_t saved[6] = {};
+    void SetUp() override {
+        Mapgen::SetUp();
+        int32_t *ids[6] = {&inside_tiles_walls_id, &inside_tiles_floors_id, &inside_tiles_doors_id,
+                           &inside_tiles_shelves_id, &inside_tiles_walltops_id, &inside_tiles_walls_blank_id};
+        const int32_t mine[6] = {200, 264, 328, 392, 150, 140};
+        for (int i = 0; i < 6; ++i) saved[i] = *ids[i], *ids[i] = mine[i];
+        roomdef_init();  // the legend takes the ids
+        map_select(5);
+    }
+    void TearDown() override {
+        int32_t *ids[6] = {&inside_tiles_walls_id, &inside_tiles_floors_id, &inside_tiles_doors_id,
+                           &inside_tiles_shelves_id, &inside_tiles_walltops_id, &inside_tiles_walls_blank_id};
+        for (int i = 0; i < 6; ++i) *ids[i] = saved[i];
+        Mapgen::TearDown();
+    }
+};
+
+TEST_F(RoomPlot, WallTopsOnTheFirstRowAndBlocksUnderBlocksShowNoFloor) {
+    roomdef_plot_from_grid("222111", 3, 2, nullptr);
+    for (int x = 0; x < 3; ++x)
+        for (int l = 0; l < 3; ++l) EXPECT_EQ(map_tile(x, 0)->layers[l].spriteid, 0) << x << " layer " << l;
+    roomdef_plot_from_grid("33", 1, 2, nullptr);
+    EXPECT_EQ(map_tile(0, 1)->layers[0].spriteid, 0);  // a block under a block
+    EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 0);
+}
+
+TEST_F(RoomPlot, StairsLightTheirNeighboursFromTheirSide) {
+    roomdef_plot_from_grid("161", 3, 1, nullptr);
+    EXPECT_EQ(map_tile(0, 0)->layers[0].quadlight, 3);
+    EXPECT_EQ(map_tile(2, 0)->layers[0].quadlight, 12);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spriteid, 264 + 6);
+}
+
+TEST_F(RoomPlot, AShelfTakesTheVariantOfItsNeighbours) {
+    roomdef_plot_from_grid("5555", 2, 2, nullptr);
+    const TILE *t = map_tile(1, 1);  // shelves up and left
+    ASSERT_EQ(t->group_bits, 1 | 8);
+    EXPECT_EQ(t->layers[3].spritebits, shelfbits[9]);
+    EXPECT_EQ(shelfbits[9], 5);
+}
+
+TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
+    roomdef_plot_from_grid("222222333333211112211112222222333333", 6, 6, nullptr);
+    struct Row { int x, y, edge, quadlight; } sides[] = {{0, 3, EDGE_LEFT, 252}, {5, 3, EDGE_RIGHT, 243}};
+    for (const Row &r : sides) {
+        TILE *t = map_tile(r.x, r.y);
+        t->edge = static_cast<uint8_t>(r.edge);
+        roomdef_set_door(5, 2, r.x, r.y);
+        EXPECT_EQ(t->layers[3].spriteid, 328 + 16) << r.edge;
+        EXPECT_EQ(t->layers[3].spritebits, 4) << r.edge;
+        EXPECT_EQ(t->info, 3) << r.edge;
+        EXPECT_EQ(t->layers[0].quadlight, r.quadlight) << r.edge;
+        roomdef_remove_door(r.x, r.y);
+        EXPECT_EQ(t->id, TILE_WALLTOP) << r.edge;
+        EXPECT_EQ(t->layers[0].spritebits, r.edge == EDGE_RIGHT ? 5 : 4) << r.edge;
+    }
+    // On the top edge the door and the cell above it share the look.
+    TILE *top = map_tile(2, 1);
+    top->edge = EDGE_TOP;
+    roomdef_set_door(5, 1, 2, 1);
+    const TILE *above = map_tile(2, 0);
+    EXPECT_EQ(top->layers[2].spriteid, 328 + 8);
+    EXPECT_EQ(above->id, TILE_DOOR);
+    EXPECT_EQ(above->layers[2].spriteid, 328 + 8);
+    EXPECT_EQ(above->layers[2].spritebits, 1);
+    EXPECT_EQ(top->layers[0].quadlight, 250);
+    roomdef_remove_door(2, 1);
+    EXPECT_EQ(top->id, TILE_BLOCK);
+    EXPECT_EQ(above->id, TILE_WALLTOP);
+    EXPECT_EQ(above->layers[3].spriteid, 150);
+    EXPECT_EQ(above->layers[3].spritebits, 10);
+}
+
+TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
+    roomdef_plot_from_grid("2222", 2, 2, nullptr);
+    map_set_tile(0, 1, TILE_SHELF)->layers[2].spriteid = 200;
+    map_set_tile(1, 1, TILE_LINK)->layers[2].spriteid = 200;
+    room_apply_wall_theme_here(1);
+    EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // The door theme goes to the doors out of the room only.
+    TILE *out = map_set_tile(0, 1, TILE_LINK_DOOR), *in = map_set_tile(1, 1, TILE_LINK_DOOR);
+    out->edge = in->edge = EDGE_LEFT;
+    in->roomid = 3;
+    room_apply_door_theme_here(4);
+    EXPECT_EQ(out->layers[3].spriteid, 328 + 32);
+    EXPECT_EQ(in->layers[3].spriteid, 0);
 }
 
 }  // namespace

@@ -682,6 +682,13 @@ TEST_F(ThingTest, GettingInAndOutTellsTheContainer) {
     EXPECT_EQ(t->actioncmd, 0);
     EXPECT_EQ(log_, (std::vector<std::string>{"action 17 id 2 arg 1", "action 18 id 2 arg 1", "action 17 id 3 arg 1",
                                               "action 18 id 3 arg 1"}));
+    // Getting into the container it is in already: no getting out first.
+    ASSERT_EQ(thing_get_in(t, car->id), 1);
+    t->actioncmd = 16;
+    log_.clear();
+    EXPECT_EQ(thing_get_in(t, car->id), 1);
+    EXPECT_EQ(t->actioncmd, 16);
+    EXPECT_EQ(log_, (std::vector<std::string>{"action 17 id 2 arg 1"}));
 }
 
 TEST_F(ThingTest, APassengerFollowsItsContainerUntilItIsFreed) {
@@ -701,10 +708,14 @@ TEST_F(ThingTest, APassengerFollowsItsContainerUntilItIsFreed) {
     EXPECT_EQ(t->inside_id, 0);
     EXPECT_EQ(t->pos.x, 50.0f);
     EXPECT_EQ(t->pos.y, 59.0f);
-    // An id beyond the table counts as none.
+    // An id beyond the table counts as none, even over a record in use there.
+    things[THING_SEARCH].id = THING_SEARCH;
+    things[THING_SEARCH].pos = {200.0f, 200.0f, 0.0f};
     t->inside_id = 600;
     thing_inside_update(t);
     EXPECT_EQ(t->inside_id, 0);
+    EXPECT_EQ(t->pos.x, 50.0f);
+    things[THING_SEARCH] = THING{};
     t->inside_id = 65535;
     EXPECT_EQ(thing_get_out(t), 0);
     EXPECT_EQ(t->inside_id, 0);

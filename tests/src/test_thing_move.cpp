@@ -161,6 +161,7 @@ TEST_F(ThingMoveTest, TheEscapeLeadsIntoTheNearestFreeTile) {
         {160.5f, 88.0f, -0.75f, 0.0f},  // a pixel into the wall: one past the free edge, halved
         {174.0f, 88.0f, 1.5f, 0.0f},    // nearer the right side
         {160.0f, 88.0f, -0.5f, 0.0f},   // on the wall's edge: no extra pixel past the free one's edge
+        {168.0f, 88.0f, 4.5f, 0.0f},    // the middle: right and left tie, the first found (right) wins
     };
     for (const Row &r : rows) {
         const VEC2 v = resolve_pos_dir(r.x, r.y);
@@ -212,6 +213,15 @@ TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
     EXPECT_EQ(u->wall_hit, 0);
     EXPECT_EQ(u->oldpos.x, 100.0f);
     EXPECT_TRUE(move_log.empty());
+
+    // Down into a wall row: the bounce is in y.
+    for (int tx = 0; tx < 40; ++tx) map_set_tile(tx, 20, TILE_BLOCK);  // y 320..335
+    THING *d = thing_at(THING_ITEM, 88.0f, 318.5f);
+    d->vel = {0.0f, 2.0f, 0.0f};
+    thing_update_map_position(d);
+    EXPECT_FLOAT_EQ(d->pos.y, 320.125f);
+    EXPECT_FLOAT_EQ(d->vel.y, -0.5f);
+    EXPECT_EQ(d->vel.x, 0.0f);
 }
 
 TEST_F(ThingMoveTest, CrossingATileRunsItsActionsInOrder) {
@@ -281,6 +291,10 @@ TEST_F(ThingMoveTest, GravityMoveDirAndCarriers) {
     carried->move_dir = {0.0f, 0.0f};
     thing_update_map_position(carried);
     EXPECT_EQ(carried->last_move_dir.y, -1.0f);  // kept while it does not steer
+    carried->move_dir = {1.0f, 0.0f};
+    thing_update_map_position(carried);
+    EXPECT_EQ(carried->last_move_dir.x, 1.0f);  // steering along x alone counts too
+    EXPECT_EQ(carried->last_move_dir.y, 0.0f);
 
     THING *bolted = thing_at(THING_ITEM, 50.0f, 50.0f);
     bolted->bolted = 1;
@@ -454,6 +468,13 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
         {"self bolted", [](THING *s, THING *) { s->bolted = 1; }, false, true},
         {"heavy other", [](THING *, THING *o) { o->mass = 1e6f; }, true, true},
         {"no mass at all", [](THING *s, THING *o) { s->mass = o->mass = 0.0f; }, false, true},
+        // A thrown thing in the air reaches other's margin further and only touches.
+        {"thrown, at the air line", [](THING *s, THING *o) { s->throwerid = 9, s->pos.z = -1.0f, o->thrown_margin = 2, o->pos.x = 113.0f; },
+         false, true},
+        {"thrown, just under the air line", [](THING *s, THING *o) { s->throwerid = 9, s->pos.z = -0.5f, o->thrown_margin = 2, o->pos.x = 113.0f; },
+         false, false},
+        {"thrown and carried", [](THING *s, THING *o) { s->throwerid = 9, s->carrierid = 8, s->pos.z = -1.0f, o->thrown_margin = 2, o->pos.x = 113.0f; },
+         false, false},
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -763,6 +784,11 @@ TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
     EXPECT_EQ(self->nearest_enemy_id, human->id);
     EXPECT_EQ(self->nearest_enemy_dist2, 25);
     EXPECT_EQ(self->nearest_interact_id, human->id);
+    THING *human2 = thing_at(THING_HUMAN, 104, 103);  // 25 as well
+    EXPECT_EQ(game_thing_check_for_nearest(human2, self), 1);  // ties replace enemies, not the interactable
+    EXPECT_EQ(self->nearest_enemy_id, human2->id);
+    EXPECT_EQ(self->nearest_interact_id, human->id);
+    human2->mapid = 1;
     EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);  // a friend, farther than the interactable
     EXPECT_EQ(self->nearest_friend_id, zombie->id);
     EXPECT_EQ(self->nearest_interact_id, human->id);
@@ -829,10 +855,13 @@ TEST_F(ThingMoveTest, SwitchingMapsTakesTheCarriedThingAlong) {
     EXPECT_EQ(box->pos.x, 320.0f);
     EXPECT_EQ(box->pos.y, 240.0f);
     EXPECT_EQ(mapgen_room(0)->arrivals, 0);  // not the leader
+    EXPECT_EQ(thing_switch_to_map_pos(box, 0, 0.0f, 0.0f), 1);  // 0 is a place on the map
+    EXPECT_EQ(box->pos.x, 0.0f);
+    EXPECT_EQ(box->pos.y, 0.0f);
     EXPECT_EQ(thing_switch_to_map_pos(box, 7, 1.0f, 1.0f), 0);
     EXPECT_EQ(thing_switch_to_map_pos(box, -3, 1.0f, 1.0f), 0);
     EXPECT_EQ(box->mapid, 0);
-    EXPECT_EQ(move_log.size(), 2u);
+    EXPECT_EQ(move_log.size(), 4u);
 }
 
 // ---------------------------------------------------------------- footprints and conversions
@@ -901,6 +930,8 @@ TEST_F(ThingMoveTest, ConversionsAndSnapping) {
     const VEC2 snap = pos_snap_nearest_tile_edge(21, 40);
     EXPECT_EQ(snap.x, 16.0f);
     EXPECT_FLOAT_EQ(snap.y, 47.9999f);
+    EXPECT_FLOAT_EQ(pos_snap_nearest_tile_edge(24, 39).x, 31.9999f);  // half way goes to the far edge
+    EXPECT_EQ(pos_snap_nearest_tile_edge(23.5f, 39).x, 16.0f);
     struct Row { VEC2 got; float x, y; } rows[] = {
         {tile_to_pos(3, 4), 56, 72},   {pos_to_tile(63.9f, 72), 3, 4}, {quad_to_pos(3, 4), 28, 36},
         {pos_to_quad(63.9f, 72), 7, 9}, {pos_snap_to_center(20, 47), 24, 40}, {pos_to_tile(-5, -20), 0, -1},
@@ -986,6 +1017,9 @@ TEST_F(ThingMoveTest, OutlinesPlotStretchedSides) {
     game_draw_circle_ex(10, 0, 1);
     game_draw_circle_ex(10, -3, 1);
     EXPECT_TRUE(plots.empty());
+    game_draw_circle_ex(10, 1, 1);  // one segment is still a side
+    EXPECT_EQ(plots.size(), 1u);
+    plots.clear();
     game_draw_circle(5);
     EXPECT_EQ(plots.size(), 16u);
 

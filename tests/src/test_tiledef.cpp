@@ -463,6 +463,11 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     d->destx = 3;
     EXPECT_EQ(drawn(d, 2, &answer), (std::vector<int>{30, 31, 1114}));
     EXPECT_EQ(answer, 1);
+    d->destx = 0;
+    d->desty = 4;  // a link to row 4 of column 0 leads somewhere too
+    EXPECT_EQ(drawn(d, 2), (std::vector<int>{30, 31, 1114}));
+    d->desty = 0;
+    d->destx = 3;
     // An edge byte of 0 shows no exit arrow.
     d->edge = 0;
     EXPECT_EQ(drawn(d, 2).size(), 3u);

@@ -476,7 +476,7 @@ TEST_F(Vehicle, DrawsTheWheelThenTheBody) {
     sprite_set_plot_recorder(record_car_plot, nullptr);
     THING *car = car_at(300, 400, 0, 0);
     struct Row { float vx; int counter; int wheel; };
-    for (const Row &r : {Row{0, 0, 5}, Row{0.1f, 0, 4}, Row{0.2f, 0, 5}, Row{-0.1f, 0, 5}, Row{0, 10, 5}, Row{0.15f, 0, 4}, Row{0.1f, 1, 4}}) {
+    for (const Row &r : {Row{0, 0, 5}, Row{0.1f, 0, 4}, Row{0.2f, 0, 5}, Row{-0.1f, 0, 5}, Row{0, 10, 5}, Row{0.15f, 0, 4}, Row{0.1f, 1, 4}, Row{0.09f, 0, 5}}) {
         car_plots_.clear();
         car->vel.x = r.vx;
         car->anim.counter = r.counter;

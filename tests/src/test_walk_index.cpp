@@ -120,4 +120,21 @@ TEST_F(WalkIndex, ContactsAndWorldMatchTheWalkOverTheRecords) {
     EXPECT_EQ(a, b);
 }
 
+// An address outside the table names no entry: touching it marks nothing
+// (the sanitizer build sees a write past the index).
+TEST_F(WalkIndex, TouchingAnAddressOutsideTheTableChangesNothing) {
+    std::vector<uint32_t> plain, touched;
+    const uint64_t a = run(false, &plain);
+    reset();
+    thing_walk_index_open();
+    const char *past = reinterpret_cast<const char *>(things) + sizeof things;  // one past the table
+    thing_walk_touch_field(past);
+    thing_walk_touch_field(reinterpret_cast<const char *>(things) - 1);
+    thing_walk_record_only(things + THING_SLOTS);
+    thing_walk_index_close();
+    const uint64_t b = run(false, &touched);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(plain, touched);
+}
+
 }  // namespace
