@@ -37,6 +37,7 @@ void layout_a() {
 void layout_b() { tab_trace.push_back("layout b"); }
 void layout_c() { tab_trace.push_back("layout c"); }
 void start_func() { tab_trace.push_back("start func"); }
+void exit_func() { tab_trace.push_back("exit func"); }
 
 
 
@@ -111,6 +112,7 @@ TEST_F(ShellTest, FrameLaysOutTheArrowsTabsAndTheShownTab) {
     ASSERT_NE(main_tabscreen_exit_btn, nullptr);
     EXPECT_STREQ(main_tabscreen_exit_btn->text, "\213");
     EXPECT_EQ(main_default_back_button(), main_tabscreen_exit_btn);
+    EXPECT_EQ(main_tabscreen_exit_btn->callback, main_btn_pop_state);  // no exit function: the arrow goes back
     EXPECT_EQ(main_is_no_esc(), 0);  // the arrow's no_esc is undone
     ASSERT_NE(tab_button(0), nullptr);
     ASSERT_NE(tab_button(1), nullptr);
@@ -120,6 +122,10 @@ TEST_F(ShellTest, FrameLaysOutTheArrowsTabsAndTheShownTab) {
     EXPECT_EQ(tab_trace, std::vector<std::string>{"layout a"});
     click(start);
     EXPECT_EQ(tab_trace.back(), "start func");
+    main_tabscreen_set_exitfunc(exit_func);
+    main_tabscreen_layout_ex(1);
+    click(main_tabscreen_exit_btn);
+    EXPECT_EQ(tab_trace.back(), "exit func");
 }
 
 TEST_F(ShellTest, OneTabIsACommonPage) {
@@ -130,6 +136,9 @@ TEST_F(ShellTest, OneTabIsACommonPage) {
     EXPECT_EQ(start->callback, main_btn_pop_state);
     EXPECT_EQ(main_tabscreen_exit_btn, nullptr);
     EXPECT_EQ(buttons_count() > 0, true);  // the blank tab's page stands under the nav bar
+    EXPECT_EQ(main_tabscreen_select_tab(3), 0);
+    EXPECT_EQ(main_tabscreen_selected(), 0);
+    main_tabscreen_start();  // no tab at all
     EXPECT_EQ(main_tabscreen_select_tab(3), 0);
     EXPECT_EQ(main_tabscreen_selected(), 0);
 }
