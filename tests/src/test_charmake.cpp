@@ -238,6 +238,13 @@ TEST_F(CharMake, PickedPerkAndTraitCopyTheNameAndPopThePicker) {
     picked_perk(&perks.perk[0]);
     EXPECT_EQ(state_current(), &under);
     EXPECT_STREQ(custom(1).perk, "Tough");
+    const std::string longest(39, 'p');  // a name as long as the field holds
+    add(perks.perk, &perks.perk_count, longest.c_str(), 0);
+    main_state_push(&picker);
+    picked_perk(&perks.perk[1]);
+    EXPECT_EQ(std::string(custom(1).perk), longest);
+    main_state_push(&picker);
+    picked_perk(&perks.perk[0]);
     EXPECT_EQ(charmake_selected_perk(), &perks.perk[0]);
     main_state_push(&picker);
     picked_trait(&perks.trait[0]);
@@ -401,6 +408,9 @@ TEST_F(MakerScreen, ArrowsWrapAtTheCountNotAtZero) {
     click(arrow(btn_rotate_uint16_val_inc, &c.hairtype));
     EXPECT_EQ(c.hairtype, 0);
     EXPECT_NE(kit::find("\022 HAIR 0 \022"), nullptr);
+    c.hattype = 0;
+    click(arrow(btn_rotate_uint16_val_dec, &c.hattype));
+    EXPECT_EQ(c.hattype, char_hat_count(c.female));  // from none to the last hat
 }
 
 TEST_F(MakerScreen, AnArrowValidatesTheLooksAndStampsANewSeed) {

@@ -201,6 +201,9 @@ TEST_F(CharSelect, ClickingAnotherPlayersMemberTakesItOverWithTheLead) {
     // The mouse is no player's cursor.
     button_do_click_ex(sat_i32(member_btn(2)->x + 1), sat_i32(member_btn(2)->y), 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(player_id_from_thing(m[1]), 0);
+    // Nor is a device past the last cursor's: the member stays with its player.
+    button_do_click_ex(sat_i32(member_btn(1)->x + 1), sat_i32(member_btn(1)->y), 16 + CURSOR_COUNT, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(game.players[1], m[0]);
 }
 
 TEST_F(CharSelect, GivingUpTheLeadersThingPassesTheLead) {

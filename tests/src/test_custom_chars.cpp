@@ -465,6 +465,7 @@ TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
     EXPECT_TRUE(kit::any_lit(slot(1)->x - slot(1)->hit_hw, slot(1)->y - 4, slot(1)->x, slot(1)->y + 4));
     EXPECT_EQ(game_characters, game.characters);  // the preview put the game pool back
     EXPECT_TRUE(same_but(*custom(2), edit, true, false));
+    EXPECT_NE(slot(0)->backing, slot(1)->backing);  // used and empty stand on their own cells
 }
 
 // The scripts store the slots on leaving and read them back on event 11.

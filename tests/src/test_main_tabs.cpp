@@ -215,7 +215,7 @@ TEST_F(ShellTest, EditFieldChanges) {
         int cursor_after;
         int pips;
     };
-    const std::string forty(40, 'x'), thirty_nine(39, 'x');
+    const std::string forty(40, 'x'), thirty_nine(39, 'x'), forty_one(41, 'x');
     const Row rows[] = {
         {"abc", 0, 8, 64, 0, "abc", 0, 0},  // backspace at the start: nothing, no sound
         {"abc", 2, 8, 64, 1, "ac", 1, 1},
@@ -232,6 +232,7 @@ TEST_F(ShellTest, EditFieldChanges) {
         {thirty_nine.c_str(), 39, 'y', 64, 1, nullptr, 40, 1},
         {forty.c_str(), 40, 'y', 64, 0, forty.c_str(), 40, 0},
         {forty.c_str(), 10, 'y', 64, 0, forty.c_str(), 10, 0},
+        {forty_one.c_str(), 41, 'y', 64, 0, forty_one.c_str(), 40, 0},  // a cursor past the most is brought back
     };
     for (const Row &r : rows) {
         char text[64];

@@ -236,6 +236,9 @@ TEST_F(TeamModel, Queries) {
         const int r = team_random();
         EXPECT_TRUE(r == 4 || r == 6 || r == 8) << r;
     }
+    std::vector<int> drawn;
+    for (int i = 0; i < 60; ++i) drawn.push_back(team_random());
+    for (int id : {4, 6, 8}) EXPECT_NE(std::count(drawn.begin(), drawn.end(), id), 0) << id;  // each comes up
     std::vector<int> order;
     for (int i = 0; i < 3; ++i) order.push_back(team_random_order(99, i));
     std::sort(order.begin(), order.end());
@@ -286,6 +289,17 @@ TEST_F(TeamPages, TwoStacksOfOneWeaponEndInTheClickedSlot) {
     EXPECT_EQ(game.trunk[7].count, 7);
     EXPECT_EQ(game.trunk[2].weapon, 0);
     EXPECT_EQ(team_equip_source(), nullptr);
+    // Charges trade places; a stack clicked onto the can trades with it too.
+    trunk(3, kLighter, 5), trunk(9, kLighter, 8), trunk(TEAM_TRUNK_TRASH, kShotgun, 1);
+    BUTTON *l3 = slot_button(2, 3), *l9 = slot_button(2, 9), *can = slot_button(2, TEAM_TRUNK_TRASH);
+    trunk_slot_btn(l3, BUTTON_MSG_CLICK);
+    trunk_slot_btn(l9, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.trunk[3].count, 8);
+    EXPECT_EQ(game.trunk[9].count, 5);
+    trunk_slot_btn(l3, BUTTON_MSG_CLICK);
+    trunk_slot_btn(can, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.trunk[3].weapon, kShotgun);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, kLighter);
 }
 
 TEST_F(TeamPages, WeaponSlotAndTrunkTradeAndANoDropSlotRefuses) {
@@ -365,6 +379,18 @@ TEST_F(TeamPages, TheLootLineListsTheKindsCarriedUpToJunk) {
     EXPECT_EQ(std::string(team_chara_weapon_info_text), std::string(1, static_cast<char>(game_loot_stat_icon(LOOT_SHOTGUN))) + "3 ");
 }
 
+// A weapon taken from the trunk comes with its ammunition from the car.
+TEST_F(TeamPages, ATakenWeaponLoadsUp) {
+    trunk(0, kRifle, 1);
+    game.trunk_loot[LOOT_RIFLE] = 30;
+    BUTTON *w = slot_button(1, 0), *t = slot_button(2, 0);
+    btn_char_weapon(w, BUTTON_MSG_CLICK);
+    trunk_slot_btn(t, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kRifle);
+    EXPECT_EQ(c->loot[LOOT_RIFLE], 10);
+    EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 20);
+}
+
 TEST_F(TeamPages, RoleRules) {
     BUTTON *rest = button_ex(0, 0, 0, "REST", btn_radio_rest_mode);
     // alone, the leader cannot rest: the party would have no leader
@@ -386,6 +412,13 @@ TEST_F(TeamPages, RoleRules) {
     BUTTON *lead = button_ex(0, 0, 0, "LEAD", btn_radio_lead_mode);
     btn_radio_lead_mode(lead, BUTTON_MSG_CLICK);
     EXPECT_EQ(game.leader_charid, 1);
+    const int32_t team[GAME_TEAM_SLOTS] = {game.team_charid[0], game.team_charid[1], game.team_charid[2], game.team_charid[3]};
+    std::memset(game.team_charid, 0, sizeof game.team_charid);  // nobody to select: the lead stays
+    game.menu_selected_charid = 0;
+    btn_radio_lead_mode(lead, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.leader_charid, 1);
+    std::memcpy(game.team_charid, team, sizeof team);
+    game.menu_selected_charid = 1;
     btn_role_text(text, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(text->text, "ROLE:\n\nLead the mission through the scavenging site.\n\nControlled by PLAYER.");
 }
@@ -503,6 +536,19 @@ TEST_F(TeamDraw, AWeaponSlotShowsItsStackOrItsAmmunition) {
         EXPECT_EQ(team_caption(team_btn_char_weapon, &b), r.shown);
     }
     weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
+    c->weapona = c->weaponb = 0;
+    for (int slot : {0, 1}) {
+        BUTTON b{};
+        b.id = slot;
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        EXPECT_EQ(team_caption(team_btn_char_weapon, &b), slot == 0 ? "Wield" : "Carry");
+    }
+    // The trunk's loot, junk too.
+    game.trunk_loot[LOOT_SHOTGUN] = 6;
+    game.trunk_loot[LOOT_JUNK] = 7;
+    BUTTON junk{};
+    junk.id = LOOT_JUNK;
+    EXPECT_EQ(team_caption(team_btn_loot, &junk), std::string(1, static_cast<char>(game_loot_stat_icon(LOOT_JUNK))) + "7");
     // The trunk's stacks likewise, from two.
     for (int count : {1, 2}) {
         turtle_set_rgba(1, 1, 1, 1);

@@ -221,8 +221,12 @@ TEST_F(TeamScreens, PreMissionCountsDownOnlyOnThisChecksConsent) {
     kit::on_event(answer_check);
     consent = 1;
     main_controls_setup_default_mappings();
+    kit::key(SDLK_ESCAPE);  // no back button: Esc leaves nothing
+    EXPECT_EQ(kit::state_stack().back(), &premission_state);
     kit::key(SDLK_SPACE);
-    ASSERT_GT(premission_countdown_left(), 0);
+    EXPECT_EQ(premission_countdown_left(), 30 - 1);  // thirty ticks, one gone with the key's release
+    ASSERT_TRUE(kit::click("Role"));  // the countdown takes no clicks
+    EXPECT_EQ(main_tabscreen_selected(), 0);
     main_state_pop();
     kit::tick(2);
     main_state_push(&premission_state);
