@@ -238,6 +238,13 @@ TEST_F(CharMake, PickedPerkAndTraitCopyTheNameAndPopThePicker) {
     picked_perk(&perks.perk[0]);
     EXPECT_EQ(state_current(), &under);
     EXPECT_STREQ(custom(1).perk, "Tough");
+    const std::string longest(39, 'p');  // a name as long as the field holds
+    add(perks.perk, &perks.perk_count, longest.c_str(), 0);
+    main_state_push(&picker);
+    picked_perk(&perks.perk[1]);
+    EXPECT_EQ(std::string(custom(1).perk), longest);
+    main_state_push(&picker);
+    picked_perk(&perks.perk[0]);
     EXPECT_EQ(charmake_selected_perk(), &perks.perk[0]);
     main_state_push(&picker);
     picked_trait(&perks.trait[0]);
@@ -254,6 +261,7 @@ TEST_F(CharMake, ArrowsWrapAtTheCountAndStandStillWithNone) {
         {btn_rotate_uint16_val_inc, 4, 3, 0}, {btn_rotate_uint16_val_inc, 4, 0, 1},
         {btn_rotate_uint16_val_dec, 4, 0, 3}, {btn_rotate_uint16_val_dec, 4, 2, 1},
         {btn_rotate_uint16_val_inc, 0, 7, 8}, {btn_rotate_uint16_val_dec, 0, 0, 65535},
+        {btn_rotate_uint16_val_dec, 4, 4, 3}, {btn_rotate_uint16_val_dec, 4, 9, 3},  // from out of range: the last
     };
     for (const Row &r : rows) {
         BUTTON b{};
@@ -400,6 +408,9 @@ TEST_F(MakerScreen, ArrowsWrapAtTheCountNotAtZero) {
     click(arrow(btn_rotate_uint16_val_inc, &c.hairtype));
     EXPECT_EQ(c.hairtype, 0);
     EXPECT_NE(kit::find("\022 HAIR 0 \022"), nullptr);
+    c.hattype = 0;
+    click(arrow(btn_rotate_uint16_val_dec, &c.hattype));
+    EXPECT_EQ(c.hattype, char_hat_count(c.female));  // from none to the last hat
 }
 
 TEST_F(MakerScreen, AnArrowValidatesTheLooksAndStampsANewSeed) {
@@ -431,6 +442,35 @@ TEST_F(MakerScreen, RollingHairTakesTheHatOff) {
     click(middle(&c.hairtype));
     EXPECT_EQ(c.hattype, 0);
     EXPECT_NE(kit::find("\022 HAT 0 \022"), nullptr);
+}
+
+// A pointer passing over a middle button rolls nothing; dragged with the button held, it rolls.
+TEST_F(MakerScreen, OnlyAHeldDragRolls) {
+    open();
+    CHARACTER &c = edited();
+    c.hattype = 1;
+    BUTTON *hair = middle(&c.hairtype);
+    ASSERT_NE(hair, nullptr);
+    const int held = mouse_down;
+    mouse_down = 0;
+    hair->callback(hair, BUTTON_MSG_MOTION);
+    EXPECT_EQ(c.hattype, 1);
+    mouse_down = 1;
+    hair->callback(hair, BUTTON_MSG_MOTION);
+    mouse_down = held;
+    EXPECT_EQ(c.hattype, 0);
+}
+
+// A rolled hair colour is always one of the palette's.
+TEST_F(MakerScreen, ARolledHairColourStaysInThePalette) {
+    open();
+    CHARACTER &c = edited();
+    const int colours = static_cast<int>(hair_pal[0]);
+    ASSERT_GT(colours, 1);
+    for (int i = 0; i < 40; ++i) {
+        click(middle(&c.haircolour));
+        ASSERT_LT(c.haircolour, colours) << i;
+    }
 }
 
 TEST_F(MakerScreen, RandomRollsTheWholeCharacter) {

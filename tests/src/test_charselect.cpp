@@ -201,6 +201,9 @@ TEST_F(CharSelect, ClickingAnotherPlayersMemberTakesItOverWithTheLead) {
     // The mouse is no player's cursor.
     button_do_click_ex(sat_i32(member_btn(2)->x + 1), sat_i32(member_btn(2)->y), 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(player_id_from_thing(m[1]), 0);
+    // Nor is a device past the last cursor's: the member stays with its player.
+    button_do_click_ex(sat_i32(member_btn(1)->x + 1), sat_i32(member_btn(1)->y), 16 + CURSOR_COUNT, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(game.players[1], m[0]);
 }
 
 TEST_F(CharSelect, GivingUpTheLeadersThingPassesTheLead) {
@@ -213,6 +216,37 @@ TEST_F(CharSelect, GivingUpTheLeadersThingPassesTheLead) {
     EXPECT_EQ(game.players[0], nullptr);
     EXPECT_EQ(game.leader_playerid, 2);
     EXPECT_EQ(player_get(), m[1]);
+}
+
+// The lead goes with the leader's member to whoever takes it, and to the first
+// player left when its player leaves; with no leading character the first taken leads.
+TEST_F(CharSelect, TheLeadFollowsTheLeadersMember) {
+    party(3, 3);
+    pads(3);
+    open();
+    pad_click(2, member_btn(1));
+    EXPECT_EQ(game.leader_playerid, 2);
+    EXPECT_EQ(player_get(), m[0]);
+
+    TearDown();
+    SetUp();
+    party(3, 2);
+    game.leader_playerid = 1;
+    pads(2);
+    open();
+    pad_click(1, member_btn(2));  // the leading player leaves
+    EXPECT_EQ(game.players[1], nullptr);
+    EXPECT_EQ(game.leader_playerid, 0);
+    EXPECT_EQ(player_get(), m[0]);
+
+    TearDown();
+    SetUp();
+    party(3, 1);
+    game.leader_charid = 0;
+    pads(2);
+    open();
+    pad_click(1, member_btn(3));
+    EXPECT_EQ(game.leader_charid, 3);
 }
 
 TEST_F(CharSelect, TheTemporarySlotNeedsTwoCursorsEveryMemberTakenAndRoom) {
@@ -268,6 +302,19 @@ TEST_F(CharSelect, AConfirmedTemporaryIsToldAtOnceAndItsLeaveOnce) {
     EXPECT_EQ(told[1].chara, temp);
     EXPECT_EQ(told[1].joined, 0);
     EXPECT_EQ(game.temps_used, 0);
+    // Taken again, it is back in play and counted; left and taken again on one screen, nothing is told.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        kit::tick();
+        open();
+        if (round == 1) pad_click(1, member_btn(chara_id(temp)));
+        EXPECT_EQ(game.players[1], nullptr);
+        pad_click(1, member_btn(chara_id(temp)));
+        confirm();
+        EXPECT_EQ(temp->temp, CHARA_TEMP_IN_PLAY);
+        EXPECT_EQ(game.temps_used, 1);
+        EXPECT_EQ(told.size(), 2u);
+    }
 }
 
 TEST_F(CharSelect, ATemporaryForAFullTeamIsNeitherMadeNorTold) {

@@ -184,6 +184,22 @@ TEST(CustomChars, ValidatingStampsUsedSlotsOnly) {
     main_reset();
 }
 
+// A record read into a slot is kept when it is whole: the last slot too, every text with its zero.
+TEST(CustomChars, AReadRecordIsKeptUpToTheLastSlotWhenWhole) {
+    main_reset();
+    CHARACTER *last = put(CUSTOM_SLOT_LAST, "ZED");
+    validate_body(CUSTOM_SLOT_LAST);
+    EXPECT_EQ(charmake_keep_loaded_char(CUSTOM_SLOT_LAST), 1);
+    EXPECT_STREQ(last->name, "ZED");
+    std::memset(last->job, 'j', sizeof last->job);
+    EXPECT_EQ(charmake_keep_loaded_char(CUSTOM_SLOT_LAST), 0);
+    EXPECT_EQ(last->name[0], 0);
+    put(CUSTOM_SLOT_LAST + 1, "BEYOND");
+    EXPECT_EQ(charmake_keep_loaded_char(CUSTOM_SLOT_LAST + 1), 0);
+    EXPECT_STREQ(custom(CUSTOM_SLOT_LAST + 1)->name, "BEYOND");
+    main_reset();
+}
+
 // ---------------------------------------------------------------- the screens, by clicks
 
 void maker_base_enter() {}
@@ -429,6 +445,13 @@ TEST_F(SlotScreens, LoadingInTheSetUpFillsTheLeaderNotTheMaker) {
     click_slot(1);
     EXPECT_TRUE(same_but(*custom(CUSTOM_SLOT_EDIT), carla, true, false));
     EXPECT_EQ(custom(CUSTOM_SLOT_EDIT)->id, CUSTOM_SLOT_EDIT);
+
+    // Backing out of the screen forgets the target as well.
+    charmake_set_load_to_char(custom(255));
+    open(&charload_state);
+    main_state_pop();
+    kit::tick(2);
+    EXPECT_EQ(charmake_load_to_char(), nullptr);
 }
 
 TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
@@ -442,6 +465,7 @@ TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
     EXPECT_TRUE(kit::any_lit(slot(1)->x - slot(1)->hit_hw, slot(1)->y - 4, slot(1)->x, slot(1)->y + 4));
     EXPECT_EQ(game_characters, game.characters);  // the preview put the game pool back
     EXPECT_TRUE(same_but(*custom(2), edit, true, false));
+    EXPECT_NE(slot(0)->backing, slot(1)->backing);  // used and empty stand on their own cells
 }
 
 // The scripts store the slots on leaving and read them back on event 11.

@@ -37,6 +37,7 @@ void layout_a() {
 void layout_b() { tab_trace.push_back("layout b"); }
 void layout_c() { tab_trace.push_back("layout c"); }
 void start_func() { tab_trace.push_back("start func"); }
+void exit_func() { tab_trace.push_back("exit func"); }
 
 
 
@@ -111,6 +112,7 @@ TEST_F(ShellTest, FrameLaysOutTheArrowsTabsAndTheShownTab) {
     ASSERT_NE(main_tabscreen_exit_btn, nullptr);
     EXPECT_STREQ(main_tabscreen_exit_btn->text, "\213");
     EXPECT_EQ(main_default_back_button(), main_tabscreen_exit_btn);
+    EXPECT_EQ(main_tabscreen_exit_btn->callback, main_btn_pop_state);  // no exit function: the arrow goes back
     EXPECT_EQ(main_is_no_esc(), 0);  // the arrow's no_esc is undone
     ASSERT_NE(tab_button(0), nullptr);
     ASSERT_NE(tab_button(1), nullptr);
@@ -120,6 +122,10 @@ TEST_F(ShellTest, FrameLaysOutTheArrowsTabsAndTheShownTab) {
     EXPECT_EQ(tab_trace, std::vector<std::string>{"layout a"});
     click(start);
     EXPECT_EQ(tab_trace.back(), "start func");
+    main_tabscreen_set_exitfunc(exit_func);
+    main_tabscreen_layout_ex(1);
+    click(main_tabscreen_exit_btn);
+    EXPECT_EQ(tab_trace.back(), "exit func");
 }
 
 TEST_F(ShellTest, OneTabIsACommonPage) {
@@ -130,6 +136,9 @@ TEST_F(ShellTest, OneTabIsACommonPage) {
     EXPECT_EQ(start->callback, main_btn_pop_state);
     EXPECT_EQ(main_tabscreen_exit_btn, nullptr);
     EXPECT_EQ(buttons_count() > 0, true);  // the blank tab's page stands under the nav bar
+    EXPECT_EQ(main_tabscreen_select_tab(3), 0);
+    EXPECT_EQ(main_tabscreen_selected(), 0);
+    main_tabscreen_start();  // no tab at all
     EXPECT_EQ(main_tabscreen_select_tab(3), 0);
     EXPECT_EQ(main_tabscreen_selected(), 0);
 }
@@ -206,7 +215,7 @@ TEST_F(ShellTest, EditFieldChanges) {
         int cursor_after;
         int pips;
     };
-    const std::string forty(40, 'x'), thirty_nine(39, 'x');
+    const std::string forty(40, 'x'), thirty_nine(39, 'x'), forty_one(41, 'x');
     const Row rows[] = {
         {"abc", 0, 8, 64, 0, "abc", 0, 0},  // backspace at the start: nothing, no sound
         {"abc", 2, 8, 64, 1, "ac", 1, 1},
@@ -223,6 +232,7 @@ TEST_F(ShellTest, EditFieldChanges) {
         {thirty_nine.c_str(), 39, 'y', 64, 1, nullptr, 40, 1},
         {forty.c_str(), 40, 'y', 64, 0, forty.c_str(), 40, 0},
         {forty.c_str(), 10, 'y', 64, 0, forty.c_str(), 10, 0},
+        {forty_one.c_str(), 41, 'y', 64, 0, forty_one.c_str(), 40, 0},  // a cursor past the most is brought back
     };
     for (const Row &r : rows) {
         char text[64];

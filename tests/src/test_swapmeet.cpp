@@ -1,13 +1,16 @@
 // The swap meet, driven by clicks in a real window over a small mission party.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include <cstring>
 #include <vector>
 
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
@@ -15,17 +18,35 @@
 #include "src/character.h"
 #include "src/game.h"
 #include "src/game_tick.h"
+#include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "src/main_tabs.h"
+#include "src/popup.h"
+#include "src/screen_utils.h"
 #include "src/swapmeet.h"
+#include "src/team.h"
 #include "src/thing.h"
 #include "src/weapons.h"
 
 namespace {
 
-constexpr int PISTOL = 8, AXE = 5, FLAMER = 9;
+constexpr int PISTOL = 8, AXE = 5, FLAMER = 9, LIGHTER = 10, LAMP = 11;
+
+// The letters plotted in colour (the shadow pass plots them black) inside one button, with their green.
+const BUTTON *swap_box = nullptr;
+std::string swap_letters;
+std::vector<float> swap_greens;
+void swap_record(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count) return;
+    const char c = static_cast<char>(id - font6x8.first_id + font6x8.first_char);
+    if (turtle.r + turtle.g + turtle.b <= 0 || !((c > ' ' && c <= '~') || c == '\275')) return;  // no frame, no blanks
+    if (std::abs(turtle.x - swap_box->x) > swap_box->hit_hw || std::abs(turtle.y - swap_box->y) > swap_box->hit_hh) return;
+    swap_letters += c;
+    swap_greens.push_back(turtle.g);
+}
 
 void pop_layout() {
     main_buttons_start();
@@ -58,6 +79,11 @@ protected:
         f->ammo_type = 200;  // a script byte beyond the loot kinds
         f->fuel_type = 3;
         f->fuel_max = 50;
+        WEAPON_INFO *l = define(LIGHTER, "LIGHTER");
+        l->stack_as_charges = 1;
+        l->stack_max = 100;
+        WEAPON_INFO *lamp = define(LAMP, "LAMP");  // charges, never counted aloud
+        lamp->stack_as_charges = lamp->stack_no_show = 1;
         game.players[0] = member(1, 0, 100);
         member(2, 1, 110);
         zov_ticks = 9000;
@@ -148,14 +174,21 @@ TEST_F(SwapMeet, WithinOneMemberNothingTravelsAndOddKindsCountAsNone) {
     kit::click(slot_btn(1, 1));
     EXPECT_EQ(chara_slot_weapon(a, 1), PISTOL);
     EXPECT_EQ(a->loot[1], 30);
-    // ammo kind 200 is none: the fuel kind travels instead
-    chara_set_weapon(a, 2, FLAMER, 1);
-    a->loot[3] = 80;
-    kit::click(slot_btn(1, 2));
-    kit::click(slot_btn(2, 0));
-    EXPECT_EQ(chara_slot_weapon(b, 0), FLAMER);
-    EXPECT_EQ(a->loot[3], 30);
-    EXPECT_EQ(b->loot[3], 50);
+    // ammo kind 200, or the first past the loot kinds, is none: the fuel kind travels instead
+    for (int ammo : {200, CHARA_LOOT_KINDS}) {
+        SCOPED_TRACE(ammo);
+        weapon_info_writeable(FLAMER)->ammo_type = ammo;
+        chara_set_weapon(a, 2, FLAMER, 1);
+        chara_set_weapon(b, 0, 0, 1);
+        a->loot[3] = 80;
+        b->loot[3] = 0;
+        open_swap_tab();  // the last swap's buttons are still sliding
+        kit::click(slot_btn(1, 2));
+        kit::click(slot_btn(2, 0));
+        EXPECT_EQ(chara_slot_weapon(b, 0), FLAMER);
+        EXPECT_EQ(a->loot[3], 30);
+        EXPECT_EQ(b->loot[3], 50);
+    }
 }
 
 TEST_F(SwapMeet, ANoDropSlotRefusesWithAShakeAndItsDoubleClickTogglesPreferred) {
@@ -193,6 +226,11 @@ TEST_F(SwapMeet, SlotsStartAtTheOneInUseAndAwayOrBodilessMembersAreDisabled) {
     ghost->cur_thingid = 0;
     open_swap_tab();
     EXPECT_EQ(rows_of(2), (std::vector<int>{1, 2, 0}));
+    // Two slots wrap at two.
+    chara_get(2)->carrying.slot_count = 2;
+    kit::tick();
+    open_swap_tab();
+    EXPECT_EQ(rows_of(2), (std::vector<int>{1, 0}));
     EXPECT_FALSE(slot_btn(1, 0)->disabled);
     EXPECT_FALSE(slot_btn(2, 0)->disabled);
     EXPECT_TRUE(slot_btn(3, 0)->disabled);
@@ -200,6 +238,88 @@ TEST_F(SwapMeet, SlotsStartAtTheOneInUseAndAwayOrBodilessMembersAreDisabled) {
     EXPECT_TRUE(slot_btn(4, 0)->disabled);
     kit::click(slot_btn(3, 0));
     EXPECT_EQ(swapmeet_src_btn(), nullptr);
+}
+
+// A slot shows its stack from two up, charges always: white while some are left, red at none.
+TEST_F(SwapMeet, ASlotShowsItsStackFromTwoAndNoChargesInRed) {
+    CHARACTER *a = chara_get(1);
+    struct Row {
+        int weapon, stack;
+        const char *shown;
+        bool red;
+    };
+    for (const Row &r : {Row{AXE, 1, "", false}, Row{AXE, 2, "2", false}, Row{AXE, 3, "3", false},
+                         Row{LIGHTER, 0, "\2750", true}, Row{LIGHTER, 1, "\2751", false},
+                         Row{LAMP, 0, "\275empty", true}, Row{LAMP, 1, "\275", false}}) {
+        SCOPED_TRACE(testing::Message() << r.weapon << " stack " << r.stack);
+        chara_set_weapon(a, 0, r.weapon, 1);
+        a->stackeda = r.stack;
+        open_swap_tab();
+        swap_box = slot_btn(1, 0);
+        ASSERT_NE(swap_box, nullptr);
+        kit::mouse_move(1, kit::WIN_H - 1);
+        zov_ticks = zov_ticks.load() / 32 * 32 + 32;  // no toggle of the red's channels
+        swap_letters.clear();
+        swap_greens.clear();
+        sprite_set_plot_recorder(swap_record, nullptr);
+        game_use_coloured_text(1);  // as the title screen leaves it
+        kit::render();
+        game_use_coloured_text(0);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(swap_letters, r.shown);
+        if (!swap_greens.empty()) {
+            EXPECT_FLOAT_EQ(swap_greens.back(), r.red ? 0.25f : 1.0f);
+        }
+    }
+}
+
+// A slot made no-drop, or gone, while the button is held refuses the swap
+// when it is let go, though its mark is a frame late.
+TEST_F(SwapMeet, ASlotThatChangedUnderThePressStillRefuses) {
+    struct Row {
+        int from_id, from_slot, to_id, to_slot;
+        int nodrop_id, nodrop_slot;  // made no-drop under the press; else member 1 drops to two slots
+    };
+    const Row rows[] = {{1, 0, 2, 1, 2, 1}, {2, 1, 1, 0, 2, 1}, {1, 0, 1, 2, 0, 0}, {1, 2, 1, 0, 0, 0}};
+    auto raw = [](CHARACTER *c, int slot) -> int32_t & { return (&c->weapona)[3 * slot]; };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.from_id << ":" << r.from_slot << " to " << r.to_id << ":" << r.to_slot);
+        CHARACTER *from = chara_get(r.from_id), *to = chara_get(r.to_id);
+        for (CHARACTER *c : {chara_get(1), chara_get(2)}) {
+            c->carrying.slot_count = 3;
+            for (int s = 0; s < 3; ++s) raw(c, s) = (&c->weapon_nodropa)[3 * s] = 0;
+        }
+        chara_set_weapon(from, r.from_slot, PISTOL, 1);
+        open_swap_tab();
+        kit::click(slot_btn(r.from_id, r.from_slot));
+        ASSERT_EQ(swapmeet_src_btn(), slot_btn(r.from_id, r.from_slot));
+        const BUTTON *target = slot_btn(r.to_id, r.to_slot);
+        const int x = static_cast<int>(target->x + target->x_offset), y = static_cast<int>(target->y + target->y_offset);
+        kit::mouse_down(x, y);
+        kit::tick();
+        if (r.nodrop_id) (&chara_get(r.nodrop_id)->weapon_nodropa)[3 * r.nodrop_slot] = 1;
+        else chara_get(1)->carrying.slot_count = 2;
+        kit::mouse_up(x, y);
+        kit::tick();
+        EXPECT_EQ(raw(from, r.from_slot), PISTOL);
+        EXPECT_EQ(raw(to, r.to_slot), 0);
+    }
+}
+
+// The mission screen's Gear tab shows the slots but swaps nothing.
+TEST_F(SwapMeet, TheGearTabIsLocked) {
+    chara_set_weapon(chara_get(1), 0, PISTOL, 1);
+    main_push_popup_state(team_char_mission_tabscreen);
+    kit::tick(2);
+    ASSERT_TRUE(kit::click("Gear"));
+    kit::tick(2);
+    ASSERT_NE(slot_btn(1, 0), nullptr);
+    EXPECT_TRUE(slot_btn(1, 0)->disabled);
+    EXPECT_TRUE(slot_btn(2, 1)->disabled);
+    kit::click(slot_btn(1, 0));
+    kit::click(slot_btn(2, 1));
+    EXPECT_EQ(chara_slot_weapon(chara_get(1), 0), PISTOL);
+    EXPECT_EQ(chara_slot_weapon(chara_get(2), 1), 0);
 }
 
 TEST_F(SwapMeet, ReopeningShowsTheLastTab) {

@@ -22,6 +22,7 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/main_text.h"
+#include "src/regiondef.h"
 #include "src/screen_utils.h"
 #include "src/team.h"
 #include "src/weapons.h"
@@ -77,6 +78,19 @@ TEST_F(TeamModel, TrunkRules) {
     EXPECT_EQ(team_clear_trunk_weapon(kLighter), 15);
     EXPECT_EQ(team_count_trunk_weapon(kLighter), 0);
     EXPECT_EQ(team_count_trunk_weapon(kPistol), 6);
+
+    // Added charges take a slot of their own; the last two slots merge like any.
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    trunk(0, kLighter, 7);
+    EXPECT_EQ(team_try_add_trunk_weapon(kLighter, 3), 1);
+    EXPECT_EQ(game.trunk[0].count, 7);
+    EXPECT_EQ(game.trunk[1].weapon, kLighter);
+    EXPECT_EQ(game.trunk[1].count, 3);
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    trunk(GAME_TRUNK_WEAPONS - 2, kPistol, 1), trunk(GAME_TRUNK_WEAPONS - 1, kPistol, 2);
+    team_organize_trunk();
+    EXPECT_EQ(game.trunk[GAME_TRUNK_WEAPONS - 2].count, 3);
+    EXPECT_EQ(game.trunk[GAME_TRUNK_WEAPONS - 1].weapon, 0);
 }
 
 TEST_F(TeamModel, FullTrunkTryChangesNothingWhileAddOverwritesTheCan) {
@@ -114,6 +128,22 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     ASSERT_NE(error_context_at(0), nullptr);
     EXPECT_STREQ(error_context_at(0)->text, "trunkslot < 15");
     EXPECT_STREQ(error_context_at(0)->file, "src/team_popups");
+
+    // The first slot past the member's own moves nothing.
+    c->carrying.slot_count = 2;
+    trunk(8, kPistol, 3);
+    EXPECT_EQ(move_stack_between_trunk(c, 2, 8), 0);
+    EXPECT_EQ(game.trunk[8].count, 3);
+    c->carrying.slot_count = 3;
+    // Charges never merge: the slot's lighter and the trunk's trade places.
+    c->weaponc = kLighter;
+    c->stackedc = 5;
+    trunk(10, kLighter, 7);
+    EXPECT_EQ(move_stack_between_trunk(c, 2, 10), 1);
+    EXPECT_EQ(c->weaponc, kLighter);
+    EXPECT_EQ(c->stackedc, 7);
+    EXPECT_EQ(game.trunk[10].weapon, kLighter);
+    EXPECT_EQ(game.trunk[10].count, 5);
 }
 
 // Weapon 0 is "none" and the trunk ends at its last slot: neither draws anything.
@@ -164,6 +194,13 @@ TEST_F(TeamModel, LoadUpTakesWhatTheWeaponsNeed) {
     fill_ammo_and_fuel(c);
     EXPECT_EQ(c->loot[LOOT_RIFLE], 0);
     EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 5);
+    // the last kind is a kind
+    weapon_info(kRifle)->ammo_type = LOOT_KINDS - 1;
+    weapon_info(kRifle)->fuel_type = 0;
+    game.trunk_loot[LOOT_KINDS - 1] = 20;
+    fill_ammo_and_fuel(c);
+    EXPECT_EQ(c->loot[LOOT_KINDS - 1], 10);
+    EXPECT_EQ(game.trunk_loot[LOOT_KINDS - 1], 10);
 
     std::strcpy(weapon_info(kRifle)->name, "Rifle");
     weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
@@ -199,10 +236,22 @@ TEST_F(TeamModel, Queries) {
         const int r = team_random();
         EXPECT_TRUE(r == 4 || r == 6 || r == 8) << r;
     }
+    std::vector<int> drawn;
+    for (int i = 0; i < 60; ++i) drawn.push_back(team_random());
+    for (int id : {4, 6, 8}) EXPECT_NE(std::count(drawn.begin(), drawn.end(), id), 0) << id;  // each comes up
     std::vector<int> order;
     for (int i = 0; i < 3; ++i) order.push_back(team_random_order(99, i));
     std::sort(order.begin(), order.end());
     EXPECT_EQ(order, (std::vector<int>{4, 6, 8}));
+    // With no leader the first slot leads, never an empty one.
+    game.leader_charid = 0;
+    game.team_charid[0] = 4;
+    game.team_charid[1] = 0;
+    EXPECT_EQ(team_leader_slot(), 0);
+    // A selected member elsewhere gives way to the first valid one.
+    game.mode = GAME_MODE_ROAD;
+    game.menu_selected_charid = 8;  // alive, at the mission
+    EXPECT_EQ(get_selected_charid(), 4);
 }
 
 // The Equip and Role handlers driven with messages, as the button list sends them.
@@ -240,6 +289,17 @@ TEST_F(TeamPages, TwoStacksOfOneWeaponEndInTheClickedSlot) {
     EXPECT_EQ(game.trunk[7].count, 7);
     EXPECT_EQ(game.trunk[2].weapon, 0);
     EXPECT_EQ(team_equip_source(), nullptr);
+    // Charges trade places; a stack clicked onto the can trades with it too.
+    trunk(3, kLighter, 5), trunk(9, kLighter, 8), trunk(TEAM_TRUNK_TRASH, kShotgun, 1);
+    BUTTON *l3 = slot_button(2, 3), *l9 = slot_button(2, 9), *can = slot_button(2, TEAM_TRUNK_TRASH);
+    trunk_slot_btn(l3, BUTTON_MSG_CLICK);
+    trunk_slot_btn(l9, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.trunk[3].count, 8);
+    EXPECT_EQ(game.trunk[9].count, 5);
+    trunk_slot_btn(l3, BUTTON_MSG_CLICK);
+    trunk_slot_btn(can, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.trunk[3].weapon, kShotgun);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, kLighter);
 }
 
 TEST_F(TeamPages, WeaponSlotAndTrunkTradeAndANoDropSlotRefuses) {
@@ -260,6 +320,77 @@ TEST_F(TeamPages, WeaponSlotAndTrunkTradeAndANoDropSlotRefuses) {
     EXPECT_EQ(team_equip_source(), nullptr);
 }
 
+// A slot made no-drop, or gone, since the last frame still refuses.
+TEST_F(TeamPages, ASlotChangedSinceTheLastFrameStillRefuses) {
+    c->weapona = kShotgun;
+    trunk(0, kPistol, 2);
+    BUTTON *w = slot_button(1, 0), *t = slot_button(2, 0), *third = slot_button(1, 2);
+    btn_char_weapon(w, BUTTON_MSG_UPDATE);
+    trunk_slot_btn(t, BUTTON_MSG_UPDATE);
+    c->weapon_nodropa = 1;
+    btn_char_weapon(w, BUTTON_MSG_CLICK);
+    trunk_slot_btn(t, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(game.trunk[0].weapon, kPistol);
+
+    c->weapon_nodropa = 0;
+    btn_char_weapon(third, BUTTON_MSG_UPDATE);
+    EXPECT_FALSE(third->disabled);
+    btn_char_weapon(w, BUTTON_MSG_CLICK);
+    c->carrying.slot_count = 2;
+    btn_char_weapon(third, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(c->weaponc, 0);
+    btn_char_weapon(third, BUTTON_MSG_UPDATE);
+    EXPECT_TRUE(third->disabled);
+}
+
+// On the Team tab (mode 2) a head picks the leader and none is lit; elsewhere it picks the selected.
+TEST_F(TeamPages, AHeadPicksTheLeaderOnTheTeamTabElseTheSelected) {
+    member(2, 1);
+    struct Row {
+        int mode, leader, selected;
+        bool lit;
+    };
+    for (const Row &r : {Row{2, 2, 1, false}, Row{1, 1, 2, true}, Row{0, 1, 2, true}}) {
+        SCOPED_TRACE(r.mode);
+        game.leader_charid = game.menu_selected_charid = 1;
+        main_buttons_start();
+        team_layout_char_panel_ex(LOCATION_ROAD, 0, r.mode);
+        BUTTON *heads[3] = {};
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->id >= 1 && button_get(i)->id <= 2) heads[button_get(i)->id] = button_get(i);
+        ASSERT_NE(heads[2], nullptr);
+        heads[2]->callback(heads[2], BUTTON_MSG_CLICK);
+        EXPECT_EQ(game.leader_charid, r.leader);
+        EXPECT_EQ(game.menu_selected_charid, r.selected);
+        BUTTON *sel = heads[r.selected];
+        sel->callback(sel, BUTTON_MSG_UPDATE);
+        EXPECT_EQ(sel->highlighted != 0, r.lit);
+    }
+}
+
+// A member's loot line: kinds 0 to 6 with an amount, junk never.
+TEST_F(TeamPages, TheLootLineListsTheKindsCarriedUpToJunk) {
+    std::memset(c->loot, 0, sizeof c->loot);
+    c->loot[LOOT_SHOTGUN] = 3;
+    c->loot[LOOT_JUNK] = 9;
+    team_update_char_loot_string(c);
+    EXPECT_EQ(std::string(team_chara_weapon_info_text), std::string(1, static_cast<char>(game_loot_stat_icon(LOOT_SHOTGUN))) + "3 ");
+}
+
+// A weapon taken from the trunk comes with its ammunition from the car.
+TEST_F(TeamPages, ATakenWeaponLoadsUp) {
+    trunk(0, kRifle, 1);
+    game.trunk_loot[LOOT_RIFLE] = 30;
+    BUTTON *w = slot_button(1, 0), *t = slot_button(2, 0);
+    btn_char_weapon(w, BUTTON_MSG_CLICK);
+    trunk_slot_btn(t, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kRifle);
+    EXPECT_EQ(c->loot[LOOT_RIFLE], 10);
+    EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 20);
+}
+
 TEST_F(TeamPages, RoleRules) {
     BUTTON *rest = button_ex(0, 0, 0, "REST", btn_radio_rest_mode);
     // alone, the leader cannot rest: the party would have no leader
@@ -274,9 +405,20 @@ TEST_F(TeamPages, RoleRules) {
     BUTTON *text = button_ex(0, 0, 0, "ROLE:", btn_role_text);
     btn_role_text(text, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(text->text, "ROLE:\n\nRest and recover from afar while guarding team supplies.");
+    regiondef_here()->no_rest = 1;  // here none rests: he follows
+    btn_role_text(text, BUTTON_MSG_UPDATE);
+    regiondef_here()->no_rest = 0;
+    EXPECT_STREQ(text->text, "ROLE:\n\nFollow and assist the lead member.");
     BUTTON *lead = button_ex(0, 0, 0, "LEAD", btn_radio_lead_mode);
     btn_radio_lead_mode(lead, BUTTON_MSG_CLICK);
     EXPECT_EQ(game.leader_charid, 1);
+    const int32_t team[GAME_TEAM_SLOTS] = {game.team_charid[0], game.team_charid[1], game.team_charid[2], game.team_charid[3]};
+    std::memset(game.team_charid, 0, sizeof game.team_charid);  // nobody to select: the lead stays
+    game.menu_selected_charid = 0;
+    btn_radio_lead_mode(lead, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.leader_charid, 1);
+    std::memcpy(game.team_charid, team, sizeof team);
+    game.menu_selected_charid = 1;
     btn_role_text(text, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(text->text, "ROLE:\n\nLead the mission through the scavenging site.\n\nControlled by PLAYER.");
 }
@@ -325,7 +467,8 @@ TEST_F(TeamDraw, HeartGlyphRows) {
     struct Row {
         int v;
         std::vector<int> glyphs;
-    } rows[] = {{6, {212, 208, 211, 211, 208}}, {4, {212, 208, 211, 209, 208}}, {1, {212, 208, 209, 208}},
+    } rows[] = {{6, {212, 208, 211, 211, 208}}, {5, {212, 208, 211, 210, 208}}, {4, {212, 208, 211, 209, 208}},
+                {1, {212, 208, 209, 208}},
                 {0, {212, 208, 208}},           {-3, {212, 208, 208}}};
     sprite_set_plot_recorder(record, nullptr);
     for (const Row &r : rows) {
@@ -349,6 +492,100 @@ TEST_F(TeamDraw, HeartGlyphRows) {
     sprite_set_plot_recorder(nullptr, nullptr);
     EXPECT_GT(hidden, 0);
     EXPECT_EQ(hidden_full, 0);
+}
+
+// The font's glyphs plotted in colour (the shadow pass is black), as codes.
+std::string team_glyphs;
+void record_team_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    team_glyphs += static_cast<char>(id - font6x8.first_id + font6x8.first_char);
+}
+std::string team_caption(BUTTON_FN fn, BUTTON *b) {
+    turtle_reset();
+    turtle_set_scale(2, 2);
+    turtle_set_rgba(1, 1, 1, 1);
+    team_glyphs.clear();
+    sprite_set_plot_recorder(record_team_glyph, nullptr);
+    fn(b, BUTTON_MSG_CAPTION);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    std::string shown;
+    for (char ch : team_glyphs)
+        if (ch != ' ' && ch != 0) shown += ch;  // sprite 0 (a weapon without a picture) is the font's first
+    return shown;
+}
+
+// A slot shows its stack from two up, else its ammunition's kind and amount; a kind past the table is none.
+TEST_F(TeamDraw, AWeaponSlotShowsItsStackOrItsAmmunition) {
+    CHARACTER *c = member(1, 0);
+    game.menu_selected_charid = 1;
+    c->loot[LOOT_RIFLE] = 4;
+    const std::string rifle_line = std::string(game_loot_name(LOOT_RIFLE)) + "4";
+    struct Row {
+        int weapon, stack, ammo;
+        std::string shown;
+    };
+    for (const Row &r : {Row{kPistol, 1, 0, ""}, Row{kPistol, 2, 0, "2"}, Row{kRifle, 1, LOOT_RIFLE, rifle_line},
+                         Row{kRifle, 1, LOOT_KINDS, ""}}) {
+        SCOPED_TRACE(testing::Message() << r.weapon << " " << r.stack << " " << r.ammo);
+        weapon_info(kRifle)->ammo_type = r.ammo;
+        c->weapona = r.weapon;
+        c->stackeda = r.stack;
+        BUTTON b{};
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        EXPECT_EQ(team_caption(team_btn_char_weapon, &b), r.shown);
+    }
+    weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
+    c->weapona = c->weaponb = 0;
+    for (int slot : {0, 1}) {
+        BUTTON b{};
+        b.id = slot;
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        EXPECT_EQ(team_caption(team_btn_char_weapon, &b), slot == 0 ? "Wield" : "Carry");
+    }
+    // The trunk's loot, junk too.
+    game.trunk_loot[LOOT_SHOTGUN] = 6;
+    game.trunk_loot[LOOT_JUNK] = 7;
+    BUTTON junk{};
+    junk.id = LOOT_JUNK;
+    EXPECT_EQ(team_caption(team_btn_loot, &junk), std::string(1, static_cast<char>(game_loot_stat_icon(LOOT_JUNK))) + "7");
+    // The trunk's stacks likewise, from two.
+    for (int count : {1, 2}) {
+        turtle_set_rgba(1, 1, 1, 1);
+        team_glyphs.clear();
+        sprite_set_plot_recorder(record_team_glyph, nullptr);
+        team_draw_charge_text(kPistol, count, 4);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(team_glyphs, count == 2 ? "  2" : "") << count;
+    }
+}
+
+// The role glyph of a head: the leader's, a follower's, a resting member's.
+TEST_F(TeamDraw, AHeadShowsItsRole) {
+    member(1, 0);
+    member(2, 1);
+    member(3, 2)->party = 0;
+    game.leader_charid = 1;
+    for (const auto &[id, glyph] : {std::pair{1, '\224'}, std::pair{2, '\226'}, std::pair{3, '\225'}}) {
+        BUTTON b{};
+        b.id = id;
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        const std::string shown = team_caption(team_btn_char_head, &b);
+        for (char g : {'\224', '\225', '\226'})
+            EXPECT_EQ(shown.find(g) != std::string::npos, g == glyph) << id << " " << static_cast<int>(g & 255);
+    }
+}
+
+// The fuel gauge's mark runs from just after E to on F.
+TEST_F(TeamDraw, TheFuelGaugeMarksFromEToF) {
+    game.vehicle.which = 1;
+    for (const auto &[gas, gauge] : {std::pair{0, "E|........F"}, std::pair{100, "E.........|"}}) {
+        game.trunk_loot[LOOT_GAS] = gas;
+        BUTTON b{};
+        const std::string shown = team_caption(team_btn_fuel, &b);
+        EXPECT_EQ(shown.substr(shown.size() - 11), gauge) << shown;
+    }
+    game.vehicle.which = 0;
 }
 
 std::vector<TURTLE> pens;

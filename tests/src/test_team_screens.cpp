@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/core/error.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
@@ -185,6 +186,54 @@ TEST_F(TeamScreens, PreMissionWaitsForConsentThenCountsDown) {
     kit::tick();
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_SETUP), 1);
     EXPECT_NE(kit::state_stack().back(), &premission_state);
+}
+
+// Every living party member of the four team slots loads up, the last slot's too; a resting one
+// and an empty slot are left alone, and nothing is logged.
+TEST_F(TeamScreens, PreMissionLoadsUpEveryLivingPartyMember) {
+    CHARACTER *first = member(1, 0), *resting = member(2, 2), *last = member(3, 3);
+    for (CHARACTER *c : {first, resting, last}) c->weapona = kTabRifle;
+    resting->party = 0;
+    game.trunk_loot[LOOT_RIFLE] = 30;
+    error_init_log();
+    const uint32_t logged = error_log_count();
+    main_state_push(&premission_state);
+    kit::tick(2);
+    EXPECT_EQ(first->loot[LOOT_RIFLE], 10);
+    EXPECT_EQ(resting->loot[LOOT_RIFLE], 0);
+    EXPECT_EQ(last->loot[LOOT_RIFLE], 10);
+    EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 10);
+    EXPECT_EQ(error_log_count(), logged);
+}
+
+// Only this check's answer counts: a go flag left over from before, or a countdown
+// cut short by leaving the screen starts nothing.
+TEST_F(TeamScreens, PreMissionCountsDownOnlyOnThisChecksConsent) {
+    member(1, 0);
+    kit::record_events();
+    session.premission_check = 1;  // no handler answers
+    main_state_push(&premission_state);
+    kit::tick(2);
+    kit::click(main_tabscreen_start_btn);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 1);
+    EXPECT_EQ(premission_countdown_left(), 0);
+
+    kit::on_event(answer_check);
+    consent = 1;
+    main_controls_setup_default_mappings();
+    kit::key(SDLK_ESCAPE);  // no back button: Esc leaves nothing
+    EXPECT_EQ(kit::state_stack().back(), &premission_state);
+    kit::key(SDLK_SPACE);
+    EXPECT_EQ(premission_countdown_left(), 30 - 1);  // thirty ticks, one gone with the key's release
+    ASSERT_TRUE(kit::click("Role"));  // the countdown takes no clicks
+    EXPECT_EQ(main_tabscreen_selected(), 0);
+    main_state_pop();
+    kit::tick(2);
+    main_state_push(&premission_state);
+    EXPECT_EQ(premission_countdown_left(), 0);
+    kit::tick(40);
+    EXPECT_EQ(kit::state_stack().back(), &premission_state);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_SETUP), 0);
 }
 
 TEST_F(TeamScreens, EquipPageMovesRefusesAndEmptiesTheCan) {
