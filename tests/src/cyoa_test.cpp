@@ -127,6 +127,23 @@ TEST_F(CyoaBuild, YesNoAndTheResultQueries) {
     EXPECT_EQ(cyoa_show(), 1);
 }
 
+// A console at the bottom of the stack stays under the dialog: nothing is popped past it.
+TEST_F(CyoaBuild, AConsoleAtTheBottomStaysUnderTheDialog) {
+    main_state_switch(&console_state);
+    ASSERT_EQ(main_state_index(), 0);
+    cyoa_start(nullptr);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&console_state, &cyoa_state_resume}));
+}
+
+// A dialog counts as up on the tick of its last update and the one after, then no longer.
+TEST_F(CyoaBuild, ActiveUntilTheTickAfterItsLastUpdate) {
+    cyoa_info.stamp = 100;
+    for (int32_t now : {99, 100, 101, 102}) {
+        zov_ticks = now;
+        EXPECT_EQ(cyoa_is_active() != 0, now == 100 || now == 101) << now;
+    }
+}
+
 // --- in a window
 
 STATE *base = nullptr;
@@ -188,12 +205,19 @@ protected:
 
 TEST_F(CyoaScreen, ChoicesAreLaidOutByCount) {
     const float mid = kit::WIN_W / 2.0f;
+    float one_row = 0;  // the choices' height while they take one row
     for (int count = 0; count <= 3; ++count) {
         cyoa_start(nullptr);
         for (int i = 0; i < count; ++i) cyoa_add_choice();
         settle();
         const std::vector<BUTTON *> b = choices();
         ASSERT_EQ(b.size(), static_cast<size_t>(count ? count : 1)) << count;
+        if (count == 0) one_row = b[0]->y;
+        if (count <= 2) {
+            EXPECT_FLOAT_EQ(b[0]->y, one_row) << count;  // up to two choices share one row
+        } else {
+            EXPECT_LT(b[0]->y, one_row);
+        }
         if (count <= 1) {
             EXPECT_NEAR(b[0]->x, mid, 1.0f) << count;
             EXPECT_STREQ(b[0]->text, "OK");
@@ -353,6 +377,86 @@ TEST_F(CyoaScreen, MoreAdvancesEvenWhenNothingFits) {
     const char *before = cyoa_info.textp;
     cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
     EXPECT_GT(cyoa_info.textp, before);
+}
+
+// The next page starts at its first word: the blanks and line ends where the last one stopped are skipped.
+TEST_F(CyoaScreen, TheNextPageSkipsTheBlanksWhereTheLastStopped) {
+    for (const char *gap : {" ", "\n", "\t", "\r", " \r\n\t "}) {
+        SCOPED_TRACE(testing::PrintToString(gap));
+        cyoa_start(nullptr);
+        cyoa_set_text((std::string("abc") + gap + "def").c_str());
+        cyoa_add_choice();
+        kit::tick(11);
+        cyoa_info.typed = cyoa_info.length;
+        cyoa_info.fit_length = 3;
+        BUTTON fake{};
+        fake.id = -1;
+        cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
+        EXPECT_STREQ(cyoa_info.textp, "def");
+    }
+}
+
+// The choices come up when the fade-in ends, whatever its length: a fade of one tick included.
+TEST_F(CyoaScreen, TheChoicesComeUpWhenTheFadeEnds) {
+    for (int fade : {1, 2, 10}) {
+        SCOPED_TRACE(fade);
+        cyoa_start(nullptr);
+        cyoa_add_choice();
+        cyoa_set_fade(fade);
+        kit::tick(fade - 1);
+        EXPECT_TRUE(choices().empty());
+        kit::tick();
+        EXPECT_EQ(choices().size(), 1u);
+    }
+}
+
+// Typing shows one character a tick, ten with fast text.
+TEST_F(CyoaScreen, FastTextTypesTenCharactersATick) {
+    for (int fast : {0, 1}) {
+        SCOPED_TRACE(fast);
+        settings[SET_FAST_TEXT] = fast;
+        cyoa_start(nullptr);
+        cyoa_set_text("A rather long line of text that takes a while to type out.");
+        cyoa_add_choice();
+        kit::tick(12);
+        ASSERT_TRUE(cyoa_is_typing());
+        const int32_t before = cyoa_info.typed;
+        kit::tick();
+        EXPECT_EQ(cyoa_info.typed - before, fast ? 10 : 1);
+    }
+    settings[SET_FAST_TEXT] = 0;
+}
+
+// A choice with neither a handler nor a function goes to the callback the dialog was started with.
+TEST_F(CyoaScreen, AChoiceWithoutAHandlerGoesToTheStartsCallback) {
+    cyoa_start(record_choice);
+    cyoa_add_choice();
+    cyoa_add_choice();
+    cyoa_set_clickspeed(1);
+    settle();
+    kit::click(choices()[1]);
+    EXPECT_EQ(handled, (std::vector<int>{1}));
+    EXPECT_EQ(state_current(), base);
+}
+
+// While the taken choice blinks the cursors stay off; a pause that begins
+// during the blink still runs the choice blinking, the first one included.
+TEST_F(CyoaScreen, TheBlinkingChoiceRunsThroughAPauseWithTheCursorsOff) {
+    cyoa_start(nullptr);
+    for (int i = 0; i < 2; ++i) {
+        cyoa_add_choice();
+        cyoa_set_choice_func(record_choice);
+    }
+    settle();
+    kit::click(choices()[0]);
+    ASSERT_GT(cyoa_info.blink, 1);
+    kit::tick();
+    for (int p = 0; p < 4; ++p) EXPECT_TRUE(cursor_is_disabled(p)) << p;
+    session.global_delay = 1000;
+    kit::tick(40);
+    session.global_delay = 0;
+    EXPECT_EQ(handled, (std::vector<int>{0}));
+    EXPECT_EQ(state_current(), base);
 }
 
 // The glitch look of the choices draws from a generator of its own: drawing
