@@ -4,12 +4,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
@@ -230,7 +232,7 @@ TEST_F(CyoaScreen, ChoicesAreLaidOutByCount) {
             EXPECT_GT(b[1]->x, mid);
         }
         if (count == 3) {
-            EXPECT_GT(b[2]->y, b[0]->y);
+            EXPECT_FLOAT_EQ(b[2]->y - b[0]->y, 4 * 8 * global_scale);  // a row four lines of text tall
             EXPECT_FLOAT_EQ(b[2]->x, b[0]->x);
         }
         cyoa_info.clickspeed = 1;
@@ -427,6 +429,41 @@ TEST_F(CyoaScreen, FastTextTypesTenCharactersATick) {
     settings[SET_FAST_TEXT] = 0;
 }
 
+// Each choice shows its own icon; once one blinks, clicks on the others do
+// nothing and only its caption shows.
+std::vector<int> cyoa_glyphs;
+void cyoa_record_glyph(const SPRITE *s, int, int, void *) { cyoa_glyphs.push_back(sprite_get_id(s)); }
+TEST_F(CyoaScreen, DuringTheBlinkTheOtherChoicesAreOff) {
+    cyoa_start(nullptr);
+    cyoa_set_title("pick");
+    cyoa_set_text("which?");
+    for (const char *text : {"NO", "YES"}) {
+        cyoa_add_choice();
+        cyoa_set_choice_text(text);
+        cyoa_set_choice_func(record_choice);
+    }
+    cyoa_info.choices[0].iconid = icons16_id + 3;
+    cyoa_info.choices[1].iconid = icons16_id + 2;
+    settle();
+    const auto drawn = [](int id) {
+        cyoa_glyphs.clear();
+        sprite_set_plot_recorder(cyoa_record_glyph, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        return std::find(cyoa_glyphs.begin(), cyoa_glyphs.end(), id) != cyoa_glyphs.end();
+    };
+    EXPECT_TRUE(drawn(icons16_id + 3));
+    EXPECT_TRUE(drawn(icons16_id + 2));
+    kit::click(choices()[1]);
+    ASSERT_GT(cyoa_info.blink, 5);
+    const auto drew = [&](char c) { return drawn(font6x8.first_id + c - font6x8.first_char); };
+    EXPECT_TRUE(drew('Y'));
+    EXPECT_FALSE(drew('N'));
+    kit::click(choices()[0]);
+    kit::tick(40);
+    EXPECT_EQ(handled, (std::vector<int>{1}));
+}
+
 // A choice with neither a handler nor a function goes to the callback the dialog was started with.
 TEST_F(CyoaScreen, AChoiceWithoutAHandlerGoesToTheStartsCallback) {
     cyoa_start(record_choice);
@@ -440,23 +477,27 @@ TEST_F(CyoaScreen, AChoiceWithoutAHandlerGoesToTheStartsCallback) {
 }
 
 // While the taken choice blinks the cursors stay off; a pause that begins
-// during the blink still runs the choice blinking, the first one included.
+// during the blink still runs the choice blinking, whichever it is.
 TEST_F(CyoaScreen, TheBlinkingChoiceRunsThroughAPauseWithTheCursorsOff) {
-    cyoa_start(nullptr);
-    for (int i = 0; i < 2; ++i) {
-        cyoa_add_choice();
-        cyoa_set_choice_func(record_choice);
+    for (int clicked : {0, 1}) {
+        SCOPED_TRACE(clicked);
+        handled.clear();
+        cyoa_start(nullptr);
+        for (int i = 0; i < 2; ++i) {
+            cyoa_add_choice();
+            cyoa_set_choice_func(record_choice);
+        }
+        settle();
+        kit::click(choices()[static_cast<size_t>(clicked)]);
+        ASSERT_GT(cyoa_info.blink, 1);
+        kit::tick();
+        for (int p = 0; p < 4; ++p) EXPECT_TRUE(cursor_is_disabled(p)) << p;
+        session.global_delay = 1000;
+        kit::tick(40);
+        session.global_delay = 0;
+        EXPECT_EQ(handled, (std::vector<int>{clicked}));
+        EXPECT_EQ(state_current(), base);
     }
-    settle();
-    kit::click(choices()[0]);
-    ASSERT_GT(cyoa_info.blink, 1);
-    kit::tick();
-    for (int p = 0; p < 4; ++p) EXPECT_TRUE(cursor_is_disabled(p)) << p;
-    session.global_delay = 1000;
-    kit::tick(40);
-    session.global_delay = 0;
-    EXPECT_EQ(handled, (std::vector<int>{0}));
-    EXPECT_EQ(state_current(), base);
 }
 
 // The glitch look of the choices draws from a generator of its own: drawing

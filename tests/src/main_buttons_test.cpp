@@ -341,6 +341,12 @@ TEST_F(ShellButtons, SliderEndsMiddleAndCommands) {
         EXPECT_EQ(main_btn_slider(b, BUTTON_MSG_CLICK), 1);
         EXPECT_EQ(cell, r.want) << r.px - b->x << " " << r.value;
     }
+    for (int want = 1; want < 100; ++want) {  // a click on a percent's place gives that percent
+        b->pointer_x = static_cast<float>(b->x - L + 2 * L * want / 100.0);
+        b->click_value = 0;
+        main_btn_slider(b, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cell, want);
+    }
     cell = 50;
     main_btn_slider(b, BUTTON_MSG_UPDATE);
     EXPECT_FLOAT_EQ(b->pointer_x, b->x);
@@ -951,4 +957,18 @@ TEST_F(ShellButtons, NoPointerWhileADialogTypes) {
     cyoa_reset();
 }
 
+}  // namespace
+
+namespace {
+// A screen's title is half again as wide as a plain button of its row.
+TEST_F(ShellButtons, TheScreenTitleIsHalfAgainAsWide) {
+    BUTTON *title = main_set_screen_title("T");
+    ASSERT_NE(title, nullptr);
+    main_buttons_box();
+    button_set_layout(1, 12);
+    const BUTTON *plain = button_ex(0, 0, 0, "x", nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FLOAT_EQ(title->w, 1.5f * plain->w);
+    EXPECT_EQ(title->no_click, 255);
+}
 }  // namespace

@@ -112,6 +112,9 @@ TEST_F(TextTest, PixelWidthLimitCountsWhatFits) {
     EXPECT_EQ(main_get_str_pixelw_limit("abcd", 24), 0);
     EXPECT_EQ(main_get_str_pixelw_limit("abcdef", 24), 4);
     EXPECT_EQ(main_get_str_pixelw_limit("abcdef", -3), 0);  // a width below 0 counts as 0
+    global_scale = 0;  // no layout yet: measured at scale 1
+    EXPECT_EQ(main_get_str_pixelw_limit("abcdef", 36), 3);
+    global_scale = 2;
     char text[] = "abcdefgh";
     EXPECT_EQ(main_do_str_pixelw_limit(text, 30), 5);
     EXPECT_STREQ(text, "abcde");
@@ -265,6 +268,10 @@ TEST_F(TextTest, PadClampsOverlongTextAndRequests) {
     main_textpad_alloc(1000);
     EXPECT_EQ(main_textpad_append(std::string(23, 'e').c_str()), pad + 1000);  // and its zero
     EXPECT_EQ(main_textptr(), pad + 1023);
+    main_textpad_reset();
+    main_textpad_alloc(1000);
+    EXPECT_EQ(main_textpad_append(std::string(24, 'f').c_str()), pad);  // no room for its zero
+    EXPECT_EQ(main_textptr(), pad + 24);
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ TEST_F(RoadMsg, AFullQueueChangesNothing) {
     EXPECT_EQ(team_queue_blurb(0, 0, 0, 0, "one too many", 5), 0);
     EXPECT_STREQ(team_get_last_blurb_text(), "last stored");
     EXPECT_EQ(team_blurbs_queued(), 255);
+    EXPECT_NE(team_blurb_queued_at(254), nullptr);
+    EXPECT_EQ(team_blurb_queued_at(255), nullptr);  // one past the last
+    EXPECT_EQ(team_blurb_queued_at(-1), nullptr);
+    team_set_last_blurb_text(std::string(150, 'z').c_str());
+    EXPECT_EQ(std::strlen(team_blurb_queued_at(254)->text), 119u);  // the queue keeps 119 of a set text
 }
 
 TEST_F(RoadMsg, UnderADialogWithLessBlurbageModeZeroIsDropped) {

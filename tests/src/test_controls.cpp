@@ -224,7 +224,23 @@ TEST(Controls, AKeyNeverClearsAPadButtonOfTheSameNumber) {
     EXPECT_EQ(controls_get_mapping_keyid(1, CMD_UP, 0), 0);
     EXPECT_EQ(controls_get_mapping_mode(0, CMD_SWAP, 1), 1);
     EXPECT_EQ(controls_get_mapping_keyid(0, CMD_SWAP, 1), button);
+    // A pad button takes the number from the player's other pad bindings only.
+    controls_set_mapping(1, CMD_UP, 0, 0, 6);
+    controls_replace_and_set_key_mapping(0, CMD_USE, 1, 1, 6);
+    EXPECT_EQ(controls_get_mapping_keyid(1, CMD_UP, 0), 6);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_START, 1), 0);  // player 0's start was pad button 6
     settings_defaults();
+}
+
+// Every player starts with the left stick and the d-pad on, the right stick off, a dead zone of 35.
+TEST(Controls, DefaultsForEveryPlayer) {
+    settings_defaults();
+    for (int p = 0; p < NUM_PLAYERS; ++p) {
+        EXPECT_EQ(word(p, CTRL_DEAD_ZONE), 35) << p;
+        EXPECT_EQ(word(p, CTRL_LEFT_STICK), 1) << p;
+        EXPECT_EQ(word(p, CTRL_RIGHT_STICK), 0) << p;
+        EXPECT_EQ(word(p, CTRL_HAT), 1) << p;
+    }
 }
 
 // A pad binding past the pad's buttons reads as never pressed, whatever lies beyond them.

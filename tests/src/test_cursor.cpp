@@ -220,6 +220,8 @@ TEST_F(Cursors, DisabledDelayedAndOutOfRangeDoNothing) {
     cursor_to_button(7, button_get(0));
     cursor_disable(-1, 1);
     EXPECT_EQ(cursor_pos(9).x, 0.0f);
+    EXPECT_EQ(cursor_is_disabled(-1), 1);  // no such cursor: never usable
+    EXPECT_EQ(cursor_is_disabled(CURSOR_COUNT), 1);
     EXPECT_EQ(cursor_current_button(4), nullptr);
     tick({K_RIGHT});
     EXPECT_EQ(cursor[0].x, 200.0f);

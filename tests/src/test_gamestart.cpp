@@ -225,6 +225,10 @@ TEST_F(GameStart, ALockedModeDisablesEveryStartAndSaysMaybeLater) {
         EXPECT_EQ(main_road_start_pending(), 0);
         kit::click(mode_btn(3));
         EXPECT_NE(kit::find("Maybe later"), nullptr);
+        bool says_locked = false;
+        for (int i = 0; i < buttons_count(); ++i)
+            says_locked |= button_get(i)->text && std::strstr(button_get(i)->text, "LOCKED") != nullptr;
+        EXPECT_TRUE(says_locked);
         EXPECT_EQ(kit::find("OK"), nullptr);
         ASSERT_TRUE(kit::click("Maybe later"));
         EXPECT_EQ(gamestart_grid_mode(), 1);

@@ -93,10 +93,10 @@ TEST_F(IntroScreen, TheGnomeBurstsAtNinetyIntoBitsThatFall) {
 }
 
 int bottom_renders = 0;
-float bottom_red = 0;
+float bottom_red = 0, bottom_green = 0, bottom_blue = 0;
 void bottom_render() {
     ++bottom_renders;
-    bottom_red = turtle.r;
+    bottom_red = turtle.r, bottom_green = turtle.g, bottom_blue = turtle.b;
 }
 STATE bottom = {nullptr, nullptr, bottom_render, nullptr};
 
@@ -110,6 +110,8 @@ TEST_F(IntroScreen, PauseDimsTheStateBeneathAndHoldsTheMissionAfter) {
     kit::render();
     EXPECT_EQ(bottom_renders, 1);
     EXPECT_FLOAT_EQ(bottom_red, 0.5f);
+    EXPECT_FLOAT_EQ(bottom_green, 0.5f);
+    EXPECT_FLOAT_EQ(bottom_blue, 0.5f);
     EXPECT_FLOAT_EQ(turtle.r, 1.0f);  // the pen is restored
     main_state_pop();
     EXPECT_FALSE(main_is_paused());
@@ -173,6 +175,16 @@ TEST_F(IntroScreen, EachOfTheFourSkiesComesUp) {
     EXPECT_EQ(skies.size(), 4u);
 }
 
+// The gnome dances from countdown 209 on.
+TEST_F(IntroScreen, TheGnomeDancesFromCountdown209) {
+    main_state_switch(&intro_state);
+    kit::tick(INTRO_TICKS - 210 + 1);
+    ASSERT_NE(intro_gnome(), nullptr);
+    EXPECT_EQ(intro_gnome()->anim.state, 0);
+    kit::tick();
+    EXPECT_EQ(intro_gnome()->anim.state, 2);  // 209 has bit 3 clear
+}
+
 // The rocket takes off thirty ticks in.
 TEST_F(IntroScreen, TheRocketTakesOffThirtyTicksIn) {
     main_state_switch(&intro_state);
@@ -189,6 +201,10 @@ TEST_F(IntroScreen, TheGnomeStandsOnTheHorizonAndIsGoneOnceBurst) {
     struct WindowBack {
         ~WindowBack() { kit::open_window(); }
     } back;
+    main_state_switch(&intro_state);
+    kit::tick();
+    const float two_logos = 2.0f * static_cast<float>(sprite_get(quelbrisk_id)->h);
+    EXPECT_FLOAT_EQ(intro_gnome()->pos.y, std::min(two_logos, static_cast<float>(scaled_h - 40)));
     ASSERT_TRUE(kit::resize(480, 200));
     main_state_switch(&intro_state);
     kit::tick();

@@ -169,6 +169,9 @@ TEST_F(TitleScreen, TheInfoTextAndTheNewsBox) {
     EXPECT_NE(find_button("ABOUT"), nullptr);
     EXPECT_EQ(find_button("INFO"), nullptr);
     EXPECT_LT(button_get(0)->x, logo_x);  // the logo stands left of the news box
+    main_buttons_box();
+    const float *box = button_box();  // the logo's column: the left two thirds
+    EXPECT_NEAR(button_get(0)->x, (box[0] + box[2] * 2 / 3) / 2 * zov_w(), 0.5f);
     EXPECT_NE(newsbox_title_button(), nullptr);  // the news box is laid out
     session.newsbox_disable = 1;
     layout_for_news();

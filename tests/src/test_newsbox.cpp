@@ -119,6 +119,10 @@ TEST_F(NewsBox, TheTextWordWithoutItsTextUnderflows) {
     script_do("0 #news_btn_text!");
     EXPECT_NE(console_captured().find("underflow"), std::string::npos) << console_captured();
     EXPECT_STREQ(session.news_btn[0].text, "Keep");
+    script_do("1 2 #news_btn_disable!");
+    EXPECT_EQ(session.news_btn[2].disable, 1);
+    script_do("0 2 #news_btn_disable!");
+    EXPECT_EQ(session.news_btn[2].disable, 0);
 }
 
 // The buttons stand below the big box, and a click runs the button's handler.
@@ -130,6 +134,8 @@ TEST_F(NewsBox, TheButtonsStandBelowTheBoxAndRunTheirHandlers) {
     newsbox_layout();
     const BUTTON *box = kit::find("BOX");
     ASSERT_NE(box, nullptr);
+    ASSERT_NE(newsbox_button(0), nullptr);
+    EXPECT_FLOAT_EQ(box->h, 4 * newsbox_button(0)->h);  // four rows tall
     for (int i = 0; i < MAIN_NEWS_BUTTONS; ++i) {
         ASSERT_NE(newsbox_button(i), nullptr);
         EXPECT_GE(newsbox_button(i)->y - newsbox_button(i)->hit_hh, box->y + box->hit_hh - 0.01f) << i;

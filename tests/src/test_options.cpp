@@ -23,6 +23,8 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_title.h"
 #include "src/options.h"
 #include "src/settings.h"
 #include "src/touch_setup.h"
@@ -345,6 +347,10 @@ TEST_F(OptionsScreen, ThePadTintFollowsThePadsPluggedInWhileOpen) {
         const BUTTON *key = binding(CMD_ATTACK, 0), *pad = binding(CMD_ATTACK, 1);
         ASSERT_EQ(controls_get_mapping_mode(1, CMD_ATTACK, 1), 1);
         EXPECT_NE(options_same(options_backing_at(key), options_backing_at(pad)), r.tinted);
+        if (r.pads == 0) {  // no pad at all: grey, not the red of a pad missing
+            const kit::Pixel p = options_backing_at(pad);
+            EXPECT_NEAR(p.r, p.g, 8);
+        }
         EXPECT_EQ(by_text("NO JOY") != nullptr, r.pads < 2);
         if (const BUTTON *joy = by_text("NO JOY")) EXPECT_LT(joy->fg.r, 1.0f);
         else EXPECT_EQ(kit::find("\361\367JOY 2")->fg.r, 1.0f);
@@ -468,4 +474,33 @@ TEST_F(OptionsScreen, ThePadButtonNeedsAPadAndQuitShowsOnTheRoad) {
     EXPECT_NE(by_text("QUIT"), nullptr);
 }
 
+}  // namespace
+
+namespace {
+// A screen that asked for it gets the settings' back button once.
+TEST_F(OptionsScreen, TheBackButtonLeadsWhereTheOverrideSays) {
+    static STATE elsewhere = {nullptr, nullptr, nullptr, nullptr};
+    main_options_set_return_override(&elsewhere);
+    kit::switch_to(&options_state);
+    kit::click(by_text("\213"));
+    EXPECT_EQ(state_current(), &elsewhere);
+    kit::switch_to(&options_state);
+    kit::click(by_text("\213"));
+    EXPECT_EQ(state_current(), &main_state_reenter);
+}
+}  // namespace
+
+namespace {
+// A listening binding blinks "PRESS!" four ticks on, four off.
+TEST_F(OptionsScreen, AListeningBindingBlinksPress) {
+    to_remap();
+    BUTTON *up = binding(CMD_UP, 0);
+    kit::click(up);
+    ASSERT_EQ(remap_listening(), up);
+    for (int i = 0; i < 8; ++i) {
+        kit::tick();
+        kit::render();
+        EXPECT_EQ(std::strcmp(up->text, "PRESS!") == 0, (zov_ticks.load() & 4) != 0) << zov_ticks.load();
+    }
+}
 }  // namespace

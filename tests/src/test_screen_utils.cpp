@@ -229,7 +229,7 @@ TEST(ScreenUtils, SmileyColoursHoldStillInsideTheScale) {
         game_stat_smiley_colour(b, v);
         EXPECT_EQ(a[0] == b[0] && a[1] == b[1] && a[2] == b[2], v <= 6) << v;
     }
-    for (int t : {0, 3, 11}) {
+    for (int t = 0; t < 360; ++t) {
         zov_ticks = t;
         float twelve[3], beyond[3];
         game_stat_smiley_colour(twelve, 12);
