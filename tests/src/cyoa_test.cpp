@@ -367,34 +367,27 @@ TEST_F(CyoaScreen, ALongTextPagesByMoreToItsChoices) {
     EXPECT_LE(cyoa_info.textp, cyoa_info.text + text.size());
 }
 
-TEST_F(CyoaScreen, MoreAdvancesEvenWhenNothingFits) {
-    cyoa_start(nullptr);
-    cyoa_set_text("abc def");
-    cyoa_add_choice();
-    kit::tick(11);
-    cyoa_info.typed = cyoa_info.length;
-    cyoa_info.fit_length = 0;
-    BUTTON fake{};
-    fake.id = -1;
-    const char *before = cyoa_info.textp;
-    cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
-    EXPECT_GT(cyoa_info.textp, before);
-}
-
-// The next page starts at its first word: the blanks and line ends where the last one stopped are skipped.
-TEST_F(CyoaScreen, TheNextPageSkipsTheBlanksWhereTheLastStopped) {
-    for (const char *gap : {" ", "\n", "\t", "\r", " \r\n\t "}) {
-        SCOPED_TRACE(testing::PrintToString(gap));
+// The next page starts past what fitted, at least one character on, at its
+// first word: the blanks and line ends where the last one stopped are skipped.
+TEST_F(CyoaScreen, TheNextPageStartsPastWhatFittedAtItsFirstWord) {
+    const struct {
+        const char *text;
+        int32_t fit;
+        const char *next;
+    } rows[] = {{"abc def", 0, "bc def"}, {"abc def", 3, "def"},   {"abc\ndef", 3, "def"},
+                {"abc\tdef", 3, "def"},  {"abc\rdef", 3, "def"}, {"abc \r\n\t def", 3, "def"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.text));
         cyoa_start(nullptr);
-        cyoa_set_text((std::string("abc") + gap + "def").c_str());
+        cyoa_set_text(r.text);
         cyoa_add_choice();
         kit::tick(11);
         cyoa_info.typed = cyoa_info.length;
-        cyoa_info.fit_length = 3;
+        cyoa_info.fit_length = r.fit;
         BUTTON fake{};
         fake.id = -1;
         cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
-        EXPECT_STREQ(cyoa_info.textp, "def");
+        EXPECT_STREQ(cyoa_info.textp, r.next);
     }
 }
 

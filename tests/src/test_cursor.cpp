@@ -73,6 +73,16 @@ protected:
         cursors_navigate_buttons();
         ++zov_ticks;
     }
+    // Cursors saved on a button at x saved, moved to one at x other, then restored: cursor 0's x.
+    static float restored_x(float saved, float other) {
+        add(1, saved, 50);
+        add(2, other, 50);
+        cursors_reset_nearest(saved, 50);
+        cursor_save();
+        cursors_reset_nearest(other, 50);
+        cursor_restore();
+        return cursor[0].x;
+    }
     kit::SoundPool pool;
     int moves_heard = 0;
     // Navigation sounds started so far.
@@ -244,12 +254,7 @@ TEST_F(Cursors, PointerMovesSetTheTimeoutAndCursorInputClearsIt) {
 }
 
 TEST_F(Cursors, SaveAndRestoreOnce) {
-    add(1, 100, 50);
-    add(2, 200, 50);
-    cursors_reset_nearest(200, 50);
-    cursor_save();
-    cursors_reset_nearest(100, 50);
-    cursor_restore();
+    EXPECT_EQ(restored_x(200, 100), 200.0f);
     for (int c = 0; c < CURSOR_COUNT; ++c) EXPECT_EQ(cursor[c].x, 200.0f) << c;
     cursors_reset_nearest(100, 50);
     cursor_restore();  // spent
@@ -425,13 +430,7 @@ TEST_F(Cursors, NothingUnderThePointLooksUpFirst) {
 
 // A place saved on the left edge (x 0) is restored like any other.
 TEST_F(Cursors, APlaceSavedOnTheLeftEdgeIsRestored) {
-    add(1, 0, 50);
-    add(2, 200, 50);
-    cursors_reset_nearest(0, 50);
-    cursor_save();
-    cursors_reset_nearest(200, 50);
-    cursor_restore();
-    EXPECT_EQ(cursor[0].x, 0.0f);
+    EXPECT_EQ(restored_x(0, 200), 0.0f);
 }
 
 }  // namespace
