@@ -457,6 +457,7 @@ int32_t cyoa_btn_choice(BUTTON *b, int32_t msg) {
             return 0;
         }
         ci.selected = b->id;
+        ci.picked = -1;  // until the blink ends: a pause meanwhile falls back on the choice clicked
         ci.blink = ci.clickspeed ? ci.clickspeed : 1;  // 0 would never end the blink
         return main_btn_image_wrap(b, msg);
     case BUTTON_MSG_UPDATE:

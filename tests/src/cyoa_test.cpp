@@ -4,12 +4,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
@@ -127,6 +129,23 @@ TEST_F(CyoaBuild, YesNoAndTheResultQueries) {
     EXPECT_EQ(cyoa_show(), 1);
 }
 
+// A console at the bottom of the stack stays under the dialog: nothing is popped past it.
+TEST_F(CyoaBuild, AConsoleAtTheBottomStaysUnderTheDialog) {
+    main_state_switch(&console_state);
+    ASSERT_EQ(main_state_index(), 0);
+    cyoa_start(nullptr);
+    EXPECT_EQ(kit::state_stack(), (std::vector<STATE *>{&console_state, &cyoa_state_resume}));
+}
+
+// A dialog counts as up on the tick of its last update and the one after, then no longer.
+TEST_F(CyoaBuild, ActiveUntilTheTickAfterItsLastUpdate) {
+    cyoa_info.stamp = 100;
+    for (int32_t now : {99, 100, 101, 102}) {
+        zov_ticks = now;
+        EXPECT_EQ(cyoa_is_active() != 0, now == 100 || now == 101) << now;
+    }
+}
+
 // --- in a window
 
 STATE *base = nullptr;
@@ -188,12 +207,19 @@ protected:
 
 TEST_F(CyoaScreen, ChoicesAreLaidOutByCount) {
     const float mid = kit::WIN_W / 2.0f;
+    float one_row = 0;  // the choices' height while they take one row
     for (int count = 0; count <= 3; ++count) {
         cyoa_start(nullptr);
         for (int i = 0; i < count; ++i) cyoa_add_choice();
         settle();
         const std::vector<BUTTON *> b = choices();
         ASSERT_EQ(b.size(), static_cast<size_t>(count ? count : 1)) << count;
+        if (count == 0) one_row = b[0]->y;
+        if (count <= 2) {
+            EXPECT_FLOAT_EQ(b[0]->y, one_row) << count;  // up to two choices share one row
+        } else {
+            EXPECT_LT(b[0]->y, one_row);
+        }
         if (count <= 1) {
             EXPECT_NEAR(b[0]->x, mid, 1.0f) << count;
             EXPECT_STREQ(b[0]->text, "OK");
@@ -206,7 +232,7 @@ TEST_F(CyoaScreen, ChoicesAreLaidOutByCount) {
             EXPECT_GT(b[1]->x, mid);
         }
         if (count == 3) {
-            EXPECT_GT(b[2]->y, b[0]->y);
+            EXPECT_FLOAT_EQ(b[2]->y - b[0]->y, 4 * 8 * global_scale);  // a row four lines of text tall
             EXPECT_FLOAT_EQ(b[2]->x, b[0]->x);
         }
         cyoa_info.clickspeed = 1;
@@ -341,18 +367,130 @@ TEST_F(CyoaScreen, ALongTextPagesByMoreToItsChoices) {
     EXPECT_LE(cyoa_info.textp, cyoa_info.text + text.size());
 }
 
-TEST_F(CyoaScreen, MoreAdvancesEvenWhenNothingFits) {
+// The next page starts past what fitted, at least one character on, at its
+// first word: the blanks and line ends where the last one stopped are skipped.
+TEST_F(CyoaScreen, TheNextPageStartsPastWhatFittedAtItsFirstWord) {
+    const struct {
+        const char *text;
+        int32_t fit;
+        const char *next;
+    } rows[] = {{"abc def", 0, "bc def"}, {"abc def", 3, "def"},   {"abc\ndef", 3, "def"},
+                {"abc\tdef", 3, "def"},  {"abc\rdef", 3, "def"}, {"abc \r\n\t def", 3, "def"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.text));
+        cyoa_start(nullptr);
+        cyoa_set_text(r.text);
+        cyoa_add_choice();
+        kit::tick(11);
+        cyoa_info.typed = cyoa_info.length;
+        cyoa_info.fit_length = r.fit;
+        BUTTON fake{};
+        fake.id = -1;
+        cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
+        EXPECT_STREQ(cyoa_info.textp, r.next);
+    }
+}
+
+// The choices come up when the fade-in ends, whatever its length: a fade of one tick included.
+TEST_F(CyoaScreen, TheChoicesComeUpWhenTheFadeEnds) {
+    for (int fade : {1, 2, 10}) {
+        SCOPED_TRACE(fade);
+        cyoa_start(nullptr);
+        cyoa_add_choice();
+        cyoa_set_fade(fade);
+        kit::tick(fade - 1);
+        EXPECT_TRUE(choices().empty());
+        kit::tick();
+        EXPECT_EQ(choices().size(), 1u);
+    }
+}
+
+// Typing shows one character a tick, ten with fast text.
+TEST_F(CyoaScreen, FastTextTypesTenCharactersATick) {
+    for (int fast : {0, 1}) {
+        SCOPED_TRACE(fast);
+        settings[SET_FAST_TEXT] = fast;
+        cyoa_start(nullptr);
+        cyoa_set_text("A rather long line of text that takes a while to type out.");
+        cyoa_add_choice();
+        kit::tick(12);
+        ASSERT_TRUE(cyoa_is_typing());
+        const int32_t before = cyoa_info.typed;
+        kit::tick();
+        EXPECT_EQ(cyoa_info.typed - before, fast ? 10 : 1);
+    }
+    settings[SET_FAST_TEXT] = 0;
+}
+
+// Each choice shows its own icon; once one blinks, clicks on the others do
+// nothing and only its caption shows.
+std::vector<int> cyoa_glyphs;
+void cyoa_record_glyph(const SPRITE *s, int, int, void *) { cyoa_glyphs.push_back(sprite_get_id(s)); }
+TEST_F(CyoaScreen, DuringTheBlinkTheOtherChoicesAreOff) {
     cyoa_start(nullptr);
-    cyoa_set_text("abc def");
+    cyoa_set_title("pick");
+    cyoa_set_text("which?");
+    for (const char *text : {"NO", "YES"}) {
+        cyoa_add_choice();
+        cyoa_set_choice_text(text);
+        cyoa_set_choice_func(record_choice);
+    }
+    cyoa_info.choices[0].iconid = icons16_id + 3;
+    cyoa_info.choices[1].iconid = icons16_id + 2;
+    settle();
+    const auto drawn = [](int id) {
+        cyoa_glyphs.clear();
+        sprite_set_plot_recorder(cyoa_record_glyph, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        return std::find(cyoa_glyphs.begin(), cyoa_glyphs.end(), id) != cyoa_glyphs.end();
+    };
+    EXPECT_TRUE(drawn(icons16_id + 3));
+    EXPECT_TRUE(drawn(icons16_id + 2));
+    kit::click(choices()[1]);
+    ASSERT_GT(cyoa_info.blink, 5);
+    const auto drew = [&](char c) { return drawn(font6x8.first_id + c - font6x8.first_char); };
+    EXPECT_TRUE(drew('Y'));
+    EXPECT_FALSE(drew('N'));
+    kit::click(choices()[0]);
+    kit::tick(40);
+    EXPECT_EQ(handled, (std::vector<int>{1}));
+}
+
+// A choice with neither a handler nor a function goes to the callback the dialog was started with.
+TEST_F(CyoaScreen, AChoiceWithoutAHandlerGoesToTheStartsCallback) {
+    cyoa_start(record_choice);
     cyoa_add_choice();
-    kit::tick(11);
-    cyoa_info.typed = cyoa_info.length;
-    cyoa_info.fit_length = 0;
-    BUTTON fake{};
-    fake.id = -1;
-    const char *before = cyoa_info.textp;
-    cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
-    EXPECT_GT(cyoa_info.textp, before);
+    cyoa_add_choice();
+    cyoa_set_clickspeed(1);
+    settle();
+    kit::click(choices()[1]);
+    EXPECT_EQ(handled, (std::vector<int>{1}));
+    EXPECT_EQ(state_current(), base);
+}
+
+// While the taken choice blinks the cursors stay off; a pause that begins
+// during the blink still runs the choice blinking, whichever it is.
+TEST_F(CyoaScreen, TheBlinkingChoiceRunsThroughAPauseWithTheCursorsOff) {
+    for (int clicked : {0, 1}) {
+        SCOPED_TRACE(clicked);
+        handled.clear();
+        cyoa_start(nullptr);
+        for (int i = 0; i < 2; ++i) {
+            cyoa_add_choice();
+            cyoa_set_choice_func(record_choice);
+        }
+        settle();
+        kit::click(choices()[static_cast<size_t>(clicked)]);
+        ASSERT_GT(cyoa_info.blink, 1);
+        kit::tick();
+        for (int p = 0; p < 4; ++p) EXPECT_TRUE(cursor_is_disabled(p)) << p;
+        session.global_delay = 1000;
+        kit::tick(40);
+        session.global_delay = 0;
+        EXPECT_EQ(handled, (std::vector<int>{clicked}));
+        EXPECT_EQ(state_current(), base);
+    }
 }
 
 // The glitch look of the choices draws from a generator of its own: drawing

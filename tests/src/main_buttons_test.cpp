@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/atlas.h"
@@ -31,6 +32,7 @@
 #include "src/popup.h"
 #include "src/main_services.h"
 #include "src/cursor.h"
+#include "src/cyoa.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
@@ -275,6 +277,11 @@ TEST_F(ShellButtons, HoverByMouseCursorPulseAndNeverWithTouch) {
     EXPECT_EQ(main_is_cursor_hover(b), 1);
     mouse_state[0].x += 3;
     EXPECT_EQ(main_is_cursor_hover(b), 0);
+    b->x = 100, b->y = 50, b->hit_hw = 20, b->hit_hh = 10;  // the edge itself counts
+    for (const auto &at : {std::pair<int, int>{120, 50}, {80, 60}, {100, 40}}) {
+        mouse_state[0].x = at.first, mouse_state[0].y = at.second;
+        EXPECT_EQ(main_is_cursor_hover(b), 1) << at.first << "," << at.second;
+    }
     b->pulse = 0.5f;
     EXPECT_EQ(main_is_cursor_hover(b), 1);
     session.touch_controls = 1;
@@ -334,6 +341,12 @@ TEST_F(ShellButtons, SliderEndsMiddleAndCommands) {
         EXPECT_EQ(main_btn_slider(b, BUTTON_MSG_CLICK), 1);
         EXPECT_EQ(cell, r.want) << r.px - b->x << " " << r.value;
     }
+    for (int want = 1; want < 100; ++want) {  // a click on a percent's place gives that percent
+        b->pointer_x = static_cast<float>(b->x - L + 2 * L * want / 100.0);
+        b->click_value = 0;
+        main_btn_slider(b, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cell, want);
+    }
     cell = 50;
     main_btn_slider(b, BUTTON_MSG_UPDATE);
     EXPECT_FLOAT_EQ(b->pointer_x, b->x);
@@ -383,6 +396,10 @@ TEST_F(ShellButtons, RangeStepsWithinItsLimit) {
         main_btn_range(b, BUTTON_MSG_CLICK);
         EXPECT_EQ(cell, r.want) << r.start << " " << r.right;
     }
+    cell = 3;
+    b->pointer_x = b->x;  // the centre steps down
+    main_btn_range(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 1);
     b->limit = 0;  // counts as 1
     b->icon = 0;   // step 1
     cell = 0;
@@ -893,4 +910,65 @@ TEST_F(ShellScreen, AResizedWindowSkipsOneFrame) {
     EXPECT_TRUE(kit::any_lit(0, 0, kit::WIN_W - 1, kit::WIN_H - 1, 10));
 }
 
+}  // namespace
+
+namespace {
+
+// Lines that fill the box exactly all fit; one more line is cut where it starts.
+TEST_F(ShellButtons, ImageWrapFitsLinesThatFillTheBoxExactly) {
+    BUTTON *b = button_ex(1, 1, 0, "a\nb\nc\nd", main_btn_image_wrap);
+    b->hit_hh = (4 * 9 / 2 + b->margin_y) * global_scale;  // room for four lines of 9
+    int count = -1, length = -1;
+    EXPECT_EQ(main_calc_image_wrap_lines(b, &count, &length), 4);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(length, 7);
+    b->text = "a\nb\nc\nd\ne";
+    EXPECT_EQ(main_calc_image_wrap_lines(b, &count, &length), 5);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(length, 8);
+}
+
+// Text from the top runs beside the picture until its lines reach the
+// picture's height, then across the whole button.
+TEST_F(ShellButtons, ImageWrapFromTheTopWidensBelowThePicture) {
+    BUTTON *b = button_ex(1, 1, 0, "aa aa aa aa aa aa", main_btn_image_wrap);
+    b->data = reinterpret_cast<void *>(main_draw_icon);
+    b->image_w = 16;
+    b->image_h = 18;  // two lines of 9
+    b->limit = 1;
+    b->w = (40 + 2 * b->margin_x) * global_scale;  // "aa aa" across, "aa" beside the picture
+    EXPECT_EQ(main_calc_image_wrap_lines(b, nullptr, nullptr), 4);
+    b->limit = 0;  // centred: beside the picture all the way down
+    EXPECT_EQ(main_calc_image_wrap_lines(b, nullptr, nullptr), 6);
+}
+
+// No cursor or pointer is drawn while a dialog types its text.
+TEST_F(ShellButtons, NoPointerWhileADialogTypes) {
+    cursor_timeout = 60;
+    mouse_state[0].x = mouse_state[0].y = 50;
+    cyoa_info.stamp = zov_ticks.load();
+    cyoa_info.length = 5;
+    for (int typed : {0, 5}) {
+        cyoa_info.typed = typed;
+        plots.clear();
+        main_buttons_draw();
+        EXPECT_EQ(plotted(particles_base_id + 53), typed == 5) << typed;
+    }
+    cyoa_reset();
+}
+
+}  // namespace
+
+namespace {
+// A screen's title is half again as wide as a plain button of its row.
+TEST_F(ShellButtons, TheScreenTitleIsHalfAgainAsWide) {
+    BUTTON *title = main_set_screen_title("T");
+    ASSERT_NE(title, nullptr);
+    main_buttons_box();
+    button_set_layout(1, 12);
+    const BUTTON *plain = button_ex(0, 0, 0, "x", nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FLOAT_EQ(title->w, 1.5f * plain->w);
+    EXPECT_EQ(title->no_click, 255);
+}
 }  // namespace

@@ -112,9 +112,15 @@ TEST_F(TextTest, PixelWidthLimitCountsWhatFits) {
     EXPECT_EQ(main_get_str_pixelw_limit("abcd", 24), 0);
     EXPECT_EQ(main_get_str_pixelw_limit("abcdef", 24), 4);
     EXPECT_EQ(main_get_str_pixelw_limit("abcdef", -3), 0);  // a width below 0 counts as 0
+    global_scale = 0;  // no layout yet: measured at scale 1
+    EXPECT_EQ(main_get_str_pixelw_limit("abcdef", 36), 3);
+    global_scale = 2;
     char text[] = "abcdefgh";
     EXPECT_EQ(main_do_str_pixelw_limit(text, 30), 5);
     EXPECT_STREQ(text, "abcde");
+    char one[] = "abcdef";
+    EXPECT_EQ(main_do_str_pixelw_limit(one, 6), 1);  // a single letter left
+    EXPECT_STREQ(one, "a");
     char fits[] = "ab";
     EXPECT_EQ(main_do_str_pixelw_limit(fits, 30), 0);
     EXPECT_STREQ(fits, "ab");
@@ -255,6 +261,35 @@ TEST_F(TextTest, PadClampsOverlongTextAndRequests) {
     EXPECT_EQ(main_textpad_alloc(1000), pad);
     EXPECT_EQ(main_textpad_alloc(30), pad);  // 24 left: back to the start
     EXPECT_EQ(main_textptr(), pad + 30);
+    main_textpad_reset();
+    main_textpad_alloc(1000);
+    EXPECT_EQ(main_textpad_alloc(24), pad + 1000);  // exactly what is left
+    EXPECT_EQ(main_textptr(), pad);
+    main_textpad_alloc(1000);
+    EXPECT_EQ(main_textpad_append(std::string(23, 'e').c_str()), pad + 1000);  // and its zero
+    EXPECT_EQ(main_textptr(), pad + 1023);
+    main_textpad_reset();
+    main_textpad_alloc(1000);
+    EXPECT_EQ(main_textpad_append(std::string(24, 'f').c_str()), pad);  // no room for its zero
+    EXPECT_EQ(main_textptr(), pad + 24);
+}
+
+}  // namespace
+
+namespace {
+// Wrapped text steps down a line's height and the gap asked for, a line at a time.
+TEST_F(TextTest, WrappedLinesStepDownTheLineHeightAndTheGap) {
+    static std::vector<double> ys;
+    ys.clear();
+    sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { ys.push_back(turtle.y); }, nullptr);
+    turtle_set_scale(2, 2);
+    turtle_set_pos_unscaled(100, 100);
+    plot_text_wrapped_ex("ab cd", 0, 0, 4 * 6, 3, &font6x8);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_EQ(ys.size(), 4u);
+    EXPECT_NEAR(ys[1], ys[0], 1e-5);
+    EXPECT_NEAR(ys[2] - ys[0], (8 + 3) * 2, 1e-5);
+    EXPECT_NEAR(ys[3], ys[2], 1e-5);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/popup.h"
 #include "src/road.h"
 #include "src/roadmsg.h"
@@ -71,7 +72,7 @@ TEST_F(Road, SceneryHeightFromTheScaledHeight) {
 }
 
 TEST_F(Road, RainDropsByWeather) {
-    const struct { float w; int drops; } rows[] = {{0, 0}, {0.5f, 8}, {0.2f, 3}, {1, 15}, {3, 15}};
+    const struct { float w; int drops; } rows[] = {{0, 0}, {0.5f, 8}, {0.2f, 3}, {1.0f / 15.0f, 1}, {1, 15}, {3, 15}};
     for (const auto &r : rows) EXPECT_EQ(road_rain_count(r.w), r.drops) << r.w;
     // Light rain: one drop now and then, one chance in trunc((2 - w) x 5) = 9.
     int total = 0;
@@ -105,6 +106,9 @@ TEST_F(Road, EntryFillsTheLayers) {
     for (const ROAD_SLOT &s : road_data->layers[0].slots) EXPECT_EQ(s.offset, 32);
     for (const ROAD_SLOT &s : road_data->layers[3].slots) EXPECT_TRUE(s.offset >= 0 && s.offset <= 4);
     for (const ROAD_SLOT &s : road_data->layers[7].slots) EXPECT_LT(s.offset, 0);
+    int trees = 0;
+    for (const ROAD_SLOT &s : road_data->layers[6].slots) trees += s.offset >= 0;
+    EXPECT_GT(trees, 0);  // about half the trees' ring
     EXPECT_EQ(road_data->layers[6].base, trees_base_id);
     EXPECT_FLOAT_EQ(road_data->layers[8].speed, 0);
     driving_state_exit();
@@ -264,6 +268,111 @@ TEST_F(RoadScreen, APenDimmedBeforeTheRoadDimsTheWholeScene) {
         EXPECT_GT(mean[0], 40) << lighting;
         EXPECT_NEAR(mean[1], mean[0] / 2, mean[0] / 10) << lighting;
     }
+}
+
+}  // namespace
+
+namespace {
+// The car drifts toward its target a hundredth of the way a tick, only while it moves.
+TEST_F(Road, TheCarDriftsTowardItsTargetOnlyWhileMoving) {
+    one_member();
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    game.vehicle.which = 1;
+    for (float display : {0.0f, 1.0f}) {
+        SCOPED_TRACE(display);
+        game.vehicle.speed_display = display;
+        road_data->car_x = road_data->car_y = 0;
+        road_data->target_x = 50;
+        road_data->target_y = -8;
+        kit::tick();
+        EXPECT_FLOAT_EQ(road_data->car_x, display != 0 ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(road_data->car_y, display != 0 ? -0.08f : 0.0f);
+    }
+}
+
+// A pause of the road's events runs out one tick at a time.
+TEST_F(Road, AnEventPauseCountsDownOneATick) {
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    session.main_event_pause = 5;
+    kit::tick(3);
+    EXPECT_EQ(session.main_event_pause, 2);
+    kit::tick(2);
+    EXPECT_EQ(session.main_event_pause, 0);
+    kit::tick();
+    EXPECT_EQ(session.main_event_pause, 0);
+}
+
+// While the events pause the road stands still.
+TEST_F(Road, TheRoadStandsStillWhileTheEventsPause) {
+    one_member();
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    session.main_event_pause = 100;
+    const float at = trip_position;
+    kit::tick(10);
+    EXPECT_FLOAT_EQ(trip_position, at);
+    session.main_event_pause = 0;
+    kit::tick();
+    EXPECT_LT(trip_position, at);
+}
+
+// Debris flies under the car every eighth tick on a rough tile (an offset
+// off the multiples of eight), now and then on a smooth one.
+TEST_F(Road, RoughTilesThrowDebris) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.speed_display = 0;  // standing: the tiles stay as set
+    game.vehicle.engine_display = 1;  // no exhaust
+    game.vehicle.chassis_display = 0;
+    for (int offset : {36, 32}) {
+        SCOPED_TRACE(offset);
+        main_state_switch(&driving_state);
+        kit::tick(2);
+        for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = offset;
+        particles_init();
+        kit::tick(64);
+        int debris = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            debris += p->update && (p->spriteid == particles_base_id + 87 || p->spriteid == particles_base_id + 88);
+        }
+        if (offset & 7) {
+            EXPECT_GE(debris, 6);
+        } else {
+            EXPECT_LE(debris, 2);
+        }
+    }
+}
+
+// The street's props stand along every theme up to the fourth, never in the fifth.
+TEST_F(Road, StreetPropsUpToTheFourthTheme) {
+    for (int theme : {3, 4}) {
+        SCOPED_TRACE(theme);
+        game.road_theme = theme;
+        driving_state_init();
+        for (int t = 0; t < 64; ++t) {
+            trip_position -= 3;
+            road_renew_layers();
+        }
+        int props = 0;
+        for (const ROAD_SLOT &s : road_data->layers[7].slots) props += s.offset >= 0;
+        EXPECT_EQ(props > 0, theme < 4);
+    }
+}
+
+// With touch controls the road has a button for the party's tabs.
+TEST_F(Road, TouchControlsGetTheTabsButton) {
+    for (int touch : {0, 1}) {
+        session.touch_controls = touch;
+        main_state_switch(&driving_state);
+        kit::tick(2);
+        int tabs = 0;
+        for (int i = 0; i < buttons_count(); ++i) tabs += button_get(i)->callback == main_btn_push_popup_state;
+        EXPECT_EQ(tabs, touch) << touch;
+    }
+    session.touch_controls = 0;
 }
 
 }  // namespace

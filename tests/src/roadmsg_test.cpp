@@ -7,11 +7,15 @@
 
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
+#include "framework/extras/buttons.h"
+#include "src/char_stats.h"
 #include "src/character.h"
 #include "src/cyoa.h"
 #include "src/game.h"
 #include "src/roadmsg.h"
+#include "src/main_buttons.h"
 #include "src/sounds.h"
+#include "tests/src/sound_kit.h"
 #include "tests/src/screen_kit.h"
 
 namespace {
@@ -48,6 +52,11 @@ TEST_F(RoadMsg, AFullQueueChangesNothing) {
     EXPECT_EQ(team_queue_blurb(0, 0, 0, 0, "one too many", 5), 0);
     EXPECT_STREQ(team_get_last_blurb_text(), "last stored");
     EXPECT_EQ(team_blurbs_queued(), 255);
+    EXPECT_NE(team_blurb_queued_at(254), nullptr);
+    EXPECT_EQ(team_blurb_queued_at(255), nullptr);  // one past the last
+    EXPECT_EQ(team_blurb_queued_at(-1), nullptr);
+    team_set_last_blurb_text(std::string(150, 'z').c_str());
+    EXPECT_EQ(std::strlen(team_blurb_queued_at(254)->text), 119u);  // the queue keeps 119 of a set text
 }
 
 TEST_F(RoadMsg, UnderADialogWithLessBlurbageModeZeroIsDropped) {
@@ -152,6 +161,109 @@ TEST_F(RoadMsg, MakersTextsAndMarkers) {
     game.trunk_loot[1] = 0;
     EXPECT_STREQ(team_blurb_loot_change(1, -5), "");  // nothing to lose
     EXPECT_EQ(team_blurbs_queued(), 2);
+    c->health = 0;  // the dead change no more
+    EXPECT_STREQ(team_blurb_stat_change(c, 0, 1), "");
+    c->health = 10;
+    EXPECT_EQ(team_blurbs_queued(), 2);
+    const std::string revealed = team_blurb_stat_revealed(c, 0);  // the stat's smiley before the end mark
+    EXPECT_EQ(static_cast<unsigned char>(revealed[revealed.size() - 2]), 224 + chara_stat(c, 0)) << revealed;
+    EXPECT_EQ(team_blurbs_queued(), 3);
+}
+
+}  // namespace
+
+namespace {
+// The babble lasts half again the line's length less the name, a beat a
+// letter, at least one and at most 120 beats.
+TEST_F(RoadMsg, BabbleLengthsByTheLinesLength) {
+    CHARACTER *c = named(5, "Abcdefghij");  // 10 characters
+    const struct {
+        int length, beats;
+    } rows[] = {{4, 1}, {20, 20}, {86, 119}, {87, 120}};
+    for (const auto &r : rows) {
+        roadmsg_reset();
+        team_queue_blurb(5, 0, 1, 0, "", 5);
+        team_set_last_blurb_text(std::string(static_cast<size_t>(r.length), 'y').c_str());
+        team_update_blurbs();
+        ASSERT_NE(sound_last_claimed(), nullptr) << r.length;
+        EXPECT_EQ(sound_last_claimed()->j, r.beats) << r.length;
+    }
+    (void)c;
+}
+
+// Event blurbs chime by their icon: none and the reveal pulse, the others ring.
+TEST_F(RoadMsg, EventBlurbsSoundByTheirIcon) {
+    for (int icon : {0, 1, 2, 3, 5}) {
+        roadmsg_reset();
+        sound_log_start();
+        team_queue_blurb(0, icon, 0, 0, "news", 5);
+        team_update_blurbs();
+        EXPECT_EQ(sounds_of(sound_pulse_fx), icon <= 1 ? 1 : 0) << icon;
+        EXPECT_EQ(sounds_of(ringmod_effect), icon <= 1 ? 0 : 1) << icon;
+        sound_log_stop();
+    }
+}
+
+// A said line shows its speaker's name at once, then types a letter a tick once the slot has slid in.
+TEST_F(RoadMsg, ASaidLineTypesOnceTheSlotHasSlidIn) {
+    team_layout_blurbs(0);
+    team_blurb_say(named(7, "Ann"), "hi");
+    team_update_blurbs();
+    BUTTON *b = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    ASSERT_NE(b, nullptr);
+    const BLURB &s = charblurbs.slots[0];
+    for (int i = 0; i < 15; ++i) btn_blurb(b, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(s.typed, 3);
+    btn_blurb(b, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(s.typed, 4);
+    for (int i = 0; i < 20; ++i) btn_blurb(b, BUTTON_MSG_UPDATE);
+    EXPECT_STREQ(b->text, "Ann: \"hi\"");
+    EXPECT_EQ(s.typing, 0);
+}
+
+// Six rows of slots on the road, nine in the wide theme's band.
+TEST_F(RoadMsg, SlotRowsSixOnTheRoadNineInTheBand) {
+    float dy[2] = {};
+    for (int flag : {0, 1}) {
+        main_buttons_start();
+        team_layout_blurbs(flag);
+        dy[flag] = charblurbs.dy;
+    }
+    ASSERT_GT(dy[1], 0.0f);
+    EXPECT_NEAR(dy[0] / dy[1], 9.0f / 6.0f, 1e-3f);
+}
+
+// The slot shown last stands on the next-to-last row, the oldest one waits a
+// row above the first; the picture beside the text follows who and what.
+TEST_F(RoadMsg, SlotsStandByAgeAndDrawWhoAndWhat) {
+    named(7, "Ann");
+    team_layout_blurbs(0);
+    const int count = team_blurb_slot_count();
+    const struct {
+        int charid, icon;
+        float image_w;  // the picture's width: a head, an icon, or both
+    } rows[] = {{7, 0, 12}, {0, 2, 12}, {7, 2, 24}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.charid << " " << r.icon);
+        team_queue_blurb(r.charid, r.icon, 0, 0, "x", 1);
+        team_update_blurbs();
+        team_update_blurbs();
+        const int shown = (charblurbs.next + count - 1) % count;
+        for (int i = 0; i < buttons_count(); ++i) {
+            BUTTON *b = button_get(i);
+            if (b->callback != btn_blurb) continue;
+            btn_blurb(b, BUTTON_MSG_UPDATE);
+            if (b->id == shown) {
+                EXPECT_FLOAT_EQ(b->y, charblurbs.y0 + (count - 2) * charblurbs.dy);
+                EXPECT_FLOAT_EQ(b->image_w, r.image_w);
+            }
+            if (b->id == charblurbs.next) {
+                EXPECT_FLOAT_EQ(b->y, charblurbs.y0 - charblurbs.dy);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -136,6 +137,8 @@ TEST_F(ControlsPoll, AnyJoyButtonOnlyOnItsPressTick) {
     joy_state_[2].buttons[19] = 3;
     joy_state_[2].buttons[7] = 1;
     EXPECT_EQ(controls_check_any_joy_button(1), 7);
+    joy_state_[2].buttons[7] = 0;
+    EXPECT_EQ(controls_check_any_joy_button(1), 19);  // the last button looked at
     EXPECT_EQ(controls_get_joyid(1), 2);
 }
 
@@ -182,6 +185,74 @@ TEST(Controls, JoyIdFollowsTheRotationAndTheConnectedPads) {
     EXPECT_EQ(joy_id(0), 0);
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
     wrapper_handle_events();
+}
+
+}  // namespace
+
+namespace {
+// A player number outside the four changes no setting at all.
+TEST(Controls, DefaultBlockOfABadPlayerChangesNoSetting) {
+    std::fill(settings, settings + SETTINGS_WORDS, 7);
+    for (int player : {-1, NUM_PLAYERS}) {
+        controls_default_block(player);
+        EXPECT_EQ(std::count(settings, settings + SETTINGS_WORDS, 7), SETTINGS_WORDS) << player;
+    }
+    settings_defaults();
+}
+
+// Every block's pad follows the rotation; the answer is the last player's.
+TEST(Controls, JoyBaseAnswersTheLastPlayersPad) {
+    settings_defaults();
+    settings[SET_PAD_ROTATION] = 1;
+    EXPECT_EQ(main_update_joy_base(), NUM_PLAYERS - 2);
+    EXPECT_EQ(controls_get_joyid(0), NUM_PLAYERS - 1);
+    EXPECT_EQ(controls_get_joyid(NUM_PLAYERS - 1), NUM_PLAYERS - 2);
+    settings_defaults();
+}
+
+// A key takes the code away from the same player's other key bindings and from
+// other players' keys, never from a pad button that happens to share the number.
+TEST(Controls, AKeyNeverClearsAPadButtonOfTheSameNumber) {
+    settings_defaults();
+    ASSERT_EQ(controls_get_mapping_mode(0, CMD_SWAP, 1), 1);
+    const int button = controls_get_mapping_keyid(0, CMD_SWAP, 1);
+    controls_set_mapping(0, CMD_SWAP, 0, 0, button);
+    controls_set_mapping(1, CMD_UP, 0, 0, button);
+    EXPECT_EQ(controls_replace_and_set_key_mapping(0, CMD_USE, 0, 0, button), 2);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_USE, 0), button);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_SWAP, 0), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(1, CMD_UP, 0), 0);
+    EXPECT_EQ(controls_get_mapping_mode(0, CMD_SWAP, 1), 1);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_SWAP, 1), button);
+    // A pad button takes the number from the player's other pad bindings only.
+    controls_set_mapping(1, CMD_UP, 0, 0, 6);
+    controls_replace_and_set_key_mapping(0, CMD_USE, 1, 1, 6);
+    EXPECT_EQ(controls_get_mapping_keyid(1, CMD_UP, 0), 6);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_START, 1), 0);  // player 0's start was pad button 6
+    settings_defaults();
+}
+
+// Every player starts with the left stick and the d-pad on, the right stick off, a dead zone of 35.
+TEST(Controls, DefaultsForEveryPlayer) {
+    settings_defaults();
+    for (int p = 0; p < NUM_PLAYERS; ++p) {
+        EXPECT_EQ(word(p, CTRL_DEAD_ZONE), 35) << p;
+        EXPECT_EQ(word(p, CTRL_LEFT_STICK), 1) << p;
+        EXPECT_EQ(word(p, CTRL_RIGHT_STICK), 0) << p;
+        EXPECT_EQ(word(p, CTRL_HAT), 1) << p;
+    }
+}
+
+// A pad binding past the pad's buttons reads as never pressed, whatever lies beyond them.
+TEST_F(ControlsPoll, APadButtonPastTheLastReadsAsUp) {
+    word(0, CTRL_PAD) = 0;
+    joy_state_[0].hat[0][0] = -1;
+    for (int id : {static_cast<int>(JOY_BUTTONS), JOY_BUTTONS - 1}) {
+        controls_set_mapping(0, CMD_ATTACK, 1, 1, id);
+        joy_state_[0].buttons[JOY_BUTTONS - 1] = 1;
+        EXPECT_EQ(controls_test_key(0, CMD_ATTACK, INPUT_EVENT_PRESS), id < JOY_BUTTONS ? 1 : 0) << id;
+    }
+    settings_defaults();
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ protected:
         cursors_navigate_buttons();
         ++zov_ticks;
     }
+    // Cursors saved on a button at x saved, moved to one at x other, then restored: cursor 0's x.
+    static float restored_x(float saved, float other) {
+        add(1, saved, 50);
+        add(2, other, 50);
+        cursors_reset_nearest(saved, 50);
+        cursor_save();
+        cursors_reset_nearest(other, 50);
+        cursor_restore();
+        return cursor[0].x;
+    }
     kit::SoundPool pool;
     int moves_heard = 0;
     // Navigation sounds started so far.
@@ -220,6 +230,8 @@ TEST_F(Cursors, DisabledDelayedAndOutOfRangeDoNothing) {
     cursor_to_button(7, button_get(0));
     cursor_disable(-1, 1);
     EXPECT_EQ(cursor_pos(9).x, 0.0f);
+    EXPECT_EQ(cursor_is_disabled(-1), 1);  // no such cursor: never usable
+    EXPECT_EQ(cursor_is_disabled(CURSOR_COUNT), 1);
     EXPECT_EQ(cursor_current_button(4), nullptr);
     tick({K_RIGHT});
     EXPECT_EQ(cursor[0].x, 200.0f);
@@ -242,12 +254,7 @@ TEST_F(Cursors, PointerMovesSetTheTimeoutAndCursorInputClearsIt) {
 }
 
 TEST_F(Cursors, SaveAndRestoreOnce) {
-    add(1, 100, 50);
-    add(2, 200, 50);
-    cursors_reset_nearest(200, 50);
-    cursor_save();
-    cursors_reset_nearest(100, 50);
-    cursor_restore();
+    EXPECT_EQ(restored_x(200, 100), 200.0f);
     for (int c = 0; c < CURSOR_COUNT; ++c) EXPECT_EQ(cursor[c].x, 200.0f) << c;
     cursors_reset_nearest(100, 50);
     cursor_restore();  // spent
@@ -378,3 +385,52 @@ TEST_F(CursorsDrawn, PlayerMarkersStayInsideTheWindow) {
     EXPECT_GT(middle, 20);
     for (float top : {20.0f, 12.0f}) EXPECT_NEAR(cursor_marker_pixels(top, frame), middle, middle / 20) << top;
 }
+
+namespace {
+// Two players' markers over one button stand side by side, centred on it.
+TEST_F(CursorsDrawn, TwoMarkersStandCentredOnTheirButton) {
+    zov_ticks = 0;
+    ASSERT_GT(cursor_marker_pixels(160, frame), 20);
+    double sum = 0;
+    int n = 0;
+    for (int py = 0; py < kit::WIN_H; ++py)
+        for (int px = 240 - 40; px <= 240 + 40; ++px) {
+            uint8_t p[4];
+            glReadPixels(px, kit::WIN_H - 1 - py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+            if (p[0] > 40 || p[1] > 40 || p[2] < 100 || p[2] > 160) sum += px, ++n;
+        }
+    ASSERT_GT(n, 20);
+    EXPECT_NEAR(sum / n, 240, 6);
+}
+
+// Of two buttons equally near in the direction, the one made first is taken.
+TEST_F(Cursors, ATieGoesToTheButtonMadeFirst) {
+    for (bool upper_first : {true, false}) {
+        buttons_init();
+        BUTTON *a = add(1, 200, upper_first ? 80 : 120, 20, 10);
+        add(2, 200, upper_first ? 120 : 80, 20, 10);
+        EXPECT_EQ(cursor_nearest_in_direction(100, 100, 1, 0), a) << upper_first;
+    }
+}
+
+// With nothing under the point the cursor looks up first, then down, left and right.
+TEST_F(Cursors, NothingUnderThePointLooksUpFirst) {
+    add(1, 300, 100);  // right, nearest
+    add(2, 100, 180);  // below
+    add(3, 100, 20);   // above, farthest
+    cursor_reset_nearest(0, 100, 100);
+    EXPECT_EQ(cursor[0].y, 20.0f);
+    buttons_init();
+    cursors_invalidate_button();
+    add(1, 300, 100);
+    add(2, 100, 180);
+    cursor_reset_nearest(0, 100, 100);
+    EXPECT_EQ(cursor[0].y, 180.0f);  // down before right
+}
+
+// A place saved on the left edge (x 0) is restored like any other.
+TEST_F(Cursors, APlaceSavedOnTheLeftEdgeIsRestored) {
+    EXPECT_EQ(restored_x(0, 200), 0.0f);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "plot_recorder.h"
 #include "screen_kit.h"
 #include "src/character.h"
+#include "src/cursor.h"
 #include "src/custom_chars.h"
 #include "src/game.h"
 #include "src/gamemodes.h"
@@ -170,6 +171,7 @@ TEST_F(GameStart, NahKeepsTheModeOkTakesItAndTheChosenOneSaysGotcha) {
     ASSERT_NE(kit::find("OK"), nullptr);
     ASSERT_TRUE(kit::click("NAH"));
     EXPECT_EQ(gamestart_grid_mode(), 1);
+    EXPECT_EQ(cursor_current_button(0), mode_btn(2));  // back on the mode looked at
     EXPECT_EQ(session.gamemode_start, 0);
     kit::click(mode_btn(2));
     ASSERT_TRUE(kit::click("OK"));
@@ -223,6 +225,10 @@ TEST_F(GameStart, ALockedModeDisablesEveryStartAndSaysMaybeLater) {
         EXPECT_EQ(main_road_start_pending(), 0);
         kit::click(mode_btn(3));
         EXPECT_NE(kit::find("Maybe later"), nullptr);
+        bool says_locked = false;
+        for (int i = 0; i < buttons_count(); ++i)
+            says_locked |= button_get(i)->text && std::strstr(button_get(i)->text, "LOCKED") != nullptr;
+        EXPECT_TRUE(says_locked);
         EXPECT_EQ(kit::find("OK"), nullptr);
         ASSERT_TRUE(kit::click("Maybe later"));
         EXPECT_EQ(gamestart_grid_mode(), 1);
@@ -321,3 +327,36 @@ TEST_F(GameStart, IconCaptionsBreakOnlyBetweenWords) {
         kit::save_png(std::string(dir) + "/setup_leader.png");
     }
 }
+
+namespace {
+// Load Random draws among the saved slots, the first and the last included.
+TEST_F(GameStart, LoadRandomDrawsAmongEverySavedSlot) {
+    modes(1);
+    open();
+    std::snprintf(chara_get_custom(CUSTOM_SLOT_FIRST)->name, 40, "First");
+    std::snprintf(chara_get_custom(CUSTOM_SLOT_LAST)->name, 40, "Last");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(kit::click("Load Random"));
+        const std::string name = chara_get_custom(CHARMAKE_LEADER)->name;
+        if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"First", "Last"}));
+}
+
+// The pointer passing over Random rolls nothing while no button is held.
+TEST_F(GameStart, APointerPassingOverRandomRollsNothing) {
+    modes(1);
+    open();
+    const BUTTON *random = kit::find("Random");
+    ASSERT_NE(random, nullptr);
+    const CHARACTER before = *chara_get_custom(CHARMAKE_LEADER);
+    for (int dx : {-4, 0, 4}) {
+        kit::mouse_move(static_cast<int>(random->x) + dx, static_cast<int>(random->y));
+        kit::tick();
+    }
+    EXPECT_EQ(std::memcmp(chara_get_custom(CHARMAKE_LEADER), &before, sizeof before), 0);
+}
+
+}  // namespace

@@ -1,19 +1,28 @@
 // The intro sequence and the pause overlay, in a real window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "framework/core/input.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
 #include "screen_kit.h"
+#include "src/game.h"
 #include "src/game_tick.h"
+#include "src/graphics.h"
+#include "src/layout.h"
 #include "src/intro.h"
 #include "src/main.h"
 #include "src/pause.h"
+#include "src/popup.h"
+#include "src/team.h"
 #include "src/thing.h"
 
 namespace {
@@ -84,10 +93,10 @@ TEST_F(IntroScreen, TheGnomeBurstsAtNinetyIntoBitsThatFall) {
 }
 
 int bottom_renders = 0;
-float bottom_red = 0;
+float bottom_red = 0, bottom_green = 0, bottom_blue = 0;
 void bottom_render() {
     ++bottom_renders;
-    bottom_red = turtle.r;
+    bottom_red = turtle.r, bottom_green = turtle.g, bottom_blue = turtle.b;
 }
 STATE bottom = {nullptr, nullptr, bottom_render, nullptr};
 
@@ -101,11 +110,126 @@ TEST_F(IntroScreen, PauseDimsTheStateBeneathAndHoldsTheMissionAfter) {
     kit::render();
     EXPECT_EQ(bottom_renders, 1);
     EXPECT_FLOAT_EQ(bottom_red, 0.5f);
+    EXPECT_FLOAT_EQ(bottom_green, 0.5f);
+    EXPECT_FLOAT_EQ(bottom_blue, 0.5f);
     EXPECT_FLOAT_EQ(turtle.r, 1.0f);  // the pen is restored
     main_state_pop();
     EXPECT_FALSE(main_is_paused());
     EXPECT_EQ(game_resume_pause(), PAUSE_RESUME_TICKS);
     game_set_resume_pause(0);
+}
+
+}  // namespace
+
+namespace {
+// The pause keeps the party's loot line up to date.
+TEST_F(IntroScreen, PauseKeepsTheLootLineCurrent) {
+    main_state_switch(&bottom);
+    main_state_push(&pause_state);
+    team_weapon_info_text[0] = 0;
+    game.trunk_loot[1] = 5;
+    kit::tick();
+    EXPECT_NE(team_weapon_info_text[0], 0);
+    game.trunk_loot[1] = 0;
+    main_state_pop();
+    game_set_resume_pause(0);
+}
+
+int intro_popup_layouts_a = 0, intro_popup_layouts_b = 0;
+void intro_popup_layout_a() { ++intro_popup_layouts_a; }
+void intro_popup_layout_b() { ++intro_popup_layouts_b; }
+
+// A pop-up dims the state beneath, lays out again when asked, and the next
+// pop-up lays out with its own function.
+TEST_F(IntroScreen, APopupDimsTheStateBeneathAndTakesEachLayout) {
+    intro_popup_layouts_a = intro_popup_layouts_b = 0;
+    bottom_renders = 0;
+    main_state_switch(&bottom);
+    main_push_popup_state(intro_popup_layout_a);
+    EXPECT_EQ(intro_popup_layouts_a, 1);
+    kit::tick();
+    kit::render();
+    EXPECT_EQ(bottom_renders, 1);
+    EXPECT_FLOAT_EQ(bottom_red, 0.5f);
+    session.refresh_layout = 1;
+    kit::tick();
+    EXPECT_EQ(intro_popup_layouts_a, 2);
+    main_state_pop();
+    main_push_popup_state(intro_popup_layout_b);
+    EXPECT_EQ(intro_popup_layouts_b, 1);
+    EXPECT_EQ(popup_layout_func(), intro_popup_layout_b);
+    EXPECT_EQ(intro_popup_layouts_a, 2);
+}
+
+}  // namespace
+
+namespace {
+// Each of the four skies comes up.
+TEST_F(IntroScreen, EachOfTheFourSkiesComesUp) {
+    std::vector<std::vector<float>> skies;
+    for (int i = 0; i < 60; ++i) {
+        main_state_switch(&intro_state);
+        const std::vector<float> sky(intro_sky_colour(), intro_sky_colour() + 3);
+        if (std::find(skies.begin(), skies.end(), sky) == skies.end()) skies.push_back(sky);
+    }
+    EXPECT_EQ(skies.size(), 4u);
+}
+
+// The gnome dances from countdown 209 on.
+TEST_F(IntroScreen, TheGnomeDancesFromCountdown209) {
+    main_state_switch(&intro_state);
+    kit::tick(INTRO_TICKS - 210 + 1);
+    ASSERT_NE(intro_gnome(), nullptr);
+    EXPECT_EQ(intro_gnome()->anim.state, 0);
+    kit::tick();
+    EXPECT_EQ(intro_gnome()->anim.state, 2);  // 209 has bit 3 clear
+}
+
+// The rocket takes off thirty ticks in.
+TEST_F(IntroScreen, TheRocketTakesOffThirtyTicksIn) {
+    main_state_switch(&intro_state);
+    kit::tick(INTRO_TICKS - 270);
+    ASSERT_NE(intro_rocket(), nullptr);
+    EXPECT_LT(intro_rocket()->vel.x, 0.5f);
+    kit::tick();
+    EXPECT_GT(intro_rocket()->vel.x, 2.0f);
+}
+
+// Once burst the gnome is drawn no more, and it stands on the horizon, 40 above the bottom on a short window.
+TEST_F(IntroScreen, TheGnomeStandsOnTheHorizonAndIsGoneOnceBurst) {
+    static std::vector<std::pair<double, double>> plots_at;
+    struct WindowBack {
+        ~WindowBack() { kit::open_window(); }
+    } back;
+    main_state_switch(&intro_state);
+    kit::tick();
+    const float two_logos = 2.0f * static_cast<float>(sprite_get(quelbrisk_id)->h);
+    EXPECT_FLOAT_EQ(intro_gnome()->pos.y, std::min(two_logos, static_cast<float>(scaled_h - 40)));
+    ASSERT_TRUE(kit::resize(480, 200));
+    main_state_switch(&intro_state);
+    kit::tick();
+    ASSERT_NE(intro_gnome(), nullptr);
+    const SPRITE *logo = sprite_get(quelbrisk_id);
+    ASSERT_GT(2 * logo->h, scaled_h - 40);
+    EXPECT_FLOAT_EQ(intro_gnome()->pos.y, static_cast<float>(scaled_h - 40));
+    // Where the gnome's own sprites are plotted: its bits after the burst come from the same sheet.
+    auto gnome_plots = [] {
+        plots_at.clear();
+        sprite_set_plot_recorder(
+            [](const SPRITE *s, int, int, void *) {
+                const int id = sprite_get_id(s);
+                if (id >= gnomes_base_id && id < gnomes_base_id + 4) plots_at.push_back({turtle.x, turtle.y});
+            },
+            nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        return plots_at;
+    };
+    const std::vector<std::pair<double, double>> before = gnome_plots();
+    ASSERT_EQ(before.size(), 1u);
+    kit::tick(INTRO_TICKS - INTRO_GNOME_GONE);
+    ASSERT_EQ(intro_gnome()->anim.hint, 1);
+    for (const auto &at : gnome_plots()) EXPECT_FALSE(at == before[0]);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(Layout, WindowSizeCycle) {
         {1920, 1600, 960, 540},    // 2032 is beyond the desktop: wraps to the step, then 960
         {3840, 1000, 1864, 1048},  // step 864
         {3840, 3000, 960, 540},
+        {1920, 1488, 1920, 1080},  // exactly the desktop's width
         {0, 480, 960, 540},
     };
     for (const Row &r : rows) {

@@ -3,6 +3,8 @@
 // image on its own atlas page in a real window.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <GL/gl.h>
 #include <SDL_mixer.h>
 #include <stb_image_write.h>
@@ -126,6 +128,7 @@ TEST_F(MusicTest, MusicOffRemembersTheTrackAndSwitchingOnStartsIt) {
 TEST_F(MusicTest, VolumeIsTheSettingTimesTheRequestClamped) {
     const struct { float global, request; int mixer; } rows[] = {
         {1, 1, 128}, {0.5f, 1, 64}, {0.5f, 0.5f, 32}, {2, 1, 128}, {1, 3, 128}, {1, -1, 0}, {-1, 1, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 1, 0},  // a setting that is no number: silent
     };
     for (const auto &r : rows) {
         main_music_set_global_volume(r.global);

@@ -30,6 +30,8 @@
 #include "src/zombies.h"
 #include "src/app.h"
 #include "src/console.h"
+#include "src/cursor.h"
+#include "src/main_text.h"
 #include "src/error_state.h"
 #include "src/game.h"
 #include "src/game_draw.h"
@@ -116,6 +118,7 @@ TEST_F(TitleScreen, TheLayoutInBothQuitButtonModes) {
     for (int mode : {0, 1}) {
         session.quit_button_mode = mode;
         main_state_push(&quit_state);  // every layout empties the stack
+        cursors_reset(0, 0);
         layout_for_news();
         EXPECT_EQ(main_state_index(), 0);
         const float r = mode ? 6 : 5;
@@ -126,6 +129,7 @@ TEST_F(TitleScreen, TheLayoutInBothQuitButtonModes) {
         EXPECT_FLOAT_EQ(info->y, row_y(r + 1)) << mode;
         EXPECT_EQ(start->backing, filmgrain_id);
         EXPECT_EQ(start->data, reinterpret_cast<void *>(do_select_event));
+        for (int c = 0; c < CURSOR_COUNT; ++c) EXPECT_EQ(cursor_current_button(c), start) << c;  // the cursors start on it
         EXPECT_EQ(info->data, reinterpret_cast<void *>(do_info_event));
         EXPECT_EQ(quit->target, &quit_state);
         EXPECT_EQ(set->target, &options_state);
@@ -165,6 +169,9 @@ TEST_F(TitleScreen, TheInfoTextAndTheNewsBox) {
     EXPECT_NE(find_button("ABOUT"), nullptr);
     EXPECT_EQ(find_button("INFO"), nullptr);
     EXPECT_LT(button_get(0)->x, logo_x);  // the logo stands left of the news box
+    main_buttons_box();
+    const float *box = button_box();  // the logo's column: the left two thirds
+    EXPECT_NEAR(button_get(0)->x, (box[0] + box[2] * 2 / 3) / 2 * zov_w(), 0.5f);
     EXPECT_NE(newsbox_title_button(), nullptr);  // the news box is laid out
     session.newsbox_disable = 1;
     layout_for_news();
@@ -191,9 +198,13 @@ TEST_F(TitleScreen, TheFirstEntrySetsUpTheWorldPostsItsEventsAndFloatsTheStoreLi
     EXPECT_EQ(console_captured().find("STEAM NAME"), std::string::npos);
     EXPECT_NE(find_button(START_TEXT), nullptr);
 
-    // With the store's client: the name line on the console and the name floated.
+    // With the store's client: the name line on the console, the text pad when it echoes, and the name floated.
     steam_connected = 1;
+    session.textpad_echo = 1;
+    main_textpad_reset();
     state_switch(&main_state);
+    session.textpad_echo = 0;
+    EXPECT_NE(std::string(main_textpad()).find(">>>> STEAM NAME: \n"), std::string::npos);
     line = floating_line();
     ASSERT_NE(line, nullptr);
     EXPECT_STREQ(game_textpad_at(line->hook_ref), "\224  \224");  // the bridge knows no name
@@ -241,13 +252,26 @@ TEST_F(TitleScreen, TheHeadGroansOnceAtItsFirstUpdateAndTremblesAtFullSize) {
     for (int i = 0; i < PARTICLE_MAX; ++i)
         if (particle_get(i)->update) head = particle_get(i);
     ASSERT_NE(head, nullptr);
-    for (int i = 0; i < 70; ++i) particles_update();
+    int moved_at = -1, groaned_at = -1;
+    for (int i = 0; i < 70; ++i) {
+        particles_update();
+        if (moved_at < 0 && head->ticks < 90) moved_at = i;
+        if (groaned_at < 0 && sounds_of(zombie_effect) > 0) groaned_at = i;
+    }
     EXPECT_EQ(sounds_of(zombie_effect), 1);  // after the 45-tick wait, once
+    EXPECT_EQ(groaned_at, moved_at);         // on the first update after it
     sound_log_stop();
     EXPECT_FLOAT_EQ(head->scale, 8);
     EXPECT_GE(head->scalex, 0.95f);
     EXPECT_LE(head->scalex, 1.1f);
     zombie_head_count = saved_count;
+}
+
+TEST_F(TitleScreen, ReentryForgetsWhereTheSettingsWouldReturnTo) {
+    STATE elsewhere = {};
+    main_options_set_return_override(&elsewhere);
+    state_switch(&main_state_reenter);
+    EXPECT_EQ(main_options_take_return_override(), nullptr);
 }
 
 // --- the whole program in this process

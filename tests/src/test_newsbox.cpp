@@ -111,3 +111,40 @@ TEST_F(NewsBox, AMissingOrRefusedPictureOnlyWarns) {
 }
 
 }  // namespace
+
+namespace {
+// A text word with only the button number underflows and changes nothing.
+TEST_F(NewsBox, TheTextWordWithoutItsTextUnderflows) {
+    script_do("\"Keep\" 0 #news_btn_text!");
+    script_do("0 #news_btn_text!");
+    EXPECT_NE(console_captured().find("underflow"), std::string::npos) << console_captured();
+    EXPECT_STREQ(session.news_btn[0].text, "Keep");
+    script_do("1 2 #news_btn_disable!");
+    EXPECT_EQ(session.news_btn[2].disable, 1);
+    script_do("0 2 #news_btn_disable!");
+    EXPECT_EQ(session.news_btn[2].disable, 0);
+}
+
+// The buttons stand below the big box, and a click runs the button's handler.
+TEST_F(NewsBox, TheButtonsStandBelowTheBoxAndRunTheirHandlers) {
+    script_do(": news-click news_enable@ 1 + news_enable! ; ' news-click 0 #news_btn_handler!");
+    script_do("\"BOX\" news_bigbox_text! \"A\" 0 #news_btn_text! \"B\" 1 #news_btn_text!");
+    session.news_enable = 0;
+    main_buttons_start();
+    newsbox_layout();
+    const BUTTON *box = kit::find("BOX");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(newsbox_button(0), nullptr);
+    EXPECT_FLOAT_EQ(box->h, 4 * newsbox_button(0)->h);  // four rows tall
+    for (int i = 0; i < MAIN_NEWS_BUTTONS; ++i) {
+        ASSERT_NE(newsbox_button(i), nullptr);
+        EXPECT_GE(newsbox_button(i)->y - newsbox_button(i)->hit_hh, box->y + box->hit_hh - 0.01f) << i;
+    }
+    BUTTON *a = newsbox_button(0), *b = newsbox_button(1);
+    a->callback(a, BUTTON_MSG_CLICK);
+    EXPECT_EQ(session.news_enable, 1);
+    b->callback(b, BUTTON_MSG_CLICK);  // no handler: nothing runs
+    EXPECT_EQ(session.news_enable, 1);
+}
+
+}  // namespace

@@ -23,9 +23,13 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
+#include "src/main_title.h"
 #include "src/options.h"
 #include "src/settings.h"
 #include "src/touch_setup.h"
+#include "src/zombies.h"
+#include "sound_kit.h"
 
 namespace {
 
@@ -343,6 +347,10 @@ TEST_F(OptionsScreen, ThePadTintFollowsThePadsPluggedInWhileOpen) {
         const BUTTON *key = binding(CMD_ATTACK, 0), *pad = binding(CMD_ATTACK, 1);
         ASSERT_EQ(controls_get_mapping_mode(1, CMD_ATTACK, 1), 1);
         EXPECT_NE(options_same(options_backing_at(key), options_backing_at(pad)), r.tinted);
+        if (r.pads == 0) {  // no pad at all: grey, not the red of a pad missing
+            const kit::Pixel p = options_backing_at(pad);
+            EXPECT_NEAR(p.r, p.g, 8);
+        }
         EXPECT_EQ(by_text("NO JOY") != nullptr, r.pads < 2);
         if (const BUTTON *joy = by_text("NO JOY")) EXPECT_LT(joy->fg.r, 1.0f);
         else EXPECT_EQ(kit::find("\361\367JOY 2")->fg.r, 1.0f);
@@ -350,3 +358,149 @@ TEST_F(OptionsScreen, ThePadTintFollowsThePadsPluggedInWhileOpen) {
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
     kit::tick();
 }
+
+namespace {
+// Esc, the back button and the cursors come back exactly REMAP_QUIET_TICKS after a binding ends.
+TEST_F(OptionsScreen, TheBackButtonReturnsWhenTheQuietEnds) {
+    to_remap();
+    BUTTON *up = binding(CMD_UP, 0);
+    const int free_key = unused_key();
+    ASSERT_NE(free_key, 0);
+    listen_then_key(up, free_key);
+    ASSERT_EQ(controls_get_mapping_keyid(0, CMD_UP, 0), free_key);
+    kit::tick(REMAP_QUIET_TICKS - 1);
+    EXPECT_EQ(main_default_back_button(), nullptr);
+    EXPECT_TRUE(cursor_is_disabled(0));
+    kit::tick();
+    EXPECT_NE(main_default_back_button(), nullptr);
+    EXPECT_FALSE(cursor_is_disabled(0));
+}
+
+// The player's own key moves to the binding chosen; a key of any other
+// player, the last one included, flashes "IN USE" and binds nothing, up to
+// the flash's last tick.
+TEST_F(OptionsScreen, OwnKeysMoveOtherPlayersKeysAreRefused) {
+    to_remap();
+    const int own = controls_get_mapping_keyid(0, CMD_ATTACK, 0);
+    ASSERT_NE(own, 0);
+    BUTTON *use = binding(CMD_USE, 0);
+    listen_then_key(use, own);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_USE, 0), own);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_ATTACK, 0), 0);
+    EXPECT_EQ(use->limit, 0);
+
+    for (int other : {1, NUM_PLAYERS - 1}) {
+        SCOPED_TRACE(other);
+        const int theirs = unused_key();
+        ASSERT_NE(theirs, 0);
+        controls_set_mapping(other, CMD_UP, 0, 0, theirs);
+        kit::tick(REMAP_QUIET_TICKS);
+        listen_then_key(use, theirs);
+        EXPECT_EQ(controls_get_mapping_keyid(0, CMD_USE, 0), own);
+        EXPECT_GT(use->limit, 0);
+        kit::tick(REMAP_FLASH_TICKS);
+        EXPECT_EQ(use->limit, 0);
+    }
+    // A free key pressed on the flash's last tick is refused as well.
+    const int free_key = unused_key();
+    kit::tick(REMAP_QUIET_TICKS);
+    kit::click(use);
+    kit::tick(REMAP_LISTEN_DELAY);
+    use->limit = 2;  // one tick of the flash left once this tick counts it down
+    press_key(free_key);
+    kit::tick();
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_USE, 0), own);
+}
+
+// On the pad: any button binds, button 0 included; left on the d-pad clears
+// the binding; right only ends the listening.
+TEST_F(OptionsScreen, PadButtonsBindLeftClearsRightLeavesIt) {
+    to_remap();
+    const int pad = controls_get_joyid(0);
+    const struct {
+        int button, hat_x;
+        int mode, id;  // the binding after
+    } rows[] = {{0, 0, 1, 0}, {-1, -1, 0, 0}, {-1, 1, 1, 3}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.button << " " << r.hat_x);
+        controls_set_mapping(0, CMD_SWAP, 0, 1, 3);
+        kit::tick(REMAP_QUIET_TICKS);
+        kit::click(binding(CMD_SWAP, 0));
+        kit::tick(REMAP_LISTEN_DELAY);
+        if (r.button >= 0) joy_state_[pad].buttons[r.button] = INPUT_EVENT_PRESS;
+        joy_state_[pad].hat[0][0] = static_cast<int8_t>(r.hat_x);
+        state_update();
+        if (r.button >= 0) joy_state_[pad].buttons[r.button] = 0;
+        joy_state_[pad].hat[0][0] = 0;
+        EXPECT_EQ(remap_listening(), nullptr);
+        EXPECT_EQ(controls_get_mapping_mode(0, CMD_SWAP, 0), r.mode);
+        EXPECT_EQ(controls_get_mapping_keyid(0, CMD_SWAP, 0), r.id);
+    }
+}
+
+// The Sound slider plays its sample at most every 15 ticks while dragged, every 5 when clicked.
+TEST_F(OptionsScreen, TheSoundSliderSamplesAtMostEveryFifteenTicksOfADrag) {
+    kit::switch_to(&options_state);
+    BUTTON *sound = by_text("Sound");
+    ASSERT_NE(sound, nullptr);
+    zombies_quiet(0);
+    sound_log_start();
+    const struct {
+        int32_t at;
+        int32_t msg;
+        int heard;  // samples so far
+    } rows[] = {{20000, BUTTON_MSG_MOTION, 1}, {20014, BUTTON_MSG_MOTION, 1}, {20015, BUTTON_MSG_MOTION, 2},
+                {20019, BUTTON_MSG_CLICK, 2},  {20020, BUTTON_MSG_CLICK, 3},  {20021, BUTTON_MSG_PRESS, 3}};
+    for (const auto &r : rows) {
+        zov_ticks = r.at;
+        sound->callback(sound, r.msg);
+        EXPECT_EQ(sounds_of(zombie_effect), r.heard) << r.at;
+    }
+    sound_log_stop();
+}
+
+// Without a pad the pad button changes nothing; QUIT shows on the road as in a mission.
+TEST_F(OptionsScreen, ThePadButtonNeedsAPadAndQuitShowsOnTheRoad) {
+    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+    to_remap();
+    kit::tick(2);
+    ASSERT_EQ(wrapper_joy_count(), 0);
+    BUTTON *joy = by_text("NO JOY");
+    ASSERT_NE(joy, nullptr);
+    kit::click(joy);
+    EXPECT_EQ(settings[SET_PAD_ROTATION], 0);
+    game.mode = GAME_MODE_ROAD;
+    kit::switch_to(&options_state);
+    EXPECT_NE(by_text("QUIT"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+// A screen that asked for it gets the settings' back button once.
+TEST_F(OptionsScreen, TheBackButtonLeadsWhereTheOverrideSays) {
+    static STATE elsewhere = {nullptr, nullptr, nullptr, nullptr};
+    main_options_set_return_override(&elsewhere);
+    kit::switch_to(&options_state);
+    kit::click(by_text("\213"));
+    EXPECT_EQ(state_current(), &elsewhere);
+    kit::switch_to(&options_state);
+    kit::click(by_text("\213"));
+    EXPECT_EQ(state_current(), &main_state_reenter);
+}
+}  // namespace
+
+namespace {
+// A listening binding blinks "PRESS!" four ticks on, four off.
+TEST_F(OptionsScreen, AListeningBindingBlinksPress) {
+    to_remap();
+    BUTTON *up = binding(CMD_UP, 0);
+    kit::click(up);
+    ASSERT_EQ(remap_listening(), up);
+    for (int i = 0; i < 8; ++i) {
+        kit::tick();
+        kit::render();
+        EXPECT_EQ(std::strcmp(up->text, "PRESS!") == 0, (zov_ticks.load() & 4) != 0) << zov_ticks.load();
+    }
+}
+}  // namespace

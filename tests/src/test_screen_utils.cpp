@@ -81,6 +81,10 @@ TEST(ScreenUtils, BoxesAndTitle) {
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->text, "?");
     EXPECT_EQ(p->callback, main_btn_push_popup_state);
+    const BUTTON *label = game_label(0, 1, "L");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->no_click, 1);
+    EXPECT_EQ(label->backing, 0);
 }
 
 struct Plot {
@@ -183,6 +187,55 @@ TEST(ScreenUtilsCodes, MarkupTable) {
     EXPECT_FLOAT_EQ(turtle.r + turtle.g + turtle.b, 0);
     game_icon_clr_turtle(6);
     EXPECT_FLOAT_EQ(turtle.r + turtle.g + turtle.b, 3);
+    for (int t : {8, 16}) {  // the rotation blinks on bit 4
+        zov_ticks = t;
+        turtle_set_rgba(0.2f, 0.4f, 0.6f, 1);
+        game_icon_clr_turtle(7);
+        EXPECT_FLOAT_EQ(turtle.r, t & 16 ? 0.4f : 0.2f) << t;
+    }
+}
+
+}  // namespace
+
+namespace {
+// Every smiley glyph takes its own stat's colour: the seven faces, the one past the top and the one below.
+TEST_F(ColouredText, EverySmileyTakesItsStatsColour) {
+    zov_ticks = 10;
+    const struct {
+        int glyph, v;
+    } rows[] = {{224, 0}, {227, 3}, {230, 6}, {22, 7}, {235, -1}};
+    for (const auto &r : rows) {
+        plots.clear();
+        const char text[2] = {static_cast<char>(r.glyph), 0};
+        plot_text_noshadow(text, 0);
+        float want[3];
+        game_stat_smiley_colour(want, r.v);
+        const Plot *p = find(r.glyph);
+        ASSERT_NE(p, nullptr) << r.glyph;
+        EXPECT_FLOAT_EQ(p->r, want[0]) << r.glyph;
+        EXPECT_FLOAT_EQ(p->g, want[1]) << r.glyph;
+        EXPECT_FLOAT_EQ(p->b, want[2]) << r.glyph;
+        EXPECT_FALSE(p->r == 1 && p->g == 1 && p->b == 1) << r.glyph;  // not the pen's white
+    }
+}
+
+// The faces 0 to 6 hold still; past them the colour moves with the clock, 12 and beyond alike.
+TEST(ScreenUtils, SmileyColoursHoldStillInsideTheScale) {
+    for (int v : {0, 6, 7, 12}) {
+        float a[3], b[3];
+        zov_ticks = 0;
+        game_stat_smiley_colour(a, v);
+        zov_ticks = 7;
+        game_stat_smiley_colour(b, v);
+        EXPECT_EQ(a[0] == b[0] && a[1] == b[1] && a[2] == b[2], v <= 6) << v;
+    }
+    for (int t = 0; t < 360; ++t) {
+        zov_ticks = t;
+        float twelve[3], beyond[3];
+        game_stat_smiley_colour(twelve, 12);
+        game_stat_smiley_colour(beyond, 13);
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(beyond[k], twelve[k]) << t;
+    }
 }
 
 }  // namespace

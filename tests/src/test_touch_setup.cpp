@@ -68,6 +68,9 @@ TEST_F(TouchSetup, TheZonesStayApartAndNinetyNineLocksTheDrag) {
     EXPECT_EQ(settings[SET_TOUCH_DRAG_ZONE], 99);
     EXPECT_EQ(touch_stick.mode, STICK_MODE_FREE);
     EXPECT_STREQ(by_callback(btn_drag_slider)->text, "\362\367DRAG LOCKED");
+    settings[SET_TOUCH_DEAD_ZONE] = 150;  // up to 99 beside a locked drag
+    kit::tick();
+    EXPECT_EQ(settings[SET_TOUCH_DEAD_ZONE], 99);
     kit::render();
     if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/touch_setup.png");
 }
@@ -82,6 +85,8 @@ TEST_F(TouchSetup, TwoSideSwapsRestoreThePlaces) {
     EXPECT_EQ(settings[SET_TOUCH_SWAP_SIDE], 1);
     EXPECT_EQ(area->x, stick_x);
     EXPECT_EQ(stick->x, area_x);
+    kit::tick();
+    EXPECT_FLOAT_EQ(touch_stick.centre_x, stick->x);  // the stick follows its area
     EXPECT_FLOAT_EQ(settings_float(SET_TOUCH_USE_X), -use_x);
     click_area_corner(area);
     EXPECT_EQ(settings[SET_TOUCH_SWAP_SIDE], 0);
@@ -124,6 +129,20 @@ TEST_F(TouchSetup, ResetRestoresTheDefaultsAndTransparencySetsTheOpacity) {
     EXPECT_EQ(settings[SET_TOUCH_DEAD_ZONE], 25);
     EXPECT_EQ(settings[SET_TOUCH_DRAG_ZONE], 50);
     EXPECT_EQ(settings[SET_TOUCH_SHOW_PAD], 1);
+}
+
+// Entered with the sides swapped, the stick stands right of the buttons' box;
+// both zones at 0 take the drag zone to 1.
+TEST_F(TouchSetup, EntryTakesTheSidesAndZonesAsSaved) {
+    settings[SET_TOUCH_SWAP_SIDE] = 1;
+    settings[SET_TOUCH_DEAD_ZONE] = settings[SET_TOUCH_DRAG_ZONE] = 0;
+    kit::switch_to(&touch_setup_state);
+    EXPECT_GT(touch_setup_stick_area()->x, touch_setup_button_area()->x);
+    EXPECT_EQ(settings[SET_TOUCH_DEAD_ZONE], 0);
+    EXPECT_EQ(settings[SET_TOUCH_DRAG_ZONE], 1);
+    settings[SET_TOUCH_SWAP_SIDE] = 0;
+    kit::switch_to(&touch_setup_state);
+    EXPECT_LT(touch_setup_stick_area()->x, touch_setup_button_area()->x);
 }
 
 }  // namespace
