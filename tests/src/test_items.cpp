@@ -372,9 +372,11 @@ TEST_F(Items, AThrownItemHittingAWallLandsHard) {
 TEST_F(Items, GroundContactThresholds) {
     boot();
     // No gravity: the fall speed given is the one met on the ground.
-    struct Row { int subtype; float z, vz; bool bounce; int layer, landed, nopush; };
+    struct Row { int subtype; float z, vz; bool bounce; int layer, landed, nopush; bool carried = false; };
     const Row rows[] = {
         {ITEM_BASIC, 0.0f, 0.46f, true, 0, 0, 0},    {ITEM_BASIC, 0.0f, 0.45f, false, 0, 0, 0},
+        {ITEM_BASIC, 0.0f, 0.46f, false, 0, 0, 0, true},   // carried: it moves with its carrier, no bounce
+        {ITEM_BASIC, -2.5f, 0.0f, false, 1, 1, 0, true},   // carried high: still pushed
         {ITEM_WEAPON, 0.0f, 0.19f, false, 1, 1, 0},  // rebounds slower than 0.1: lies down
         {ITEM_WEAPON, 0.0f, 0.2f, false, 0, 0, 0},   // rebounds at exactly 0.1: not yet
         {ITEM_WEAPON, -1.0f, 0.0f, false, 0, 0, 0},  // in the air at exactly -1
@@ -392,17 +394,26 @@ TEST_F(Items, GroundContactThresholds) {
         t->vel = THING_XYZ{0, 0, r.vz};
         t->rot = 5.0f;
         t->layer = t->item.landed = static_cast<uint8_t>(r.z < 0.0f);  // lying there till it is off the ground
+        THING *carrier = nullptr;
+        if (r.carried) {
+            carrier = thing_new(THING_HUMAN);
+            carrier->pos = t->pos;
+            carrier->vel = t->vel;  // a carried thing takes its carrier's speed
+            carrier->carryid = t->id;
+            t->carrierid = carrier->id;
+        }
         const std::string id = std::to_string(t->id);
         tick(t);
         const bool bounced = std::count(item_events_.begin(), item_events_.end(), "25 " + id) != 0;
-        EXPECT_EQ(bounced, r.bounce) << r.subtype << " " << r.z << " " << r.vz;
+        EXPECT_EQ(bounced, r.bounce) << r.subtype << " " << r.z << " " << r.vz << " " << r.carried;
         if (r.z == 0.0f) {
             EXPECT_EQ(t->rot, r.bounce ? 5.0f : 0.0f) << r.vz;
         }
         EXPECT_EQ(t->layer, r.layer) << r.subtype << " " << r.z << " " << r.vz;
         EXPECT_EQ(t->item.landed, r.landed) << r.subtype << " " << r.z << " " << r.vz;
-        EXPECT_EQ(t->nopush, r.nopush) << r.z;
+        EXPECT_EQ(t->nopush, r.nopush) << r.z << " " << r.carried;
         thing_free(t);
+        if (carrier) thing_free(carrier);
     }
 }
 
