@@ -141,6 +141,65 @@ TEST_F(Pets, TheFaceTimerRunsDownTo1AndACallNeedsItBelow6) {
     }
 }
 
+// The face stays as it was between blinks; it is cleared while an animation runs or when the
+// timer ends at 1.
+TEST_F(Pets, TheFaceKeepsBetweenBlinksAndClearsWhenTheTimerEnds) {
+    THING *dog = pet(2);
+    dog->thingseed = 1;  // off the blink ticks
+    struct Row { int counter, timer; int face; };
+    for (const Row &r : {Row{0, 0, 4}, Row{1, 0, 0}, Row{0, 1, 0}}) {
+        dog->faceframe = 4;
+        dog->anim.counter = static_cast<int16_t>(r.counter);
+        dog->anim.substate = static_cast<uint8_t>(r.timer);
+        pet_logic(dog);
+        EXPECT_EQ(dog->faceframe, r.face) << r.counter << " " << r.timer;
+    }
+}
+
+// Pets of value 1 or less share the first bank, value 2 the second, any other the third.
+TEST_F(Pets, TheBankFollowsThePetsValue) {
+    session.pet_banks[0].pets = 5;
+    session.pet_banks[1].pets = 6;
+    session.pet_banks[2].pets = 7;
+    struct Row { int value, pets; };
+    for (const Row &r : {Row{0, 5}, Row{1, 5}, Row{2, 6}, Row{3, 7}, Row{9, 7}}) {
+        EXPECT_EQ(pet_bank_type_count(r.value), r.pets) << r.value;
+    }
+}
+
+// Resting on the ground a pet stands: legs down, no hop; it thumps only when its legs come down.
+TEST_F(Pets, AtRestOnTheGroundItStands) {
+    for (const int leg : {2, 0}) {
+        THING *t = pet(2);
+        t->gravity = 0;
+        t->vel = THING_XYZ{0, 0, 0};
+        t->legframe = static_cast<uint8_t>(leg);
+        ++zov_ticks;
+        sound_log_start();
+        pet_walk(t);
+        EXPECT_EQ(t->pos.z, 0.0f);
+        EXPECT_EQ(t->legframe, 0);
+        EXPECT_EQ(t->anim.flop, 1);
+        EXPECT_EQ(t->vel.z, 0.0f);
+        EXPECT_EQ(sounds_of(sound_thump_fx), leg ? 1 : 0) << leg;
+        thing_free(t);
+    }
+}
+
+// In the air the legs tuck at the top and on the way down, stretch rising fast (past half the bounce).
+TEST_F(Pets, InTheAirTheLegsFollowTheRise) {
+    struct Row { float vz; int leg; };
+    for (const Row &r : {Row{0, 2}, Row{0.5f, 2}, Row{-0.5f, 1}, Row{-0.6f, 0}}) {
+        THING *t = pet(2);
+        t->gravity = 0;
+        t->pos.z = -20;
+        t->vel = THING_XYZ{0, 0, r.vz};
+        pet_walk(t);
+        EXPECT_EQ(t->legframe, r.leg) << r.vz;
+        thing_free(t);
+    }
+}
+
 TEST_F(Pets, CallingDropsACrosswiseWeaponAndAWielderShowsFaceSix) {
     THING *carrier = pet(1, 1);
     hold(1, BONE, USE_INFO_NO_USE_WEAPON);
@@ -196,11 +255,12 @@ TEST_F(Pets, TwoPetsHoppingInOneTickMakeOneSound) {
 
 // In the air the flop counts down to 0 and stops there; falling fast at 0 it restarts at 3.
 TEST_F(Pets, TheFlopCountsDownInTheAirAndRestartsOnTheFall) {
-    struct Row { int flop; float vz; int after; };
-    const Row rows[] = {{0, -2, 3}, {1, -2, 3}, {2, -2, 1}, {0, 1, 0}, {2, 1, 1}};
+    struct Row { int flop; float vz; int after; int weapon = 0; };
+    const Row rows[] = {{0, -2, 3}, {1, -2, 3}, {2, -2, 1}, {0, 1, 0}, {2, 1, 1}, {0, -2, 0, BONE}};
     for (const Row &r : rows) {
         game_things_init();
         THING *t = pet(2);
+        hold(1, r.weapon, 0);  // one wielding a weapon does not restart it
         t->pos.z = -20;
         t->vel.z = r.vz;
         t->anim.flop = static_cast<uint8_t>(r.flop);
