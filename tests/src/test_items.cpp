@@ -333,7 +333,7 @@ TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
 TEST_F(Items, WhatAThrownThingHits) {
     THING *thrower = thing_new(THING_HUMAN);
     thrower->pos = THING_XYZ{300, 300, 0};
-    struct Row { const char *what; int target, subtype; float vx, vy; int lob, low, invincible; bool thrown, pushed, hit; };
+    struct Row { const char *what; int target, subtype; float vx, vy; int lob, low, invincible; bool thrown, pushed, hit; float tx = 110; };
     const Row rows[] = {
         {"crate at crate", THING_ITEM, ITEM_BASIC, 2, 0, 0, 0, 0, true, true, true},
         {"crate at human", THING_HUMAN, ITEM_BASIC, 2, 0, 0, 0, 0, true, false, false},
@@ -347,6 +347,9 @@ TEST_F(Items, WhatAThrownThingHits) {
         // A weapon moving away from a zombie it overlaps: hits only when someone threw it.
         {"thrown weapon", THING_ZOMBIE, ITEM_WEAPON, -2, 0, 0, 0, 0, true, true, true},
         {"dropped weapon", THING_ZOMBIE, ITEM_WEAPON, -2, 0, 0, 0, 0, false, true, false},
+        // Right on top of each other: the one moving toward -x is the one coming on.
+        {"crate on crate, to -x", THING_ITEM, ITEM_BASIC, -2, 0, 0, 0, 0, true, true, true, 100},
+        {"crate on crate, to +x", THING_ITEM, ITEM_BASIC, 2, 0, 0, 0, 0, true, false, false, 100},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -359,7 +362,7 @@ TEST_F(Items, WhatAThrownThingHits) {
         i->lob_mode = static_cast<uint8_t>(r.lob);
         if (r.thrown) i->throwerid = thrower->id;
         THING *t = thing_new(r.target);
-        t->pos = THING_XYZ{110, 100, 0};
+        t->pos = THING_XYZ{r.tx, 100, 0};
         t->oldpos = t->pos;
         t->mass = 4;
         t->hitpoints = 10;
@@ -371,6 +374,46 @@ TEST_F(Items, WhatAThrownThingHits) {
         thing_free(i);
         thing_free(t);
     }
+}
+
+// In the air a thrown weapon is held up by its lift; a thing floats only with both a rate and a height.
+TEST_F(Items, InTheAirOnlyAThrownWeaponLifts) {
+    THING *thrower = thing_new(THING_HUMAN);
+    weapon_info(CLUB)->thrown_lift = 1.0f;
+    struct Row { bool weapon, thrown; float floatval, floatheight; float vz; };
+    const Row rows[] = {
+        {true, true, 0, 0, -0.15f}, {true, false, 0, 0, 0}, {false, false, 1, 0, 0}, {false, false, 0, 5, 0},
+    };
+    for (const Row &r : rows) {
+        THING *t = r.weapon ? weapon_at(CLUB, 100, 100, -5) : item_at(ITEM_BASIC, 100, 100, -5);
+        t->hitpoints = 10;
+        t->tick_count = 3;
+        t->invincible_counter = 0;
+        t->gravity = 0.0f;
+        t->vel = THING_XYZ{0, 0, 0};
+        t->anim.floatval = r.floatval;
+        t->anim.floatheight = r.floatheight;
+        if (r.thrown) t->throwerid = thrower->id;
+        tick(t);
+        EXPECT_FLOAT_EQ(t->vel.z, r.vz) << r.weapon << " " << r.thrown << " " << r.floatval << " " << r.floatheight;
+        thing_free(t);
+    }
+}
+
+// A thrown weapon only shakes the car and is stunned by it; the car takes no damage.
+TEST_F(Items, AThrownWeaponBouncesOffTheCar) {
+    THING *car = item_at(ITEM_VEHICLE, 110, 100);
+    car->mass = 20;
+    car->hitpoints = 50;
+    THING *w = weapon_at(CLUB, 100, 100, -5);
+    w->invincible_counter = 0;
+    w->layer = 0;
+    w->hitpoints = 20;
+    w->vel = THING_XYZ{4, 0, 0};
+    EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, car->id), 1);
+    EXPECT_EQ(car->shudder, 10);
+    EXPECT_EQ(car->hitpoints, 50);
+    EXPECT_EQ(w->stun, 15);
 }
 
 // A lobbed weapon flies over what it meets.

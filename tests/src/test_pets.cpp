@@ -18,6 +18,7 @@
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/game_fx.h"
+#include "src/graphics.h"
 #include "src/humans.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -97,6 +98,11 @@ TEST_F(Pets, OnlyValueOneCallsOnSwap) {
     for (int i = 0; i < 3; ++i) pet_logic(dog);
     EXPECT_EQ(dog->anim.substate, 0);
     EXPECT_EQ(sounds_of(ringmod_effect), 0);
+    THING *none = pet(0, 3, 240, 200);
+    press_swap(none);
+    pet_logic(none);
+    EXPECT_EQ(none->anim.substate, 0);
+    EXPECT_EQ(sounds_of(ringmod_effect), 0);
     // Its call face comes from the middle of a swing.
     dog->anim.weapon_counter = 15;
     pet_logic(dog);
@@ -146,8 +152,9 @@ TEST_F(Pets, TheFaceTimerRunsDownTo1AndACallNeedsItBelow6) {
 TEST_F(Pets, TheFaceKeepsBetweenBlinksAndClearsWhenTheTimerEnds) {
     THING *dog = pet(2);
     dog->thingseed = 1;  // off the blink ticks
-    struct Row { int counter, timer; int face; };
-    for (const Row &r : {Row{0, 0, 4}, Row{1, 0, 0}, Row{0, 1, 0}}) {
+    struct Row { int counter, timer; int face; int weapon = 0; };
+    for (const Row &r : {Row{0, 0, 4}, Row{1, 0, 0}, Row{0, 1, 0}, Row{0, 0, 0, BONE}}) {  // a wielder's face is plain
+        hold(1, r.weapon, 0);
         dog->faceframe = 4;
         dog->anim.counter = static_cast<int16_t>(r.counter);
         dog->anim.substate = static_cast<uint8_t>(r.timer);
@@ -325,6 +332,88 @@ TEST_F(Pets, DrawsTheCellsFacingUsAwayAndThePortrait) {
     EXPECT_TRUE(pet_plots_.empty());
     sprite_set_plot_recorder(nullptr, nullptr);
     for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
+    atlas_exit();
+    atlas_init();
+}
+
+float pet_plot_green_ = -1;
+void record_pet_green(const SPRITE *, int, int, void *) {
+    if (pet_plot_green_ < 0) pet_plot_green_ = turtle.g;
+}
+
+// A hurt pet pales toward red: green and blue fall by its wound over 45.
+TEST_F(Pets, AHurtPetPales) {
+    atlas_exit();
+    atlas_init();
+    constexpr int FIRST = 3000, COUNT = 42;
+    std::vector<SPRITE> saved;
+    for (int id = FIRST; id < FIRST + COUNT; ++id) {
+        saved.push_back(*sprite_get(id));
+        sprite_get(id)->atlas = atlas_get(0);
+        sprite_get(id)->w = sprite_get(id)->h = 24;
+    }
+    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
+    sprite_set_plot_recorder(record_pet_green, nullptr);
+    THING *t = pet(2);
+    struct Row { int health; float green; };
+    for (const Row &r : {Row{10, 1.0f}, Row{-15, 2.0f / 3.0f}}) {
+        chara_get(1)->health = r.health;
+        pet_plot_green_ = -1;
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_FLOAT_EQ(pet_plot_green_, r.green) << r.health;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
+    atlas_exit();
+    atlas_init();
+}
+
+// A held weapon shows unless the pet is in its state 4, or carries crosswise a weapon with no
+// held look; over a pet of value 1 holding one in its mouth the call mark shows while the timer is
+// above 9.
+TEST_F(Pets, TheHeldWeaponAndTheCallMark) {
+    atlas_exit();
+    atlas_init();
+    constexpr int FIRST = 3000, COUNT = 42, MARK = 56;
+    std::vector<SPRITE> saved;
+    for (int id = FIRST; id < FIRST + COUNT; ++id) {
+        saved.push_back(*sprite_get(id));
+        sprite_get(id)->atlas = atlas_get(0);
+        sprite_get(id)->w = sprite_get(id)->h = 24;
+    }
+    const SPRITE saved_mark = *sprite_get(particles_base_id + MARK);
+    sprite_get(particles_base_id + MARK)->atlas = atlas_get(0);
+    session.pet_banks[0] = PET_BANK{FIRST, COUNT, 21, 2};
+    weapon_info(BONE)->spriteid = FIRST + 40;
+    weapon_info(BONE)->no_held_sprite = 1;
+    sprite_set_plot_recorder(record_pet_plot, nullptr);
+    THING *t = pet(1);
+    hold(1, BONE, 0);
+    auto count = [](int sprite) {
+        const std::vector<int> v = pet_plotted();
+        return std::count(v.begin(), v.end(), sprite);
+    };
+    struct Row { int state, use_info, timer; bool weapon, mark; };
+    const Row rows[] = {
+        {0, 0, 0, true, false},  {4, 0, 0, false, false}, {11, 0, 0, false, false},
+        {0, 0, 10, true, true},  {0, 0, 9, true, false},
+        {0, USE_INFO_NO_USE_WEAPON, 10, false, false},  // crosswise: no mark either
+    };
+    for (const Row &r : rows) {
+        pet_plots_.clear();
+        chara_get(1)->use_info = r.use_info;
+        t->anim.state = static_cast<int8_t>(r.state);
+        t->anim.substate = static_cast<uint8_t>(r.timer);
+        t->turnframe = 0;
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_EQ(count(FIRST + 40), r.weapon ? 1 : 0) << r.state << " " << r.use_info << " " << r.timer;
+        EXPECT_EQ(count(particles_base_id + MARK), r.mark ? 1 : 0) << r.state << " " << r.use_info << " " << r.timer;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
+    *sprite_get(particles_base_id + MARK) = saved_mark;
     atlas_exit();
     atlas_init();
 }

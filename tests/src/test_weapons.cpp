@@ -449,7 +449,19 @@ TEST_F(Weapons, ChainsawSpeedFollowsTheCooldown) {
         game_ticks = 4;
         chainsaw_anim(h);
         EXPECT_EQ(h->hitcheck.dist != -1, r.checked) << r.val;
+        if (r.checked) {
+            EXPECT_FLOAT_EQ(h->data.weapon_state.val, 5.5f * 0.75f);  // a hit slows it by a quarter
+        }
     }
+    // The aim is read as 0 to 360 before it eases toward the way the user moves.
+    h->data.weapon_state.hint = 1;
+    h->data.weapon_state.val = 10;
+    h->cooldown = 0;
+    h->aim_angle = -30.0f;
+    h->move_angle = 330.0f;
+    game_ticks = 1;
+    chainsaw_anim(h);
+    EXPECT_FLOAT_EQ(h->aim_angle, 330.0f);
 }
 
 // An idle saw spun down to 1 is quiet.
@@ -537,6 +549,11 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
     EXPECT_EQ(custom_aiming_anim(h), 1);
     EXPECT_FLOAT_EQ(h->aim_angle, 17.0f + 0.15f * 23.0f);
     EXPECT_FLOAT_EQ(h->swing_angle, h->aim_angle);
+    // One round left is enough.
+    chara_get(1)->loot[LOOT_BULLET] = 1;
+    h->data.weapon_state.hint = 0;
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
     // Easing waits for the last 20 ticks of the cooldown.
     for (const int cd : {21, 20}) {
         h->cooldown = static_cast<int16_t>(cd);
@@ -759,6 +776,9 @@ TEST_F(Weapons, NotInUseDisengages) {
     EXPECT_GT(h->cooldown, 0);
     EXPECT_EQ(h->cooldown_set, h->cooldown);
     EXPECT_EQ(shoot_anim(h), 0);  // counting down, not engaged
+    h->data.weapon_state.hint = 1;  // still engaged while it counts down
+    EXPECT_EQ(shoot_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
 }
 
 TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
@@ -863,12 +883,13 @@ TEST_F(Weapons, ShootMakesEveryBulletOrAnswersHowManyItMade) {
 // ---------------------------------------------------------------- bullets
 
 TEST_F(Weapons, BulletOverlapRadii) {
-    struct Row { int type; float dist, mode; bool hit; bool carried = false; int hp = 1; int subtype = ITEM_BASIC; };
+    struct Row { int type; float dist, mode; bool hit; bool carried = false; int hp = 1; int subtype = ITEM_BASIC; bool own = false; };
     const Row rows[] = {
         {THING_ZOMBIE, 20.0f, 0, true}, {THING_ZOMBIE, 21.0f, 0, false},  // 6 x 2 + 8
         {THING_ZOMBIE, 10.0f, 0, false, true},  // one being carried is passed
         {THING_ITEM, 8.0f, 0, false, false, 0},  // broken already
         {THING_ITEM, 8.0f, 0, false, false, 1, ITEM_PICKUP},
+        {THING_ZOMBIE, 10.0f, 0, false, false, 1, ITEM_BASIC, true},  // its own shooter
         {THING_ITEM, 8.0f, 0, true},    {THING_ITEM, 10.0f, 0, false},  {THING_ITEM, 10.0f, 1, true},
         {THING_ITEM, 14.0f, 1, true},   {THING_ITEM, 15.0f, 1, false},
     };
@@ -887,11 +908,22 @@ TEST_F(Weapons, BulletOverlapRadii) {
         }
         THING *b = bullet_at(100.0f - r.dist, 100.0f, 1.0f, 0.0f);
         b->hitcheck.mode = r.mode;
+        if (r.own) b->hitcheck.source_id = o->id;
         weapon_rebuild_buckets();
         do_bullet_check(b);
         EXPECT_EQ(b->hitcheck.hit_count, r.hit ? 1 : 0) << r.type << " " << r.dist << " " << r.mode;
         EXPECT_EQ(b->hitcheck.closest_id, r.hit ? o->id : 0);
     }
+}
+
+// A bullet on the map's left edge checks from where it is.
+TEST_F(Weapons, ABulletOnTheEdgeChecksWhereItIs) {
+    THING *z = zombie_at(8.0f, 100.0f);
+    THING *b = bullet_at(0.0f, 100.0f, 1.0f, 0.0f);
+    weapon_rebuild_buckets();
+    do_bullet_check(b);
+    EXPECT_EQ(b->hitcheck.hit_count, 1);
+    EXPECT_EQ(b->hitcheck.closest_id, z->id);
 }
 
 // Both zombies overlap the bullet: the nearer is the one hit, whichever slot it has.
@@ -969,6 +1001,28 @@ TEST_F(Weapons, RicochetOddsAndCorners) {
             EXPECT_FLOAT_EQ(b->angle, calc_angle_to_point(-10.0f, 2.0f));
             thing_free(b);
         }
+    }
+    // From further off, the turn is judged from where it was on the tick before.
+    {
+        THING *b = bullet_at(132.0f, 100.0f, 10.0f, 2.0f);
+        b->anim.extra = -1;
+        for (int i = 0; i < 3; ++i) weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        ASSERT_NE(b->id, 0);
+        EXPECT_EQ(b->vel.x, -10.0f);
+        EXPECT_EQ(b->vel.y, 2.0f);
+        thing_free(b);
+    }
+    // A floor-wide wall turns only the fall.
+    map_clear_to(TILE_FLOOR);
+    for (int tx = 0; tx < 40; ++tx) map_set_tile(tx, 10, TILE_BLOCK);  // y 160..175
+    {
+        THING *b = bullet_at(100.0f, 152.0f, 2.0f, 10.0f);
+        b->anim.extra = -1;
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        ASSERT_NE(b->id, 0);
+        EXPECT_EQ(b->vel.x, 2.0f);
+        EXPECT_EQ(b->vel.y, -10.0f);
+        thing_free(b);
     }
     // A lone block met at its corner: neither axis alone is solid, so both turn.
     map_clear_to(TILE_FLOOR);
@@ -1076,6 +1130,7 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         item_at(ITEM_PICKUP, 95.0f, 0);
         item_at(ITEM_BASIC, 140.0f, 0);  // 40 px: past 25 + 8, within 50 + 8
         item_at(ITEM_BASIC, 105.0f, 1);
+        item_at(ITEM_BASIC, 98.0f, 0)->layer = 1;  // lying on another layer: out of it
         THING *blast = bullet_at(100.0f, 100.0f);
         blast->hitcheck.blast = kind;
         blast->hitcheck.rad = 50.0f;
@@ -1084,6 +1139,19 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         do_bullet_check(blast);
         EXPECT_EQ(blast->hitcheck.hit_count, kind > 0 ? 2 : 3) << kind;
     }
+    // A blast goes off inside a wall as well: walls stop only bullets.
+    game_things_init();
+    map_set_tile(6, 6, TILE_BLOCK);  // x and y 96..111
+    THING *z = zombie_at(100.0f, 120.0f);
+    THING *walled = bullet_at(104.0f, 104.0f);
+    walled->hitcheck.blast = 1;
+    walled->hitcheck.rad = 50.0f;
+    walled->hitcheck.power = 1.0f;
+    weapon_rebuild_buckets();
+    EXPECT_EQ(weapon_projectile_action(walled, THING_ACTION_TICK, 0), 1);
+    EXPECT_NE(walled->id, 0);
+    EXPECT_EQ(walled->hitcheck.hit_count, 1);
+    EXPECT_EQ(z->shudder, 10);
     error_init_log();
     EXPECT_EQ(blast_handle_overlap(nullptr, things + 1), 0);
     EXPECT_EQ(error_context_at(0)->code, 2989);

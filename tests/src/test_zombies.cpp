@@ -252,6 +252,47 @@ TEST_F(Zombies, AThrownHitHurtsByTheThrownMass) {
     }
 }
 
+// A thrown zombie gives what it hits its mass's share of its speed and keeps the same share.
+TEST_F(Zombies, AThrownZombieSharesItsSpeedByMass) {
+    MapSelection on(1);
+    THING *thrower = human(50, 50, 4, 3);
+    THING *z = zombie(100, 100);
+    z->throwerid = thrower->id;
+    z->vel = {4, 0, 0};
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {110, 100, 0};
+    crate->mass = 1;
+    crate->vel = {0, 0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_FLOAT_EQ(crate->vel.x, 3.0f);  // 4 x 3 / (3 + 1)
+    EXPECT_FLOAT_EQ(z->vel.x, 3.0f);
+    EXPECT_EQ(z->invincible_counter, 15);
+}
+
+// Arriving with a place to go, it walks on 16 px the way it faces.
+TEST_F(Zombies, ArrivingWalksOnTheWayItFaces) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    z->destpos = {50, 60};
+    z->move_dir = {1, 0};
+    zombie_action(z, THING_ACTION_ARRIVED, 0);
+    EXPECT_EQ(z->destpos.x, 66.0f);
+    EXPECT_EQ(z->destpos.y, 60.0f);
+}
+
+// Bumped by a human a calm zombie may rise, but not while the mission's alerts are off.
+TEST_F(Zombies, ABumpRaisesACalmZombieOnlyWithAlertsOn) {
+    MapSelection on(1);
+    THING *h = human(110, 100, 5, 3);
+    for (const int alerts : {0, 1}) {
+        game.mission.zombie_alertscale = alerts;
+        THING *z = zombie(100, 100, 0);
+        for (int i = 0; i < 50 && zombie_state(z) == 0; ++i) zombie_action(z, THING_ACTION_PUSH, h->id);
+        EXPECT_EQ(zombie_state(z), alerts ? 1 : 0) << alerts;
+        thing_free(z);
+    }
+}
+
 // ---------------------------------------------------------------- thrown, lunge, door
 
 TEST_F(Zombies, ThrownIntoAWallCostsOneHitpoint) {
@@ -308,6 +349,67 @@ TEST_F(Zombies, AFastShoveFellsAZombieNotFadingIn) {
         EXPECT_EQ(z->anim.state, fade ? ZOMBIE_UPRIGHT : ZOMBIE_FALLEN) << fade;
         thing_free(z);
     }
+    // It lies for 2 to 7 seconds, counted down from this tick.
+    int least = 1000, most = 0;
+    for (int i = 0; i < 40; ++i) {
+        THING *z = zombie(200, 100);
+        z->vel.x = 3;
+        zombie_update(z);
+        ASSERT_EQ(z->anim.state, ZOMBIE_FALLEN);
+        EXPECT_EQ((z->cooldown + 1) % 60, 0) << z->cooldown;
+        least = std::min<int>(least, z->cooldown);
+        most = std::max<int>(most, z->cooldown);
+        thing_free(z);
+    }
+    EXPECT_EQ(least, 119);
+    EXPECT_EQ(most, 419);
+}
+
+// Falling, it jolts up once at the start unless already flying up faster than 0.15.
+TEST_F(Zombies, AFallJoltsUpOnce) {
+    MapSelection on(1);
+    struct Row { float vz; bool jolt; };
+    for (const Row &r : {Row{0.15f, true}, Row{0.2f, false}}) {
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->anim.counter = 30;  // 29 on this tick
+        z->cooldown = 100;
+        z->vel.z = r.vz;
+        zombie_update(z);
+        EXPECT_EQ(z->vel.z < 0, r.jolt) << r.vz;
+        thing_free(z);
+    }
+}
+
+// Stunned mid-lunge, a lunge before its grab point is cut back to 20; one past it runs on.
+TEST_F(Zombies, AStunCutsBackALungeBeforeItsGrab) {
+    MapSelection on(1);
+    struct Row { int counter, after; };
+    for (const Row &r : {Row{31, 20}, Row{30, 29}}) {
+        THING *z = zombie(200, 100, 2);
+        z->stun = 5;
+        z->anim.weapon_counter = static_cast<int16_t>(r.counter);
+        zombie_update(z);
+        EXPECT_EQ(z->anim.weapon_counter, r.after) << r.counter;
+        EXPECT_EQ(z->anim.extra, -1);
+        thing_free(z);
+    }
+}
+
+// A grab that loses its human lets go: a cooldown of the lunge left, the lunge halved, 1 to 0.
+TEST_F(Zombies, ALostGrabLetsGo) {
+    MapSelection on(1);
+    THING *h = human(200, 100, 5, 3);
+    THING *z = zombie(100, 100, 2);
+    z->targetid = h->id;
+    z->thingseed = 1;
+    z->anim.extra = 1;
+    z->anim.weapon_counter = 3;  // 2 on this tick
+    ++game_ticks;
+    zombie_update(z);
+    EXPECT_EQ(z->anim.extra, -1);
+    EXPECT_EQ(z->cooldown, 2);
+    EXPECT_EQ(z->anim.weapon_counter, 0);
 }
 
 // A fallen zombie gets up once its cooldown has run out, this very tick.
@@ -359,6 +461,8 @@ TEST_F(Zombies, GettingUpWaitsForASmallTiltEitherWay) {
 
 TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     MapSelection on(1);
+    camera.x = camera.y = 100;  // in view: effects far from the camera are culled
+    particles_init();
     THING *h = human(108, 100, 5, 3);
     h->mass = 3;
     THING *z = zombie(100, 100, 2);
@@ -379,6 +483,10 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
         }
     }
     EXPECT_EQ(bites_at, 59);  // 60 ticks after the grab began
+    int flecks = 0;  // a plain human bleeds
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        flecks += particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 22;
+    EXPECT_EQ(flecks, 9);
     EXPECT_GE(held, 59);
     EXPECT_EQ(h->anim.extra, 2);  // marked grabbed
     EXPECT_EQ(chara_get(5)->health, 2);
@@ -413,23 +521,30 @@ TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
 // The grab holds while the human is at most 4 px past touching (6 + 6 + 4 from centre to centre).
 TEST_F(Zombies, AGrabReachesFourPastTouching) {
     MapSelection on(1);
-    struct Row { float dx; bool held; };
-    for (const Row &r : {Row{16, true}, Row{17, false}}) {
+    // Touching, the human is slowed; further off, pulled in by a twentieth of the grapple strength.
+    struct Row { float dx; bool held; float vel; };
+    for (const Row &r : {Row{16, true, 0.95f}, Row{17, false, 1}, Row{12, true, 0.9f}, Row{13, true, 0.95f}}) {
         game_things_init();
         THING *h = human(100 + r.dx, 100, 5, 3);
+        h->mass = 3;
         THING *z = zombie(100, 100, 2);
         z->targetid = h->id;
         z->anim.weapon_counter = 31;
         z->thingseed = 1;  // off the scan ticks
         bool held = false;
+        float vel = 1;
         for (int tick = 0; tick < 5; ++tick) {
             hold_in_place(z, h);
             h->pos.x = 100 + r.dx;
+            h->vel = {1, 0, 0};
+            z->aim_angle = calc_angle_to_point(1, 0);  // facing the human
             ++game_ticks;
             zombie_update(z);
+            if (!held && z->anim.extra == 1) vel = h->vel.x;
             held = held || z->anim.extra == 1;
         }
         EXPECT_EQ(held, r.held) << r.dx;
+        EXPECT_NEAR(vel, r.vel, 0.01f) << r.dx;
     }
 }
 
@@ -501,8 +616,8 @@ TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
 
 // Furniture within 12 px of the far side holds the door for its hitpoints, 2 and its mass; at most 20.
 TEST_F(ZombieDoor, FurnitureBehindHoldsTheDoorLonger) {
-    struct Row { float dx; int hp; int hits; };
-    for (const Row &r : {Row{12, 2, 6}, Row{13, 2, 3}, Row{0, 100, 21}}) {
+    struct Row { float dx; int hp; int hits; int walkover = 0; };
+    for (const Row &r : {Row{12, 2, 6}, Row{13, 2, 3}, Row{0, 100, 21}, Row{0, 2, 3, 1}}) {
         SCOPED_TRACE(testing::Message() << r.dx << " " << r.hp);
         game_things_init();
         door->hits = 0;
@@ -515,6 +630,7 @@ TEST_F(ZombieDoor, FurnitureBehindHoldsTheDoorLonger) {
             chest->pos = {3 * 16 + 8 + r.dx, 4 * 16 + 8, 0};
             chest->hitpoints = r.hp;
             chest->mass = 1;
+            chest->walkover = static_cast<uint8_t>(r.walkover);  // a rug holds nothing
         }
         zombie_rebuild_buckets();
         EXPECT_LT(bang(), 2000);
@@ -529,6 +645,22 @@ TEST_F(ZombieDoor, AZombieAtRestNeverBangsAndAnyOtherDoes) {
     z->zomb.state = 1;
     EXPECT_LT(bang(), 2000);
     EXPECT_EQ(door->hits, 3);
+}
+
+// A bang that fails its roll leaves the zombie a 30 tick cooldown and a stun of 15.
+TEST_F(ZombieDoor, AFailedBangWaits30) {
+    z->zomb.state = 1;  // a roll of 1 in 6
+    int failed = 0;
+    for (int i = 0; i < 30; ++i) {
+        z->stun = 0;
+        z->cooldown = 0;
+        zombie_bang_door(z);
+        if (z->cooldown == 0) continue;  // it banged: no cooldown of its own
+        ++failed;
+        EXPECT_EQ(z->cooldown, 30);
+        EXPECT_EQ(z->stun, 15);
+    }
+    EXPECT_GT(failed, 10);
 }
 
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
@@ -581,22 +713,44 @@ TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
         zombie_ai_item_bump(z, item);
         EXPECT_EQ(z->anim.weapon_counter, r.attacked ? 60 : 0) << r.mass << " " << r.hp;
     }
+    // The wait before the next item attack shrinks with the state: 100 to 300 ticks over it.
+    for (const int state : {2, 3}) {
+        int most = 0;
+        for (int i = 0; i < 40; ++i) {
+            game_things_init();
+            THING *item = thing_new(THING_ITEM);
+            item->pos = {104, 100, 0};
+            THING *z = zombie(100, 100, state);
+            z->targetpos = {300, 300};
+            zombie_ai_item_bump(z, item);
+            most = std::max(most, z->ai.counter);
+        }
+        EXPECT_GT(most, 250 / state) << state;
+        EXPECT_LE(most, 300 / state) << state;
+    }
 }
 
 // A lunge needs the human within 32 px, in sight and not past dying.
 TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
-    struct Row { float human_x; bool wall; int health; bool lunges; };
+    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; };
     const Row rows[] = {
         {118, false, 3, true}, {118, true, 3, false},  // tile 6 (x 96..111) between them
         {122, false, 3, true}, {123, false, 3, false},  // from x 90: 32 px, then 33
         {118, false, -44, true}, {118, false, -45, false},
+        {118, false, 3, false, 5},     // still cooling down
+        {118, false, 3, false, 0, 2},  // the same place on another map
     };
     MapSelection on(1);
     for (const Row &r : rows) {
         game_things_init();
         map_set_tile(6, 6, r.wall ? TILE_BLOCK : TILE_FLOOR);
-        THING *h = human(r.human_x, 100, 5, r.health);
+        THING *h = nullptr;
+        {
+            MapSelection there(r.map);
+            h = human(r.human_x, 100, 5, r.health);
+        }
         THING *z = zombie(90, 100, 2);
+        z->cooldown = static_cast<int16_t>(r.cooldown);
         zombie_try_attack(z, h->id, 0);
         EXPECT_EQ(z->anim.weapon_counter, r.lunges ? 60 : 0) << r.human_x << " " << r.wall << " " << r.health;
         EXPECT_EQ(z->targetid, r.lunges ? h->id : 0) << r.human_x << " " << r.wall << " " << r.health;
@@ -722,6 +876,23 @@ TEST_F(Zombies, ATargetIsDroppedPastDyingOrUnseen) {
     }
 }
 
+// A zombie gives up its place when its persistence runs out, on the tick it reaches 0.
+TEST_F(Zombies, PersistenceRunsOutAt0) {
+    MapSelection on(1);
+    struct Row { int persist; bool gives_up; };
+    for (const Row &r : {Row{1, true}, Row{2, false}}) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        z->thingseed = 1;
+        game_ticks = 0;
+        z->targetpos = {300, 100};
+        z->ai.persist = r.persist;
+        zombie_ai(z);
+        EXPECT_EQ(z->targetpos.x == 0, r.gives_up) << r.persist;
+        EXPECT_EQ(z->stun > 0, r.gives_up) << r.persist;
+    }
+}
+
 // A place with no one to follow is reached within 32 px: the zombie stops there.
 TEST_F(Zombies, APlaceIsReachedWithin32Px) {
     MapSelection on(1);
@@ -774,12 +945,13 @@ TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
 
 TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
     MapSelection on(1);
-    struct Row { float downed_dx; bool downed_wins; };
-    const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false}};  // standing at 20 px (400)
+    struct Row { float downed_dx; bool downed_wins; float dy = 0; };
+    const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false},  // standing at 20 px (400)
+                        {28, false, 4}};  // 800: half of it and 1 is just past 400
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
-        THING *downed = human(100 + r.downed_dx, 100, 6, 0);
+        THING *downed = human(100 + r.downed_dx, 100 + r.dy, 6, 0);
         THING *standing = human(100, 120, 7, 3);
         z->nearest_enemy_dist2 = 1000000000;
         zombie_target_enemy(downed, z);
@@ -1054,6 +1226,15 @@ TEST_F(Zombies, ASecondVoiceInATickIsTheDummy) {
     EXPECT_EQ(sound_claim_count(), claims + 2);
 }
 
+TEST_F(Zombies, OneBiteSoundATick) {
+    sounds_reset();
+    THING *z = zombie(100, 100);
+    EXPECT_NE(zombie_bite(z), sound_dummy());
+    EXPECT_EQ(zombie_bite(z), sound_dummy());
+    zov_ticks.fetch_add(1);
+    EXPECT_NE(zombie_bite(z), sound_dummy());
+}
+
 TEST_F(Zombies, AGutSpillStopsWhenItsTableRunsDry) {
     MapSelection on(1);
     THING *z = zombie(100, 100);
@@ -1094,11 +1275,30 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
     MapSelection on(1);
     THING *z = zombie(100, 100);
     camera.x = camera.y = 100;
+    z->pos.z = 2;  // lying: the bits start from the ground
+    auto live = [] {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_get(i)->update != 0;
+        return n;
+    };
     particles_init();
     zombie_slosh_out_some_bones_ex(z, 3, 0);
-    int bones = 0;
-    for (int i = 0; i < PARTICLE_MAX; ++i) bones += particle_get(i)->update != 0;
-    EXPECT_EQ(bones, 3);
+    EXPECT_EQ(live(), 3);
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        if (particle_get(i)->update) {
+            EXPECT_LE(particle_get(i)->pos_z, 0.0f);
+        }
+    }
+    particles_init();
+    zombie_slosh_out_some_guts(z, 3);
+    EXPECT_EQ(live(), 3);
+    // A spray of three: only the first is red when asked for red.
+    particles_init();
+    game_blood_spray(z, 3, 1);
+    EXPECT_EQ(live(), 3);
+    int red = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) red += particle_get(i)->update && particle_get(i)->r > 0.5f;
+    EXPECT_EQ(red, 1);
 
     for (const int wet : {0, 1}) {
         particles_init();
