@@ -97,6 +97,15 @@ protected:
         w->oldpos = w->pos;
         return w;
     }
+    // A club thrown at 4 px a tick toward +x, on the flying layer at height -5.
+    static THING *club_in_flight() {
+        THING *w = weapon_at(CLUB, 100, 100, -5);
+        w->invincible_counter = 0;
+        w->layer = 0;
+        w->hitpoints = 20;
+        w->vel = THING_XYZ{4, 0, 0};
+        return w;
+    }
     // One pass of the thing update over one thing, as the mission tick runs it.
     static void tick(THING *t) {
         if (!t->id) return;
@@ -405,11 +414,7 @@ TEST_F(Items, AThrownWeaponBouncesOffTheCar) {
     THING *car = item_at(ITEM_VEHICLE, 110, 100);
     car->mass = 20;
     car->hitpoints = 50;
-    THING *w = weapon_at(CLUB, 100, 100, -5);
-    w->invincible_counter = 0;
-    w->layer = 0;
-    w->hitpoints = 20;
-    w->vel = THING_XYZ{4, 0, 0};
+    THING *w = club_in_flight();
     EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, car->id), 1);
     EXPECT_EQ(car->shudder, 10);
     EXPECT_EQ(car->hitpoints, 50);
@@ -423,12 +428,8 @@ TEST_F(Items, ALobbedWeaponHitsNothing) {
     z->mass = 3;
     z->hitpoints = 100;
     for (const int lob : {0, 1}) {
-        THING *w = weapon_at(CLUB, 100, 100, -5);
-        w->invincible_counter = 0;
-        w->layer = 0;
-        w->hitpoints = 20;
+        THING *w = club_in_flight();
         w->mass = 1;
-        w->vel = THING_XYZ{4, 0, 0};
         w->lob_mode = static_cast<uint8_t>(lob);
         z->hitpoints = 100;
         z->invincible_counter = 0;

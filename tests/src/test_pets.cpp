@@ -90,6 +90,24 @@ protected:
         t->actioncmd = CMD_FLAG_SWAP;
     }
     PET_BANK saved_banks_[3];
+    // A fresh atlas under the pet cells FIRST .. FIRST + COUNT - 1, 24 px each; answers what they held.
+    static constexpr int FIRST = 3000, COUNT = 42;
+    static std::vector<SPRITE> live_cells() {
+        atlas_exit();
+        atlas_init();
+        std::vector<SPRITE> saved;
+        for (int id = FIRST; id < FIRST + COUNT; ++id) {
+            saved.push_back(*sprite_get(id));
+            sprite_get(id)->atlas = atlas_get(0);
+            sprite_get(id)->w = sprite_get(id)->h = 24;
+        }
+        return saved;
+    }
+    static void restore_cells(const std::vector<SPRITE> &saved) {
+        for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
+        atlas_exit();
+        atlas_init();
+    }
 };
 
 TEST_F(Pets, OnlyValueOneCallsOnSwap) {
@@ -286,15 +304,7 @@ std::vector<int> pet_plotted() {
 }
 
 TEST_F(Pets, DrawsTheCellsFacingUsAwayAndThePortrait) {
-    atlas_exit();
-    atlas_init();
-    constexpr int FIRST = 3000, COUNT = 42;
-    std::vector<SPRITE> saved;
-    for (int id = FIRST; id < FIRST + COUNT; ++id) {
-        saved.push_back(*sprite_get(id));
-        sprite_get(id)->atlas = atlas_get(0);
-        sprite_get(id)->w = sprite_get(id)->h = 24;
-    }
+    const std::vector<SPRITE> saved = live_cells();
     session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
     sprite_set_plot_recorder(record_pet_plot, nullptr);
     THING *t = pet(2);
@@ -331,9 +341,7 @@ TEST_F(Pets, DrawsTheCellsFacingUsAwayAndThePortrait) {
     pet_char_draw_head(chara_get(1), 1, 0);
     EXPECT_TRUE(pet_plots_.empty());
     sprite_set_plot_recorder(nullptr, nullptr);
-    for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
-    atlas_exit();
-    atlas_init();
+    restore_cells(saved);
 }
 
 float pet_plot_green_ = -1;
@@ -343,15 +351,7 @@ void record_pet_green(const SPRITE *, int, int, void *) {
 
 // A hurt pet pales toward red: green and blue fall by its wound over 45.
 TEST_F(Pets, AHurtPetPales) {
-    atlas_exit();
-    atlas_init();
-    constexpr int FIRST = 3000, COUNT = 42;
-    std::vector<SPRITE> saved;
-    for (int id = FIRST; id < FIRST + COUNT; ++id) {
-        saved.push_back(*sprite_get(id));
-        sprite_get(id)->atlas = atlas_get(0);
-        sprite_get(id)->w = sprite_get(id)->h = 24;
-    }
+    const std::vector<SPRITE> saved = live_cells();
     session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
     sprite_set_plot_recorder(record_pet_green, nullptr);
     THING *t = pet(2);
@@ -364,24 +364,15 @@ TEST_F(Pets, AHurtPetPales) {
         EXPECT_FLOAT_EQ(pet_plot_green_, r.green) << r.health;
     }
     sprite_set_plot_recorder(nullptr, nullptr);
-    for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
-    atlas_exit();
-    atlas_init();
+    restore_cells(saved);
 }
 
 // A held weapon shows unless the pet is in its state 4, or carries crosswise a weapon with no
 // held look; over a pet of value 1 holding one in its mouth the call mark shows while the timer is
 // above 9.
 TEST_F(Pets, TheHeldWeaponAndTheCallMark) {
-    atlas_exit();
-    atlas_init();
-    constexpr int FIRST = 3000, COUNT = 42, MARK = 56;
-    std::vector<SPRITE> saved;
-    for (int id = FIRST; id < FIRST + COUNT; ++id) {
-        saved.push_back(*sprite_get(id));
-        sprite_get(id)->atlas = atlas_get(0);
-        sprite_get(id)->w = sprite_get(id)->h = 24;
-    }
+    constexpr int MARK = 56;
+    const std::vector<SPRITE> saved = live_cells();
     const SPRITE saved_mark = *sprite_get(particles_base_id + MARK);
     sprite_get(particles_base_id + MARK)->atlas = atlas_get(0);
     session.pet_banks[0] = PET_BANK{FIRST, COUNT, 21, 2};
@@ -412,10 +403,8 @@ TEST_F(Pets, TheHeldWeaponAndTheCallMark) {
         EXPECT_EQ(count(particles_base_id + MARK), r.mark ? 1 : 0) << r.state << " " << r.use_info << " " << r.timer;
     }
     sprite_set_plot_recorder(nullptr, nullptr);
-    for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
     *sprite_get(particles_base_id + MARK) = saved_mark;
-    atlas_exit();
-    atlas_init();
+    restore_cells(saved);
 }
 
 }  // namespace

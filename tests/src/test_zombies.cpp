@@ -876,36 +876,22 @@ TEST_F(Zombies, ATargetIsDroppedPastDyingOrUnseen) {
     }
 }
 
-// A zombie gives up its place when its persistence runs out, on the tick it reaches 0.
-TEST_F(Zombies, PersistenceRunsOutAt0) {
+// A zombie gives up its place when its persistence runs out (on the tick it reaches 0) or, with
+// no one to follow, once it is within 32 px of it; it stands a while then.
+TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
     MapSelection on(1);
-    struct Row { int persist; bool gives_up; };
-    for (const Row &r : {Row{1, true}, Row{2, false}}) {
+    struct Row { int persist; float dx; bool scan, gives_up; };
+    const Row rows[] = {{1, 200, false, true}, {2, 200, false, false}, {10000, 31, true, true}, {10000, 32, true, false}};
+    for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
-        z->thingseed = 1;
-        game_ticks = 0;
-        z->targetpos = {300, 100};
+        z->thingseed = r.scan ? 0 : 1;
+        game_ticks = 16;  // a check of the place on the scan ticks only
         z->ai.persist = r.persist;
-        zombie_ai(z);
-        EXPECT_EQ(z->targetpos.x == 0, r.gives_up) << r.persist;
-        EXPECT_EQ(z->stun > 0, r.gives_up) << r.persist;
-    }
-}
-
-// A place with no one to follow is reached within 32 px: the zombie stops there.
-TEST_F(Zombies, APlaceIsReachedWithin32Px) {
-    MapSelection on(1);
-    struct Row { float dx; bool reached; };
-    for (const Row &r : {Row{31, true}, Row{32, false}}) {
-        game_things_init();
-        THING *z = zombie(100, 100, 2);
-        z->thingseed = 0;
-        game_ticks = 16;
-        z->ai.persist = 10000;
         z->targetpos = {100 + r.dx, 100};
         zombie_ai(z);
-        EXPECT_EQ(z->targetpos.x == 0, r.reached) << r.dx;
+        EXPECT_EQ(z->targetpos.x == 0, r.gives_up) << r.persist << " " << r.dx;
+        EXPECT_EQ(z->stun > 0, r.gives_up) << r.persist << " " << r.dx;
     }
 }
 
@@ -945,14 +931,14 @@ TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
 
 TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
     MapSelection on(1);
-    struct Row { float downed_dx; bool downed_wins; float dy = 0; };
+    struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; };
     const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false},  // standing at 20 px (400)
-                        {28, false, 4}};  // 800: half of it and 1 is just past 400
+                        {28, false, 4, 1}};  // 800 halved and 1 more ties a standing one at 401
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
         THING *downed = human(100 + r.downed_dx, 100 + r.dy, 6, 0);
-        THING *standing = human(100, 120, 7, 3);
+        THING *standing = human(100 + r.standing_dx, 120, 7, 3);
         z->nearest_enemy_dist2 = 1000000000;
         zombie_target_enemy(downed, z);
         zombie_target_enemy(standing, z);
@@ -1310,6 +1296,16 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
         EXPECT_EQ(p->ticks, wet ? 30 : 300) << wet;
         map_coord_tile(100, 108)->wet = 0;
     }
+    // A splash already on the ground stays put: it neither falls nor lands again.
+    particles_init();
+    PARTICLE *splash = game_blood_drop(z, 1);
+    splash->info = -2;
+    splash->pos_z = 0;
+    splash->vel_z = 0.5f;
+    splash->ticks = 100;
+    blood_bits_update(splash);
+    EXPECT_GE(splash->ticks, 99);
+    EXPECT_EQ(splash->vel_z, 0.5f);
 }
 
 // ---------------------------------------------------------------- drawing
