@@ -578,6 +578,23 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
     EXPECT_EQ(custom_aiming_anim(h), 0);  // counting down, not engaged
 }
 
+// A custom aimer turns to face its aim when its swing is at rest.
+TEST_F(Weapons, CustomAimingFacesTheAimAtRest) {
+    constexpr int WAND = 8;
+    WEAPON_INFO *w = weapon_info(WAND);
+    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
+    w->ammo_type = LOOT_BULLET;
+    THING *h = human_with(WAND);
+    chara_get(1)->loot[LOOT_BULLET] = 3;
+    for (const int wc : {3, 0}) {
+        h->flip = 0;
+        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;  // to the left
+        h->anim.weapon_counter = static_cast<int16_t>(wc);
+        EXPECT_EQ(custom_aiming_anim(h), 1);
+        EXPECT_EQ(h->flip, wc == 0 ? 1 : 0) << wc;
+    }
+}
+
 TEST_F(Weapons, FlashlightLightsAndLeavesTheSwing) {
     THING *h = human_with(TORCH);
     const int before = live_particles();

@@ -876,6 +876,24 @@ TEST_F(Zombies, ATargetIsDroppedPastDyingOrUnseen) {
     }
 }
 
+// Hunting an injured human whips a calm zombie up to state 2 at least.
+TEST_F(Zombies, AnInjuredTargetWhipsUpTheHunt) {
+    MapSelection on(1);
+    THING *h = human(300, 100, 5, 1);  // 1 is injured
+    ASSERT_TRUE(chara_is_injured(chara_get(5)));
+    THING *z = zombie(100, 100, 1);
+    z->thingseed = 1;
+    for (int i = 0; i < 2000 && zombie_state(z) < 2; ++i) {
+        z->targetid = h->id;
+        z->ai.persist = 100000;
+        z->stun = 0;
+        z->pos = {100, 100, 0};
+        ++game_ticks;
+        zombie_ai(z);
+    }
+    EXPECT_EQ(zombie_state(z), 2);
+}
+
 // A zombie gives up its place when its persistence runs out (on the tick it reaches 0) or, with
 // no one to follow, once it is within 32 px of it; it stands a while then.
 TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
