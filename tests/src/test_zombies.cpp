@@ -1106,11 +1106,15 @@ TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
     next->pos = {70, 60, 0};  // within the 16 px margin of a zero-sized view
     EXPECT_EQ(zombie_try_pickle(next), 0);
     // Exactly 16 px past a zero-sized view is out of it.
+    const int saved_w = scaled_w, saved_h = scaled_h;
+    scaled_w = scaled_h = 0;
     THING *edge = zombie(56 + 16 + 32, 56);
     edge->activity_timer = 0;
     camera.x = 56 + 32;
     camera.y = 56;
     EXPECT_EQ(zombie_try_pickle(edge), 1);
+    scaled_w = saved_w;
+    scaled_h = saved_h;
     // Any activity left keeps a zombie out.
     camera.x = camera.y = 5000;
     THING *busy = zombie(120, 120);
