@@ -97,6 +97,15 @@ protected:
         w->oldpos = w->pos;
         return w;
     }
+    // A club thrown at 4 px a tick toward +x, on the flying layer at height -5.
+    static THING *club_in_flight() {
+        THING *w = weapon_at(CLUB, 100, 100, -5);
+        w->invincible_counter = 0;
+        w->layer = 0;
+        w->hitpoints = 20;
+        w->vel = THING_XYZ{4, 0, 0};
+        return w;
+    }
     // One pass of the thing update over one thing, as the mission tick runs it.
     static void tick(THING *t) {
         if (!t->id) return;
@@ -158,7 +167,7 @@ TEST_F(Items, FirstTickHitpointsFollowTheMass) {
 
 TEST_F(Items, DamageFollowsTheTable) {
     WEAPON_INFO *club = weapon_info(CLUB);
-    struct Row { int subtype; bool unbreakable; int no_hit, invincible, damage, forced, lost; int shudder; };
+    struct Row { int subtype; bool unbreakable; int no_hit, invincible, damage, forced, lost; int shudder; int hp = 20; };
     const Row rows[] = {
         {ITEM_BASIC, false, 0, 0, 3, 0, 3, 10},   {ITEM_BASIC, false, 0, 0, -4, 0, 4, 10},
         {ITEM_BASIC, false, 0, 0, 0, 0, 1, 10},   // unforced 0 still costs 1
@@ -167,18 +176,20 @@ TEST_F(Items, DamageFollowsTheTable) {
         {ITEM_BASIC, false, 0, 5, 5, 0, 0, 0},    // invincible
         {ITEM_WEAPON, true, 0, 0, 5, 0, 0, 0},    // unbreakable weapon
         {ITEM_WEAPON, false, 0, 0, 5, 0, 5, 10},
+        {ITEM_BASIC, false, 0, 0, 5, 0, 0, 0, 0},  // already broken: no more
+        {ITEM_BASIC, false, 0, 0, 5, 0, 5, 10, 1},
     };
     for (const Row &r : rows) {
         club->unbreakable = r.unbreakable;
         THING *t = item_at(r.subtype, 100, 100);
         t->itemtype = CLUB;
-        t->hitpoints = 20;
+        t->hitpoints = r.hp;
         t->no_hit = static_cast<uint8_t>(r.no_hit);
         t->invincible_counter = static_cast<uint8_t>(r.invincible);
         sound_log_start();
         item_damage_ex(t, 100, 100, 0, r.damage, r.forced);
-        EXPECT_EQ(20 - t->hitpoints, r.lost) << r.damage << " " << r.forced << " " << r.no_hit;
-        EXPECT_EQ(t->shudder, r.shudder);
+        EXPECT_EQ(r.hp - t->hitpoints, r.lost) << r.damage << " " << r.forced << " " << r.no_hit << " " << r.hp;
+        EXPECT_EQ(t->shudder, r.shudder) << r.hp;
         EXPECT_EQ(sounds_logged(), 1);  // the shred always sounds
         thing_free(t);
     }
@@ -311,13 +322,133 @@ TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
         thing_free(i);
         thing_free(t);
     }
-    // Moving apart: no collision.
-    THING *i = item_at(ITEM_BASIC, 100, 100, -5);
-    i->vel = THING_XYZ{-2, 0, 0};
-    THING *t = item_at(ITEM_BASIC, 110, 100);
-    item_action(i, THING_ACTION_PUSHED, t->id);
-    EXPECT_EQ(t->vel.x, 0.0f);
-    EXPECT_EQ(i->nearest_interact_id, t->id);
+    // Moving apart or passing by: no collision.
+    for (const THING_XYZ vel : {THING_XYZ{-2, 0, 0}, THING_XYZ{0, 2, 0}}) {
+        THING *i = item_at(ITEM_BASIC, 100, 100, -5);
+        i->vel = vel;
+        THING *t = item_at(ITEM_BASIC, 110, 100);
+        item_action(i, THING_ACTION_PUSHED, t->id);
+        EXPECT_EQ(t->vel.x, 0.0f) << vel.y;
+        EXPECT_EQ(t->vel.y, 0.0f) << vel.y;
+        EXPECT_EQ(i->pause, 0) << vel.y;
+        EXPECT_EQ(i->nearest_interact_id, t->id);
+        thing_free(i);
+        thing_free(t);
+    }
+}
+
+// What a thrown thing may hit: a zombie from any side and even when lobbed (unless it lies
+// low), never a human or an invincible thing; a pickup and a weapon without thrower only push.
+TEST_F(Items, WhatAThrownThingHits) {
+    THING *thrower = thing_new(THING_HUMAN);
+    thrower->pos = THING_XYZ{300, 300, 0};
+    struct Row { const char *what; int target, subtype; float vx, vy; int lob, low, invincible; bool thrown, pushed, hit; float tx = 110; };
+    const Row rows[] = {
+        {"crate at crate", THING_ITEM, ITEM_BASIC, 2, 0, 0, 0, 0, true, true, true},
+        {"crate at human", THING_HUMAN, ITEM_BASIC, 2, 0, 0, 0, 0, true, false, false},
+        {"crate at zombie", THING_ZOMBIE, ITEM_BASIC, 2, 0, 0, 0, 0, true, true, true},
+        {"crate past zombie", THING_ZOMBIE, ITEM_BASIC, 0, 2, 0, 0, 0, true, true, true},
+        {"crate at invincible crate", THING_ITEM, ITEM_BASIC, 2, 0, 0, 0, 5, true, false, false},
+        {"lobbed crate at crate", THING_ITEM, ITEM_BASIC, 2, 0, 1, 0, 0, true, false, false},
+        {"lobbed crate at zombie", THING_ZOMBIE, ITEM_BASIC, 2, 0, 1, 0, 0, true, true, true},
+        {"lobbed crate at low zombie", THING_ZOMBIE, ITEM_BASIC, 2, 0, 1, 1, 0, true, false, false},
+        {"pickup at crate", THING_ITEM, ITEM_PICKUP, 2, 0, 0, 0, 0, true, true, false},
+        // A weapon moving away from a zombie it overlaps: hits only when someone threw it.
+        {"thrown weapon", THING_ZOMBIE, ITEM_WEAPON, -2, 0, 0, 0, 0, true, true, true},
+        {"dropped weapon", THING_ZOMBIE, ITEM_WEAPON, -2, 0, 0, 0, 0, false, true, false},
+        // Right on top of each other: the one moving toward -x is the one coming on.
+        {"crate on crate, to -x", THING_ITEM, ITEM_BASIC, -2, 0, 0, 0, 0, true, true, true, 100},
+        {"crate on crate, to +x", THING_ITEM, ITEM_BASIC, 2, 0, 0, 0, 0, true, false, false, 100},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        THING *i = r.subtype == ITEM_WEAPON ? weapon_at(CLUB, 100, 100, -5) : item_at(r.subtype, 100, 100, -5);
+        i->invincible_counter = 0;
+        i->layer = 0;
+        i->mass = 4;
+        i->hitpoints = 10;
+        i->vel = THING_XYZ{r.vx, r.vy, 0};
+        i->lob_mode = static_cast<uint8_t>(r.lob);
+        if (r.thrown) i->throwerid = thrower->id;
+        THING *t = thing_new(r.target);
+        t->pos = THING_XYZ{r.tx, 100, 0};
+        t->oldpos = t->pos;
+        t->mass = 4;
+        t->hitpoints = 10;
+        t->low_profile = static_cast<uint8_t>(r.low);
+        t->invincible_counter = static_cast<uint8_t>(r.invincible);
+        item_action(i, THING_ACTION_PUSHED, t->id);
+        EXPECT_EQ(t->vel.x != 0.0f || t->vel.y != 0.0f, r.pushed);
+        EXPECT_EQ(i->pause, r.hit ? 3 : 0);
+        thing_free(i);
+        thing_free(t);
+    }
+}
+
+// In the air a thrown weapon is held up by its lift; a thing floats only with both a rate and a height.
+TEST_F(Items, InTheAirOnlyAThrownWeaponLifts) {
+    THING *thrower = thing_new(THING_HUMAN);
+    weapon_info(CLUB)->thrown_lift = 1.0f;
+    struct Row { bool weapon, thrown; float floatval, floatheight; float vz; };
+    const Row rows[] = {
+        {true, true, 0, 0, -0.15f}, {true, false, 0, 0, 0}, {false, false, 1, 0, 0}, {false, false, 0, 5, 0},
+    };
+    for (const Row &r : rows) {
+        THING *t = r.weapon ? weapon_at(CLUB, 100, 100, -5) : item_at(ITEM_BASIC, 100, 100, -5);
+        t->hitpoints = 10;
+        t->tick_count = 3;
+        t->invincible_counter = 0;
+        t->gravity = 0.0f;
+        t->vel = THING_XYZ{0, 0, 0};
+        t->anim.floatval = r.floatval;
+        t->anim.floatheight = r.floatheight;
+        if (r.thrown) t->throwerid = thrower->id;
+        tick(t);
+        EXPECT_FLOAT_EQ(t->vel.z, r.vz) << r.weapon << " " << r.thrown << " " << r.floatval << " " << r.floatheight;
+        thing_free(t);
+    }
+}
+
+// A thrown weapon only shakes the car and is stunned by it; the car takes no damage.
+TEST_F(Items, AThrownWeaponBouncesOffTheCar) {
+    THING *car = item_at(ITEM_VEHICLE, 110, 100);
+    car->mass = 20;
+    car->hitpoints = 50;
+    THING *w = club_in_flight();
+    EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, car->id), 1);
+    EXPECT_EQ(car->shudder, 10);
+    EXPECT_EQ(car->hitpoints, 50);
+    EXPECT_EQ(w->stun, 15);
+}
+
+// A lobbed weapon flies over what it meets.
+TEST_F(Items, ALobbedWeaponHitsNothing) {
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = THING_XYZ{110, 100, 0};
+    z->mass = 3;
+    z->hitpoints = 100;
+    for (const int lob : {0, 1}) {
+        THING *w = club_in_flight();
+        w->mass = 1;
+        w->lob_mode = static_cast<uint8_t>(lob);
+        z->hitpoints = 100;
+        z->invincible_counter = 0;
+        EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), lob ? 0 : 1);
+        EXPECT_EQ(z->hitpoints < 100, !lob);
+        EXPECT_EQ(w->hitpoints < 20, !lob);
+        thing_free(w);
+    }
+}
+
+TEST_F(Items, AWalkoverNotesOnlyALivingThing) {
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    THING *z = thing_new(THING_ZOMBIE);
+    EXPECT_EQ(item_action(crate, THING_ACTION_WALKOVER, z->id), 0);
+    EXPECT_EQ(crate->overlap_id, z->id);
+    const int gone = z->id;
+    thing_free(z);
+    item_action(crate, THING_ACTION_WALKOVER, gone);
+    EXPECT_EQ(crate->overlap_id, 0);
 }
 
 TEST_F(Items, ASparkBurnsThirtyTicksAfterItsFirstBounce) {
@@ -356,25 +487,49 @@ TEST_F(Items, ASparkBurnsThirtyTicksAfterItsFirstBounce) {
 TEST_F(Items, AThrownItemHittingAWallLandsHard) {
     map_set_tile(8, 6, TILE_BLOCK);
     THING *thrower = thing_new(THING_HUMAN);
-    THING *t = item_at(ITEM_BASIC, 120, 100, -8);
-    t->hitpoints = 10;
-    t->throwerid = thrower->id;
-    t->vel = THING_XYZ{8, 0, 0};
-    sound_log_start();
-    int guard = 0;
-    while (!t->wall_hit && guard++ < 10) tick(t);
-    ASSERT_TRUE(t->wall_hit);
-    EXPECT_EQ(t->shudder, 5);
-    EXPECT_GE(t->invincible_counter, 5);
-    EXPECT_GT(sounds_of(sound_thump_fx), 0);
+    // One still invincible from its last landing does not land hard again.
+    for (const int invincible : {0, 20}) {
+        THING *t = item_at(ITEM_BASIC, 120, 100, -8);
+        t->hitpoints = 10;
+        t->throwerid = thrower->id;
+        t->vel = THING_XYZ{8, 0, 0};
+        t->invincible_counter = static_cast<uint8_t>(invincible);
+        sound_log_start();
+        int guard = 0;
+        while (!t->wall_hit && guard++ < 10) tick(t);
+        ASSERT_TRUE(t->wall_hit);
+        EXPECT_EQ(t->shudder, invincible ? 0 : 5);
+        EXPECT_GE(t->invincible_counter, 5);
+        EXPECT_EQ(sounds_of(sound_thump_fx) > 0, !invincible);
+        thing_free(t);
+    }
+}
+
+// On the ground a thing that is not spinning squares up to the nearest quarter turn.
+TEST_F(Items, ALyingThingSquaresUpOnlyWhenNotSpinning) {
+    struct Row { float rot, angle, want; };
+    for (const Row &r : {Row{0, 50, 90}, Row{0, 40, 0}, Row{5, 50, 50}}) {
+        THING *t = item_at(ITEM_BASIC, 100, 100);
+        t->hitpoints = 10;
+        t->tick_count = 3;
+        t->invincible_counter = 0;
+        t->gravity = 0.0f;
+        t->rot = r.rot;
+        t->angle = r.angle;
+        tick(t);
+        EXPECT_EQ(t->angle, r.want) << r.rot << " " << r.angle;
+        thing_free(t);
+    }
 }
 
 TEST_F(Items, GroundContactThresholds) {
     boot();
     // No gravity: the fall speed given is the one met on the ground.
-    struct Row { int subtype; float z, vz; bool bounce; int layer, landed, nopush; };
+    struct Row { int subtype; float z, vz; bool bounce; int layer, landed, nopush; bool carried = false; };
     const Row rows[] = {
         {ITEM_BASIC, 0.0f, 0.46f, true, 0, 0, 0},    {ITEM_BASIC, 0.0f, 0.45f, false, 0, 0, 0},
+        {ITEM_BASIC, 0.0f, 0.46f, false, 0, 0, 0, true},   // carried: it moves with its carrier, no bounce
+        {ITEM_BASIC, -2.5f, 0.0f, false, 1, 1, 0, true},   // carried high: still pushed
         {ITEM_WEAPON, 0.0f, 0.19f, false, 1, 1, 0},  // rebounds slower than 0.1: lies down
         {ITEM_WEAPON, 0.0f, 0.2f, false, 0, 0, 0},   // rebounds at exactly 0.1: not yet
         {ITEM_WEAPON, -1.0f, 0.0f, false, 0, 0, 0},  // in the air at exactly -1
@@ -392,17 +547,26 @@ TEST_F(Items, GroundContactThresholds) {
         t->vel = THING_XYZ{0, 0, r.vz};
         t->rot = 5.0f;
         t->layer = t->item.landed = static_cast<uint8_t>(r.z < 0.0f);  // lying there till it is off the ground
+        THING *carrier = nullptr;
+        if (r.carried) {
+            carrier = thing_new(THING_HUMAN);
+            carrier->pos = t->pos;
+            carrier->vel = t->vel;  // a carried thing takes its carrier's speed
+            carrier->carryid = t->id;
+            t->carrierid = carrier->id;
+        }
         const std::string id = std::to_string(t->id);
         tick(t);
         const bool bounced = std::count(item_events_.begin(), item_events_.end(), "25 " + id) != 0;
-        EXPECT_EQ(bounced, r.bounce) << r.subtype << " " << r.z << " " << r.vz;
+        EXPECT_EQ(bounced, r.bounce) << r.subtype << " " << r.z << " " << r.vz << " " << r.carried;
         if (r.z == 0.0f) {
             EXPECT_EQ(t->rot, r.bounce ? 5.0f : 0.0f) << r.vz;
         }
         EXPECT_EQ(t->layer, r.layer) << r.subtype << " " << r.z << " " << r.vz;
         EXPECT_EQ(t->item.landed, r.landed) << r.subtype << " " << r.z << " " << r.vz;
-        EXPECT_EQ(t->nopush, r.nopush) << r.z;
+        EXPECT_EQ(t->nopush, r.nopush) << r.z << " " << r.carried;
         thing_free(t);
+        if (carrier) thing_free(carrier);
     }
 }
 

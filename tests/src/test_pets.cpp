@@ -18,6 +18,7 @@
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/game_fx.h"
+#include "src/graphics.h"
 #include "src/humans.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -89,6 +90,24 @@ protected:
         t->actioncmd = CMD_FLAG_SWAP;
     }
     PET_BANK saved_banks_[3];
+    // A fresh atlas under the pet cells FIRST .. FIRST + COUNT - 1, 24 px each; answers what they held.
+    static constexpr int FIRST = 3000, COUNT = 42;
+    static std::vector<SPRITE> live_cells() {
+        atlas_exit();
+        atlas_init();
+        std::vector<SPRITE> saved;
+        for (int id = FIRST; id < FIRST + COUNT; ++id) {
+            saved.push_back(*sprite_get(id));
+            sprite_get(id)->atlas = atlas_get(0);
+            sprite_get(id)->w = sprite_get(id)->h = 24;
+        }
+        return saved;
+    }
+    static void restore_cells(const std::vector<SPRITE> &saved) {
+        for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
+        atlas_exit();
+        atlas_init();
+    }
 };
 
 TEST_F(Pets, OnlyValueOneCallsOnSwap) {
@@ -96,6 +115,11 @@ TEST_F(Pets, OnlyValueOneCallsOnSwap) {
     press_swap(dog);
     for (int i = 0; i < 3; ++i) pet_logic(dog);
     EXPECT_EQ(dog->anim.substate, 0);
+    EXPECT_EQ(sounds_of(ringmod_effect), 0);
+    THING *none = pet(0, 3, 240, 200);
+    press_swap(none);
+    pet_logic(none);
+    EXPECT_EQ(none->anim.substate, 0);
     EXPECT_EQ(sounds_of(ringmod_effect), 0);
     // Its call face comes from the middle of a swing.
     dog->anim.weapon_counter = 15;
@@ -138,6 +162,66 @@ TEST_F(Pets, TheFaceTimerRunsDownTo1AndACallNeedsItBelow6) {
         press_swap(cat);
         pet_logic(cat);
         EXPECT_EQ(cat->anim.substate, r.after) << r.before;
+    }
+}
+
+// The face stays as it was between blinks; it is cleared while an animation runs or when the
+// timer ends at 1.
+TEST_F(Pets, TheFaceKeepsBetweenBlinksAndClearsWhenTheTimerEnds) {
+    THING *dog = pet(2);
+    dog->thingseed = 1;  // off the blink ticks
+    struct Row { int counter, timer; int face; int weapon = 0; };
+    for (const Row &r : {Row{0, 0, 4}, Row{1, 0, 0}, Row{0, 1, 0}, Row{0, 0, 0, BONE}}) {  // a wielder's face is plain
+        hold(1, r.weapon, 0);
+        dog->faceframe = 4;
+        dog->anim.counter = static_cast<int16_t>(r.counter);
+        dog->anim.substate = static_cast<uint8_t>(r.timer);
+        pet_logic(dog);
+        EXPECT_EQ(dog->faceframe, r.face) << r.counter << " " << r.timer;
+    }
+}
+
+// Pets of value 1 or less share the first bank, value 2 the second, any other the third.
+TEST_F(Pets, TheBankFollowsThePetsValue) {
+    session.pet_banks[0].pets = 5;
+    session.pet_banks[1].pets = 6;
+    session.pet_banks[2].pets = 7;
+    struct Row { int value, pets; };
+    for (const Row &r : {Row{0, 5}, Row{1, 5}, Row{2, 6}, Row{3, 7}, Row{9, 7}}) {
+        EXPECT_EQ(pet_bank_type_count(r.value), r.pets) << r.value;
+    }
+}
+
+// Resting on the ground a pet stands: legs down, no hop; it thumps only when its legs come down.
+TEST_F(Pets, AtRestOnTheGroundItStands) {
+    for (const int leg : {2, 0}) {
+        THING *t = pet(2);
+        t->gravity = 0;
+        t->vel = THING_XYZ{0, 0, 0};
+        t->legframe = static_cast<uint8_t>(leg);
+        ++zov_ticks;
+        sound_log_start();
+        pet_walk(t);
+        EXPECT_EQ(t->pos.z, 0.0f);
+        EXPECT_EQ(t->legframe, 0);
+        EXPECT_EQ(t->anim.flop, 1);
+        EXPECT_EQ(t->vel.z, 0.0f);
+        EXPECT_EQ(sounds_of(sound_thump_fx), leg ? 1 : 0) << leg;
+        thing_free(t);
+    }
+}
+
+// In the air the legs tuck at the top and on the way down, stretch rising fast (past half the bounce).
+TEST_F(Pets, InTheAirTheLegsFollowTheRise) {
+    struct Row { float vz; int leg; };
+    for (const Row &r : {Row{0, 2}, Row{0.5f, 2}, Row{-0.5f, 1}, Row{-0.6f, 0}}) {
+        THING *t = pet(2);
+        t->gravity = 0;
+        t->pos.z = -20;
+        t->vel = THING_XYZ{0, 0, r.vz};
+        pet_walk(t);
+        EXPECT_EQ(t->legframe, r.leg) << r.vz;
+        thing_free(t);
     }
 }
 
@@ -196,11 +280,12 @@ TEST_F(Pets, TwoPetsHoppingInOneTickMakeOneSound) {
 
 // In the air the flop counts down to 0 and stops there; falling fast at 0 it restarts at 3.
 TEST_F(Pets, TheFlopCountsDownInTheAirAndRestartsOnTheFall) {
-    struct Row { int flop; float vz; int after; };
-    const Row rows[] = {{0, -2, 3}, {1, -2, 3}, {2, -2, 1}, {0, 1, 0}, {2, 1, 1}};
+    struct Row { int flop; float vz; int after; int weapon = 0; };
+    const Row rows[] = {{0, -2, 3}, {1, -2, 3}, {2, -2, 1}, {0, 1, 0}, {2, 1, 1}, {0, -2, 0, BONE}};
     for (const Row &r : rows) {
         game_things_init();
         THING *t = pet(2);
+        hold(1, r.weapon, 0);  // one wielding a weapon does not restart it
         t->pos.z = -20;
         t->vel.z = r.vz;
         t->anim.flop = static_cast<uint8_t>(r.flop);
@@ -219,15 +304,7 @@ std::vector<int> pet_plotted() {
 }
 
 TEST_F(Pets, DrawsTheCellsFacingUsAwayAndThePortrait) {
-    atlas_exit();
-    atlas_init();
-    constexpr int FIRST = 3000, COUNT = 42;
-    std::vector<SPRITE> saved;
-    for (int id = FIRST; id < FIRST + COUNT; ++id) {
-        saved.push_back(*sprite_get(id));
-        sprite_get(id)->atlas = atlas_get(0);
-        sprite_get(id)->w = sprite_get(id)->h = 24;
-    }
+    const std::vector<SPRITE> saved = live_cells();
     session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
     sprite_set_plot_recorder(record_pet_plot, nullptr);
     THING *t = pet(2);
@@ -264,9 +341,70 @@ TEST_F(Pets, DrawsTheCellsFacingUsAwayAndThePortrait) {
     pet_char_draw_head(chara_get(1), 1, 0);
     EXPECT_TRUE(pet_plots_.empty());
     sprite_set_plot_recorder(nullptr, nullptr);
-    for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
-    atlas_exit();
-    atlas_init();
+    restore_cells(saved);
+}
+
+float pet_plot_green_ = -1;
+void record_pet_green(const SPRITE *, int, int, void *) {
+    if (pet_plot_green_ < 0) pet_plot_green_ = turtle.g;
+}
+
+// A hurt pet pales toward red: green and blue fall by its wound over 45.
+TEST_F(Pets, AHurtPetPales) {
+    const std::vector<SPRITE> saved = live_cells();
+    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
+    sprite_set_plot_recorder(record_pet_green, nullptr);
+    THING *t = pet(2);
+    struct Row { int health; float green; };
+    for (const Row &r : {Row{10, 1.0f}, Row{-15, 2.0f / 3.0f}}) {
+        chara_get(1)->health = r.health;
+        pet_plot_green_ = -1;
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_FLOAT_EQ(pet_plot_green_, r.green) << r.health;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    restore_cells(saved);
+}
+
+// A held weapon shows unless the pet is in its state 4, or carries crosswise a weapon with no
+// held look; over a pet of value 1 holding one in its mouth the call mark shows while the timer is
+// above 9.
+TEST_F(Pets, TheHeldWeaponAndTheCallMark) {
+    constexpr int MARK = 56;
+    const std::vector<SPRITE> saved = live_cells();
+    const SPRITE saved_mark = *sprite_get(particles_base_id + MARK);
+    sprite_get(particles_base_id + MARK)->atlas = atlas_get(0);
+    session.pet_banks[0] = PET_BANK{FIRST, COUNT, 21, 2};
+    weapon_info(BONE)->spriteid = FIRST + 40;
+    weapon_info(BONE)->no_held_sprite = 1;
+    sprite_set_plot_recorder(record_pet_plot, nullptr);
+    THING *t = pet(1);
+    hold(1, BONE, 0);
+    auto count = [](int sprite) {
+        const std::vector<int> v = pet_plotted();
+        return std::count(v.begin(), v.end(), sprite);
+    };
+    struct Row { int state, use_info, timer; bool weapon, mark; };
+    const Row rows[] = {
+        {0, 0, 0, true, false},  {4, 0, 0, false, false}, {11, 0, 0, false, false},
+        {0, 0, 10, true, true},  {0, 0, 9, true, false},
+        {0, USE_INFO_NO_USE_WEAPON, 10, false, false},  // crosswise: no mark either
+    };
+    for (const Row &r : rows) {
+        pet_plots_.clear();
+        chara_get(1)->use_info = r.use_info;
+        t->anim.state = static_cast<int8_t>(r.state);
+        t->anim.substate = static_cast<uint8_t>(r.timer);
+        t->turnframe = 0;
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_EQ(count(FIRST + 40), r.weapon ? 1 : 0) << r.state << " " << r.use_info << " " << r.timer;
+        EXPECT_EQ(count(particles_base_id + MARK), r.mark ? 1 : 0) << r.state << " " << r.use_info << " " << r.timer;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    *sprite_get(particles_base_id + MARK) = saved_mark;
+    restore_cells(saved);
 }
 
 }  // namespace

@@ -354,6 +354,11 @@ TEST_F(Weapons, ChainsawOutOfGasLeavesTheSwing) {
     EXPECT_EQ(chainsaw_anim(h), 0);
     EXPECT_EQ(h->data.weapon_state.val, 0.0f);
     EXPECT_EQ(h->data.weapon_state.hint, 0);
+    // Still turning at speed 1 it runs down on its own.
+    h->data.weapon_state.val = 1.0f;
+    h->data.weapon_state.hint = 1;
+    EXPECT_EQ(chainsaw_anim(h), -1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
     chara_get(1)->use_filter = USE_FLAG_SHOOT;
     chara_get(1)->loot[LOOT_GAS] = 10;
     EXPECT_EQ(chainsaw_anim(h), 0);
@@ -377,6 +382,104 @@ TEST_F(Weapons, ChainsawStartUsesNoGasThenBurns) {
     game_ticks = 61;
     chainsaw_anim(h);
     EXPECT_EQ(c->loot[LOOT_GAS], 9);
+    weapon_info(SAW)->burn_idle = 1;  // the shortest period: every tick
+    chainsaw_anim(h);
+    EXPECT_EQ(c->loot[LOOT_GAS], 8);
+}
+
+// The pull at counter 15 shakes the user and holds it for 60 ticks; a strength of 2 starts it
+// 95 times in 100.
+TEST_F(Weapons, ChainsawPullShakesAndStartsByStrength) {
+    THING *h = human_with(SAW);
+    CHARACTER *c = chara_get(1);
+    c->loot[LOOT_GAS] = 10;
+    h->anim.weapon_counter = 15;
+    chainsaw_anim(h);
+    EXPECT_EQ(h->shudder, -5);
+    EXPECT_EQ(h->cooldown, 60);
+    chara_set_stat(c, STAT_STRENGTH, 2);
+    ASSERT_EQ(human_effective_strength(h), 2);
+    int started = 0;
+    for (int i = 0; i < 400; ++i) {
+        h->data.weapon_state = THING_WEAPON_STATE{};
+        h->anim.weapon_counter = 1;
+        chainsaw_anim(h);
+        started += h->data.weapon_state.hint;
+    }
+    EXPECT_GT(started, 350);
+    EXPECT_LT(started, 400);
+}
+
+// A running saw speeds up by 2 while the cooldown is more than 14 either way, else slows; at
+// exactly 200 it is not cut back, and it checks for hits only above 5.
+TEST_F(Weapons, ChainsawSpeedFollowsTheCooldown) {
+    THING *h = human_with(SAW);
+    chara_get(1)->loot[LOOT_GAS] = 10;
+    struct Row { int cooldown; float val, after; };
+    for (const Row &r : {Row{15, 10, 12}, Row{-15, 10, 12}, Row{14, 10, 9.25f}, Row{15, 198, 200}}) {
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = r.val;
+        h->anim.weapon_counter = 0;
+        h->actioncmd = 0;
+        h->cooldown = static_cast<int16_t>(r.cooldown);
+        game_ticks = 1;
+        chainsaw_anim(h);
+        EXPECT_FLOAT_EQ(h->data.weapon_state.val, r.after) << r.cooldown << " " << r.val;
+    }
+    // With a full tank the trigger never sputters.
+    for (int i = 0; i < 40; ++i) {
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = 10;
+        h->actioncmd = CMD_FLAG_ATTACK;
+        game_ticks = 1;
+        chainsaw_anim(h);
+        ASSERT_FLOAT_EQ(h->data.weapon_state.val, 13) << i;
+    }
+    h->actioncmd = 0;
+    THING *z = zombie_at(110.0f, 100.0f);
+    weapon_rebuild_buckets();
+    struct Hit { float val; bool checked; };
+    for (const Hit &r : {Hit{3, false}, Hit{3.5f, true}}) {  // 5 and 5.5 after the step
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = r.val;
+        h->anim.weapon_counter = 0;
+        h->cooldown = 15;
+        h->hitcheck.dist = -1;
+        z->invincible_counter = 0;
+        game_ticks = 4;
+        chainsaw_anim(h);
+        EXPECT_EQ(h->hitcheck.dist != -1, r.checked) << r.val;
+        if (r.checked) {
+            EXPECT_FLOAT_EQ(h->data.weapon_state.val, 5.5f * 0.75f);  // a hit slows it by a quarter
+        }
+    }
+    // The aim is read as 0 to 360 before it eases toward the way the user moves.
+    h->data.weapon_state.hint = 1;
+    h->data.weapon_state.val = 10;
+    h->cooldown = 0;
+    h->aim_angle = -30.0f;
+    h->move_angle = 330.0f;
+    game_ticks = 1;
+    chainsaw_anim(h);
+    EXPECT_FLOAT_EQ(h->aim_angle, 330.0f);
+}
+
+// An idle saw spun down to 1 is quiet.
+TEST_F(Weapons, AnIdleSawAtSpeedOneIsQuiet) {
+    THING *h = human_with(SAW);
+    chara_get(1)->loot[LOOT_GAS] = 10;
+    chara_set_stat(chara_get(1), STAT_STRENGTH, 0);
+    struct Row { float val; bool sounds; };
+    for (const Row &r : {Row{-2, false}, Row{-1.5f, true}}) {  // 1 and 1.5 after the pull's step
+        mrand_seed = 1;
+        h->data.weapon_state = THING_WEAPON_STATE{};
+        h->data.weapon_state.val = r.val;
+        h->anim.weapon_counter = 5;
+        game_ticks = 2;
+        sound_log_start();
+        chainsaw_anim(h);
+        EXPECT_EQ(sounds_logged() > 0, r.sounds) << r.val;
+    }
 }
 
 TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
@@ -446,12 +549,50 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
     EXPECT_EQ(custom_aiming_anim(h), 1);
     EXPECT_FLOAT_EQ(h->aim_angle, 17.0f + 0.15f * 23.0f);
     EXPECT_FLOAT_EQ(h->swing_angle, h->aim_angle);
+    // One round left is enough.
+    chara_get(1)->loot[LOOT_BULLET] = 1;
+    h->data.weapon_state.hint = 0;
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
+    // Easing waits for the last 20 ticks of the cooldown.
+    for (const int cd : {21, 20}) {
+        h->cooldown = static_cast<int16_t>(cd);
+        const float before = h->aim_angle;
+        custom_aiming_anim(h);
+        EXPECT_EQ(h->aim_angle != before, cd == 20) << cd;
+    }
+    // A shot's stance ends with the cooldown.
+    for (const int cd : {5, 0}) {
+        h->cooldown = static_cast<int16_t>(cd);
+        h->anim.state = 1;
+        custom_aiming_anim(h);
+        EXPECT_EQ(h->anim.state, cd ? 1 : 0) << cd;
+    }
     // Out of rounds with nothing running: it lets go and takes its cooldown.
     chara_get(1)->loot[LOOT_BULLET] = 0;
+    h->cooldown = 0;
     EXPECT_EQ(custom_aiming_anim(h), 0);
     EXPECT_EQ(h->data.weapon_state.hint, 0);
     EXPECT_EQ(h->cooldown, static_cast<int16_t>(human_cooldown_time(h)));
+    EXPECT_EQ(h->cooldown_set, h->cooldown);
     EXPECT_EQ(custom_aiming_anim(h), 0);  // counting down, not engaged
+}
+
+// A custom aimer turns to face its aim when its swing is at rest.
+TEST_F(Weapons, CustomAimingFacesTheAimAtRest) {
+    constexpr int WAND = 8;
+    WEAPON_INFO *w = weapon_info(WAND);
+    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
+    w->ammo_type = LOOT_BULLET;
+    THING *h = human_with(WAND);
+    chara_get(1)->loot[LOOT_BULLET] = 3;
+    for (const int wc : {3, 0}) {
+        h->flip = 0;
+        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;  // to the left
+        h->anim.weapon_counter = static_cast<int16_t>(wc);
+        EXPECT_EQ(custom_aiming_anim(h), 1);
+        EXPECT_EQ(h->flip, wc == 0 ? 1 : 0) << wc;
+    }
 }
 
 TEST_F(Weapons, FlashlightLightsAndLeavesTheSwing) {
@@ -507,6 +648,7 @@ TEST_F(Weapons, DrawFunctionsPlotTheirSprites) {
     const Row rows[] = {
         {0, 10.0f, 1.0f, {100}, 0.0f}, {1, 3.0f, 1.0f, {101}, 0.0f},  // (0 / 4 + 3) / 2 odd
         {1, 10.0f, 1.0f, {101, 103}, 0.6f}, {1, 10.0f, 0.0f, {101, 103}, 0.0f},
+        {1, 5.0f, 1.0f, {100}, 0.0f},  // (0 / 4 + 5) / 2 even, and not above 5
     };
     for (const Row &r : rows) {
         plots_.clear();
@@ -587,6 +729,10 @@ TEST_F(Weapons, RecoilAndPump) {
     h->cooldown = 10;  // pump: b sin(36 (cd - 5))
     shoot_anim(h);
     EXPECT_FLOAT_EQ(h->data.weapon_state.reach, sine_lookup(180.0));
+    h->cooldown = 15;  // the pump's last tick
+    h->data.weapon_state.reach = 1.0f;
+    shoot_anim(h);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.reach, sine_lookup(360.0));
     weapon_info(GUN)->laser_type = 2;  // no pump motion
     h->data.weapon_state.reach = 1.0f;
     shoot_anim(h);
@@ -611,6 +757,33 @@ TEST_F(Weapons, TheAimEasesToTheLockAtTheCycleEnd) {
     }
 }
 
+// A shot's stance ends with the cooldown; a gun ejecting on its own drops its case as it fires.
+TEST_F(Weapons, StanceEndsWithTheCooldownAndAutoEjectDropsAtTheShot) {
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 12;
+    for (const int cd : {5, 0}) {
+        h->cooldown = static_cast<int16_t>(cd);
+        h->anim.weapon_counter = 3;
+        h->anim.state = 1;
+        shoot_anim(h);
+        EXPECT_EQ(h->anim.state, cd ? 1 : 0) << cd;
+    }
+    weapon_info(GUN)->auto_eject = 1;
+    game.map_count = 1;
+    *mapgen_room(0) = ROOM{};
+    for (const int wc : {14, 15}) {
+        particles_init();
+        h->anim.state = 0;
+        h->cooldown = 0;
+        h->anim.weapon_counter = static_cast<int16_t>(wc);
+        shoot_anim(h);
+        int shells = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            shells += particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 40;
+        EXPECT_EQ(shells, wc == 15 ? 1 : 0) << wc;
+    }
+}
+
 TEST_F(Weapons, NotInUseDisengages) {
     THING *h = human_with(GUN);  // no rounds: not using it as a gun
     h->data.weapon_state.hint = 1;
@@ -620,6 +793,9 @@ TEST_F(Weapons, NotInUseDisengages) {
     EXPECT_GT(h->cooldown, 0);
     EXPECT_EQ(h->cooldown_set, h->cooldown);
     EXPECT_EQ(shoot_anim(h), 0);  // counting down, not engaged
+    h->data.weapon_state.hint = 1;  // still engaged while it counts down
+    EXPECT_EQ(shoot_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
 }
 
 TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
@@ -660,6 +836,7 @@ TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
         EXPECT_NEAR(b.angle, 30.0f, 2.5f);  // c^3 x 0.5 x 5
         EXPECT_NEAR(std::hypot(b.vel.x, b.vel.y), 10.0f, 1e-4);
         EXPECT_EQ(b.spriteid, particles_base_id + 54);
+        EXPECT_EQ(b.anim.counter, 30);
     }
     // A laser fires without a bang.
     weapon_info(GUN)->laser_type = 1;
@@ -667,6 +844,38 @@ TEST_F(Weapons, ShotAimsExactlyAtFullSkill) {
     h->anim.weapon_counter = 15;
     shoot_anim(h);
     EXPECT_EQ(sounds_of(sound_thump_fx), 0);
+    // So does a gun with no boom, and it makes no flash; half a boom makes one flash.
+    weapon_info(GUN)->laser_type = 0;
+    for (const float boom : {0.0f, 0.5f}) {
+        weapon_info(GUN)->boom_factor = boom;
+        sound_log_start();
+        particles_init();
+        h->anim.weapon_counter = 15;
+        shoot_anim(h);
+        EXPECT_EQ(sounds_of(sound_thump_fx), boom > 0.0f ? 1 : 0) << boom;
+        EXPECT_EQ(live_particles(), boom > 0.0f ? 1 : 0) << boom;
+    }
+}
+
+// Below full skill the shot strays within the skill's share of the angle range.
+TEST_F(Weapons, ShotStraysBelowFullSkill) {
+    THING *h = human_with(GUN);
+    CHARACTER *c = chara_get(1);
+    c->loot[LOOT_BULLET] = 100;
+    chara_set_stat(c, STAT_SHOOTING, 5);
+    game.map_count = 1;
+    *mapgen_room(0) = ROOM{};
+    float most = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        h->swing_angle = h->aim_angle = h->lock_angle = 30.0f;
+        h->anim.weapon_counter = 15;
+        shoot_anim(h);
+        most = std::max(most, std::fabs(h->aim_angle - 30.0f));
+        game_things_init();
+        h = human_with(GUN);
+    }
+    EXPECT_GT(most, 1.0f);
+    EXPECT_LE(most, 2.5f);  // 15 x (1 - 5 / 6)
 }
 
 TEST_F(Weapons, ShootMakesEveryBulletOrAnswersHowManyItMade) {
@@ -691,9 +900,13 @@ TEST_F(Weapons, ShootMakesEveryBulletOrAnswersHowManyItMade) {
 // ---------------------------------------------------------------- bullets
 
 TEST_F(Weapons, BulletOverlapRadii) {
-    struct Row { int type; float dist, mode; bool hit; };
+    struct Row { int type; float dist, mode; bool hit; bool carried = false; int hp = 1; int subtype = ITEM_BASIC; bool own = false; };
     const Row rows[] = {
         {THING_ZOMBIE, 20.0f, 0, true}, {THING_ZOMBIE, 21.0f, 0, false},  // 6 x 2 + 8
+        {THING_ZOMBIE, 10.0f, 0, false, true},  // one being carried is passed
+        {THING_ITEM, 8.0f, 0, false, false, 0},  // broken already
+        {THING_ITEM, 8.0f, 0, false, false, 1, ITEM_PICKUP},
+        {THING_ZOMBIE, 10.0f, 0, false, false, 1, ITEM_BASIC, true},  // its own shooter
         {THING_ITEM, 8.0f, 0, true},    {THING_ITEM, 10.0f, 0, false},  {THING_ITEM, 10.0f, 1, true},
         {THING_ITEM, 14.0f, 1, true},   {THING_ITEM, 15.0f, 1, false},
     };
@@ -702,13 +915,32 @@ TEST_F(Weapons, BulletOverlapRadii) {
         THING *o = thing_new(r.type);
         o->pos = {100.0f, 100.0f, 0.0f};
         o->rad.x = 8.0f;
+        o->hitpoints = r.hp;
+        if (r.type == THING_ITEM) o->subtypeid = static_cast<uint8_t>(r.subtype);
+        if (r.carried) {
+            THING *carrier = thing_new(THING_HUMAN);
+            carrier->pos = {300.0f, 300.0f, 0.0f};
+            carrier->carryid = o->id;
+            o->carrierid = carrier->id;
+        }
         THING *b = bullet_at(100.0f - r.dist, 100.0f, 1.0f, 0.0f);
         b->hitcheck.mode = r.mode;
+        if (r.own) b->hitcheck.source_id = o->id;
         weapon_rebuild_buckets();
         do_bullet_check(b);
         EXPECT_EQ(b->hitcheck.hit_count, r.hit ? 1 : 0) << r.type << " " << r.dist << " " << r.mode;
         EXPECT_EQ(b->hitcheck.closest_id, r.hit ? o->id : 0);
     }
+}
+
+// A bullet on the map's left edge checks from where it is.
+TEST_F(Weapons, ABulletOnTheEdgeChecksWhereItIs) {
+    THING *z = zombie_at(8.0f, 100.0f);
+    THING *b = bullet_at(0.0f, 100.0f, 1.0f, 0.0f);
+    weapon_rebuild_buckets();
+    do_bullet_check(b);
+    EXPECT_EQ(b->hitcheck.hit_count, 1);
+    EXPECT_EQ(b->hitcheck.closest_id, z->id);
 }
 
 // Both zombies overlap the bullet: the nearer is the one hit, whichever slot it has.
@@ -786,6 +1018,28 @@ TEST_F(Weapons, RicochetOddsAndCorners) {
             EXPECT_FLOAT_EQ(b->angle, calc_angle_to_point(-10.0f, 2.0f));
             thing_free(b);
         }
+    }
+    // From further off, the turn is judged from where it was on the tick before.
+    {
+        THING *b = bullet_at(132.0f, 100.0f, 10.0f, 2.0f);
+        b->anim.extra = -1;
+        for (int i = 0; i < 3; ++i) weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        ASSERT_NE(b->id, 0);
+        EXPECT_EQ(b->vel.x, -10.0f);
+        EXPECT_EQ(b->vel.y, 2.0f);
+        thing_free(b);
+    }
+    // A floor-wide wall turns only the fall.
+    map_clear_to(TILE_FLOOR);
+    for (int tx = 0; tx < 40; ++tx) map_set_tile(tx, 10, TILE_BLOCK);  // y 160..175
+    {
+        THING *b = bullet_at(100.0f, 152.0f, 2.0f, 10.0f);
+        b->anim.extra = -1;
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        ASSERT_NE(b->id, 0);
+        EXPECT_EQ(b->vel.x, 2.0f);
+        EXPECT_EQ(b->vel.y, -10.0f);
+        thing_free(b);
     }
     // A lone block met at its corner: neither axis alone is solid, so both turn.
     map_clear_to(TILE_FLOOR);
@@ -876,19 +1130,45 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         EXPECT_EQ(gun_item->hitpoints, 1);
         EXPECT_EQ(gun_item->shudder, 0);
     }
-    // A plain item is blasted as well.
+    // Plain items and pickups are blasted as well, within half the radius of a blast that hurts
+    // humans; one that cannot be hit only hears of it.
+    for (const int kind : {1, -1}) {
+        game_things_init();
+        auto item_at = [](int subtype, float x, int no_hit) {
+            THING *t = thing_new(THING_ITEM);
+            t->subtypeid = static_cast<uint8_t>(subtype);
+            t->pos = {x, 100.0f, 0.0f};
+            t->rad.x = 8.0f;
+            t->hitpoints = 5;
+            t->no_hit = static_cast<uint8_t>(no_hit);
+            return t;
+        };
+        item_at(ITEM_BASIC, 100.0f, 0);
+        item_at(ITEM_PICKUP, 95.0f, 0);
+        item_at(ITEM_BASIC, 140.0f, 0);  // 40 px: past 25 + 8, within 50 + 8
+        item_at(ITEM_BASIC, 105.0f, 1);
+        item_at(ITEM_BASIC, 98.0f, 0)->layer = 1;  // lying on another layer: out of it
+        THING *blast = bullet_at(100.0f, 100.0f);
+        blast->hitcheck.blast = kind;
+        blast->hitcheck.rad = 50.0f;
+        blast->hitcheck.power = 1.0f;
+        weapon_rebuild_buckets();
+        do_bullet_check(blast);
+        EXPECT_EQ(blast->hitcheck.hit_count, kind > 0 ? 2 : 3) << kind;
+    }
+    // A blast goes off inside a wall as well: walls stop only bullets.
     game_things_init();
-    THING *crate = thing_new(THING_ITEM);
-    crate->pos = {100.0f, 100.0f, 0.0f};
-    crate->rad.x = 8.0f;
-    crate->hitpoints = 5;
-    THING *blast = bullet_at(100.0f, 100.0f);
-    blast->hitcheck.blast = 1;
-    blast->hitcheck.rad = 50.0f;
-    blast->hitcheck.power = 1.0f;
+    map_set_tile(6, 6, TILE_BLOCK);  // x and y 96..111
+    THING *z = zombie_at(100.0f, 120.0f);
+    THING *walled = bullet_at(104.0f, 104.0f);
+    walled->hitcheck.blast = 1;
+    walled->hitcheck.rad = 50.0f;
+    walled->hitcheck.power = 1.0f;
     weapon_rebuild_buckets();
-    do_bullet_check(blast);
-    EXPECT_EQ(blast->hitcheck.hit_count, 1);
+    EXPECT_EQ(weapon_projectile_action(walled, THING_ACTION_TICK, 0), 1);
+    EXPECT_NE(walled->id, 0);
+    EXPECT_EQ(walled->hitcheck.hit_count, 1);
+    EXPECT_EQ(z->shudder, 10);
     error_init_log();
     EXPECT_EQ(blast_handle_overlap(nullptr, things + 1), 0);
     EXPECT_EQ(error_context_at(0)->code, 2989);

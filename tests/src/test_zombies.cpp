@@ -18,6 +18,7 @@
 #include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
+#include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "screen_kit.h"
 #include "world_kit.h"
@@ -25,6 +26,7 @@
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/graphics.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "report_kit.h"
@@ -228,6 +230,69 @@ TEST_F(Zombies, ActionCodes) {
     EXPECT_STREQ(error_context_at(0)->function, "zombie_action");
 }
 
+// A thing thrown at a zombie hurts 1 to 5 times its half mass, the share kept within a quarter and 1.
+TEST_F(Zombies, AThrownHitHurtsByTheThrownMass) {
+    MapSelection on(1);
+    struct Row { float mass; int most; };
+    for (const Row &r : {Row{0.1f, 1}, Row{1, 2}, Row{4, 5}}) {
+        THING *z = zombie(100, 100, 1);
+        THING *brick = thing_new(THING_ITEM);
+        brick->mass = r.mass;
+        int most = 0;
+        for (int i = 0; i < 60; ++i) {
+            z->hitpoints = 100;
+            z->invincible_counter = 0;
+            z->anim.state = ZOMBIE_UPRIGHT;
+            ASSERT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 1);
+            most = std::max(most, 100 - z->hitpoints);
+        }
+        EXPECT_EQ(most, r.most) << r.mass;
+        thing_free(z);
+        thing_free(brick);
+    }
+}
+
+// A thrown zombie gives what it hits its mass's share of its speed and keeps the same share.
+TEST_F(Zombies, AThrownZombieSharesItsSpeedByMass) {
+    MapSelection on(1);
+    THING *thrower = human(50, 50, 4, 3);
+    THING *z = zombie(100, 100);
+    z->throwerid = thrower->id;
+    z->vel = {4, 0, 0};
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {110, 100, 0};
+    crate->mass = 1;
+    crate->vel = {0, 0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_FLOAT_EQ(crate->vel.x, 3.0f);  // 4 x 3 / (3 + 1)
+    EXPECT_FLOAT_EQ(z->vel.x, 3.0f);
+    EXPECT_EQ(z->invincible_counter, 15);
+}
+
+// Arriving with a place to go, it walks on 16 px the way it faces.
+TEST_F(Zombies, ArrivingWalksOnTheWayItFaces) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    z->destpos = {50, 60};
+    z->move_dir = {1, 0};
+    zombie_action(z, THING_ACTION_ARRIVED, 0);
+    EXPECT_EQ(z->destpos.x, 66.0f);
+    EXPECT_EQ(z->destpos.y, 60.0f);
+}
+
+// Bumped by a human a calm zombie may rise, but not while the mission's alerts are off.
+TEST_F(Zombies, ABumpRaisesACalmZombieOnlyWithAlertsOn) {
+    MapSelection on(1);
+    THING *h = human(110, 100, 5, 3);
+    for (const int alerts : {0, 1}) {
+        game.mission.zombie_alertscale = alerts;
+        THING *z = zombie(100, 100, 0);
+        for (int i = 0; i < 50 && zombie_state(z) == 0; ++i) zombie_action(z, THING_ACTION_PUSH, h->id);
+        EXPECT_EQ(zombie_state(z), alerts ? 1 : 0) << alerts;
+        thing_free(z);
+    }
+}
+
 // ---------------------------------------------------------------- thrown, lunge, door
 
 TEST_F(Zombies, ThrownIntoAWallCostsOneHitpoint) {
@@ -243,25 +308,145 @@ TEST_F(Zombies, ThrownIntoAWallCostsOneHitpoint) {
     EXPECT_EQ(z->hitpoints, 4);
     EXPECT_EQ(z->invincible_counter, 15);
     EXPECT_EQ(z->pause, 5);
+
+    // Still held by someone, it is not hurt by the wall.
+    THING *held = zombie(12 * 16 - 8, 200);
+    THING *carrier = human(12 * 16 - 8, 200, 5, 3);
+    carrier->vel.x = 12;  // the carried one takes its carrier's speed
+    carrier->carryid = held->id;
+    held->carrierid = carrier->id;
+    held->throwerid = thrower->id;
+    zombie_update(held);
+    ASSERT_EQ(held->wall_hit, 1);
+    EXPECT_EQ(held->hitpoints, 5);
+    EXPECT_EQ(held->invincible_counter, 0);
 }
 
 TEST_F(Zombies, ThrownLandingCostsThreeAndLandsFallen) {
     MapSelection on(1);
     THING *thrower = human(50, 50, 4, 3);
-    THING *z = zombie(200, 100);
-    z->throwerid = thrower->id;
-    z->pos.z = 2.5f;
-    z->vel.z = 1;
+    for (const float height : {2.5f, 2.0f}) {  // 2 is the ground of a lying zombie
+        THING *z = zombie(200, 100);
+        z->throwerid = thrower->id;
+        z->pos.z = height;
+        z->vel.z = 1;
+        zombie_update(z);
+        EXPECT_EQ(z->hitpoints, 2) << height;
+        EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN) << height;
+        EXPECT_EQ(z->throwerid, 0) << height;
+        thing_free(z);
+    }
+}
+
+// Pushed fast enough an upright zombie falls, unless it is still fading in.
+TEST_F(Zombies, AFastShoveFellsAZombieNotFadingIn) {
+    MapSelection on(1);
+    for (const int fade : {0, 10}) {
+        THING *z = zombie(200, 100);
+        z->fade = static_cast<uint8_t>(fade);
+        z->vel.x = 3;  // 9 squared: past any threshold drawn
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, fade ? ZOMBIE_UPRIGHT : ZOMBIE_FALLEN) << fade;
+        thing_free(z);
+    }
+    // It lies for 2 to 7 seconds, counted down from this tick.
+    int least = 1000, most = 0;
+    for (int i = 0; i < 40; ++i) {
+        THING *z = zombie(200, 100);
+        z->vel.x = 3;
+        zombie_update(z);
+        ASSERT_EQ(z->anim.state, ZOMBIE_FALLEN);
+        EXPECT_EQ((z->cooldown + 1) % 60, 0) << z->cooldown;
+        least = std::min<int>(least, z->cooldown);
+        most = std::max<int>(most, z->cooldown);
+        thing_free(z);
+    }
+    EXPECT_EQ(least, 119);
+    EXPECT_EQ(most, 419);
+}
+
+// Falling, it jolts up once at the start unless already flying up faster than 0.15.
+TEST_F(Zombies, AFallJoltsUpOnce) {
+    MapSelection on(1);
+    struct Row { float vz; bool jolt; };
+    for (const Row &r : {Row{0.15f, true}, Row{0.2f, false}}) {
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->anim.counter = 30;  // 29 on this tick
+        z->cooldown = 100;
+        z->vel.z = r.vz;
+        zombie_update(z);
+        EXPECT_EQ(z->vel.z < 0, r.jolt) << r.vz;
+        thing_free(z);
+    }
+}
+
+// Stunned mid-lunge, a lunge before its grab point is cut back to 20; one past it runs on.
+TEST_F(Zombies, AStunCutsBackALungeBeforeItsGrab) {
+    MapSelection on(1);
+    struct Row { int counter, after; };
+    for (const Row &r : {Row{31, 20}, Row{30, 29}}) {
+        THING *z = zombie(200, 100, 2);
+        z->stun = 5;
+        z->anim.weapon_counter = static_cast<int16_t>(r.counter);
+        zombie_update(z);
+        EXPECT_EQ(z->anim.weapon_counter, r.after) << r.counter;
+        EXPECT_EQ(z->anim.extra, -1);
+        thing_free(z);
+    }
+}
+
+// A grab that loses its human lets go: a cooldown of the lunge left, the lunge halved, 1 to 0.
+TEST_F(Zombies, ALostGrabLetsGo) {
+    MapSelection on(1);
+    THING *h = human(200, 100, 5, 3);
+    THING *z = zombie(100, 100, 2);
+    z->targetid = h->id;
+    z->thingseed = 1;
+    z->anim.extra = 1;
+    z->anim.weapon_counter = 3;  // 2 on this tick
+    ++game_ticks;
     zombie_update(z);
-    EXPECT_EQ(z->hitpoints, 2);
-    EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN);
-    EXPECT_EQ(z->throwerid, 0);
+    EXPECT_EQ(z->anim.extra, -1);
+    EXPECT_EQ(z->cooldown, 2);
+    EXPECT_EQ(z->anim.weapon_counter, 0);
+}
+
+// A fallen zombie gets up once its cooldown has run out, this very tick.
+TEST_F(Zombies, AFallenZombieGetsUpWhenItsCooldownEnds) {
+    MapSelection on(1);
+    struct Row { int cooldown, state; };
+    for (const Row &r : {Row{1, ZOMBIE_GETTING_UP}, Row{2, ZOMBIE_FALLEN}}) {
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->anim.counter = 0;
+        z->pos.z = 2;
+        z->cooldown = static_cast<int16_t>(r.cooldown);
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, r.state) << r.cooldown;
+        thing_free(z);
+    }
+}
+
+// A zombie dies at the end of the tick that leaves it without hitpoints.
+TEST_F(Zombies, NoHitpointsLeftIsDeath) {
+    MapSelection on(1);
+    for (const int hp : {1, 0}) {
+        THING *z = zombie(200, 100);
+        z->hitpoints = hp;
+        const int kills = game.mission_kills;
+        zombie_update(z);
+        EXPECT_EQ(z->id == 0, hp == 0) << hp;
+        EXPECT_EQ(game.mission_kills - kills, hp == 0 ? 1 : 0) << hp;
+        if (z->id) thing_free(z);
+    }
 }
 
 TEST_F(Zombies, GettingUpWaitsForASmallTiltEitherWay) {
     MapSelection on(1);
     struct Row { float tilt; int state; };
-    const Row rows[] = {{-60, ZOMBIE_GETTING_UP}, {60, ZOMBIE_GETTING_UP}, {-4, ZOMBIE_UPRIGHT}, {4.9f, ZOMBIE_UPRIGHT}};
+    const Row rows[] = {{-60, ZOMBIE_GETTING_UP}, {60, ZOMBIE_GETTING_UP}, {-4, ZOMBIE_UPRIGHT}, {4.9f, ZOMBIE_UPRIGHT},
+                        {5, ZOMBIE_GETTING_UP}, {-5, ZOMBIE_GETTING_UP}};
     for (const Row &r : rows) {
         THING *z = zombie(200, 100);
         z->anim.state = ZOMBIE_GETTING_UP;
@@ -276,6 +461,8 @@ TEST_F(Zombies, GettingUpWaitsForASmallTiltEitherWay) {
 
 TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     MapSelection on(1);
+    camera.x = camera.y = 100;  // in view: effects far from the camera are culled
+    particles_init();
     THING *h = human(108, 100, 5, 3);
     h->mass = 3;
     THING *z = zombie(100, 100, 2);
@@ -296,6 +483,10 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
         }
     }
     EXPECT_EQ(bites_at, 59);  // 60 ticks after the grab began
+    int flecks = 0;  // a plain human bleeds
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        flecks += particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 22;
+    EXPECT_EQ(flecks, 9);
     EXPECT_GE(held, 59);
     EXPECT_EQ(h->anim.extra, 2);  // marked grabbed
     EXPECT_EQ(chara_get(5)->health, 2);
@@ -324,6 +515,62 @@ TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
         }
         EXPECT_TRUE(held) << r.mass;
         EXPECT_EQ(pulled, r.pulled) << r.mass;
+    }
+}
+
+// The grab holds while the human is at most 4 px past touching (6 + 6 + 4 from centre to centre).
+TEST_F(Zombies, AGrabReachesFourPastTouching) {
+    MapSelection on(1);
+    // Touching, the human is slowed; further off, pulled in by a twentieth of the grapple strength.
+    struct Row { float dx; bool held; float vel; };
+    for (const Row &r : {Row{16, true, 0.95f}, Row{17, false, 1}, Row{12, true, 0.9f}, Row{13, true, 0.95f}}) {
+        game_things_init();
+        THING *h = human(100 + r.dx, 100, 5, 3);
+        h->mass = 3;
+        THING *z = zombie(100, 100, 2);
+        z->targetid = h->id;
+        z->anim.weapon_counter = 31;
+        z->thingseed = 1;  // off the scan ticks
+        bool held = false;
+        float vel = 1;
+        for (int tick = 0; tick < 5; ++tick) {
+            hold_in_place(z, h);
+            h->pos.x = 100 + r.dx;
+            h->vel = {1, 0, 0};
+            z->aim_angle = calc_angle_to_point(1, 0);  // facing the human
+            ++game_ticks;
+            zombie_update(z);
+            if (!held && z->anim.extra == 1) vel = h->vel.x;
+            held = held || z->anim.extra == 1;
+        }
+        EXPECT_EQ(held, r.held) << r.dx;
+        EXPECT_NEAR(vel, r.vel, 0.01f) << r.dx;
+    }
+}
+
+// A lunge smashes the item in front: not a weapon, and only within the item's box grown by 8.
+TEST_F(Zombies, ALungeSmashesTheItemInFront) {
+    MapSelection on(1);
+    struct Row { int subtype; float ox, rad_y; bool smashed; };
+    const Row rows[] = {
+        {ITEM_BASIC, 0, 4, true}, {ITEM_PICKUP, 0, 4, true}, {ITEM_WEAPON, 0, 4, false},
+        {ITEM_BASIC, 13, 4, true}, {ITEM_BASIC, 15, 4, false},  // the box is 6 + 8 wide
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        z->aim_angle = 0;
+        z->anim.weapon_counter = 31;  // 30 on this tick
+        z->thingseed = 1;
+        const VEC2 at = calc_angle_xy(0, 12);
+        THING *item = thing_new(THING_ITEM);
+        item->subtypeid = static_cast<uint8_t>(r.subtype);
+        item->pos = {100 + at.x + r.ox, 100 + at.y, 0};
+        item->rad.y = r.rad_y;
+        item->hitpoints = 10;
+        zombie_rebuild_buckets();
+        zombie_update(z);
+        EXPECT_EQ(item->shudder == 10, r.smashed) << r.subtype << " " << r.ox;
     }
 }
 
@@ -367,6 +614,30 @@ TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
     EXPECT_EQ(mapgen_room(1)->alert_flag, 1);
 }
 
+// Furniture within 12 px of the far side holds the door for its hitpoints, 2 and its mass; at most 20.
+TEST_F(ZombieDoor, FurnitureBehindHoldsTheDoorLonger) {
+    struct Row { float dx; int hp; int hits; int walkover = 0; };
+    for (const Row &r : {Row{12, 2, 6}, Row{13, 2, 3}, Row{0, 100, 21}, Row{0, 2, 3, 1}}) {
+        SCOPED_TRACE(testing::Message() << r.dx << " " << r.hp);
+        game_things_init();
+        door->hits = 0;
+        door->state = 1;
+        z = zombie(10 * 16, 5 * 16 + 8, 3);
+        z->move_dir = {1, 0};
+        {
+            MapSelection far(2);
+            THING *chest = thing_new(THING_ITEM);
+            chest->pos = {3 * 16 + 8 + r.dx, 4 * 16 + 8, 0};
+            chest->hitpoints = r.hp;
+            chest->mass = 1;
+            chest->walkover = static_cast<uint8_t>(r.walkover);  // a rug holds nothing
+        }
+        zombie_rebuild_buckets();
+        EXPECT_LT(bang(), 2000);
+        EXPECT_EQ(door->hits, r.hits);
+    }
+}
+
 TEST_F(ZombieDoor, AZombieAtRestNeverBangsAndAnyOtherDoes) {
     z->zomb.state = 0;
     EXPECT_EQ(bang(), 2000);
@@ -374,6 +645,22 @@ TEST_F(ZombieDoor, AZombieAtRestNeverBangsAndAnyOtherDoes) {
     z->zomb.state = 1;
     EXPECT_LT(bang(), 2000);
     EXPECT_EQ(door->hits, 3);
+}
+
+// A bang that fails its roll leaves the zombie a 30 tick cooldown and a stun of 15.
+TEST_F(ZombieDoor, AFailedBangWaits30) {
+    z->zomb.state = 1;  // a roll of 1 in 6
+    int failed = 0;
+    for (int i = 0; i < 30; ++i) {
+        z->stun = 0;
+        z->cooldown = 0;
+        zombie_bang_door(z);
+        if (z->cooldown == 0) continue;  // it banged: no cooldown of its own
+        ++failed;
+        EXPECT_EQ(z->cooldown, 30);
+        EXPECT_EQ(z->stun, 15);
+    }
+    EXPECT_GT(failed, 10);
 }
 
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
@@ -411,20 +698,59 @@ TEST_F(Zombies, BelowState2NoLungeAtAHuman) {
     EXPECT_EQ(w->ai.counter, 0);
 }
 
+// An item in the way is attacked unless it lies low, cannot be hit, or is both heavy and sturdy.
+TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
+    MapSelection on(1);
+    struct Row { float mass; int hp; bool attacked; };
+    for (const Row &r : {Row{20, 51, false}, Row{19.5f, 51, true}, Row{20, 50, true}, Row{2, 5, true}}) {
+        game_things_init();
+        THING *item = thing_new(THING_ITEM);
+        item->pos = {104, 100, 0};
+        item->mass = r.mass;
+        item->hitpoints = r.hp;
+        THING *z = zombie(100, 100, 2);
+        z->targetpos = {300, 300};
+        zombie_ai_item_bump(z, item);
+        EXPECT_EQ(z->anim.weapon_counter, r.attacked ? 60 : 0) << r.mass << " " << r.hp;
+    }
+    // The wait before the next item attack shrinks with the state: 100 to 300 ticks over it.
+    for (const int state : {2, 3}) {
+        int most = 0;
+        for (int i = 0; i < 40; ++i) {
+            game_things_init();
+            THING *item = thing_new(THING_ITEM);
+            item->pos = {104, 100, 0};
+            THING *z = zombie(100, 100, state);
+            z->targetpos = {300, 300};
+            zombie_ai_item_bump(z, item);
+            most = std::max(most, z->ai.counter);
+        }
+        EXPECT_GT(most, 250 / state) << state;
+        EXPECT_LE(most, 300 / state) << state;
+    }
+}
+
 // A lunge needs the human within 32 px, in sight and not past dying.
 TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
-    struct Row { float human_x; bool wall; int health; bool lunges; };
+    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; };
     const Row rows[] = {
         {118, false, 3, true}, {118, true, 3, false},  // tile 6 (x 96..111) between them
         {122, false, 3, true}, {123, false, 3, false},  // from x 90: 32 px, then 33
         {118, false, -44, true}, {118, false, -45, false},
+        {118, false, 3, false, 5},     // still cooling down
+        {118, false, 3, false, 0, 2},  // the same place on another map
     };
     MapSelection on(1);
     for (const Row &r : rows) {
         game_things_init();
         map_set_tile(6, 6, r.wall ? TILE_BLOCK : TILE_FLOOR);
-        THING *h = human(r.human_x, 100, 5, r.health);
+        THING *h = nullptr;
+        {
+            MapSelection there(r.map);
+            h = human(r.human_x, 100, 5, r.health);
+        }
         THING *z = zombie(90, 100, 2);
+        z->cooldown = static_cast<int16_t>(r.cooldown);
         zombie_try_attack(z, h->id, 0);
         EXPECT_EQ(z->anim.weapon_counter, r.lunges ? 60 : 0) << r.human_x << " " << r.wall << " " << r.health;
         EXPECT_EQ(z->targetid, r.lunges ? h->id : 0) << r.human_x << " " << r.wall << " " << r.health;
@@ -473,6 +799,29 @@ TEST_F(Zombies, DoorsDrawZombiesOnlyIntoRoomsWithSpace) {
     }
 }
 
+// The door a zombie stands in draws it nowhere.
+TEST_F(Zombies, TheDoorItStandsInDrawsNoZombie) {
+    MapSelection on(1);
+    TILE *d = map_set_tile(6, 6, TILE_LINK_DOOR);
+    d->roomid = 2;
+    d->destx = 3;
+    d->desty = 4;
+    mapgen_room(2)->thing_count = 0;
+    THING *z = zombie(100, 100, 1);
+    z->move_dir = {-1, 0};  // the scan looks around 76, 100: its own tile is within reach
+    z->thingseed = 0;
+    z->ai.persist = 10000;
+    for (int i = 1; i <= 20; ++i) {
+        game_ticks = 16 * i;
+        z->stun = 0;
+        z->move_dir = {-1, 0};
+        z->pos = {100, 100, 0};
+        zombie_ai(z);
+    }
+    EXPECT_EQ(z->targetpos.x, 0.0f);
+    EXPECT_EQ(z->targetpos.y, 0.0f);
+}
+
 // No blood drops from a zombie inside something; searching is not being inside.
 TEST_F(Zombies, BloodDropsOnlyFromAZombieInTheOpen) {
     MapSelection on(1);
@@ -506,6 +855,79 @@ TEST_F(Zombies, ATargetThroughADoorSendsItToTheDoor) {
     EXPECT_EQ(z->targetpos.y, 88.0f);
 }
 
+// On a scan tick a target past dying is dropped; between scans one that went unseen is.
+TEST_F(Zombies, ATargetIsDroppedPastDyingOrUnseen) {
+    MapSelection on(1);
+    struct Row { int health, unseen; bool scan, kept; };
+    const Row rows[] = {
+        {-44, 0, true, true}, {-45, 0, true, false}, {3, 0, false, true}, {3, 1, false, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(200, 100, 5, r.health);
+        h->unseen = static_cast<uint8_t>(r.unseen);
+        THING *z = zombie(100, 100, 2);
+        z->thingseed = r.scan ? 0 : 1;
+        game_ticks = 64;
+        z->targetid = h->id;
+        z->ai.persist = 10000;
+        zombie_ai(z);
+        EXPECT_EQ(z->targetid == h->id, r.kept) << r.health << " " << r.unseen << " " << r.scan;
+    }
+}
+
+// Hunting an injured human whips a calm zombie up to state 2 at least.
+TEST_F(Zombies, AnInjuredTargetWhipsUpTheHunt) {
+    MapSelection on(1);
+    THING *h = human(300, 100, 5, 1);  // 1 is injured
+    ASSERT_TRUE(chara_is_injured(chara_get(5)));
+    THING *z = zombie(100, 100, 1);
+    z->thingseed = 1;
+    for (int i = 0; i < 2000 && zombie_state(z) < 2; ++i) {
+        z->targetid = h->id;
+        z->ai.persist = 100000;
+        z->stun = 0;
+        z->pos = {100, 100, 0};
+        ++game_ticks;
+        zombie_ai(z);
+    }
+    EXPECT_EQ(zombie_state(z), 2);
+}
+
+// A zombie gives up its place when its persistence runs out (on the tick it reaches 0) or, with
+// no one to follow, once it is within 32 px of it; it stands a while then.
+TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
+    MapSelection on(1);
+    struct Row { int persist; float dx; bool scan, gives_up; };
+    const Row rows[] = {{1, 200, false, true}, {2, 200, false, false}, {10000, 31, true, true}, {10000, 32, true, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        z->thingseed = r.scan ? 0 : 1;
+        game_ticks = 16;  // a check of the place on the scan ticks only
+        z->ai.persist = r.persist;
+        z->targetpos = {100 + r.dx, 100};
+        zombie_ai(z);
+        EXPECT_EQ(z->targetpos.x == 0, r.gives_up) << r.persist << " " << r.dx;
+        EXPECT_EQ(z->stun > 0, r.gives_up) << r.persist << " " << r.dx;
+    }
+}
+
+// Targeting a place where a human stands follows that human, unless it is unseen.
+TEST_F(Zombies, TargetingAPlaceFollowsTheHumanStandingThere) {
+    MapSelection on(1);
+    for (const int unseen : {0, 1}) {
+        game_things_init();
+        THING *h = human(200, 100, 5, 3);
+        h->unseen = static_cast<uint8_t>(unseen);
+        map_coord_tile(200, 100)->occupant = h->id;
+        THING *z = zombie(100, 100, 2);
+        zombie_set_target(z, 200, 100);
+        EXPECT_EQ(z->targetid, unseen ? 0 : h->id) << unseen;
+        map_coord_tile(200, 100)->occupant = 0;
+    }
+}
+
 TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
     MapSelection on(1);
     THING *z = zombie(100, 100, 2);
@@ -527,13 +949,14 @@ TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
 
 TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
     MapSelection on(1);
-    struct Row { float downed_dx; bool downed_wins; };
-    const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false}};  // standing at 20 px (400)
+    struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; };
+    const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false},  // standing at 20 px (400)
+                        {28, false, 4, 1}};  // 800 halved and 1 more ties a standing one at 401
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
-        THING *downed = human(100 + r.downed_dx, 100, 6, 0);
-        THING *standing = human(100, 120, 7, 3);
+        THING *downed = human(100 + r.downed_dx, 100 + r.dy, 6, 0);
+        THING *standing = human(100 + r.standing_dx, 120, 7, 3);
         z->nearest_enemy_dist2 = 1000000000;
         zombie_target_enemy(downed, z);
         zombie_target_enemy(standing, z);
@@ -682,6 +1105,21 @@ TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
     camera.x = camera.y = 56;
     next->pos = {70, 60, 0};  // within the 16 px margin of a zero-sized view
     EXPECT_EQ(zombie_try_pickle(next), 0);
+    // Exactly 16 px past a zero-sized view is out of it.
+    const int saved_w = scaled_w, saved_h = scaled_h;
+    scaled_w = scaled_h = 0;
+    THING *edge = zombie(56 + 16 + 32, 56);
+    edge->activity_timer = 0;
+    camera.x = 56 + 32;
+    camera.y = 56;
+    EXPECT_EQ(zombie_try_pickle(edge), 1);
+    scaled_w = saved_w;
+    scaled_h = saved_h;
+    // Any activity left keeps a zombie out.
+    camera.x = camera.y = 5000;
+    THING *busy = zombie(120, 120);
+    busy->activity_timer = 1;
+    EXPECT_EQ(zombie_try_pickle(busy), 0);
     // Out of view again: a room exactly at its maximum still keeps the stored one; one more overwrites it.
     camera.x = camera.y = 5000;
     next->pos = {56, 56, 0};  // over the stored one
@@ -692,6 +1130,59 @@ TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
     mapgen_room(1)->thing_count = max + 1;
     EXPECT_EQ(zombie_try_pickle(next), 1);
     mapgen_room(1)->thing_count = 0;
+}
+
+// A stored target on the map's top row or left column is a target still; the fade-in is for
+// an activity of 9 or less.
+TEST_F(Zombies, RebuildingKeepsAnEdgeTargetAndFadesOnlyTheIdle) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    struct Row { float tx, ty; int activity; int fade; };
+    for (const Row &r : {Row{100, 5, 9, 15}, Row{5, 100, 10, 0}}) {
+        THING *z = zombie(56, 56, 1);
+        z->targetpos = {r.tx, r.ty};
+        z->activity_timer = 0;
+        ASSERT_EQ(zombie_try_pickle(z), 1);
+        ASSERT_EQ(zombie_tile_try_unpickle(3, 3, r.activity), 1);
+        THING *b = last_thing;
+        EXPECT_EQ(b->targetpos.x, std::trunc(r.tx / 16) * 16 + 8) << r.tx;
+        EXPECT_EQ(b->targetpos.y, std::trunc(r.ty / 16) * 16 + 8) << r.ty;
+        EXPECT_EQ(b->fade, r.fade) << r.activity;
+        thing_free(b);
+    }
+}
+
+// Level generation places zombies calm to angry but never raging; the aggression offset lifts them.
+TEST_F(Zombies, PlacedZombiesAreNeverRagingBelowTheOffset) {
+    MapSelection on(1);
+    int most = 0;
+    for (int i = 0; i < 60; ++i) {
+        TILE *t = map_tile(3, 3);
+        tile_clear_pickle(t);
+        ASSERT_EQ(zombie_picklespawn_at_tilepos(3, 3), 1);
+        most = std::max<int>(most, t->pickle.state);
+    }
+    EXPECT_EQ(most, 2);
+    tile_clear_pickle(map_tile(3, 3));
+}
+
+// Rebuilding around a place takes the tiles whose centres lie within the view and its 16 px margin.
+TEST_F(Zombies, RebuildingAroundAPlaceTakesTheTilesInView) {
+    MapSelection on(1);
+    const int saved_w = scaled_w, saved_h = scaled_h;
+    scaled_w = scaled_h = 0;
+    for (int ty = 3; ty <= 8; ++ty)
+        for (int tx = 3; tx <= 8; ++tx) map_tile(tx, ty)->pickle = TILE_PICKLE{1, 5, 1, {0, 0}};
+    // From 100: the centres 88 and 104 are within 16 px, 72 and 120 are not.
+    EXPECT_EQ(game_unpickle_map_around(1, 100, 100), 4);
+    for (int ty = 3; ty <= 8; ++ty)
+        for (int tx = 3; tx <= 8; ++tx) {
+            const bool rebuilt = tx >= 5 && tx <= 6 && ty >= 5 && ty <= 6;
+            EXPECT_EQ(tile_is_pickled(map_tile(tx, ty)), !rebuilt) << tx << " " << ty;
+            tile_clear_pickle(map_tile(tx, ty));
+        }
+    scaled_w = saved_w;
+    scaled_h = saved_h;
 }
 
 TEST_F(Zombies, At500TheTileKeepsItsZombie) {
@@ -743,21 +1234,37 @@ TEST_F(Zombies, ASecondVoiceInATickIsTheDummy) {
     EXPECT_EQ(sound_claim_count(), claims + 2);
 }
 
+TEST_F(Zombies, OneBiteSoundATick) {
+    sounds_reset();
+    THING *z = zombie(100, 100);
+    EXPECT_NE(zombie_bite(z), sound_dummy());
+    EXPECT_EQ(zombie_bite(z), sound_dummy());
+    zov_ticks.fetch_add(1);
+    EXPECT_NE(zombie_bite(z), sound_dummy());
+}
+
 TEST_F(Zombies, AGutSpillStopsWhenItsTableRunsDry) {
     MapSelection on(1);
     THING *z = zombie(100, 100);
     camera.x = camera.y = 100;  // in view: effects far from the camera are culled
+    int seen[8] = {};
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         particles_init();
         mrand_seed = seed;
         zombie_slosh_out_some_guts(z, 100);
         int total = 0, first = 0;
+        int per[8] = {};
         for (int i = 0; i < PARTICLE_MAX; ++i) {
             PARTICLE *p = particle_get(i);
             if (!p->update) continue;
             ++total;
             first += p->spriteid == particles_base_id + 32;
+            const int off = p->spriteid - (particles_base_id + 32);
+            if (off >= 0 && off < 8) ++per[off], ++seen[off];
         }
+        // No piece comes more often than its uses.
+        const int uses[8] = {10, 1, 1, 2, 1, 2, 2, 2};
+        for (int off = 0; off < 8; ++off) ASSERT_LE(per[off], uses[off]) << seed << " " << off;
         ASSERT_LE(total, 21) << seed;
         ASSERT_LE(first, 10) << seed;
         // It ends early only because offset 0 used its 10 uses.
@@ -769,6 +1276,58 @@ TEST_F(Zombies, AGutSpillStopsWhenItsTableRunsDry) {
         zombie_slosh_out_some_guts(z, total);
         ASSERT_EQ(mrand_seed, after) << seed;
     }
+    for (int off = 0; off < 8; ++off) EXPECT_GT(seen[off], 0) << off;  // every piece has its turn
+}
+
+TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    z->pos.z = 2;  // lying: the bits start from the ground
+    auto live = [] {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_get(i)->update != 0;
+        return n;
+    };
+    particles_init();
+    zombie_slosh_out_some_bones_ex(z, 3, 0);
+    EXPECT_EQ(live(), 3);
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        if (particle_get(i)->update) {
+            EXPECT_LE(particle_get(i)->pos_z, 0.0f);
+        }
+    }
+    particles_init();
+    zombie_slosh_out_some_guts(z, 3);
+    EXPECT_EQ(live(), 3);
+    // A spray of three: only the first is red when asked for red.
+    particles_init();
+    game_blood_spray(z, 3, 1);
+    EXPECT_EQ(live(), 3);
+    int red = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) red += particle_get(i)->update && particle_get(i)->r > 0.5f;
+    EXPECT_EQ(red, 1);
+
+    for (const int wet : {0, 1}) {
+        particles_init();
+        map_coord_tile(100, 108)->wet = static_cast<uint8_t>(wet);
+        PARTICLE *p = game_blood_drop(z, 1);
+        p->pos_z = 0;
+        p->vel_z = 0;
+        blood_bits_update(p);
+        EXPECT_EQ(p->ticks, wet ? 30 : 300) << wet;
+        map_coord_tile(100, 108)->wet = 0;
+    }
+    // A splash already on the ground stays put: it neither falls nor lands again.
+    particles_init();
+    PARTICLE *splash = game_blood_drop(z, 1);
+    splash->info = -2;
+    splash->pos_z = 0;
+    splash->vel_z = 0.5f;
+    splash->ticks = 100;
+    blood_bits_update(splash);
+    EXPECT_GE(splash->ticks, 99);
+    EXPECT_EQ(splash->vel_z, 0.5f);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -817,6 +1376,35 @@ TEST_F(ZombieDraw, FacingAwayHeadFirstFacingUsHeadLast) {
     zombie_draw(posed(0), 0);
     zombie_head_count = heads;
     EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3}));
+}
+
+// Reaching hands show while a lunge runs, but not on a zombie lying down; a carried one still reaches.
+TEST_F(ZombieDraw, HandsShowOnlyOffTheGround) {
+    sprite_set_plot_recorder(record, nullptr);
+    const int hand = particles_base_id + 7;
+    struct Row { int state; bool hands; };
+    for (const Row &r : {Row{ZOMBIE_UPRIGHT, true}, Row{ZOMBIE_FALLEN, false}, Row{ZOMBIE_CARRIED, true}}) {
+        plots.clear();
+        THING *z = posed(0);
+        z->anim.state = static_cast<int8_t>(r.state);
+        z->anim.weapon_counter = 20;
+        zombie_draw(z, 0);
+        EXPECT_EQ(std::count(plots.begin(), plots.end(), hand), r.hands ? 2 : 0) << r.state;
+        thing_free(z);
+    }
+}
+
+// The head is chosen among the heads, the body parts among the bodies.
+TEST_F(ZombieDraw, TheHeadWrapsAtTheHeadCount) {
+    const int bodies = zombie_body_count;
+    zombie_body_count = 4;  // fewer bodies than heads
+    ASSERT_GT(zombie_head_count, 4);
+    sprite_set_plot_recorder(record, nullptr);
+    THING *z = posed(0);
+    z->zombietype = (zombie_head_count + 1) | 2 << 8 | 3 << 16;
+    zombie_draw(z, 0);
+    zombie_body_count = bodies;
+    EXPECT_EQ(plots.back(), zombie_heads_base_id + 3);  // head 1, facing us
 }
 
 TEST_F(ZombieDraw, AShudderOf2DrawsBlackAnd5InColour) {
