@@ -227,7 +227,10 @@ TEST_F(HumansUse, AmmunitionAndChargesPayForShots) {
     THING *h = human(3);
     CHARACTER *c = human_char(h);
     chara_set_weapon(c, 0, PISTOL, 1);
-    c->loot[1] = 3;
+    c->loot[1] = 4;
+    weapon_info(PISTOL)->shell_count = 0;
+    EXPECT_EQ(human_use_an_ammo(h), 1);  // no shell count: one a shot
+    EXPECT_EQ(c->loot[1], 3);
     weapon_info(PISTOL)->shell_count = 2;
     EXPECT_EQ(human_ammo_count(h), 3);
     EXPECT_EQ(human_use_an_ammo(h), 1);
@@ -441,7 +444,9 @@ TEST_F(HumansUse, DropsMakeItemsBeforeTheSlotChanges) {
     chara_set_weapon(c, 0, AXE, 1);
     c->weapon_nodropa = 1;
     EXPECT_EQ(human_drop_single_weapon(h, 0), nullptr);
-    c->weapon_nodropa = 0;
+    EXPECT_NE(human_drop_single_weapon(h, 1), nullptr);
+    EXPECT_EQ(chara_slot_weapon(c, 0), 0);
+    chara_set_weapon(c, 0, AXE, 1);
     fill_table();
     EXPECT_EQ(human_drop_single_weapon(h, 1), nullptr);
     EXPECT_EQ(chara_slot_weapon(c, 0), AXE);
@@ -706,6 +711,14 @@ TEST_F(HumansUse, TheTileNearestThePointAheadWins) {
     h->cooldown = 3;
     EXPECT_EQ(check_for_use_tile(h), 0);
     EXPECT_EQ(h->use_offered, 0u);
+    // Two as near the point ahead, (106, 102): the one the first probe (straight up) meets is kept.
+    h->cooldown = 0;
+    map_tile(6, 6)->tile_events = 0;
+    map_tile(6, 5)->tile_events = 1;  // centre (104, 88); (7, 6) has (120, 104): 200 squared both
+    h->pos = {106.0f, 110.0f, 0.0f};
+    EXPECT_EQ(check_for_use_tile(h), 1);
+    EXPECT_FLOAT_EQ(h->use_tile_pos.x, 104.0f);
+    EXPECT_FLOAT_EQ(h->use_tile_pos.y, 88.0f);
 }
 
 // ---------------------------------------------------------------- carrying
@@ -772,6 +785,14 @@ TEST_F(HumansUse, TheCarryOfferNamesTheTouchedThing) {
     h->fatigue = 0;
     box->mapid = 1;
     EXPECT_EQ(human_check_for_carry_item(h), 0);
+    // A fallen zombie touched is the nearest enemy, not the interaction: it is offered too.
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = {104.0f, 100.0f, 0.0f};
+    z->anim.state = 1;
+    human_char(h)->use_info = USE_INFO_CARRY_DOWNED_ZOMBIE;
+    h->overlap_id = h->nearest_enemy_id = z->id;
+    EXPECT_EQ(human_check_for_carry_item(h), 1);
+    EXPECT_EQ(h->nearest_interact_id, z->id);
 }
 
 TEST_F(HumansUse, CarryingPicksUpAndDropsWithTheirEvents) {
@@ -838,6 +859,10 @@ TEST_F(HumansUse, ABoltStrengthOfZeroOrLessNeverLetsGo) {
     handle_carry(h);
     EXPECT_EQ(report_texts().back(), "\xF4nope");
     EXPECT_EQ(t->bolted, 4);
+    // Strength equal to the bolt's: it gives a little.
+    t->boltstr = 3;
+    handle_carry(h);
+    EXPECT_EQ(t->bolted, 3);
 }
 
 // ---------------------------------------------------------------- grapple and looting
@@ -904,6 +929,42 @@ TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
     EXPECT_EQ(r[3], "empty");
 }
 
+TEST_F(HumansUse, LootingChimesOncePerSixtyTicksAndRustlesOncePerThirty) {
+    human_use_reset();
+    THING *h = human(3);
+    THING *crate = item(ITEM_BASIC, 104, 100);
+    crate->loot = 4;
+    crate->amount = 9;
+    h->aim_angle = 90.0f;
+    h->anim.state = 8;
+    h->targetid = crate->id;
+    // Units 15 engine ticks apart: a chime at the first and the fifth, a rustle at every other one.
+    for (int i = 0; i < 8; ++i) {
+        zov_ticks = 1000 + 15 * i;
+        game_ticks = 5 * (i + 1);
+        human_do_looting(h);
+    }
+    EXPECT_EQ(crate->amount, 1);
+    EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);
+    EXPECT_EQ(sounds_of(ruffle_effect), 4);
+}
+
+TEST_F(HumansUse, AStrangerLootsWithoutTheLine) {
+    THING *h = human(3);
+    human_char(h)->party = 0;
+    game.leader_charid = 4;  // a record of party 0 as well
+    THING *crate = item(ITEM_BASIC, 104, 100);
+    crate->loot = 4;
+    crate->amount = 2;
+    h->aim_angle = 90.0f;
+    h->anim.state = 8;
+    h->targetid = crate->id;
+    game_ticks = 5;
+    human_do_looting(h);
+    EXPECT_EQ(crate->amount, 1);
+    EXPECT_TRUE(reports_seen.empty());
+}
+
 TEST_F(HumansUse, LootingEndsOnMovementDistanceOrAnEmptyContainer) {
     THING *h = human(3);
     THING *crate = item(ITEM_BASIC, 104, 100);
@@ -942,19 +1003,19 @@ TEST_F(HumansUse, TheScanSumsThreatsAndFindsTheNearest) {
     h->move_angle = 90.0f;  // right
     weapon_info(0)->targeting = 1;
     weapon_info(0)->range_cone = 90.0f;
-    struct Z { float dx, dy; int state; } zs[] = {{30, 0, 2}, {0, 50, 1}, {100, 0, 3}, {-20, 0, 0}};
-    THING *z[4];
-    for (int i = 0; i < 4; ++i) {
+    struct Z { float dx, dy; int state; } zs[] = {{30, 0, 2}, {0, 50, 1}, {100, 0, 3}, {-20, 0, 0}, {0, -64, 1}};
+    THING *z[5];
+    for (int i = 0; i < 5; ++i) {
         z[i] = thing_new(THING_ZOMBIE);
         z[i]->pos = {200.0f + zs[i].dx, 200.0f + zs[i].dy, 0.0f};
         z[i]->zomb.state = static_cast<int8_t>(zs[i].state);
     }
     THING *nearz = z[3];
     EXPECT_EQ(scan(h), 1);
-    EXPECT_EQ(h->threat_count, 3);  // within 64 px
-    EXPECT_FLOAT_EQ(h->threat_level, 3.0f);
-    EXPECT_FLOAT_EQ(h->threat_dist2, 900.0f + 2500.0f + 400.0f);
-    EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f);
+    EXPECT_EQ(h->threat_count, 4);  // within 64 px, the last one exactly at it
+    EXPECT_FLOAT_EQ(h->threat_level, 4.0f);
+    EXPECT_FLOAT_EQ(h->threat_dist2, 900.0f + 2500.0f + 400.0f + 4096.0f);
+    EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f + 200.0f);
     EXPECT_EQ(h->nearest_enemy_id, nearz->id);
     EXPECT_EQ(h->nearest_enemy_dist2, 401);
     // Melee targets: within 40 px and the cone around the movement.
@@ -996,6 +1057,51 @@ TEST_F(HumansUse, PointBlankPrefersTheNearestAndOtherwiseTheBestScore) {
     weapon_info(0)->targeting = 0;
     scan(h);
     EXPECT_EQ(h->targetid, 0);
+}
+
+TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
+    weapon_info(0)->targeting = 1;
+    weapon_info(0)->range_cone = 90.0f;
+    weapon_info(0)->point_blank_dist = 0;
+    struct Row { int weapon; float dx; bool chosen; } rows[] = {
+        {0, 40.0f, true}, {0, 41.0f, false}, {PISTOL, 120.0f, true}, {PISTOL, 121.0f, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(3, 200.0f, 200.0f);
+        h->move_angle = 90.0f;
+        CHARACTER *c = human_char(h);
+        chara_set_weapon(c, 0, r.weapon, 1);
+        c->loot[1] = 9;
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = {200.0f + r.dx, 200.0f, 0.0f};
+        scan(h);
+        EXPECT_EQ(h->targetid == z->id, r.chosen) << r.weapon << " at " << r.dx;
+    }
+}
+
+TEST_F(HumansUse, OfTwoAsNearTheFirstMetIsKept) {
+    enum { INTERACT, FRIEND, HUMAN, FIRE };
+    for (int kind : {INTERACT, FRIEND, HUMAN, FIRE}) {
+        game_things_init();
+        THING *h = human(3, 240.0f, 240.0f);
+        THING *pair[2];
+        for (int i = 0; i < 2; ++i) {
+            const float x = i ? 228.0f : 252.0f;
+            if (kind == FRIEND || kind == HUMAN) {
+                pair[i] = human(4 + i, x, 240.0f);
+                chara_get(4 + i)->party = kind == FRIEND ? 1 : 0;
+            } else {
+                pair[i] = item(ITEM_BASIC, x, 240.0f);
+                pair[i]->burning = kind == FIRE ? 100 : 0;
+            }
+        }
+        scan(h);
+        // The walk meets the later slot first.
+        const int first = pair[1]->id;
+        const int found[] = {h->nearest_interact_id, h->nearest_friend_id, h->nearest_human_id, h->nearest_fire_id};
+        EXPECT_EQ(found[kind], first) << kind;
+    }
 }
 
 TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
@@ -1048,6 +1154,8 @@ TEST_F(HumansUse, TheScanFindsInteractionsPickupsFriendsAndFires) {
     fire->burning = 100;
     THING *far = item(ITEM_BASIC, 200.0f, 200.0f);
     far->mapid = 1;
+    THING *held = item(ITEM_BASIC, 205.0f, 200.0f);  // in another's hands: not there to use
+    held->carrierid = pal->id;
     scan(h);
     EXPECT_EQ(h->nearest_interact_id, crate->id);
     EXPECT_EQ(h->nearest_pickup_id, gun->id);  // kept though the crate is nearer
@@ -1061,7 +1169,7 @@ TEST_F(HumansUse, TheScanFindsInteractionsPickupsFriendsAndFires) {
     EXPECT_EQ(h->nearest_interact_id, 0);
     EXPECT_EQ(h->nearest_interact_dist2, 1000000000);
     // A human sitting in the car makes the parked car a far candidate.
-    for (THING *t : {gun, crate, bare, pal, fire, far}) thing_free(t);
+    for (THING *t : {gun, crate, bare, pal, fire, far, held}) thing_free(t);
     h->carryid = 0;
     THING *car = item(ITEM_VEHICLE, 700.0f, 200.0f);  // beyond the walk
     stranger->inside_id = car->id;
