@@ -107,6 +107,19 @@ protected:
         for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
     }
     static WEAPON_INFO *weapon(int id) { return weapon_info(id); }
+    // A quiet human at (100, 100) holding weapon w that assesses, on its next tick, a zombie at (zx, 100) in state 2.
+    static THING *facing_zombie(int w, float zx, int32_t enemy_dist2) {
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.assess = 501;
+        CHARACTER *c = ch(t);
+        c->ai.flee_dist = 0.0f;
+        c->weapona = w, c->stackeda = 1;
+        THING *z = zombie(zx, 100, 2);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = enemy_dist2;
+        return t;
+    }
 };
 
 // ---------------------------------------------------------------- line scans
@@ -640,15 +653,7 @@ TEST_F(HumansAiTest, AGunnerOffItsMarkTurnsTowardTheZombieBeforeShooting) {
     // Accuracy 1 - off / (off + 1): 3 degrees off is exactly 0.25, too poor to shoot.
     for (float off : {2.9f, 3.0f}) {
         game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        t->ai.assess = 501;
-        CHARACTER *c = ch(t);
-        c->ai.flee_dist = 0.0f;
-        c->weapona = 50, c->stackeda = 1;
-        THING *z = zombie(160, 100, 2);
-        t->nearest_enemy_id = z->id;
-        t->nearest_enemy_dist2 = 3600;
+        THING *t = facing_zombie(50, 160, 3600);
         t->aim_angle = 0.0f;
         t->swing_angle = 90.0f - off;
         human_ai(t);
@@ -662,18 +667,11 @@ TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
     // 4 and 4 px radii: the rush needs d squared of 16 + 16 + 144 = 176.
     for (float dx : {13.2f, 13.3f}) {
         game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        t->ai.assess = 501;
+        THING *t = facing_zombie(51, 100 + dx, 1000000);
         CHARACTER *c = ch(t);
         c->ai.rush_chance = 1.0f;
-        c->ai.flee_dist = 0.0f;
         c->ai.wander_chance = 1.0f;
-        c->weapona = 51, c->stackeda = 1;
         weapon(51)->power = 1.0f;
-        THING *z = zombie(100 + dx, 100, 2);
-        t->nearest_enemy_id = z->id;
-        t->nearest_enemy_dist2 = 1000000;
         t->ai.counter = 100;  // no new stroll
         human_ai(t);
         EXPECT_EQ(t->ai.engage, 1);

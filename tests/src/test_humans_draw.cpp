@@ -143,6 +143,17 @@ TEST_F(HumansDraw, TheTorsoRisesWithTheBreathUntilDeath) {
         h->fatigue = static_cast<int8_t>(fatigue);
         EXPECT_NEAR(human_breath(h), fatigue >= 60 ? -0.5f : 0.0f, 1e-5f) << fatigue;
     }
+    h->fatigue = 0;
+    chara(h)->breathescale = -2.0f;  // below -1 the breath stands still, at its middle
+    EXPECT_NEAR(human_breath(h), -0.5f, 1e-5f);
+    chara(h)->breathescale = 0.0f;
+    // A woman without the women's sheets: nothing of the hair to add in the second pass, and no crash.
+    h->turnframe = 1;
+    chara(h)->female = 1;
+    female_hair_parts = 8;  // styles counted, frames missing
+    draw(h);
+    EXPECT_EQ(ids(), std::vector<int>{});
+    female_hair_parts = 0;
 }
 
 TEST_F(HumansDraw, BackViewPutsTheWeaponBehindUnlessItIsOnTop) {

@@ -160,7 +160,7 @@ TEST_F(HumansFx, TheGlimpseShowsZombiesNearTheFarDoor) {
         {"outer side", 100, 110, 0, 1, 1, 1, false, 0},
         {"no facing: both sides", 100, 110, 0, 1, 1, 0, true, -1},
         {"dim", 100, 100, 0, 1, 0.005f, 1, false, 0},
-        {"just bright enough", 100, 100, 0, 1, 0.01f, 1, true, -1},
+        {"just bright enough", 100, 100, 0, 1, 0.01f, 1, true, 1.0f - 0.99f * 0.99f},
         {"faded in", 100, 100, 15, 1, 1, 1, true, 0.0f},
         {"half faded", 100, 100, -6, 1, 1, 1, true, 0.6f},
     };
@@ -207,9 +207,15 @@ TEST_F(HumansFx, AStillHumanDisturbsNothing) {
     EXPECT_EQ(check_step_on_stuff(h, 1), 0);
     EXPECT_EQ(slot(1).spriteid, 500);
     EXPECT_EQ(slot(2).spriteid, 500);
-    h->vel.x = 0.23f;  // 0.0529: past 0.05, it kicks
+    h->vel.x = 0.23f;  // 0.0529: past 0.05, it kicks, at the least speed a kick has
     check_step_on_stuff(h, 0);
     EXPECT_EQ(slot(2).spriteid, 0);
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (particle_is_active(p) && p->spriteid == 500) {
+            EXPECT_NEAR(std::hypot(p->vel_x, p->vel_y), 0.5f, 1e-4f);
+        }
+    }
 }
 
 TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
@@ -273,31 +279,34 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
 }
 
 TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
-    for (bool taken : {false, true}) {
+    // A bit of sprite 321 on the floor of tile (6, 6), rising at vz, after one kicked update.
+    auto kicked = [](float vz) {
         particles_init();
-        slot(2) = TILE_DECAL{};
-        if (taken) slot(2).spriteid = 77;
         PARTICLE *p = particle_new();
         p->pos_x = 104, p->pos_y = 104, p->pos_z = 0;
+        p->vel_z = vz;
         p->spriteid = 321;
         p->ticks = 50;
         p->update = particle_fn_register(kicked_update);
         kicked_update(p);
+        return p;
+    };
+    for (bool taken : {false, true}) {
+        slot(2) = TILE_DECAL{};
+        if (taken) slot(2).spriteid = 77;
+        PARTICLE *p = kicked(0.0f);
         EXPECT_EQ(p->fade_out, 15.0f);
         EXPECT_EQ(slot(2).spriteid, taken ? 77 : 321);
         EXPECT_EQ(p->ticks, taken ? 120 : 0);  // landing gave it 120 ticks
     }
     // Landing at exactly 0.15 upward, (0.05 + 0.15) x 0.5 x 1.5, it still settles.
-    particles_init();
     slot(2) = TILE_DECAL{};
-    PARTICLE *p = particle_new();
-    p->pos_x = 104, p->pos_y = 104, p->pos_z = 0;
-    p->vel_z = 0.05f;
-    p->spriteid = 321;
-    p->ticks = 50;
-    p->update = particle_fn_register(kicked_update);
-    kicked_update(p);
+    kicked(0.05f);
     EXPECT_EQ(slot(2).spriteid, 321);
+    // Falling onto the floor fast enough to bounce up at more than 0.3, (0.55 + 0.15) x 0.5, it ticks.
+    sound_log_start();
+    kicked(0.55f);
+    EXPECT_EQ(sounds_of(pip_effect), 1);
 }
 
 TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {

@@ -140,6 +140,16 @@ protected:
                  things[id].itemtype == w;
         return n;
     }
+    // A crate of loot kind 4 just right of a human at (100, 100), the human looting it.
+    static THING *crate_looted_by(THING *h, int amount) {
+        THING *crate = item(ITEM_BASIC, 104, 100);
+        crate->loot = 4;
+        crate->amount = amount;
+        h->aim_angle = 90.0f;
+        h->anim.state = 8;
+        h->targetid = crate->id;
+        return crate;
+    }
     static void fill_table() {
         while (thing_new(THING_ITEM)) {}
     }
@@ -231,6 +241,10 @@ TEST_F(HumansUse, AmmunitionAndChargesPayForShots) {
     weapon_info(PISTOL)->shell_count = 0;
     EXPECT_EQ(human_use_an_ammo(h), 1);  // no shell count: one a shot
     EXPECT_EQ(c->loot[1], 3);
+    EXPECT_EQ(human_is_using_ranged(h), 1);
+    c->use_filter = USE_FLAG_SHOOT;  // not allowed to shoot: a club with a trigger
+    EXPECT_EQ(human_is_using_ranged(h), 0);
+    c->use_filter = 0;
     weapon_info(PISTOL)->shell_count = 2;
     EXPECT_EQ(human_ammo_count(h), 3);
     EXPECT_EQ(human_use_an_ammo(h), 1);
@@ -299,6 +313,7 @@ TEST_F(HumansUse, TakeChoosesTheSlot) {
         {"two empty: the second after the hand", {AXE, 0, 0}, 0, SWORD, 1, 2, SWORD, 1},
         {"one empty", {AXE, 0, CLUB}, 0, SWORD, 1, 1, SWORD, 1},
         {"full, no-drop hand refuses", {AXE, CLUB, PISTOL}, 1, SWORD, 0, 0, AXE, 1},
+        {"full, no-drop hand of one knife refuses", {KNIVES, CLUB, PISTOL}, 1, SWORD, 0, 0, KNIVES, 1},
         {"full, droppable hand swaps", {AXE, CLUB, PISTOL}, 0, SWORD, 1, 0, SWORD, 1},
         {"a stack with room grows", {AXE, KNIVES, 0}, 0, KNIVES, 1, 1, KNIVES, 2},
     };
@@ -440,6 +455,11 @@ TEST_F(HumansUse, DropsMakeItemsBeforeTheSlotChanges) {
     EXPECT_FLOAT_EQ(flare->vel.x, 0.5f);
     EXPECT_FLOAT_EQ(flare->vel.y, -1.0f);
     EXPECT_FLOAT_EQ(flare->vel.z, -1.0f);
+    // A single stacking weapon falls even from a no-drop slot.
+    chara_set_weapon(c, 0, KNIVES, 1);
+    c->weapon_nodropa = 1;
+    EXPECT_EQ(human_drop_stacked_weapon(h), 1);
+    EXPECT_EQ(chara_slot_weapon(c, 0), 0);
     // A no-drop slot stays unless forced; a full table loses nothing.
     chara_set_weapon(c, 0, AXE, 1);
     c->weapon_nodropa = 1;
@@ -932,12 +952,7 @@ TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
 TEST_F(HumansUse, LootingChimesOncePerSixtyTicksAndRustlesOncePerThirty) {
     human_use_reset();
     THING *h = human(3);
-    THING *crate = item(ITEM_BASIC, 104, 100);
-    crate->loot = 4;
-    crate->amount = 9;
-    h->aim_angle = 90.0f;
-    h->anim.state = 8;
-    h->targetid = crate->id;
+    THING *crate = crate_looted_by(h, 9);
     // Units 15 engine ticks apart: a chime at the first and the fifth, a rustle at every other one.
     for (int i = 0; i < 8; ++i) {
         zov_ticks = 1000 + 15 * i;
@@ -953,12 +968,7 @@ TEST_F(HumansUse, AStrangerLootsWithoutTheLine) {
     THING *h = human(3);
     human_char(h)->party = 0;
     game.leader_charid = 4;  // a record of party 0 as well
-    THING *crate = item(ITEM_BASIC, 104, 100);
-    crate->loot = 4;
-    crate->amount = 2;
-    h->aim_angle = 90.0f;
-    h->anim.state = 8;
-    h->targetid = crate->id;
+    THING *crate = crate_looted_by(h, 2);
     game_ticks = 5;
     human_do_looting(h);
     EXPECT_EQ(crate->amount, 1);
@@ -967,26 +977,28 @@ TEST_F(HumansUse, AStrangerLootsWithoutTheLine) {
 
 TEST_F(HumansUse, LootingEndsOnMovementDistanceOrAnEmptyContainer) {
     THING *h = human(3);
-    THING *crate = item(ITEM_BASIC, 104, 100);
-    crate->loot = 4;
-    crate->amount = 3;
-    h->aim_angle = 90.0f;
-    h->anim.state = 8;
-    h->targetid = crate->id;
+    THING *crate = crate_looted_by(h, 3);
     game_ticks = 4;
     h->move_dir = {1.0f, 0.0f};
+    h->stun = 5;  // moved while stunned: still looting
+    human_do_looting(h);
+    EXPECT_EQ(h->anim.state, 8);
+    h->stun = 0;
     human_do_looting(h);
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_EQ(crate->amount, 3);
     EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF3\xDC"});
-    // Out of reach: silently.
+    // Out of reach, 8 px from the point ahead, even by half a pixel: silently.
     h->move_dir = {0.0f, 0.0f};
-    h->anim.state = 8;
-    crate->pos.x = 160.0f;
-    reports_seen.clear();
-    human_do_looting(h);
-    EXPECT_EQ(h->anim.state, 0);
-    EXPECT_TRUE(reports_seen.empty());
+    for (float gap : {8.5f, 52.0f}) {
+        const float x = 108.0f + crate->rad.x + gap;
+        h->anim.state = 8;
+        crate->pos.x = x;
+        reports_seen.clear();
+        human_do_looting(h);
+        EXPECT_EQ(h->anim.state, 0) << x;
+        EXPECT_TRUE(reports_seen.empty()) << x;
+    }
     // Nothing in it.
     h->anim.state = 8;
     crate->pos.x = 104.0f;
@@ -1104,6 +1116,17 @@ TEST_F(HumansUse, OfTwoAsNearTheFirstMetIsKept) {
     }
 }
 
+TEST_F(HumansUse, AZombieOneSquarePixelFartherIsNotTheNearer) {
+    THING *h = human(3, 240.0f, 240.0f);
+    THING *farther = thing_new(THING_ZOMBIE);
+    farther->pos = {260.0f, 241.0f, 0.0f};  // 401
+    THING *nearer = thing_new(THING_ZOMBIE);
+    nearer->pos = {220.0f, 240.0f, 0.0f};  // 400, met first: the later slot
+    scan(h);
+    EXPECT_EQ(h->nearest_enemy_id, nearer->id);
+    EXPECT_EQ(h->nearest_enemy_dist2, 401);
+}
+
 TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
     THING *h = human(3, 200.0f, 200.0f);
     weapon_info(0)->targeting = 1;
@@ -1127,6 +1150,11 @@ TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
     EXPECT_FLOAT_EQ(h->lock_angle, 80.0f);
     EXPECT_EQ(h->nearest_enemy_id, 0);
     EXPECT_FLOAT_EQ(h->targetpos.x, 239.0f);
+    z->pos = {240.0f, 200.0f, 0.0f};  // exactly 40 px: dropped, and the scan runs again
+    h->targetid = z->id;
+    scan(h);
+    EXPECT_NE(h->nearest_enemy_id, 0);
+    z->pos.y = 201.0f;
     // Ranged: kept at any distance; without one, no choice while the attack is held.
     CHARACTER *c = human_char(h);
     chara_set_weapon(c, 0, PISTOL, 1);
@@ -1139,6 +1167,11 @@ TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
     scan(h);
     EXPECT_EQ(h->targetid, 0);
     EXPECT_EQ(h->nearest_enemy_id, nearer->id);
+    // One on another map is not kept.
+    z->mapid = 1;
+    h->targetid = z->id;
+    scan(h);
+    EXPECT_EQ(h->targetid, 0);
 }
 
 TEST_F(HumansUse, TheScanFindsInteractionsPickupsFriendsAndFires) {
@@ -1176,9 +1209,11 @@ TEST_F(HumansUse, TheScanFindsInteractionsPickupsFriendsAndFires) {
     scan(h);
     EXPECT_EQ(h->nearest_interact_id, car->id);
     EXPECT_EQ(h->nearest_interact_dist2, 1000000000);
-    car->anim.state = 2;  // driving
-    scan(h);
-    EXPECT_EQ(h->nearest_interact_id, 0);
+    for (int8_t state : {1, 2}) {  // moving off, driving
+        car->anim.state = state;
+        scan(h);
+        EXPECT_EQ(h->nearest_interact_id, 0) << static_cast<int>(state);
+    }
 }
 
 // ---------------------------------------------------------------- the jump
