@@ -248,10 +248,12 @@ TEST_F(HumansTick, HeavyLoadsTireTheCarrierEvery32Ticks) {
         } else {
             EXPECT_EQ(c->throwerid, h->id);
         }
-        game_ticks = 33;  // off the mark: no weighing
         const int8_t f = h->fatigue;
-        human_update(h);
-        EXPECT_EQ(h->fatigue, f);
+        for (uint32_t tick : {33u, 48u}) {  // off the mark, half way to the next: no weighing
+            game_ticks = tick;
+            human_update(h);
+            EXPECT_EQ(h->fatigue, f) << r.mass << " at " << tick;
+        }
     }
 }
 
