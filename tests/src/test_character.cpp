@@ -92,7 +92,8 @@ TEST_F(Character, StatSettersClampAsTheTableSays) {
         {INC, 6, 1, 0, STAT_CHARM, 6, 6},          {INC, 3, -10, 0, STAT_CHARM, 0, 0},
         {INC, 3, INT_MIN, 0, STAT_CHARM, 0, 0},    {INC, 3, INT_MAX, 0, STAT_CHARM, 6, 6},
         {CLAMP, 5, 4, 2, STAT_FITNESS, 4, 4},      {CLAMP, 1, 2, 4, STAT_FITNESS, 2, 2},
-        {CLAMP, 3, 9, 8, STAT_FITNESS, 6, 6},      {BONUS, 0, 250, 0, STAT_MEDICAL, 100, 100},
+        {CLAMP, 3, 9, 8, STAT_FITNESS, 6, 6},      {CLAMP, 3, 4, 2, STAT_FITNESS, 3, 3},
+        {BONUS, 0, 250, 0, STAT_MEDICAL, 100, 100},
         {BONUS, 0, -250, 0, STAT_MEDICAL, -100, -100},
         {KNOWN, 0, 5, 0, STAT_LOYALTY, 1, 1},      {KNOWN, 1, 0, 0, STAT_LOYALTY, 0, 0},
         {SET, 2, 4, 0, 13, -1, 0},                 {SET, 2, 4, 0, -1, -1, 0},
@@ -123,6 +124,9 @@ TEST_F(Character, StatSettersClampAsTheTableSays) {
         }
         int stored = r.op == BONUS ? c->bonus[stat] : r.op == KNOWN ? c->known[stat] : c->stats[stat];
         EXPECT_EQ(stored, r.want_stored);
+        if (r.op == KNOWN) {
+            EXPECT_EQ(chara_stat_known(c, stat), r.want_stored);
+        }
     }
 }
 
@@ -176,6 +180,8 @@ TEST_F(Character, StatsByIdHealthAndInjury) {
     EXPECT_EQ(chara_get_injury_count(4), 1);
     EXPECT_TRUE(chara_is_injured(c));
     EXPECT_FALSE(chara_is_dead(c));
+    c->health = 0;  // dead, not injured
+    EXPECT_FALSE(chara_is_injured(c));
     c->health = INT_MIN;
     EXPECT_EQ(chara_get_injury_count(4), INT_MAX);
     EXPECT_TRUE(chara_is_dead(c));
@@ -339,6 +345,7 @@ TEST_F(Character, PoolsSwitchAndLookups) {
     EXPECT_EQ(chara_get(5), &session.custom_chars[5]);
     EXPECT_EQ(chara_id(&session.custom_chars[5]), 5);
     EXPECT_EQ(chara_id(&game.characters[5]), 0);  // not in the active pool
+    EXPECT_EQ(chara_id(session.custom_chars + CHARACTERS_MAX), 0);  // just past the pool's end
     // The custom lookup leaves the pool the caller was working on.
     EXPECT_EQ(chara_get_custom(9), &session.custom_chars[9]);
     EXPECT_EQ(game_characters, session.custom_chars);
@@ -386,6 +393,8 @@ TEST_F(Character, FullPoolRecyclesOnce) {
         ASSERT_EQ(chara_new(), id);
         chara_get(id)->team_status = TEAM_STATUS_RECRUITED;
     }
+    chara_get(1)->party = 2;  // another party keeps no place
+    EXPECT_EQ(chara_new(), 1);
     chara_get(1)->party = 1;
     EXPECT_EQ(chara_new(), 0);
     EXPECT_EQ(chara_gen(), 0);
@@ -628,6 +637,11 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     EXPECT_EQ(chara_weapon_stack_avail(c, 0), 0);
     c->weapona = -7;
     EXPECT_EQ(chara_ammo_for_weapon(c, -7), 0);
+    // An ammunition kind past the last loot kind takes nothing.
+    gun->ammo_type = CHARA_LOOT_KINDS;
+    c->weapon_default = 5;  // the field after the loot counts
+    EXPECT_EQ(chara_ammo_for_weapon(c, 20), 0);
+    gun->ammo_type = 2;
 }
 
 TEST_F(Character, SettingAndEmptyingSlots) {
@@ -663,6 +677,10 @@ TEST_F(Character, SettingAndEmptyingSlots) {
     EXPECT_EQ(float_texts().size(), 1u);
     chara_set_preferred_slot(c, -4);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 0);
+    chara_set_preferred_slot(c, 254);  // the byte's last value; a larger slot stops there
+    EXPECT_EQ(c->ai.prefer_weapon_slot, 255);
+    chara_set_preferred_slot(c, 1000);
+    EXPECT_EQ(c->ai.prefer_weapon_slot, 255);
 }
 
 TEST_F(Character, AddingWeapons) {
@@ -682,6 +700,9 @@ TEST_F(Character, AddingWeapons) {
     c->stackeda = 9;
     EXPECT_EQ(chara_try_add_slot_weapon(c, 0, 6), 0);
     EXPECT_EQ(c->stackeda, 9);
+    c->stackeda = 3;  // exactly full: no room either
+    EXPECT_EQ(chara_try_add_slot_weapon(c, 0, 6), 0);
+    EXPECT_EQ(c->stackeda, 3);
     // An empty slot that may not be changed takes nothing, and says so.
     c->weaponc = 0;
     c->weapon_nodropc = 1;

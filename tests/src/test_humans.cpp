@@ -419,6 +419,12 @@ TEST_F(Humans, HealthHasACeilingButNoFloor) {
     EXPECT_EQ(human_add_health(t, 10), 1);
     EXPECT_EQ(human_health(t), 6);  // vitality
     EXPECT_EQ(t->hitpoints, 1);
+    // Health 2 is whole; at 1 the human is hurt and bleeds.
+    human_add_health(t, -4);
+    EXPECT_EQ(t->hitpoints, 1);
+    human_add_health(t, -1);
+    EXPECT_EQ(t->hitpoints, 0);
+    human_add_health(t, 5);
     EXPECT_EQ(human_add_health(t, 0), 0);
     EXPECT_EQ(human_add_health(t, -100), 1);
     EXPECT_EQ(human_health(t), -94);
@@ -513,6 +519,13 @@ TEST_F(HumanHits, BlastAtTheTargetsOwnPointHalvesPowerAndPush) {
     EXPECT_GE(d, 2);
     EXPECT_LE(d, 10);
     EXPECT_EQ(sounds_of(sound_thump_fx), 0);
+    // The least knockback that pushes at all, 0.1 between equal masses, halved at the point.
+    THING *z2 = zombie_at(200, 200);
+    z2->hitpoints = 100;
+    aim(a, z2, 0.1f, 4.0f, 100.0f, 1, 0.0f);
+    a->hitcheck.pos = THING_XY{200, 200};
+    EXPECT_EQ(human_hit_check_apply(a), z2->id);
+    EXPECT_NEAR(std::sqrt(z2->vel.x * z2->vel.x + z2->vel.y * z2->vel.y), 0.05f, 1e-4f);
 }
 
 TEST_F(HumanHits, HumansTakeHalfOnlyWhenAllowed) {
@@ -531,6 +544,13 @@ TEST_F(HumanHits, HumansTakeHalfOnlyWhenAllowed) {
         thing_free(a);
         thing_free(h);
     }
+    // A swing's damage capped at 4 reaches a human halved.
+    THING *a = attacker(100, 100);
+    THING *h = person(3, 4, 6);
+    h->pos = THING_XYZ{105, 100, 0};
+    aim(a, h, 0, 4.0f, 4.0f);
+    EXPECT_EQ(human_hit_check_apply_ex(a, 1), h->id);
+    EXPECT_EQ(human_health(h), 4);
 }
 
 TEST_F(HumanHits, DamageBounds) {
@@ -617,6 +637,10 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
     human_hit_check(z, a);
     EXPECT_EQ(a->hitcheck.closest_id, z->id);
     EXPECT_EQ(a->hitcheck.closest_dist, 25);
+    // One as near checked after it does not take its place.
+    THING *twin = zombie_at(95, 100);
+    human_hit_check(twin, a);
+    EXPECT_EQ(a->hitcheck.closest_id, z->id);
     // The extra check passes over the thing just hit and shields it.
     a->just_hit_id = z->id;
     a->hitcheck.closest_id = 0, a->hitcheck.closest_dist = 0, a->hitcheck.lasthit_id = 0;
@@ -753,6 +777,9 @@ TEST_F(Humans, UseOffersPassTheFilter) {
     EXPECT_EQ(human_add_use_flag(t, USE_FLAG_TAKE | USE_FLAG_CARRY), 1);
     EXPECT_EQ(t->use_offered, static_cast<uint32_t>(USE_FLAG_TAKE));
     EXPECT_EQ(human_add_use_flag(t, USE_FLAG_CARRY), 0);
+    t->stun = 2;  // a stunned human is offered nothing
+    EXPECT_EQ(human_add_use_flag(t, USE_FLAG_CYOA), 0);
+    t->stun = 0;
     t->cooldown = 3;
     EXPECT_EQ(human_add_use_flag(t, USE_FLAG_CYOA), 0);
     EXPECT_EQ(human_add_use_flag_ex(t, USE_FLAG_CYOA, 1), 1);
@@ -869,6 +896,7 @@ TEST_F(Humans, PathChecksAndOccupants) {
     EXPECT_EQ(human_solid_pos_check_clear(nullptr, 40, 40, 4, 10, &o), 0.0f);
     EXPECT_EQ(o, crate);
     EXPECT_EQ(human_solid_pos_check_clear(nullptr, 40, 40, 4, 60, &o), 1.0f);  // strong enough
+    EXPECT_EQ(human_solid_pos_check_clear(nullptr, 40, 40, 4, 50, &o), 1.0f);  // just strong enough
     EXPECT_EQ(human_solid_pos_check_clear_func(40, 40), 0.0f);
     // More than three standing zombies block a tile.
     map_tile(5, 5)->zombie_count = 3;

@@ -107,6 +107,19 @@ protected:
         for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
     }
     static WEAPON_INFO *weapon(int id) { return weapon_info(id); }
+    // A quiet human at (100, 100) holding weapon w that assesses, on its next tick, a zombie at (zx, 100) in state 2.
+    static THING *facing_zombie(int w, float zx, int32_t enemy_dist2) {
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.assess = 501;
+        CHARACTER *c = ch(t);
+        c->ai.flee_dist = 0.0f;
+        c->weapona = w, c->stackeda = 1;
+        THING *z = zombie(zx, 100, 2);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = enemy_dist2;
+        return t;
+    }
 };
 
 // ---------------------------------------------------------------- line scans
@@ -140,6 +153,12 @@ TEST_F(HumansAiTest, LineScansCountStepsAlongTheLongerAxis) {
     EXPECT_EQ(reached, 0);
     EXPECT_EQ(ai_scan_los(t, 100, 100, 105, 103, 10, 0), 1.0f);
     EXPECT_EQ(ai_scan_los_steps(t, 100, 100, 100, 100, 0, 0), 1);  // no step length
+    // Exactly one step: the start alone is tried, and it is blocked.
+    EXPECT_EQ(ai_scan_los(t, 100, 100, 110, 100, 10, 0), 0.0f);
+    // A count of 1 tries two points: a wall at the third is not seen.
+    map_clear_to(TILE_FLOOR);
+    map_set_tile(7, 6, TILE_BLOCK);
+    EXPECT_EQ(ai_scan_los(t, 100, 100, 135, 110, 10, 1), 1.0f);
 }
 
 // ---------------------------------------------------------------- picking a step
@@ -154,6 +173,22 @@ TEST_F(HumansAiTest, GoodDestposTakesTheTargetOnlyWhenTheDirectStepIsFine) {
     p = ai_get_good_destpos_ex(t, 200, 104, 60, 1, 4, 2);
     EXPECT_NEAR(p.x, 94.0f, 1e-4f);  // the bent heading, 6 px along
     EXPECT_NEAR(p.y, 104.0f, 1e-4f);
+    t->move_dir = {0, 1};  // heading down: bent a quarter toward the target, (0.25, 1) normalised
+    p = ai_get_good_destpos_ex(t, 200, 104, 60, 1, 4, 2);
+    EXPECT_NEAR(p.x, 88.0f + 6.0f * 0.25f / std::sqrt(1.0625f), 1e-4f);
+    EXPECT_NEAR(p.y, 104.0f + 6.0f / std::sqrt(1.0625f), 1e-4f);
+    t->move_dir = {0, 0};
+    // A heavy thing whose edge is 6 px from the first step: inside twice the radius, so not direct.
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {102, 104, 0};
+    crate->rad = {4, 0, 0};
+    crate->mass = 5.0f;
+    crate->mapid = 0;
+    map_tile(5, 6)->occupant = crate->id;
+    p = ai_get_good_destpos_ex(t, 200, 104, 60, 0, 4, 2);
+    EXPECT_NE(p.x, 200.0f);
+    map_tile(5, 6)->occupant = 0;
+    thing_free(crate);
     // The first step lands on the tile just left: not taken directly.
     t->last_tile_pos = {88, 104};
     p = ai_get_good_destpos_ex(t, 200, 104, 60, 0, 4, 2);
@@ -206,6 +241,22 @@ TEST_F(HumansAiTest, SteeringFanRaysAndDecay) {
         EXPECT_NEAR(t->ai.steer.y, -4.0f * std::pow(0.875f, i), 1e-4f);
     }
     EXPECT_NEAR(r.x, 328.0f + t->ai.steer.x, 1e-4f);
+}
+
+TEST_F(HumansAiTest, TheSteeringFanReachesOut111Pixels) {
+    game_ticks = 0;  // step 8: a ray's eighth point lies 4 + 7 + 8 x (49 + 1) / 4 = 111 px out
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    const VEC2 open = ai_get_good_destpos_scan(t, 360, 248, 180);
+    wall_column(28);  // from x 448, 120 px ahead: out of reach
+    t->ai.steer = {0.0f, 0.0f};
+    VEC2 r = ai_get_good_destpos_scan(t, 360, 248, 180);
+    EXPECT_EQ(r.x, open.x);
+    EXPECT_EQ(r.y, open.y);
+    wall_column(26);  // from x 416, 88 px ahead: the last points meet it
+    t->ai.steer = {0.0f, 0.0f};
+    r = ai_get_good_destpos_scan(t, 360, 248, 180);
+    EXPECT_NE(r.x, open.x);
 }
 
 TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
@@ -346,6 +397,21 @@ TEST_F(HumansAiTest, ThreatScoreByHand) {
     human_ai(t);
     EXPECT_EQ(t->ai.threat_centre.x, 132.0f);
     EXPECT_EQ(t->ai.threat_spread, 16.0f);
+}
+
+TEST_F(HumansAiTest, AScoreEqualToTheThresholdHoldsTheThreatFor300Ticks) {
+    THING *t = human(100, 100);
+    quiet(t);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    c->ai.safety_threshold = 2.0f;  // never safe-held
+    t->threat_count = 4;
+    t->threat_pos = {400.0f, 400.0f};
+    human_ai(t);  // the centre and spread from the sums
+    c->ai.threat_threshold = threat_score(c->ai.threat_count_base, t);
+    t->ai.threat_time = 0;
+    human_ai(t);
+    EXPECT_EQ(t->ai.threat_time, 300);
 }
 
 TEST_F(HumansAiTest, ThreatModeTurnsOnTwiceAsReadilyWhenFatigued) {
@@ -527,6 +593,11 @@ TEST_F(HumansAiTest, ABlockedMoverTurnsAwayOnTheSixtiethTick) {
     const float turned = std::fabs(calc_angle_to(before, calc_angle_to_point(t->move_dir.x, t->move_dir.y)));
     EXPECT_GE(turned, 85.0f);
     EXPECT_TRUE(t->actioncmd & CMD_FLAG_MOVE);
+    // At 176 one more blocked tick makes 179: not yet past the top.
+    t->ai.countup = 176;
+    t->actioncmd = 0;
+    human_ai(t);
+    EXPECT_EQ(t->ai.countup, 179);
 }
 
 TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
@@ -563,11 +634,49 @@ TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
     human_ai(t);
     EXPECT_EQ(t->ai.engage, 0);
     EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
+    weapon(50)->range_guess = 30.0f;  // point blank is in range whatever the guess
+    t->actioncmd = 0;
+    human_ai(t);
+    EXPECT_TRUE(t->actioncmd & CMD_FLAG_ATTACK);
+    weapon(50)->range_guess = 64.0f;
 
     wall_column(7);  // x 112..127: between them, no clear shot
     t->actioncmd = 0;
     human_ai(t);
     EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
+}
+
+TEST_F(HumansAiTest, AGunnerOffItsMarkTurnsTowardTheZombieBeforeShooting) {
+    weapon(50)->anim = WEAPON_FUNC_SHOOT;
+    weapon(50)->point_blank_dist = 40;
+    weapon(50)->range_guess = 64.0f;
+    // Accuracy 1 - off / (off + 1): 3 degrees off is exactly 0.25, too poor to shoot.
+    for (float off : {2.9f, 3.0f}) {
+        game_things_init();
+        THING *t = facing_zombie(50, 160, 3600);
+        t->aim_angle = 0.0f;
+        t->swing_angle = 90.0f - off;
+        human_ai(t);
+        const bool poor = off >= 3.0f;
+        EXPECT_EQ(t->aim_angle != 0.0f, poor) << off;  // turned part of the way
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, !poor) << off;
+    }
+}
+
+TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
+    // 4 and 4 px radii: the rush needs d squared of 16 + 16 + 144 = 176.
+    for (float dx : {13.2f, 13.3f}) {
+        game_things_init();
+        THING *t = facing_zombie(51, 100 + dx, 1000000);
+        CHARACTER *c = ch(t);
+        c->ai.rush_chance = 1.0f;
+        c->ai.wander_chance = 1.0f;
+        weapon(51)->power = 1.0f;
+        t->ai.counter = 100;  // no new stroll
+        human_ai(t);
+        EXPECT_EQ(t->ai.engage, 1);
+        EXPECT_EQ(t->move_dir.x > 0.0f, dx > 13.25f) << dx;
+    }
 }
 
 TEST_F(HumansAiTest, MildZombiesAreNotAttackedButStillFled) {
@@ -612,6 +721,8 @@ TEST_F(HumansAiTest, AvoidPointPushesTheDestinationAside) {
     EXPECT_EQ(need_space(0, 0, 300, 0, 1000), 1);
     EXPECT_EQ(need_space(0, 0, 500, 0, 1000), 0);
     EXPECT_EQ(need_space(0, 0, 30, 0, 20), 0);
+    EXPECT_EQ(need_space(0, 0, 20, 0, 20), 1);     // exactly at the radius
+    EXPECT_EQ(need_space(0, 0, 480, 0, 1000), 1);  // exactly the shorter side (480)
 }
 
 TEST_F(HumansAiTest, FlockersPushApartAndFireComesFirst) {
@@ -633,6 +744,14 @@ TEST_F(HumansAiTest, FlockersPushApartAndFireComesFirst) {
     EXPECT_EQ(b->ai.moveid, a->id);
     EXPECT_LT(a->move_dir.y, 0.0f);  // a passes above, b below
     EXPECT_GT(b->move_dir.y, 0.0f);
+    // 4 + 8 px apart, 144 squared, still counts; 145 does not.
+    for (int d2 : {144, 145}) {
+        a->ai.move = 0;
+        a->ai.moveid = 0;
+        a->nearest_human_dist2 = d2;
+        human_ai(a);
+        EXPECT_EQ(a->ai.moveid, d2 <= 144 ? b->id : 0) << d2;
+    }
 
     // A fire nearer than the nearest zombie is the one avoided.
     THING *t = human(300, 300);
@@ -832,9 +951,11 @@ TEST_F(HumansAiTest, ABuddyLeavesTheCarOnlyWhenItHasAlmostStopped) {
     t->inside_id = car->id;
     t->ai.followid = lead->id;
     t->ai.assess = 0;  // the assessment moment
-    car->vel.x = 0.6f;
-    follower_actions(c, t);
-    EXPECT_EQ(t->inside_id, car->id);
+    for (float vx : {0.6f, 0.5f}) {
+        car->vel.x = vx;
+        follower_actions(c, t);
+        EXPECT_EQ(t->inside_id, car->id) << vx;
+    }
     car->vel.x = -0.4f;
     follower_actions(c, t);
     EXPECT_EQ(t->inside_id, 0);
@@ -877,6 +998,93 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
     EXPECT_EQ(is_within_allowed_attack_area(t, 360, 300), 0);
     t->ai.followpos = {0, 300};
     EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
+}
+
+TEST_F(HumansAiTest, AFollowerHeadsForTheLeaderFromExactlyTheLeash) {
+    for (float dx : {29.0f, 30.0f}) {
+        game_things_init();
+        THING *lead = make_leader(100 + dx, 100);
+        THING *t = human(100, 100);
+        CHARACTER *c = ch(t);
+        c->ai.safety_leash = 0.0f;  // the follow leash, 30
+        t->ai.followid = lead->id;
+        t->ai.followpos = {100 + dx, 100};
+        t->ai.follow_flags = 0;
+        follow_leader(c, t);
+        EXPECT_EQ((t->ai.follow_flags & 2) != 0, dx >= 30.0f) << dx;  // a clear line: straight at it
+    }
+}
+
+TEST_F(HumansAiTest, AWanderTargetIsDroppedNearTheLeaderOrOnArrival) {
+    THING *lead = make_leader(300, 240);
+    THING *t = human(200, 240);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 1.0f;
+    c->ai.flock_dist = 20.0f;
+    t->ai.followid = lead->id;
+    t->ai.followpos = {300, 240};
+    // 20 px from the follow point is kept, nearer is dropped; so is one less than 8 px from the human.
+    struct Row { float x, dest; } rows[] = {{280, 280}, {281, 0}, {208, 208}, {207.9f, 0}};
+    for (const Row &r : rows) {
+        t->ai.counter = 50;  // no new choice
+        t->ai.wander_pos = {r.x, 240};
+        wander_actions(c, t);
+        EXPECT_EQ(t->destpos.x, r.dest) << r.x;
+    }
+}
+
+TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
+    THING *t = human(320, 240);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0001f;  // stands unless something is found
+    t->rad.x = 10.0f;
+    c->ai.loot_chance = 1.0f;
+    c->ai.loot_dist = 30.0f;
+    WEAPON_INFO *w = weapon(61);
+    const WEAPON_INFO saved = *w;
+    w->anim = WEAPON_FUNC_SHOOT;
+    w->power = w->knockback = 0.0f;  // no melee worth: only the bonus for a first gun beats the bare hands
+    w->melee_extra_hits = 0;
+    w->melee_pickup_scale = 1.0f;
+    THING *gun = thing_new(THING_ITEM);
+    gun->subtypeid = ITEM_WEAPON;
+    gun->itemtype = 61;
+    gun->pos = {320, 250, 0};
+    gun->rad = {4, 0, 0};
+    gun->mapid = 0;
+    for (int y = 12; y <= 18; ++y)
+        for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = gun->id;
+    wander_actions(c, t);
+    EXPECT_EQ(t->destpos.x, 320.0f);
+    EXPECT_EQ(t->destpos.y, 250.0f);
+    *w = saved;
+}
+
+TEST_F(HumansAiTest, AGunIsTakenOnlyBelowTheGunMaximum) {
+    WEAPON_INFO *w = weapon(62);
+    const WEAPON_INFO saved = *w;
+    w->anim = WEAPON_FUNC_SHOOT;
+    w->ammo_type = 4;
+    for (int guns : {0, 1}) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.react = 501;  // the reaction moment on the next tick
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0f;
+        c->ai.pickup_gun_max = 1;
+        if (guns) c->weapona = 62, c->stackeda = 1;
+        THING *item = thing_new(THING_ITEM);
+        item->subtypeid = ITEM_WEAPON;
+        item->itemtype = 62;
+        item->pos = {104, 100, 0};
+        item->mapid = 0;
+        t->nearest_pickup_id = item->id;
+        t->use_offered = USE_FLAG_TAKE;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), guns == 0) << guns;
+    }
+    *w = saved;
 }
 
 TEST_F(HumansAiTest, TheLeashHoldsBackTheLootAction) {
@@ -935,7 +1143,7 @@ TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
     box->rad = {4, 0, 0};
     box->mapid = 0;
     t->nearest_interact_id = box->id;
-    for (int hp : {30, 10}) {
+    for (int hp : {30, 21, 20, 10}) {
         box->hitpoints = hp;
         t->ai.persist = 28;  // 30 after this tick's push
         t->ai.countup = 0;

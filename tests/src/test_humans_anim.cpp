@@ -59,6 +59,48 @@ TEST_F(HumansAnim, TheSwingArcAndReachByCounter) {
     EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 3.7f);
 }
 
+TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
+    const int32_t swoosh = weapon_info(kClub)->swoosh1id;
+    weapon_info(kClub)->swoosh1id = 77;
+    THING *h = wielder(100, 100);
+    for (int c : {8, 7}) {
+        particles_init();
+        h->anim.weapon_counter = c;
+        human_do_swing_anim(h);
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 77;
+        EXPECT_EQ(n, c <= 7 ? 1 : 0) << c;
+    }
+    weapon_info(kClub)->swoosh1id = swoosh;
+}
+
+int packs_run = 0;
+int32_t count_pack(THING *) {
+    ++packs_run;
+    return 0;
+}
+
+TEST_F(HumansAnim, EveryWeaponPutAwayRunsItsPackStepAndAnAnimationEndsWithItsCounter) {
+    const WEAPON_FUNCS saved = weapon_funcs[WEAPON_FUNC_FLASHLIGHT];
+    weapon_funcs[WEAPON_FUNC_FLASHLIGHT].pack = count_pack;
+    const WEAPON_INFO kept = *weapon_info(4);
+    weapon_info(4)->pack = WEAPON_FUNC_FLASHLIGHT;
+    THING *h = human(100, 100);
+    CHARACTER *c = chara(h);
+    c->weapona = c->weaponb = c->weaponc = 4;
+    c->stackeda = c->stackedb = c->stackedc = 1;
+    h->weapon_slot_using = 0;
+    packs_run = 0;
+    h->anim.state = 7;  // pushing a door
+    h->anim.counter = 1;
+    human_do_anim(h);
+    EXPECT_EQ(packs_run, 2);  // the second and the third slot, not the hand
+    EXPECT_EQ(h->anim.counter, 0);
+    EXPECT_EQ(h->anim.state, 0);
+    *weapon_info(4) = kept;
+    weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
+}
+
 TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
     struct Row { uint8_t extra; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
         {0, 1, {4}},
@@ -82,7 +124,8 @@ TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
 
 TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
     map_set_tile(7, 6, TILE_BLOCK);  // x 112..127 at the human's row
-    struct Row { float zx; bool hits; } rows[] = {{122.0f, false}, {106.0f, true}};
+    // The scan's last solid point is x 116: a zombie whose edge is as near is hit first.
+    struct Row { float zx; bool hits; } rows[] = {{122.0f, false}, {120.0f, true}, {106.0f, true}};
     for (const Row &r : rows) {
         game_things_init();
         THING *h = wielder(100, 100);
@@ -121,6 +164,8 @@ TEST_F(HumansAnim, AThrowStartsHighAndGoesTwiceAsFarInY) {
     THING *h = wielder(100, 100);
     weapon_info(kClub)->melee_thrown = 1;
     weapon_info(kClub)->melee_thrown_speed = 2.0f;
+    const float fatigue_scale = weapon_info(kClub)->melee_fatigue_scale;
+    weapon_info(kClub)->melee_fatigue_scale = 0.2f;  // 36 ticks / 7 x 0.2: one point of fatigue
     h->aim_angle = 135;
     h->vel = {0.5f, 0, 0};
     do_throw(h);
@@ -140,6 +185,30 @@ TEST_F(HumansAnim, AThrowStartsHighAndGoesTwiceAsFarInY) {
     EXPECT_EQ(t->throwerid, h->id);
     EXPECT_EQ(t->weapon_no_hit_human, 1);
     EXPECT_EQ(t->rad.x, 5.0f);
+    EXPECT_EQ(h->fatigue, 1);
+    weapon_info(kClub)->melee_fatigue_scale = fatigue_scale;
+}
+
+TEST_F(HumansAnim, AThrowLetsGoAtMinus25AndEndsOnLandingOrAtMinus1) {
+    for (bool airborne : {false, true}) {
+        game_things_init();
+        THING *h = wielder(100, 100);
+        THING *box = thing(THING_ITEM, 100, 100);
+        h->carryid = box->id;
+        box->carrierid = h->id;
+        h->anim.state = 3;
+        h->anim.counter = -30;
+        int thrown = 0, ended = 0;
+        for (int tick = 0; tick < 40 && ended == 0; ++tick) {
+            if (airborne) h->pos.z = -1.0f;
+            const int c = h->anim.counter;
+            human_do_anim(h);
+            if (thrown == 0 && h->carryid == 0) thrown = c;
+            if (h->anim.state == 0) ended = c;
+        }
+        EXPECT_EQ(thrown, -25) << airborne;
+        EXPECT_EQ(ended, airborne ? -1 : -24) << airborne;
+    }
 }
 
 TEST_F(HumansAnim, ThrowSpeedStaysFiniteForNoStrength) {
@@ -184,6 +253,7 @@ TEST_F(HumansAnim, FlipAndTurnFrameFollowTheAim) {
     THING *h = wielder(100, 100);
     struct Row { float aim; uint8_t before, flip, turn; } rows[] = {
         {-5, 0, 0, 1}, {-6, 0, 1, 1}, {5, 1, 1, 1}, {6, 1, 0, 1}, {175, 1, 1, 0}, {176, 0, 0, 0}, {-120, 0, 1, 0},
+        {59, 1, 0, 1}, {60, 1, 0, 0},  // the turned frame within 60 degrees of straight up
     };
     for (const Row &r : rows) {
         h->flip = r.before;
@@ -216,8 +286,10 @@ TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
     EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 1.0f, 1e-4f);
     h->swing_angle = 8;
     EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 8.0f / 9.0f, 1e-3f);
-    z->pos.y = 50;  // 50 px: beyond point blank
+    z->pos.y = 60;  // 40 px: still point blank
     h->swing_angle = 7;
+    EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 1.0f, 1e-4f);
+    z->pos.y = 50;  // 50 px: beyond point blank
     EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 1.0f / 8.0f, 1e-3f);
     EXPECT_EQ(human_target_ranged_accuracy(h, 0), 0.0f);
 }
@@ -242,6 +314,14 @@ TEST_F(HumansAnim, APushedHumanHopsOneTickInThirtyTwo) {
         hops += h->vel.z < 0;
     }
     EXPECT_EQ(hops, 8);
+    // Sliding hops too once its speed squared is over 0.05.
+    h->move_dir = {0, 0};
+    for (float vx : {0.22f, 0.24f}) {
+        h->vel = {vx, 0, 0};
+        h->pos.z = 0;
+        human_anim_walk(h);
+        EXPECT_EQ(h->vel.z < 0, vx > 0.23f) << vx;
+    }
 }
 
 TEST_F(HumansAnim, TheLegsTakeTurnsAndStopWithTheHuman) {

@@ -115,6 +115,45 @@ TEST_F(HumansDraw, FrontViewPlotsBodyThenHeadThenWeapon) {
     draw(h);
     EXPECT_EQ(ids(), (std::vector<int>{bodies + 20 + 1 + 1, bodies + 40 + 1 + 3, heads + 2, hair + 2, beards, glasses, hats, club}));
     EXPECT_EQ(turtle.x, 200);  // the pen comes back
+    // Thrown, smashing or in state 11: no weapon in the hand.
+    for (int8_t state : {4, 6, 11}) {
+        h->anim.state = state;
+        draw(h);
+        EXPECT_EQ(ids().back(), hats) << static_cast<int>(state);
+    }
+}
+
+TEST_F(HumansDraw, TheTorsoRisesWithTheBreathUntilDeath) {
+    THING *h = dressed(0);
+    chara(h)->weapona = 0;
+    h->thingseed = 0;
+    game_ticks = 54;  // 5 x 54 = 270 degrees: the breath at -1
+    // The head goes half the counter-breath from the torso, less 1 for body type 1.
+    struct Row { int health; double rise, head; } rows[] = {{1, 1.0, 0.5}, {0, 0.0, 1.0}};
+    for (const Row &r : rows) {
+        chara(h)->health = r.health;
+        draw(h);
+        ASSERT_GE(plots.size(), 3u);
+        EXPECT_NEAR(std::fabs(plots[1].y - plots[0].y), r.rise, 1e-4) << r.health;  // legs, then the torso
+        EXPECT_NEAR(std::fabs(plots[2].y - plots[1].y), r.head, 1e-4) << r.health;
+    }
+    // Fatigued, from 60, it breathes twice as fast: 180 degrees at tick 18 instead of 90.
+    game_ticks = 18;
+    for (int fatigue : {59, 60}) {
+        h->fatigue = static_cast<int8_t>(fatigue);
+        EXPECT_NEAR(human_breath(h), fatigue >= 60 ? -0.5f : 0.0f, 1e-5f) << fatigue;
+    }
+    h->fatigue = 0;
+    chara(h)->breathescale = -2.0f;  // below -1 the breath stands still, at its middle
+    EXPECT_NEAR(human_breath(h), -0.5f, 1e-5f);
+    chara(h)->breathescale = 0.0f;
+    // A woman without the women's sheets: nothing of the hair to add in the second pass, and no crash.
+    h->turnframe = 1;
+    chara(h)->female = 1;
+    female_hair_parts = 8;  // styles counted, frames missing
+    draw(h);
+    EXPECT_EQ(ids(), std::vector<int>{});
+    female_hair_parts = 0;
 }
 
 TEST_F(HumansDraw, BackViewPutsTheWeaponBehindUnlessItIsOnTop) {
@@ -146,10 +185,16 @@ TEST_F(HumansDraw, StylesWrapAndHairUnderAHatIsCut) {
         EXPECT_EQ(sprite_get_id(human_head_spr(h, c)), heads + r.head_frame) << r.head;
     }
     c->headtype = 0;
+    c->hairtype = 4;  // four styles and none: 4 is the last style, not none again
+    draw(h);
+    EXPECT_EQ(plots[3].id, hair + 6);
     c->hairtype = 3;
     session.male_hattables = 1;
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 0);  // style 3 under a hat shows as style 1
+    session.male_hattables = 2;
+    draw(h);
+    EXPECT_EQ(plots[3].id, hair + 4);  // 2 mod 3: kept
     session.male_hattables = -1;  // a bad count from a script cuts nothing
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 4);
@@ -254,6 +299,15 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
         EXPECT_EQ(rgba[0], r.r) << r.index;
         EXPECT_EQ(rgba[1], r.g) << r.index;
     }
+    // A palette of the full 256: the last index is an entry of its own.
+    uint32_t whole[GFX_PALETTE_WORDS];
+    std::memcpy(whole, skin_pal, sizeof whole);
+    skin_pal[0] = 256;
+    skin_pal[256] = 0x00FF00;
+    c->skincolour = 255;
+    human_char_skin_colour(rgba, c);
+    EXPECT_EQ(rgba[1], 1.0f);
+    std::memcpy(skin_pal, whole, sizeof whole);
     skin_pal[0] = 0;  // an empty palette: white
     human_char_skin_colour(rgba, c);
     EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 3.0f);
@@ -263,6 +317,14 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
     human_skin_colour(rgba, h);
     EXPECT_FLOAT_EQ(rgba[0], 1.0f);
     EXPECT_FLOAT_EQ(rgba[1], 0.5f);
+    h->fatigue = 30;  // half way to fatigued: half the flush
+    human_skin_colour(rgba, h);
+    EXPECT_FLOAT_EQ(rgba[1], 0.75f);
+    chara(h)->health = 0;  // the dead do not flush
+    h->fatigue = 60;
+    human_skin_colour(rgba, h);
+    EXPECT_FLOAT_EQ(rgba[1], 1.0f);
+    chara(h)->health = 5;
     // Breathing stays within -1..0.
     for (game_ticks = 0; game_ticks < 100; ++game_ticks) {
         const float b = human_breath(h);

@@ -155,9 +155,12 @@ TEST_F(HumansFx, TheGlimpseShowsZombiesNearTheFarDoor) {
         {"exactly R (closed)", 100, 68, 0, 1, 1, 1, false, 0},
         {"just inside R", 100, 68.5f, 0, 1, 1, 1, true, -1},
         {"R of an open door", 100, 68, 0, 0, 1, 1, true, -1},
+        {"just inside 2R of an open door", 100, 36.5f, 0, 0, 1, 1, true, -1},
+        {"exactly 2R of an open door", 100, 36, 0, 0, 1, 1, false, 0},
         {"outer side", 100, 110, 0, 1, 1, 1, false, 0},
         {"no facing: both sides", 100, 110, 0, 1, 1, 0, true, -1},
         {"dim", 100, 100, 0, 1, 0.005f, 1, false, 0},
+        {"just bright enough", 100, 100, 0, 1, 0.01f, 1, true, 1.0f - 0.99f * 0.99f},
         {"faded in", 100, 100, 15, 1, 1, 1, true, 0.0f},
         {"half faded", 100, 100, -6, 1, 1, 1, true, 0.6f},
     };
@@ -204,6 +207,15 @@ TEST_F(HumansFx, AStillHumanDisturbsNothing) {
     EXPECT_EQ(check_step_on_stuff(h, 1), 0);
     EXPECT_EQ(slot(1).spriteid, 500);
     EXPECT_EQ(slot(2).spriteid, 500);
+    h->vel.x = 0.23f;  // 0.0529: past 0.05, it kicks, at the least speed a kick has
+    check_step_on_stuff(h, 0);
+    EXPECT_EQ(slot(2).spriteid, 0);
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (particle_is_active(p) && p->spriteid == 500) {
+            EXPECT_NEAR(std::hypot(p->vel_x, p->vel_y), 0.5f, 1e-4f);
+        }
+    }
 }
 
 TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
@@ -267,20 +279,34 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
 }
 
 TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
-    for (bool taken : {false, true}) {
+    // A bit of sprite 321 on the floor of tile (6, 6), rising at vz, after one kicked update.
+    auto kicked = [](float vz) {
         particles_init();
-        slot(2) = TILE_DECAL{};
-        if (taken) slot(2).spriteid = 77;
         PARTICLE *p = particle_new();
         p->pos_x = 104, p->pos_y = 104, p->pos_z = 0;
+        p->vel_z = vz;
         p->spriteid = 321;
         p->ticks = 50;
         p->update = particle_fn_register(kicked_update);
         kicked_update(p);
+        return p;
+    };
+    for (bool taken : {false, true}) {
+        slot(2) = TILE_DECAL{};
+        if (taken) slot(2).spriteid = 77;
+        PARTICLE *p = kicked(0.0f);
         EXPECT_EQ(p->fade_out, 15.0f);
         EXPECT_EQ(slot(2).spriteid, taken ? 77 : 321);
         EXPECT_EQ(p->ticks, taken ? 120 : 0);  // landing gave it 120 ticks
     }
+    // Landing at exactly 0.15 upward, (0.05 + 0.15) x 0.5 x 1.5, it still settles.
+    slot(2) = TILE_DECAL{};
+    kicked(0.05f);
+    EXPECT_EQ(slot(2).spriteid, 321);
+    // Falling onto the floor fast enough to bounce up at more than 0.3, (0.55 + 0.15) x 0.5, it ticks.
+    sound_log_start();
+    kicked(0.55f);
+    EXPECT_EQ(sounds_of(pip_effect), 1);
 }
 
 TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
@@ -309,10 +335,26 @@ TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
     EXPECT_EQ(p->ticks, 300);
     EXPECT_EQ(p->layer, 2);
     EXPECT_FLOAT_EQ(p->vel_x, 0.9f);
+    // Landing at 0.35: up again at 0.175, still a real bounce.
+    p->pos_z = -0.01f;
+    p->vel_z = 0.2f;
+    p->ticks = 5;
+    p->rotate = 3;
+    game_particle_update_3d(p);
+    EXPECT_EQ(p->ticks, 300);
     p->pos_z = -0.01f;
     p->vel_z = 0.1f;
     game_particle_update_3d(p);
     EXPECT_EQ(p->rotate, 0.0f);  // too soft to bounce
+    // Resting on the floor, not falling onto it: no bounce at all.
+    PARTICLE *still = particle_new();
+    still->pos_x = still->pos_y = 100;
+    still->pos_z = 0.0f;
+    still->vel_z = -0.15f;
+    still->vel_x = 1;
+    game_particle_update_3d(still);
+    EXPECT_EQ(still->layer, 0);
+    EXPECT_FLOAT_EQ(still->vel_x, 1.0f);
 }
 
 // ---------------------------------------------------------------- drawing hooks

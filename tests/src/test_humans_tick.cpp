@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/synth.h"
 #include "framework/core/synth_effects.h"
 #include "src/sounds.h"
@@ -130,6 +131,21 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     EXPECT_EQ(c->cur_thingid, 0);
 }
 
+TEST_F(HumansTick, TheDeadOfAnotherPartyRaiseNoAlarmAndLieAsTheyFell) {
+    THING *h = human(100, 100, 0);
+    chara(h)->party = 2;
+    game.flash_countdown = 0;
+    human_update(h);
+    EXPECT_EQ(h->anim.state, 9);
+    EXPECT_EQ(game.flash_countdown, 0);  // only the player's party flashes
+    chara(h)->health = -45;
+    h->angle = -90.0f;  // fallen to the left
+    human_update(h);
+    THING *body = corpse_at(100, 100);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->angle, -90.0f);
+}
+
 TEST_F(HumansTick, AHitStraightPastDeathStillRunsTheDyingTick) {
     THING *h = human(100, 100, 10);
     game.players[0] = h;
@@ -232,11 +248,32 @@ TEST_F(HumansTick, HeavyLoadsTireTheCarrierEvery32Ticks) {
         } else {
             EXPECT_EQ(c->throwerid, h->id);
         }
-        game_ticks = 33;  // off the mark: no weighing
         const int8_t f = h->fatigue;
-        human_update(h);
-        EXPECT_EQ(h->fatigue, f);
+        for (uint32_t tick : {33u, 48u}) {  // off the mark, half way to the next: no weighing
+            game_ticks = tick;
+            human_update(h);
+            EXPECT_EQ(h->fatigue, f) << r.mass << " at " << tick;
+        }
     }
+}
+
+TEST_F(HumansTick, ACarriedThingLargerThan24PixelsIsHeldHigher) {
+    // Half way to the hold point: 0.35 of its height up, or half of it past 24 px.
+    struct Row { int size; float z; } rows[] = {{24, -4.2f}, {25, -6.25f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        THING *c = thing(THING_ITEM, 100, 100);
+        c->spriteid = 900;
+        SPRITE *s = sprite_get(900);
+        s->w = s->h = static_cast<int16_t>(r.size);
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        game_ticks = 33;
+        human_update(h);
+        EXPECT_NEAR(c->pos.z, r.z, 1e-4f) << r.size;
+    }
+    sprites_reset();
 }
 
 TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
@@ -309,11 +346,73 @@ TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
     human_input(h);
     EXPECT_EQ(h->ai.safety_time, 0);
     EXPECT_EQ(h->last_move_dir.x, 0.0f);
+    // Moving counts up to 120 ticks and no further.
+    h->ai.safety_time = 119;
+    scripted_dir = {1, 0};
+    human_input(h);
+    human_input(h);
+    EXPECT_EQ(h->ai.safety_time, 120);
     // A human in no player slot never reads a controller.
     THING *other = human(50, 50);
     cmd_calls = 0;
     human_input(other);
     EXPECT_EQ(cmd_calls, 0);
+}
+
+TEST_F(HumansTick, TheWalkingSpeedStaysBetweenATenthAndFour) {
+    struct Row { float bonus, speed; } rows[] = {{0.5f, 1.5f}, {2.9f, 3.9f}, {10.0f, 4.0f}, {-0.85f, 0.15f}, {-5.0f, 0.1f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        h->friction = 1.0f;
+        chara(h)->speed_bonus = r.bonus;
+        scripted_dir = {1, 0};
+        scripted_cmd = CMD_FLAG_MOVE;
+        human_update(h);
+        EXPECT_NEAR(h->vel.x, 0.1f * r.speed, 1e-5f) << r.bonus;
+    }
+}
+
+TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pixels) {
+    auto icons = [](int32_t sprite) {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == sprite;
+        return n;
+    };
+    // The trunk: standing level with the car's back or behind it.
+    struct Row { float x; int icons; } trunk[] = {{180.0f, 1}, {180.5f, 0}};
+    for (const Row &r : trunk) {
+        game_things_init();
+        particles_init();
+        THING *h = human(r.x, 100);
+        game.players[0] = h;
+        h->aim_angle = 90;
+        THING *car = thing(THING_ITEM, 200, 100);
+        car->subtypeid = ITEM_VEHICLE;
+        car->rad.x = 20;
+        car->spriteid = 5;
+        car->mass = 1000;
+        game_set_vehicle(car);
+        rebuild_buckets();
+        human_update(h);
+        EXPECT_EQ(icons(particles_base_id + 104), r.icons) << r.x;
+    }
+    game_set_vehicle(nullptr);
+    // A talk: a human to talk to whose edge is at most 32 px away.
+    struct Talk { float dx; int icons; } talk[] = {{36.0f, 1}, {36.5f, 0}};
+    for (const Talk &r : talk) {
+        game_things_init();
+        particles_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        h->aim_angle = 90;
+        THING *o = human(100 + r.dx, 100);
+        o->cyoa = 1;
+        rebuild_buckets();
+        human_update(h);
+        EXPECT_EQ(icons(particles_base_id + 48), r.icons) << r.dx;
+    }
 }
 
 TEST_F(HumansTick, ThrowAndSmashStartsAndTheirFilters) {
@@ -404,6 +503,14 @@ TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
         human_update(h);
         EXPECT_EQ(particles_active() > 0, y < 24.0f) << y;
     }
+    // At the bottom the band is as wide: more than 455 on a map 480 high.
+    mapgen_room(0)->edges[EDGE_BOTTOM].leave = 1;
+    for (float y : {455.0f, 455.5f}) {
+        particles_init();
+        h->pos = {100, y, 0};
+        human_update(h);
+        EXPECT_EQ(particles_active() > 0, y > 455.0f) << y;
+    }
     // After firing, the delay runs down by two a tick under the marker.
     human_tick_reset();
     human_set_cmd_source(scripted_source);
@@ -439,6 +546,7 @@ TEST_F(HumansTick, AFollowerCatchesUpByItsLeash) {
         {l2, 0.1f},                 // at the leash: q = 0
         {0.2f * 101 + l2, 0.104f},  // q = 0.2
         {0.4f * 101 + l2, 0.116f},  // q = 0.4
+        {0.45f * 101 + l2, 0.116f}, // past 0.4 the boost stays
         {40000.0f, 0.116f},         // far beyond it
     };
     for (const Row &r : rows) {
@@ -529,7 +637,8 @@ TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
     box->action = 7;  // any handler
     box->action_icon = 321;
     box->spriteid = 5;  // an item the scan can see
-    struct Row { float x; bool offered; } rows[] = {{112, true}, {140, false}};
+    // Reach: 8 px from the point ahead of the human to the thing's edge.
+    struct Row { float x; bool offered; } rows[] = {{112, true}, {120, true}, {120.5f, false}, {140, false}};
     for (const Row &r : rows) {
         particles_init();
         box->pos.x = r.x;

@@ -140,6 +140,16 @@ protected:
                  things[id].itemtype == w;
         return n;
     }
+    // A crate of loot kind 4 just right of a human at (100, 100), the human looting it.
+    static THING *crate_looted_by(THING *h, int amount) {
+        THING *crate = item(ITEM_BASIC, 104, 100);
+        crate->loot = 4;
+        crate->amount = amount;
+        h->aim_angle = 90.0f;
+        h->anim.state = 8;
+        h->targetid = crate->id;
+        return crate;
+    }
     static void fill_table() {
         while (thing_new(THING_ITEM)) {}
     }
@@ -227,7 +237,14 @@ TEST_F(HumansUse, AmmunitionAndChargesPayForShots) {
     THING *h = human(3);
     CHARACTER *c = human_char(h);
     chara_set_weapon(c, 0, PISTOL, 1);
-    c->loot[1] = 3;
+    c->loot[1] = 4;
+    weapon_info(PISTOL)->shell_count = 0;
+    EXPECT_EQ(human_use_an_ammo(h), 1);  // no shell count: one a shot
+    EXPECT_EQ(c->loot[1], 3);
+    EXPECT_EQ(human_is_using_ranged(h), 1);
+    c->use_filter = USE_FLAG_SHOOT;  // not allowed to shoot: a club with a trigger
+    EXPECT_EQ(human_is_using_ranged(h), 0);
+    c->use_filter = 0;
     weapon_info(PISTOL)->shell_count = 2;
     EXPECT_EQ(human_ammo_count(h), 3);
     EXPECT_EQ(human_use_an_ammo(h), 1);
@@ -296,6 +313,7 @@ TEST_F(HumansUse, TakeChoosesTheSlot) {
         {"two empty: the second after the hand", {AXE, 0, 0}, 0, SWORD, 1, 2, SWORD, 1},
         {"one empty", {AXE, 0, CLUB}, 0, SWORD, 1, 1, SWORD, 1},
         {"full, no-drop hand refuses", {AXE, CLUB, PISTOL}, 1, SWORD, 0, 0, AXE, 1},
+        {"full, no-drop hand of one knife refuses", {KNIVES, CLUB, PISTOL}, 1, SWORD, 0, 0, KNIVES, 1},
         {"full, droppable hand swaps", {AXE, CLUB, PISTOL}, 0, SWORD, 1, 0, SWORD, 1},
         {"a stack with room grows", {AXE, KNIVES, 0}, 0, KNIVES, 1, 1, KNIVES, 2},
     };
@@ -437,11 +455,18 @@ TEST_F(HumansUse, DropsMakeItemsBeforeTheSlotChanges) {
     EXPECT_FLOAT_EQ(flare->vel.x, 0.5f);
     EXPECT_FLOAT_EQ(flare->vel.y, -1.0f);
     EXPECT_FLOAT_EQ(flare->vel.z, -1.0f);
+    // A single stacking weapon falls even from a no-drop slot.
+    chara_set_weapon(c, 0, KNIVES, 1);
+    c->weapon_nodropa = 1;
+    EXPECT_EQ(human_drop_stacked_weapon(h), 1);
+    EXPECT_EQ(chara_slot_weapon(c, 0), 0);
     // A no-drop slot stays unless forced; a full table loses nothing.
     chara_set_weapon(c, 0, AXE, 1);
     c->weapon_nodropa = 1;
     EXPECT_EQ(human_drop_single_weapon(h, 0), nullptr);
-    c->weapon_nodropa = 0;
+    EXPECT_NE(human_drop_single_weapon(h, 1), nullptr);
+    EXPECT_EQ(chara_slot_weapon(c, 0), 0);
+    chara_set_weapon(c, 0, AXE, 1);
     fill_table();
     EXPECT_EQ(human_drop_single_weapon(h, 1), nullptr);
     EXPECT_EQ(chara_slot_weapon(c, 0), AXE);
@@ -706,6 +731,14 @@ TEST_F(HumansUse, TheTileNearestThePointAheadWins) {
     h->cooldown = 3;
     EXPECT_EQ(check_for_use_tile(h), 0);
     EXPECT_EQ(h->use_offered, 0u);
+    // Two as near the point ahead, (106, 102): the one the first probe (straight up) meets is kept.
+    h->cooldown = 0;
+    map_tile(6, 6)->tile_events = 0;
+    map_tile(6, 5)->tile_events = 1;  // centre (104, 88); (7, 6) has (120, 104): 200 squared both
+    h->pos = {106.0f, 110.0f, 0.0f};
+    EXPECT_EQ(check_for_use_tile(h), 1);
+    EXPECT_FLOAT_EQ(h->use_tile_pos.x, 104.0f);
+    EXPECT_FLOAT_EQ(h->use_tile_pos.y, 88.0f);
 }
 
 // ---------------------------------------------------------------- carrying
@@ -772,6 +805,14 @@ TEST_F(HumansUse, TheCarryOfferNamesTheTouchedThing) {
     h->fatigue = 0;
     box->mapid = 1;
     EXPECT_EQ(human_check_for_carry_item(h), 0);
+    // A fallen zombie touched is the nearest enemy, not the interaction: it is offered too.
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = {104.0f, 100.0f, 0.0f};
+    z->anim.state = 1;
+    human_char(h)->use_info = USE_INFO_CARRY_DOWNED_ZOMBIE;
+    h->overlap_id = h->nearest_enemy_id = z->id;
+    EXPECT_EQ(human_check_for_carry_item(h), 1);
+    EXPECT_EQ(h->nearest_interact_id, z->id);
 }
 
 TEST_F(HumansUse, CarryingPicksUpAndDropsWithTheirEvents) {
@@ -838,6 +879,10 @@ TEST_F(HumansUse, ABoltStrengthOfZeroOrLessNeverLetsGo) {
     handle_carry(h);
     EXPECT_EQ(report_texts().back(), "\xF4nope");
     EXPECT_EQ(t->bolted, 4);
+    // Strength equal to the bolt's: it gives a little.
+    t->boltstr = 3;
+    handle_carry(h);
+    EXPECT_EQ(t->bolted, 3);
 }
 
 // ---------------------------------------------------------------- grapple and looting
@@ -904,28 +949,56 @@ TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
     EXPECT_EQ(r[3], "empty");
 }
 
+TEST_F(HumansUse, LootingChimesOncePerSixtyTicksAndRustlesOncePerThirty) {
+    human_use_reset();
+    THING *h = human(3);
+    THING *crate = crate_looted_by(h, 9);
+    // Units 15 engine ticks apart: a chime at the first and the fifth, a rustle at every other one.
+    for (int i = 0; i < 8; ++i) {
+        zov_ticks = 1000 + 15 * i;
+        game_ticks = 5 * (i + 1);
+        human_do_looting(h);
+    }
+    EXPECT_EQ(crate->amount, 1);
+    EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);
+    EXPECT_EQ(sounds_of(ruffle_effect), 4);
+}
+
+TEST_F(HumansUse, AStrangerLootsWithoutTheLine) {
+    THING *h = human(3);
+    human_char(h)->party = 0;
+    game.leader_charid = 4;  // a record of party 0 as well
+    THING *crate = crate_looted_by(h, 2);
+    game_ticks = 5;
+    human_do_looting(h);
+    EXPECT_EQ(crate->amount, 1);
+    EXPECT_TRUE(reports_seen.empty());
+}
+
 TEST_F(HumansUse, LootingEndsOnMovementDistanceOrAnEmptyContainer) {
     THING *h = human(3);
-    THING *crate = item(ITEM_BASIC, 104, 100);
-    crate->loot = 4;
-    crate->amount = 3;
-    h->aim_angle = 90.0f;
-    h->anim.state = 8;
-    h->targetid = crate->id;
+    THING *crate = crate_looted_by(h, 3);
     game_ticks = 4;
     h->move_dir = {1.0f, 0.0f};
+    h->stun = 5;  // moved while stunned: still looting
+    human_do_looting(h);
+    EXPECT_EQ(h->anim.state, 8);
+    h->stun = 0;
     human_do_looting(h);
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_EQ(crate->amount, 3);
     EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF3\xDC"});
-    // Out of reach: silently.
+    // Out of reach, 8 px from the point ahead, even by half a pixel: silently.
     h->move_dir = {0.0f, 0.0f};
-    h->anim.state = 8;
-    crate->pos.x = 160.0f;
-    reports_seen.clear();
-    human_do_looting(h);
-    EXPECT_EQ(h->anim.state, 0);
-    EXPECT_TRUE(reports_seen.empty());
+    for (float gap : {8.5f, 52.0f}) {
+        const float x = 108.0f + crate->rad.x + gap;
+        h->anim.state = 8;
+        crate->pos.x = x;
+        reports_seen.clear();
+        human_do_looting(h);
+        EXPECT_EQ(h->anim.state, 0) << x;
+        EXPECT_TRUE(reports_seen.empty()) << x;
+    }
     // Nothing in it.
     h->anim.state = 8;
     crate->pos.x = 104.0f;
@@ -942,19 +1015,19 @@ TEST_F(HumansUse, TheScanSumsThreatsAndFindsTheNearest) {
     h->move_angle = 90.0f;  // right
     weapon_info(0)->targeting = 1;
     weapon_info(0)->range_cone = 90.0f;
-    struct Z { float dx, dy; int state; } zs[] = {{30, 0, 2}, {0, 50, 1}, {100, 0, 3}, {-20, 0, 0}};
-    THING *z[4];
-    for (int i = 0; i < 4; ++i) {
+    struct Z { float dx, dy; int state; } zs[] = {{30, 0, 2}, {0, 50, 1}, {100, 0, 3}, {-20, 0, 0}, {0, -64, 1}};
+    THING *z[5];
+    for (int i = 0; i < 5; ++i) {
         z[i] = thing_new(THING_ZOMBIE);
         z[i]->pos = {200.0f + zs[i].dx, 200.0f + zs[i].dy, 0.0f};
         z[i]->zomb.state = static_cast<int8_t>(zs[i].state);
     }
     THING *nearz = z[3];
     EXPECT_EQ(scan(h), 1);
-    EXPECT_EQ(h->threat_count, 3);  // within 64 px
-    EXPECT_FLOAT_EQ(h->threat_level, 3.0f);
-    EXPECT_FLOAT_EQ(h->threat_dist2, 900.0f + 2500.0f + 400.0f);
-    EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f);
+    EXPECT_EQ(h->threat_count, 4);  // within 64 px, the last one exactly at it
+    EXPECT_FLOAT_EQ(h->threat_level, 4.0f);
+    EXPECT_FLOAT_EQ(h->threat_dist2, 900.0f + 2500.0f + 400.0f + 4096.0f);
+    EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f + 200.0f);
     EXPECT_EQ(h->nearest_enemy_id, nearz->id);
     EXPECT_EQ(h->nearest_enemy_dist2, 401);
     // Melee targets: within 40 px and the cone around the movement.
@@ -998,6 +1071,62 @@ TEST_F(HumansUse, PointBlankPrefersTheNearestAndOtherwiseTheBestScore) {
     EXPECT_EQ(h->targetid, 0);
 }
 
+TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
+    weapon_info(0)->targeting = 1;
+    weapon_info(0)->range_cone = 90.0f;
+    weapon_info(0)->point_blank_dist = 0;
+    struct Row { int weapon; float dx; bool chosen; } rows[] = {
+        {0, 40.0f, true}, {0, 41.0f, false}, {PISTOL, 120.0f, true}, {PISTOL, 121.0f, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(3, 200.0f, 200.0f);
+        h->move_angle = 90.0f;
+        CHARACTER *c = human_char(h);
+        chara_set_weapon(c, 0, r.weapon, 1);
+        c->loot[1] = 9;
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = {200.0f + r.dx, 200.0f, 0.0f};
+        scan(h);
+        EXPECT_EQ(h->targetid == z->id, r.chosen) << r.weapon << " at " << r.dx;
+    }
+}
+
+TEST_F(HumansUse, OfTwoAsNearTheFirstMetIsKept) {
+    enum { INTERACT, FRIEND, HUMAN, FIRE };
+    for (int kind : {INTERACT, FRIEND, HUMAN, FIRE}) {
+        game_things_init();
+        THING *h = human(3, 240.0f, 240.0f);
+        THING *pair[2];
+        for (int i = 0; i < 2; ++i) {
+            const float x = i ? 228.0f : 252.0f;
+            if (kind == FRIEND || kind == HUMAN) {
+                pair[i] = human(4 + i, x, 240.0f);
+                chara_get(4 + i)->party = kind == FRIEND ? 1 : 0;
+            } else {
+                pair[i] = item(ITEM_BASIC, x, 240.0f);
+                pair[i]->burning = kind == FIRE ? 100 : 0;
+            }
+        }
+        scan(h);
+        // The walk meets the later slot first.
+        const int first = pair[1]->id;
+        const int found[] = {h->nearest_interact_id, h->nearest_friend_id, h->nearest_human_id, h->nearest_fire_id};
+        EXPECT_EQ(found[kind], first) << kind;
+    }
+}
+
+TEST_F(HumansUse, AZombieOneSquarePixelFartherIsNotTheNearer) {
+    THING *h = human(3, 240.0f, 240.0f);
+    THING *farther = thing_new(THING_ZOMBIE);
+    farther->pos = {260.0f, 241.0f, 0.0f};  // 401
+    THING *nearer = thing_new(THING_ZOMBIE);
+    nearer->pos = {220.0f, 240.0f, 0.0f};  // 400, met first: the later slot
+    scan(h);
+    EXPECT_EQ(h->nearest_enemy_id, nearer->id);
+    EXPECT_EQ(h->nearest_enemy_dist2, 401);
+}
+
 TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
     THING *h = human(3, 200.0f, 200.0f);
     weapon_info(0)->targeting = 1;
@@ -1021,6 +1150,11 @@ TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
     EXPECT_FLOAT_EQ(h->lock_angle, 80.0f);
     EXPECT_EQ(h->nearest_enemy_id, 0);
     EXPECT_FLOAT_EQ(h->targetpos.x, 239.0f);
+    z->pos = {240.0f, 200.0f, 0.0f};  // exactly 40 px: dropped, and the scan runs again
+    h->targetid = z->id;
+    scan(h);
+    EXPECT_NE(h->nearest_enemy_id, 0);
+    z->pos.y = 201.0f;
     // Ranged: kept at any distance; without one, no choice while the attack is held.
     CHARACTER *c = human_char(h);
     chara_set_weapon(c, 0, PISTOL, 1);
@@ -1033,6 +1167,11 @@ TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
     scan(h);
     EXPECT_EQ(h->targetid, 0);
     EXPECT_EQ(h->nearest_enemy_id, nearer->id);
+    // One on another map is not kept.
+    z->mapid = 1;
+    h->targetid = z->id;
+    scan(h);
+    EXPECT_EQ(h->targetid, 0);
 }
 
 TEST_F(HumansUse, TheScanFindsInteractionsPickupsFriendsAndFires) {
@@ -1048,6 +1187,8 @@ TEST_F(HumansUse, TheScanFindsInteractionsPickupsFriendsAndFires) {
     fire->burning = 100;
     THING *far = item(ITEM_BASIC, 200.0f, 200.0f);
     far->mapid = 1;
+    THING *held = item(ITEM_BASIC, 205.0f, 200.0f);  // in another's hands: not there to use
+    held->carrierid = pal->id;
     scan(h);
     EXPECT_EQ(h->nearest_interact_id, crate->id);
     EXPECT_EQ(h->nearest_pickup_id, gun->id);  // kept though the crate is nearer
@@ -1061,16 +1202,18 @@ TEST_F(HumansUse, TheScanFindsInteractionsPickupsFriendsAndFires) {
     EXPECT_EQ(h->nearest_interact_id, 0);
     EXPECT_EQ(h->nearest_interact_dist2, 1000000000);
     // A human sitting in the car makes the parked car a far candidate.
-    for (THING *t : {gun, crate, bare, pal, fire, far}) thing_free(t);
+    for (THING *t : {gun, crate, bare, pal, fire, far, held}) thing_free(t);
     h->carryid = 0;
     THING *car = item(ITEM_VEHICLE, 700.0f, 200.0f);  // beyond the walk
     stranger->inside_id = car->id;
     scan(h);
     EXPECT_EQ(h->nearest_interact_id, car->id);
     EXPECT_EQ(h->nearest_interact_dist2, 1000000000);
-    car->anim.state = 2;  // driving
-    scan(h);
-    EXPECT_EQ(h->nearest_interact_id, 0);
+    for (int8_t state : {1, 2}) {  // moving off, driving
+        car->anim.state = state;
+        scan(h);
+        EXPECT_EQ(h->nearest_interact_id, 0) << static_cast<int>(state);
+    }
 }
 
 // ---------------------------------------------------------------- the jump

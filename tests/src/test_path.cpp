@@ -67,6 +67,12 @@ TEST_F(PathTest, CostsAreAddedAndTruncatedAndBadOnesBlock) {
         EXPECT_EQ(at(2, 0), 255) << c;  // the blocked tile keeps its value
         EXPECT_EQ(at(3, 0), 255) << c;  // and nothing behind it is reached
     }
+    // Without a goal nothing is reached, even at costs below 1 beside the map's edge.
+    path_set_check_func(flat_cost);
+    cost_value = 0.5f;
+    path_reset_goal_map(1);
+    path_calc_goal_map();
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, 0), 255) << x;
     // A map with no tiles answers at once.
     map_select(3);
     EXPECT_EQ(path_calc_goal_map(), 1);

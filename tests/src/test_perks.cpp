@@ -270,6 +270,13 @@ TEST_F(Picker, ThePageStartStaysWithin0To24) {
     EXPECT_EQ(perks.perk_page, 0);  // each table keeps its own page
 }
 
+TEST_F(Picker, OnlyTheLowBitOfTheKindCounts) {
+    fill(PERK_KIND_TRAIT, 2);
+    open(PERK_KIND_TRAIT | 2);
+    EXPECT_TRUE(has("SELECT TRAIT"));
+    EXPECT_EQ(page(), (std::vector<std::string>{"T1", "T2"}));
+}
+
 TEST_F(Picker, GoodHandsTheRecordOnAndNopeLeavesTheSelection) {
     fill(PERK_KIND_PERK, 3);
     open(PERK_KIND_PERK);
