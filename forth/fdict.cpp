@@ -227,7 +227,9 @@ void dict_set_exec(fs_word *w, fs_native exec, int32_t op) {
     w->run = vm_op_handler(w->op);
 }
 void dict_set_code(fs_word *w, fs_cell *code) {
-    if (w) w->code = code;
+    if (!w) return;
+    w->code = code;
+    w->first = code ? code[0].w : nullptr;  // a call dispatches on it
 }
 void dict_set_flags(fs_word *w, uint32_t flags) {
     if (w) w->flags = flags;
