@@ -65,7 +65,7 @@ TEST(ForthText, StringBuffer) {
 TEST(ForthText, TextsStopAtTheLengthLimit) {
     static const char *const scripts[] = {
         ": t \"xxxxxxxxxxxxxxxx\" begin dup $cat again ; t",
-        ": t \"xxxxxxxxxxxxxxxx\" begin \"x\" \"xx\" $strrep again ; t",
+        ": t \"xxxxxxxxxxxxxxxx\" begin dup \"x\" swap $strrep again ; t",  // squares: the cut falls mid-replace
         ": t \"xxxxxxxxxxxxxxxx\" $strbuf-cat begin strbuf@ $strbuf-cat again ; t",
     };
     for (const char *script : scripts) {
@@ -230,7 +230,10 @@ TEST_F(ForthFiles, WritesKeepTheFilesModeAndAFailedAppendAddsNothing) {
 // never a part; what they leave behind is a temporary the next start removes.
 TEST_F(ForthFiles, KilledSavesLeaveAWholeFileAndTemporariesTheNextStartRemoves) {
     const std::string a(50000, 'a'), b(50000, 'b');
-    const std::string script = ": w begin \"" + a + "\" \"k.txt\" $swrite \"" + b + "\" \"k.txt\" $swrite again ; w";
+    // Booted and compiled once: each child forked from here starts saving at once.
+    AfHost t;
+    const std::string script = ": w begin \"" + a + "\" \"k.txt\" $swrite \"" + b + "\" \"k.txt\" $swrite again ;";
+    ASSERT_EQ(t.run(script.c_str()), 0) << t.console;
     auto temporaries = [&] {
         int n = 0;
         DIR *d = opendir(dir.c_str());
@@ -246,8 +249,7 @@ TEST_F(ForthFiles, KilledSavesLeaveAWholeFileAndTemporariesTheNextStartRemoves) 
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            AfHost t;
-            t.run(script.c_str());
+            t.run("w");
             _exit(1);  // the loop never ends by itself
         }
         // kill once the child is inside a save, a varying number of steps later

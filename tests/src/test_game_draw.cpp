@@ -392,10 +392,10 @@ struct WorldAfter {
     uint32_t mrand_seed, gameseed;
 };
 
-// 3,600 ticks of the seeded title world with a pulsing door in view, drawn
-// on the ticks from first to before last.
+// The seeded title world with a pulsing door in view for the given ticks,
+// drawn on the ticks from first to before last.
 constexpr int TITLE_RUN_TICKS = 3600;
-WorldAfter title_world_run(int first_drawn, int last_drawn) {
+WorldAfter title_world_run(int ticks, int first_drawn, int last_drawn) {
     game_reset();
     game_things_init();
     particles_init();
@@ -411,7 +411,7 @@ WorldAfter title_world_run(int first_drawn, int last_drawn) {
     // one-pixel scissor box spares the software rasterizer its work.
     glScissor(0, 0, 1, 1);
     glEnable(GL_SCISSOR_TEST);
-    for (int i = 0; i < TITLE_RUN_TICKS; ++i) {
+    for (int i = 0; i < ticks; ++i) {
         zov_ticks.fetch_add(1);
         ++game_ticks;
         game_title_update();
@@ -430,9 +430,9 @@ WorldAfter title_world_run(int first_drawn, int last_drawn) {
     return w;
 }
 
-// Drawing a quarter of the run's ticks leaves the run's end as a run never
-// drawn has it: each quarter is a test of its own, as drawing them all takes
-// far longer than the world's ticks.
+// Drawing a quarter of the run's ticks leaves the world, at that quarter's
+// end, as a run never drawn has it: each quarter is a test of its own, as
+// drawing them all takes far longer than the world's ticks.
 void expect_drawing_changes_nothing(int quarter) {
     ASSERT_TRUE(kit::open_window());
     ASSERT_TRUE(kit::load_sheets());
@@ -442,8 +442,9 @@ void expect_drawing_changes_nothing(int quarter) {
     lighting_reset();
     const int32_t ticks = game_ticks;
     const int q = TITLE_RUN_TICKS / 4;
-    const WorldAfter quiet = title_world_run(0, 0);
-    const WorldAfter drawn = title_world_run(quarter * q, (quarter + 1) * q);
+    const int end = (quarter + 1) * q;
+    const WorldAfter quiet = title_world_run(end, 0, 0);
+    const WorldAfter drawn = title_world_run(end, quarter * q, end);
     EXPECT_EQ(quiet.mrand_seed, drawn.mrand_seed);
     EXPECT_EQ(quiet.gameseed, drawn.gameseed);
     EXPECT_TRUE(quiet.things == drawn.things);
