@@ -149,6 +149,7 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
         {"0.01 1 #thing .slidey", 100.0f, 50.16f},
         {"-1 1 #thing .slidex", 84.0f, 50.16f},
         {"10 1 #thing .slidex", 159.0f, 50.16f},      // stops before the wall column at x 160
+        {"-2 0.5 1 #thing .slide", 127.0f, 58.16f},   // ( dx dy thing -- ): each distance on its own axis
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
