@@ -449,9 +449,18 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     ASSERT_EQ(script_do("0 edge-inc 0 edge-door"), 0) << console();
     EXPECT_NE(console().find("BAD EDGE DOOR PLACEMENT"), std::string::npos) << console();
     EXPECT_EQ(last_door.x, door.x);
+    // Column doors go on the top or bottom at the anchor's column, row doors on the left or right at its row.
+    const ScriptRow doors[] = {
+        {"1 edge-inc 3 2 anchor! 1 row-door last-edge last-linkxy", 0, "i:1 i:5 i:2"},
+        {"3 edge-inc 3 2 anchor! -1 row-door last-edge last-linkxy", 0, "i:3 i:0 i:2"},
+        {"2 edge-inc 3 2 anchor! 1 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},
+    };
+    run_rows(doors, std::size(doors));
     // pick-room takes from the pools once; a chosen template takes nothing more.
-    ASSERT_EQ(script_do("\"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0) << console();
-    EXPECT_EQ(tile_stack(), "i:-1 i:0");  // a chosen template: nothing more taken
+    // Behind the last door, on the bottom edge, fits a room open on its top: the nook.
+    ASSERT_EQ(script_do("\"nook\" pick-room 0 > \"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0)
+        << console();
+    EXPECT_EQ(tile_stack(), "i:-1 i:-1 i:0");  // a chosen template: nothing more taken
     fs_remove(sys(), fs_depth(sys()));
     EXPECT_NE(script_do("999 last-link!"), 0);
     EXPECT_NE(console().find("ABORT: target link roomdef (#999"), std::string::npos) << console();
