@@ -19,7 +19,7 @@ TEST(ForthPrelude, Words) {
         {"10 value n 3 ' n -! n 2 ' n *! n 4 ' n /! n 1 ' n +! n", OK, "f:7 f:14 f:3.5 f:4.5", ""},
         {": t ' dup ; t ' dup : u ['] swap ; u", OK, "w:dup w:dup w:swap", ""},
         {"\"a.af\" $filepath \"dup\" exists? \"nope\" exists?", OK, "s:\"/a.af\" i:1 i:0", ""},
-        {"\"hi\" print 3 spaces 0 spaces -2 spaces space", OK, "", "hi\n    "},
+        {"\"hi\" print 3 spaces 0 spaces -2 spaces 1 spaces space", OK, "", "hi\n     "},
         {"anew foo", FS_ERR_USER, "", "** DON'T USE anew ANYMORE, foo ***" ERR "word_abort_ [2511]\n"},
         {"eval-buf", OK, "s:\"words\"", ""},
         {"sys{ : foo ; which foo }", OK, "", "/sys{/foo\n"},

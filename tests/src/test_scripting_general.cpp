@@ -226,6 +226,8 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     };
     run_rows(full, std::size(full));
     EXPECT_EQ(session.main_event_countdown, 0);
+    ASSERT_EQ(script_do("0.5 main-event-pause!"), 0);
+    EXPECT_EQ(session.main_event_pause, 30);  // seconds as ticks
 }
 
 TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {

@@ -347,6 +347,8 @@ TEST_F(ScriptingMap, RegionDefinitionWords) {
     EXPECT_EQ(r->h, 3);
     EXPECT_STREQ(r->tags, "a b");
     EXPECT_EQ(r->locations_max, 44);
+    ASSERT_EQ(script_do("regiondef{ 200 def-locs-max! }"), 0);  // the whole low byte
+    EXPECT_EQ(r->locations_max, 200);
     EXPECT_EQ(r->choices[0].weight, 0);
     EXPECT_EQ(r->choices[0].count, 3);
     EXPECT_STREQ(r->records[0].pre_script, "pre");
@@ -393,10 +395,15 @@ TEST_F(ScriptingMap, RegionFlagsAndTextsSetTheirOwnFields) {
 TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     ASSERT_EQ(script_do("voc{ roomgen 0 value anchors 0 value anchor : start ; : end ; }"), 0);
     roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    // A nook takes a door on its top only: behind a door on a room's bottom edge.
+    roomdef_parse_room(":map 2 :tags nook :size 5 6 :tiles 22222 33333 22122 22222 22222 33333");
     const int def = locationdef_add();
     locationdef_set_entry_tags("closet");
     locationdef_get(def)->rooms_max = 1;  // no random doors in the entry room: the test places its own
     locationdef_add_roomdef_choice("closet");
+    locationdef_set_roomdef_count(2);
+    locationdef_set_roomdef_weight(1);
+    locationdef_add_roomdef_choice("nook");
     locationdef_set_roomdef_count(2);
     locationdef_set_roomdef_weight(1);
     mapgen_region_gen(40, 23);
@@ -413,6 +420,9 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
         {"rooms-max rooms-created doors-created rooms-left", 0, "i:1 i:1 i:0 i:0"},
         {"5 rooms-max! rooms-max rooms-created 1 rooms-max!", 0, "i:5 i:1"},
         {"\"closet\" -1 peek-room \"closet\" 0 peek-room 0 >", 0, "i:0 i:-1"},
+        // ( pattern edge -- id ): the room behind the edge's door opens on the facing side; edges wrap by 4
+        {"\"nook\" 2 peek-room 0 > \"nook\" 0 peek-room \"nook\" 1 peek-room \"nook\" 3 peek-room \"nook\" 6 peek-room 0 >",
+         0, "i:-1 i:0 i:0 i:0 i:-1"},
         {"8.5 o'clock", 0, ""},
         {"MAP_EVENT_ENTER MAP_EVENT_VIEW_ENTER MAP_EVENT_VIEW_LEAVE", 0, "i:1 i:4 i:5"},
         {"room_here_events@ ' rooms-left room_here_events! room_here_events@ 0 = 0 room_here_events! room_here_events@",
@@ -439,9 +449,18 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     ASSERT_EQ(script_do("0 edge-inc 0 edge-door"), 0) << console();
     EXPECT_NE(console().find("BAD EDGE DOOR PLACEMENT"), std::string::npos) << console();
     EXPECT_EQ(last_door.x, door.x);
+    // Column doors go on the top or bottom at the anchor's column, row doors on the left or right at its row.
+    const ScriptRow doors[] = {
+        {"1 edge-inc 3 2 anchor! 1 row-door last-edge last-linkxy", 0, "i:1 i:5 i:2"},
+        {"3 edge-inc 3 2 anchor! -1 row-door last-edge last-linkxy", 0, "i:3 i:0 i:2"},
+        {"2 edge-inc 3 2 anchor! 1 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},
+    };
+    run_rows(doors, std::size(doors));
     // pick-room takes from the pools once; a chosen template takes nothing more.
-    ASSERT_EQ(script_do("\"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0) << console();
-    EXPECT_EQ(tile_stack(), "i:-1 i:0");  // a chosen template: nothing more taken
+    // Behind the last door, on the bottom edge, fits a room open on its top: the nook.
+    ASSERT_EQ(script_do("\"nook\" pick-room 0 > \"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0)
+        << console();
+    EXPECT_EQ(tile_stack(), "i:-1 i:-1 i:0");  // a chosen template: nothing more taken
     fs_remove(sys(), fs_depth(sys()));
     EXPECT_NE(script_do("999 last-link!"), 0);
     EXPECT_NE(console().find("ABORT: target link roomdef (#999"), std::string::npos) << console();
@@ -462,6 +481,13 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_EQ(zombies(), 100);  // open floor: all the hundred find room
     ASSERT_EQ(script_do("2 5 zombs-spread"), 0);  // ( radius n -- )
     EXPECT_EQ(zombies(), 105);
+    // An anchor on the top row is still the anchor: only (0, 0) stands for unset.
+    script_set_map_anchor(64.0f, 0.0f);
+    ASSERT_EQ(script_do("4 5 zombs-spread"), 0);
+    int near_corner = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        near_corner += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE && things[id].pos.x < 130.0f;
+    EXPECT_EQ(near_corner, 5);
     ASSERT_EQ(script_do("randpos"), 0);
     const std::string pos = tile_stack();
     EXPECT_EQ(pos.substr(0, 2), "i:");

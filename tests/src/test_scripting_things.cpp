@@ -149,6 +149,7 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
         {"0.01 1 #thing .slidey", 100.0f, 50.16f},
         {"-1 1 #thing .slidex", 84.0f, 50.16f},
         {"10 1 #thing .slidex", 159.0f, 50.16f},      // stops before the wall column at x 160
+        {"-2 0.5 1 #thing .slide", 127.0f, 58.16f},   // ( dx dy thing -- ): each distance on its own axis
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -183,6 +184,13 @@ TEST_F(ScriptingThings, PointSearchesReachAsFarAsTheRadius) {
     THING *z = thing_new(THING_ZOMBIE);
     z->pos = {240.0f, 50.0f, 0.0f};  // 140 px from thing 1, two buckets away
     z->mapid = 0;
+    // Sixteen items on one spot fill the answer's first stack; a seventeenth 10 px off needs a larger one.
+    for (int i = 0; i < 17; ++i) {
+        THING *t = thing_new(THING_ITEM);
+        ASSERT_NE(t, nullptr);
+        t->pos = {300.0f, i < 16 ? 300.0f : 310.0f, 0.0f};
+        t->mapid = 0;
+    }
     map_select(0);
     test_rebuild_buckets();
     const struct Row { const char *text; const char *stack; } rows[] = {
@@ -192,8 +200,10 @@ TEST_F(ScriptingThings, PointSearchesReachAsFarAsTheRadius) {
         {"100 50 150 things-in-xyrad depths swap drop", "i:3"},
         {"100 50 150 zombs-in-xyrad depths swap drop", "i:1"},
         {"100 50 150 zombs-in-xyrad pops thing# swap drop", "i:3"},
-        {"400 400 10 things-in-xyrad depths swap drop", "i:0"},
-        {"100 50 1000000000.0 things-in-xyrad depths swap drop", "i:3"},
+        {"400 400 10 things-in-xyrad sizes swap depths swap drop", "i:16 i:0"},  // none found: still a stack of 16
+        {"300 300 0 things-in-xyrad sizes swap depths swap drop", "i:16 i:16"},
+        {"300 300 10 things-in-xyrad sizes swap depths swap drop", "i:32 i:17"},
+        {"100 50 1000000000.0 things-in-xyrad depths swap drop", "i:20"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
