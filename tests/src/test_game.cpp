@@ -502,6 +502,15 @@ TEST_F(Game, FollowingLinks) {
     EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);
     ASSERT_EQ(session.main_event_count, 1);
     EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_MISSION_LOCATION_LEAVE);
+    // Not linked yet, a door naming no location is the way out too.
+    door->destx = door->desty = 0;
+    session.main_event_count = 0;
+    EXPECT_EQ(game_follow_link(leader, door, 3, 3), 0);
+    ASSERT_EQ(session.main_event_count, 1);
+    EXPECT_EQ(session.main_events[0].event, MAIN_EVENT_MISSION_LOCATION_LEAVE);
+    EXPECT_EQ(leader->mapid, 0);
+    door->destx = 4;
+    door->desty = 6;
     door->locationid = 200;  // names no location in use: the link cannot be made
     regiondef_here()->no_outside = 0;
     door->roomid = 0;
@@ -599,6 +608,13 @@ TEST_F(Game, TextPadWrapsAndCuts) {
     EXPECT_STREQ(b, "0123456789");
     const char *c = game_textpad_add("abc");
     EXPECT_EQ(c, start + 11);
+    // A text that needs exactly the bytes left goes at the end, and the next starts over.
+    const std::string fill(GAME_TEXTPAD_SIZE - 15 - 10 - 1, 'z');  // leaves 10 bytes after "abc"
+    game_textpad_add(fill.c_str());
+    const char *e = game_textpad_add("012345678");  // needs 10
+    EXPECT_EQ(e, start + GAME_TEXTPAD_SIZE - 10);
+    EXPECT_STREQ(e, "012345678");
+    EXPECT_EQ(game_textpad_add("q"), start);
     std::string huge(GAME_TEXTPAD_SIZE + 100, 'y');
     const char *d = game_textpad_add(huge.c_str());
     EXPECT_EQ(d, start);

@@ -444,22 +444,27 @@ TEST_F(GameFx, WalkingOverTakesTheAirLineAtMinusOne) {
     EXPECT_EQ(a->move_dir.x, 0.0f);
 }
 
-// The alert reaches doors up to three tiles away on each side.
+// The alert reaches doors up to three tiles away on each side; a far door on
+// the left edge stands in column 0 and is reached all the same.
 TEST_F(GameFx, AlertsReachDoorsThreeTilesAway) {
     game.map_count = 6;
-    struct Door { int x, y, room; bool reached; } doors[] = {
-        {17, 11, 2, true}, {23, 11, 3, true}, {20, 8, 4, true}, {20, 14, 5, true},
-        {24, 11, 1, false}, {20, 15, 1, false},
+    struct Door { int x, y, room; bool reached; int far_x; } doors[] = {
+        {17, 11, 2, true, 4}, {23, 11, 3, true, 0}, {20, 8, 4, true, 4}, {20, 14, 5, true, 0},
+        {24, 11, 1, false, 4}, {20, 15, 1, false, 0},
     };
     for (const Door &d : doors) {
         TILE *t = map_set_tile(d.x, d.y, TILE_LINK_DOOR);
         t->roomid = static_cast<uint8_t>(d.room);
-        t->destx = 4;
+        t->destx = static_cast<uint8_t>(d.far_x);
         t->desty = 6;
     }
     game_alert_here(20 * 16 + 8, 11 * 16 + 8, 0.5f, 1);
-    for (const Door &d : doors)
+    for (const Door &d : doors) {
         EXPECT_EQ(mapgen_room(d.room)->alert_strength, d.reached ? 0.5f : 0.0f) << d.x << "," << d.y;
+        if (d.reached) {
+            EXPECT_EQ(mapgen_room(d.room)->alert_x, d.far_x * 16 + 8.0f) << d.x << "," << d.y;
+        }
+    }
 }
 
 // Pieces start at the height of what broke, never below the ground.

@@ -19,6 +19,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/locationdef.h"
+#include "src/main_text.h"
 #include "report_kit.h"
 #include "src/game.h"
 #include "src/map.h"
@@ -715,6 +716,97 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         sound_log_stop();
     }
     game.curmapview = 0;
+}
+
+// A door may stand on any edge: it takes the edge's outer row or column, its
+// edge is the side facing off the map, and the room behind it gets its back
+// door on the opposite edge at the mirrored place, leading back to it.
+TEST_F(Mapgen, ADoorOnEachEdgeLeadsToARoomWhoseBackDoorFacesIt) {
+    struct Row { int edge, x, y, back, bx, by; } rows[] = {
+        {EDGE_TOP, 3, 1, EDGE_BOTTOM, 3, 5},
+        {EDGE_RIGHT, 5, 3, EDGE_LEFT, 0, 3},
+        {EDGE_BOTTOM, 3, 5, EDGE_TOP, 3, 1},
+        {EDGE_LEFT, 0, 3, EDGE_RIGHT, 5, 3},
+    };
+    for (const Row &r : rows) {
+        clear();
+        const int def = closet_location(1);  // no random doors
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, 0, -1, 1, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << r.edge;
+        const int entry = a->roomid;
+        map_select(entry);
+        mapgen_room(entry)->edge_budget[r.edge] = 1;
+        mapgen_location(loc)->doors_created = 0;
+        VEC2 pos{};
+        TILE *d = mapgen_place_room_door_link(entry, r.edge, 0.5f, &pos);
+        ASSERT_NE(d, nullptr) << r.edge;
+        EXPECT_EQ(d->edge, r.edge);
+        EXPECT_EQ(pos.x, static_cast<float>(r.x)) << r.edge;
+        EXPECT_EQ(pos.y, static_cast<float>(r.y)) << r.edge;
+        EXPECT_EQ(mapgen_room(entry)->edge_budget[r.edge], 0) << r.edge;
+        ASSERT_EQ(mapgen_complete_door_link(d, r.x, r.y), 1) << r.edge;
+        const int next = d->roomid;
+        ASSERT_GT(next, entry) << r.edge;
+        EXPECT_EQ(d->destx, r.bx) << r.edge;
+        EXPECT_EQ(d->desty, r.by) << r.edge;
+        map_select(next);
+        const TILE *back = map_tile(r.bx, r.by);
+        EXPECT_EQ(back->id, TILE_LINK_DOOR) << r.edge;
+        EXPECT_EQ(back->edge, r.back) << r.edge;
+        EXPECT_EQ(back->roomid, entry) << r.edge;
+        EXPECT_EQ(back->destx, r.x) << r.edge;
+        EXPECT_EQ(back->desty, r.y) << r.edge;
+        EXPECT_EQ(mapgen_room(next)->edge_budget[r.back], -1) << r.edge;
+    }
+}
+
+// An inset door stands past the empty cells of its edge and faces them.
+TEST_F(Mapgen, AnInsetDoorFacesTheEmptySideItStandsBy) {
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_empty();
+    const int id = mapgen_add_empty_room(7, 6);
+    map_select(id);
+    roomdef_plot_from_grid("4222222" "4333333" "4211112" "4211112" "4222222" "4333333", 7, 6, nullptr);
+    mapgen_room(id)->locationid = static_cast<uint8_t>(loc);
+    mapgen_location(loc)->allow_inset_doors = 1;
+    VEC2 pos{};
+    const TILE *d = mapgen_place_room_door_link(id, EDGE_LEFT, 0.5f, &pos);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(pos.x, 1.0f);
+    EXPECT_EQ(pos.y, 3.0f);
+    EXPECT_EQ(d->edge, EDGE_LEFT);
+    EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_LEFT], 0);
+}
+
+// A location with sign text hangs its sign over the middle of the front, three
+// rows above the anchor, moved by the sign's shift; it holds the front's width.
+TEST_F(Mapgen, ASignHangsOverTheMiddleOfTheFrontByItsShift) {
+    struct Row { int width; float sx, sy; int x, y; } rows[] = {
+        {6, 0, 0, 8, 9}, {7, 0, 0, 8, 9}, {6, 2, -1, 10, 8}, {6, -1, 2, 7, 11},
+    };
+    for (const Row &r : rows) {
+        clear();
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_empty();
+        LOCATION *l = mapgen_location(loc);
+        std::snprintf(l->sign_text, sizeof l->sign_text, "%s", "DINER");
+        l->sign_shift_x = r.sx;
+        l->sign_shift_y = r.sy;
+        BUILDING_PLAN plan;
+        mapgen_building_start(&plan);
+        script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+        mapgen_plot_building(&plan, 0, r.width, 0, loc);
+        SCOPED_TRACE(testing::Message() << r.width << " " << r.sx << "," << r.sy);
+        EXPECT_EQ(count_kind(TILE_SHOP_SIGN), 1);
+        const TILE *t = map_tile(r.x, r.y);
+        ASSERT_EQ(t->id, TILE_SHOP_SIGN);
+        EXPECT_EQ(t->sign_location, loc);
+        EXPECT_EQ(t->state, r.width);
+        EXPECT_EQ(t->info, text_w("DINER"));
+    }
 }
 
 TEST_F(Mapgen, ANarrowRoomTakesItsBackDoorNextToTheCorner) {
