@@ -1298,6 +1298,32 @@ TEST_F(Zombies, ShovesComeMoreOftenFromAngryZombiesWithAPlace) {
     }
 }
 
+// A zombie moans only on every 64th tick of its cadence, 1 in 60 of them.
+TEST_F(Zombies, MoansComeOnTheSlowCadenceOnly) {
+    MapSelection on(1);
+    sounds_reset();
+    zombies_quiet(0);
+    THING *z = zombie(200, 200);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    int on64 = 0, off = 0;
+    const int calls = 12000;
+    for (int i = 0; i < calls; ++i) {
+        const bool slow = i % 2 == 0;
+        z->zomb.state = 0;
+        z->stun = 0;
+        z->targetpos = {400, 200};  // a place far off: no wandering, no idle stand
+        z->destpos = {216, 200};
+        game_ticks = slow ? 128 : 160;  // 160: a 32nd tick, not a 64th
+        zov_ticks.fetch_add(5);  // past the gap between two moans
+        zombie_ai(z);
+        // One voice a tick: a second one is the dummy when the zombie moaned.
+        (slow ? on64 : off) += zombie_sound(z) == sound_dummy();
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_NEAR(on64 / (calls / 2.0f), 1 / 60.0f, 0.005f);
+}
+
 // Two lunges in three come with a voice.
 TEST_F(Zombies, TwoLungesInThreeAreVoiced) {
     MapSelection on(1);
