@@ -350,6 +350,32 @@ void record_pet_green(const SPRITE *, int, int, void *) {
 }
 
 // A hurt pet pales toward red: green and blue fall by its wound over 45.
+// The breath lifts the head by up to a pixel; the pet's seed sets its phase, a negative seed as
+// well as its turn-mate: seeds a whole turn apart breathe alike.
+TEST_F(Pets, TheBreathLiftsTheHeadInThePhaseOfTheSeed) {
+    const std::vector<SPRITE> saved = live_cells();
+    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
+    static std::vector<double> ys;
+    sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { ys.push_back(turtle.y); }, nullptr);
+    THING *t = pet(2);
+    game_ticks = 0;
+    auto head_lift = [&](int seed) {
+        ys.clear();
+        t->thingseed = static_cast<int16_t>(seed);
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_EQ(ys.size(), 2u);
+        return ys.size() == 2 ? ys[1] - ys[0] : 0.0;
+    };
+    const double low = head_lift(270), high = head_lift(90);
+    EXPECT_NE(low, high);
+    EXPECT_EQ(head_lift(-90), low);
+    EXPECT_EQ(head_lift(-270), high);
+    EXPECT_EQ(head_lift(630), low);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    restore_cells(saved);
+}
+
 TEST_F(Pets, AHurtPetPales) {
     const std::vector<SPRITE> saved = live_cells();
     session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};

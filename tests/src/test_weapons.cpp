@@ -741,12 +741,14 @@ TEST_F(Weapons, RecoilAndPump) {
 
 // With no target and no trigger held, the aim eases toward the lock in the last 20 ticks of the cycle only.
 TEST_F(Weapons, TheAimEasesToTheLockAtTheCycleEnd) {
-    struct Row { int cd, attack; float aim; };
-    const Row rows[] = {{20, 0, 13.5f}, {21, 0, 0.0f}, {20, 1, 0.0f}};
+    struct Row { int cd, attack; float aim; bool target = false; };
     THING *h = human_with(GUN);
+    THING *z = zombie_at(100.0f, 150.0f);
+    const float toward = 0.15f * calc_angle_to(0.0f, calc_angle_to_point(0.0f, 50.0f));
+    const Row rows[] = {{20, 0, 13.5f}, {21, 0, 0.0f}, {20, 1, 0.0f}, {20, 1, toward, true}, {21, 0, 0.0f, true}};
     chara_get(1)->loot[LOOT_BULLET] = 12;
     for (const Row &r : rows) {
-        h->targetid = 0;
+        h->targetid = r.target ? z->id : 0;
         h->actioncmd = r.attack ? CMD_FLAG_ATTACK : 0;
         h->swing_angle = h->aim_angle = 0.0f;
         h->lock_angle = 90.0f;
@@ -1084,6 +1086,27 @@ TEST_F(Weapons, WallSoundsOncePerFiveTicks) {
     EXPECT_EQ(live_particles(particles_base_id + 4), 20 * per_spark);
 }
 
+// A bullet in flight leaves a trail of its own sprite each tick; one without a sprite leaves none.
+TEST_F(Weapons, AFlyingBulletTrailsItsSprite) {
+    for (const int sprite : {particles_base_id + 54, 0}) {
+        particles_init();
+        THING *b = bullet_at(100.0f, 100.0f, 2.0f, 0.0f);
+        b->spriteid = static_cast<int16_t>(sprite);
+        weapon_rebuild_buckets();
+        EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
+        ASSERT_NE(b->id, 0);
+        int trail = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *q = particle_get(i);
+            if (!particle_is_active(q) || q->target_id != b->id) continue;
+            ++trail;
+            EXPECT_EQ(q->spriteid, sprite);
+        }
+        EXPECT_EQ(trail, sprite ? 1 : 0) << sprite;
+        thing_free(b);
+    }
+}
+
 TEST_F(Weapons, LifeRunsOut) {
     THING *b = bullet_at(100.0f, 100.0f, 0.5f, 0.0f);
     b->anim.counter = 2;
@@ -1148,6 +1171,7 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         item_at(ITEM_BASIC, 140.0f, 0);  // 40 px: past 25 + 8, within 50 + 8
         item_at(ITEM_BASIC, 105.0f, 1);
         item_at(ITEM_BASIC, 98.0f, 0)->layer = 1;  // lying on another layer: out of it
+        item_at(ITEM_BASIC, 102.0f, 0)->hitpoints = 0;  // broken already
         THING *blast = bullet_at(100.0f, 100.0f);
         blast->hitcheck.blast = kind;
         blast->hitcheck.rad = 50.0f;

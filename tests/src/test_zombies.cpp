@@ -469,13 +469,17 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     z->targetid = h->id;
     z->anim.weapon_counter = 31;
     z->thingseed = 1;  // off the scan ticks
-    int held = 0, bites_at = -1;
+    int held = 0, bites_at = -1, flashes = 0;
     for (int tick = 0; tick < 62; ++tick) {
         hold_in_place(z, h);
         int before = chara_get(5)->health;
         ++game_ticks;
         zombie_update(z);
         if (z->anim.extra == 1) ++held;
+        if (z->anim.weapon_counter == 5) {
+            ++flashes;
+            EXPECT_EQ(z->shudder, -5);  // the lunge flashes as it closes
+        }
         if (chara_get(5)->health < before) {
             EXPECT_EQ(bites_at, -1) << "a second bite at " << tick;
             bites_at = tick;
@@ -483,6 +487,7 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
         }
     }
     EXPECT_EQ(bites_at, 59);  // 60 ticks after the grab began
+    EXPECT_EQ(flashes, 1);
     int flecks = 0;  // a plain human bleeds
     for (int i = 0; i < PARTICLE_MAX; ++i)
         flecks += particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 22;
@@ -492,14 +497,16 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     EXPECT_EQ(chara_get(5)->health, 2);
 }
 
-// A grab pulls a target lighter than 10 toward the zombie; a heavier one is not moved.
+// A grab pulls a target lighter than 10 toward the zombie; a heavier one is not moved. A human
+// in a vehicle is not grabbed at all; one searching a container is.
 TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
     MapSelection on(1);
-    struct Row { float mass; bool pulled; };
-    for (const Row &r : {Row{9, true}, Row{10, false}}) {
+    struct Row { float mass; bool pulled; int inside = 0; bool grabbed = true; };
+    for (const Row &r : {Row{9, true}, Row{10, false}, Row{9, true, THING_SEARCH}, Row{9, false, 5, false}}) {
         game_things_init();
         THING *h = human(108, 100, 5, 3);
         h->mass = r.mass;
+        h->inside_id = static_cast<uint16_t>(r.inside);
         THING *z = zombie(100, 100, 2);
         z->targetid = h->id;
         z->anim.weapon_counter = 31;
@@ -513,8 +520,8 @@ TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
             held = held || z->anim.extra == 1;
             pulled = pulled || h->vel.x != 1.0f;
         }
-        EXPECT_TRUE(held) << r.mass;
-        EXPECT_EQ(pulled, r.pulled) << r.mass;
+        EXPECT_EQ(held, r.grabbed) << r.mass << " " << r.inside;
+        EXPECT_EQ(pulled, r.pulled) << r.mass << " " << r.inside;
     }
 }
 
@@ -715,7 +722,7 @@ TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
     }
     // The wait before the next item attack shrinks with the state: 100 to 300 ticks over it.
     for (const int state : {2, 3}) {
-        int most = 0;
+        int most = 0, least = INT_MAX;
         for (int i = 0; i < 40; ++i) {
             game_things_init();
             THING *item = thing_new(THING_ITEM);
@@ -724,21 +731,26 @@ TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
             z->targetpos = {300, 300};
             zombie_ai_item_bump(z, item);
             most = std::max(most, z->ai.counter);
+            least = std::min(least, z->ai.counter);
         }
         EXPECT_GT(most, 250 / state) << state;
         EXPECT_LE(most, 300 / state) << state;
+        EXPECT_GE(least, 100 / state) << state;
+        EXPECT_LT(least, 150 / state) << state;
     }
 }
 
 // A lunge needs the human within 32 px, in sight and not past dying.
 TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
-    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; };
+    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; int inside = 0; };
     const Row rows[] = {
         {118, false, 3, true}, {118, true, 3, false},  // tile 6 (x 96..111) between them
         {122, false, 3, true}, {123, false, 3, false},  // from x 90: 32 px, then 33
         {118, false, -44, true}, {118, false, -45, false},
         {118, false, 3, false, 5},     // still cooling down
         {118, false, 3, false, 0, 2},  // the same place on another map
+        {118, true, 3, true, 0, 1, 5},  // sitting in a vehicle: no line needed
+        {118, true, 3, false, 0, 1, THING_SEARCH},  // searching a container is not being inside
     };
     MapSelection on(1);
     for (const Row &r : rows) {
@@ -748,6 +760,7 @@ TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
         {
             MapSelection there(r.map);
             h = human(r.human_x, 100, 5, r.health);
+            h->inside_id = static_cast<uint16_t>(r.inside);
         }
         THING *z = zombie(90, 100, 2);
         z->cooldown = static_cast<int16_t>(r.cooldown);
@@ -876,22 +889,47 @@ TEST_F(Zombies, ATargetIsDroppedPastDyingOrUnseen) {
     }
 }
 
-// Hunting an injured human whips a calm zombie up to state 2 at least.
+// Hunting an injured human whips a restless zombie up to state 2 at least; a downed one (health 0) to raging.
 TEST_F(Zombies, AnInjuredTargetWhipsUpTheHunt) {
     MapSelection on(1);
-    THING *h = human(300, 100, 5, 1);  // 1 is injured
-    ASSERT_TRUE(chara_is_injured(chara_get(5)));
-    THING *z = zombie(100, 100, 1);
-    z->thingseed = 1;
-    for (int i = 0; i < 2000 && zombie_state(z) < 2; ++i) {
-        z->targetid = h->id;
-        z->ai.persist = 100000;
-        z->stun = 0;
-        z->pos = {100, 100, 0};
-        ++game_ticks;
-        zombie_ai(z);
+    struct Row { int health, want; };
+    for (const Row &r : {Row{1, 2}, Row{0, 3}}) {
+        game_things_init();
+        THING *h = human(300, 100, 5, r.health);
+        ASSERT_EQ(chara_is_injured(chara_get(5)), r.health == 1);
+        THING *z = zombie(100, 100, 1);
+        z->thingseed = 1;
+        for (int i = 0; i < 2000 && zombie_state(z) == 1; ++i) {
+            z->targetid = h->id;
+            z->ai.persist = 100000;
+            z->stun = 0;
+            z->pos = {100, 100, 0};
+            ++game_ticks;
+            zombie_ai(z);
+        }
+        EXPECT_EQ(zombie_state(z), r.want) << r.health;
     }
-    EXPECT_EQ(zombie_state(z), 2);
+}
+
+// On a scan tick a nearer human takes over the target, unless a lunge is running.
+TEST_F(Zombies, ANearerHumanTakesOverUnlessLunging) {
+    MapSelection on(1);
+    for (const int lunge : {0, 10}) {
+        game_things_init();
+        THING *far = human(330, 100, 5, 3);  // outside the 3 by 3 buckets of the scan
+        THING *near = human(130, 100, 6, 3);
+        THING *z = zombie(100, 100, 2);
+        zombie_rebuild_buckets();
+        z->thingseed = 0;
+        game_ticks = 64;
+        z->targetid = far->id;
+        z->ai.persist = 10000;
+        z->anim.weapon_counter = lunge;
+        z->nearest_enemy_dist2 = 1000000000;
+        zombie_ai(z);
+        EXPECT_EQ(z->nearest_enemy_id, near->id);
+        EXPECT_EQ(z->targetid, lunge ? far->id : near->id) << lunge;
+    }
 }
 
 // A zombie gives up its place when its persistence runs out (on the tick it reaches 0) or, with
@@ -942,9 +980,18 @@ TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
     zombie_set_target(z, 300, 150);
     EXPECT_EQ(z->ai.persist, 5);
     EXPECT_EQ(z->targetpos.x, 300.0f);
-    zombie_set_target(z, 1e9f, -50);  // clamped into the map
+    z->ai.persist = 0;
+    z->activity_timer = 0;
+    zombie_set_target(z, 1e9f, -50);  // clamped into the map: on its top edge, a place still
     EXPECT_EQ(z->targetpos.x, 640.0f);
     EXPECT_EQ(z->targetpos.y, 0.0f);
+    EXPECT_EQ(z->activity_timer, 300);
+    EXPECT_GE(z->ai.persist, 600);
+    z->ai.persist = 0;
+    z->activity_timer = 0;
+    zombie_set_target(z, 0, 0);  // none
+    EXPECT_EQ(z->activity_timer, 0);
+    EXPECT_EQ(z->ai.persist, 0);
 }
 
 TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
@@ -1013,6 +1060,289 @@ TEST_F(Zombies, AnAlertOfLevel0OnlyWakes) {
     EXPECT_EQ(z->targetpos.x, 100.0f);
 }
 
+// ---------------------------------------------------------------- rolls
+
+// A zombie pushes forward only on the ticks of its state's cadence, and then by chance:
+// raging on odd ticks 1 in 2, hunting on even ticks 1 in 4, restless every 4th 1 in 5, calm every 8th 1 in 6.
+TEST_F(Zombies, WalkBurstsFollowTheStateCadence) {
+    MapSelection on(1);
+    struct Row { int state, period, phase; float chance; };
+    const Row rows[] = {{3, 2, 1, 1 / 2.0f}, {2, 2, 0, 1 / 4.0f}, {1, 4, 0, 1 / 5.0f}, {0, 8, 0, 1 / 6.0f}};
+    THING *z = zombie(200, 200);
+    z->thingseed = 0;
+    for (const Row &r : rows) {
+        mrand_seed = 1;
+        int on = 0, moved = 0, moved_off = 0;
+        for (int i = 0; i < 32000; ++i) {
+            const int c = i % 64;
+            z->zomb.state = static_cast<int8_t>(r.state);
+            z->stun = 0;
+            z->targetpos = {400, 200};  // a place far off: no wandering, no calming down
+            z->destpos = {216, 200};
+            z->move_dir = {1, 0};
+            game_ticks = c;
+            zombie_ai(z);
+            const bool m = (z->actioncmd & CMD_FLAG_MOVE) != 0;
+            if (c % r.period == r.phase) {
+                ++on;
+                moved += m;
+            } else {
+                moved_off += m;
+            }
+        }
+        EXPECT_EQ(moved_off, 0) << r.state;
+        EXPECT_NEAR(moved / static_cast<float>(on), r.chance, 0.02f) << r.state;
+    }
+}
+
+// Every stand-still lasts 10 to 60 ticks (when persistence runs out, on arriving, now and then
+// while idle, about 1 in 200 ticks), and a chase persists 10 to 30 whole seconds.
+TEST_F(Zombies, StandStillsAndPersistenceSpanTheirRanges) {
+    MapSelection on(1);
+    struct Span {
+        int lo = INT_MAX, hi = INT_MIN, n = 0;
+        void add(int v) { lo = std::min(lo, v), hi = std::max(hi, v), ++n; }
+    };
+    Span persist, ended, arrived, idle;
+    THING *z = zombie(200, 200, 2);
+    z->thingseed = 0;
+    for (int i = 0; i < 400; ++i) {
+        z->ai.persist = 0;
+        zombie_set_target(z, 300, 200);
+        persist.add(z->ai.persist);
+        EXPECT_EQ(z->ai.persist % 60, 0);
+        z->stun = 0;
+        z->ai.persist = 1;
+        game_ticks = 1;
+        zombie_ai(z);
+        ended.add(z->stun);
+        z->stun = 0;
+        z->ai.persist = 0;
+        z->targetid = 0;
+        z->targetpos = {210, 200};
+        game_ticks = 16;
+        zombie_ai(z);
+        arrived.add(z->stun);
+    }
+    z->zomb.state = 0;
+    const int calls = 40000;
+    for (int i = 0; i < calls; ++i) {
+        z->stun = 0;
+        z->targetpos = {0, 0};
+        z->destpos = {216, 200};
+        z->move_dir = {1, 0};
+        game_ticks = 2 * (i % 32) + 1;  // off the calm cadence: it never goes
+        zombie_ai(z);
+        if (z->stun) idle.add(z->stun);
+    }
+    EXPECT_EQ(persist.lo, 600);
+    EXPECT_EQ(persist.hi, 1800);
+    for (const Span *s : {&ended, &arrived}) {
+        EXPECT_EQ(s->lo, 10);
+        EXPECT_EQ(s->hi, 60);
+    }
+    EXPECT_GE(idle.lo, 10);
+    EXPECT_LE(idle.lo, 12);
+    EXPECT_LE(idle.hi, 60);
+    EXPECT_GE(idle.hi, 58);
+    EXPECT_NEAR(idle.n / static_cast<float>(calls), 1 / 200.0f, 0.0015f);
+}
+
+// On finding its target a corpse, a zombie turns hunting or raging, either about as often.
+TEST_F(Zombies, ACorpseLeavesItHuntingOrRaging) {
+    MapSelection on(1);
+    THING *h = human(200, 100, 5, -45);
+    THING *z = zombie(100, 100);
+    z->thingseed = 0;
+    int seen[4] = {};
+    for (int i = 0; i < 200; ++i) {
+        z->zomb.state = 0;
+        z->stun = 0;
+        z->targetid = h->id;
+        z->targetpos = {300, 100};  // a place far off: no wandering, no calming down
+        game_ticks = 64;
+        zombie_ai(z);
+        ASSERT_EQ(z->targetid, 0);
+        ++seen[std::clamp<int>(z->zomb.state, 0, 3)];
+    }
+    EXPECT_EQ(seen[2] + seen[3], 200);
+    EXPECT_GT(seen[2], 70);
+    EXPECT_GT(seen[3], 70);
+}
+
+// A wandering zombie turns by up to 45 degrees while its way ahead is clear, any way once blocked.
+TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
+    MapSelection on(1);
+    THING *z = zombie(200, 200);  // tile (12, 12); 16 px ahead is tile (13, 12)
+    z->thingseed = 0;
+    for (const bool blocked : {false, true}) {
+        map_set_tile(13, 12, blocked ? TILE_BLOCK : TILE_FLOOR);
+        float most = 0;
+        int turns = 0;
+        for (int i = 0; i < 400; ++i) {
+            z->zomb.state = 0;
+            z->stun = 0;
+            z->targetpos = {0, 0};
+            z->move_dir = {1, 0};
+            z->move_angle = calc_angle_to_point(1, 0);
+            z->destpos = {1, 1};
+            game_ticks = 1;  // a calm zombie does not walk on it
+            zombie_ai(z);
+            if (z->destpos.x == 1) continue;
+            const float dx = (z->destpos.x - 200) / 16, dy = (z->destpos.y - 200) / 16;
+            ASSERT_NEAR(dx * dx + dy * dy, 1, 1e-3f);
+            most = std::max(most, std::acos(std::clamp(dx, -1.0f, 1.0f)) * 57.29578f);
+            ++turns;
+        }
+        if (blocked) {
+            EXPECT_GT(turns, 100);
+            EXPECT_GT(most, 150);
+        } else {
+            EXPECT_EQ(turns, 400);
+            EXPECT_LE(most, 45.01f);
+            EXPECT_GT(most, 43);
+        }
+    }
+    map_set_tile(13, 12, TILE_FLOOR);
+}
+
+// A hunter wandering without a place calms by one now and then, on every 16th tick 1 in 200;
+// a restless zombie stays restless.
+TEST_F(Zombies, WanderingHuntersCalmDownSlowly) {
+    MapSelection on(1);
+    THING *z = zombie(200, 200);
+    z->thingseed = 0;
+    for (const int state : {1, 2, 3}) {
+        mrand_seed = 1;
+        int drops = 0, drops_off = 0;
+        const int calls = 20000;
+        for (int i = 0; i < calls; ++i) {
+            z->zomb.state = static_cast<int8_t>(state);
+            z->stun = 0;
+            z->targetpos = {0, 0};
+            z->destpos = {216, 200};
+            z->move_dir = {1, 0};
+            const bool on16 = i % 2 == 0;
+            game_ticks = on16 ? 16 : 8;
+            zombie_ai(z);
+            if (z->zomb.state == state) continue;
+            EXPECT_EQ(z->zomb.state, state - 1);
+            ++(on16 ? drops : drops_off);
+        }
+        EXPECT_EQ(drops_off, 0) << state;
+        if (state == 1) {
+            EXPECT_EQ(drops, 0);
+        } else {
+            EXPECT_NEAR(drops / (calls / 2.0f), 1 / 200.0f, 0.0025f) << state;
+        }
+    }
+}
+
+// Walking into another zombie shoves it by chance, 1 in trunc(20 x (3 / (state + 3))^2),
+// twice as rare with no place to go, and never one angrier unless the place is a door. The
+// shoved one takes over the place and next waypoint; with no place only 1 shove in 10 passes the waypoint.
+TEST_F(Zombies, ShovesComeMoreOftenFromAngryZombiesWithAPlace) {
+    MapSelection on(1);
+    TILE *door = map_set_tile(30, 12, TILE_LINK_DOOR);
+    door->roomid = 2;
+    door->destx = 3;
+    door->desty = 4;
+    enum Place { NONE, SPOT, DOOR };
+    struct Row { int state, other; Place place; float chance; int body = ZOMBIE_UPRIGHT; };
+    const Row rows[] = {{3, 0, NONE, 1 / 10.0f}, {3, 0, SPOT, 1 / 5.0f}, {2, 2, SPOT, 1 / 7.0f},
+                        {2, 3, SPOT, 0}, {2, 3, DOOR, 1 / 7.0f}, {3, 0, SPOT, 0, ZOMBIE_GETTING_UP}};
+    THING *z = zombie(200, 200), *o = zombie(206, 200);
+    z->thingseed = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.state << " " << r.other << " " << r.place);
+        mrand_seed = 1;
+        int moves = 0, shoves = 0, passed = 0;
+        for (int i = 0; moves < 2000 && i < 40000; ++i) {
+            z->zomb.state = static_cast<int8_t>(r.state);
+            z->anim.state = static_cast<uint8_t>(r.body);
+            z->stun = 0;
+            z->pos = {200, 200, 0};
+            z->vel = {0, 0, 0};
+            z->move_dir = {1, 0};
+            z->destpos = {216, 200};
+            z->targetid = 0;
+            z->targetpos = r.place == NONE ? THING_XY{0, 0} : r.place == SPOT ? THING_XY{400, 200} : THING_XY{488, 200};
+            z->overlap_id = o->id;
+            o->zomb.state = static_cast<int8_t>(r.other);
+            o->pos = {206, 200, 0};
+            o->vel = {0, 0, 0};
+            o->targetpos = {0, 0};
+            o->destpos = {1, 1};
+            game_ticks = 2 * i + (r.state == 3 ? 1 : 2);
+            zombie_ai(z);
+            if (!(z->actioncmd & CMD_FLAG_MOVE)) continue;
+            ++moves;
+            if (o->vel.x == 0) {
+                EXPECT_EQ(z->vel.x, 0);
+                continue;
+            }
+            ++shoves;
+            EXPECT_GT(o->vel.x, 0);
+            EXPECT_LT(z->vel.x, 0);
+            if (r.place != NONE) {
+                EXPECT_EQ(o->targetpos.x, z->targetpos.x);
+                EXPECT_EQ(o->destpos.x, z->destpos.x);
+            }
+            passed += o->destpos.x == z->destpos.x && o->destpos.y == z->destpos.y;
+        }
+        ASSERT_EQ(moves, 2000);
+        EXPECT_NEAR(shoves / 2000.0f, r.chance, 0.03f);
+        if (r.place == NONE) {
+            EXPECT_NEAR(passed / static_cast<float>(shoves), 0.1f, 0.06f);
+        }
+    }
+}
+
+// A zombie moans only on every 64th tick of its cadence, 1 in 60 of them.
+TEST_F(Zombies, MoansComeOnTheSlowCadenceOnly) {
+    MapSelection on(1);
+    sounds_reset();
+    zombies_quiet(0);
+    THING *z = zombie(200, 200);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    int on64 = 0, off = 0;
+    const int calls = 12000;
+    for (int i = 0; i < calls; ++i) {
+        const bool slow = i % 2 == 0;
+        z->zomb.state = 0;
+        z->stun = 0;
+        z->targetpos = {400, 200};  // a place far off: no wandering, no idle stand
+        z->destpos = {216, 200};
+        game_ticks = slow ? 128 : 160;  // 160: a 32nd tick, not a 64th
+        zov_ticks.fetch_add(5);  // past the gap between two moans
+        zombie_ai(z);
+        // One voice a tick: a second one is the dummy when the zombie moaned.
+        (slow ? on64 : off) += zombie_sound(z) == sound_dummy();
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_NEAR(on64 / (calls / 2.0f), 1 / 60.0f, 0.005f);
+}
+
+// Two lunges in three come with a voice.
+TEST_F(Zombies, TwoLungesInThreeAreVoiced) {
+    MapSelection on(1);
+    sounds_reset();
+    THING *item = thing_new(THING_ITEM);
+    item->pos = {110, 100, 0};
+    THING *z = zombie(100, 100, 2);
+    mrand_seed = 1;
+    const int claims = sound_claim_count(), n = 600;
+    for (int i = 0; i < n; ++i) {
+        z->anim.weapon_counter = 0;
+        z->shudder = 0;
+        zov_ticks.fetch_add(1);
+        zombie_try_attack(z, item->id, 1);
+        ASSERT_EQ(z->anim.weapon_counter, 60);
+    }
+    EXPECT_NEAR((sound_claim_count() - claims) / static_cast<float>(n), 2 / 3.0f, 0.05f);
+}
+
 // ---------------------------------------------------------------- stored in tiles
 
 TEST_F(Zombies, TileKindsForStoringRebuildingAndPlacing) {
@@ -1053,6 +1383,15 @@ TEST_F(Zombies, TileKindsForStoringRebuildingAndPlacing) {
     }
     EXPECT_EQ(zombie_picklespawn_at_tilepos(-1, 3), 0);
     EXPECT_EQ(zombie_tile_try_unpickle(3, 99, 300), 0);
+    // A floor whose kind answers solid takes no placed zombie; a tile holding one takes no second.
+    map_set_tile(3, 3, TILE_FLOOR);
+    const TILEDEF floor = tile_info_[TILE_FLOOR];
+    tile_info_[TILE_FLOOR].collision_mask = 7;
+    EXPECT_EQ(zombie_picklespawn_at_tilepos(3, 3), 0);
+    tile_info_[TILE_FLOOR] = floor;
+    EXPECT_EQ(zombie_picklespawn_at_tilepos(3, 3), 1);
+    EXPECT_EQ(zombie_picklespawn_at_tilepos(3, 3), 0);
+    tile_clear_pickle(map_tile(3, 3));
 }
 
 TEST_F(Zombies, ARoundTripKeepsLookHitpointsStateAndTargetTile) {
@@ -1300,13 +1639,15 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
     particles_init();
     zombie_slosh_out_some_guts(z, 3);
     EXPECT_EQ(live(), 3);
-    // A spray of three: only the first is red when asked for red.
-    particles_init();
-    game_blood_spray(z, 3, 1);
-    EXPECT_EQ(live(), 3);
-    int red = 0;
-    for (int i = 0; i < PARTICLE_MAX; ++i) red += particle_get(i)->update && particle_get(i)->r > 0.5f;
-    EXPECT_EQ(red, 1);
+    // A spray of three: only the first is red when asked for red; a spray of one is red then.
+    for (const int count : {3, 1}) {
+        particles_init();
+        game_blood_spray(z, count, 1);
+        EXPECT_EQ(live(), count);
+        int red = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) red += particle_get(i)->update && particle_get(i)->r > 0.5f;
+        EXPECT_EQ(red, 1) << count;
+    }
 
     for (const int wet : {0, 1}) {
         particles_init();
