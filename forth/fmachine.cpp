@@ -73,8 +73,6 @@ int vm_inner_loop(fs_system *s) {
         op_handlers = handlers;
         return 0;
     }
-    fs_word *const branch_ne = &code_table[FS_OP_BRANCH_NE];
-    fs_word *const lit_int = &code_table[FS_OP_LIT_INT];
     fs_cell *ip = s->ip;
     fs_stack *rs = &s->ret;
     fs_stack *ds = &s->data;
@@ -151,7 +149,7 @@ int vm_inner_loop(fs_system *s) {
         bool r_ = prim_test<K>(sp + 1, sp);             \
         value_set_nil(sp);                              \
         sp++;                                           \
-        if (ip->w == branch_ne) {                       \
+        if (FS_LIKELY(ip->w == &code_table[FS_OP_BRANCH_NE])) {            \
             value_set_nil(sp);                          \
             sp++;                                       \
             FS_FUSED_BRANCH(r_);                        \
@@ -167,7 +165,7 @@ int vm_inner_loop(fs_system *s) {
     do {                                                \
         bool r_ = prim_test_k(sp, t, n, k);             \
         ip++;                                           \
-        if (ip->w == branch_ne) {                       \
+        if (FS_LIKELY(ip->w == &code_table[FS_OP_BRANCH_NE])) {            \
             if (!(keep_)) {                             \
                 value_set_nil(sp);                      \
                 sp++;                                   \
@@ -375,7 +373,7 @@ op_inc:
 op_dup:
     // dup, an int literal and a comparison on a plain number, with room for
     // both pushes as the cells one by one would need
-    if (ip->w == lit_int) {
+    if (ip->w == &code_table[FS_OP_LIT_INT]) {
         int32_t t = sp->type;
         uint32_t k = static_cast<uint32_t>(ip[2].w->op - FS_OP_PRIM_EQ);
         if (k <= PRIM_GE && static_cast<uint32_t>(t - FORTH_INT) <= 1u && sp - 2 >= dv.values) {

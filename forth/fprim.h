@@ -72,7 +72,7 @@ template <int K> FS_INLINE int32_t prim_flag(bool r) { return r ? (K == PRIM_EQ 
 FS_INLINE bool prim_test_k(const fs_value *x, int32_t type, int32_t n, uint32_t k) {
     constexpr uint32_t holds = 2u | 5u << 3 | 1u << 6 | 3u << 9 | 4u << 12 | 6u << 15;
     uint32_t outcome;  // 0 less, 1 equal, 2 greater
-    if (type == FORTH_INT) {
+    if (FS_LIKELY(type == FORTH_INT)) {
         outcome = static_cast<uint32_t>(x->i >= n) + static_cast<uint32_t>(x->i > n);
     } else {
         double a = x->f, b = n;
