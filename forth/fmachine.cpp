@@ -223,18 +223,18 @@ op_lit_int: {
     int32_t t = sp->type;
     if ((static_cast<uint32_t>(t - FORTH_INT) | sp->link) <= 1u && sp > dv.values) {
         int32_t op = ip->w->op;
-        uint32_t k = static_cast<uint32_t>(op - FS_OP_PRIM_EQ);
-        if (k <= PRIM_GE) FS_LIT_CMP(k, false);
-        if (op == FS_OP_PRIM_ADD) {
-            value_set_float(sp, (t == FORTH_INT ? sp->i : sp->f) + n);
-            ip++;
-            FS_DISPATCH();
-        }
         if (op == FS_OP_PRIM_SUB) {
             value_set_float(sp, (t == FORTH_INT ? sp->i : sp->f) - n);
             ip++;
             FS_DISPATCH();
         }
+        if (op == FS_OP_PRIM_ADD) {
+            value_set_float(sp, (t == FORTH_INT ? sp->i : sp->f) + n);
+            ip++;
+            FS_DISPATCH();
+        }
+        uint32_t k = static_cast<uint32_t>(op - FS_OP_PRIM_EQ);
+        if (k <= PRIM_GE) FS_LIT_CMP(k, false);
     }
     FS_PUSH();
     value_set_int(sp, n);
