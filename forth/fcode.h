@@ -4,14 +4,14 @@
 
 #include "forth/fdict.h"
 
-extern fs_word code_table[FS_OP_COUNT];
+extern FS_LOCAL fs_word code_table[FS_OP_COUNT];
 
 // Every block of threaded code is preceded by a head cell naming one of these,
 // so a token that starts a block is told from a return address (whose cell
 // before is the word that called), and a token into the start of a forgotten
 // word's code refuses to run.
-extern fs_word code_head_live;
-extern fs_word code_head_forgotten;
+extern FS_LOCAL fs_word code_head_live;
+extern FS_LOCAL fs_word code_head_forgotten;
 FS_INLINE bool code_is_head(const fs_word *w) { return w == &code_head_live || w == &code_head_forgotten; }
 FS_INLINE void code_block_forget(fs_cell *code) { if (code) code[-1].w = &code_head_forgotten; }
 FS_INLINE void code_block_free(fs_cell *code) { if (code) std::free(code - 1); }

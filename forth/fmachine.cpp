@@ -28,6 +28,13 @@ namespace {
     fs_raise(s, code);
 }
 
+// A return slot EXIT takes as it is: a token into live code in a slot
+// nothing references. Type and back-link are read as one: ENTER writes them
+// as one.
+FS_INLINE bool plain_return(const fs_value *rp) {
+    return rp->type == FORTH_TOKEN && rp->link == 0 && rp->token && rp->token[-1].w != &code_head_forgotten;
+}
+
 FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *w) {
     if (FS_UNLIKELY(st->top <= 0)) raise_at(s, ip, w, FS_ERR_OVERFLOW);
     return &st->values[--st->top];
@@ -66,20 +73,21 @@ int vm_inner_loop(fs_system *s) {
         op_handlers = handlers;
         return 0;
     }
-    fs_word *const branch_ne = &code_table[FS_OP_BRANCH_NE];
-    fs_word *const lit_int = &code_table[FS_OP_LIT_INT];
     fs_cell *ip = s->ip;
     fs_stack *rs = &s->ret;
     fs_stack *ds = &s->data;
     fs_stack dv = *ds;  // the data stack's values and size; its top is sp
     fs_value *rlo = rs->values;
     fs_value *sp = dv.values + ds->top;
+    fs_value *dend = dv.values + dv.size;  // the data stack's bottom end: sp there is empty
     fs_value *rp = rlo + rs->top;
     fs_word *w = nullptr;
     std::atomic_ref<int64_t> budget = fs_budget_ref(s);
-    int64_t left = budget.load(std::memory_order_relaxed);
+    // one less than the steps left, so the count runs out when it goes negative: a test of the sign alone
+    int64_t left = budget.load(std::memory_order_relaxed) - 1;
 #define FS_SYNC() (ds->top = static_cast<int32_t>(sp - dv.values), rs->top = static_cast<int32_t>(rp - rlo))
-#define FS_RELOAD() (dv = *ds, rlo = rs->values, sp = dv.values + ds->top, rp = rlo + rs->top)
+#define FS_RELOAD() \
+    (dv = *ds, dend = dv.values + dv.size, rlo = rs->values, sp = dv.values + ds->top, rp = rlo + rs->top)
 #define FS_RAISE(code)            \
     do {                          \
         FS_SYNC();                \
@@ -107,11 +115,11 @@ int vm_inner_loop(fs_system *s) {
         s->ip = ip;                                                   \
         s->current = w;                                               \
         fs_budget_check(s);                                           \
-        left = budget.load(std::memory_order_relaxed);                \
+        left = budget.load(std::memory_order_relaxed) - 1;            \
     } while (0)
 #define FS_BUDGET()                                                   \
     do {                                                              \
-        if (FS_UNLIKELY(--left <= 0)) FS_CHECK();                     \
+        if (FS_UNLIKELY(--left < 0)) FS_CHECK();                      \
     } while (0)
 #define FS_WATCHED()                                                          \
     do {                                                                      \
@@ -141,7 +149,7 @@ int vm_inner_loop(fs_system *s) {
         bool r_ = prim_test<K>(sp + 1, sp);             \
         value_set_nil(sp);                              \
         sp++;                                           \
-        if (ip->w == branch_ne) {                       \
+        if (FS_LIKELY(ip->w == &code_table[FS_OP_BRANCH_NE])) {            \
             value_set_nil(sp);                          \
             sp++;                                       \
             FS_FUSED_BRANCH(r_);                        \
@@ -155,9 +163,9 @@ int vm_inner_loop(fs_system *s) {
 // before the literal), else the flag takes its place.
 #define FS_LIT_CMP(k, keep_)                            \
     do {                                                \
-        bool r_ = prim_test_k(sp, n, k);                \
+        bool r_ = prim_test_k(sp, t, n, k);             \
         ip++;                                           \
-        if (ip->w == branch_ne) {                       \
+        if (FS_LIKELY(ip->w == &code_table[FS_OP_BRANCH_NE])) {            \
             if (!(keep_)) {                             \
                 value_set_nil(sp);                      \
                 sp++;                                   \
@@ -186,12 +194,20 @@ op_enter:
     FS_BUDGET();
     if (FS_UNLIKELY(rp <= rlo)) FS_RAISE(FS_ERR_OVERFLOW);
     rp--;
+    // type and back-link (none on a free slot) in one store, as EXIT reads them
     rp->type = FORTH_TOKEN;
+    rp->link = 0;
     rp->token = ip;
     ip = w->code + 1;
     w = w->first;
     goto *w->run;
 op_exit:
+    if (FS_LIKELY(plain_return(rp))) {
+        ip = rp->token;
+        value_set_nil(rp);
+        rp++;
+        FS_DISPATCH();
+    }
     // the guard slot below the bottom is nil, so an empty stack fails the type test
     if (FS_UNLIKELY(rp->type != FORTH_TOKEN || !rp->token)) FS_RAISE(FS_ERR_INTERNAL);
     if (FS_UNLIKELY(rp->token[-1].w == &code_head_forgotten)) FS_RAISE(FS_ERR_BAD_REFERENCE);
@@ -204,20 +220,21 @@ op_lit_int: {
     int32_t n = static_cast<int32_t>(ip->i);
     ip++;
     // room for the literal is checked as if it were pushed
-    if (prim_plain(sp) && sp > dv.values) {
+    int32_t t = sp->type;
+    if ((static_cast<uint32_t>(t - FORTH_INT) | sp->link) <= 1u && sp > dv.values) {
         int32_t op = ip->w->op;
+        if (op == FS_OP_PRIM_SUB) {
+            value_set_float(sp, (t == FORTH_INT ? sp->i : sp->f) - n);
+            ip++;
+            FS_DISPATCH();
+        }
+        if (op == FS_OP_PRIM_ADD) {
+            value_set_float(sp, (t == FORTH_INT ? sp->i : sp->f) + n);
+            ip++;
+            FS_DISPATCH();
+        }
         uint32_t k = static_cast<uint32_t>(op - FS_OP_PRIM_EQ);
         if (k <= PRIM_GE) FS_LIT_CMP(k, false);
-        if (op == FS_OP_PRIM_ADD) {
-            value_set_float(sp, prim_float(sp) + n);
-            ip++;
-            FS_DISPATCH();
-        }
-        if (op == FS_OP_PRIM_SUB) {
-            value_set_float(sp, prim_float(sp) - n);
-            ip++;
-            FS_DISPATCH();
-        }
     }
     FS_PUSH();
     value_set_int(sp, n);
@@ -238,7 +255,7 @@ op_branch_ne: {
         n = sp->i;
         value_set_nil(sp);
     } else {
-        if (FS_UNLIKELY(sp >= dv.values + dv.size)) FS_RAISE(FS_ERR_UNDERFLOW);
+        if (FS_UNLIKELY(sp >= dend)) FS_RAISE(FS_ERR_UNDERFLOW);
         n = value_get_int(sp);
         value_clean(sp, 1);
     }
@@ -252,7 +269,7 @@ op_branch_ne: {
     FS_DISPATCH();
 }
 op_for: {
-    if (FS_UNLIKELY(sp >= dv.values + dv.size)) FS_RAISE(FS_ERR_UNDERFLOW);
+    if (FS_UNLIKELY(sp >= dend)) FS_RAISE(FS_ERR_UNDERFLOW);
     int32_t n = value_get_int(sp);
     value_clean(sp, 1);
     sp++;
@@ -356,9 +373,10 @@ op_inc:
 op_dup:
     // dup, an int literal and a comparison on a plain number, with room for
     // both pushes as the cells one by one would need
-    if (ip->w == lit_int && prim_number(sp) && sp - 2 >= dv.values) {
+    if (ip->w == &code_table[FS_OP_LIT_INT]) {
+        int32_t t = sp->type;
         uint32_t k = static_cast<uint32_t>(ip[2].w->op - FS_OP_PRIM_EQ);
-        if (k <= PRIM_GE) {
+        if (k <= PRIM_GE && static_cast<uint32_t>(t - FORTH_INT) <= 1u && sp - 2 >= dv.values) {
             int32_t n = static_cast<int32_t>(ip[1].i);
             ip += 2;
             FS_LIT_CMP(k, true);
@@ -385,13 +403,16 @@ op_swap:
         ip += 3;
         FS_DISPATCH();
     }
-    if (prim_swap(sp, &dv)) FS_DISPATCH();
+    if (FS_LIKELY(sp + 2 <= dend)) {
+        value_swap(sp, sp + 1);
+        FS_DISPATCH();
+    }
     goto op_native;
     FS_PRIM(op_fetch, prim_fetch)
     FS_PRIM(op_store, prim_store)
 op_exit_word:
     // no loop counters to drop: leave the word as EXIT does
-    if (prim_is(rp, FORTH_TOKEN) && rp->token && rp->token[-1].w != &code_head_forgotten) {
+    if (plain_return(rp)) {
         ip = rp->token;
         value_set_nil(rp);
         rp++;

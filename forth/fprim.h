@@ -67,18 +67,19 @@ template <int K> FS_INLINE bool prim_test_int(const fs_value *x, int32_t n) {
 template <int K> FS_INLINE int32_t prim_flag(bool r) { return r ? (K == PRIM_EQ ? 1 : -1) : 0; }
 // x K n for K = k (PRIM_EQ .. PRIM_GE) known only at run time, without a
 // jump per comparison: each K is the set of the outcomes less, equal, greater
-// that make it true. NaN is unordered: only <> holds.
-FS_INLINE bool prim_test_k(const fs_value *x, int32_t n, uint32_t k) {
-    static constexpr uint8_t holds[6] = {2, 5, 1, 3, 4, 6};
-    int c;
-    if (x->type == FORTH_INT) {
-        c = (x->i > n) - (x->i < n);
+// that make it true, three bits of one constant. NaN is unordered: only <>
+// holds. type is x's, already read.
+FS_INLINE bool prim_test_k(const fs_value *x, int32_t type, int32_t n, uint32_t k) {
+    constexpr uint32_t holds = 2u | 5u << 3 | 1u << 6 | 3u << 9 | 4u << 12 | 6u << 15;
+    uint32_t outcome;  // 0 less, 1 equal, 2 greater
+    if (FS_LIKELY(type == FORTH_INT)) {
+        outcome = static_cast<uint32_t>(x->i >= n) + static_cast<uint32_t>(x->i > n);
     } else {
         double a = x->f, b = n;
         if (a != a) return k == PRIM_NE;
-        c = (a > b) - (a < b);
+        outcome = static_cast<uint32_t>(a >= b) + static_cast<uint32_t>(a > b);
     }
-    return (holds[k] >> (c + 1)) & 1;
+    return (holds >> (3 * k + outcome)) & 1;
 }
 FS_INLINE int32_t prim_flag_k(bool r, uint32_t k) { return r ? (k == PRIM_EQ ? 1 : -1) : 0; }
 template <int K> FS_INLINE bool prim_compare(fs_value *&sp, const fs_stack *) {

@@ -16,7 +16,11 @@ struct fs_ref_cell;
 #define FS_COLD __attribute__((cold, noinline))
 #define FS_LIKELY(x) __builtin_expect(!!(x), 1)
 #define FS_UNLIKELY(x) __builtin_expect(!!(x), 0)
+// Data the inner loop compares against: reached straight, not through the
+// table of symbols a shared object could replace (the engine is linked in whole).
+#define FS_LOCAL __attribute__((visibility("hidden")))
 #else
+#define FS_LOCAL
 #define FS_INLINE inline
 #define FS_COLD
 #define FS_LIKELY(x) (x)

@@ -99,6 +99,13 @@ TEST(ForthFastPaths, ExitAndLoopsLeaveTheReturnStackWhole) {
         {": t 2 for 1 >r exit next ; rdepth t rdepth =", 0, "i:1", ""},
         {": u 1 exit ; : t u u + 4 for dup next ; t", 0, "f:2 f:2 f:2 f:2 f:2", ""},
         {": t 0 begin 1+ dup 1000 = until ; t", 0, "i:1000", ""},
+        // what ; and exit take at once: a token into live code only
+        {": t 1 >r ; t", FS_ERR_INTERNAL, "", ""},
+        {": t 1.5 >r exit ; t", 0, "", ""},
+        {"variable x : a 5 ; ' a >xt x ! : t x @ >r ; t", 0, "i:5", ""},
+        {"variable x : a 5 ; ' a >xt x ! : t x @ >r exit ; t", 0, "i:5", ""},
+        {"variable x : a 5 ; ' a >xt x ! forget a : t x @ >r ; t", FS_ERR_BAD_REFERENCE, "", ""},
+        {"variable x : a 5 ; ' a >xt x ! forget a : t x @ >r exit ; t", FS_ERR_BAD_REFERENCE, "", ""},
         // calls dispatched on the callee's first cell: empty words, a call first
         {": e ; : f e 2 ; : g f f + e ; 1 g", 0, "i:1 f:4", ""},
         {": e ; : f e ; : t 0 begin f 1+ dup 3 = until ; rdepth t swap rdepth =", 0, "i:3 i:1", ""},
