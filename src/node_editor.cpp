@@ -244,7 +244,7 @@ static void draw_nodes() {
         plot_box(n.hw, n.hh);
         turtle = centre;
         turtle_trans(6 - n.hw, n.hh - 6);
-        char label[8];
+        char label[12];
         std::snprintf(label, sizeof label, "%d", id);
         plot_text(label, 1);
     }
