@@ -426,6 +426,12 @@ TEST_F(HumansAiTest, ReactionMomentsComeAtTheMiddleOfEachCountdown) {
     c->ai.react_min = c->ai.react_max = 10;
     const std::vector<int> at = moments(40);
     EXPECT_EQ(at, std::vector<int>({5, 5, 5, 5}));
+    // Countdowns of 10 to 30 ticks: the moment is at half the shortest, whatever each one's length.
+    c->ai.react_max = 30;
+    const std::vector<int> spread = moments(300);
+    EXPECT_GE(spread.size(), 9u);
+    EXPECT_EQ(spread, std::vector<int>(spread.size(), 5));
+    c->ai.react_max = 10;
     // A minimum below 2 puts the middle at 0: only a reload that gives 0 acts.
     c->ai.react_min = 1;
     c->ai.react_max = 0;
@@ -857,7 +863,7 @@ TEST_F(HumansAiTest, TheBackOffDistanceGrowsWithTheZombiesState) {
     struct Row { int state, fatigue; float d; bool backs; } rows[] = {
         {0, 0, 2, false}, {0, 60, 19, true},  {0, 60, 21, false}, {1, 0, 19, true},  {1, 0, 21, false},
         {2, 0, 31, true}, {2, 0, 33, false},  {1, 60, 31, true},  {3, 0, 39, true},  {4, 0, 19, true},
-        {4, 0, 21, false},
+        {4, 0, 21, false}, {-1, 0, 2, false},  // a script's negative state: no backing off at all
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -1461,6 +1467,13 @@ TEST_F(HumansAiTest, AQuarterWanderChanceStandsThreeTimesOutOfFour) {
     wander_actions(c, t);
     EXPECT_EQ(t->ai.counter, 0);
     EXPECT_EQ(t->destpos.x, 0.0f);
+    // A whole chance strolls at any tick, the moment or not.
+    c->ai.wander_chance = 1.0f;
+    t->ai.counter = 0;
+    t->ai.wander_pos = {0, 0};
+    wander_actions(c, t);
+    EXPECT_GT(t->ai.counter, 0);
+    EXPECT_NE(t->destpos.x, 0.0f);
 }
 
 TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {

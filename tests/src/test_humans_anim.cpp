@@ -73,6 +73,26 @@ TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
         for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 77;
         EXPECT_EQ(n, c <= 7 ? 1 : 0) << c;
     }
+    // The swoosh sweeps the way the swing goes: mirrored for a swing from a higher angle to a lower one.
+    WEAPON_INFO *w = weapon_info(kClub);
+    struct Row { float start, end; uint8_t flip, mirrored; } rows[] = {
+        {45, -160, 1, 1}, {45, -160, 0, 0}, {-160, 45, 1, 0}, {-160, 45, 0, 1},
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        w->melee_start_angle = r.start;
+        w->melee_end_angle = r.end;
+        h->flip = r.flip;
+        h->anim.weapon_counter = 7;
+        human_do_swing_anim(h);
+        const PARTICLE *p = nullptr;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 77) p = particle_get(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->flipx, r.mirrored) << r.start << " " << int(r.flip);
+    }
+    w->melee_start_angle = 45;
+    w->melee_end_angle = -160;
     weapon_info(kClub)->swoosh1id = swoosh;
 }
 
@@ -160,14 +180,17 @@ TEST_F(HumansAnim, TheSwingSoundsOnceAtFourteenWithAnySwoosh) {
 }
 
 TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
-    struct Row { uint8_t extra; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
-        {0, 1, {4}},
-        {2, 1, {4, 3, 2}},
-        {2, 0, {4, 3, 2}},  // a first swing: the check at 4 allows the extra ones
+    struct Row { uint8_t extra; float chance; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
+        {0, 0.0f, 1, {4}},
+        {2, 0.0f, 1, {4, 3, 2}},     // no chance set: always
+        {2, 0.0f, 0, {4, 3, 2}},     // a first swing: the check at 4 allows the extra ones
+        {2, 1.0f, 1, {4, 3, 2}},     // a sure chance
+        {2, 0.0001f, 1, {4}},        // next to none: only the swing's own check
     };
     for (const Row &r : rows) {
         THING *h = wielder(100, 100);
         weapon_info(kClub)->melee_extra_hits = r.extra;
+        weapon_info(kClub)->melee_extra_chance = r.chance;
         h->hitcheck.hits_allowed = r.hits_allowed;
         std::vector<int> checked;
         for (int c = 15; c >= 0; --c) {
@@ -176,8 +199,9 @@ TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
             human_do_swing_anim(h);
             if (h->hitcheck.dist != -1) checked.push_back(c);
         }
-        EXPECT_EQ(checked, r.checked) << int(r.extra) << " " << r.hits_allowed;
+        EXPECT_EQ(checked, r.checked) << int(r.extra) << " " << r.chance << " " << r.hits_allowed;
     }
+    weapon_info(kClub)->melee_extra_chance = 0.0f;
 }
 
 TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {

@@ -272,16 +272,18 @@ TEST_F(HumansDraw, AGlowingWeaponStaysBlackInTheShadowPass) {
         EXPECT_EQ(plots.back().r, pen == 0.0f ? 0.0f : 1.0f) << pen;
     }
     // Any colour in the pen is no shadow; a weapon that does not glow keeps the pen's colour.
-    struct Row { uint8_t glow; float r, g, want; } rows[] = {{1, 0.0f, 0.5f, 1.0f}, {1, 0.5f, 0.0f, 1.0f}, {0, 0.5f, 0.5f, 0.5f}};
+    struct Row { uint8_t glow; float r, g, b, want; } rows[] = {
+        {1, 0.0f, 0.5f, 0.5f, 1.0f}, {1, 0.5f, 0.0f, 0.0f, 1.0f}, {1, 0.0f, 0.0f, 0.5f, 1.0f}, {0, 0.5f, 0.5f, 0.5f, 0.5f},
+    };
     for (const Row &r : rows) {
         weapon_info(kDrawClub)->glow = r.glow;
         plots.clear();
         turtle_reset();
         turtle_set_scale(1, 1);
-        turtle_set_rgb(r.r, r.g, r.g);
+        turtle_set_rgb(r.r, r.g, r.b);
         human_draw(h, 0);
         ASSERT_FALSE(plots.empty());
-        EXPECT_EQ(plots.back().r, r.want) << int(r.glow) << " " << r.r << " " << r.g;
+        EXPECT_EQ(plots.back().r, r.want) << int(r.glow) << " " << r.r << " " << r.g << " " << r.b;
     }
     weapon_info(kDrawClub)->glow = 0;
 }
