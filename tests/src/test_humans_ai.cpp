@@ -159,6 +159,14 @@ TEST_F(HumansAiTest, LineScansCountStepsAlongTheLongerAxis) {
     map_clear_to(TILE_FLOOR);
     map_set_tile(7, 6, TILE_BLOCK);
     EXPECT_EQ(ai_scan_los(t, 100, 100, 135, 110, 10, 1), 1.0f);
+    reached = -1;
+    EXPECT_EQ(ai_scan_los_steps_ex(t, 100, 100, 135, 110, 10, 1, &reached), 2);
+    EXPECT_EQ(reached, 1);
+    // No step length over a real distance: nothing to walk, and no endless scan.
+    for (float step : {0.0f, -10.0f}) {
+        EXPECT_EQ(ai_scan_los_steps(t, 100, 100, 200, 100, step, 0), 1) << step;
+        EXPECT_EQ(ai_scan_los(t, 100, 100, 200, 100, step, 0), 1.0f) << step;
+    }
 }
 
 // ---------------------------------------------------------------- picking a step
@@ -203,6 +211,22 @@ TEST_F(HumansAiTest, GoodDestposTakesTheTargetOnlyWhenTheDirectStepIsFine) {
     p = ai_get_good_destpos_ex(t, 200, 104, 90, 1, 10, 0);
     EXPECT_NEAR(p.x, 88.0f, 1e-3f);
     EXPECT_NEAR(p.y, 94.0f, 1e-3f);
+    // A sidestep keeps 6 px from anything over 5 in mass: a crate 9 px below the first side
+    // (its edge 5 px off) sends it to the other side.
+    THING *heavy = thing_new(THING_ITEM);
+    heavy->pos = {88, 123, 0};
+    heavy->rad = {4, 0, 0};
+    heavy->mass = 8.0f;
+    heavy->mapid = 0;
+    map_tile(5, 7)->occupant = heavy->id;
+    t->tick_count = 1;
+    p = ai_get_good_destpos_ex(t, 200, 104, 90, 1, 10, 0);
+    EXPECT_NEAR(p.y, 94.0f, 1e-3f);
+    heavy->mass = 5.0f;  // light enough to push through
+    p = ai_get_good_destpos_ex(t, 200, 104, 90, 1, 10, 0);
+    EXPECT_NEAR(p.y, 114.0f, 1e-3f);
+    map_tile(5, 7)->occupant = 0;
+    thing_free(heavy);
     // Everything blocked: none.
     map_set_tile(5, 5, TILE_BLOCK);
     map_set_tile(5, 7, TILE_BLOCK);
@@ -241,6 +265,25 @@ TEST_F(HumansAiTest, SteeringFanRaysAndDecay) {
         EXPECT_NEAR(t->ai.steer.y, -4.0f * std::pow(0.875f, i), 1e-4f);
     }
     EXPECT_NEAR(r.x, 328.0f + t->ai.steer.x, 1e-4f);
+}
+
+constexpr float kNearPull = 0.6016235f;  // the first tick's pull at a target 24 px ahead, at step 8
+
+// The pull of each point fades with the square of its squared distance to the target: a
+// target 1000 px off pulls next to nothing, one 24 px ahead over half a pixel on the first tick.
+TEST_F(HumansAiTest, TheSteeringPullFadesFastWithTheTargetsDistance) {
+    game_ticks = 0;
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    ai_get_good_destpos_scan(t, 1328, 248, 180);
+    EXPECT_LT(std::hypot(t->ai.steer.x, t->ai.steer.y), 1e-3f);
+    t->ai.steer = {0.0f, 0.0f};
+    const VEC2 near = ai_get_good_destpos_scan(t, 352, 248, 180);
+    EXPECT_NEAR(near.x - 328.0f, kNearPull, 1e-3f);
+    EXPECT_NEAR(near.y, 248.0f, 1e-3f);
+    // 0 steps a ray means the usual 8.
+    t->ai.steer = {0.0f, 0.0f};
+    EXPECT_EQ(ai_get_good_destpos_scan_ex(t, 352, 248, 180, 10, 0).x, near.x);
 }
 
 TEST_F(HumansAiTest, TheSteeringFanReachesOut111Pixels) {
@@ -327,6 +370,40 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastALightThingInTheWay) {
     }
 }
 
+TEST_F(HumansAiTest, TheLeaderIsAnyIdFromOneToTheLast) {
+    THING *t = human(100, 100);
+    struct Row { int32_t id; THING *want; } rows[] = {
+        {0, nullptr}, {1, thing_get(1)}, {THING_ID_MAX, thing_get(THING_ID_MAX)}, {THING_ID_MAX + 1, nullptr},
+    };
+    for (const Row &r : rows) {
+        t->ai.followid = static_cast<uint16_t>(r.id);
+        EXPECT_EQ(human_my_leader(t), r.want) << r.id;
+    }
+    EXPECT_NE(thing_get(THING_ID_MAX), nullptr);
+    EXPECT_EQ(human_my_leader(nullptr), nullptr);
+}
+
+// Only a dead human stops being followed; a followed thing of another kind is kept at no hit points.
+TEST_F(HumansAiTest, AFollowEndsWithTheFollowedHumansDeath) {
+    THING *t = human(100, 100);
+    quiet(t);
+    ch(t)->ai.wander_chance = 0.0f;
+    THING *other = human(200, 100);
+    THING *pet = thing_new(THING_ITEM);
+    pet->mapid = 0;
+    pet->pos = {150, 150, 0};
+    struct Row { THING *f; int health, hitpoints; bool kept; } rows[] = {
+        {other, 5, 0, true}, {other, 0, 0, false}, {pet, 5, 0, true}, {pet, 5, 3, true},
+    };
+    for (const Row &r : rows) {
+        ch(other)->health = r.health;
+        pet->hitpoints = r.hitpoints;
+        t->ai.followid = r.f->id;
+        human_ai(t);
+        EXPECT_EQ(t->ai.followid, r.kept ? r.f->id : 0) << r.f->id << " " << r.health << " " << r.hitpoints;
+    }
+}
+
 // ---------------------------------------------------------------- moments and scripts
 
 TEST_F(HumansAiTest, ReactionMomentsComeAtTheMiddleOfEachCountdown) {
@@ -349,6 +426,12 @@ TEST_F(HumansAiTest, ReactionMomentsComeAtTheMiddleOfEachCountdown) {
     c->ai.react_min = c->ai.react_max = 10;
     const std::vector<int> at = moments(40);
     EXPECT_EQ(at, std::vector<int>({5, 5, 5, 5}));
+    // Countdowns of 10 to 30 ticks: the moment is at half the shortest, whatever each one's length.
+    c->ai.react_max = 30;
+    const std::vector<int> spread = moments(300);
+    EXPECT_GE(spread.size(), 9u);
+    EXPECT_EQ(spread, std::vector<int>(spread.size(), 5));
+    c->ai.react_max = 10;
     // A minimum below 2 puts the middle at 0: only a reload that gives 0 acts.
     c->ai.react_min = 1;
     c->ai.react_max = 0;
@@ -532,6 +615,69 @@ TEST_F(HumansAiTest, PickupsLeaveTheItemToTheLeaderFirst) {
     EXPECT_GT(t->ai.wait, 0);
 }
 
+// At the reaction moment: a weapon item taken or left by what is held and carried.
+TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
+    struct Row {
+        const char *what;
+        int held, stacked, stack_max;  // the hand: weapon 30 or none
+        int charged, charges;          // the item, always weapon 30
+        bool taken;
+    } rows[] = {
+        {"a better weapon", 0, 0, 1, 0, 0, true},
+        {"one more of the held, with room", 30, 1, 3, 0, 0, true},
+        {"one more of the held, the stack full", 30, 3, 3, 0, 0, false},
+        {"an empty charged weapon", 0, 0, 1, 1, 0, false},
+        {"a charged weapon with a charge", 0, 0, 1, 1, 1, true},
+    };
+    WEAPON_INFO *w = weapon(30);
+    const WEAPON_INFO saved = *w;
+    w->power = 1.0f;
+    w->melee_score_scale = w->melee_pickup_scale = 1.0f;
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.react = 501;  // the reaction moment on the next tick
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0f;
+        c->weapona = r.held, c->stackeda = r.stacked;
+        w->stack_max = r.stack_max;
+        w->stack_as_charges = static_cast<uint8_t>(r.charged);
+        THING *item = thing_new(THING_ITEM);
+        item->subtypeid = ITEM_WEAPON;
+        item->itemtype = 30;
+        item->item.charges = r.charges;
+        item->pos = {104, 100, 0};
+        item->mapid = 0;
+        t->nearest_pickup_id = item->id;
+        t->use_offered = USE_FLAG_TAKE;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), r.taken) << r.what;
+    }
+    *w = saved;
+}
+
+// While it waits (after a pickup) the AI asks for no swap.
+TEST_F(HumansAiTest, AWaitingHumanKeepsItsWeapon) {
+    for (int wait : {0, 5}) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.react = 501;
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0f;
+        weapon(40)->melee_score_scale = weapon(42)->melee_score_scale = 1.0f;
+        weapon(40)->power = 0.5f;
+        weapon(42)->power = 2.0f;
+        c->carrying.slot_count = 2;
+        c->weapona = 40, c->stackeda = 1;
+        c->weaponb = 42, c->stackedb = 1;
+        t->ai.wait = wait;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_SWAP), wait == 0) << wait;
+    }
+}
+
 TEST_F(HumansAiTest, AWantedWeaponTwoSlotsOnTakesTwoMoments) {
     THING *t = human(100, 100);
     CHARACTER *c = ch(t);
@@ -598,6 +744,19 @@ TEST_F(HumansAiTest, ABlockedMoverTurnsAwayOnTheSixtiethTick) {
     t->actioncmd = 0;
     human_ai(t);
     EXPECT_EQ(t->ai.countup, 179);
+}
+
+// With nowhere to go the blocked count runs down by a tenth a tick.
+TEST_F(HumansAiTest, TheBlockedCountFadesWithoutADestination) {
+    THING *t = human(100, 100);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->ai.countup = 100;
+    for (int want : {90, 81}) {
+        t->ai.counter = 100;  // no stroll of its own
+        human_ai(t);
+        EXPECT_EQ(t->ai.countup, want);
+    }
 }
 
 TEST_F(HumansAiTest, ARangedRushStopsInsidePointBlankAndShoots) {
@@ -679,6 +838,53 @@ TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
     }
 }
 
+// The rush is rolled only while not yet rushing, and never by a fatigued fighter without a gun.
+TEST_F(HumansAiTest, AFatiguedFighterDoesNotRush) {
+    weapon(51)->power = 1.0f;
+    weapon(50)->anim = WEAPON_FUNC_SHOOT;
+    struct Row { int w, fatigue, engaged; float chance; int want; } rows[] = {
+        {51, 0, 0, 1.0f, 1}, {51, 60, 0, 1.0f, 0}, {50, 60, 0, 1.0f, 1}, {51, 0, 1, 0.0f, 1}, {51, 0, 0, 0.0f, 0},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = facing_zombie(r.w, 200, 1000000);
+        ch(t)->ai.rush_chance = r.chance;
+        ch(t)->ai.wander_chance = 0.0f;
+        t->fatigue = static_cast<int8_t>(r.fatigue);
+        t->ai.engage = r.engaged;
+        human_ai(t);
+        EXPECT_EQ(t->ai.engage, r.want) << r.w << " " << r.fatigue << " " << r.engaged;
+    }
+}
+
+// How near a zombie may come before one backs off: the flee distance times 2q / (q + 1), q its
+// state (one more when fatigued) over 3, all of it from 3 up; half of it when rushing or at state 4.
+TEST_F(HumansAiTest, TheBackOffDistanceGrowsWithTheZombiesState) {
+    struct Row { int state, fatigue; float d; bool backs; } rows[] = {
+        {0, 0, 2, false}, {0, 60, 19, true},  {0, 60, 21, false}, {1, 0, 19, true},  {1, 0, 21, false},
+        {2, 0, 31, true}, {2, 0, 33, false},  {1, 60, 31, true},  {3, 0, 39, true},  {4, 0, 19, true},
+        {4, 0, 21, false}, {-1, 0, 2, false},  // a script's negative state: no backing off at all
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        CHARACTER *c = ch(t);
+        c->ai.flee_dist = 36.0f;  // with the radius 4: 40
+        c->ai.rush_chance = 0.0f;
+        c->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // no stroll of its own
+        t->fatigue = static_cast<int8_t>(r.fatigue);
+        t->aim_angle = 90.0f;
+        THING *z = zombie(100 + r.d, 100, r.state);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = static_cast<int32_t>(r.d * r.d);
+        human_ai(t);
+        EXPECT_EQ(t->ai.fleeid, z->id);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_MOVE) != 0, r.backs) << r.state << " " << r.fatigue << " " << r.d;
+    }
+}
+
 TEST_F(HumansAiTest, MildZombiesAreNotAttackedButStillFled) {
     THING *t = human(100, 100);
     quiet(t);
@@ -713,6 +919,9 @@ TEST_F(HumansAiTest, AvoidPointPushesTheDestinationAside) {
     t->destpos = {0, 0};
     EXPECT_EQ(avoid_point(t, 140, 100, 130, 102, 8), 0);
     EXPECT_EQ(avoid_point(t, 140, 100, 110, 112, 8), 0);
+    // Passing exactly the radius off (a 3-4-5 obstacle: (2, -4) off the path) still turns aside.
+    EXPECT_EQ(avoid_point(t, 140, 100, 103, 104, std::sqrt(20.0f)), 1);
+    EXPECT_EQ(avoid_point(t, 140, 100, 103, 104, std::sqrt(19.9f)), 0);
     // Straight at the obstacle's centre: pushed to one side, not onto it.
     EXPECT_EQ(avoid_point(t, 140, 100, 110, 100, 8), 1);
     EXPECT_NEAR(t->destpos.x, 110.0f, 1e-3f);
@@ -819,6 +1028,13 @@ TEST_F(HumansAiTest, AWallMakesTheFollowerTakeGoalMapSteps) {
     EXPECT_EQ(t->ai.follow_flags, 1u);
     EXPECT_EQ(t->destpos.x, 216.0f);  // one tile along the goal map
     EXPECT_EQ(t->destpos.y, 240.0f);
+    // On the goal tile itself there is no step to take.
+    t->pos = {31 * 16 + 8, 15 * 16 + 8, 0};
+    t->destpos = {0, 0};
+    EXPECT_EQ(pathfind(t, lead->id), 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    t->pos.x -= 16;
+    EXPECT_EQ(pathfind(t, lead->id), 1);
 }
 
 TEST_F(HumansAiTest, SmallMapsStepByQuads) {
@@ -1000,6 +1216,29 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
     EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
 }
 
+// A follower picks up the hold of a moving leader who holds 30 ticks or more, two ticks a tick
+// while its own is under 30; a buddy does not.
+TEST_F(HumansAiTest, AFollowerTakesUpAMovingLeadersSafetyHold) {
+    struct Row { bool moving, buddy; int32_t mine, lead; int32_t want; } rows[] = {
+        {true, false, 29, 30, 31}, {true, false, 30, 30, 30}, {true, false, 29, 29, 29},
+        {true, false, 0, 100, 2}, {false, false, 29, 30, 29}, {true, true, 29, 30, 29},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *lead = make_leader(110, 100);
+        THING *t = human(100, 100);
+        CHARACTER *c = ch(t);
+        if (r.buddy) human_buddy_set(1, t);
+        t->ai.followid = lead->id;
+        lead->move_dir = r.moving ? THING_XY{1, 0} : THING_XY{0, 0};
+        lead->ai.safety_time = r.lead;
+        t->ai.safety_time = r.mine;
+        follow_leader(c, t);
+        EXPECT_EQ(t->ai.safety_time, r.want) << r.moving << r.buddy << " " << r.mine << " " << r.lead;
+        game.players[1] = nullptr;
+    }
+}
+
 TEST_F(HumansAiTest, AFollowerHeadsForTheLeaderFromExactlyTheLeash) {
     for (float dx : {29.0f, 30.0f}) {
         game_things_init();
@@ -1031,6 +1270,16 @@ TEST_F(HumansAiTest, AWanderTargetIsDroppedNearTheLeaderOrOnArrival) {
         wander_actions(c, t);
         EXPECT_EQ(t->destpos.x, r.dest) << r.x;
     }
+    // A target in a wall ends the stroll and counts toward being blocked.
+    map_set_tile(15, 15, TILE_BLOCK);
+    t->ai.counter = 50;
+    t->ai.countup = 10;
+    t->ai.wander_pos = {248, 248};
+    wander_actions(c, t);
+    EXPECT_EQ(t->ai.countup, 12);
+    EXPECT_EQ(t->ai.counter, 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    EXPECT_EQ(t->ai.wander_pos.x, 0.0f);
 }
 
 TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
@@ -1058,6 +1307,35 @@ TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
     EXPECT_EQ(t->destpos.x, 320.0f);
     EXPECT_EQ(t->destpos.y, 250.0f);
     *w = saved;
+}
+
+// A pickup around is a wander target unless the leader is about to take it, or it is no item.
+TEST_F(HumansAiTest, APickupIsAWanderTargetUnlessTheLeaderIsOnIt) {
+    struct Row { bool leaders, item; bool target; } rows[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *lead = make_leader(400, 240);
+        THING *t = human(320, 240);
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0001f;  // stands unless something is found
+        t->rad.x = 10.0f;
+        c->ai.loot_chance = 1.0f;
+        c->ai.loot_dist = 30.0f;
+        t->ai.followid = lead->id;
+        THING *o = thing_new(r.item ? THING_ITEM : THING_ZOMBIE);
+        o->subtypeid = ITEM_PICKUP;
+        o->pos = {320, 250, 0};
+        o->rad = {4, 0, 0};
+        o->mapid = 0;
+        lead->nearest_interact_id = r.leaders ? o->id : 0;
+        for (int y = 12; y <= 18; ++y)
+            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o->id;
+        t->ai.counter = 0;
+        wander_actions(c, t);
+        EXPECT_EQ(t->destpos.y == 250.0f, r.target) << r.leaders << r.item;
+        for (int y = 12; y <= 18; ++y)
+            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = 0;
+    }
 }
 
 TEST_F(HumansAiTest, AGunIsTakenOnlyBelowTheGunMaximum) {
@@ -1143,6 +1421,15 @@ TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
     box->rad = {4, 0, 0};
     box->mapid = 0;
     t->nearest_interact_id = box->id;
+    // One that gets somewhere is not stuck: no push, no blow.
+    box->hitpoints = 10;
+    t->ai.persist = 28;
+    t->ai.countup = 0;
+    t->oldpos = {t->pos.x - 1.0f, t->pos.y, 0};
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.persist, 28);
+    EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
+    t->oldpos = t->pos;
     for (int hp : {30, 21, 20, 10}) {
         box->hitpoints = hp;
         t->ai.persist = 28;  // 30 after this tick's push
@@ -1180,6 +1467,13 @@ TEST_F(HumansAiTest, AQuarterWanderChanceStandsThreeTimesOutOfFour) {
     wander_actions(c, t);
     EXPECT_EQ(t->ai.counter, 0);
     EXPECT_EQ(t->destpos.x, 0.0f);
+    // A whole chance strolls at any tick, the moment or not.
+    c->ai.wander_chance = 1.0f;
+    t->ai.counter = 0;
+    t->ai.wander_pos = {0, 0};
+    wander_actions(c, t);
+    EXPECT_GT(t->ai.counter, 0);
+    EXPECT_NE(t->destpos.x, 0.0f);
 }
 
 TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {
@@ -1189,6 +1483,7 @@ TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {
     t->rad.x = 10.0f;               // loot points lie 10 to 30 px away
     c->ai.loot_chance = 1.0f;
     c->ai.loot_dist = 30.0f;
+    c->ai.assess_min = c->ai.assess_max = 20;
     for (int y = 12; y <= 18; ++y)
         for (int x = 17; x <= 23; ++x) {
             TILE *tile = map_tile(x, y);
@@ -1205,7 +1500,7 @@ TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {
         for (int x = 17; x <= 23; ++x) map_tile(x, y)->tile_events = 1;
     t->ai.counter = 0;
     wander_actions(c, t);
-    EXPECT_GT(t->ai.follow, 0);
+    EXPECT_EQ(t->ai.follow, 40);  // it stays on the tile two assessments' time
     EXPECT_GE(t->ai.counter, 60);
     EXPECT_NE(t->destpos.x, 0.0f);
 }

@@ -5,7 +5,9 @@
 #include "framework/extras/calc.h"
 #include "src/controls.h"
 #include "src/graphics.h"
+#include "src/sounds.h"
 #include "tests/src/humans_test_kit.h"
+#include "tests/src/sound_kit.h"
 
 namespace {
 
@@ -71,6 +73,26 @@ TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
         for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 77;
         EXPECT_EQ(n, c <= 7 ? 1 : 0) << c;
     }
+    // The swoosh sweeps the way the swing goes: mirrored for a swing from a higher angle to a lower one.
+    WEAPON_INFO *w = weapon_info(kClub);
+    struct Row { float start, end; uint8_t flip, mirrored; } rows[] = {
+        {45, -160, 1, 1}, {45, -160, 0, 0}, {-160, 45, 1, 0}, {-160, 45, 0, 1},
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        w->melee_start_angle = r.start;
+        w->melee_end_angle = r.end;
+        h->flip = r.flip;
+        h->anim.weapon_counter = 7;
+        human_do_swing_anim(h);
+        const PARTICLE *p = nullptr;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 77) p = particle_get(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->flipx, r.mirrored) << r.start << " " << int(r.flip);
+    }
+    w->melee_start_angle = 45;
+    w->melee_end_angle = -160;
     weapon_info(kClub)->swoosh1id = swoosh;
 }
 
@@ -101,15 +123,74 @@ TEST_F(HumansAnim, EveryWeaponPutAwayRunsItsPackStepAndAnAnimationEndsWithItsCou
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
 }
 
+int anims_run = 0;
+int32_t count_anim(THING *) {
+    ++anims_run;
+    return 1;
+}
+
+// The weapon animates itself only in a free hand: not from a seat, not under a load.
+TEST_F(HumansAnim, AWeaponsOwnAnimationRunsOnlyInAFreeHand) {
+    const WEAPON_FUNCS saved = weapon_funcs[WEAPON_FUNC_FLASHLIGHT];
+    weapon_funcs[WEAPON_FUNC_FLASHLIGHT].anim = count_anim;
+    const uint8_t anim = weapon_info(kClub)->anim;
+    weapon_info(kClub)->anim = WEAPON_FUNC_FLASHLIGHT;
+    THING *h = wielder(100, 100);
+    THING *car = thing(THING_ITEM, 100, 100);
+    THING *box = thing(THING_ITEM, 100, 100);
+    struct Row { bool inside, carrying; int runs; } rows[] = {{false, false, 1}, {true, false, 0}, {false, true, 0}};
+    for (const Row &r : rows) {
+        h->inside_id = r.inside ? car->id : 0;
+        h->carryid = r.carrying ? box->id : 0;
+        h->anim.weapon_counter = 8;
+        h->swing_angle = 0;
+        anims_run = 0;
+        human_do_anim(h);
+        EXPECT_EQ(anims_run, r.runs) << r.inside << r.carrying;
+        // What animates itself has no swing on top.
+        EXPECT_EQ(h->swing_angle == 0.0f, r.runs == 1) << r.inside << r.carrying;
+    }
+    weapon_info(kClub)->anim = anim;
+    weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
+}
+
+TEST_F(HumansAnim, TheSwingSoundsOnceAtFourteenWithAnySwoosh) {
+    WEAPON_INFO *w = weapon_info(kClub);
+    const int32_t s1 = w->swoosh1id, s2 = w->swoosh2id;
+    struct Row { int32_t swoosh1, swoosh2; std::vector<int> sounded; } rows[] = {
+        {77, 0, {14}}, {0, 78, {14}}, {77, 78, {14}}, {0, 0, {}},
+    };
+    sound_log_start();
+    for (const Row &r : rows) {
+        w->swoosh1id = r.swoosh1;
+        w->swoosh2id = r.swoosh2;
+        THING *h = wielder(100, 100);
+        std::vector<int> sounded;
+        for (int c = 15; c >= 0; --c) {
+            const int before = sounds_of(sound_noise_fx);
+            h->anim.weapon_counter = c;
+            human_do_swing_anim(h);
+            if (sounds_of(sound_noise_fx) != before) sounded.push_back(c);
+        }
+        EXPECT_EQ(sounded, r.sounded) << r.swoosh1 << " " << r.swoosh2;
+    }
+    sound_log_stop();
+    w->swoosh1id = s1;
+    w->swoosh2id = s2;
+}
+
 TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
-    struct Row { uint8_t extra; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
-        {0, 1, {4}},
-        {2, 1, {4, 3, 2}},
-        {2, 0, {4, 3, 2}},  // a first swing: the check at 4 allows the extra ones
+    struct Row { uint8_t extra; float chance; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
+        {0, 0.0f, 1, {4}},
+        {2, 0.0f, 1, {4, 3, 2}},     // no chance set: always
+        {2, 0.0f, 0, {4, 3, 2}},     // a first swing: the check at 4 allows the extra ones
+        {2, 1.0f, 1, {4, 3, 2}},     // a sure chance
+        {2, 0.0001f, 1, {4}},        // next to none: only the swing's own check
     };
     for (const Row &r : rows) {
         THING *h = wielder(100, 100);
         weapon_info(kClub)->melee_extra_hits = r.extra;
+        weapon_info(kClub)->melee_extra_chance = r.chance;
         h->hitcheck.hits_allowed = r.hits_allowed;
         std::vector<int> checked;
         for (int c = 15; c >= 0; --c) {
@@ -118,8 +199,9 @@ TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
             human_do_swing_anim(h);
             if (h->hitcheck.dist != -1) checked.push_back(c);
         }
-        EXPECT_EQ(checked, r.checked) << int(r.extra) << " " << r.hits_allowed;
+        EXPECT_EQ(checked, r.checked) << int(r.extra) << " " << r.chance << " " << r.hits_allowed;
     }
+    weapon_info(kClub)->melee_extra_chance = 0.0f;
 }
 
 TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
@@ -199,16 +281,59 @@ TEST_F(HumansAnim, AThrowLetsGoAtMinus25AndEndsOnLandingOrAtMinus1) {
         h->anim.state = 3;
         h->anim.counter = -30;
         int thrown = 0, ended = 0;
+        std::vector<int> hops;
         for (int tick = 0; tick < 40 && ended == 0; ++tick) {
             if (airborne) h->pos.z = -1.0f;
             const int c = h->anim.counter;
+            h->vel.z = 0.0f;
             human_do_anim(h);
+            if (h->vel.z == -1.5f) hops.push_back(c);
             if (thrown == 0 && h->carryid == 0) thrown = c;
             if (h->anim.state == 0) ended = c;
         }
+        EXPECT_EQ(hops, std::vector<int>{-30}) << airborne;  // the thrower's hop, on the first tick only
         EXPECT_EQ(thrown, -25) << airborne;
         EXPECT_EQ(ended, airborne ? -1 : -24) << airborne;
     }
+}
+
+// A thrown weapon flies at its own speed, else faster with strength: s / (s + 1/4) + 1, none below 0.
+TEST_F(HumansAnim, AThrownWeaponsSpeedByStrength) {
+    WEAPON_INFO *w = weapon_info(kClub);
+    w->melee_thrown = 1;
+    struct Row { int strength; float own, speed; } rows[] = {
+        {-50, 0.0f, 1.0f}, {0, 0.0f, 1.0f}, {1, 0.0f, 1.8f}, {3, 0.0f, 3.0f / 3.25f + 1.0f}, {3, 2.5f, 2.5f},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = wielder(100, 100);
+        chara(h)->stats[STAT_STRENGTH] = 0;
+        chara(h)->bonus[STAT_STRENGTH] = static_cast<int8_t>(r.strength);
+        w->melee_thrown_speed = r.own;
+        h->aim_angle = 90;
+        do_throw(h);
+        THING *t = nullptr;
+        for (int id = 1; id <= THING_ID_MAX; ++id)
+            if (things[id].id && things[id].typeid_ == THING_ITEM) t = &things[id];
+        ASSERT_NE(t, nullptr) << r.strength;
+        EXPECT_NEAR(t->vel.x, r.speed, 1e-4f) << r.strength << " " << r.own;
+    }
+    w->melee_thrown_speed = 0.0f;
+    w->melee_thrown = 0;
+}
+
+TEST_F(HumansAnim, AThrowGoesAtTheTargetWhateverTheAim) {
+    THING *h = wielder(100, 100);
+    THING *box = thing(THING_ITEM, 100, 100);
+    THING *z = thing(THING_ZOMBIE, 100, 160);  // straight down
+    h->carryid = box->id;
+    box->carrierid = h->id;
+    h->aim_angle = 90;
+    h->targetid = z->id;
+    do_throw(h);
+    EXPECT_NEAR(h->aim_angle, 180.0f, 1e-3f);
+    EXPECT_NEAR(box->vel.x, 0.0f, 1e-4f);
+    EXPECT_GT(box->vel.y, 0.5f);
 }
 
 TEST_F(HumansAnim, ThrowSpeedStaysFiniteForNoStrength) {
@@ -237,13 +362,20 @@ TEST_F(HumansAnim, ASmashThrowsOnceAndSlamsTheZombieDown) {
     h->cooldown = h->cooldown_set = 30;
     h->aim_angle = 90;
     float slam = 0;
-    std::vector<int> states;
+    std::vector<int> states, hops;
+    int ticks = 0;
     for (int tick = 0; tick < 40 && h->anim.state; ++tick) {
+        const int c = h->anim.counter;
+        h->vel.z = 0.0f;
         human_do_anim(h);
+        ++ticks;
+        if (h->vel.z == -2.0f) hops.push_back(c);
         if (tick == 7) slam = z->vel.z;  // the tick of counter -23
         if (states.empty() || states.back() != h->anim.state) states.push_back(h->anim.state);
     }
     EXPECT_EQ(states, (std::vector<int>{5, 6, 0}));  // a second throw would have left state 4
+    EXPECT_EQ(hops, std::vector<int>{-29});
+    EXPECT_EQ(ticks, 32);  // -30 to -23, then the follow-through from -24 to -1
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_FLOAT_EQ(slam, 4.0f);  // -1 lob + 5
     EXPECT_FLOAT_EQ(z->vel.x, 1.0f);
@@ -280,6 +412,10 @@ TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
     chara(h)->stats[STAT_SHOOTING] = 6;
     h->swing_angle = 0;
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, z->id), 4.0f);
+    chara(h)->stats[STAT_SHOOTING] = 9;  // past 6 the skill adds nothing more
+    EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, z->id), 4.0f);
+    chara(h)->stats[STAT_SHOOTING] = 3;  // half way: half the weapon's range
+    EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, z->id), 16.0f);
     chara(h)->stats[STAT_SHOOTING] = 0;
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
     h->swing_angle = 7;
@@ -340,11 +476,63 @@ TEST_F(HumansAnim, TheLegsTakeTurnsAndStopWithTheHuman) {
     human_anim_walk(h);
     legs.push_back(h->legframe);
     EXPECT_EQ(legs, (std::vector<int>{2, 1, 2, 0}));
-    h->rot = 20;  // leaning in a swing
+    // Leaning over 15 degrees either way in a swing: the legs stand.
+    for (float rot : {20.0f, -20.0f, 15.0f, -15.0f}) {
+        h->rot = rot;
+        h->move_dir = {1, 0};
+        h->vel = {1, 0, 0};
+        h->pos.z = 0;
+        human_anim_walk(h);
+        EXPECT_EQ(h->legframe == 0, std::fabs(rot) > 15.0f) << rot;
+    }
+}
+
+// A footstep's loudness follows the hop, held between a quarter and the whole.
+TEST_F(HumansAnim, AHardHopStillStepsAtAQuarter) {
+    THING *h = human(100, 100);
+    sound_log_start();
     h->move_dir = {1, 0};
-    h->vel = {1, 0, 0};
+    h->vel = {1, 0, 0};  // the hop: 0.2 - 1 = -0.8
+    h->legframe = 1;
     human_anim_walk(h);
-    EXPECT_EQ(h->legframe, 0);
+    ASSERT_EQ(sounds_of(sound_noise_fx), 1);
+    const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    ASSERT_NE(fx, nullptr);
+    EXPECT_FLOAT_EQ(fx->d, 125.0f * 0.25f);
+    EXPECT_FLOAT_EQ(fx->r, 100.0f * 0.25f);
+    EXPECT_GT(fx->pitch, 0.2f);
+    EXPECT_LT(fx->pitch, 1.0f);
+    sound_log_stop();
+}
+
+// Moving ends the idle state 10, and only that one.
+TEST_F(HumansAnim, MovingEndsTheIdleState) {
+    THING *h = human(100, 100);
+    struct Row { int8_t state; bool moving; int8_t after; } rows[] = {{10, true, 0}, {10, false, 10}, {7, true, 7}};
+    for (const Row &r : rows) {
+        h->anim.state = r.state;
+        h->move_dir = r.moving ? THING_XY{1, 0} : THING_XY{0, 0};
+        human_anim_walk(h);
+        EXPECT_EQ(h->anim.state, r.after) << int(r.state) << r.moving;
+    }
+}
+
+// Walking turns the aim toward the way; under a cooldown only the face turns.
+TEST_F(HumansAnim, WalkingTurnsTheAimUnlessCoolingDown) {
+    struct Row { int16_t cooldown; bool moving; float aim, face; } rows[] = {
+        {0, true, 13.5f, 13.5f}, {5, true, 0.0f, 13.5f}, {0, false, 0.0f, 0.0f},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        h->actioncmd = r.moving ? CMD_FLAG_MOVE : 0;
+        h->move_angle = 90;
+        h->aim_angle = h->face_angle = 0;
+        h->cooldown = r.cooldown;
+        human_do_anim(h);
+        EXPECT_NEAR(h->aim_angle, r.aim, 1e-4f) << r.cooldown << r.moving;
+        EXPECT_NEAR(h->face_angle, r.face, 1e-4f) << r.cooldown << r.moving;
+    }
 }
 
 TEST_F(HumansAnim, TheReticleShowsOverPlayersWithAimingGuns) {

@@ -121,6 +121,14 @@ TEST_F(HumansDraw, FrontViewPlotsBodyThenHeadThenWeapon) {
         draw(h);
         EXPECT_EQ(ids().back(), hats) << static_cast<int>(state);
     }
+    // Negative leg and torso rows read as the first row.
+    h->anim.state = 0;
+    chara(h)->legstype = -1;
+    chara(h)->torsotype = -3;
+    draw(h);
+    ASSERT_GE(plots.size(), 2u);
+    EXPECT_EQ(plots[0].id, bodies + 1 + 1);
+    EXPECT_EQ(plots[1].id, bodies + 1 + 3);
 }
 
 TEST_F(HumansDraw, TheTorsoRisesWithTheBreathUntilDeath) {
@@ -237,7 +245,7 @@ TEST_F(HumansDraw, ALyingBodyMovesByItsHalfHeight) {
     THING *h = dressed(0);
     chara(h)->weapona = 0;
     h->carrierid = 9;  // carried: lies
-    struct Row { float angle, dist; } rows[] = {{90, 0.0f}, {45, 3.5f}, {0, 7.0f}};
+    struct Row { float angle, dist; } rows[] = {{90, 0.0f}, {45, 3.5f}, {0, 7.0f}, {-45, 3.5f}, {180, 0.0f}};
     for (const Row &r : rows) {
         h->angle = r.angle;
         draw(h);
@@ -263,6 +271,21 @@ TEST_F(HumansDraw, AGlowingWeaponStaysBlackInTheShadowPass) {
         EXPECT_EQ(plots.back().id, club);
         EXPECT_EQ(plots.back().r, pen == 0.0f ? 0.0f : 1.0f) << pen;
     }
+    // Any colour in the pen is no shadow; a weapon that does not glow keeps the pen's colour.
+    struct Row { uint8_t glow; float r, g, b, want; } rows[] = {
+        {1, 0.0f, 0.5f, 0.5f, 1.0f}, {1, 0.5f, 0.0f, 0.0f, 1.0f}, {1, 0.0f, 0.0f, 0.5f, 1.0f}, {0, 0.5f, 0.5f, 0.5f, 0.5f},
+    };
+    for (const Row &r : rows) {
+        weapon_info(kDrawClub)->glow = r.glow;
+        plots.clear();
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle_set_rgb(r.r, r.g, r.b);
+        human_draw(h, 0);
+        ASSERT_FALSE(plots.empty());
+        EXPECT_EQ(plots.back().r, r.want) << int(r.glow) << " " << r.r << " " << r.g << " " << r.b;
+    }
+    weapon_info(kDrawClub)->glow = 0;
 }
 
 TEST_F(HumansDraw, PortraitsAndMissingArguments) {

@@ -230,13 +230,18 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
         {502, 4, -1, true},
         {502, 5, -1, false},
         {500, -4, -9, true},  // (100, 113): straight below
+        {0, 0, 0, false},     // an empty slot: nothing to kick, even right under the feet
     };
     for (const Row &r : rows) {
         place(2, r.sprite, r.offx, r.offy);
         particles_init();
         report_kit_reset();
-        EXPECT_EQ(check_step_on_stuff(walker(), 0), 0);
-        EXPECT_EQ(slot(2).spriteid == 0, r.kicked) << r.sprite << " " << r.offx << " " << r.offy;
+        THING *h = walker();
+        if (r.sprite == 0) h->pos = {104, 99, 0};  // the feet on the tile's centre
+        EXPECT_EQ(check_step_on_stuff(h, 0), 0);
+        if (r.sprite) {
+            EXPECT_EQ(slot(2).spriteid == 0, r.kicked) << r.sprite << " " << r.offx << " " << r.offy;
+        }
         EXPECT_EQ(particles_active(), r.kicked ? 1 : 0);
         if (r.kicked) {
             PARTICLE *p = nullptr;
@@ -280,11 +285,12 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
 
 TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     // A bit of sprite 321 on the floor of tile (6, 6), rising at vz, after one kicked update.
-    auto kicked = [](float vz) {
+    auto kicked = [](float vz, float vx = 0.0f) {
         particles_init();
         PARTICLE *p = particle_new();
         p->pos_x = 104, p->pos_y = 104, p->pos_z = 0;
         p->vel_z = vz;
+        p->vel_x = vx;
         p->spriteid = 321;
         p->ticks = 50;
         p->update = particle_fn_register(kicked_update);
@@ -304,9 +310,14 @@ TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     kicked(0.05f);
     EXPECT_EQ(slot(2).spriteid, 321);
     // Falling onto the floor fast enough to bounce up at more than 0.3, (0.55 + 0.15) x 0.5, it ticks.
+    slot(2) = TILE_DECAL{};
     sound_log_start();
     kicked(0.55f);
     EXPECT_EQ(sounds_of(pip_effect), 1);
+    EXPECT_EQ(slot(2).spriteid, 0);  // bouncing: not settled
+    // Still sliding on landing: not settled either.
+    kicked(0.0f, 0.5f);
+    EXPECT_EQ(slot(2).spriteid, 0);
 }
 
 TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
