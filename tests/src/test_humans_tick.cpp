@@ -274,6 +274,18 @@ TEST_F(HumansTick, ACarriedThingLargerThan24PixelsIsHeldHigher) {
         EXPECT_NEAR(c->pos.z, r.z, 1e-4f) << r.size;
     }
     sprites_reset();
+    // A body, human or zombie, goes half way to 16 px up and lies across, whatever its sprite.
+    for (int type : {THING_HUMAN, THING_ZOMBIE}) {
+        game_things_init();
+        THING *h = human(100, 100);
+        THING *c = thing(type, 100, 100);
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        game_ticks = 33;
+        human_update(h);
+        EXPECT_NEAR(c->pos.z, -8.0f, 1e-4f) << type;
+        EXPECT_EQ(std::fabs(c->angle), 90.0f) << type;
+    }
 }
 
 TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
@@ -470,6 +482,72 @@ TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
         EXPECT_EQ(h->anim.swung_weaponid == r.weapon, r.swings) << r.weapon << " " << r.filter;
         EXPECT_EQ(h->cooldown_set, r.swings ? cool : 0);
         EXPECT_EQ(h->fatigue, r.tires ? std::min(65, cool / 7) : 0);
+    }
+    // No swing while the last one still cools down, even on its final tick, nor while stunned
+    // with the attack still held from the last free tick.
+    struct Held { int16_t cooldown, stun; } held[] = {{1, 0}, {0, 5}};
+    for (const Held &r : held) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        chara(h)->weapona = 3;
+        chara(h)->stackeda = 1;
+        h->cooldown = r.cooldown;
+        h->stun = r.stun;
+        h->actioncmd = CMD_FLAG_ATTACK;
+        scripted_cmd = CMD_FLAG_ATTACK;
+        human_update(h);
+        EXPECT_EQ(h->cooldown_set, 0) << r.cooldown << " " << r.stun;
+        EXPECT_NE(h->anim.swung_weaponid, 3) << r.cooldown << " " << r.stun;
+    }
+}
+
+// A lean settles by half each tick, except in state 10, while carried or stunned.
+TEST_F(HumansTick, ALeanSettlesUnlessHeldOrStunned) {
+    struct Row { int8_t state; bool carried; int16_t stun; float angle; } rows[] = {
+        {0, false, 0, 20.0f}, {10, false, 0, 40.0f}, {0, true, 0, 40.0f}, {0, false, 3, 40.0f},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        if (r.carried) h->carrierid = human(100, 100)->id;
+        h->anim.state = r.state;
+        h->stun = r.stun;
+        h->angle = 40.0f;
+        human_update(h);
+        EXPECT_FLOAT_EQ(h->angle, r.angle) << int(r.state) << " " << r.carried << " " << r.stun;
+    }
+}
+
+// The action cooldown runs to 0 from either side, one a tick.
+TEST_F(HumansTick, TheActionCooldownRunsToZero) {
+    struct Row { int16_t before, after; } rows[] = {{1, 0}, {2, 1}, {0, 0}, {-1, 0}, {-3, -2}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        h->action_cooldown = r.before;
+        human_update(h);
+        EXPECT_EQ(h->action_cooldown, r.after) << r.before;
+    }
+}
+
+// A buddy climbing into the car drops the hint it still shows, and only that.
+TEST_F(HumansTick, ABuddyInTheCarDropsItsHint) {
+    THING *leader = human(100, 100);
+    game.players[0] = leader;
+    THING *b = human(120, 100);
+    game.players[1] = b;
+    THING *car = thing(THING_ITEM, 140, 100);
+    car->subtypeid = ITEM_VEHICLE;
+    leader->inside_id = b->inside_id = car->id;
+    struct Row { int32_t safety; bool kept; } rows[] = {{5, false}, {1, false}, {0, true}};
+    for (const Row &r : rows) {
+        thing_cancel_report(b);
+        thing_report(b, "HI", 15);
+        b->ai.safety_time = r.safety;
+        EXPECT_EQ(human_input(b), car->id);
+        EXPECT_EQ(thing_report_particle(b) != nullptr, r.kept) << r.safety;
+        EXPECT_EQ(b->ai.safety_time, 0);
     }
 }
 
@@ -686,6 +764,20 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     game_ticks = 65;
     human_update(h);
     EXPECT_EQ(h->hitpoints, -1);
+    // Drops fall from 0 down to -9 only, on the 64-tick mark of the human's seed, never from a pet.
+    struct Bleed { int32_t hp; uint32_t tick; uint8_t sub; int32_t after; } bleeds[] = {
+        {-9, 64, 0, -10}, {-10, 64, 0, -10}, {0, 32, 0, 0}, {0, 96, 0, 0}, {0, 128, 0, -1}, {1, 128, 0, 1},
+        {0, 64, 1, 0},
+    };
+    for (const Bleed &r : bleeds) {
+        h->hitpoints = r.hp;
+        h->subtypeid = r.sub;
+        game_ticks = r.tick;
+        human_update(h);
+        EXPECT_EQ(h->hitpoints, r.after) << r.hp << " at " << r.tick << " sub " << int(r.sub);
+    }
+    h->subtypeid = 0;
+    h->hitpoints = -1;
     // Rest every 16 ticks of its own: trunc(0.2 (FITNESS - 1) + 1), at least 1.
     struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
         {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
@@ -703,6 +795,22 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         human_update(h);
         EXPECT_EQ(h->fatigue, r.after) << r.fitness << " " << r.cooldown << " " << r.weapon_ranged;
     }
+    // A carrier rests even while its swing cools down.
+    THING *load = thing(THING_ITEM, 100, 100);
+    h->carryid = load->id;
+    load->carrierid = h->id;
+    chara(h)->weapona = 0;
+    chara(h)->stackeda = 0;
+    chara(h)->stats[STAT_FITNESS] = 6;
+    h->fatigue = 10;
+    h->cooldown = 5;
+    h->tick_count = 32 * 3 + 16;
+    game_ticks = 65;
+    human_update(h);
+    EXPECT_EQ(h->fatigue, 8);
+    h->carryid = 0;
+    load->carrierid = 0;
+    h->cooldown = 0;
     // Sweat: a white drop every 32 ticks while fatigued.
     particles_init();
     h->fatigue = 62;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1089,6 +1090,17 @@ TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
         z->pos = {200.0f + r.dx, 200.0f, 0.0f};
         scan(h);
         EXPECT_EQ(h->targetid == z->id, r.chosen) << r.weapon << " at " << r.dx;
+    }    // The cone of a 90 degree weapon: 40 degrees off the movement is in, 50 degrees is out.
+    struct Cone { float deg; bool chosen; } cones[] = {{40.0f, true}, {-40.0f, true}, {50.0f, false}, {-50.0f, false}};
+    for (const Cone &r : cones) {
+        game_things_init();
+        THING *h = human(3, 200.0f, 200.0f);
+        h->move_angle = 90.0f;
+        THING *z = thing_new(THING_ZOMBIE);
+        const float rad = r.deg * 3.14159265f / 180.0f;
+        z->pos = {200.0f + 30.0f * std::cos(rad), 200.0f + 30.0f * std::sin(rad), 0.0f};
+        scan(h);
+        EXPECT_EQ(h->targetid == z->id, r.chosen) << r.deg;
     }
 }
 
