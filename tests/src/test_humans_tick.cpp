@@ -11,6 +11,7 @@
 #include "framework/core/synth_effects.h"
 #include "src/sounds.h"
 #include "src/controls.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "tests/src/humans_test_kit.h"
 
@@ -106,6 +107,7 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     human_update(h);
     EXPECT_EQ(h->anim.state, 9);
     EXPECT_EQ(h->anim.counter, 29);
+    EXPECT_FLOAT_EQ(h->vel.z, 0.15f);  // only its gravity: the hop comes on the second dying tick
     EXPECT_EQ(c->health, -1);  // one more point on the first dying tick
     EXPECT_EQ(c->weapona, 0);  // its weapons fell
     EXPECT_EQ(game.players[0], nullptr);
@@ -116,6 +118,7 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     human_update(h);  // still dying: no second DIED path
     EXPECT_EQ(c->weapona, 5);
     EXPECT_EQ(h->anim.counter, 28);
+    EXPECT_FLOAT_EQ(h->vel.z, -2.0f + 0.15f);
 
     c->health = -45;
     const uint16_t id = h->id;
@@ -129,6 +132,47 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     EXPECT_EQ(body->invincible_counter, 127);
     EXPECT_EQ(body->unseen, 1);
     EXPECT_EQ(c->cur_thingid, 0);
+}
+
+// A falling body bounces off the floor only when it lands faster than 0.45; its gravity 0.15 follows.
+TEST_F(HumansTick, AFallingBodyBouncesOnlyWhenItLandsFast) {
+    struct Row { float vz, after; } rows[] = {{0.5f, -0.25f + 0.15f}, {0.45f, 0.15f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100, 0);
+        human_update(h);
+        h->anim.counter = 10;
+        h->pos.z = 4.0f;
+        h->vel.z = r.vz;
+        human_update(h);
+        EXPECT_FLOAT_EQ(h->vel.z, r.after) << r.vz;
+    }
+}
+
+// Each link door in the 7 by 7 tiles around a human, the outer ring included, alerts the room behind it.
+TEST_F(HumansTick, LinkDoorsWithin48PixelsAlertTheirRooms) {
+    struct Row { float dx, dy; bool alerted; } rows[] = {
+        {0, 48, true}, {48, 0, true}, {-48, -48, true}, {0, 64, false}, {64, 0, false}, {-64, 0, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        map_select(0);
+        THING *h = human(200, 200);
+        const int tx = static_cast<int>((200 + r.dx) / 16), ty = static_cast<int>((200 + r.dy) / 16);
+        TILE *door = map_set_tile(tx, ty, TILE_LINK_DOOR);
+        ASSERT_NE(door, nullptr);
+        door->destx = 3;
+        door->desty = 4;
+        door->roomid = 1;
+        door->state = 1;
+        ROOM *room = mapgen_room(1);
+        ASSERT_NE(room, nullptr);
+        room->active = 0;
+        human_update(h);
+        EXPECT_EQ(room->active == 1, r.alerted) << r.dx << " " << r.dy;
+        map_select(0);
+        map_set_tile(tx, ty, TILE_FLOOR);
+    }
 }
 
 TEST_F(HumansTick, TheDeadOfAnotherPartyRaiseNoAlarmAndLieAsTheyFell) {
@@ -673,6 +717,20 @@ TEST_F(HumansTick, FloatingFlapsEvenWhenThePeriodRoundsToZero) {
     }
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 1, 2}));
     EXPECT_TRUE(std::isfinite(h->vel.z));
+    // The period is 150 / floatval ticks, or the toggle when one is set.
+    struct Row { float floatval; int16_t toggle; std::vector<int> frames; } rows[] = {
+        {50.0f, 0, {1, 1, 1, 2, 2, 2, 1}}, {50.0f, 2, {1, 1, 2, 2, 1, 1, 2}},
+    };
+    for (const Row &r : rows) {
+        c->floatval = r.floatval;
+        c->floattoggle = r.toggle;
+        frames.clear();
+        for (game_ticks = 0; game_ticks < 7; ++game_ticks) {
+            human_update(h);
+            frames.push_back(h->legframe);
+        }
+        EXPECT_EQ(frames, r.frames) << r.floatval << " " << r.toggle;
+    }
 }
 
 TEST_F(HumansTick, DoorUseRefusals) {
@@ -726,6 +784,48 @@ TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
         bool icon = false;
         for (int i = 0; i < PARTICLE_MAX; ++i) icon = icon || (particle_get(i)->update && particle_get(i)->spriteid == 321);
         EXPECT_EQ(icon, r.offered) << r.x;
+    }
+}
+
+// The leader gets a talk item's icon unless the item is stunned; a human that close is talked to instead.
+TEST_F(HumansTick, ATalkItemsIconIsForAFreeItemNotAHuman) {
+    auto icons = [](int32_t sprite) {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == sprite;
+        return n;
+    };
+    struct Row { int type; int16_t stun; int item_icons, talk_icons; } rows[] = {
+        {THING_ITEM, 0, 1, 0}, {THING_ITEM, 3, 0, 0}, {THING_HUMAN, 0, 0, 1},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        particles_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        h->aim_angle = 90;
+        THING *o = r.type == THING_HUMAN ? human(112, 100) : thing(THING_ITEM, 112, 100);
+        o->cyoa = 1;
+        o->stun = r.stun;
+        o->spriteid = 5;
+        rebuild_buckets();
+        human_update(h);
+        EXPECT_EQ(icons(particles_base_id + 49), r.item_icons) << r.type << " " << r.stun;
+        EXPECT_EQ(icons(particles_base_id + 48), r.talk_icons) << r.type << " " << r.stun;
+    }
+}
+
+// A thing the human overlaps stays its overlap while its edge is within 2 radii plus 8 px of the point ahead.
+TEST_F(HumansTick, AnOverlapIsKeptWithinReach) {
+    struct Row { float x; bool kept; } rows[] = {{128.0f, true}, {128.5f, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        h->aim_angle = 90;  // the point ahead is (108, 100); the reach 16
+        THING *box = thing(THING_ITEM, r.x, 100);
+        box->action = 7;
+        h->overlap_id = box->id;
+        human_update(h);
+        EXPECT_EQ(h->overlap_id == box->id, r.kept) << r.x;
     }
 }
 
