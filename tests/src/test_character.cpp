@@ -645,6 +645,14 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     EXPECT_EQ(chara_is_usable_as_preferred(c, 1), 1);
     c->stackedb = -2;  // a script's count below nothing: the use refuses it too
     EXPECT_EQ(chara_is_usable_as_preferred(c, 1), 0);
+    // A hand weapon counted in charges is usable while one is left.
+    knife->stack_as_charges = 1;
+    c->stackedc = 0;
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 0);
+    c->stackedc = 1;
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 1);
+    knife->stack_as_charges = 0;
+    c->stackedc = 3;
     // Ids outside the weapon table, written by a script, read as a plain weapon.
     c->weapona = 5000;
     EXPECT_EQ(chara_weapon_stack(c, 0), 1);
@@ -695,6 +703,14 @@ TEST_F(Character, SettingAndEmptyingSlots) {
     EXPECT_EQ(c->ai.prefer_weapon_slot, 255);
     chara_set_preferred_slot(c, 1000);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 255);
+    // An id below the table is a plain weapon, not an emptied slot: the flag and the preference stay.
+    chara_set_preferred_slot(c, 2);
+    c->weapon_nodropc = 1;
+    EXPECT_EQ(chara_set_weapon(c, 2, -3, 1), 1);
+    EXPECT_EQ(c->weaponc, -3);
+    EXPECT_EQ(c->weapon_nodropc, 1);
+    EXPECT_EQ(c->ai.prefer_weapon_slot, 3);
+    EXPECT_EQ(float_texts().size(), 1u);
 }
 
 TEST_F(Character, AddingWeapons) {

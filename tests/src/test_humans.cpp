@@ -296,6 +296,11 @@ TEST_F(Humans, SmallQueries) {
         EXPECT_EQ(human_is_targeting(h, h), 0);
     }
     h->stun = 0, h->inside_id = 0, human_char(h)->health = 5, h->targetid = 0;
+    // Use info answers whether any of the asked bits is set.
+    human_char(h)->use_info = USE_INFO_NO_PICKUP;
+    EXPECT_EQ(human_is_use_info(h, USE_INFO_NO_PICKUP | USE_INFO_CARRY_ZOMBIE), 1);
+    EXPECT_EQ(human_is_use_info(h, USE_INFO_CARRY_ZOMBIE), 0);
+    human_char(h)->use_info = 0;
     // The view is the camera's half screen on each axis, bounds included.
     const int saved_w = scaled_w, saved_h = scaled_h;
     scaled_w = 200, scaled_h = 100;
@@ -402,6 +407,12 @@ TEST_F(Humans, AWeaponToStackOnIsFoundInASlotWithRoom) {
     EXPECT_EQ(human_has_weapon_ex(h, 22, 1, &slot), 0);
     EXPECT_EQ(slot, -1);
     EXPECT_EQ(human_has_weapon(h, 22), 1);
+    EXPECT_EQ(human_has_weapon(h, 23), 0);
+    // The last slot is looked in too.
+    c->weaponc = 23, c->stackedc = 1;
+    EXPECT_EQ(human_has_weapon_ex(h, 23, 0, &slot), 1);
+    EXPECT_EQ(slot, 2);
+    c->carrying.slot_count = 2;  // a character with two slots has no third to look in
     EXPECT_EQ(human_has_weapon(h, 23), 0);
     knife->stack_max = keep;
 }

@@ -134,6 +134,19 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     EXPECT_EQ(c->cur_thingid, 0);
 }
 
+// However long the fall goes on, the body ends lying across, and so does its corpse.
+TEST_F(HumansTick, ALongDyingFallEndsLyingAcross) {
+    THING *h = human(100, 100, 0);
+    for (int i = 0; i < 80; ++i) human_update(h);
+    EXPECT_EQ(h->anim.counter, 0);
+    EXPECT_NEAR(std::fabs(h->angle), 90.0f, 3.2f);
+    chara(h)->health = -45;
+    human_update(h);
+    THING *body = corpse_at(100, 100);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(std::fabs(body->angle), 90.0f);
+}
+
 // A falling body bounces off the floor only when it lands faster than 0.45; its gravity 0.15 follows.
 TEST_F(HumansTick, AFallingBodyBouncesOnlyWhenItLandsFast) {
     struct Row { float vz, after; } rows[] = {{0.5f, -0.25f + 0.15f}, {0.45f, 0.15f}};

@@ -813,7 +813,19 @@ TEST_F(HumansUse, TheCarryOfferNamesTheTouchedThing) {
     human_char(h)->use_info = USE_INFO_CARRY_DOWNED_ZOMBIE;
     h->overlap_id = h->nearest_enemy_id = z->id;
     EXPECT_EQ(human_check_for_carry_item(h), 1);
-    EXPECT_EQ(h->nearest_interact_id, z->id);
+    EXPECT_EQ(h->nearest_interact_id, z->id);    // Holding a thing and touching nothing, the offer is for what is held, unless carrying is filtered.
+    THING *held = item(ITEM_BASIC, 100, 100);
+    human_carry_thing(h, held);
+    h->overlap_id = 0;
+    h->use_offered = 0;
+    EXPECT_EQ(human_check_for_carry_item(h), 1);
+    EXPECT_EQ(h->nearest_interact_id, held->id);
+    EXPECT_EQ(h->use_offered, static_cast<uint32_t>(USE_FLAG_CARRY));
+    h->use_offered = 0;
+    human_char(h)->use_filter = USE_FLAG_CARRY;
+    EXPECT_EQ(human_check_for_carry_item(h), 0);
+    EXPECT_EQ(h->use_offered, 0u);
+    human_char(h)->use_filter = 0;
 }
 
 TEST_F(HumansUse, CarryingPicksUpAndDropsWithTheirEvents) {
