@@ -186,6 +186,8 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
         {0, 0, 10.0f, 0, 0, 0, 62, 600.0f},
         {13, 13, 1.0f, 2.0f, 5, 2, 60, 120.0f},  // ammo weapon with shots: the reload, unscaled
         {13, 13, 1.0f, 2.0f, 0, 2, 0, 36.0f},    // without shots it is scaled again
+        {13, 13, 1.0f, 2.0f, 5, 7, 60, 120.0f},  // the last loot kind is still ammunition
+        {13, 13, 1.0f, 2.0f, 5, 8, 60, 72.0f},   // past it, no ammunition: scaled
     };
     for (const Row &r : rows) {
         THING *t = person(r.str, r.fit);
