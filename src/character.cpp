@@ -700,8 +700,8 @@ int chara_is_usable_as_preferred(const CHARACTER *chara, int slot) {
     int w = chara_used_weapon(chara, slot);
     const WEAPON_INFO *def = weapon_def(w);
     if (!weapon_is_ranged(def)) return chara_weapon_stack(chara, slot) > 0;
-    if (chara_ammo_for_weapon(chara, w)) return 1;
-    return chara_weapon_charges(chara, slot) != 0;
+    if (chara_ammo_for_weapon(chara, w) > 0) return 1;
+    return chara_weapon_charges(chara, slot) > 0;
 }
 
 int chara_ammo_for_weapon(const CHARACTER *chara, int weapon) {

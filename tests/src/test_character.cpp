@@ -467,6 +467,14 @@ TEST_F(Character, SkinRollMaximum) {
         EXPECT_EQ(*got.begin(), 0);
         EXPECT_EQ(*got.rbegin(), r.reach - 1);
     }
+    // A palette longer than a colour byte holds rolls all 256 colours, no more.
+    skin_pal[0] = 300;
+    session.skin_roll_max = 0;
+    std::set<int> wide;
+    for (int i = 0; i < 4000; ++i) wide.insert(chara_rand_skinclr());
+    EXPECT_EQ(wide.size(), 256u);
+    EXPECT_EQ(*wide.rbegin(), 255);
+    skin_pal[0] = 7;
 }
 
 // The generator's draws, in their order, written out independently.
@@ -626,11 +634,25 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     EXPECT_EQ(chara_is_usable_as_preferred(c, 1), 0);
     EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 0);  // no ammunition
     EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 1);
+    c->loot[2] = -4;  // rounds below nothing fire nothing
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 0);
     c->loot[2] = 4;
     EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 1);
     EXPECT_EQ(chara_ammo_for_weapon(c, 20), 4);
     c->stackedb = 7;
     EXPECT_EQ(chara_is_usable_as_preferred(c, 1), 1);
+    c->stackedb = 1;
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 1), 1);
+    c->stackedb = -2;  // a script's count below nothing: the use refuses it too
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 1), 0);
+    // A hand weapon counted in charges is usable while one is left.
+    knife->stack_as_charges = 1;
+    c->stackedc = 0;
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 0);
+    c->stackedc = 1;
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 1);
+    knife->stack_as_charges = 0;
+    c->stackedc = 3;
     // Ids outside the weapon table, written by a script, read as a plain weapon.
     c->weapona = 5000;
     EXPECT_EQ(chara_weapon_stack(c, 0), 1);
@@ -681,6 +703,14 @@ TEST_F(Character, SettingAndEmptyingSlots) {
     EXPECT_EQ(c->ai.prefer_weapon_slot, 255);
     chara_set_preferred_slot(c, 1000);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 255);
+    // An id below the table is a plain weapon, not an emptied slot: the flag and the preference stay.
+    chara_set_preferred_slot(c, 2);
+    c->weapon_nodropc = 1;
+    EXPECT_EQ(chara_set_weapon(c, 2, -3, 1), 1);
+    EXPECT_EQ(c->weaponc, -3);
+    EXPECT_EQ(c->weapon_nodropc, 1);
+    EXPECT_EQ(c->ai.prefer_weapon_slot, 3);
+    EXPECT_EQ(float_texts().size(), 1u);
 }
 
 TEST_F(Character, AddingWeapons) {
@@ -769,6 +799,15 @@ TEST_F(Character, LootAmounts) {
     EXPECT_EQ(chara_add_loot(-1, 1, 1), 0);
     EXPECT_EQ(chara_loot_amt(c, 8), 0);
     EXPECT_EQ(chara_loot_amt(c, -1), 0);
+    // Both ends of the table count; the field after it is no loot.
+    EXPECT_EQ(chara_add_loot(5, 0, 2), 1);
+    EXPECT_EQ(chara_add_loot(5, 7, 3), 1);
+    EXPECT_EQ(chara_loot_amt(c, 0), 2);
+    EXPECT_EQ(chara_loot_amt(c, 7), 3);
+    c->weapon_default = 5;
+    EXPECT_EQ(chara_loot_amt(c, 8), 0);
+    c->weapon_default = 0;
+    c->loot[0] = c->loot[7] = 0;
 
     c->loot[4] = 0;
     c->loot[1] = 2;

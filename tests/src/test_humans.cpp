@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -185,6 +186,8 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
         {0, 0, 10.0f, 0, 0, 0, 62, 600.0f},
         {13, 13, 1.0f, 2.0f, 5, 2, 60, 120.0f},  // ammo weapon with shots: the reload, unscaled
         {13, 13, 1.0f, 2.0f, 0, 2, 0, 36.0f},    // without shots it is scaled again
+        {13, 13, 1.0f, 2.0f, 5, 7, 60, 120.0f},  // the last loot kind is still ammunition
+        {13, 13, 1.0f, 2.0f, 5, 8, 60, 72.0f},   // past it, no ammunition: scaled
     };
     for (const Row &r : rows) {
         THING *t = person(r.str, r.fit);
@@ -215,7 +218,7 @@ TEST_F(Humans, FatigueJumpsTo65AboveSixty) {
     boot();
     struct Row { int before, add, after; bool event; } rows[] = {
         {59, 1, 60, false}, {60, 1, 65, true}, {62, 5, 65, false}, {10, -5, 10, false}, {0, 0, 0, false},
-        {50, 120, 65, true},
+        {50, 120, 65, true}, {50, INT_MAX, 65, true},
     };
     for (const Row &r : rows) {
         THING *t = person();
@@ -247,6 +250,13 @@ TEST_F(Humans, LootCountsAndTakes) {
     human_char(t)->loot[2] = 5;
     EXPECT_EQ(human_use_loot_amount(t, 2, -3), 0);
     EXPECT_EQ(human_loot_count(t, 2), 5);
+    // The last one can be taken; a count below nothing (a script can write one) gives nothing back.
+    human_char(t)->loot[4] = 1;
+    EXPECT_EQ(human_use_a_loot(t, 4), 1);
+    EXPECT_EQ(human_loot_count(t, 4), 0);
+    human_char(t)->loot[4] = -3;
+    EXPECT_EQ(human_use_loot_amount(t, 4, 2), 0);
+    EXPECT_EQ(human_loot_count(t, 4), -3);
 }
 
 TEST_F(Humans, WeaponStackOfNoThingIsAnError) {
@@ -275,6 +285,24 @@ TEST_F(Humans, SmallQueries) {
     EXPECT_NEAR(human_target_melee_accuracy(h, o->id), 1.0f, 1e-3f);
     EXPECT_NEAR(human_target_aim_accuracy_ex(h, o->id, 90), 1.0f - 90.0f / 91.0f, 1e-4f);
     EXPECT_EQ(human_target_aim_accuracy_ex(h, 0, 0), 0.0f);
+    // A human targets its target only while free to act and alive.
+    struct Aim { int16_t stun; uint16_t inside; int health; int answer; } aims[] = {
+        {0, 0, 1, 1}, {1, 0, 1, 0}, {-1, 0, 1, 0}, {0, 7, 1, 0}, {0, 0, 0, 0},
+    };
+    h->targetid = static_cast<uint16_t>(o->id);
+    for (const Aim &r : aims) {
+        h->stun = r.stun;
+        h->inside_id = r.inside;
+        human_char(h)->health = r.health;
+        EXPECT_EQ(human_is_targeting(h, o), r.answer) << r.stun << " " << r.inside << " " << r.health;
+        EXPECT_EQ(human_is_targeting(h, h), 0);
+    }
+    h->stun = 0, h->inside_id = 0, human_char(h)->health = 5, h->targetid = 0;
+    // Use info answers whether any of the asked bits is set.
+    human_char(h)->use_info = USE_INFO_NO_PICKUP;
+    EXPECT_EQ(human_is_use_info(h, USE_INFO_NO_PICKUP | USE_INFO_CARRY_ZOMBIE), 1);
+    EXPECT_EQ(human_is_use_info(h, USE_INFO_CARRY_ZOMBIE), 0);
+    human_char(h)->use_info = 0;
     // The view is the camera's half screen on each axis, bounds included.
     const int saved_w = scaled_w, saved_h = scaled_h;
     scaled_w = 200, scaled_h = 100;
@@ -351,6 +379,44 @@ TEST_F(Humans, TheLeadersCarBecomesAGoal) {
     map_tile(12, 12)->goal.dist = 9;
     EXPECT_EQ(human_solid_pos_check_clear_func(200, 200), 0.0f);
     EXPECT_EQ(map_tile(12, 12)->goal.dist, 9);
+    // The seat is the car's middle half and 8 px around it: 7 px out is a goal, 8 px out only blocks.
+    leader->inside_id = car->id;
+    map_tile(13, 12)->occupant = car->id;
+    struct Seat { float x; int dist; } seats[] = {{217, 0}, {218, 9}};
+    for (const Seat &r : seats) {
+        map_tile(13, 12)->goal.dist = 9;
+        EXPECT_EQ(human_solid_pos_check_clear_func(r.x, 200), 0.0f) << r.x;
+        EXPECT_EQ(map_tile(13, 12)->goal.dist, r.dist) << r.x;
+    }
+}
+
+// A weapon to stack one more on is looked for in a slot with room.
+TEST_F(Humans, AWeaponToStackOnIsFoundInASlotWithRoom) {
+    WEAPON_INFO *knife = weapon_info(22);
+    const int32_t keep = knife->stack_max;
+    knife->stack_max = 4;
+    THING *h = person();
+    CHARACTER *c = human_char(h);
+    c->weapona = 22, c->stackeda = 4;  // full
+    c->weaponb = 22, c->stackedb = 2;
+    int slot = -1;
+    EXPECT_EQ(human_has_weapon_ex(h, 22, 0, &slot), 1);
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(human_has_weapon_ex(h, 22, 1, &slot), 1);
+    EXPECT_EQ(slot, 1);
+    c->stackedb = 4;
+    slot = -1;
+    EXPECT_EQ(human_has_weapon_ex(h, 22, 1, &slot), 0);
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(human_has_weapon(h, 22), 1);
+    EXPECT_EQ(human_has_weapon(h, 23), 0);
+    // The last slot is looked in too.
+    c->weaponc = 23, c->stackedc = 1;
+    EXPECT_EQ(human_has_weapon_ex(h, 23, 0, &slot), 1);
+    EXPECT_EQ(slot, 2);
+    c->carrying.slot_count = 2;  // a character with two slots has no third to look in
+    EXPECT_EQ(human_has_weapon(h, 23), 0);
+    knife->stack_max = keep;
 }
 
 // ---------------------------------------------------------------- damage
@@ -594,13 +660,25 @@ TEST_F(HumanHits, SparksAndThumps) {
     EXPECT_EQ(spark(0, 0.25f, 1), 0.0f);  // none for a thing that takes no hits
     human_hit_check_apply(a);
     EXPECT_EQ(spark(0, 0.25f, 1), 1.5f);
+    // The flash grows with the damage: a power of 1 does 1 even where the cap says 0, less does nothing.
+    struct Flash { float power; float scale; } flashes[] = {{1.0f, 1.5f}, {0.5f, 0.75f}};
+    for (const Flash &f : flashes) {
+        particles_init();
+        THING *zf = zombie_at(150, 150);
+        THING *af = attacker(146, 150);
+        aim(af, zf, 0, f.power, 0);
+        EXPECT_EQ(human_hit_check_apply(af), zf->id);
+        EXPECT_FLOAT_EQ(spark(0, 0.25f, 1), f.scale) << f.power;
+    }
 }
 
 TEST_F(HumanHits, TheScanSkipsWhatItShould) {
     THING *a = attacker(100, 100);
     a->hitcheck.pos = THING_XY{100, 100};
     a->hitcheck.rad = 10;
-    struct Row { const char *what; int type, sub; float dx; int layer, inv, low, blast, carried; bool taken; } rows[] = {
+    struct Row {
+        const char *what; int type, sub; float dx; int layer, inv, low, blast, carried; bool taken; int no_hit = 0;
+    } rows[] = {
         {"zombie", THING_ZOMBIE, 0, 4, 0, 0, 0, 0, 0, true},
         {"human", THING_HUMAN, 0, 4, 0, 0, 0, 0, 0, false},
         {"layer", THING_ZOMBIE, 0, 4, 1, 0, 0, 0, 0, false},
@@ -610,6 +688,7 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
         {"low, blast", THING_ZOMBIE, 0, 4, 0, 0, 1, 1, 0, true},
         {"weapon item", THING_ITEM, ITEM_WEAPON, 4, 0, 0, 0, 0, 0, false},
         {"carried", THING_ZOMBIE, 0, 4, 0, 0, 0, 0, 1, false},
+        {"no hits", THING_ZOMBIE, 0, 4, 0, 0, 0, 1, 0, false, 1},
     };
     for (const Row &r : rows) {
         THING *c = thing_new(r.type);
@@ -619,6 +698,7 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
         c->invincible_counter = static_cast<uint8_t>(r.inv);
         c->low_profile = static_cast<uint8_t>(r.low);
         c->carrierid = static_cast<uint16_t>(r.carried);
+        c->no_hit = static_cast<uint8_t>(r.no_hit);
         a->hitcheck.blast = r.blast;
         a->hitcheck.closest_id = 0;
         a->hitcheck.closest_dist = 0;
@@ -844,6 +924,25 @@ TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
     EXPECT_EQ(check_for_weapon(h), 1);
     ASSERT_NE(thing_report_particle(w), nullptr);
     EXPECT_STREQ(game_textpad_at(thing_report_particle(w)->hook_ref), "PIPE");
+    // The name waits while the weapon is stunned, the player moves or has a line of its own up.
+    struct Name { int16_t stun; float mx, my; bool own_line, named; } names[] = {
+        {0, 0, 0, false, true}, {3, 0, 0, false, false}, {0, 1, 0, false, false},
+        {0, 0, -1, false, false}, {0, 0, 0, true, false},
+    };
+    for (const Name &r : names) {
+        THING *w2 = thing_new(THING_ITEM);
+        w2->subtypeid = ITEM_WEAPON;
+        w2->itemtype = 12;
+        w2->stun = r.stun;
+        thing_cancel_report(h);
+        if (r.own_line) thing_report(h, "HM", 15);
+        h->move_dir = THING_XY{r.mx, r.my};
+        h->nearest_interact_id = w2->id;
+        EXPECT_EQ(check_for_weapon(h), 1);
+        EXPECT_EQ(thing_report_particle(w2) != nullptr, r.named) << r.stun << " " << r.mx << " " << r.my << " " << r.own_line;
+        thing_free(w2);
+    }
+    h->move_dir = THING_XY{0, 0};
     // A dangling id is an error entry.
     h->nearest_interact_id = 700;
     uint32_t before = errors();
@@ -859,6 +958,7 @@ TEST_F(Humans, InteractionReach) {
     struct Row { float x, vx, vz, z, floatheight; int answer; } rows[] = {
         {120, 0, 0, 0, 0, 1}, {100, 0, 0, 0, 0, -1}, {140, 0, 0, 0, 0, 0}, {120, 1.1f, 0, 0, 0, 0},
         {120, 1.0f, 0, 0, 0, 1}, {120, 0, 0.5f, 0, 0, 0}, {120, 0, 0, -2, 0, 0}, {120, 0, 0, -2, 1, 1},
+        {108, 0, 0, 0, 0, 1},  // at the point ahead: no side, so the right
     };
     for (const Row &r : rows) {
         THING *o = thing_new(THING_ITEM);
@@ -954,6 +1054,28 @@ TEST_F(Humans, TheLeadPassesOn) {
     human_char(h[1])->health = 0;
     human_buddy_join_logic();
     EXPECT_EQ(game.leader_playerid, 3);
+}
+
+// A follower away from the leader's map is reported on its first tick away and every 30th after.
+TEST_F(Humans, AFollowerAwayIsReportedEvery30Ticks) {
+    boot();
+    ASSERT_EQ(script_do(": mev 1000 + human-event 2drop ;"), 0);
+    session.main_event_handle = static_cast<int32_t>(script_find_word_handle("mev"));
+    THING *leader = person();
+    leader_set_thing(leader);
+    leader->arrival_pos = THING_XY{5, 5};
+    THING *f = person();
+    f->mapid = 1;
+    map_select(1);
+    events_.clear();
+    const std::string away = std::to_string(1000 + MAIN_EVENT_MISSION_BUDDY_OFFMAP) + "@" + std::to_string(f->id);
+    std::vector<int> at;
+    for (int tick = 0; tick < 62; ++tick) {
+        human_update(f);
+        if (std::count(events_.begin(), events_.end(), away) > static_cast<long>(at.size())) at.push_back(tick);
+    }
+    EXPECT_EQ(at, (std::vector<int>{0, 30, 60}));
+    map_select(0);
 }
 
 TEST_F(Humans, StartAnswersThePlayerPlusOne) {

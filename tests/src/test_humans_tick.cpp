@@ -11,6 +11,7 @@
 #include "framework/core/synth_effects.h"
 #include "src/sounds.h"
 #include "src/controls.h"
+#include "src/game_fx.h"
 #include "src/graphics.h"
 #include "tests/src/humans_test_kit.h"
 
@@ -106,6 +107,7 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     human_update(h);
     EXPECT_EQ(h->anim.state, 9);
     EXPECT_EQ(h->anim.counter, 29);
+    EXPECT_FLOAT_EQ(h->vel.z, 0.15f);  // only its gravity: the hop comes on the second dying tick
     EXPECT_EQ(c->health, -1);  // one more point on the first dying tick
     EXPECT_EQ(c->weapona, 0);  // its weapons fell
     EXPECT_EQ(game.players[0], nullptr);
@@ -116,6 +118,7 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     human_update(h);  // still dying: no second DIED path
     EXPECT_EQ(c->weapona, 5);
     EXPECT_EQ(h->anim.counter, 28);
+    EXPECT_FLOAT_EQ(h->vel.z, -2.0f + 0.15f);
 
     c->health = -45;
     const uint16_t id = h->id;
@@ -129,6 +132,60 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     EXPECT_EQ(body->invincible_counter, 127);
     EXPECT_EQ(body->unseen, 1);
     EXPECT_EQ(c->cur_thingid, 0);
+}
+
+// However long the fall goes on, the body ends lying across, and so does its corpse.
+TEST_F(HumansTick, ALongDyingFallEndsLyingAcross) {
+    THING *h = human(100, 100, 0);
+    for (int i = 0; i < 80; ++i) human_update(h);
+    EXPECT_EQ(h->anim.counter, 0);
+    EXPECT_NEAR(std::fabs(h->angle), 90.0f, 3.2f);
+    chara(h)->health = -45;
+    human_update(h);
+    THING *body = corpse_at(100, 100);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(std::fabs(body->angle), 90.0f);
+}
+
+// A falling body bounces off the floor only when it lands faster than 0.45; its gravity 0.15 follows.
+TEST_F(HumansTick, AFallingBodyBouncesOnlyWhenItLandsFast) {
+    struct Row { float vz, after; } rows[] = {{0.5f, -0.25f + 0.15f}, {0.45f, 0.15f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100, 0);
+        human_update(h);
+        h->anim.counter = 10;
+        h->pos.z = 4.0f;
+        h->vel.z = r.vz;
+        human_update(h);
+        EXPECT_FLOAT_EQ(h->vel.z, r.after) << r.vz;
+    }
+}
+
+// Each link door in the 7 by 7 tiles around a human, the outer ring included, alerts the room behind it.
+TEST_F(HumansTick, LinkDoorsWithin48PixelsAlertTheirRooms) {
+    struct Row { float dx, dy; bool alerted; } rows[] = {
+        {0, 48, true}, {48, 0, true}, {-48, -48, true}, {0, 64, false}, {64, 0, false}, {-64, 0, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        map_select(0);
+        THING *h = human(200, 200);
+        const int tx = static_cast<int>((200 + r.dx) / 16), ty = static_cast<int>((200 + r.dy) / 16);
+        TILE *door = map_set_tile(tx, ty, TILE_LINK_DOOR);
+        ASSERT_NE(door, nullptr);
+        door->destx = 3;
+        door->desty = 4;
+        door->roomid = 1;
+        door->state = 1;
+        ROOM *room = mapgen_room(1);
+        ASSERT_NE(room, nullptr);
+        room->active = 0;
+        human_update(h);
+        EXPECT_EQ(room->active == 1, r.alerted) << r.dx << " " << r.dy;
+        map_select(0);
+        map_set_tile(tx, ty, TILE_FLOOR);
+    }
 }
 
 TEST_F(HumansTick, TheDeadOfAnotherPartyRaiseNoAlarmAndLieAsTheyFell) {
@@ -274,6 +331,18 @@ TEST_F(HumansTick, ACarriedThingLargerThan24PixelsIsHeldHigher) {
         EXPECT_NEAR(c->pos.z, r.z, 1e-4f) << r.size;
     }
     sprites_reset();
+    // A body, human or zombie, goes half way to 16 px up and lies across, whatever its sprite.
+    for (int type : {THING_HUMAN, THING_ZOMBIE}) {
+        game_things_init();
+        THING *h = human(100, 100);
+        THING *c = thing(type, 100, 100);
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        game_ticks = 33;
+        human_update(h);
+        EXPECT_NEAR(c->pos.z, -8.0f, 1e-4f) << type;
+        EXPECT_EQ(std::fabs(c->angle), 90.0f) << type;
+    }
 }
 
 TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
@@ -471,6 +540,72 @@ TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
         EXPECT_EQ(h->cooldown_set, r.swings ? cool : 0);
         EXPECT_EQ(h->fatigue, r.tires ? std::min(65, cool / 7) : 0);
     }
+    // No swing while the last one still cools down, even on its final tick, nor while stunned
+    // with the attack still held from the last free tick.
+    struct Held { int16_t cooldown, stun; } held[] = {{1, 0}, {0, 5}};
+    for (const Held &r : held) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        chara(h)->weapona = 3;
+        chara(h)->stackeda = 1;
+        h->cooldown = r.cooldown;
+        h->stun = r.stun;
+        h->actioncmd = CMD_FLAG_ATTACK;
+        scripted_cmd = CMD_FLAG_ATTACK;
+        human_update(h);
+        EXPECT_EQ(h->cooldown_set, 0) << r.cooldown << " " << r.stun;
+        EXPECT_NE(h->anim.swung_weaponid, 3) << r.cooldown << " " << r.stun;
+    }
+}
+
+// A lean settles by half each tick, except in state 10, while carried or stunned.
+TEST_F(HumansTick, ALeanSettlesUnlessHeldOrStunned) {
+    struct Row { int8_t state; bool carried; int16_t stun; float angle; } rows[] = {
+        {0, false, 0, 20.0f}, {10, false, 0, 40.0f}, {0, true, 0, 40.0f}, {0, false, 3, 40.0f},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        if (r.carried) h->carrierid = human(100, 100)->id;
+        h->anim.state = r.state;
+        h->stun = r.stun;
+        h->angle = 40.0f;
+        human_update(h);
+        EXPECT_FLOAT_EQ(h->angle, r.angle) << int(r.state) << " " << r.carried << " " << r.stun;
+    }
+}
+
+// The action cooldown runs to 0 from either side, one a tick.
+TEST_F(HumansTick, TheActionCooldownRunsToZero) {
+    struct Row { int16_t before, after; } rows[] = {{1, 0}, {2, 1}, {0, 0}, {-1, 0}, {-3, -2}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        h->action_cooldown = r.before;
+        human_update(h);
+        EXPECT_EQ(h->action_cooldown, r.after) << r.before;
+    }
+}
+
+// A buddy climbing into the car drops the hint it still shows, and only that.
+TEST_F(HumansTick, ABuddyInTheCarDropsItsHint) {
+    THING *leader = human(100, 100);
+    game.players[0] = leader;
+    THING *b = human(120, 100);
+    game.players[1] = b;
+    THING *car = thing(THING_ITEM, 140, 100);
+    car->subtypeid = ITEM_VEHICLE;
+    leader->inside_id = b->inside_id = car->id;
+    struct Row { int32_t safety; bool kept; } rows[] = {{5, false}, {1, false}, {0, true}};
+    for (const Row &r : rows) {
+        thing_cancel_report(b);
+        thing_report(b, "HI", 15);
+        b->ai.safety_time = r.safety;
+        EXPECT_EQ(human_input(b), car->id);
+        EXPECT_EQ(thing_report_particle(b) != nullptr, r.kept) << r.safety;
+        EXPECT_EQ(b->ai.safety_time, 0);
+    }
 }
 
 TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
@@ -595,6 +730,20 @@ TEST_F(HumansTick, FloatingFlapsEvenWhenThePeriodRoundsToZero) {
     }
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 1, 2}));
     EXPECT_TRUE(std::isfinite(h->vel.z));
+    // The period is 150 / floatval ticks, or the toggle when one is set.
+    struct Row { float floatval; int16_t toggle; std::vector<int> frames; } rows[] = {
+        {50.0f, 0, {1, 1, 1, 2, 2, 2, 1}}, {50.0f, 2, {1, 1, 2, 2, 1, 1, 2}},
+    };
+    for (const Row &r : rows) {
+        c->floatval = r.floatval;
+        c->floattoggle = r.toggle;
+        frames.clear();
+        for (game_ticks = 0; game_ticks < 7; ++game_ticks) {
+            human_update(h);
+            frames.push_back(h->legframe);
+        }
+        EXPECT_EQ(frames, r.frames) << r.floatval << " " << r.toggle;
+    }
 }
 
 TEST_F(HumansTick, DoorUseRefusals) {
@@ -651,6 +800,48 @@ TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
     }
 }
 
+// The leader gets a talk item's icon unless the item is stunned; a human that close is talked to instead.
+TEST_F(HumansTick, ATalkItemsIconIsForAFreeItemNotAHuman) {
+    auto icons = [](int32_t sprite) {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == sprite;
+        return n;
+    };
+    struct Row { int type; int16_t stun; int item_icons, talk_icons; } rows[] = {
+        {THING_ITEM, 0, 1, 0}, {THING_ITEM, 3, 0, 0}, {THING_HUMAN, 0, 0, 1},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        particles_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        h->aim_angle = 90;
+        THING *o = r.type == THING_HUMAN ? human(112, 100) : thing(THING_ITEM, 112, 100);
+        o->cyoa = 1;
+        o->stun = r.stun;
+        o->spriteid = 5;
+        rebuild_buckets();
+        human_update(h);
+        EXPECT_EQ(icons(particles_base_id + 49), r.item_icons) << r.type << " " << r.stun;
+        EXPECT_EQ(icons(particles_base_id + 48), r.talk_icons) << r.type << " " << r.stun;
+    }
+}
+
+// A thing the human overlaps stays its overlap while its edge is within 2 radii plus 8 px of the point ahead.
+TEST_F(HumansTick, AnOverlapIsKeptWithinReach) {
+    struct Row { float x; bool kept; } rows[] = {{128.0f, true}, {128.5f, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        h->aim_angle = 90;  // the point ahead is (108, 100); the reach 16
+        THING *box = thing(THING_ITEM, r.x, 100);
+        box->action = 7;
+        h->overlap_id = box->id;
+        human_update(h);
+        EXPECT_EQ(h->overlap_id == box->id, r.kept) << r.x;
+    }
+}
+
 // A weapon on the floor is offered before a usable tile only while the nearest zombie is more than 64 px away.
 TEST_F(HumansTick, AWeaponIsOfferedBeforeATileOnlyWithNoZombieNear) {
     map_tile(7, 6)->tile_events = 1;  // usable, straight ahead
@@ -686,6 +877,20 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     game_ticks = 65;
     human_update(h);
     EXPECT_EQ(h->hitpoints, -1);
+    // Drops fall from 0 down to -9 only, on the 64-tick mark of the human's seed, never from a pet.
+    struct Bleed { int32_t hp; uint32_t tick; uint8_t sub; int32_t after; } bleeds[] = {
+        {-9, 64, 0, -10}, {-10, 64, 0, -10}, {0, 32, 0, 0}, {0, 96, 0, 0}, {0, 128, 0, -1}, {1, 128, 0, 1},
+        {0, 64, 1, 0},
+    };
+    for (const Bleed &r : bleeds) {
+        h->hitpoints = r.hp;
+        h->subtypeid = r.sub;
+        game_ticks = r.tick;
+        human_update(h);
+        EXPECT_EQ(h->hitpoints, r.after) << r.hp << " at " << r.tick << " sub " << int(r.sub);
+    }
+    h->subtypeid = 0;
+    h->hitpoints = -1;
     // Rest every 16 ticks of its own: trunc(0.2 (FITNESS - 1) + 1), at least 1.
     struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
         {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
@@ -703,6 +908,22 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         human_update(h);
         EXPECT_EQ(h->fatigue, r.after) << r.fitness << " " << r.cooldown << " " << r.weapon_ranged;
     }
+    // A carrier rests even while its swing cools down.
+    THING *load = thing(THING_ITEM, 100, 100);
+    h->carryid = load->id;
+    load->carrierid = h->id;
+    chara(h)->weapona = 0;
+    chara(h)->stackeda = 0;
+    chara(h)->stats[STAT_FITNESS] = 6;
+    h->fatigue = 10;
+    h->cooldown = 5;
+    h->tick_count = 32 * 3 + 16;
+    game_ticks = 65;
+    human_update(h);
+    EXPECT_EQ(h->fatigue, 8);
+    h->carryid = 0;
+    load->carrierid = 0;
+    h->cooldown = 0;
     // Sweat: a white drop every 32 ticks while fatigued.
     particles_init();
     h->fatigue = 62;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -812,7 +813,19 @@ TEST_F(HumansUse, TheCarryOfferNamesTheTouchedThing) {
     human_char(h)->use_info = USE_INFO_CARRY_DOWNED_ZOMBIE;
     h->overlap_id = h->nearest_enemy_id = z->id;
     EXPECT_EQ(human_check_for_carry_item(h), 1);
-    EXPECT_EQ(h->nearest_interact_id, z->id);
+    EXPECT_EQ(h->nearest_interact_id, z->id);    // Holding a thing and touching nothing, the offer is for what is held, unless carrying is filtered.
+    THING *held = item(ITEM_BASIC, 100, 100);
+    human_carry_thing(h, held);
+    h->overlap_id = 0;
+    h->use_offered = 0;
+    EXPECT_EQ(human_check_for_carry_item(h), 1);
+    EXPECT_EQ(h->nearest_interact_id, held->id);
+    EXPECT_EQ(h->use_offered, static_cast<uint32_t>(USE_FLAG_CARRY));
+    h->use_offered = 0;
+    human_char(h)->use_filter = USE_FLAG_CARRY;
+    EXPECT_EQ(human_check_for_carry_item(h), 0);
+    EXPECT_EQ(h->use_offered, 0u);
+    human_char(h)->use_filter = 0;
 }
 
 TEST_F(HumansUse, CarryingPicksUpAndDropsWithTheirEvents) {
@@ -1089,6 +1102,17 @@ TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
         z->pos = {200.0f + r.dx, 200.0f, 0.0f};
         scan(h);
         EXPECT_EQ(h->targetid == z->id, r.chosen) << r.weapon << " at " << r.dx;
+    }    // The cone of a 90 degree weapon: 40 degrees off the movement is in, 50 degrees is out.
+    struct Cone { float deg; bool chosen; } cones[] = {{40.0f, true}, {-40.0f, true}, {50.0f, false}, {-50.0f, false}};
+    for (const Cone &r : cones) {
+        game_things_init();
+        THING *h = human(3, 200.0f, 200.0f);
+        h->move_angle = 90.0f;
+        THING *z = thing_new(THING_ZOMBIE);
+        const float rad = r.deg * 3.14159265f / 180.0f;
+        z->pos = {200.0f + 30.0f * std::cos(rad), 200.0f + 30.0f * std::sin(rad), 0.0f};
+        scan(h);
+        EXPECT_EQ(h->targetid == z->id, r.chosen) << r.deg;
     }
 }
 

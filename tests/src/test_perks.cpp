@@ -260,6 +260,18 @@ TEST_F(Picker, PagesOfEight) {
     kit::save_png("perk_picker.png");
 }
 
+// A layout refresh while the picker shows rebuilds its page from the table as it is now.
+TEST_F(Picker, ARefreshedLayoutRebuildsThePage) {
+    fill(PERK_KIND_PERK, 3);
+    open(PERK_KIND_PERK);
+    EXPECT_EQ(page().size(), 3u);
+    fill(PERK_KIND_PERK, 9);
+    session.refresh_layout = 1;
+    kit::tick(1);
+    EXPECT_EQ(page().size(), 8u);
+    EXPECT_TRUE(has("\216\216"));
+}
+
 TEST_F(Picker, ThePageStartStaysWithin0To24) {
     fill(PERK_KIND_TRAIT, 32);
     perks.trait_page = 24;
