@@ -354,6 +354,11 @@ void record_pet_green(const SPRITE *, int, int, void *) {
 // well as its turn-mate: seeds a whole turn apart breathe alike.
 TEST_F(Pets, TheBreathLiftsTheHeadInThePhaseOfTheSeed) {
     const std::vector<SPRITE> saved = live_cells();
+    // The breath reads the sine table and moves the turtle at its scale: set
+    // both here, whatever ran before in this process.
+    init_sine_table();
+    turtle_reset();
+    turtle_set_scale(1, 1);
     session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
     static std::vector<double> ys;
     sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { ys.push_back(turtle.y); }, nullptr);
