@@ -33,6 +33,7 @@
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
+#include "src/weapons.h"
 #include "src/roomdef.h"
 #include "src/scripting.h"
 #include "src/scripting_general.h"
@@ -517,7 +518,12 @@ TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
 }
 
 TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
+    // The first and the last id have names; the first past the end has none.
+    const std::string first = weapon_info_[0].name, last = weapon_info_[WEAPON_COUNT - 1].name;
+    std::strcpy(weapon_info_[0].name, "first");
+    std::strcpy(weapon_info_[WEAPON_COUNT - 1].name, "last");
     const ScriptRow rows[] = {
+        {"0 weaponid$ 1025 weaponid$ 1026 weaponid$ -1 weaponid$", 0, "s:first s:last s: s:"},
         {"7 1 seeded-name 7 1 seeded-name $=", 0, "i:-1"},
         {"-1 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:0"},
         {"0 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:1"},  // the first pad has the pad's colour
@@ -535,6 +541,8 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
         {"calltest", 0, ""},  // no "star2": nothing
     };
     run_rows(rows, std::size(rows));
+    std::strcpy(weapon_info_[0].name, first.c_str());
+    std::strcpy(weapon_info_[WEAPON_COUNT - 1].name, last.c_str());
     ASSERT_EQ(script_do("variable stars : star2 stars @ 1+ stars ! ; calltest stars @"), 0) << console();
     EXPECT_EQ(script_stack_text(sys()), "i:30");
 }
