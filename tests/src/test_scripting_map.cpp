@@ -346,6 +346,14 @@ TEST_F(ScriptingMap, RegionDefinitionWords) {
     EXPECT_EQ(r->w, 256);
     EXPECT_EQ(r->h, 3);
     EXPECT_STREQ(r->tags, "a b");
+    // Sizes keep within 3..256 by magnitude: the first past either end is that end.
+    const struct { int32_t n, size; } sizes[] = {{2, 3}, {3, 3}, {4, 4}, {255, 255}, {256, 256}, {257, 256}, {-257, 256}};
+    for (const auto &z : sizes) {
+        const std::string text = "regiondef{ " + std::to_string(z.n) + " w! " + std::to_string(z.n) + " h! }";
+        ASSERT_EQ(script_do(text.c_str()), 0);
+        EXPECT_EQ(r->w, z.size) << z.n;
+        EXPECT_EQ(r->h, z.size) << z.n;
+    }
     EXPECT_EQ(r->locations_max, 44);
     ASSERT_EQ(script_do("regiondef{ 200 def-locs-max! }"), 0);  // the whole low byte
     EXPECT_EQ(r->locations_max, 200);
@@ -482,6 +490,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_NE(console().find("BAD EDGE DOOR PLACEMENT", before_inset), std::string::npos) << console();
     const ScriptRow insets[] = {
         {"0 inset-door last-edge last-linkxy map{ last-link-tile .id@ }", 0, "i:0 i:2 i:2 i:16"},
+        {"rd rooms-max", 0, "i:100"},  // rd lifts the cap before its random door
     };
     run_rows(insets, std::size(insets));
     EXPECT_EQ(mapgen_location_here()->allow_inset_doors, 0);  // only for that one door
