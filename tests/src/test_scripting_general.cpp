@@ -3,6 +3,7 @@
 // unchanged, the constants and the boot order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <iterator>
@@ -33,8 +34,10 @@
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/mapgen.h"
+#include "src/weapons.h"
 #include "src/roomdef.h"
 #include "src/scripting.h"
+#include "src/settings.h"
 #include "src/scripting_general.h"
 #include "src/scripting_values.h"
 #include "src/screen_utils.h"
@@ -211,7 +214,7 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
         {"-1 main-event-pause!", 0, ""},
         {"' dup 10 hotkey! ' dup 3 hotkey! ' dup 9 hotkey!", 0, ""},
         {"5000 tint_trigger clr_ticks@ clr_start_ticks@ -5 tint_trigger clr_ticks@", 0, "i:3600 i:3600 i:0"},
-        {"60 ' dup timer_add 7 timer_hint! timer_dur@ timer_hint@", 0, "i:60 i:7"},
+        {"60 ' dup timer_add 7 timer_hint! timer_dur@ timer_hint@ 45 timer_dur! timer_dur@", 0, "i:60 i:7 i:45"},
         {"3 grnd5050 drop 1 2 grnd dup 1 >= swap 2 <= and", 0, "i:3 i:1"},
     };
     run_rows(rows, std::size(rows));
@@ -517,7 +520,12 @@ TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
 }
 
 TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
+    // The first and the last id have names; the first past the end has none.
+    const std::string first = weapon_info_[0].name, last = weapon_info_[WEAPON_COUNT - 1].name;
+    std::strcpy(weapon_info_[0].name, "first");
+    std::strcpy(weapon_info_[WEAPON_COUNT - 1].name, "last");
     const ScriptRow rows[] = {
+        {"0 weaponid$ 1025 weaponid$ 1026 weaponid$ -1 weaponid$", 0, "s:first s:last s: s:"},
         {"7 1 seeded-name 7 1 seeded-name $=", 0, "i:-1"},
         {"-1 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:0"},
         {"0 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:1"},  // the first pad has the pad's colour
@@ -535,6 +543,17 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
         {"calltest", 0, ""},  // no "star2": nothing
     };
     run_rows(rows, std::size(rows));
+    // Any mapping kind but 0 is a pad's, as the mapping check reads it: a negative one too.
+    int32_t *attack = &settings[SET_MAPPINGS + CTRL_BINDING_WORDS * CMD_ATTACK];
+    const int32_t kept[2] = {attack[0], attack[1]};
+    attack[0] = -1, attack[1] = 2;
+    char pad_name[96];
+    std::snprintf(pad_name, sizeof pad_name, "CMD_ATTACK 0 p1_btn_name %d 2 joy-btn$ $=", joy_id(0));
+    const ScriptRow pads[] = {{pad_name, 0, "i:-1"}};
+    run_rows(pads, std::size(pads));
+    attack[0] = kept[0], attack[1] = kept[1];
+    std::strcpy(weapon_info_[0].name, first.c_str());
+    std::strcpy(weapon_info_[WEAPON_COUNT - 1].name, last.c_str());
     ASSERT_EQ(script_do("variable stars : star2 stars @ 1+ stars ! ; calltest stars @"), 0) << console();
     EXPECT_EQ(script_stack_text(sys()), "i:30");
 }

@@ -346,6 +346,14 @@ TEST_F(ScriptingMap, RegionDefinitionWords) {
     EXPECT_EQ(r->w, 256);
     EXPECT_EQ(r->h, 3);
     EXPECT_STREQ(r->tags, "a b");
+    // Sizes keep within 3..256 by magnitude: the first past either end is that end.
+    const struct { int32_t n, size; } sizes[] = {{2, 3}, {3, 3}, {4, 4}, {255, 255}, {256, 256}, {257, 256}, {-257, 256}};
+    for (const auto &z : sizes) {
+        const std::string text = "regiondef{ " + std::to_string(z.n) + " w! " + std::to_string(z.n) + " h! }";
+        ASSERT_EQ(script_do(text.c_str()), 0);
+        EXPECT_EQ(r->w, z.size) << z.n;
+        EXPECT_EQ(r->h, z.size) << z.n;
+    }
     EXPECT_EQ(r->locations_max, 44);
     ASSERT_EQ(script_do("regiondef{ 200 def-locs-max! }"), 0);  // the whole low byte
     EXPECT_EQ(r->locations_max, 200);
@@ -464,6 +472,28 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     fs_remove(sys(), fs_depth(sys()));
     EXPECT_NE(script_do("999 last-link!"), 0);
     EXPECT_NE(console().find("ABORT: target link roomdef (#999"), std::string::npos) << console();
+    // Reverting the last door gives back its count and its edge's budget (spent past zero here by the entry
+    // door): with one more, a random door on that edge fits, then the edge is spent and the last door stays.
+    const ScriptRow reverts[] = {
+        {"last-link-tile map{ last-link-tile .id@ } doors-created doors-unopened", 0, "T(3,5) i:16 i:4 i:4"},
+        {"revert-door map{ last-link-tile .id@ TILE_LINK_DOOR = } doors-created doors-unopened last-edge", 0,
+         "i:0 i:3 i:3 i:-1"},
+        {"2 edge-inc 2 random-edge-door last-edge last-linkxy doors-created", 0, "i:2 i:3 i:5 i:4"},
+        {"2 random-edge-door last-linkxy doors-created", 0, "i:3 i:5 i:4"},
+    };
+    run_rows(reverts, std::size(reverts));
+    // An inset door steps in past an empty edge cell; a plain edge door there does not fit.
+    map_set_tile(2, 1, TILE_NONE);
+    map_set_tile(2, 2, TILE_BLOCK);
+    const size_t before_inset = console().size();
+    ASSERT_EQ(script_do("0 edge-inc 2 2 anchor! 0 edge-door"), 0);
+    EXPECT_NE(console().find("BAD EDGE DOOR PLACEMENT", before_inset), std::string::npos) << console();
+    const ScriptRow insets[] = {
+        {"0 inset-door last-edge last-linkxy map{ last-link-tile .id@ }", 0, "i:0 i:2 i:2 i:16"},
+        {"rd rooms-max", 0, "i:100"},  // rd lifts the cap before its random door
+    };
+    run_rows(insets, std::size(insets));
+    EXPECT_EQ(mapgen_location_here()->allow_inset_doors, 0);  // only for that one door
 
     // Zombies around the anchor, 0..100 of them.
     map_select(0);
