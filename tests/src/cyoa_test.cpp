@@ -566,3 +566,19 @@ TEST_F(CyoaScreen, TheKeysCursorStartsOnTheFirstChoiceUnderATitleButton) {
     EXPECT_FALSE(cyoa_popup_opened);
     EXPECT_EQ(state_current(), base);
 }
+
+namespace {
+// A choice shows the look set last: given a head, then an icon, it shows the icon.
+TEST_F(CyoaScreen, AChoiceShowsTheLookSetLast) {
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_set_choice_charid(1);
+    cyoa_set_choice_iconid(icons16_id + 3);
+    settle();
+    cyoa_glyphs.clear();
+    sprite_set_plot_recorder(cyoa_record_glyph, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    EXPECT_NE(std::find(cyoa_glyphs.begin(), cyoa_glyphs.end(), icons16_id + 3), cyoa_glyphs.end());
+}
+}  // namespace

@@ -73,6 +73,7 @@ TEST_F(TextTest, WrapsIntoTheExpectedLines) {
         {"\363abcd", 30, {"\363abcd"}},
         // narrower than two characters: one character a line, never stuck
         {"abc", 6, {"a", "b", "c"}},
+        {"abc", 12, {"a", "b", "c"}},
         {"ab", 0, {"a", "b"}},
         {"ab", -5, {"a", "b"}},
         // one line holds at most 255 characters

@@ -4,12 +4,15 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
@@ -22,9 +25,11 @@
 #include "src/graphics.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "src/main_tabs.h"
 #include "src/popup.h"
 #include "src/road.h"
 #include "src/roadmsg.h"
+#include "src/team.h"
 #include "tests/src/screen_kit.h"
 
 namespace {
@@ -167,6 +172,9 @@ TEST_F(Road, StartEscAndLostFocusOpenTheTeamPopup) {
     keyevent[K_ESC] = 1;  // pressed this tick
     kit::tick();
     EXPECT_EQ(state_current(), &popup_state);
+    kit::tick();
+    ASSERT_NE(main_tabscreen_exit_btn, nullptr);  // its exit, marked as the options' way
+    EXPECT_STREQ(main_tabscreen_exit_btn->text, "\215");
 }
 
 TEST_F(Road, ThemeFourStopsTheRainAndShowsThreeBlurbSlots) {
@@ -375,4 +383,154 @@ TEST_F(Road, TouchControlsGetTheTabsButton) {
     session.touch_controls = 0;
 }
 
+}  // namespace
+
+namespace {
+// Debris comes from the tile drawn under the car, never from its neighbours:
+// the tiles are drawn from x -96 on, 64 apart, so the third covers the car at 64.
+TEST_F(Road, OnlyTheTileUnderTheCarThrowsDebris) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.speed_display = 0;  // standing: the tiles stay as set
+    game.vehicle.engine_display = 1;
+    game.vehicle.chassis_display = 0;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    ROAD_LAYER &L = road_data->layers[0];
+    ASSERT_FLOAT_EQ(L.speed, 3);
+    trip_position = 1000.5f;  // the first tile drawn 57.5 in: the third spans 57.5 to 121.5
+    const int first = 15 - (static_cast<int>(std::trunc(trip_position * L.speed / 64)) & 15);
+    const int under = (first + 2) & 15;
+    for (int rough : {under, (under + 15) & 15, (under + 1) & 15}) {
+        SCOPED_TRACE(rough);
+        for (ROAD_SLOT &s : L.slots) s.offset = 32;
+        L.slots[rough].offset = 36;
+        particles_init();
+        kit::tick(64);
+        int debris = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            debris += p->update && (p->spriteid == particles_base_id + 87 || p->spriteid == particles_base_id + 88);
+        }
+        if (rough == under) {
+            EXPECT_GE(debris, 6);
+        } else {
+            EXPECT_LE(debris, 2);
+        }
+    }
+}
+}  // namespace
+
+namespace {
+// Where the walkers' heads were plotted in colour (the shadow pass is black).
+std::vector<std::pair<float, float>> walker_heads;
+void record_head(const SPRITE *s, int, int, void *) {
+    const auto in = [s](const SPRITE *sheet, int n) { return sheet && s >= sheet && s < sheet + n; };
+    if ((in(male_heads, male_head_parts + male_head_parts_extra) ||
+         in(female_heads, female_head_parts + female_head_parts_extra)) &&
+        turtle.r + turtle.g + turtle.b > 0)
+        walker_heads.push_back({turtle.x, turtle.y});
+}
+
+// The party walks in a ring around one spot: two members stand opposite each
+// other, 24 units out across the road and 12 along it.
+TEST_F(RoadScreen, TwoWalkersStandOppositeOnTheirRing) {
+    for (int id : {1, 2}) {
+        chara_new_ex(id);
+        CHARACTER *c = chara_get(id);
+        c->health = 10;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        game.team_charid[id - 1] = id;
+    }
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    walker_heads.clear();
+    sprite_set_plot_recorder(record_head, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_GE(walker_heads.size(), 2u);  // the scene first, then the panel's heads
+    const float gs = global_scale;
+    // Half a turn apart from 15 degrees: 2 x 24 sin 15 across, 2 x 12 cos 15 along, give or take the bob.
+    EXPECT_NEAR(std::fabs(walker_heads[0].first - walker_heads[1].first) / gs, 48 * std::sin(15 * M_PI / 180), 1.0);
+    EXPECT_NEAR(std::fabs(walker_heads[0].second - walker_heads[1].second) / gs, 24 * std::cos(15 * M_PI / 180), 3.0);
+}
+}  // namespace
+
+namespace {
+// A sound engine puffs no exhaust; a failing one puffs every fourth tick.
+TEST_F(Road, OnlyAFailingEngineSmokes) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.speed_display = 0;
+    game.vehicle.chassis_display = 1;  // no debris
+    for (const auto &[engine, least, most] : {std::tuple{1.0f, 0, 0}, std::tuple{0.0f, 12, 16}}) {
+        SCOPED_TRACE(engine);
+        game.vehicle.engine_display = engine;
+        main_state_switch(&driving_state);
+        kit::tick(2);
+        particles_init();
+        kit::tick(64);
+        int puffs = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            puffs += p->update && p->spriteid == particles_base_id + 44;
+        }
+        EXPECT_GE(puffs, least);
+        EXPECT_LE(puffs, most);
+    }
+}
+
+// While the road's events pause, its buttons are not laid out again: a member
+// who joins meanwhile gets his head once the pause is over.
+TEST_F(Road, ThePanelWaitsOutAnEventPause) {
+    one_member();
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    const auto heads = [] {
+        int n = 0;
+        for (int i = 0; i < buttons_count(); ++i) n += button_get(i)->callback == team_btn_char_head_lite;
+        return n;
+    };
+    ASSERT_EQ(heads(), 1);
+    session.main_event_pause = 50;
+    CHARACTER *c = chara_get(2);
+    c->health = 10;
+    c->team_status = TEAM_STATUS_RECRUITED;
+    game.team_charid[1] = 2;
+    main_state_switch(&driving_state_resume);  // asks for a new layout
+    kit::tick(2);
+    EXPECT_EQ(heads(), 1);
+    session.main_event_pause = 0;
+    kit::tick(2);
+    EXPECT_EQ(heads(), 2);
+}
+}  // namespace
+
+namespace {
+// The car's angle in each plot of its sprites.
+std::vector<float> car_angles;
+void record_car(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id >= cars_base_id && id < cars_base_id + 6) car_angles.push_back(turtle.angle);
+}
+
+// A moving car rocks on a rough tile and runs level on a smooth one.
+TEST_F(RoadScreen, TheCarRocksOnlyOnRoughTiles) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.speed_display = 1;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    for (int offset : {32, 36}) {
+        SCOPED_TRACE(offset);
+        for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = offset;
+        car_angles.clear();
+        sprite_set_plot_recorder(record_car, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_FALSE(car_angles.empty());
+        const bool level = std::all_of(car_angles.begin(), car_angles.end(), [](float a) { return a == 0; });
+        EXPECT_EQ(level, offset == 32);
+    }
+}
 }  // namespace

@@ -157,6 +157,7 @@ TEST_F(CharSelect, TheLayoutIsOneTabOnceATick) {
     // Cursors: each player on his own member.
     EXPECT_EQ(cursor_current_button(0), member_btn(1));
     EXPECT_EQ(cursor_current_button(1), member_btn(2));
+    EXPECT_EQ(cursor_current_button(2), member_btn(3));  // a joining pad's starts on the member no player has
     kit::render();
     if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/charselect.png");
 }

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,7 @@ TEST_F(Cursors, ColoursStayInTheirQuarterOfTheWheel) {
                 EXPECT_LE(v, 1.0f);
             }
             EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 0.5f);
+            EXPECT_FLOAT_EQ(*std::max_element(rgb, rgb + 3), 1.0f) << t << " " << c;  // always at full brightness
         }
     }
 }
@@ -352,8 +354,8 @@ TEST_F(CursorsDrawn, PointerAndCornerMarksWhereTheyBelong) {
 
 namespace {
 // Lit pixels of the band over a button's middle, where only the player
-// markers of two cursors on it are drawn; draw: the frame.
-int cursor_marker_pixels(float y, void (*draw)()) {
+// markers of the cursors on it (two unless told) are drawn; draw: the frame.
+int cursor_marker_pixels(float y, void (*draw)(), int on = 2) {
     buttons_init();
     BUTTON *b = button_ex(0, 0, 1, "B", record_click);
     b->x = 240;
@@ -362,9 +364,9 @@ int cursor_marker_pixels(float y, void (*draw)()) {
     b->hit_hw = 60;
     b->hit_hh = 10;
     cursors_reset(240, y);
-    for (int c = 0; c < 2; ++c) cursor_to_button(c, b);
-    for (int c = 2; c < CURSOR_COUNT; ++c) cursor_set_hide_timeout(c, 300);  // hidden
-    for (int c = 0; c < CURSOR_COUNT; ++c) cursor[c].shown_x = cursor[c].x, cursor[c].shown_y = cursor[c].y;
+    for (int c = 0; c < on; ++c) cursor_to_button(c, b);
+    for (int c = on; c < CURSOR_COUNT; ++c) cursor_set_hide_timeout(c, 300);  // hidden
+    for (CURSOR &k : cursor) k.shown_x = k.x, k.shown_y = k.y, k.shown_hw = k.hw, k.shown_hh = k.hh;  // corners outside the band
     cursor_timeout = 0;
     draw();
     int n = 0;
@@ -433,4 +435,40 @@ TEST_F(Cursors, APlaceSavedOnTheLeftEdgeIsRestored) {
     EXPECT_EQ(restored_x(0, 200), 0.0f);
 }
 
+}  // namespace
+
+namespace {
+// A lone cursor carries no player marker: the markers tell players apart.
+TEST_F(CursorsDrawn, ALoneCursorHasNoPlayerMarker) {
+    zov_ticks = 0;
+    EXPECT_EQ(cursor_marker_pixels(160, frame, 1), 0);
+    EXPECT_GT(cursor_marker_pixels(160, frame, 2), 20);
+}
+
+// From the button it stands on the search starts a pixel on: a box beginning
+// less than a pixel past the cursor's point is passed over, right and down alike.
+TEST_F(Cursors, TheSearchFromAButtonStartsAPixelOn) {
+    struct Row { int dx, dy; float x, y; };
+    for (const Row &r : {Row{1, 0, 140.5f, 50}, Row{0, 1, 100, 70.5f}}) {
+        buttons_init();
+        add(1, 100, 50);  // its box 60 to 140 by 30 to 70
+        add(2, r.x, r.y);
+        BUTTON *far = add(3, 100 + 300.0f * r.dx, 50 + 300.0f * r.dy);
+        EXPECT_EQ(cursor_nearest_in_direction(100, 50, r.dx, r.dy), far) << r.dx;
+    }
+}
+
+// A press toward nothing fits the cursor to the button under it as it is now.
+TEST_F(Cursors, APressTowardNothingRefitsTheCursorToItsButton) {
+    BUTTON *b = add(1, 100, 50);
+    cursors_reset_nearest(100, 50);
+    ASSERT_FLOAT_EQ(cursor[0].hw, 20.0f);
+    b->hit_hw = 60;  // the button grew under the cursor
+    b->hit_hh = 30;
+    tick({K_RIGHT});
+    EXPECT_EQ(cursor[0].x, 100.0f);
+    EXPECT_FLOAT_EQ(cursor[0].hw, 30.0f);
+    EXPECT_FLOAT_EQ(cursor[0].hh, 15.0f);
+    EXPECT_EQ(sounds(), 0);  // it did not move
+}
 }  // namespace

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "framework/core/input.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
 #include "screen_kit.h"
+#include "sound_kit.h"
 #include "src/game.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
@@ -22,6 +24,7 @@
 #include "src/main.h"
 #include "src/pause.h"
 #include "src/popup.h"
+#include "src/sounds.h"
 #include "src/team.h"
 #include "src/thing.h"
 
@@ -232,4 +235,36 @@ TEST_F(IntroScreen, TheGnomeStandsOnTheHorizonAndIsGoneOnceBurst) {
     for (const auto &at : gnome_plots()) EXPECT_FALSE(at == before[0]);
 }
 
+}  // namespace
+
+namespace {
+// The fireworks fill the last ninety ticks: a bang on every fourth, the last as
+// the intro hands over; at ninety the gnome's burst alone, silent bursts too.
+TEST_F(IntroScreen, FireworksBangOnEveryFourthOfTheLastNinetyTicks) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        main_state_switch(&intro_state);
+        kit::tick(INTRO_TICKS - INTRO_GNOME_GONE);
+        mrand_seed = seed;
+        auto flashes = [] {
+            int n = 0;
+            for (int i = 0; i < PARTICLE_MAX; ++i) {
+                const PARTICLE *p = particle_get(i);
+                n += p->update && (p->spriteid == particles32_base_id + 3 || p->spriteid == particles32_base_id + 4);
+            }
+            return n;
+        };
+        const int before = flashes();
+        kit::tick();
+        EXPECT_EQ(flashes() - before, 6);  // one burst: the gnome's
+        if (seed > 1) continue;
+        for (int countdown = INTRO_GNOME_GONE - 1; countdown >= 0; --countdown) {
+            sound_log_start();
+            kit::tick();
+            EXPECT_EQ(sounds_of(sound_thump_fx), countdown % 4 == 0 ? 1 : 0) << countdown;
+            sound_log_stop();
+        }
+        EXPECT_NE(state_current(), &intro_state);
+    }
+}
 }  // namespace

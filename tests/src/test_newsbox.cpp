@@ -1,15 +1,20 @@
 // The news box: its words as scripts run them, its layout and ticker in a real window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "console_capture.h"
+#include "framework/core/sprite.h"
+#include "framework/core/turtle.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/newsbox.h"
+#include "src/rgba_loader.h"
 #include "src/scripting.h"
 #include "world_kit.h"
 
@@ -92,8 +97,13 @@ TEST_F(NewsBox, TheTickerRunsOncePerPeriodAndNeverAtZero) {
         session.newsbox_ticker_state = 0;
         main_buttons_start();
         newsbox_layout();
-        for (int t = 0; t < 180; ++t) buttons_update();
-        EXPECT_EQ(session.news_enable, dur ? 3 : 0) << dur;
+        // The first run at once, then one on every 60th update after it.
+        struct Step { int updates, runs; };
+        int done = 0;
+        for (const Step &s : {Step{1, 1}, Step{60, 1}, Step{61, 2}, Step{121, 3}, Step{180, 3}}) {
+            for (; done < s.updates; ++done) buttons_update();
+            EXPECT_EQ(session.news_enable, dur ? s.runs : 0) << dur << " after " << s.updates;
+        }
     }
 }
 
@@ -147,4 +157,36 @@ TEST_F(NewsBox, TheButtonsStandBelowTheBoxAndRunTheirHandlers) {
     EXPECT_EQ(session.news_enable, 1);
 }
 
+}  // namespace
+
+namespace {
+float picture_w = 0, picture_h = 0;
+void record_picture(const SPRITE *s, int, int, void *) {
+    if (s && s->atlas && s->atlas == newsbox_loader()->atlas)
+        picture_w = s->w * std::fabs(turtle.scalex), picture_h = s->h * std::fabs(turtle.scaley);
+}
+
+// The picture is drawn as large as its box allows, never past either side.
+TEST_F(NewsBox, ThePictureFillsItsBoxWithoutSpilling) {
+    script_do("\"BOX\" news_bigbox_text!");
+    main_buttons_start();
+    newsbox_layout();
+    BUTTON *box = kit::find("BOX");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(newsbox_loader()->atlas, nullptr);
+    for (const auto &[hw, hh] : {std::pair{100.0f, 40.0f}, std::pair{40.0f, 100.0f}}) {
+        SCOPED_TRACE(hw);
+        box->hit_hw = hw, box->hit_hh = hh;
+        box->pulse = 0;
+        picture_w = picture_h = 0;
+        sprite_set_plot_recorder(record_picture, nullptr);
+        box->callback(box, BUTTON_MSG_BACKING);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_GT(picture_w, 0.0f);
+        EXPECT_LE(picture_w, 2 * hw + 0.01f);
+        EXPECT_LE(picture_h, 2 * hh + 0.01f);
+        EXPECT_NEAR(std::max(picture_w / (2 * hw), picture_h / (2 * hh)), 1.0f, 0.001f);
+    }
+    main_sprite_batches_draw();
+}
 }  // namespace

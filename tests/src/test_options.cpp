@@ -504,3 +504,24 @@ TEST_F(OptionsScreen, AListeningBindingBlinksPress) {
     }
 }
 }  // namespace
+
+namespace {
+// Each stick and d-pad mark on the remap screen switches its own setting, and only it.
+TEST_F(OptionsScreen, EachPadMarkSwitchesItsOwnSetting) {
+    to_remap();
+    const int ctrls[3] = {CTRL_LEFT_STICK, CTRL_RIGHT_STICK, CTRL_HAT};
+    const auto words = [&](int32_t *out) {
+        for (int k = 0; k < 3; ++k) out[k] = settings[SET_MAPPINGS + ctrls[k]];  // player 1's block
+    };
+    struct Row { const char *mark; int ctrl; };
+    for (const Row &r : {Row{"L-stick", CTRL_LEFT_STICK}, Row{"R-stick", CTRL_RIGHT_STICK}, Row{"D-pad", CTRL_HAT}}) {
+        SCOPED_TRACE(r.mark);
+        int32_t before[3], after[3];
+        words(before);
+        ASSERT_NE(by_text(r.mark), nullptr);
+        kit::click(by_text(r.mark));
+        words(after);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(after[k] != before[k], ctrls[k] == r.ctrl) << k;
+    }
+}
+}  // namespace

@@ -335,3 +335,81 @@ TEST_F(SwapMeet, ReopeningShowsTheLastTab) {
 }
 
 }  // namespace
+
+namespace {
+// A head on the mission's tab screen, by its character's id.
+BUTTON *head_of(int id) {
+    BUTTON *found = nullptr;
+    for (int i = 0; i < buttons_count(); i++) {
+        BUTTON *b = button_get(i);
+        if (b->id == id && b->text && !b->text[0] && !b->link) found = b;
+    }
+    return found;
+}
+int lit_head() {
+    for (int id = 1; id <= 4; ++id)
+        if (head_of(id) && head_of(id)->highlighted) return id;
+    return 0;
+}
+
+// A member a tile past the leader's reach has a greyed head that picks nothing,
+// and a selection on him goes to the leader; one on a dead member goes to the
+// first head shown; one on a member at hand stays.
+TEST_F(SwapMeet, AwayAndDeadMembersGiveUpTheSelection) {
+    member(3, 2, 100 + 9 * 16);
+    member(4, 3, 100);
+    chara_get(4)->health = 0;
+    game.team_charid[0] = 4, game.team_charid[3] = 1;  // the dead one first: the leader last
+    game.leader_charid = 1;
+    struct Row { int selected, shown; };
+    for (const Row &r : {Row{3, 1}, Row{4, 2}, Row{2, 2}, Row{1, 1}}) {
+        SCOPED_TRACE(r.selected);
+        game.menu_selected_charid = r.selected;
+        kit::switch_to(&popup);
+        main_push_popup_state(team_char_mission_tabscreen);
+        kit::tick(2);
+        ASSERT_NE(head_of(3), nullptr);
+        ASSERT_NE(head_of(2), nullptr);
+        EXPECT_EQ(head_of(4), nullptr);
+        EXPECT_TRUE(head_of(3)->disabled);
+        EXPECT_FALSE(head_of(2)->disabled);
+        EXPECT_EQ(lit_head(), r.shown);
+        kit::click(head_of(3));
+        kit::tick();
+        EXPECT_EQ(lit_head(), r.shown);
+    }
+}
+}  // namespace
+
+namespace {
+std::vector<float> yellow_ys;
+void record_yellow(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count) return;
+    if (turtle.r != 1 || turtle.g != 1 || turtle.b != 0) return;
+    if (std::abs(turtle.x - swap_box->x) > swap_box->hit_hw || std::abs(turtle.y - swap_box->y) > swap_box->hit_hh) return;
+    yellow_ys.push_back(turtle.y);
+}
+
+// An empty slot names its holder's default weapon in yellow: on the slot's
+// centre line when the weapon has no picture, four units lower over its picture.
+TEST_F(SwapMeet, ADefaultWeaponsNameSitsOnTheCentreOrUnderItsPicture) {
+    CHARACTER *a = chara_get(1);
+    chara_set_default_weapon(a, AXE);
+    float y[2] = {};
+    for (int pic : {0, 1}) {
+        weapon_info_writeable(AXE)->spriteid = pic ? weapons_base_id + 1 : 0;
+        open_swap_tab();
+        swap_box = slot_btn(1, 1);
+        ASSERT_NE(swap_box, nullptr);
+        kit::mouse_move(1, kit::WIN_H - 1);
+        yellow_ys.clear();
+        sprite_set_plot_recorder(record_yellow, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_EQ(yellow_ys.size(), 3u) << pic;  // A, X, E
+        y[pic] = yellow_ys[0];
+    }
+    EXPECT_FLOAT_EQ(y[1] - y[0], 4 * global_scale);
+}
+}  // namespace

@@ -662,3 +662,30 @@ TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<float> team_greens;
+void record_team_green(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    team_greens.push_back(turtle.g);
+}
+
+// A stack of charges counts white while any is left, red at none.
+TEST_F(TeamDraw, ChargesCountWhiteWhileAnyIsLeftAndRedAtNone) {
+    zov_ticks = 32 * 100;  // no toggle of the red's channels
+    game_use_coloured_text(1);
+    for (const auto &[count, green] : {std::pair{0, 0.25f}, std::pair{1, 1.0f}, std::pair{5, 1.0f}}) {
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        turtle_set_rgba(1, 1, 1, 1);
+        team_greens.clear();
+        sprite_set_plot_recorder(record_team_green, nullptr);
+        team_draw_charge_text(kLighter, count, 4);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_FALSE(team_greens.empty()) << count;
+        EXPECT_FLOAT_EQ(team_greens.back(), green) << count;
+    }
+    game_use_coloured_text(0);
+}
+}  // namespace

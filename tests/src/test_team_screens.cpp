@@ -386,10 +386,12 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
     game.mode = GAME_MODE_MISSION;
     CHARACTER *c = member(1, 0, LOCATION_MISSION);
     game.menu_selected_charid = 1;
-    struct Row { int kind; const char *name, *other; };
-    for (const Row &r : {Row{LOOT_FOOD, "food", "junk"}, Row{LOOT_JUNK, "junk", "food"}}) {
+    struct Row { int kind; const char *name, *other; int car_food; const char *header; };
+    for (const Row &r : {Row{LOOT_FOOD, "food", "junk", 0, "no loot in the car"},
+                         Row{LOOT_JUNK, "junk", "food", 2, "2 in the car"}}) {
         std::memset(c->loot, 0, sizeof c->loot);
         c->loot[r.kind] = 3;
+        game.trunk_loot[LOOT_FOOD] = r.car_food;
         main_push_popup_state(team_char_mission_tabscreen);
         kit::tick(2);
         ASSERT_TRUE(kit::click("Loot"));
@@ -399,6 +401,8 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
         kit::render();
         sprite_set_plot_recorder(nullptr, nullptr);
         EXPECT_NE(letters_plotted.find(r.name), std::string::npos) << letters_plotted;
+        EXPECT_NE(letters_plotted.find(r.header), std::string::npos) << letters_plotted;
+        EXPECT_EQ(r.car_food != 0, letters_plotted.find("no loot") == std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find("Nothing."), std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find(r.other), std::string::npos) << letters_plotted;  // none of it carried
         kit::switch_to(&team_base_state);
@@ -509,3 +513,28 @@ TEST_F(TeamScreens, TheTeamTabsMemberLinesKeepClearOfEachOther) {
     }
     ASSERT_TRUE(kit::open_window());
 }
+
+namespace {
+
+// The trunk's slots fill rows of five, left to right and down; the can takes the last cell.
+TEST_F(TeamScreens, TheTrunkSlotsFillRowsOfFiveAndTheCanTheLastCell) {
+    member(1, 0);
+    main_state_push(&premission_state);
+    kit::tick(2);
+    const BUTTON *cell[GAME_TRUNK_WEAPONS];
+    for (int j = 0; j < GAME_TRUNK_WEAPONS; ++j) {
+        cell[j] = j == TEAM_TRUNK_TRASH ? by_fn(trunk_trash_btn, j) : by_fn(trunk_slot_btn, j);
+        ASSERT_NE(cell[j], nullptr) << j;
+    }
+    for (int j = 1; j < GAME_TRUNK_WEAPONS; ++j) {
+        SCOPED_TRACE(j);
+        if (j % 5) {
+            EXPECT_GT(cell[j]->x, cell[j - 1]->x + cell[j - 1]->hit_hw);
+            EXPECT_FLOAT_EQ(cell[j]->y, cell[j - 1]->y);
+        } else {
+            EXPECT_FLOAT_EQ(cell[j]->x, cell[0]->x);
+            EXPECT_GT(cell[j]->y, cell[j - 5]->y + cell[j - 5]->hit_hh);
+        }
+    }
+}
+}  // namespace

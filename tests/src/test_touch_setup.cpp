@@ -146,3 +146,17 @@ TEST_F(TouchSetup, EntryTakesTheSidesAndZonesAsSaved) {
 }
 
 }  // namespace
+
+namespace {
+// Each slider of the screen holds its own setting.
+TEST_F(TouchSetup, EachSliderHoldsItsOwnSetting) {
+    kit::switch_to(&touch_setup_state);
+    for (const auto &[caption, word] : {std::pair{"Dead zone", SET_TOUCH_DEAD_ZONE},
+                                        std::pair{"Drag zone", SET_TOUCH_DRAG_ZONE},
+                                        std::pair{"Transparency", SET_TOUCH_ALPHA}}) {
+        const BUTTON *b = kit::find(caption);
+        ASSERT_NE(b, nullptr) << caption;
+        EXPECT_EQ(b->data, &settings[word]) << caption;
+    }
+}
+}  // namespace
