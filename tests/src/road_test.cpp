@@ -326,6 +326,16 @@ TEST_F(Road, TheRoadStandsStillWhileTheEventsPause) {
     EXPECT_LT(trip_position, at);
 }
 
+// The road's debris particles in flight.
+int debris_flying() {
+    int n = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        n += p->update && (p->spriteid == particles_base_id + 87 || p->spriteid == particles_base_id + 88);
+    }
+    return n;
+}
+
 // Debris flies under the car every eighth tick on a rough tile (an offset
 // off the multiples of eight), now and then on a smooth one.
 TEST_F(Road, RoughTilesThrowDebris) {
@@ -341,11 +351,7 @@ TEST_F(Road, RoughTilesThrowDebris) {
         for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = offset;
         particles_init();
         kit::tick(64);
-        int debris = 0;
-        for (int i = 0; i < PARTICLE_MAX; ++i) {
-            const PARTICLE *p = particle_get(i);
-            debris += p->update && (p->spriteid == particles_base_id + 87 || p->spriteid == particles_base_id + 88);
-        }
+        const int debris = debris_flying();
         if (offset & 7) {
             EXPECT_GE(debris, 6);
         } else {
@@ -407,11 +413,7 @@ TEST_F(Road, OnlyTheTileUnderTheCarThrowsDebris) {
         L.slots[rough].offset = 36;
         particles_init();
         kit::tick(64);
-        int debris = 0;
-        for (int i = 0; i < PARTICLE_MAX; ++i) {
-            const PARTICLE *p = particle_get(i);
-            debris += p->update && (p->spriteid == particles_base_id + 87 || p->spriteid == particles_base_id + 88);
-        }
+        const int debris = debris_flying();
         if (rough == under) {
             EXPECT_GE(debris, 6);
         } else {

@@ -186,13 +186,18 @@ TEST_F(HumansAiTest, GoodDestposTakesTheTargetOnlyWhenTheDirectStepIsFine) {
     EXPECT_NEAR(p.x, 88.0f + 6.0f * 0.25f / std::sqrt(1.0625f), 1e-4f);
     EXPECT_NEAR(p.y, 104.0f + 6.0f / std::sqrt(1.0625f), 1e-4f);
     t->move_dir = {0, 0};
+    // A round item of radius 4 on map 0, standing on the given tile.
+    auto item_on = [](float x, float y, float mass, int tx, int ty) {
+        THING *i = thing_new(THING_ITEM);
+        i->pos = {x, y, 0};
+        i->rad = {4, 0, 0};
+        i->mass = mass;
+        i->mapid = 0;
+        map_tile(tx, ty)->occupant = i->id;
+        return i;
+    };
     // A heavy thing whose edge is 6 px from the first step: inside twice the radius, so not direct.
-    THING *crate = thing_new(THING_ITEM);
-    crate->pos = {102, 104, 0};
-    crate->rad = {4, 0, 0};
-    crate->mass = 5.0f;
-    crate->mapid = 0;
-    map_tile(5, 6)->occupant = crate->id;
+    THING *crate = item_on(102, 104, 5.0f, 5, 6);
     p = ai_get_good_destpos_ex(t, 200, 104, 60, 0, 4, 2);
     EXPECT_NE(p.x, 200.0f);
     map_tile(5, 6)->occupant = 0;
@@ -213,12 +218,7 @@ TEST_F(HumansAiTest, GoodDestposTakesTheTargetOnlyWhenTheDirectStepIsFine) {
     EXPECT_NEAR(p.y, 94.0f, 1e-3f);
     // A sidestep keeps 6 px from anything over 5 in mass: a crate 9 px below the first side
     // (its edge 5 px off) sends it to the other side.
-    THING *heavy = thing_new(THING_ITEM);
-    heavy->pos = {88, 123, 0};
-    heavy->rad = {4, 0, 0};
-    heavy->mass = 8.0f;
-    heavy->mapid = 0;
-    map_tile(5, 7)->occupant = heavy->id;
+    THING *heavy = item_on(88, 123, 8.0f, 5, 7);
     t->tick_count = 1;
     p = ai_get_good_destpos_ex(t, 200, 104, 90, 1, 10, 0);
     EXPECT_NEAR(p.y, 94.0f, 1e-3f);
