@@ -378,35 +378,38 @@ op_fatal:
     FS_PRIM(op_sub, prim_arith<PRIM_SUB>)
     FS_PRIM(op_mul, prim_arith<PRIM_MUL>)
 op_inc:
-    // 1+ dup n k 0branch on an int: the counting loop's tail as one step, with
-    // the room dup and the literal would need. A loop of these cells alone
-    // (begin 1+ dup n = until) turns here while the step count lasts.
-    if (FS_LIKELY(prim_is(sp, FORTH_INT)) && ip->w->op == FS_OP_PRIM_DUP &&
-        ip[1].w == &code_table[FS_OP_LIT_INT]) {
-        uint32_t k = static_cast<uint32_t>(ip[3].w->op - FS_OP_PRIM_EQ);
-        if (k <= PRIM_GE && ip[4].w == &code_table[FS_OP_BRANCH_NE] && sp - 2 >= dv.values) {
-            int32_t n = static_cast<int32_t>(ip[2].i);
-            value_set_int(sp, static_cast<int32_t>(static_cast<uint32_t>(sp->i) + 1u));
-            bool r = prim_test_k(sp, FORTH_INT, n, k);
-            if (ip + 5 + ip[5].i == ip - 1) {
-                while (!r && left > 0) {
-                    left--;
-                    sp->i = static_cast<int32_t>(static_cast<uint32_t>(sp->i) + 1u);
-                    r = prim_test_k(sp, FORTH_INT, n, k);
+    if (FS_LIKELY(prim_is(sp, FORTH_INT))) {
+        int32_t x = static_cast<int32_t>(static_cast<uint32_t>(sp->i) + 1u);
+        value_set_int(sp, x);
+        // 1+ dup n k 0branch: the counting loop's tail as one step, with the
+        // room dup and the literal would need. A loop of these cells alone
+        // (begin 1+ dup n = until) turns here while the step count lasts.
+        if (ip->w->op == FS_OP_PRIM_DUP && ip[1].w == &code_table[FS_OP_LIT_INT]) {
+            uint32_t k = static_cast<uint32_t>(ip[3].w->op - FS_OP_PRIM_EQ);
+            if (k <= PRIM_GE && ip[4].w == &code_table[FS_OP_BRANCH_NE] && sp - 2 >= dv.values) {
+                int32_t n = static_cast<int32_t>(ip[2].i);
+                bool r = prim_test_int_k(x, n, k);
+                if (ip + 5 + ip[5].i == ip - 1) {
+                    while (!r && left > 0) {
+                        left--;
+                        x = static_cast<int32_t>(static_cast<uint32_t>(x) + 1u);
+                        r = prim_test_int_k(x, n, k);
+                    }
+                    sp->i = x;
                 }
+                ip += 4;
+                FS_FUSED_BRANCH(r);
             }
-            ip += 4;
-            FS_FUSED_BRANCH(r);
         }
+        goto inc_next;
     }
-    if (prim_step<1u>(sp, &dv)) {
-        // 1+ dup: the counting loop's next cell, reached without the table
-        w = ip->w;
-        ip++;
-        if (w->run == &&op_dup) goto op_dup;
-        goto *w->run;
-    }
-    goto op_native;
+    if (!prim_step<1u>(sp, &dv)) goto op_native;
+inc_next:
+    // 1+ dup: the counting loop's next cell, reached without the table
+    w = ip->w;
+    ip++;
+    if (w->run == &&op_dup) goto op_dup;
+    goto *w->run;
     FS_PRIM(op_dec, prim_step<~0u>)
 op_dup:
     // dup, an int literal and a comparison on a plain number, with room for
