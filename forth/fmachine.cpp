@@ -52,7 +52,10 @@ FS_INLINE fs_value *push_slot(fs_system *s, fs_stack *st, fs_cell *ip, fs_word *
 // plain numbers: a comparison followed by BRANCH_NE, and an int literal
 // followed by a comparison (and then perhaps BRANCH_NE), + or -, and
 // swap over + swap (the top added into the second); a variable fetched,
-// stepped by 1+ or 1- and stored back (v @ 1+ v !) counts in place. The cells
+// stepped by 1+ or 1- and stored back (v @ 1+ v !) counts in place; 1+ dup,
+// an int literal, a comparison and BRANCH_NE run as one step, and a loop of
+// nothing else (begin 1+ dup n = until), like i + next, turns inside that one
+// step, a counted step per turn. The cells
 // stay as compiled; any other case runs cell by cell as before, so errors,
 // stacks and call traces are the same.
 int vm_inner_loop(fs_system *s) {
@@ -301,8 +304,22 @@ op_index:
     // i: the innermost loop counter, when it is a plain nonzero int
     if (prim_is(rp, FORTH_INT) && rp->i != 0 && sp > dv.values) {
         if (ip->w->op == FS_OP_PRIM_ADD && prim_plain(sp)) {  // i + at once
-            value_set_float(sp, prim_float(sp) + rp->i);
+            double acc = prim_float(sp) + rp->i;
             ip++;
+            // i + next, the next closing on this i: the loop turns here while
+            // the step count lasts, each turn one NEXT counted; its last turn,
+            // and a turn that would spend the count, go through op_next
+            if (ip->w == &code_table[FS_OP_NEXT] && ip + 1 + ip[1].i == ip - 2) {
+                int32_t c = rp->i;
+                int32_t by = c > 0 ? -1 : 1;
+                while (left > 0 && c + by != 0) {
+                    left--;
+                    c += by;
+                    acc += c;
+                }
+                rp->i = c;
+            }
+            value_set_float(sp, acc);
             FS_DISPATCH();
         }
         sp--;
@@ -361,14 +378,38 @@ op_fatal:
     FS_PRIM(op_sub, prim_arith<PRIM_SUB>)
     FS_PRIM(op_mul, prim_arith<PRIM_MUL>)
 op_inc:
-    if (prim_step<1u>(sp, &dv)) {
-        // 1+ dup: the counting loop's next cell, reached without the table
-        w = ip->w;
-        ip++;
-        if (w->run == &&op_dup) goto op_dup;
-        goto *w->run;
+    if (FS_LIKELY(prim_is(sp, FORTH_INT))) {
+        int32_t x = static_cast<int32_t>(static_cast<uint32_t>(sp->i) + 1u);
+        value_set_int(sp, x);
+        // 1+ dup n k 0branch: the counting loop's tail as one step, with the
+        // room dup and the literal would need. A loop of these cells alone
+        // (begin 1+ dup n = until) turns here while the step count lasts.
+        if (ip->w->op == FS_OP_PRIM_DUP && ip[1].w == &code_table[FS_OP_LIT_INT]) {
+            uint32_t k = static_cast<uint32_t>(ip[3].w->op - FS_OP_PRIM_EQ);
+            if (k <= PRIM_GE && ip[4].w == &code_table[FS_OP_BRANCH_NE] && sp - 2 >= dv.values) {
+                int32_t n = static_cast<int32_t>(ip[2].i);
+                bool r = prim_test_int_k(x, n, k);
+                if (ip + 5 + ip[5].i == ip - 1) {
+                    while (!r && left > 0) {
+                        left--;
+                        x = static_cast<int32_t>(static_cast<uint32_t>(x) + 1u);
+                        r = prim_test_int_k(x, n, k);
+                    }
+                    sp->i = x;
+                }
+                ip += 4;
+                FS_FUSED_BRANCH(r);
+            }
+        }
+        goto inc_next;
     }
-    goto op_native;
+    if (!prim_step<1u>(sp, &dv)) goto op_native;
+inc_next:
+    // 1+ dup: the counting loop's next cell, reached without the table
+    w = ip->w;
+    ip++;
+    if (w->run == &&op_dup) goto op_dup;
+    goto *w->run;
     FS_PRIM(op_dec, prim_step<~0u>)
 op_dup:
     // dup, an int literal and a comparison on a plain number, with room for

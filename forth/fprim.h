@@ -69,8 +69,14 @@ template <int K> FS_INLINE int32_t prim_flag(bool r) { return r ? (K == PRIM_EQ 
 // jump per comparison: each K is the set of the outcomes less, equal, greater
 // that make it true, three bits of one constant. NaN is unordered: only <>
 // holds. type is x's, already read.
+constexpr uint32_t PRIM_HOLDS = 2u | 5u << 3 | 1u << 6 | 3u << 9 | 4u << 12 | 6u << 15;
+// x K n for two ints.
+FS_INLINE bool prim_test_int_k(int32_t x, int32_t n, uint32_t k) {
+    uint32_t outcome = static_cast<uint32_t>(x >= n) + static_cast<uint32_t>(x > n);  // 0 less, 1 equal, 2 greater
+    return (PRIM_HOLDS >> (3 * k + outcome)) & 1;
+}
 FS_INLINE bool prim_test_k(const fs_value *x, int32_t type, int32_t n, uint32_t k) {
-    constexpr uint32_t holds = 2u | 5u << 3 | 1u << 6 | 3u << 9 | 4u << 12 | 6u << 15;
+    constexpr uint32_t holds = PRIM_HOLDS;
     uint32_t outcome;  // 0 less, 1 equal, 2 greater
     if (FS_LIKELY(type == FORTH_INT)) {
         outcome = static_cast<uint32_t>(x->i >= n) + static_cast<uint32_t>(x->i > n);

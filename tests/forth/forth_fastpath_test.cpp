@@ -127,6 +127,25 @@ TEST(ForthFastPaths, ExitAndLoopsLeaveTheReturnStackWhole) {
         {": t 2 for i i + next ; t", 0, "f:4 f:2", ""},
         {": t 2 for \"a\" i + next ; t", 0, "f:2 f:1", ""},
         {": t -2 for i next ; t", 0, "i:-2 i:-1", ""},
+        // i + next turning in place: up and down, one turn, a float or a text
+        // to add to, nothing under it
+        {": t 0 5 for i + next ; rdepth t swap rdepth =", 0, "f:15 i:1", ""},
+        {": t 0 -3 for i + next ; t", 0, "f:-6", ""},
+        {": t 0 1 for i + next ; t", 0, "f:1", ""},
+        {": t 0.5 3 for i + next ; t", 0, "f:6.5", ""},
+        {": t \"a\" 3 for i + next ; t", 0, "f:6", ""},
+        {": t 3 for i + next ; t", FS_ERR_UNDERFLOW, "i:3", ""},
+        // 1+ dup n k until: across the wrap, on a float or a text, each
+        // comparison, inside a longer loop, nothing to count
+        {": t 2147483646 begin 1+ dup -2147483648 = until ; rdepth t swap rdepth =", 0, "i:-2147483648 i:1", ""},
+        {": t 1.5 begin 1+ dup 4 = until ; t", 0, "i:4", ""},
+        {": t \"2\" begin 1+ dup 4 = until ; t", 0, "i:4", ""},
+        {": t 0 begin 1+ dup 4 < until ; t", 0, "i:1", ""},
+        {": t 0 begin 1+ dup 4 > until ; t", 0, "i:5", ""},
+        {": t 0 begin 5 drop 1+ dup 4 >= until ; t", 0, "i:4", ""},
+        {": t 0 begin 1+ dup 3 <> until ; t", 0, "i:1", ""},
+        {": t 0 begin 1+ dup 3 = while repeat ; t", 0, "i:1", ""},
+        {": t begin 1+ dup 4 = until ; t", FS_ERR_UNDERFLOW, "", ""},
     };
     for (const ForthRow &r : rows) {
         SCOPED_TRACE(r.script);
@@ -152,6 +171,10 @@ TEST(ForthFastPaths, JoinedCellsOverflowAsSingleOnes) {
         {": t 128 for 0 next over + ; t", FS_ERR_OVERFLOW, 128},
         {": t 127 for 0 next swap over + swap ; t", 0, 127},
         {": t 128 for 0 next swap over + swap ; t", FS_ERR_OVERFLOW, 128},
+        {": t 126 for 0 next 0 3 for i + next ; t", 0, 127},
+        {": t 127 for 0 next 0 3 for i + next ; t", FS_ERR_OVERFLOW, 128},
+        {": t 125 for 0 next 0 begin 1+ dup 3 = until ; t", 0, 126},
+        {": t 126 for 0 next 0 begin 1+ dup 3 = until ; t", FS_ERR_OVERFLOW, 128},
         {"variable v 0 v ! : t 126 for 0 next v @ 1+ v ! ; t", 0, 126},
         {"variable v 0 v ! : t 127 for 0 next v @ 1+ v ! ; t", FS_ERR_OVERFLOW, 128},
         {"variable v 0 v ! : t 127 for 0 next v @ 1- v ! ; t", FS_ERR_OVERFLOW, 128},
@@ -161,5 +184,28 @@ TEST(ForthFastPaths, JoinedCellsOverflowAsSingleOnes) {
         ForthTestHost t;
         EXPECT_EQ(t.run(r.script), r.result);
         EXPECT_EQ(fs_depth(&t.sys), r.depth);
+    }
+}
+
+// Loops that turn inside one step still spend a step per turn: the step bound
+// and the time limit stop them, and the system runs on after.
+TEST(ForthFastPaths, LoopsTurnedInPlaceMeetTheBounds) {
+    static const char *const loops[] = {
+        ": t 0 -2147483647 for i + next ; t",
+        ": t 1 begin 1+ dup 0 = until ; t",
+        ": t begin 0 2147483647 for i + next drop again ; t",
+        ": t begin 1 begin 1+ dup 0 = until again ; t",
+    };
+    for (int timed = 0; timed < 2; timed++) {
+        for (const char *text : loops) {
+            SCOPED_TRACE(std::string(text) + (timed ? " timed" : " counted"));
+            ForthTestHost t;
+            fs_set_budget(&t.sys, timed ? 0 : 100000, timed ? 50 : 0);
+            EXPECT_EQ(t.run(text), FS_ERR_USER);
+            EXPECT_NE(t.console.find("ran too long"), std::string::npos) << t.console;
+            fs_reset(&t.sys);
+            EXPECT_EQ(t.run("3 4"), 0);
+            EXPECT_EQ(t.stack(), "i:3 i:4");
+        }
     }
 }
