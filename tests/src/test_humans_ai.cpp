@@ -102,6 +102,15 @@ protected:
         c->ai.assess_min = c->ai.assess_max = 1000;
         t->ai.react = t->ai.assess = 900;
     }
+    // Alone in a fresh world, quiet but for its reaction moment on the next tick; it never wanders.
+    static THING *reacting_human() {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.react = 501;
+        ch(t)->ai.wander_chance = 0.0f;
+        return t;
+    }
     static void wall_column(int tx, int map = 0) {
         MapSelection on(map);
         for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
@@ -634,12 +643,8 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
     w->power = 1.0f;
     w->melee_score_scale = w->melee_pickup_scale = 1.0f;
     for (const Row &r : rows) {
-        game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        t->ai.react = 501;  // the reaction moment on the next tick
+        THING *t = reacting_human();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0f;
         c->weapona = r.held, c->stackeda = r.stacked;
         w->stack_max = r.stack_max;
         w->stack_as_charges = static_cast<uint8_t>(r.charged);
@@ -1344,12 +1349,8 @@ TEST_F(HumansAiTest, AGunIsTakenOnlyBelowTheGunMaximum) {
     w->anim = WEAPON_FUNC_SHOOT;
     w->ammo_type = 4;
     for (int guns : {0, 1}) {
-        game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        t->ai.react = 501;  // the reaction moment on the next tick
+        THING *t = reacting_human();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0f;
         c->ai.pickup_gun_max = 1;
         if (guns) c->weapona = 62, c->stackeda = 1;
         THING *item = thing_new(THING_ITEM);
