@@ -67,7 +67,7 @@ run_once() {
 
 # Sized so that n costs afrun at least 200 ms.
 declare -A SIZE=([count]=300000000 [fib]=4 [vars]=48000000 [nest]=10000000 [whilesum]=48000000
-                 [forsum]=240000000 [load]=60000)
+                 [forsum]=300000000 [load]=100000)
 PROGRAMS="count fib vars nest whilesum forsum load"
 declare -A D  # "p,s" -> the tries' differences, space-separated
 for p in $PROGRAMS; do
