@@ -76,16 +76,11 @@ FS_INLINE bool prim_test_int_k(int32_t x, int32_t n, uint32_t k) {
     return (PRIM_HOLDS >> (3 * k + outcome)) & 1;
 }
 FS_INLINE bool prim_test_k(const fs_value *x, int32_t type, int32_t n, uint32_t k) {
-    constexpr uint32_t holds = PRIM_HOLDS;
-    uint32_t outcome;  // 0 less, 1 equal, 2 greater
-    if (FS_LIKELY(type == FORTH_INT)) {
-        outcome = static_cast<uint32_t>(x->i >= n) + static_cast<uint32_t>(x->i > n);
-    } else {
-        double a = x->f, b = n;
-        if (a != a) return k == PRIM_NE;
-        outcome = static_cast<uint32_t>(a >= b) + static_cast<uint32_t>(a > b);
-    }
-    return (holds >> (3 * k + outcome)) & 1;
+    if (FS_LIKELY(type == FORTH_INT)) return prim_test_int_k(x->i, n, k);
+    double a = x->f, b = n;
+    if (a != a) return k == PRIM_NE;
+    uint32_t outcome = static_cast<uint32_t>(a >= b) + static_cast<uint32_t>(a > b);  // 0 less, 1 equal, 2 greater
+    return (PRIM_HOLDS >> (3 * k + outcome)) & 1;
 }
 FS_INLINE int32_t prim_flag_k(bool r, uint32_t k) { return r ? (k == PRIM_EQ ? 1 : -1) : 0; }
 template <int K> FS_INLINE bool prim_compare(fs_value *&sp, const fs_stack *) {

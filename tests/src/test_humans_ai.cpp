@@ -111,6 +111,17 @@ protected:
         ch(t)->ai.wander_chance = 0.0f;
         return t;
     }
+    // A weapon of the given kind on the floor 4 px right of t, offered to it to take.
+    static THING *offer_weapon(THING *t, int type) {
+        THING *item = thing_new(THING_ITEM);
+        item->subtypeid = ITEM_WEAPON;
+        item->itemtype = type;
+        item->pos = {104, 100, 0};
+        item->mapid = 0;
+        t->nearest_pickup_id = item->id;
+        t->use_offered = USE_FLAG_TAKE;
+        return item;
+    }
     static void wall_column(int tx, int map = 0) {
         MapSelection on(map);
         for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
@@ -606,13 +617,7 @@ TEST_F(HumansAiTest, PickupsLeaveTheItemToTheLeaderFirst) {
     c->ai.wander_chance = 0.0f;
     weapon(30)->power = 1.0f;
     weapon(30)->melee_score_scale = weapon(30)->melee_pickup_scale = 1.0f;
-    THING *item = thing_new(THING_ITEM);
-    item->subtypeid = ITEM_WEAPON;
-    item->itemtype = 30;
-    item->pos = {104, 100, 0};
-    item->mapid = 0;
-    t->nearest_pickup_id = item->id;
-    t->use_offered = USE_FLAG_TAKE;
+    THING *item = offer_weapon(t, 30);
     lead->use_offered = USE_FLAG_TAKE;
     lead->nearest_pickup_id = item->id;
     human_ai(t);
@@ -648,14 +653,8 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
         c->weapona = r.held, c->stackeda = r.stacked;
         w->stack_max = r.stack_max;
         w->stack_as_charges = static_cast<uint8_t>(r.charged);
-        THING *item = thing_new(THING_ITEM);
-        item->subtypeid = ITEM_WEAPON;
-        item->itemtype = 30;
+        THING *item = offer_weapon(t, 30);
         item->item.charges = r.charges;
-        item->pos = {104, 100, 0};
-        item->mapid = 0;
-        t->nearest_pickup_id = item->id;
-        t->use_offered = USE_FLAG_TAKE;
         human_ai(t);
         EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), r.taken) << r.what;
     }
@@ -1353,13 +1352,7 @@ TEST_F(HumansAiTest, AGunIsTakenOnlyBelowTheGunMaximum) {
         CHARACTER *c = ch(t);
         c->ai.pickup_gun_max = 1;
         if (guns) c->weapona = 62, c->stackeda = 1;
-        THING *item = thing_new(THING_ITEM);
-        item->subtypeid = ITEM_WEAPON;
-        item->itemtype = 62;
-        item->pos = {104, 100, 0};
-        item->mapid = 0;
-        t->nearest_pickup_id = item->id;
-        t->use_offered = USE_FLAG_TAKE;
+        offer_weapon(t, 62);
         human_ai(t);
         EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), guns == 0) << guns;
     }
