@@ -13,7 +13,7 @@ ifneq ($(shell command -v ccache 2>/dev/null),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 endif
 
-.PHONY: deps fuzz-deps configure build build-asan run sheets test test-release test-asan bench fuzz clean
+.PHONY: deps fuzz-deps configure build build-tests build-asan run sheets test test-release test-asan bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEBS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -28,6 +28,10 @@ configure: deps
 
 # Everything: the game, the tools, the tests and the benchmarks.
 build: configure
+	cmake --build $(BUILD) -j$(JOBS) --target all benches
+
+# What the tests need: all of it but the benchmarks.
+build-tests: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-asan: deps
@@ -45,7 +49,7 @@ sheets: build
 
 test: test-release test-asan
 
-test-release: build
+test-release: build-tests
 	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)
 
 test-asan: build-asan
