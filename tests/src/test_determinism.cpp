@@ -220,8 +220,16 @@ Snapshot take(int32_t start_tick) {
 uint64_t digest(const Snapshot &s) {
     const Layout &l = layout();
     uint64_t h = 1469598103934665603ull;
+    // Eight bytes a step: the runs are hashed every tick of every replay.
     auto mix = [&h](const unsigned char *p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     };
     for (const auto &r : l.game_runs) mix(s.game.data() + r.first, r.second);
     for (int id = 0; id < THING_SLOTS; ++id)
