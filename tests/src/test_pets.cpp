@@ -25,6 +25,7 @@
 #include "src/main_services.h"
 #include "report_kit.h"
 #include "src/map.h"
+#include "src/mapgen.h"
 #include "src/pets.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -199,6 +200,7 @@ TEST_F(Pets, AtRestOnTheGroundItStands) {
         t->gravity = 0;
         t->vel = THING_XYZ{0, 0, 0};
         t->legframe = static_cast<uint8_t>(leg);
+        t->pos.z = leg ? 0.5f : 0.0f;  // sunk a little: put back on the ground
         ++zov_ticks;
         sound_log_start();
         pet_walk(t);
@@ -436,6 +438,64 @@ TEST_F(Pets, TheHeldWeaponAndTheCallMark) {
     sprite_set_plot_recorder(nullptr, nullptr);
     *sprite_get(particles_base_id + MARK) = saved_mark;
     restore_cells(saved);
+}
+
+// A hop sounds by what it is: a landing thump at 2000, a push off at 4000 and the rise at 6000;
+// a pet too far off to be heard makes none.
+TEST_F(Pets, TheHopSoundsByItsKind) {
+    struct Row { float z, vx, vz; int legs; float freq; };
+    const Row rows[] = {{0, 0, 0, 2, 2000}, {0, 1, 0, 0, 4000}, {-20, 0, -2, 0, 6000}};
+    for (const Row &r : rows) {
+        THING *t = pet(2);
+        t->gravity = 0;
+        t->pos.z = r.z;
+        t->vel = THING_XYZ{r.vx, 0, r.vz};
+        t->legframe = static_cast<uint8_t>(r.legs);
+        t->anim.flop = 0;
+        ++zov_ticks;
+        const int claims = sound_claim_count();
+        pet_walk(t);
+        ASSERT_EQ(sound_claim_count(), claims + 1) << r.freq;
+        EXPECT_EQ(sound_last_claimed()->freq, r.freq);
+        thing_free(t);
+    }
+    THING *far = pet(2, 1, 2000, 2000);
+    far->gravity = 0;
+    far->vel = THING_XYZ{1, 0, 0};
+    ++zov_ticks;
+    const int claims = sound_claim_count();
+    pet_walk(far);
+    EXPECT_EQ(sound_claim_count(), claims);
+    EXPECT_LT(far->vel.z, 0);  // it hops all the same
+}
+
+// A call alerts the room around the pet (strength 0.5, level 1).
+TEST_F(Pets, ACallAlertsTheRoom) {
+    THING *cat = pet(1);
+    press_swap(cat);
+    pet_logic(cat);
+    ASSERT_NE(mapgen_room(0), nullptr);
+    EXPECT_FLOAT_EQ(mapgen_room(0)->alert_strength, 0.5f);
+    EXPECT_EQ(mapgen_room(0)->alert_flag, 1);
+    EXPECT_EQ(mapgen_room(0)->alert_x, 200.0f);
+}
+
+// Between calls a pet blinks on every 32nd tick of its seed, on a coin toss.
+TEST_F(Pets, APetBlinksOnEvery32ndTick) {
+    THING *dog = pet(2);
+    dog->thingseed = 3;
+    mrand_seed = 1;
+    int on = 0, off = 0;
+    for (int i = 0; i < 400; ++i) {
+        const bool blink_tick = i % 2 == 0;
+        game_ticks = blink_tick ? 29 + 32 * i : 30 + 32 * i;
+        dog->faceframe = 0;
+        dog->anim.substate = 0;
+        pet_logic(dog);
+        (blink_tick ? on : off) += dog->faceframe == 1;
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_NEAR(on / 200.0f, 0.5f, 0.1f);
 }
 
 }  // namespace
