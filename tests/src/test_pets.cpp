@@ -498,4 +498,49 @@ TEST_F(Pets, APetBlinksOnEvery32ndTick) {
     EXPECT_NEAR(on / 200.0f, 0.5f, 0.1f);
 }
 
+// After a call the face runs its course: the long face while the timer is above 7, the short one
+// from 7 down; a pet with a weapon in its mouth makes its own pair of faces.
+TEST_F(Pets, TheCallFacesFollowTheTimer) {
+    struct Row { int timer, weapon, face; };
+    for (const Row &r : {Row{9, 0, 2}, Row{8, 0, 3}, Row{9, BONE, 6}, Row{8, BONE, 7}}) {
+        game_things_init();
+        THING *cat = pet(1);
+        hold(1, r.weapon, 0);
+        cat->anim.substate = static_cast<uint8_t>(r.timer);  // one less on this tick
+        pet_logic(cat);
+        EXPECT_EQ(cat->faceframe, r.face) << r.timer << " " << r.weapon;
+    }
+}
+
+// In the air the head rides the hop, lifted by twice the fall's speed and at most a pixel either
+// way; a pet down to no health neither breathes nor bobs.
+TEST_F(Pets, InTheAirTheHeadRidesTheHop) {
+    const std::vector<SPRITE> saved = live_cells();
+    init_sine_table();
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
+    static std::vector<double> ys;
+    sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { ys.push_back(turtle.y); }, nullptr);
+    THING *t = pet(2);
+    auto head_lift = [&](float z, float vz) {
+        ys.clear();
+        t->pos.z = z;
+        t->vel.z = vz;
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_EQ(ys.size(), 2u);
+        return ys.size() == 2 ? ys[1] - ys[0] : 0.0;
+    };
+    const double k = head_lift(-5, -2);
+    EXPECT_NEAR(std::fabs(k), 1, 1e-6);
+    EXPECT_NEAR(head_lift(-5, -0.25f), 0.5 * k, 1e-6);
+    EXPECT_NEAR(head_lift(-5, 0.3f), -0.6 * k, 1e-6);
+    EXPECT_NEAR(head_lift(-5, 1), -k, 1e-6);
+    chara_get(1)->health = 0;
+    EXPECT_EQ(head_lift(0, 0), 0.0);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    restore_cells(saved);
+}
+
 }  // namespace

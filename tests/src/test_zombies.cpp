@@ -1436,7 +1436,7 @@ TEST_F(Zombies, OneMoanInFiveIsNoisy) {
     mrand_seed = 1;
     int moans = 0, noisy = 0;
     float plain_filt = 0, noisy_filt = 0, lo = 10, hi = 0, lo_a = 1000, hi_a = 0;
-    for (int i = 0; i < 40000 && moans < 400; ++i) {
+    for (int i = 0; i < 120000 && moans < 1200; ++i) {
         z->zomb.state = 0;
         z->stun = 0;
         z->targetpos = {400, 200};
@@ -1460,8 +1460,8 @@ TEST_F(Zombies, OneMoanInFiveIsNoisy) {
         lo_a = std::min(lo_a, fx->a);
         hi_a = std::max(hi_a, fx->a);
     }
-    ASSERT_EQ(moans, 400);
-    EXPECT_NEAR(noisy / 400.0f, 0.2f, 0.04f);
+    ASSERT_EQ(moans, 1200);
+    EXPECT_NEAR(noisy / 1200.0f, 0.2f, 0.02f);
     EXPECT_LE(plain_filt, 500);
     EXPECT_GT(plain_filt, 480);
     EXPECT_LE(noisy_filt, 1500);
@@ -1978,6 +1978,346 @@ TEST_F(Zombies, ALungeBeforeItsGrabPointHoldsNothing) {
     EXPECT_EQ(z->anim.weapon_counter, 35);
 }
 
+// Half the lunge voices bend their second pitch by 0.75 to 1.5: it then reaches from 0.09375 to
+// 2.25 times the first, and past 1.5 in about one voice in 16.
+TEST_F(Zombies, HalfTheLungeVoicesBendTheirSecondPitch) {
+    MapSelection on(1);
+    sounds_reset();
+    zombies_quiet(0);
+    THING *item = thing_new(THING_ITEM);
+    item->pos = {110, 100, 0};
+    THING *z = zombie(100, 100, 2);
+    mrand_seed = 1;
+    int voiced = 0, high = 0;
+    float lo = 10, hi = 0;
+    for (int i = 0; i < 6000; ++i) {
+        z->anim.weapon_counter = 0;
+        z->shudder = 0;
+        zov_ticks.fetch_add(1);
+        const int claims = sound_claim_count();
+        zombie_try_attack(z, item->id, 1);
+        if (sound_claim_count() == claims) continue;
+        ++voiced;
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        const float k = fx->freq2 / fx->freq;
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+        high += k > 1.5f;
+    }
+    ASSERT_GT(voiced, 3600);
+    // 1/3 of voices start at 1 to 1.5; half of those are bent, and 2 - 4 ln 1.5 of those pass 1.5.
+    EXPECT_NEAR(high / static_cast<float>(voiced), 0.5f / 3 * 0.3781f, 0.012f);
+    EXPECT_LE(hi, 2.25f);
+    EXPECT_GT(hi, 2.1f);
+    EXPECT_GE(lo, 0.09375f);
+    EXPECT_LT(lo, 0.1f);
+}
+
+// An item lying within 4 px of the point 16 px ahead blocks a wanderer's way, so it may turn any way;
+// one on a layer does not. Heading for a door, the door ahead is open ground.
+TEST_F(Zombies, AnItemAheadBlocksAWanderer) {
+    MapSelection on(1);
+    struct Row { float ox; int layer; bool blocked; };
+    for (const Row &r : {Row{0, 0, true}, Row{9.5f, 0, true}, Row{10.5f, 0, false}, Row{0, 1, false}}) {
+        game_things_init();
+        THING *item = thing_new(THING_ITEM);
+        item->pos = {216 + r.ox, 200, 0};
+        item->rad = {6, 6, 6};
+        item->layer = static_cast<uint8_t>(r.layer);
+        map_coord_tile(216, 200)->occupant = item->id;
+        THING *z = zombie(200, 200);
+        z->thingseed = 0;
+        mrand_seed = 1;
+        float most = 0;
+        for (int i = 0; i < 200; ++i) {
+            z->zomb.state = 0;
+            z->stun = 0;
+            z->targetpos = {0, 0};
+            z->move_dir = {1, 0};
+            z->move_angle = calc_angle_to_point(1, 0);
+            z->destpos = {1, 1};
+            game_ticks = 1;
+            zombie_ai(z);
+            if (z->destpos.x == 1) continue;
+            most = std::max(most, std::fabs(calc_angle_to(calc_angle_to_point(1, 0),
+                                                           calc_angle_to_point(z->destpos.x - 200, z->destpos.y - 200))));
+        }
+        EXPECT_EQ(most > 46, r.blocked) << r.ox << " " << r.layer << " " << most;
+        map_coord_tile(216, 200)->occupant = 0;
+    }
+}
+
+// With nowhere to go, a zombie picks a point up to 16 px off on a coin toss, else up to 48.
+TEST_F(Zombies, WithNowhereToGoItPicksANearPoint) {
+    MapSelection on(1);
+    THING *z = zombie(200, 200, 3);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    // Blocked all around, the wander keeps no point of its own.
+    for (int ty = 11; ty <= 13; ++ty)
+        for (int tx = 11; tx <= 13; ++tx)
+            if (tx != 12 || ty != 12) map_set_tile(tx, ty, TILE_BLOCK);
+    int near = 0, picks = 0;
+    float most = 0;
+    for (int i = 0; i < 400; ++i) {
+        z->stun = 0;
+        z->pos = {200, 200, 0};
+        z->targetpos = {0, 0};
+        z->move_dir = {1, 0};
+        z->destpos = {0, 0};
+        game_ticks = 2 * i + 1;
+        zombie_ai(z);
+        if (z->destpos.x == 0 && z->destpos.y == 0) continue;
+        ++picks;
+        const float d = std::max(std::fabs(z->destpos.x - 200), std::fabs(z->destpos.y - 200));
+        most = std::max(most, d);
+        near += d <= 16;
+    }
+    for (int ty = 11; ty <= 13; ++ty)
+        for (int tx = 11; tx <= 13; ++tx) map_set_tile(tx, ty, TILE_FLOOR);
+    ASSERT_GT(picks, 300);
+    EXPECT_LE(most, 48);
+    EXPECT_GT(most, 44);
+    EXPECT_NEAR(near / static_cast<float>(picks), 0.5f + 0.5f / 9, 0.07f);  // a far pick is near a ninth of the time
+}
+
+// Walking, a zombie bends its heading a quarter of the way towards its next point.
+TEST_F(Zombies, AWalkerBendsAQuarterTowardsItsPoint) {
+    MapSelection on(1);
+    THING *z = zombie(200, 200, 3);
+    z->thingseed = 0;
+    bool walked = false;
+    for (int i = 0; i < 40 && !walked; ++i) {
+        z->stun = 0;
+        z->pos = {200, 200, 0};
+        z->move_dir = {0, -1};
+        z->targetpos = {300, 200};
+        z->ai.persist = 10000;
+        z->destpos = {300, 200};
+        game_ticks = 2 * i + 1;
+        zombie_ai(z);
+        walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
+    }
+    ASSERT_TRUE(walked);
+    const float l = std::sqrt(1 + 0.0625f);
+    EXPECT_NEAR(z->move_dir.x, 0.25f / l, 1e-4f);
+    EXPECT_NEAR(z->move_dir.y, -1 / l, 1e-4f);
+}
+
+// An alert of level 2 lifts a zombie that hears it by two states and sends it to the place.
+TEST_F(Zombies, AnAlertOfLevel2LiftsByTwo) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 0);
+    ROOM alert{};
+    alert.alert_x = 100;
+    alert.alert_y = 100;
+    alert.alert_strength = 1;
+    alert.alert_flag = 2;
+    func_alert_zombie(z, &alert);
+    EXPECT_EQ(z->zomb.state, 2);
+    EXPECT_EQ(z->targetpos.x, 100.0f);
+}
+
+// A hit sprays 1.5 blood flecks a point of damage, at most 8; standing, the zombie tips back 15
+// degrees a point taken and one more, at most 45; a hit that heals leaves it upright.
+TEST_F(Zombies, AHitSpraysAndTipsByTheDamage) {
+    MapSelection on(1);
+    camera.x = camera.y = 100;
+    struct Row { int hp, damage; bool fallen; int hp_after; float angle; int flecks; };
+    const Row rows[] = {
+        {5, 1, false, 4, -30, 1}, {5, 0, false, 5, -15, 0}, {5, 6, false, 0, -45, 8},
+        {-2, -1, false, -1, 0, 0}, {5, 2, true, 0, 7, 3},  // lying: twice and one more, no tip
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.hp << " " << r.damage << " " << r.fallen);
+        game_things_init();
+        particles_init();
+        THING *z = zombie(100, 100);
+        z->hitpoints = r.hp;
+        z->angle = 7;
+        z->anim.state = static_cast<int8_t>(r.fallen ? ZOMBIE_FALLEN : ZOMBIE_UPRIGHT);
+        ASSERT_EQ(zombie_hit(z, r.damage), 1);
+        EXPECT_EQ(z->hitpoints, r.hp_after);
+        EXPECT_EQ(z->angle, r.angle);
+        int flecks = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            flecks += p->update && p->spriteid == particles_base_id + 1;
+        }
+        EXPECT_EQ(flecks, r.flecks);
+    }
+}
+
+// Shoved harder than the roll of 0.5 to 4 (squared speed), a zombie falls: never at 0.49, always at 4.1.
+TEST_F(Zombies, AShoveFellsByTheSquaredSpeed) {
+    MapSelection on(1);
+    struct Row { float v2; bool falls; };
+    for (const Row &r : {Row{0.49f, false}, Row{4.1f, true}}) {
+        int fell = 0;
+        for (int i = 0; i < 100; ++i) {
+            THING *z = zombie(200, 100);
+            z->vel.x = std::sqrt(r.v2);
+            zombie_update(z);
+            fell += z->anim.state == ZOMBIE_FALLEN;
+            if (z->anim.state == ZOMBIE_FALLEN) {
+                EXPECT_LE(z->vel.x, std::sqrt(r.v2) * 0.25f + 1e-4f);  // the fall takes three quarters off
+            }
+            thing_free(z);
+        }
+        EXPECT_EQ(fell, r.falls ? 100 : 0) << r.v2;
+    }
+}
+
+// A hurt zombie bleeds on every 16th tick of its age, 1 in its hitpoints and 3; an unhurt one does not.
+TEST_F(Zombies, AHurtZombieBleedsNowAndThen) {
+    MapSelection on(1);
+    camera.x = 200;  // in view: effects far from the camera are culled
+    camera.y = 100;
+    struct Row { int hp; float chance; };
+    for (const Row &r : {Row{4, 1 / 7.0f}, Row{1, 1 / 4.0f}, Row{5, 0}}) {
+        THING *z = zombie(200, 100);
+        z->thingseed = 1;
+        mrand_seed = 1;
+        int on = 0, off = 0;
+        const int n = 2000;
+        for (int i = 0; i < 2 * n; ++i) {
+            particles_init();
+            z->hitpoints = r.hp;
+            z->stun = 0;
+            z->pos = {200, 100, 0};
+            z->vel = {0, 0, 0};
+            z->targetpos = {400, 100};
+            z->ai.persist = 10000;
+            z->tick_count = i % 2 == 0 ? 16 * i : 16 * i + 8;
+            zombie_update(z);
+            int drops = 0;
+            for (int k = 0; k < PARTICLE_MAX; ++k) {
+                const PARTICLE *p = particle_get(k);
+                drops += p->update && p->spriteid == particles_base_id + 1 && p->info == 1;
+            }
+            (i % 2 == 0 ? on : off) += drops;
+        }
+        EXPECT_EQ(off, 0) << r.hp;
+        EXPECT_NEAR(on / static_cast<float>(n), r.chance, 0.03f) << r.hp;
+        thing_free(z);
+    }
+}
+
+// Lying, the zombie turns over to its side as it falls: 90 degrees times the part of the fall done,
+// the way its toss says and mirrored when flipped.
+TEST_F(Zombies, AFallenZombieTurnsOverAsItFalls) {
+    MapSelection on(1);
+    struct Row { int extra, flip, counter; float angle; };
+    const Row rows[] = {{1, 0, 16, -45}, {1, 1, 16, 45}, {-1, 0, 16, 45}, {1, 0, 1, -90}, {1, 0, 28, -9}};
+    for (const Row &r : rows) {
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->anim.extra = static_cast<int8_t>(r.extra);
+        z->anim.counter = static_cast<int16_t>(r.counter);  // one less on this tick
+        z->flip = static_cast<uint8_t>(r.flip);
+        z->cooldown = 100;
+        zombie_update(z);
+        EXPECT_NEAR(z->angle, r.angle, 1e-3f) << r.extra << " " << r.flip << " " << r.counter;
+        thing_free(z);
+    }
+}
+
+// A lying zombie coming down to the ground (2) bounces up at half its speed and slides at half its
+// friction; on stairs going down it bounces at 0.9, keeps sliding down at 0.5 or more and slides on.
+TEST_F(Zombies, ALyingZombieLandsAndOnStairsSlidesOn) {
+    MapSelection on(1);
+    struct Row { int tile; float vy; float vz, vy_after, k; };
+    const Row rows[] = {{TILE_FLOOR, 0.2f, -0.5f, 0.2f, 0.5f}, {TILE_STAIRS, 0.2f, -0.9f, 0.5f, 0.99f}, {TILE_STAIRS, -0.2f, -0.5f, -0.2f, 0.5f}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.tile << " " << r.vy);
+        map_set_tile(12, 6, r.tile);
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->anim.counter = 10;
+        z->cooldown = 100;
+        z->pos.z = 2.5f;
+        z->vel = {0.2f, r.vy, 1};
+        z->gravity = 0;
+        const float fr = z->friction;
+        zombie_update(z);
+        EXPECT_NEAR(z->vel.z, r.vz, 1e-4f);
+        EXPECT_NEAR(z->vel.x, 0.2f * fr * r.k, 1e-4f);
+        EXPECT_NEAR(z->vel.y, r.vy_after * fr * r.k, 1e-4f);
+        thing_free(z);
+        map_set_tile(12, 6, TILE_FLOOR);
+    }
+}
+
+// A new zombie is calm or restless (the offset on top) and fades in when made away from the map on screen.
+TEST_F(Zombies, ANewZombieIsCalmOrRestlessAndFadesInOffScreen) {
+    for (const int offset : {0, 1}) {
+        game.mission.zombie_aggro = offset;
+        MapSelection on(1);
+        int seen[4] = {};
+        for (int i = 0; i < 40; ++i) {
+            THING *z = zombie_new(100, 100);
+            ++seen[std::clamp<int>(z->zomb.state, 0, 3)];
+            EXPECT_EQ(z->fade, 0);
+            thing_free(z);
+        }
+        EXPECT_GT(seen[offset], 5) << offset;
+        EXPECT_GT(seen[offset + 1], 5) << offset;
+        EXPECT_EQ(seen[offset] + seen[offset + 1], 40) << offset;
+    }
+    game.mission.zombie_aggro = 0;
+    const int mode = game.mode;
+    game.mode = GAME_MODE_MISSION;
+    MapSelection off(2);
+    THING *z = zombie_new(100, 100);
+    game.mode = mode;
+    EXPECT_EQ(z->fade, 30);
+    EXPECT_FLOAT_EQ(z->destpos.x, 100 + z->move_dir.x);
+}
+
+// The bang reaches the door 8 px ahead; it stuns the zombie 15 ticks and up to a second more for
+// each state short of 6 over 2: 15 to 75 raging, 15 to 115 restless.
+TEST_F(ZombieDoor, ABangReaches8PxAndStunsByTheState) {
+    struct Reach { float x; bool bangs; };
+    for (const Reach &r : {Reach{151, false}, Reach{152, true}}) {
+        door->hits = 0;
+        z->pos = {r.x, 88, 0};
+        int banged = 0;
+        for (int i = 0; i < 40; ++i) {
+            z->stun = 0;
+            z->cooldown = 0;
+            z->move_dir = {1, 0};
+            zombie_bang_door(z);
+            banged += z->stun != 0;
+            door->hits = 0;
+        }
+        EXPECT_EQ(banged > 0, r.bangs) << r.x;
+    }
+    struct Row { int state, most; };
+    for (const Row &r : {Row{3, 75}, Row{1, 115}}) {
+        z->zomb.state = static_cast<int8_t>(r.state);
+        z->pos = {160, 88, 0};
+        mrand_seed = 1;
+        int least = 1000, most = 0, n = 0;
+        for (int i = 0; i < 3000 && n < 200; ++i) {
+            door->hits = 0;
+            door->state = 1;
+            z->stun = 0;
+            z->cooldown = 0;
+            z->move_dir = {1, 0};
+            zombie_bang_door(z);
+            if (z->cooldown != 0) continue;  // the roll failed
+            ++n;
+            least = std::min<int>(least, z->stun);
+            most = std::max<int>(most, z->stun);
+        }
+        EXPECT_EQ(n, 200) << r.state;
+        EXPECT_GE(least, 15) << r.state;
+        EXPECT_LE(least, 17) << r.state;
+        EXPECT_LE(most, r.most) << r.state;
+        EXPECT_GE(most, r.most - 3) << r.state;
+    }
+}
+
 // ---------------------------------------------------------------- stored in tiles
 
 TEST_F(Zombies, TileKindsForStoringRebuildingAndPlacing) {
@@ -2382,6 +2722,47 @@ TEST_F(Zombies, BloodLandsAsAStainOfItsKind) {
     blood_bits_update(stain);
     EXPECT_EQ(stain->scale, 1.0f);
     EXPECT_EQ(stain->grow, 1.0f);
+}
+
+// Unshattered bones: the first is sprite 24, the rest 25 to 31, bone-grey, or scorched on a
+// burning zombie; a burning zombie's guts come out scorched too.
+TEST_F(Zombies, BonesStartWithTheSkullAndBurnDark) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    for (const int burning : {0, 1}) {
+        z->burning = static_cast<decltype(z->burning)>(burning);
+        int lo = 99, hi = 0, first = 0;
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            particles_init();
+            mrand_seed = seed;
+            zombie_slosh_out_some_bones_ex(z, 6, 0);
+            int n = 0;
+            for (int i = 0; i < PARTICLE_MAX; ++i) {
+                const PARTICLE *p = particle_get(i);
+                if (!p->update) continue;
+                const int sprite = p->spriteid - particles_base_id;
+                if (n++ == 0) first += sprite == 24;
+                else lo = std::min(lo, sprite), hi = std::max(hi, sprite);
+                EXPECT_FLOAT_EQ(p->r, burning ? 0.5f : 0.75f);
+                EXPECT_FLOAT_EQ(p->g, burning ? 0.3f : 0.75f);
+                EXPECT_FLOAT_EQ(p->b, burning ? 0.1f : 0.75f);
+            }
+            ASSERT_EQ(n, 6);
+        }
+        EXPECT_EQ(first, 20);
+        EXPECT_EQ(lo, 25);
+        EXPECT_EQ(hi, 31);
+        particles_init();
+        zombie_slosh_out_some_guts(z, 1);
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!p->update) continue;
+            EXPECT_FLOAT_EQ(p->r, burning ? 0.3f : 1.0f) << burning;
+            EXPECT_FLOAT_EQ(p->b, burning ? 0.5f : 1.0f) << burning;
+        }
+    }
+    z->burning = 0;
 }
 
 // ---------------------------------------------------------------- drawing
