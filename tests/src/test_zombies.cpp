@@ -1295,8 +1295,8 @@ TEST_F(Zombies, ShovesComeMoreOftenFromAngryZombiesWithAPlace) {
                 continue;
             }
             ++shoves;
-            EXPECT_GT(o->vel.x, 0);
-            EXPECT_LT(z->vel.x, 0);
+            EXPECT_FLOAT_EQ(o->vel.x, 0.5f);  // pushed half a pixel a tick, the shover back a quarter
+            EXPECT_FLOAT_EQ(z->vel.x, -0.25f);
             if (r.place != NONE) {
                 EXPECT_EQ(o->targetpos.x, z->targetpos.x);
                 EXPECT_EQ(o->destpos.x, z->destpos.x);
@@ -2148,13 +2148,16 @@ TEST_F(Zombies, AHitSpraysAndTipsByTheDamage) {
     }
 }
 
-// Shoved harder than the roll of 0.5 to 4 (squared speed), a zombie falls: never at 0.49, always at 4.1.
+// Shoved harder than a roll of 0.5 to 4 (squared speed), a zombie falls: never at 0.49, half the
+// time at 2.25, always at 4.1.
 TEST_F(Zombies, AShoveFellsByTheSquaredSpeed) {
     MapSelection on(1);
-    struct Row { float v2; bool falls; };
-    for (const Row &r : {Row{0.49f, false}, Row{4.1f, true}}) {
+    mrand_seed = 1;
+    struct Row { float v2, chance; };
+    for (const Row &r : {Row{0.49f, 0}, Row{2.25f, 0.5f}, Row{4.1f, 1}}) {
         int fell = 0;
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 400; ++i) {
+            zombie_count = 0;  // the thing update recounts them; freeing does not
             THING *z = zombie(200, 100);
             z->vel.x = std::sqrt(r.v2);
             zombie_update(z);
@@ -2164,7 +2167,11 @@ TEST_F(Zombies, AShoveFellsByTheSquaredSpeed) {
             }
             thing_free(z);
         }
-        EXPECT_EQ(fell, r.falls ? 100 : 0) << r.v2;
+        if (r.chance == 0 || r.chance == 1) {
+            EXPECT_EQ(fell, r.chance * 400) << r.v2;
+        } else {
+            EXPECT_NEAR(fell / 400.0f, r.chance, 0.07f) << r.v2;
+        }
     }
 }
 
@@ -2316,6 +2323,64 @@ TEST_F(ZombieDoor, ABangReaches8PxAndStunsByTheState) {
         EXPECT_LE(most, r.most) << r.state;
         EXPECT_GE(most, r.most - 3) << r.state;
     }
+}
+
+// After attacking an item in the way a zombie lets the next bumps pass, one a bump, until its wait
+// is used up; an attack keeps it active.
+TEST_F(Zombies, AfterAnItemAttackTheNextBumpsWait) {
+    MapSelection on(1);
+    THING *item = thing_new(THING_ITEM);
+    item->pos = {104, 100, 0};
+    THING *z = zombie(100, 100, 3);
+    z->targetpos = {300, 300};
+    z->activity_timer = 0;
+    zombie_ai_item_bump(z, item);
+    ASSERT_EQ(z->anim.weapon_counter, 60);
+    EXPECT_EQ(z->activity_timer, 300);
+    const int wait = z->ai.counter;
+    ASSERT_GT(wait, 0);
+    for (int i = 0; i < wait; ++i) {
+        z->anim.weapon_counter = 0;
+        z->shudder = 0;
+        zombie_ai_item_bump(z, item);
+        ASSERT_EQ(z->anim.weapon_counter, 0) << i;
+    }
+    EXPECT_EQ(z->ai.counter, 0);
+    zombie_ai_item_bump(z, item);
+    EXPECT_EQ(z->anim.weapon_counter, 60);
+}
+
+// With no target, a scan tick takes the nearest human and heads for it; off the scan ticks nobody is
+// taken. While a lunge runs the zombie heads the way it aims, at the speed it had.
+TEST_F(Zombies, AScanPicksUpTheNearestHuman) {
+    MapSelection on(1);
+    for (const int seed : {0, 1}) {
+        game_things_init();
+        THING *h = human(160, 100, 5, 3);
+        THING *z = zombie(100, 100, 2);
+        zombie_rebuild_buckets();
+        z->thingseed = seed;
+        game_ticks = 64;
+        z->ai.persist = 10000;
+        z->nearest_enemy_dist2 = 1000000000;
+        zombie_ai(z);
+        EXPECT_EQ(z->targetid, seed ? 0 : h->id) << seed;
+        EXPECT_EQ(z->targetpos.x, seed ? 0.0f : 160.0f) << seed;
+    }
+    game_things_init();
+    THING *z = zombie(100, 100, 2);
+    z->thingseed = 0;
+    z->anim.weapon_counter = 20;
+    z->aim_angle = calc_angle_to_point(1, 0);
+    z->move_dir = {0, -0.5f};
+    z->targetpos = {400, 100};
+    z->destpos = {100, 80};
+    z->ai.persist = 10000;
+    game_ticks = 1;  // off a hunter's walking ticks
+    zombie_ai(z);
+    EXPECT_NEAR(z->move_dir.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(z->move_dir.y, 0, 1e-4f);
+    EXPECT_EQ(z->move_angle, z->aim_angle);
 }
 
 // ---------------------------------------------------------------- stored in tiles
