@@ -2830,6 +2830,55 @@ TEST_F(Zombies, BonesStartWithTheSkullAndBurnDark) {
     z->burning = 0;
 }
 
+// A gut bit landing the first time settles: it bounces up at half its fall, slides on at 0.8, lies
+// on layer 1 for 300 ticks; on stairs going down it bounces back fully and slides on at 0.99.
+TEST_F(Zombies, AGutBitSettlesWhereItLands) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    struct Row { int tile; float vz, vy; };
+    for (const Row &r : {Row{TILE_FLOOR, -0.5f, 0.8f}, Row{TILE_STAIRS, -1, 0.99f}}) {
+        SCOPED_TRACE(r.tile);
+        map_set_tile(6, 6, r.tile);
+        particles_init();
+        zombie_slosh_out_some_guts(z, 1);
+        PARTICLE *p = nullptr;
+        for (int i = 0; i < PARTICLE_MAX && !p; ++i)
+            if (particle_get(i)->update) p = particle_get(i);
+        ASSERT_NE(p, nullptr);
+        p->pos_x = p->pos_y = 100;
+        p->pos_z = -0.1f;
+        p->vel_x = p->vel_y = 0.0001f;
+        p->vel_z = 1 - 0.15f;  // 1 once gravity has had its tick
+        p->rotate = 4;
+        p->info = 0;
+        guts_bits_update(p);
+        EXPECT_EQ(p->pos_z, 0);
+        EXPECT_NEAR(p->vel_z, r.vz, 1e-4f);
+        EXPECT_NEAR(p->vel_y, 0.0001f * r.vy, 1e-6f);
+        EXPECT_NEAR(p->vel_x, 0.0001f * 0.8f, 1e-6f);
+        EXPECT_EQ(p->rotate, 2);
+        EXPECT_EQ(p->info, 1);
+        EXPECT_EQ(p->layer, 1);
+        EXPECT_EQ(p->ticks, 300);
+    }
+    map_set_tile(6, 6, TILE_FLOOR);
+}
+
+// A paused zombie's tick does nothing: no cooldown or lunge counts down.
+TEST_F(Zombies, APausedZombieStandsStill) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    z->pause = 3;
+    z->cooldown = 10;
+    z->anim.weapon_counter = 20;
+    z->vel = {1, 0, 0};
+    zombie_update(z);
+    EXPECT_EQ(z->cooldown, 10);
+    EXPECT_EQ(z->anim.weapon_counter, 20);
+    EXPECT_EQ(z->pos.x, 100.0f);
+}
+
 // ---------------------------------------------------------------- drawing
 
 class ZombieDraw : public Zombies {
@@ -2975,6 +3024,41 @@ TEST_F(ZombieDraw, TheTiltLeansTheBodyAndTurnsTheHead) {
         EXPECT_NEAR(at[2].angle, r.head, 1e-3);
         EXPECT_NEAR(at[0].x - 200, r.dx, 0.01);  // the turtle's sines come from a table
         EXPECT_NEAR(at[0].y - 200, r.dy, 0.01);
+        thing_free(z);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+// The reaching hands point along the aim, one each side: closing in a grab they swing in as the
+// lunge runs down; before it they spread and wave, three times as far on a hinted lunge.
+TEST_F(ZombieDraw, TheHandsReachAlongTheAim) {
+    struct Plot { int id; double angle; };
+    static std::vector<Plot> at;
+    sprite_set_plot_recorder([](const SPRITE *s, int, int, void *) { at.push_back({sprite_get_id(s), turtle.angle}); },
+                             nullptr);
+    const int hand = particles_base_id + 7;
+    struct Row { int extra, counter, hint; double left, right; };
+    const Row rows[] = {
+        {1, 30, 0, 7.5, -7.5},       // -(20p + 5) + 45(1 - p) and its mirror, p = 1/2
+        {0, 15, 0, -8.75, 8.75},     // -(5p + 15) + 30p, p = 1/4
+        {0, 15, 1, 6.25, -6.25},     // the wave three times
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.extra << " " << r.counter << " " << r.hint);
+        at.clear();
+        turtle_reset();
+        THING *z = posed(0);
+        z->aim_angle = 0;
+        z->anim.extra = static_cast<int8_t>(r.extra);
+        z->anim.weapon_counter = static_cast<int16_t>(r.counter);
+        z->anim.hint = static_cast<uint8_t>(r.hint);
+        zombie_draw(z, 0);
+        std::vector<double> hands;
+        for (const Plot &p : at)
+            if (p.id == hand) hands.push_back(calc_angle_to(0, static_cast<float>(p.angle)));
+        ASSERT_EQ(hands.size(), 2u);
+        EXPECT_NEAR(hands[0], r.left, 1e-3);
+        EXPECT_NEAR(hands[1], r.right, 1e-3);
         thing_free(z);
     }
     sprite_set_plot_recorder(nullptr, nullptr);
