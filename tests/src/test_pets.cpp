@@ -25,6 +25,7 @@
 #include "src/main_services.h"
 #include "report_kit.h"
 #include "src/map.h"
+#include "src/mapgen.h"
 #include "src/pets.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -199,6 +200,7 @@ TEST_F(Pets, AtRestOnTheGroundItStands) {
         t->gravity = 0;
         t->vel = THING_XYZ{0, 0, 0};
         t->legframe = static_cast<uint8_t>(leg);
+        t->pos.z = leg ? 0.5f : 0.0f;  // sunk a little: put back on the ground
         ++zov_ticks;
         sound_log_start();
         pet_walk(t);
@@ -435,6 +437,109 @@ TEST_F(Pets, TheHeldWeaponAndTheCallMark) {
     }
     sprite_set_plot_recorder(nullptr, nullptr);
     *sprite_get(particles_base_id + MARK) = saved_mark;
+    restore_cells(saved);
+}
+
+// A hop sounds by what it is: a landing thump at 2000, a push off at 4000 and the rise at 6000;
+// a pet too far off to be heard makes none.
+TEST_F(Pets, TheHopSoundsByItsKind) {
+    struct Row { float z, vx, vz; int legs; float freq; };
+    const Row rows[] = {{0, 0, 0, 2, 2000}, {0, 1, 0, 0, 4000}, {-20, 0, -2, 0, 6000}};
+    for (const Row &r : rows) {
+        THING *t = pet(2);
+        t->gravity = 0;
+        t->pos.z = r.z;
+        t->vel = THING_XYZ{r.vx, 0, r.vz};
+        t->legframe = static_cast<uint8_t>(r.legs);
+        t->anim.flop = 0;
+        ++zov_ticks;
+        const int claims = sound_claim_count();
+        pet_walk(t);
+        ASSERT_EQ(sound_claim_count(), claims + 1) << r.freq;
+        EXPECT_EQ(sound_last_claimed()->freq, r.freq);
+        thing_free(t);
+    }
+    THING *far = pet(2, 1, 2000, 2000);
+    far->gravity = 0;
+    far->vel = THING_XYZ{1, 0, 0};
+    ++zov_ticks;
+    const int claims = sound_claim_count();
+    pet_walk(far);
+    EXPECT_EQ(sound_claim_count(), claims);
+    EXPECT_LT(far->vel.z, 0);  // it hops all the same
+}
+
+// A call alerts the room around the pet (strength 0.5, level 1).
+TEST_F(Pets, ACallAlertsTheRoom) {
+    THING *cat = pet(1);
+    press_swap(cat);
+    pet_logic(cat);
+    ASSERT_NE(mapgen_room(0), nullptr);
+    EXPECT_FLOAT_EQ(mapgen_room(0)->alert_strength, 0.5f);
+    EXPECT_EQ(mapgen_room(0)->alert_flag, 1);
+    EXPECT_EQ(mapgen_room(0)->alert_x, 200.0f);
+}
+
+// Between calls a pet blinks on every 32nd tick of its seed, on a coin toss.
+TEST_F(Pets, APetBlinksOnEvery32ndTick) {
+    THING *dog = pet(2);
+    dog->thingseed = 3;
+    mrand_seed = 1;
+    int on = 0, off = 0;
+    for (int i = 0; i < 400; ++i) {
+        const bool blink_tick = i % 2 == 0;
+        game_ticks = blink_tick ? 29 + 32 * i : 30 + 32 * i;
+        dog->faceframe = 0;
+        dog->anim.substate = 0;
+        pet_logic(dog);
+        (blink_tick ? on : off) += dog->faceframe == 1;
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_NEAR(on / 200.0f, 0.5f, 0.1f);
+}
+
+// After a call the face runs its course: the long face while the timer is above 7, the short one
+// from 7 down; a pet with a weapon in its mouth makes its own pair of faces.
+TEST_F(Pets, TheCallFacesFollowTheTimer) {
+    struct Row { int timer, weapon, face; };
+    for (const Row &r : {Row{9, 0, 2}, Row{8, 0, 3}, Row{9, BONE, 6}, Row{8, BONE, 7}}) {
+        game_things_init();
+        THING *cat = pet(1);
+        hold(1, r.weapon, 0);
+        cat->anim.substate = static_cast<uint8_t>(r.timer);  // one less on this tick
+        pet_logic(cat);
+        EXPECT_EQ(cat->faceframe, r.face) << r.timer << " " << r.weapon;
+    }
+}
+
+// In the air the head rides the hop, lifted by twice the fall's speed and at most a pixel either
+// way; a pet down to no health neither breathes nor bobs.
+TEST_F(Pets, InTheAirTheHeadRidesTheHop) {
+    const std::vector<SPRITE> saved = live_cells();
+    init_sine_table();
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
+    static std::vector<double> ys;
+    sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { ys.push_back(turtle.y); }, nullptr);
+    THING *t = pet(2);
+    auto head_lift = [&](float z, float vz) {
+        ys.clear();
+        t->pos.z = z;
+        t->vel.z = vz;
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_EQ(ys.size(), 2u);
+        return ys.size() == 2 ? ys[1] - ys[0] : 0.0;
+    };
+    const double k = head_lift(-5, -2);
+    EXPECT_NEAR(std::fabs(k), 1, 1e-6);
+    EXPECT_NEAR(head_lift(-5, -0.25f), 0.5 * k, 1e-6);
+    EXPECT_NEAR(head_lift(-5, 0.3f), -0.6 * k, 1e-6);
+    EXPECT_NEAR(head_lift(-5, 1), -k, 1e-6);
+    chara_get(1)->health = 0;
+    EXPECT_EQ(head_lift(0, 0), 0.0);
+    sprite_set_plot_recorder(nullptr, nullptr);
     restore_cells(saved);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,16 @@ TEST_F(Zombies, HitsTakeMoreFromAFallenZombie) {
     THING *h = human(50, 50, 3, 3);
     EXPECT_EQ(zombie_hit(h, 3), 0);
     EXPECT_EQ(zombie_hit(nullptr, 3), 0);
+    // A hit stirs a zombie one state up, the mission's offset on top.
+    struct Row { int state, offset, want; };
+    for (const Row &r : {Row{0, 0, 1}, Row{2, 0, 3}, Row{3, 0, 3}, Row{1, 1, 3}}) {
+        THING *s = zombie(300, 100, r.state);
+        game.mission.zombie_aggro = r.offset;
+        zombie_hit(s, 1);
+        EXPECT_EQ(s->zomb.state, r.want) << r.state << " " << r.offset;
+        thing_free(s);
+    }
+    game.mission.zombie_aggro = 0;
 }
 
 TEST_F(Zombies, HitStunStaysWithin5And30) {
@@ -424,6 +435,7 @@ TEST_F(Zombies, AFallenZombieGetsUpWhenItsCooldownEnds) {
         z->cooldown = static_cast<int16_t>(r.cooldown);
         zombie_update(z);
         EXPECT_EQ(z->anim.state, r.state) << r.cooldown;
+        EXPECT_EQ(z->rad.z, 12.0f);  // lying, it is lower
         thing_free(z);
     }
 }
@@ -455,6 +467,7 @@ TEST_F(Zombies, GettingUpWaitsForASmallTiltEitherWay) {
         z->actioncmd = 0;
         zombie_update(z);
         EXPECT_EQ(z->anim.state, r.state) << r.tilt;
+        EXPECT_EQ(z->rad.z, 16.0f);
         thing_free(z);
     }
 }
@@ -1282,8 +1295,8 @@ TEST_F(Zombies, ShovesComeMoreOftenFromAngryZombiesWithAPlace) {
                 continue;
             }
             ++shoves;
-            EXPECT_GT(o->vel.x, 0);
-            EXPECT_LT(z->vel.x, 0);
+            EXPECT_FLOAT_EQ(o->vel.x, 0.5f);  // pushed half a pixel a tick, the shover back a quarter
+            EXPECT_FLOAT_EQ(z->vel.x, -0.25f);
             if (r.place != NONE) {
                 EXPECT_EQ(o->targetpos.x, z->targetpos.x);
                 EXPECT_EQ(o->destpos.x, z->destpos.x);
@@ -1341,6 +1354,1033 @@ TEST_F(Zombies, TwoLungesInThreeAreVoiced) {
         ASSERT_EQ(z->anim.weapon_counter, 60);
     }
     EXPECT_NEAR((sound_claim_count() - claims) / static_cast<float>(n), 2 / 3.0f, 0.05f);
+}
+
+// A lunge aims at its thing give or take 15 degrees, and the body turns to face it.
+TEST_F(Zombies, ALungeAimsWithin15DegreesAndTurnsTheBody) {
+    MapSelection on(1);
+    struct Row { float dx, dy; int flip, turnframe; };  // -1: the jitter may go either way
+    const Row rows[] = {{10, 0, 0, -1}, {-10, 0, 1, -1}, {0, -10, -1, 1}, {0, 10, -1, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dx << " " << r.dy);
+        game_things_init();
+        THING *item = thing_new(THING_ITEM);
+        item->pos = {100 + r.dx, 100 + r.dy, 0};
+        THING *z = zombie(100, 100, 2);
+        const float want = calc_angle_to_point(r.dx, r.dy);
+        mrand_seed = 1;
+        float lo = 0, hi = 0;
+        for (int i = 0; i < 300; ++i) {
+            z->anim.weapon_counter = 0;
+            z->shudder = 0;
+            z->flip = static_cast<uint8_t>(r.flip == 0);
+            z->turnframe = static_cast<uint8_t>(r.turnframe == 0);
+            zombie_try_attack(z, item->id, 1);
+            const float off = calc_angle_to(want, z->aim_angle);
+            lo = std::min(lo, off);
+            hi = std::max(hi, off);
+            if (r.flip >= 0) {
+                ASSERT_EQ(z->flip, r.flip);
+            }
+            if (r.turnframe >= 0) {
+                ASSERT_EQ(z->turnframe, r.turnframe);
+            }
+        }
+        EXPECT_GE(lo, -15.01f);
+        EXPECT_LT(lo, -14);
+        EXPECT_LE(hi, 15.01f);
+        EXPECT_GT(hi, 14);
+    }
+}
+
+// Two moans of any zombies come at least 5 engine ticks apart, unless the clock was set back;
+// a reset forgets the last one.
+TEST_F(Zombies, MoansComeAtLeast5TicksApart) {
+    MapSelection on(1);
+    sounds_reset();
+    zombies_quiet(0);
+    THING *z = zombie(200, 200);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    // Calls on the moan cadence at engine tick now until one moans; answers whether one did.
+    auto moan_at = [&](int32_t now) {
+        zov_ticks = now;
+        for (int i = 0; i < 2000; ++i) {
+            z->zomb.state = 0;
+            z->stun = 0;
+            z->targetpos = {400, 200};
+            z->destpos = {216, 200};
+            game_ticks = 128;
+            const int claims = sound_claim_count();
+            zombie_ai(z);
+            if (sound_claim_count() != claims) return true;
+        }
+        return false;
+    };
+    zombies_reset();
+    EXPECT_TRUE(moan_at(2));  // a fresh start at tick 2: nothing to wait for
+    EXPECT_TRUE(moan_at(1000));
+    EXPECT_FALSE(moan_at(1004));
+    EXPECT_TRUE(moan_at(1005));
+    EXPECT_TRUE(moan_at(900));  // set back
+}
+
+// A moan is the zombie's voice made slower and softer, its second pitch half to 1.25 times the
+// first; one in five is a noisy one, its filter opened by up to 1000 more.
+TEST_F(Zombies, OneMoanInFiveIsNoisy) {
+    MapSelection on(1);
+    sounds_reset();
+    zombies_quiet(0);
+    THING *z = zombie(200, 200);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    int moans = 0, noisy = 0;
+    float plain_filt = 0, noisy_filt = 0, lo = 10, hi = 0, lo_a = 1000, hi_a = 0;
+    for (int i = 0; i < 120000 && moans < 1200; ++i) {
+        z->zomb.state = 0;
+        z->stun = 0;
+        z->targetpos = {400, 200};
+        z->destpos = {216, 200};
+        game_ticks = 128;
+        zov_ticks.fetch_add(5);
+        const int claims = sound_claim_count();
+        zombie_ai(z);
+        if (sound_claim_count() == claims) continue;
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        ASSERT_NE(fx, nullptr);
+        ++moans;
+        if (fx->k == 2) {
+            ++noisy;
+            noisy_filt = std::max(noisy_filt, fx->filt);
+        } else {
+            plain_filt = std::max(plain_filt, fx->filt);
+        }
+        lo = std::min(lo, fx->freq2 / fx->freq);
+        hi = std::max(hi, fx->freq2 / fx->freq);
+        lo_a = std::min(lo_a, fx->a);
+        hi_a = std::max(hi_a, fx->a);
+    }
+    ASSERT_EQ(moans, 1200);
+    EXPECT_NEAR(noisy / 1200.0f, 0.2f, 0.02f);
+    EXPECT_LE(plain_filt, 500);
+    EXPECT_GT(plain_filt, 480);
+    EXPECT_LE(noisy_filt, 1500);
+    EXPECT_GT(noisy_filt, 1000);
+    EXPECT_GE(lo, 0.5f);
+    EXPECT_LT(lo, 0.52f);
+    EXPECT_LE(hi, 1.25f);
+    EXPECT_GT(hi, 1.23f);
+    EXPECT_GE(lo_a, 20);
+    EXPECT_LT(lo_a, 22);
+    EXPECT_LE(hi_a, 100);
+    EXPECT_GT(hi_a, 98);
+}
+
+// A shove that passes on the place is voiced 1 in the number of zombies: the voice cut short,
+// half the time an octave down with its second pitch 1 to 2 times the first.
+TEST_F(Zombies, AShoveIsVoiced1InTheZombieCount) {
+    MapSelection on(1);
+    sounds_reset();
+    zombies_quiet(0);
+    THING *z = zombie(200, 200), *o = zombie(206, 200);
+    ASSERT_EQ(game_zombie_count(), 2);
+    z->thingseed = 0;
+    const float base = (zombie_voice(z).e + 0.5f) * 1500;
+    mrand_seed = 1;
+    int shoves = 0, voiced = 0, low = 0;
+    float most_d = 0, lo = 10, hi = 0;
+    for (int i = 0; shoves < 1000 && i < 40000; ++i) {
+        z->zomb.state = 3;
+        z->anim.state = ZOMBIE_UPRIGHT;
+        z->stun = 0;
+        z->pos = {200, 200, 0};
+        z->vel = {0, 0, 0};
+        z->move_dir = {1, 0};
+        z->destpos = {216, 200};
+        z->targetid = 0;
+        z->targetpos = {400, 200};
+        z->overlap_id = o->id;
+        o->zomb.state = 0;
+        o->pos = {206, 200, 0};
+        o->vel = {0, 0, 0};
+        game_ticks = 2 * i + 1;  // raging cadence, never a moan tick
+        zov_ticks.fetch_add(1);
+        const int claims = sound_claim_count();
+        zombie_ai(z);
+        if (o->vel.x == 0) continue;
+        ++shoves;
+        if (sound_claim_count() == claims) continue;
+        ++voiced;
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        most_d = std::max(most_d, fx->d);
+        if (fx->freq == base) continue;
+        EXPECT_FLOAT_EQ(fx->freq, base * 0.5f);
+        ++low;
+        lo = std::min(lo, fx->freq2 / fx->freq);
+        hi = std::max(hi, fx->freq2 / fx->freq);
+    }
+    ASSERT_EQ(shoves, 1000);
+    EXPECT_NEAR(voiced / 1000.0f, 0.5f, 0.05f);
+    EXPECT_LE(most_d, 375);
+    EXPECT_GT(most_d, 360);
+    EXPECT_NEAR(low / static_cast<float>(voiced), 0.5f, 0.07f);
+    EXPECT_GE(lo, 1);
+    EXPECT_LT(lo, 1.03f);
+    EXPECT_LE(hi, 2);
+    EXPECT_GT(hi, 1.97f);
+}
+
+// On the street map a wanderer with a clear way heads, 1 turn in 20, for a point in the middle
+// half of the map; elsewhere it only turns by up to 45 degrees.
+TEST_F(Zombies, OnTheStreetOneWanderInTwentyHeadsMidMap) {
+    ASSERT_TRUE(kit::floor_map(0, 40, 30));  // 640 by 480: the middle half is 160..480 by 120..360
+    for (const int map : {0, 1}) {
+        MapSelection on(map);
+        game_things_init();
+        THING *z = zombie(100, 240);
+        z->thingseed = 0;
+        mrand_seed = 1;
+        int inward = 0;
+        float steepest = 0;
+        const int n = 4000;
+        for (int i = 0; i < n; ++i) {
+            z->zomb.state = 0;
+            z->stun = 0;
+            z->targetpos = {0, 0};
+            z->move_dir = {-1, 0};
+            z->move_angle = calc_angle_to_point(-1, 0);
+            z->destpos = {1, 1};
+            game_ticks = 1;  // a calm zombie does not walk on it
+            zombie_ai(z);
+            const float dx = z->destpos.x - 100, dy = z->destpos.y - 240;
+            ASSERT_NEAR(dx * dx + dy * dy, 256, 0.1f);
+            if (dx <= 0) continue;
+            ++inward;
+            steepest = std::max(steepest, std::fabs(dy) / dx);
+        }
+        if (map == 1) {
+            EXPECT_EQ(inward, 0);
+            continue;
+        }
+        EXPECT_NEAR(inward / static_cast<float>(n), 1 / 20.0f, 0.012f);
+        EXPECT_LE(steepest, 2.001f);  // towards (160, 120) or (160, 360): 120 over 60
+        EXPECT_GT(steepest, 1.6f);
+    }
+}
+
+// A zombie with no place scans every 8th tick for a door up to 1 to 3 tiles around the point 24 px
+// ahead; a closed door draws only a raging one, and a calm one scans not at all.
+TEST_F(Zombies, TheDoorScanReachesThreeTilesAhead) {
+    MapSelection on(1);
+    struct Row { int tx, state, closed; bool drawn; };
+    // From (100, 100) facing east the scan centres on 124: tile 10 (160..175) starts 36 px on.
+    const Row rows[] = {{10, 1, 0, true}, {11, 1, 0, false}, {10, 2, 1, false}, {10, 3, 1, true}, {10, 0, 0, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.tx << " " << r.state << " " << r.closed);
+        game_things_init();
+        TILE *d = map_set_tile(r.tx, 6, TILE_LINK_DOOR);
+        d->roomid = 2;
+        d->destx = 3;
+        d->desty = 4;
+        d->state = static_cast<int8_t>(r.closed);
+        mapgen_room(2)->thing_count = 0;
+        THING *z = zombie(100, 100, r.state);
+        z->thingseed = 0;
+        mrand_seed = 1;
+        bool drawn = false;
+        for (int i = 1; i <= 3000 && !drawn; ++i) {
+            z->zomb.state = static_cast<int8_t>(r.state);
+            z->stun = 0;
+            z->pos = {100, 100, 0};
+            z->move_dir = {1, 0};
+            z->targetpos = {0, 0};
+            z->ai.persist = 0;
+            game_ticks = 8 * i;
+            zombie_ai(z);
+            drawn = z->targetpos.x == r.tx * 16 + 8.0f && z->targetpos.y == 6 * 16 + 8.0f;
+        }
+        EXPECT_EQ(drawn, r.drawn);
+        map_set_tile(r.tx, 6, TILE_FLOOR);
+    }
+}
+
+// Boxed in with a place to go, a zombie widens its side-steps by 3 degrees a tick, at 177 or more
+// to 180, and one at -4 or less starts again from 0; a way found sets it back to 60.
+TEST_F(Zombies, ABlockedZombieWidensItsSideSteps) {
+    MapSelection on(1);
+    for (int ty = 5; ty <= 7; ++ty)
+        for (int tx = 5; tx <= 7; ++tx)
+            if (tx != 6 || ty != 6) map_set_tile(tx, ty, TILE_BLOCK);
+    THING *z = zombie(104, 104, 2);
+    z->thingseed = 1;
+    struct Row { int before, after; };
+    for (const Row &r : {Row{0, 3}, Row{176, 179}, Row{177, 180}, Row{180, 180}, Row{-3, 0}, Row{-4, 0}, Row{-50, 0}}) {
+        z->ai.countup = r.before;
+        z->stun = 0;
+        z->pos = {104, 104, 0};
+        z->move_dir = {1, 0};
+        z->targetpos = {300, 104};
+        z->ai.persist = 10000;
+        z->destpos = {1, 1};
+        game_ticks = 1;
+        zombie_ai(z);
+        EXPECT_EQ(z->ai.countup, r.after) << r.before;
+        EXPECT_EQ(z->destpos.x, 1.0f) << r.before;
+    }
+    for (int ty = 5; ty <= 7; ++ty)
+        for (int tx = 5; tx <= 7; ++tx) map_set_tile(tx, ty, TILE_FLOOR);
+    z->ai.countup = 100;
+    z->stun = 0;
+    z->pos = {104, 104, 0};
+    z->targetpos = {300, 104};
+    game_ticks = 1;
+    zombie_ai(z);
+    EXPECT_EQ(z->ai.countup, 60);
+    EXPECT_EQ(z->destpos.x, 300.0f);
+}
+
+// With the way ahead shut, a zombie side-steps by a random part of its side-step width.
+TEST_F(Zombies, ASideStepTurnsUpToItsWidth) {
+    MapSelection on(1);
+    for (int ty = 4; ty <= 8; ++ty) map_set_tile(7, ty, TILE_BLOCK);
+    THING *z = zombie(104, 104, 2);
+    z->thingseed = 1;
+    mrand_seed = 1;
+    for (const int width : {60, 120, 180}) {
+        int steps = 0;
+        float most = 0, least = 180;
+        for (int i = 0; i < 400; ++i) {
+            z->ai.countup = width;
+            z->stun = 0;
+            z->pos = {104, 104, 0};
+            z->move_dir = {1, 0};
+            z->targetpos = {300, 104};
+            z->ai.persist = 10000;
+            z->destpos = {1, 1};
+            z->tick_count = i;
+            game_ticks = 1;
+            zombie_ai(z);
+            if (z->destpos.x == 1) continue;
+            ++steps;
+            const float a = std::fabs(calc_angle_to(calc_angle_to_point(1, 0),
+                                                     calc_angle_to_point(z->destpos.x - 104, z->destpos.y - 104)));
+            most = std::max(most, a);
+            least = std::min(least, a);
+        }
+        EXPECT_GT(steps, 40) << width;
+        EXPECT_GT(least, 45) << width;  // a narrower step still meets the wall
+        EXPECT_LE(most, width + 0.01f);
+        EXPECT_GT(most, width - 2.0f);
+    }
+}
+
+// Walking, an upright zombie sways by up to 3 degrees times its share of full speed (0.1 px a
+// tick) and its state over 3, keeping 0.95 of its lean; a calm one stands straight.
+TEST_F(Zombies, AWalkingZombieSwaysByItsSpeedAndState) {
+    MapSelection on(1);
+    struct Row { int state; float vx, most; };
+    const Row rows[] = {{3, 0.1f, 2.85f}, {3, 0.05f, 0.7125f}, {2, 0.1f, 1.9f}, {0, 0.1f, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.state << " " << r.vx);
+        THING *z = zombie(200, 100, r.state);
+        z->thingseed = 90;  // on tick 0 the sway's sine is at its top
+        mrand_seed = 1;
+        float most = 0;
+        for (int i = 0; i < 300; ++i) {
+            z->zomb.state = static_cast<int8_t>(r.state);
+            z->anim.state = ZOMBIE_UPRIGHT;
+            z->stun = 0;
+            z->angle = 0;
+            z->tick_count = 0;
+            z->pos = {200, 100, 0};
+            z->vel = {r.vx, 0, 0};
+            z->targetpos = {400, 100};
+            z->ai.persist = 10000;
+            zombie_update(z);
+            ASSERT_GE(z->angle, 0);
+            most = std::max(most, z->angle);
+        }
+        EXPECT_LE(most, r.most + 1e-4f);
+        if (r.most == 0) {
+            EXPECT_EQ(most, 0);
+        } else {
+            EXPECT_GT(most, r.most * 0.97f);
+        }
+        thing_free(z);
+    }
+}
+
+// Held, a zombie hangs level, faces as its carrier does, drops its lunge and waits 120 ticks; let go,
+// it tips on by 3 degrees a tick up to lying on its back.
+TEST_F(Zombies, AHeldZombieDropsItsLungeAndALoosedOneTipsOver) {
+    MapSelection on(1);
+    THING *carrier = human(100, 100, 5, 3);
+    carrier->flip = 1;
+    THING *z = zombie(100, 100, 2);
+    z->anim.state = ZOMBIE_CARRIED;
+    z->carrierid = carrier->id;
+    carrier->carryid = z->id;
+    z->anim.extra = 1;
+    z->anim.weapon_counter = 40;
+    zombie_update(z);
+    EXPECT_EQ(z->anim.state, ZOMBIE_CARRIED);
+    EXPECT_EQ(z->angle, 90.0f);
+    EXPECT_EQ(z->anim.extra, 0);
+    EXPECT_EQ(z->anim.weapon_counter, 0);
+    EXPECT_EQ(z->cooldown, 120);
+    EXPECT_EQ(z->flip, 1);
+    struct Row { float angle, after; };
+    for (const Row &r : {Row{0, 90}, Row{100, 103}, Row{178, 180}}) {
+        THING *loose = zombie(200, 100, 2);
+        loose->anim.state = ZOMBIE_CARRIED;
+        loose->angle = r.angle;
+        zombie_update(loose);
+        EXPECT_EQ(loose->angle, r.after) << r.angle;
+        thing_free(loose);
+    }
+}
+
+// Getting up, the zombie rests at the height its tilt gives (2 px lying flat): there or past it, it
+// is held there and slowed; short of it, it is in the air and keeps its speed.
+TEST_F(Zombies, GettingUpRestsAtItsTiltsHeight) {
+    MapSelection on(1);
+    struct Row { float z; bool rests; };
+    for (const Row &r : {Row{0.5f, false}, Row{1, true}, Row{1.5f, true}}) {  // tilt 45: height 1
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_GETTING_UP;
+        z->cooldown = 5;
+        z->angle = 45;
+        z->pos.z = r.z;
+        z->vel = {1, 0, 0};
+        z->gravity = 0;
+        const float friction = z->friction;
+        ASSERT_LT(friction, 1);
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, ZOMBIE_GETTING_UP);
+        EXPECT_FLOAT_EQ(z->vel.x, r.rests ? friction : 1) << r.z;
+        if (r.rests) {
+            EXPECT_FLOAT_EQ(z->pos.z, 1) << r.z;
+        }
+        thing_free(z);
+    }
+}
+
+// A lunge passes over an item that cannot take the blow: not to be hit, not colliding, unseen,
+// invincible, lying low, on a layer or still shaking. A smash stuns the zombie 10 to 60 ticks,
+// shakes it and tips it back 5 degrees.
+TEST_F(Zombies, ALungeSmashesOnlyAnItemThatCanTakeIt) {
+    MapSelection on(1);
+    enum Flag { NONE, NO_HIT, NOCOLLIDE, UNSEEN, INVINCIBLE, LOW, LAYER, SHAKING };
+    for (int f = NONE; f <= SHAKING; ++f) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        z->aim_angle = 0;
+        z->anim.weapon_counter = 31;  // 30 on this tick
+        z->thingseed = 1;
+        const VEC2 at = calc_angle_xy(0, 12);
+        THING *item = thing_new(THING_ITEM);
+        item->subtypeid = ITEM_BASIC;
+        item->pos = {100 + at.x, 100 + at.y, 0};
+        item->rad.y = 4;
+        item->hitpoints = 10;
+        item->no_hit = f == NO_HIT;
+        item->nocollide = f == NOCOLLIDE;
+        item->unseen = f == UNSEEN;
+        item->invincible_counter = f == INVINCIBLE ? 5 : 0;
+        item->low_profile = f == LOW;
+        item->layer = f == LAYER;
+        item->shudder = f == SHAKING ? 3 : 0;
+        zombie_rebuild_buckets();
+        zombie_update(z);
+        EXPECT_EQ(item->shudder == 10, f == NONE) << f;
+        if (f == NONE) {
+            EXPECT_GE(z->stun, 10);
+            EXPECT_LE(z->stun, 60);
+            EXPECT_EQ(z->shudder, -10);
+            EXPECT_FLOAT_EQ(z->angle, -5);
+        } else {
+            EXPECT_EQ(z->stun, 0) << f;
+        }
+    }
+}
+
+// The bite at the end of a grab: a plain human bleeds nine flecks (two splats for 20 ticks, seven
+// that fly for 15), any other kind sparks; one that cannot be hit loses nothing. An invincible one
+// is not bitten: the zombie waits a third of a second less for each state it has.
+TEST_F(Zombies, TheBiteTakesWhatTheHeldOneAllows) {
+    MapSelection on(1);
+    camera.x = camera.y = 100;
+    struct Row { int subtype, no_hit, invincible, state; int lost, splats, flyers, cooldown; };
+    const Row rows[] = {
+        {0, 0, 0, 2, 1, 2, 7, 60}, {1, 0, 0, 2, 1, 0, 0, 60}, {0, 1, 0, 3, 0, 0, 0, 60},
+        {0, 0, 100, 2, 0, 0, 0, 20}, {0, 0, 100, 3, 0, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.subtype << " " << r.no_hit << " " << r.invincible << " " << r.state);
+        game_things_init();
+        particles_init();
+        THING *h = human(108, 100, 5, 3);
+        h->mass = 3;
+        h->subtypeid = static_cast<uint8_t>(r.subtype);
+        h->no_hit = static_cast<uint8_t>(r.no_hit);
+        THING *z = zombie(100, 100, r.state);
+        z->targetid = h->id;
+        z->anim.extra = 1;
+        z->anim.weapon_counter = 2;  // 1 on this tick: the bite
+        z->thingseed = 1;
+        hold_in_place(z, h);
+        h->invincible_counter = static_cast<uint8_t>(r.invincible);
+        ++game_ticks;
+        zombie_update(z);
+        EXPECT_EQ(3 - chara_get(5)->health, r.lost);
+        int splats = 0, flyers = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!p->update || p->spriteid != particles_base_id + 22) continue;
+            splats += p->ticks == 20;
+            flyers += p->ticks == 15;
+        }
+        EXPECT_EQ(splats, r.splats);
+        EXPECT_EQ(flyers, r.flyers);
+        EXPECT_NEAR(z->cooldown, r.cooldown, r.cooldown == 20 ? 1 : 0);
+    }
+}
+
+// A walking zombie pushes 0.1 px a tick along its way (the friction taken off after) and turns to
+// face the way it walks.
+TEST_F(Zombies, AWalkingZombiePushesAndFacesItsWay) {
+    MapSelection on(1);
+    struct Row { float dx, dy; int stun; int flip, turnframe; };
+    const Row rows[] = {{1, 0, 0, 0, -1}, {-1, 0, 0, 1, -1}, {0, -1, 0, -1, 1}, {0, 1, 0, -1, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dx << " " << r.dy << " " << r.stun);
+        game_things_init();
+        THING *z = zombie(200, 200, 3);
+        z->thingseed = 0;
+        bool pushed = false;
+        for (int i = 0; i < 40 && !pushed; ++i) {
+            z->pos = {200, 200, 0};
+            z->vel = {0, 0, 0};
+            z->stun = static_cast<int16_t>(r.stun);
+            z->angle = 0;
+            z->flip = static_cast<uint8_t>(r.flip == 0);
+            z->turnframe = static_cast<uint8_t>(r.turnframe == 0);
+            z->move_dir = {r.dx, r.dy};
+            z->move_angle = calc_angle_to_point(r.dx, r.dy);
+            z->targetpos = {200 + 200 * r.dx, 200 + 200 * r.dy};
+            z->destpos = {200 + 16 * r.dx, 200 + 16 * r.dy};
+            z->ai.persist = 10000;
+            game_ticks = 2 * i + 1;  // the raging cadence
+            zombie_update(z);
+            if (!(z->actioncmd & CMD_FLAG_MOVE)) continue;
+            pushed = true;
+            EXPECT_NEAR(z->vel.x, 0.1f * r.dx * z->friction, 1e-4f);
+            EXPECT_NEAR(z->vel.y, 0.1f * r.dy * z->friction, 1e-4f);
+            if (r.flip >= 0) {
+                EXPECT_EQ(z->flip, r.flip);
+            }
+            if (r.turnframe >= 0) {
+                EXPECT_EQ(z->turnframe, r.turnframe);
+            }
+        }
+        EXPECT_TRUE(pushed);
+    }
+}
+
+// Only the nearest piece within 12 px holds the door; a zombie, a projectile or a thing that does not
+// collide holds nothing. The piece that holds shakes 15 either way and is pushed towards the bang.
+TEST_F(ZombieDoor, TheNearestPieceHoldsAndIsShaken) {
+    enum Kind { CHESTS, ZOMBIE, PROJECTILE, NOCOLLIDE };
+    struct Row { Kind kind; int hits; };
+    for (const Row &r : {Row{CHESTS, 6}, Row{ZOMBIE, 3}, Row{PROJECTILE, 3}, Row{NOCOLLIDE, 3}}) {
+        SCOPED_TRACE(r.kind);
+        game_things_init();
+        door->hits = 0;
+        door->state = 1;
+        z = zombie(10 * 16, 5 * 16 + 8, 3);
+        z->move_dir = {1, 0};
+        THING *near = nullptr;
+        {
+            MapSelection far(2);
+            if (r.kind == CHESTS) {
+                THING *strong = thing_new(THING_ITEM);
+                strong->pos = {3 * 16 + 8 + 4, 4 * 16 + 8, 0};
+                strong->hitpoints = 100;
+                strong->mass = 1;
+                near = thing_new(THING_ITEM);
+                near->pos = {3 * 16 + 8 - 2, 4 * 16 + 8, 0};
+                near->hitpoints = 2;  // holds for 2 + 2 + 1
+                near->mass = 1;
+            } else {
+                THING *t = r.kind == ZOMBIE ? zombie(3 * 16 + 8, 4 * 16 + 8) : thing_new(r.kind == PROJECTILE ? THING_PROJECTILE : THING_ITEM);
+                t->pos = {3 * 16 + 8, 4 * 16 + 8, 0};
+                t->hitpoints = 100;
+                t->mass = 1;
+                t->nocollide = r.kind == NOCOLLIDE;
+            }
+        }
+        zombie_rebuild_buckets();
+        EXPECT_LT(bang(), 2000);
+        EXPECT_EQ(door->hits, r.hits);
+        if (near) {
+            EXPECT_EQ(std::abs(near->shudder), 15);
+            // Pushed (1 - 1/2) x 0.25 a bang towards the probe at the door, 100 px or more to the east.
+            const float v = std::hypot(near->vel.x, near->vel.y), k = v / 0.125f;
+            EXPECT_GE(k, 1);
+            EXPECT_NEAR(k, std::round(k), 1e-3f);
+            EXPECT_GT(near->vel.x / v, 0.98f);
+        }
+    }
+}
+
+// A bang on the door in view rattles it for the 5 ticks of its shake; once the door is open the
+// rattle stops at once.
+TEST_F(ZombieDoor, ABangRattlesTheDoorUntilItIsOpen) {
+    particles_init();
+    camera.x = 168;
+    camera.y = 88;
+    for (int i = 0; i < 200 && door->door_shake == 0; ++i) {
+        z->stun = 0;
+        z->cooldown = 0;
+        zombie_bang_door(z);
+    }
+    ASSERT_EQ(door->door_shake, 5);
+    ASSERT_GT(door->shake_particle, 0);
+    const int slot = door->shake_particle - 1;
+    particles_update();
+    EXPECT_EQ(door->door_shake, 4);
+    particles_update();
+    EXPECT_EQ(door->door_shake, 3);
+    door->state = 0;  // opened
+    particles_update();
+    EXPECT_EQ(door->door_shake, 0);
+    EXPECT_EQ(door->shake_particle, 0);
+    particles_update();
+    EXPECT_FALSE(particle_is_active(particle_get(slot)));
+}
+
+// Before its grab point a lunge in reach holds nothing: the human is not marked grabbed.
+TEST_F(Zombies, ALungeBeforeItsGrabPointHoldsNothing) {
+    MapSelection on(1);
+    THING *h = human(108, 100, 5, 3);
+    h->mass = 3;
+    THING *z = zombie(100, 100, 2);
+    z->targetid = h->id;
+    z->anim.weapon_counter = 45;
+    z->thingseed = 1;  // off the scan ticks
+    for (int tick = 0; tick < 10; ++tick) {
+        hold_in_place(z, h);
+        ++game_ticks;
+        zombie_update(z);
+        ASSERT_EQ(z->anim.extra, 0) << tick;
+        ASSERT_EQ(h->anim.extra, 0) << tick;
+    }
+    EXPECT_EQ(z->anim.weapon_counter, 35);
+}
+
+// Half the lunge voices bend their second pitch by 0.75 to 1.5: it then reaches from 0.09375 to
+// 2.25 times the first, and past 1.5 in about one voice in 16.
+TEST_F(Zombies, HalfTheLungeVoicesBendTheirSecondPitch) {
+    MapSelection on(1);
+    sounds_reset();
+    zombies_quiet(0);
+    THING *item = thing_new(THING_ITEM);
+    item->pos = {110, 100, 0};
+    THING *z = zombie(100, 100, 2);
+    mrand_seed = 1;
+    int voiced = 0, high = 0;
+    float lo = 10, hi = 0;
+    for (int i = 0; i < 6000; ++i) {
+        z->anim.weapon_counter = 0;
+        z->shudder = 0;
+        zov_ticks.fetch_add(1);
+        const int claims = sound_claim_count();
+        zombie_try_attack(z, item->id, 1);
+        if (sound_claim_count() == claims) continue;
+        ++voiced;
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        const float k = fx->freq2 / fx->freq;
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+        high += k > 1.5f;
+    }
+    ASSERT_GT(voiced, 3600);
+    // 1/3 of voices start at 1 to 1.5; half of those are bent, and 2 - 4 ln 1.5 of those pass 1.5.
+    EXPECT_NEAR(high / static_cast<float>(voiced), 0.5f / 3 * 0.3781f, 0.012f);
+    EXPECT_LE(hi, 2.25f);
+    EXPECT_GT(hi, 2.1f);
+    EXPECT_GE(lo, 0.09375f);
+    EXPECT_LT(lo, 0.1f);
+}
+
+// An item lying within 4 px of the point 16 px ahead blocks a wanderer's way, so it may turn any way;
+// one on a layer does not. Heading for a door, the door ahead is open ground.
+TEST_F(Zombies, AnItemAheadBlocksAWanderer) {
+    MapSelection on(1);
+    struct Row { float ox; int layer; bool blocked; };
+    for (const Row &r : {Row{0, 0, true}, Row{9.5f, 0, true}, Row{10.5f, 0, false}, Row{0, 1, false}}) {
+        game_things_init();
+        THING *item = thing_new(THING_ITEM);
+        item->pos = {216 + r.ox, 200, 0};
+        item->rad = {6, 6, 6};
+        item->layer = static_cast<uint8_t>(r.layer);
+        map_coord_tile(216, 200)->occupant = item->id;
+        THING *z = zombie(200, 200);
+        z->thingseed = 0;
+        mrand_seed = 1;
+        float most = 0;
+        for (int i = 0; i < 200; ++i) {
+            z->zomb.state = 0;
+            z->stun = 0;
+            z->targetpos = {0, 0};
+            z->move_dir = {1, 0};
+            z->move_angle = calc_angle_to_point(1, 0);
+            z->destpos = {1, 1};
+            game_ticks = 1;
+            zombie_ai(z);
+            if (z->destpos.x == 1) continue;
+            most = std::max(most, std::fabs(calc_angle_to(calc_angle_to_point(1, 0),
+                                                           calc_angle_to_point(z->destpos.x - 200, z->destpos.y - 200))));
+        }
+        EXPECT_EQ(most > 46, r.blocked) << r.ox << " " << r.layer << " " << most;
+        map_coord_tile(216, 200)->occupant = 0;
+    }
+}
+
+// With nowhere to go, a zombie picks a point up to 16 px off on a coin toss, else up to 48.
+TEST_F(Zombies, WithNowhereToGoItPicksANearPoint) {
+    MapSelection on(1);
+    THING *z = zombie(200, 200, 3);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    // Blocked all around, the wander keeps no point of its own.
+    for (int ty = 11; ty <= 13; ++ty)
+        for (int tx = 11; tx <= 13; ++tx)
+            if (tx != 12 || ty != 12) map_set_tile(tx, ty, TILE_BLOCK);
+    int near = 0, picks = 0;
+    float most = 0;
+    for (int i = 0; i < 400; ++i) {
+        z->stun = 0;
+        z->pos = {200, 200, 0};
+        z->targetpos = {0, 0};
+        z->move_dir = {1, 0};
+        z->destpos = {0, 0};
+        game_ticks = 2 * i + 1;
+        zombie_ai(z);
+        if (z->destpos.x == 0 && z->destpos.y == 0) continue;
+        ++picks;
+        const float d = std::max(std::fabs(z->destpos.x - 200), std::fabs(z->destpos.y - 200));
+        most = std::max(most, d);
+        near += d <= 16;
+    }
+    for (int ty = 11; ty <= 13; ++ty)
+        for (int tx = 11; tx <= 13; ++tx) map_set_tile(tx, ty, TILE_FLOOR);
+    ASSERT_GT(picks, 300);
+    EXPECT_LE(most, 48);
+    EXPECT_GT(most, 44);
+    EXPECT_NEAR(near / static_cast<float>(picks), 0.5f + 0.5f / 9, 0.07f);  // a far pick is near a ninth of the time
+}
+
+// Walking, a zombie bends its heading a quarter of the way towards its next point.
+TEST_F(Zombies, AWalkerBendsAQuarterTowardsItsPoint) {
+    MapSelection on(1);
+    THING *z = zombie(200, 200, 3);
+    z->thingseed = 0;
+    bool walked = false;
+    for (int i = 0; i < 40 && !walked; ++i) {
+        z->stun = 0;
+        z->pos = {200, 200, 0};
+        z->move_dir = {0, -1};
+        z->targetpos = {300, 200};
+        z->ai.persist = 10000;
+        z->destpos = {300, 200};
+        game_ticks = 2 * i + 1;
+        zombie_ai(z);
+        walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
+    }
+    ASSERT_TRUE(walked);
+    const float l = std::sqrt(1 + 0.0625f);
+    EXPECT_NEAR(z->move_dir.x, 0.25f / l, 1e-4f);
+    EXPECT_NEAR(z->move_dir.y, -1 / l, 1e-4f);
+}
+
+// An alert of level 2 lifts a zombie that hears it by two states and sends it to the place.
+TEST_F(Zombies, AnAlertOfLevel2LiftsByTwo) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 0);
+    ROOM alert{};
+    alert.alert_x = 100;
+    alert.alert_y = 100;
+    alert.alert_strength = 1;
+    alert.alert_flag = 2;
+    func_alert_zombie(z, &alert);
+    EXPECT_EQ(z->zomb.state, 2);
+    EXPECT_EQ(z->targetpos.x, 100.0f);
+}
+
+// A hit sprays 1.5 blood flecks a point of damage, at most 8; standing, the zombie tips back 15
+// degrees a point taken and one more, at most 45; a hit that heals leaves it upright.
+TEST_F(Zombies, AHitSpraysAndTipsByTheDamage) {
+    MapSelection on(1);
+    camera.x = camera.y = 100;
+    struct Row { int hp, damage; bool fallen; int hp_after; float angle; int flecks; };
+    const Row rows[] = {
+        {5, 1, false, 4, -30, 1}, {5, 0, false, 5, -15, 0}, {5, 6, false, 0, -45, 8},
+        {-2, -1, false, -1, 0, 0}, {5, 2, true, 0, 7, 3},  // lying: twice and one more, no tip
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.hp << " " << r.damage << " " << r.fallen);
+        game_things_init();
+        particles_init();
+        THING *z = zombie(100, 100);
+        z->hitpoints = r.hp;
+        z->angle = 7;
+        z->anim.state = static_cast<int8_t>(r.fallen ? ZOMBIE_FALLEN : ZOMBIE_UPRIGHT);
+        ASSERT_EQ(zombie_hit(z, r.damage), 1);
+        EXPECT_EQ(z->hitpoints, r.hp_after);
+        EXPECT_EQ(z->angle, r.angle);
+        int flecks = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            flecks += p->update && p->spriteid == particles_base_id + 1;
+        }
+        EXPECT_EQ(flecks, r.flecks);
+    }
+}
+
+// Shoved harder than a roll of 0.5 to 4 (squared speed), a zombie falls: never at 0.49, half the
+// time at 2.25, always at 4.1.
+TEST_F(Zombies, AShoveFellsByTheSquaredSpeed) {
+    MapSelection on(1);
+    mrand_seed = 1;
+    struct Row { float v2, chance; };
+    for (const Row &r : {Row{0.49f, 0}, Row{2.25f, 0.5f}, Row{4.1f, 1}}) {
+        int fell = 0;
+        for (int i = 0; i < 400; ++i) {
+            zombie_count = 0;  // the thing update recounts them; freeing does not
+            THING *z = zombie(200, 100);
+            z->vel.x = std::sqrt(r.v2);
+            zombie_update(z);
+            fell += z->anim.state == ZOMBIE_FALLEN;
+            if (z->anim.state == ZOMBIE_FALLEN) {
+                EXPECT_LE(z->vel.x, std::sqrt(r.v2) * 0.25f + 1e-4f);  // the fall takes three quarters off
+            }
+            thing_free(z);
+        }
+        if (r.chance == 0 || r.chance == 1) {
+            EXPECT_EQ(fell, r.chance * 400) << r.v2;
+        } else {
+            EXPECT_NEAR(fell / 400.0f, r.chance, 0.07f) << r.v2;
+        }
+    }
+}
+
+// A hurt zombie bleeds on every 16th tick of its age, 1 in its hitpoints and 3; an unhurt one does not.
+TEST_F(Zombies, AHurtZombieBleedsNowAndThen) {
+    MapSelection on(1);
+    camera.x = 200;  // in view: effects far from the camera are culled
+    camera.y = 100;
+    struct Row { int hp; float chance; };
+    for (const Row &r : {Row{4, 1 / 7.0f}, Row{1, 1 / 4.0f}, Row{5, 0}}) {
+        THING *z = zombie(200, 100);
+        z->thingseed = 1;
+        mrand_seed = 1;
+        int on = 0, off = 0;
+        const int n = 2000;
+        for (int i = 0; i < 2 * n; ++i) {
+            particles_init();
+            z->hitpoints = r.hp;
+            z->stun = 0;
+            z->pos = {200, 100, 0};
+            z->vel = {0, 0, 0};
+            z->targetpos = {400, 100};
+            z->ai.persist = 10000;
+            z->tick_count = i % 2 == 0 ? 16 * i : 16 * i + 8;
+            zombie_update(z);
+            int drops = 0;
+            for (int k = 0; k < PARTICLE_MAX; ++k) {
+                const PARTICLE *p = particle_get(k);
+                drops += p->update && p->spriteid == particles_base_id + 1 && p->info == 1;
+            }
+            (i % 2 == 0 ? on : off) += drops;
+        }
+        EXPECT_EQ(off, 0) << r.hp;
+        EXPECT_NEAR(on / static_cast<float>(n), r.chance, 0.03f) << r.hp;
+        thing_free(z);
+    }
+}
+
+// Lying, the zombie turns over to its side as it falls: 90 degrees times the part of the fall done,
+// the way its toss says and mirrored when flipped.
+TEST_F(Zombies, AFallenZombieTurnsOverAsItFalls) {
+    MapSelection on(1);
+    struct Row { int extra, flip, counter; float angle; };
+    const Row rows[] = {{1, 0, 16, -45}, {1, 1, 16, 45}, {-1, 0, 16, 45}, {1, 0, 1, -90}, {1, 0, 28, -9}};
+    for (const Row &r : rows) {
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->anim.extra = static_cast<int8_t>(r.extra);
+        z->anim.counter = static_cast<int16_t>(r.counter);  // one less on this tick
+        z->flip = static_cast<uint8_t>(r.flip);
+        z->cooldown = 100;
+        zombie_update(z);
+        EXPECT_NEAR(z->angle, r.angle, 1e-3f) << r.extra << " " << r.flip << " " << r.counter;
+        thing_free(z);
+    }
+}
+
+// A lying zombie coming down to the ground (2) bounces up at half its speed and slides at half its
+// friction; on stairs going down it bounces at 0.9, keeps sliding down at 0.5 or more and slides on.
+TEST_F(Zombies, ALyingZombieLandsAndOnStairsSlidesOn) {
+    MapSelection on(1);
+    struct Row { int tile; float vy; float vz, vy_after, k; };
+    const Row rows[] = {{TILE_FLOOR, 0.2f, -0.5f, 0.2f, 0.5f}, {TILE_STAIRS, 0.2f, -0.9f, 0.5f, 0.99f}, {TILE_STAIRS, -0.2f, -0.5f, -0.2f, 0.5f}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.tile << " " << r.vy);
+        map_set_tile(12, 6, r.tile);
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->anim.counter = 10;
+        z->cooldown = 100;
+        z->pos.z = 2.5f;
+        z->vel = {0.2f, r.vy, 1};
+        z->gravity = 0;
+        const float fr = z->friction;
+        zombie_update(z);
+        EXPECT_NEAR(z->vel.z, r.vz, 1e-4f);
+        EXPECT_NEAR(z->vel.x, 0.2f * fr * r.k, 1e-4f);
+        EXPECT_NEAR(z->vel.y, r.vy_after * fr * r.k, 1e-4f);
+        thing_free(z);
+        map_set_tile(12, 6, TILE_FLOOR);
+    }
+}
+
+// A new zombie is calm or restless (the offset on top) and fades in when made away from the map on screen.
+TEST_F(Zombies, ANewZombieIsCalmOrRestlessAndFadesInOffScreen) {
+    for (const int offset : {0, 1}) {
+        game.mission.zombie_aggro = offset;
+        MapSelection on(1);
+        int seen[4] = {};
+        for (int i = 0; i < 40; ++i) {
+            THING *z = zombie_new(100, 100);
+            ++seen[std::clamp<int>(z->zomb.state, 0, 3)];
+            EXPECT_EQ(z->fade, 0);
+            thing_free(z);
+        }
+        EXPECT_GT(seen[offset], 5) << offset;
+        EXPECT_GT(seen[offset + 1], 5) << offset;
+        EXPECT_EQ(seen[offset] + seen[offset + 1], 40) << offset;
+    }
+    game.mission.zombie_aggro = 0;
+    const int mode = game.mode;
+    game.mode = GAME_MODE_MISSION;
+    MapSelection off(2);
+    THING *z = zombie_new(100, 100);
+    game.mode = mode;
+    EXPECT_EQ(z->fade, 30);
+    EXPECT_FLOAT_EQ(z->destpos.x, 100 + z->move_dir.x);
+}
+
+// The bang reaches the door 8 px ahead; it stuns the zombie 15 ticks and up to a second more for
+// each state short of 6 over 2: 15 to 75 raging, 15 to 115 restless.
+TEST_F(ZombieDoor, ABangReaches8PxAndStunsByTheState) {
+    struct Reach { float x; bool bangs; };
+    for (const Reach &r : {Reach{151, false}, Reach{152, true}}) {
+        door->hits = 0;
+        z->pos = {r.x, 88, 0};
+        int banged = 0;
+        for (int i = 0; i < 40; ++i) {
+            z->stun = 0;
+            z->cooldown = 0;
+            z->move_dir = {1, 0};
+            zombie_bang_door(z);
+            banged += z->stun != 0;
+            door->hits = 0;
+        }
+        EXPECT_EQ(banged > 0, r.bangs) << r.x;
+    }
+    struct Row { int state, most; };
+    for (const Row &r : {Row{3, 75}, Row{1, 115}}) {
+        z->zomb.state = static_cast<int8_t>(r.state);
+        z->pos = {160, 88, 0};
+        mrand_seed = 1;
+        int least = 1000, most = 0, n = 0;
+        for (int i = 0; i < 3000 && n < 200; ++i) {
+            door->hits = 0;
+            door->state = 1;
+            z->stun = 0;
+            z->cooldown = 0;
+            z->move_dir = {1, 0};
+            zombie_bang_door(z);
+            if (z->cooldown != 0) continue;  // the roll failed
+            ++n;
+            least = std::min<int>(least, z->stun);
+            most = std::max<int>(most, z->stun);
+        }
+        EXPECT_EQ(n, 200) << r.state;
+        EXPECT_GE(least, 15) << r.state;
+        EXPECT_LE(least, 17) << r.state;
+        EXPECT_LE(most, r.most) << r.state;
+        EXPECT_GE(most, r.most - 3) << r.state;
+    }
+}
+
+// After attacking an item in the way a zombie lets the next bumps pass, one a bump, until its wait
+// is used up; an attack keeps it active.
+TEST_F(Zombies, AfterAnItemAttackTheNextBumpsWait) {
+    MapSelection on(1);
+    THING *item = thing_new(THING_ITEM);
+    item->pos = {104, 100, 0};
+    THING *z = zombie(100, 100, 3);
+    z->targetpos = {300, 300};
+    z->activity_timer = 0;
+    zombie_ai_item_bump(z, item);
+    ASSERT_EQ(z->anim.weapon_counter, 60);
+    EXPECT_EQ(z->activity_timer, 300);
+    const int wait = z->ai.counter;
+    ASSERT_GT(wait, 0);
+    for (int i = 0; i < wait; ++i) {
+        z->anim.weapon_counter = 0;
+        z->shudder = 0;
+        zombie_ai_item_bump(z, item);
+        ASSERT_EQ(z->anim.weapon_counter, 0) << i;
+    }
+    EXPECT_EQ(z->ai.counter, 0);
+    zombie_ai_item_bump(z, item);
+    EXPECT_EQ(z->anim.weapon_counter, 60);
+}
+
+// With no target, a scan tick takes the nearest human and heads for it; off the scan ticks nobody is
+// taken. While a lunge runs the zombie heads the way it aims, at the speed it had.
+TEST_F(Zombies, AScanPicksUpTheNearestHuman) {
+    MapSelection on(1);
+    for (const int seed : {0, 1}) {
+        game_things_init();
+        THING *h = human(160, 100, 5, 3);
+        THING *z = zombie(100, 100, 2);
+        zombie_rebuild_buckets();
+        z->thingseed = seed;
+        game_ticks = 64;
+        z->ai.persist = 10000;
+        z->nearest_enemy_dist2 = 1000000000;
+        zombie_ai(z);
+        EXPECT_EQ(z->targetid, seed ? 0 : h->id) << seed;
+        EXPECT_EQ(z->targetpos.x, seed ? 0.0f : 160.0f) << seed;
+    }
+    game_things_init();
+    THING *z = zombie(100, 100, 2);
+    z->thingseed = 0;
+    z->anim.weapon_counter = 20;
+    z->aim_angle = calc_angle_to_point(1, 0);
+    z->move_dir = {0, -0.5f};
+    z->targetpos = {400, 100};
+    z->destpos = {100, 80};
+    z->ai.persist = 10000;
+    game_ticks = 1;  // off a hunter's walking ticks
+    zombie_ai(z);
+    EXPECT_NEAR(z->move_dir.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(z->move_dir.y, 0, 1e-4f);
+    EXPECT_EQ(z->move_angle, z->aim_angle);
 }
 
 // ---------------------------------------------------------------- stored in tiles
@@ -1538,6 +2578,26 @@ TEST_F(Zombies, At500TheTileKeepsItsZombie) {
     EXPECT_TRUE(tile_is_pickled(t));
 }
 
+// A raging zombie comes back raging, a stored state past 3 comes back as 3, and a tile whose
+// record holds no hitpoints gives no zombie.
+TEST_F(Zombies, RebuildingKeepsRagingAndNeedsHitpoints) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    struct Row { int state, hp; int made, want; };
+    for (const Row &r : {Row{3, 4, 1, 3}, Row{7, 4, 1, 3}, Row{2, 0, 0, 0}}) {
+        TILE *t = map_tile(3, 3);
+        t->pickle = TILE_PICKLE{0x010101, static_cast<uint8_t>(r.hp), static_cast<uint8_t>(r.state), {0, 0}};
+        const int before = game_zombie_count();
+        EXPECT_EQ(zombie_tile_try_unpickle(3, 3, 300), r.made) << r.state << " " << r.hp;
+        EXPECT_EQ(game_zombie_count() - before, r.made);
+        if (r.made) {
+            EXPECT_EQ(last_thing->zomb.state, r.want) << r.state;
+            thing_free(last_thing);
+        }
+        tile_clear_pickle(t);
+    }
+}
+
 // ---------------------------------------------------------------- gore and voice
 
 TEST_F(Zombies, AVoiceIsFixedByIdAndHead) {
@@ -1671,6 +2731,154 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
     EXPECT_EQ(splash->vel_z, 0.5f);
 }
 
+// Landing, a drop becomes a stain of sprites 16 to 19 and a spray one of 20 to 23, on layer 3 at
+// half size and growing; a mark of a negative phase goes white-lit for 30 ticks. A stain stops
+// growing at full size.
+TEST_F(Zombies, BloodLandsAsAStainOfItsKind) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    struct Row { int phase; int lo, hi; };
+    for (const Row &r : {Row{1, 16, 19}, Row{2, 20, 23}}) {
+        int lo = 99, hi = 0;
+        for (int i = 0; i < 40; ++i) {
+            particles_init();
+            PARTICLE *p = game_blood_drop(z, 0);
+            p->info = r.phase;
+            p->pos_z = 0;
+            p->vel_z = 0;
+            blood_bits_update(p);
+            ASSERT_EQ(p->info, 0);
+            EXPECT_EQ(p->layer, 3);
+            EXPECT_EQ(p->scale, 0.5f);
+            EXPECT_EQ(p->ticks, 300);
+            EXPECT_EQ(p->fade_out, 180);
+            lo = std::min(lo, p->spriteid - particles_base_id);
+            hi = std::max(hi, p->spriteid - particles_base_id);
+        }
+        EXPECT_EQ(lo, r.lo) << r.phase;
+        EXPECT_EQ(hi, r.hi) << r.phase;
+    }
+    particles_init();
+    PARTICLE *mark = game_blood_drop(z, 0);
+    mark->info = -1;
+    mark->pos_z = 0;
+    mark->vel_z = 0;
+    blood_bits_update(mark);
+    EXPECT_EQ(mark->info, -2);
+    EXPECT_EQ(mark->ticks, 30);
+    EXPECT_EQ(mark->g, 1.0f);
+    // Still in the air it falls on.
+    particles_init();
+    PARTICLE *drop = game_blood_drop(z, 0);
+    drop->pos_z = -8;
+    drop->vel_z = -0.3f;
+    blood_bits_update(drop);
+    EXPECT_EQ(drop->info, 1);
+    EXPECT_GT(drop->vel_z, -0.3f);
+    particles_init();
+    PARTICLE *stain = game_blood_drop(z, 0);
+    stain->info = 0;
+    stain->pos_z = 0;
+    stain->vel_z = 0;
+    stain->scale = 1.05f;
+    stain->grow = 1.1f;
+    stain->ticks = 100;
+    blood_bits_update(stain);
+    EXPECT_EQ(stain->scale, 1.0f);
+    EXPECT_EQ(stain->grow, 1.0f);
+}
+
+// Unshattered bones: the first is sprite 24, the rest 25 to 31, bone-grey, or scorched on a
+// burning zombie; a burning zombie's guts come out scorched too.
+TEST_F(Zombies, BonesStartWithTheSkullAndBurnDark) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    for (const int burning : {0, 1}) {
+        z->burning = static_cast<decltype(z->burning)>(burning);
+        int lo = 99, hi = 0, first = 0;
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            particles_init();
+            mrand_seed = seed;
+            zombie_slosh_out_some_bones_ex(z, 6, 0);
+            int n = 0;
+            for (int i = 0; i < PARTICLE_MAX; ++i) {
+                const PARTICLE *p = particle_get(i);
+                if (!p->update) continue;
+                const int sprite = p->spriteid - particles_base_id;
+                if (n++ == 0) first += sprite == 24;
+                else lo = std::min(lo, sprite), hi = std::max(hi, sprite);
+                EXPECT_FLOAT_EQ(p->r, burning ? 0.5f : 0.75f);
+                EXPECT_FLOAT_EQ(p->g, burning ? 0.3f : 0.75f);
+                EXPECT_FLOAT_EQ(p->b, burning ? 0.1f : 0.75f);
+            }
+            ASSERT_EQ(n, 6);
+        }
+        EXPECT_EQ(first, 20);
+        EXPECT_EQ(lo, 25);
+        EXPECT_EQ(hi, 31);
+        particles_init();
+        zombie_slosh_out_some_guts(z, 1);
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!p->update) continue;
+            EXPECT_FLOAT_EQ(p->r, burning ? 0.3f : 1.0f) << burning;
+            EXPECT_FLOAT_EQ(p->b, burning ? 0.5f : 1.0f) << burning;
+        }
+    }
+    z->burning = 0;
+}
+
+// A gut bit landing the first time settles: it bounces up at half its fall, slides on at 0.8, lies
+// on layer 1 for 300 ticks; on stairs going down it bounces back fully and slides on at 0.99.
+TEST_F(Zombies, AGutBitSettlesWhereItLands) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    struct Row { int tile; float vz, vy; };
+    for (const Row &r : {Row{TILE_FLOOR, -0.5f, 0.8f}, Row{TILE_STAIRS, -1, 0.99f}}) {
+        SCOPED_TRACE(r.tile);
+        map_set_tile(6, 6, r.tile);
+        particles_init();
+        zombie_slosh_out_some_guts(z, 1);
+        PARTICLE *p = nullptr;
+        for (int i = 0; i < PARTICLE_MAX && !p; ++i)
+            if (particle_get(i)->update) p = particle_get(i);
+        ASSERT_NE(p, nullptr);
+        p->pos_x = p->pos_y = 100;
+        p->pos_z = -0.1f;
+        p->vel_x = p->vel_y = 0.0001f;
+        p->vel_z = 1 - 0.15f;  // 1 once gravity has had its tick
+        p->rotate = 4;
+        p->info = 0;
+        guts_bits_update(p);
+        EXPECT_EQ(p->pos_z, 0);
+        EXPECT_NEAR(p->vel_z, r.vz, 1e-4f);
+        EXPECT_NEAR(p->vel_y, 0.0001f * r.vy, 1e-6f);
+        EXPECT_NEAR(p->vel_x, 0.0001f * 0.8f, 1e-6f);
+        EXPECT_EQ(p->rotate, 2);
+        EXPECT_EQ(p->info, 1);
+        EXPECT_EQ(p->layer, 1);
+        EXPECT_EQ(p->ticks, 300);
+    }
+    map_set_tile(6, 6, TILE_FLOOR);
+}
+
+// A paused zombie's tick does nothing: no cooldown or lunge counts down.
+TEST_F(Zombies, APausedZombieStandsStill) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    z->pause = 3;
+    z->cooldown = 10;
+    z->anim.weapon_counter = 20;
+    z->vel = {1, 0, 0};
+    zombie_update(z);
+    EXPECT_EQ(z->cooldown, 10);
+    EXPECT_EQ(z->anim.weapon_counter, 20);
+    EXPECT_EQ(z->pos.x, 100.0f);
+}
+
 // ---------------------------------------------------------------- drawing
 
 class ZombieDraw : public Zombies {
@@ -1746,6 +2954,13 @@ TEST_F(ZombieDraw, TheHeadWrapsAtTheHeadCount) {
     zombie_draw(z, 0);
     zombie_body_count = bodies;
     EXPECT_EQ(plots.back(), zombie_heads_base_id + 3);  // head 1, facing us
+    // The whole low byte picks the head.
+    const int byte = 129;
+    ASSERT_NE(byte % zombie_head_count, (byte & 127) % zombie_head_count);
+    plots.clear();
+    z->zombietype = byte | 2 << 8 | 3 << 16;
+    zombie_draw(z, 0);
+    EXPECT_EQ(plots.back(), zombie_heads_base_id + (byte % zombie_head_count) * 3);
 }
 
 TEST_F(ZombieDraw, AShudderOf2DrawsBlackAnd5InColour) {
@@ -1775,6 +2990,78 @@ TEST_F(ZombieDraw, AShudderOf2DrawsBlackAnd5InColour) {
         }
         thing_free(z);
     }
+}
+
+// A tilt leans the body and turns the head as far again (at most 45), mirrored on a flipped zombie.
+// Standing, the body pivots 5 px below its middle; lying it is drawn from its place, and carried 5 px
+// along its lean with its head straight.
+TEST_F(ZombieDraw, TheTiltLeansTheBodyAndTurnsTheHead) {
+    struct Plot { int id; double x, y, angle; };
+    static std::vector<Plot> at;
+    sprite_set_plot_recorder([](const SPRITE *s, int, int, void *) {
+        at.push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.angle});
+    }, nullptr);
+    // Upright: 5 px down, then 10 along the lean (0 is up, clockwise).
+    struct Row { int state, flip; float tilt; double body, head, dx, dy; };
+    const Row rows[] = {
+        {ZOMBIE_UPRIGHT, 0, 20, 20, 40, 3.4202, -4.3969},  {ZOMBIE_UPRIGHT, 1, 20, -20, -40, -3.4202, -4.3969},
+        {ZOMBIE_UPRIGHT, 0, 60, 60, 105, 8.6603, 0},       {ZOMBIE_FALLEN, 0, 90, 90, 135, 0, 0},
+        {ZOMBIE_CARRIED, 1, 90, -90, -90, -5, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.state << " " << r.flip << " " << r.tilt);
+        at.clear();
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle_set_pos_unscaled(200, 200);
+        THING *z = posed(0);
+        z->anim.state = static_cast<int8_t>(r.state);
+        z->flip = static_cast<uint8_t>(r.flip);
+        z->angle = r.tilt;
+        zombie_draw(z, 0);
+        ASSERT_EQ(at.size(), 3u);  // legs, upper body, head
+        EXPECT_NEAR(at[0].angle, r.body, 1e-3);
+        EXPECT_NEAR(at[2].angle, r.head, 1e-3);
+        EXPECT_NEAR(at[0].x - 200, r.dx, 0.01);  // the turtle's sines come from a table
+        EXPECT_NEAR(at[0].y - 200, r.dy, 0.01);
+        thing_free(z);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+// The reaching hands point along the aim, one each side: closing in a grab they swing in as the
+// lunge runs down; before it they spread and wave, three times as far on a hinted lunge.
+TEST_F(ZombieDraw, TheHandsReachAlongTheAim) {
+    struct Plot { int id; double angle; };
+    static std::vector<Plot> at;
+    sprite_set_plot_recorder([](const SPRITE *s, int, int, void *) { at.push_back({sprite_get_id(s), turtle.angle}); },
+                             nullptr);
+    const int hand = particles_base_id + 7;
+    struct Row { int extra, counter, hint; double left, right; };
+    const Row rows[] = {
+        {1, 30, 0, 7.5, -7.5},       // -(20p + 5) + 45(1 - p) and its mirror, p = 1/2
+        {0, 15, 0, -8.75, 8.75},     // -(5p + 15) + 30p, p = 1/4
+        {0, 15, 1, 6.25, -6.25},     // the wave three times
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.extra << " " << r.counter << " " << r.hint);
+        at.clear();
+        turtle_reset();
+        THING *z = posed(0);
+        z->aim_angle = 0;
+        z->anim.extra = static_cast<int8_t>(r.extra);
+        z->anim.weapon_counter = static_cast<int16_t>(r.counter);
+        z->anim.hint = static_cast<uint8_t>(r.hint);
+        zombie_draw(z, 0);
+        std::vector<double> hands;
+        for (const Plot &p : at)
+            if (p.id == hand) hands.push_back(calc_angle_to(0, static_cast<float>(p.angle)));
+        ASSERT_EQ(hands.size(), 2u);
+        EXPECT_NEAR(hands[0], r.left, 1e-3);
+        EXPECT_NEAR(hands[1], r.right, 1e-3);
+        thing_free(z);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
 }
 
 }  // namespace
