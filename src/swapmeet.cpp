@@ -236,6 +236,8 @@ int32_t weapon_picker_btn(BUTTON *b, int32_t msg) {
         if (c && chara_slot_weapon(c, b->id) == 0 && chara_used_weapon(c, b->id) != 0) b->bg = {0.6f, 0.5f, 0.1f, b->bg.a};
         if (b->tag && !b->highlighted) b->bg = {0, 0, 0, b->bg.a};
         if (blinking(b)) b->bg = b->hi_bg = {1, 1, 0, b->bg.a};
+        // The list set the pen from the plain colour before this message: a tint must go on the pen.
+        if (!b->disabled && !b->highlighted) turtle.r = b->bg.r, turtle.g = b->bg.g, turtle.b = b->bg.b;
         const int32_t r = main_btn_framed(b, msg);
         b->bg = saved;
         b->hi_bg = saved_hi;

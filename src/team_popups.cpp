@@ -72,7 +72,11 @@ SLOT_REF slot_ref(CHARACTER *c, int s) {
     return {&c->stackeda, &c->weapona, &c->weapon_nodropa};
 }
 
-CHARACTER *selected_chara() { return chara_get(get_selected_charid()); }
+// Nobody selected is no character: record 0 belongs to no one.
+CHARACTER *selected_chara() {
+    CHARACTER *c = chara_get(get_selected_charid());
+    return c && chara_id(c) ? c : nullptr;
+}
 
 }  // namespace
 
@@ -471,10 +475,9 @@ int32_t btn_char_weapon(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     CHARACTER *chara = selected_chara();
     if (msg == BUTTON_MSG_UPDATE) {
-        CHECK_OR_RETURN(chara, 0);
-        const int s = chara_wrap_slot_used(chara, b->id);
         trunk_slot_tick(b);
-        if (b->id < chara_slot_max(chara) && chara_slot_weapon(chara, s) && main_is_cursor_hover(b))
+        const int s = chara ? chara_wrap_slot_used(chara, b->id) : 0;
+        if (chara && b->id < chara_slot_max(chara) && chara_slot_weapon(chara, s) && main_is_cursor_hover(b))
             update_weapon_info_text(chara_slot_weapon(chara, s));
     }
     if (msg == BUTTON_MSG_CLICK) {

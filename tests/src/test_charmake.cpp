@@ -461,6 +461,57 @@ TEST_F(MakerScreen, OnlyAHeldDragRolls) {
     EXPECT_EQ(c.hattype, 0);
 }
 
+// Each look's middle button rolls over exactly the styles its own unlock opens
+// for the character's gender: never past its count, and up to its last style.
+TEST_F(MakerScreen, EachLooksRollRangesOverItsOwnUnlockedStyles) {
+    open();
+    kit::FixedLooks looks;
+    looks.set();
+    CHARACTER &c = edited();
+    int32_t *unlocks[] = {&session.unlock_extra_hats,   &session.unlock_extra_hair,    &session.unlock_extra_heads,
+                          &session.unlock_extra_bodies, &session.unlock_extra_glasses, &session.unlock_extra_beards};
+    int32_t kept[6];
+    for (int i = 0; i < 6; ++i) kept[i] = *unlocks[i];
+    struct Row {
+        const char *what;
+        int16_t *field;
+        int32_t *unlock;
+        int (*count)(int);
+        bool body;
+    } rows[] = {{"hair", &c.hairtype, &session.unlock_extra_hair, char_hair_count, false},
+                {"hat", &c.hattype, &session.unlock_extra_hats, char_hat_count, false},
+                {"face", &c.headtype, &session.unlock_extra_heads, char_head_count, false},
+                {"shades", &c.glassestype, &session.unlock_extra_glasses, char_glasses_count, false},
+                {"extra", &c.facetype, &session.unlock_extra_beards, char_beard_count, false},
+                {"top", &c.torsotype, &session.unlock_extra_bodies, char_body_count, true},
+                {"bottoms", &c.legstype, &session.unlock_extra_bodies, char_body_count, true}};
+    for (bool body : {false, true}) {
+        if (body) click("BODY");
+        for (const Row &r : rows) {
+            if (r.body != body) continue;
+            BUTTON *m = middle(r.field);
+            ASSERT_NE(m, nullptr) << r.what;
+            for (int female : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << r.what << " female " << female);
+                for (int32_t *u : unlocks) *u = 0;
+                *r.unlock = 99;
+                c.female = static_cast<int16_t>(female);
+                const int count = r.count(female);
+                int top = -1;
+                for (int i = 0; i < 80; ++i) {
+                    m->callback(m, BUTTON_MSG_CLICK);
+                    ASSERT_GE(*r.field, 0);
+                    ASSERT_LT(*r.field, std::max(count, 1));
+                    top = std::max<int>(top, *r.field);
+                }
+                EXPECT_EQ(top, std::max(count - 1, 0));
+            }
+        }
+    }
+    for (int i = 0; i < 6; ++i) *unlocks[i] = kept[i];
+    looks.restore();
+}
+
 // A rolled hair colour is always one of the palette's.
 TEST_F(MakerScreen, ARolledHairColourStaysInThePalette) {
     open();
@@ -550,6 +601,26 @@ TEST_F(MakerScreen, PerkButtonOpensThePickerAndGoodTakesTheRecord) {
     EXPECT_EQ(state_current(), &customize_reenter_state);
     EXPECT_STREQ(c.perk, "Tough");
     EXPECT_NE(kit::find("Tough"), nullptr);
+}
+
+// With nothing to draw from, a perk or trait button asks for a choice; a drawn one shows its name.
+TEST_F(MakerScreen, AnUndrawnPerkOrTraitAsksForAChoice) {
+    struct Row { int perks; int asks; };
+    for (const Row &r : {Row{0, 2}, Row{1, 1}}) {
+        SCOPED_TRACE(r.perks);
+        perks_init();
+        std::strcpy(perks.perk[0].name, "Tough");
+        perks.perk[0].lock = 0;
+        perks.perk_count = r.perks;
+        perks.trait_count = 0;
+        open();
+        int asks = 0;
+        for (int i = 0; i < buttons_count(); ++i)
+            asks += button_get(i)->text && std::strcmp(button_get(i)->text, "select...") == 0;
+        EXPECT_EQ(asks, r.asks);
+        EXPECT_EQ(kit::find("Tough") != nullptr, r.perks > 0);
+        click(main_tabscreen_start_btn);
+    }
 }
 
 // The title's INFO button posts event 5; the sample scripts answer it with

@@ -10,6 +10,7 @@
 
 #include "forth/fsystem.h"
 #include "framework/core/error.h"
+#include "framework/core/glyphs.h"
 #include "framework/core/input.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
@@ -28,6 +29,7 @@
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/main.h"
+#include "src/main_text.h"
 #include "src/main_tabs.h"
 #include "src/map.h"
 #include "src/tiledef.h"
@@ -406,4 +408,81 @@ TEST_F(CharSelect, AMemberStillInTheCarShowsItsFigure) {
     EXPECT_EQ(m[1]->inside_id, car->id);  // still in the car
 }
 
+}  // namespace
+
+namespace {
+// The font's glyphs plotted in colour (the shadow pass plots them black).
+std::string charselect_glyphs;
+void charselect_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    charselect_glyphs += static_cast<char>(id - font6x8.first_id + font6x8.first_char);
+}
+std::string caption_of(BUTTON *b) {
+    charselect_glyphs.clear();
+    sprite_set_plot_recorder(charselect_glyph, nullptr);
+    b->callback(b, BUTTON_MSG_CAPTION);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    return charselect_glyphs;
+}
+std::string name_part(const std::string &s) {
+    std::string out;
+    for (char ch : s)
+        if (ch == 'N' || ch == '.') out += ch;
+    return out;
+}
+
+// A member's button: the leader's glyph on the leader's alone, "P1" and "P2"
+// under the members the players hold, and the name wrapped to the button's
+// width less 5 units: whole when it fits, else cut and ended with a ".", and
+// never more than 19 of its characters.
+TEST_F(CharSelect, AMembersButtonShowsItsLeadItsPlayerAndItsName) {
+    party(3, 2);
+    pads(2);
+    open();
+    for (int id = 1; id <= 3; ++id) main_strncpy(chara_get(id)->name, "NNNN", sizeof chara_get(id)->name);
+    struct Row { int id; bool lead; const char *player; };
+    for (const Row &r : {Row{1, true, "P1"}, Row{2, false, "P2"}, Row{3, false, nullptr}}) {
+        SCOPED_TRACE(r.id);
+        const std::string shown = caption_of(member_btn(r.id));
+        EXPECT_EQ(shown.find('\224') != std::string::npos, r.lead);
+        EXPECT_EQ(shown.find('P') != std::string::npos, r.player != nullptr);
+        if (r.player) {
+            EXPECT_NE(shown.find(r.player), std::string::npos);
+        }
+        EXPECT_EQ(name_part(shown), "NNNN");
+    }
+    BUTTON *b = member_btn(3);
+    ASSERT_NE(b, nullptr);
+    const float gs = global_scale > 0 ? global_scale : 1;
+    const int name_w = 4 * glyph_w(&font6x8, 'N');
+    const float kept = b->w;
+    b->w = gs * static_cast<float>(name_w + 1 + 5);  // one unit to spare
+    EXPECT_EQ(name_part(caption_of(b)), "NNNN");
+    b->w = gs * static_cast<float>(name_w + 5);  // none to spare
+    const std::string cut = name_part(caption_of(b));
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.back(), '.');
+    EXPECT_LT(cut.size(), 5u);
+    main_strncpy(chara_get(3)->name, std::string(30, 'N').c_str(), sizeof chara_get(3)->name);
+    b->w = gs * static_cast<float>(31 * glyph_w(&font6x8, 'N') + 5);
+    EXPECT_EQ(name_part(caption_of(b)), std::string(19, 'N'));
+    b->w = kept;
+}
+}  // namespace
+
+namespace {
+// A pick is its own player's; a new game forgets every pick.
+TEST_F(CharSelect, APickedTemporarySlotIsThePlayersUntilReset) {
+    party(1, 1);
+    pads(2);
+    open();
+    pad_click(1, temp_btn());
+    ASSERT_NE(charselect_temp_slot(1), nullptr);
+    EXPECT_EQ(charselect_temp_slot(0), nullptr);
+    EXPECT_EQ(charselect_temp_slot(-1), nullptr);
+    EXPECT_EQ(charselect_temp_slot(CURSOR_COUNT), nullptr);
+    charselect_reset();
+    EXPECT_EQ(charselect_temp_slot(1), nullptr);
+}
 }  // namespace

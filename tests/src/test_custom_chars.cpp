@@ -197,6 +197,12 @@ TEST(CustomChars, AReadRecordIsKeptUpToTheLastSlotWhenWhole) {
     put(CUSTOM_SLOT_LAST + 1, "BEYOND");
     EXPECT_EQ(charmake_keep_loaded_char(CUSTOM_SLOT_LAST + 1), 0);
     EXPECT_STREQ(custom(CUSTOM_SLOT_LAST + 1)->name, "BEYOND");
+    put(CUSTOM_SLOT_FIRST - 1, "EDIT");  // the maker's record is no slot: neither kept nor wiped
+    EXPECT_EQ(charmake_keep_loaded_char(CUSTOM_SLOT_FIRST - 1), 0);
+    EXPECT_STREQ(custom(CUSTOM_SLOT_FIRST - 1)->name, "EDIT");
+    put(CUSTOM_SLOT_FIRST, "FIRST");
+    validate_body(CUSTOM_SLOT_FIRST);
+    EXPECT_EQ(charmake_keep_loaded_char(CUSTOM_SLOT_FIRST), 1);
     main_reset();
 }
 

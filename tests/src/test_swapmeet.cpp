@@ -42,7 +42,7 @@ void swap_record(const SPRITE *s, int, int, void *) {
     const int id = sprite_get_id(s);
     if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count) return;
     const char c = static_cast<char>(id - font6x8.first_id + font6x8.first_char);
-    if (turtle.r + turtle.g + turtle.b <= 0 || !((c > ' ' && c <= '~') || c == '\275')) return;  // no frame, no blanks
+    if (turtle.r + turtle.g + turtle.b <= 0 || !((c > ' ' && c <= '~') || c == '\275' || (c == '\265' && turtle.a >= 1.0f))) return;  // no frame, no blanks
     if (std::abs(turtle.x - swap_box->x) > swap_box->hit_hw || std::abs(turtle.y - swap_box->y) > swap_box->hit_hh) return;
     swap_letters += c;
     swap_greens.push_back(turtle.g);
@@ -248,7 +248,9 @@ TEST_F(SwapMeet, ASlotShowsItsStackFromTwoAndNoChargesInRed) {
         const char *shown;
         bool red;
     };
-    for (const Row &r : {Row{AXE, 1, "", false}, Row{AXE, 2, "2", false}, Row{AXE, 3, "3", false},
+    a->loot[1] = 30;
+    for (const Row &r : {Row{0, 0, "NONE", false}, Row{PISTOL, 1, "30", false}, Row{AXE, 1, "", false},
+                         Row{AXE, 2, "2", false}, Row{AXE, 3, "3", false},
                          Row{LIGHTER, 0, "\2750", true}, Row{LIGHTER, 1, "\2751", false},
                          Row{LAMP, 0, "\275empty", true}, Row{LAMP, 1, "\275", false}}) {
         SCOPED_TRACE(testing::Message() << r.weapon << " stack " << r.stack);
@@ -271,6 +273,21 @@ TEST_F(SwapMeet, ASlotShowsItsStackFromTwoAndNoChargesInRed) {
             EXPECT_FLOAT_EQ(swap_greens.back(), r.red ? 0.25f : 1.0f);
         }
     }
+    // The preferred slot, and it alone, carries its mark.
+    chara_set_weapon(a, 0, AXE, 1);
+    a->ai.prefer_weapon_slot = 2;
+    open_swap_tab();
+    kit::mouse_move(1, kit::WIN_H - 1);
+    for (int slot : {0, 1, 2}) {
+        swap_box = slot_btn(1, slot);
+        ASSERT_NE(swap_box, nullptr);
+        swap_letters.clear();
+        sprite_set_plot_recorder(swap_record, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(swap_letters.find('\265') != std::string::npos, slot == 1) << slot << " " << swap_letters;
+    }
+    a->ai.prefer_weapon_slot = 0;
 }
 
 // A slot made no-drop, or gone, while the button is held refuses the swap
@@ -379,6 +396,28 @@ TEST_F(SwapMeet, AwayAndDeadMembersGiveUpTheSelection) {
         EXPECT_EQ(lit_head(), r.shown);
     }
 }
+
+// Reach is measured from the leading player's member, whichever player leads:
+// on the heads and on the swap meet's slots.
+TEST_F(SwapMeet, ReachIsMeasuredFromTheLeadingPlayersMember) {
+    game.players[1] = thing_get_active(chara_get(2)->cur_thingid);
+    game.leader_playerid = 1;
+    game.leader_charid = 2;
+    game.menu_selected_charid = 2;
+    THING *first = thing_get_active(chara_get(1)->cur_thingid);
+    first->pos.x = first->oldpos.x = 110 + 9 * 16;
+    kit::switch_to(&popup);
+    main_push_popup_state(team_char_mission_tabscreen);
+    kit::tick(2);
+    ASSERT_NE(head_of(1), nullptr);
+    ASSERT_NE(head_of(2), nullptr);
+    EXPECT_TRUE(head_of(1)->disabled);
+    EXPECT_FALSE(head_of(2)->disabled);
+    open_swap_tab();
+    ASSERT_NE(slot_btn(1, 0), nullptr);
+    EXPECT_TRUE(slot_btn(1, 0)->disabled);
+    EXPECT_FALSE(slot_btn(2, 0)->disabled);
+}
 }  // namespace
 
 namespace {
@@ -411,5 +450,59 @@ TEST_F(SwapMeet, ADefaultWeaponsNameSitsOnTheCentreOrUnderItsPicture) {
         y[pic] = yellow_ys[0];
     }
     EXPECT_FLOAT_EQ(y[1] - y[0], 4 * global_scale);
+}
+}  // namespace
+
+namespace {
+// The pens a slot's backing sprite was plotted with, at the slot's centre.
+std::vector<TURTLE> swap_backs;
+void record_swap_back(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s) - font6x8.first_id;
+    if (id != SWAPMEET_BACKING && id != SWAPMEET_BACKING_BLINK) return;
+    if (std::abs(turtle.x - swap_box->x) > swap_box->hit_hw / 2 || std::abs(turtle.y - swap_box->y) > swap_box->hit_hh / 2) return;
+    swap_backs.push_back(turtle);
+}
+TURTLE backing_of(const BUTTON *b) {
+    swap_box = b;
+    swap_backs.clear();
+    sprite_set_plot_recorder(record_swap_back, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    TURTLE none{};
+    none.r = -1;
+    return swap_backs.empty() ? none : swap_backs.back();
+}
+bool yellow(const TURTLE &t) { return t.r == 1 && t.g == 1 && t.b == 0; }
+
+// A no-drop slot stands on black, an empty one showing the default weapon on
+// gold, any other on its member's colour; the source alone blinks yellow, on
+// the ticks with bit 3 set.
+TEST_F(SwapMeet, ALockedSlotStandsOnBlackAndOnlyTheSourceBlinks) {
+    CHARACTER *a = chara_get(1);
+    chara_set_weapon(a, 0, PISTOL, 1);
+    a->weapon_nodropa = 1;
+    chara_set_default_weapon(a, AXE);
+    open_swap_tab();
+    kit::mouse_move(1, kit::WIN_H - 1);
+    kit::tick(12);  // the slots settle
+    const TURTLE locked = backing_of(slot_btn(1, 0)), gold = backing_of(slot_btn(1, 1)), open = backing_of(slot_btn(2, 0));
+    EXPECT_EQ(locked.r + locked.g + locked.b, 0.0f);
+    EXPECT_FLOAT_EQ(gold.r, 0.6f);
+    EXPECT_FLOAT_EQ(gold.g, 0.5f);
+    EXPECT_FLOAT_EQ(gold.b, 0.1f);
+    EXPECT_GT(open.r + open.g + open.b, 0.0f);
+    EXPECT_NE(open.r, 0.6f);
+    kit::click(slot_btn(2, 1));
+    ASSERT_EQ(swapmeet_src_btn(), slot_btn(2, 1));
+    kit::mouse_move(1, kit::WIN_H - 1);  // no pointer over the slots: hovering lights them
+    kit::tick();
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        zov_ticks = zov_ticks.load() / 16 * 16 + 16 + 8 * on;
+        const TURTLE src = backing_of(slot_btn(2, 1)), other = backing_of(slot_btn(2, 0));
+        EXPECT_EQ(yellow(src), on == 1);
+        EXPECT_GE(other.r, 0.0f);
+        EXPECT_FALSE(yellow(other));
+    }
 }
 }  // namespace

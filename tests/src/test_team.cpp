@@ -144,6 +144,19 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(c->stackedc, 7);
     EXPECT_EQ(game.trunk[10].weapon, kLighter);
     EXPECT_EQ(game.trunk[10].count, 5);
+    // A stack onto a stack of its own weapon joins it; a trunk stack that just
+    // fits an empty slot leaves the trunk slot empty.
+    c->weaponb = kPistol;
+    c->stackedb = 2;
+    trunk(12, kPistol, 3);
+    EXPECT_EQ(move_stack_between_trunk(c, 1, 12), 1);
+    EXPECT_EQ(c->weaponb, 0);
+    EXPECT_EQ(game.trunk[12].count, 5);
+    EXPECT_EQ(move_stack_between_trunk(c, 1, 12), 1);
+    EXPECT_EQ(c->weaponb, kPistol);
+    EXPECT_EQ(c->stackedb, 5);
+    EXPECT_EQ(game.trunk[12].weapon, 0);
+    EXPECT_EQ(game.trunk[12].count, 0);
 }
 
 // Weapon 0 is "none" and the trunk ends at its last slot: neither draws anything.
@@ -209,6 +222,20 @@ TEST_F(TeamModel, LoadUpTakesWhatTheWeaponsNeed) {
     std::strcpy(weapon_info(kShotgun)->name, "Axe");
     update_weapon_info_text(kShotgun);
     EXPECT_STREQ(team_weapon_info_text, "AXE");
+
+    // A fuel weapon in every slot: each one's fill is added up, and the line names the fuel.
+    weapon_info(kRifle)->ammo_type = 0;
+    weapon_info(kRifle)->fuel_type = LOOT_GAS;
+    weapon_info(kRifle)->fuel_max = 40;
+    c->weaponb = c->weaponc = kRifle;
+    c->loot[LOOT_GAS] = 10;
+    game.trunk_loot[LOOT_GAS] = 200;
+    fill_ammo_and_fuel(c);
+    EXPECT_EQ(c->loot[LOOT_GAS], 120);
+    EXPECT_EQ(game.trunk_loot[LOOT_GAS], 90);
+    update_weapon_info_text(kRifle);
+    EXPECT_STREQ(team_weapon_info_text, "Rifle uses \271 40 of 90");
+    weapon_info(kRifle)->fuel_type = weapon_info(kRifle)->fuel_max = 0;
 }
 
 TEST_F(TeamModel, Queries) {
@@ -252,6 +279,8 @@ TEST_F(TeamModel, Queries) {
     game.mode = GAME_MODE_ROAD;
     game.menu_selected_charid = 8;  // alive, at the mission
     EXPECT_EQ(get_selected_charid(), 4);
+    game.leader_charid = 6;  // the last slot's
+    EXPECT_EQ(team_leader_slot(), 3);
 }
 
 // The Equip and Role handlers driven with messages, as the button list sends them.
@@ -373,10 +402,12 @@ TEST_F(TeamPages, AHeadPicksTheLeaderOnTheTeamTabElseTheSelected) {
 // A member's loot line: kinds 0 to 6 with an amount, junk never.
 TEST_F(TeamPages, TheLootLineListsTheKindsCarriedUpToJunk) {
     std::memset(c->loot, 0, sizeof c->loot);
+    c->loot[LOOT_FOOD] = 2;
     c->loot[LOOT_SHOTGUN] = 3;
     c->loot[LOOT_JUNK] = 9;
     team_update_char_loot_string(c);
-    EXPECT_EQ(std::string(team_chara_weapon_info_text), std::string(1, static_cast<char>(game_loot_stat_icon(LOOT_SHOTGUN))) + "3 ");
+    const auto icon = [](int k) { return std::string(1, static_cast<char>(game_loot_stat_icon(k))); };
+    EXPECT_EQ(std::string(team_chara_weapon_info_text), icon(LOOT_FOOD) + "2 " + icon(LOOT_SHOTGUN) + "3 ");
 }
 
 // A weapon taken from the trunk comes with its ammunition from the car.
@@ -421,6 +452,97 @@ TEST_F(TeamPages, RoleRules) {
     game.menu_selected_charid = 1;
     btn_role_text(text, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(text->text, "ROLE:\n\nLead the mission through the scavenging site.\n\nControlled by PLAYER.");
+    // REST is greyed where none may rest, on the page and on every tick after.
+    for (int no_rest : {1, 0}) {
+        regiondef_here()->no_rest = no_rest;
+        main_buttons_start();
+        team_char_role_layout();
+        BUTTON *r = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == btn_radio_rest_mode) r = button_get(i);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->disabled != 0, no_rest != 0);
+        regiondef_here()->no_rest = 1 - no_rest;
+        btn_radio_rest_mode(r, BUTTON_MSG_UPDATE);
+        EXPECT_EQ(r->disabled != 0, no_rest == 0);
+    }
+    regiondef_here()->no_rest = 0;
+}
+
+// Two weapon slots trade their whole records; one slot clicked twice becomes
+// the preferred one, and twice again is not.
+TEST_F(TeamPages, TwoWeaponSlotsTradeAndOneClickedTwiceIsPreferred) {
+    c->weapona = kShotgun, c->stackeda = 1, c->weapon_nodropa = 0;
+    c->weaponc = kPistol, c->stackedc = 4;
+    c->ai.prefer_weapon_slot = 0;
+    BUTTON *s0 = slot_button(1, 0), *s2 = slot_button(1, 2);
+    btn_char_weapon(s0, BUTTON_MSG_CLICK);
+    btn_char_weapon(s2, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kPistol);
+    EXPECT_EQ(c->stackeda, 4);
+    EXPECT_EQ(c->weaponc, kShotgun);
+    EXPECT_EQ(c->stackedc, 1);
+    EXPECT_EQ(team_equip_source(), nullptr);
+    for (int want : {3, 0}) {
+        btn_char_weapon(s2, BUTTON_MSG_CLICK);
+        btn_char_weapon(s2, BUTTON_MSG_CLICK);
+        EXPECT_EQ(c->ai.prefer_weapon_slot, want);
+        EXPECT_EQ(c->weaponc, kShotgun);
+    }
+}
+
+// With nobody selected the weapon slots stand for no one: the record behind
+// id 0 neither greys nor locks them, and a slot clicked onto the trunk takes
+// nothing out of it.
+TEST_F(TeamPages, WithNobodySelectedTheWeaponSlotsMoveNothing) {
+    std::memset(game.team_charid, 0, sizeof game.team_charid);
+    game.menu_selected_charid = 0;
+    CHARACTER *none = &game.characters[0];
+    const CHARACTER kept = *none;
+    none->carrying.slot_count = 1;
+    none->weapon_nodropb = 1;
+    BUTTON *w = slot_button(1, 1);
+    team_btn_char_weapon(w, BUTTON_MSG_UPDATE);
+    btn_char_weapon(w, BUTTON_MSG_UPDATE);
+    EXPECT_FALSE(w->disabled);
+    EXPECT_FALSE(w->tag2);
+    *none = kept;
+    trunk(0, kPistol, 2);
+    BUTTON *first = slot_button(1, 0), *t = slot_button(2, 0);
+    error_clear_log();
+    btn_char_weapon(first, BUTTON_MSG_CLICK);
+    trunk_slot_btn(t, BUTTON_MSG_CLICK);
+    EXPECT_EQ(game.trunk[0].weapon, kPistol);
+    EXPECT_EQ(game.trunk[0].count, 2);
+    EXPECT_EQ(none->weapona, 0);
+    ASSERT_NE(error_context_at(0), nullptr);
+    EXPECT_STREQ(error_context_at(0)->text, "chara");
+    *none = kept;
+}
+
+// The modifier list names each set modifier that has a text, in table order
+// across both flag words, the icon before its name; the INFO page puts the
+// icons first.
+TEST_F(TeamPages, TheModifierListNamesTheSetOnesInOrder) {
+    struct Mod { int i; const char *desc; int icon; };
+    for (const Mod &m : {Mod{0, "Tired", 0}, Mod{5, "Sick", 201}, Mod{7, "", 202}, Mod{31, "Sore", 0},
+                         Mod{32, "Lucky", 203}, Mod{CHARACTER_MOD_COUNT - 1, "Last", 0}, Mod{9, "Unset", 204}}) {
+        std::snprintf(game.mods[m.i].desc, sizeof game.mods[m.i].desc, "%s", m.desc);
+        game.mods[m.i].icon = static_cast<int8_t>(m.icon);
+    }
+    c->mod_flags = static_cast<int32_t>((1u << 0) | (1u << 5) | (1u << 7) | (1u << 31));
+    c->mod_flags2 = static_cast<int32_t>((1u << 0) | (1u << (CHARACTER_MOD_COUNT - 1 - 32)));
+    const std::string list = "Tired,  \311 Sick, Sore,  \313 Lucky, Last";
+    char out[200];
+    EXPECT_EQ(char_get_statmod_descs(c, out, sizeof out), static_cast<int>(list.size()));
+    EXPECT_EQ(std::string(out), list);
+    team_char_info_layout();
+    BUTTON *info = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->text && std::strncmp(button_get(i)->text, "INFO:", 5) == 0) info = button_get(i);
+    ASSERT_NE(info, nullptr);
+    info->callback(info, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(std::string(info->text), "INFO: \311 \312 \313\n\n" + list);
 }
 
 TEST_F(TeamPages, ModifierListIsCutToThePad) {
@@ -543,6 +665,15 @@ TEST_F(TeamDraw, AWeaponSlotShowsItsStackOrItsAmmunition) {
         b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
         EXPECT_EQ(team_caption(team_btn_char_weapon, &b), slot == 0 ? "Wield" : "Carry");
     }
+    // The preferred slot, and it alone, carries its mark.
+    c->ai.prefer_weapon_slot = 2;
+    for (int slot : {0, 1, 2}) {
+        BUTTON b{};
+        b.id = slot;
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        EXPECT_EQ(team_caption(team_btn_char_weapon, &b).find('\265') != std::string::npos, slot == 1) << slot;
+    }
+    c->ai.prefer_weapon_slot = 0;
     // The trunk's loot, junk too.
     game.trunk_loot[LOOT_SHOTGUN] = 6;
     game.trunk_loot[LOOT_JUNK] = 7;
@@ -560,6 +691,67 @@ TEST_F(TeamDraw, AWeaponSlotShowsItsStackOrItsAmmunition) {
     }
 }
 
+// A head shows the name whole when it fits, else its first part and a ".";
+// an injured member's heart blinks (hidden while bits 3 and 4 of the tick are
+// clear), a healthier one's never does.
+TEST_F(TeamDraw, AHeadShowsItsNameAndAnInjuredHeartBlinks) {
+    CHARACTER *c = member(1, 0);
+    game.leader_charid = 1;
+    auto letters = [](const std::string &s) {
+        std::string out;
+        for (char ch : s)
+            if ((ch >= 'A' && ch <= 'Z') || ch == '.') out += ch;
+        return out;
+    };
+    BUTTON b{};
+    b.id = 1;
+    b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+    main_strncpy(c->name, "BO", sizeof c->name);
+    EXPECT_EQ(letters(team_caption(team_btn_char_head, &b)), "BO");
+    main_strncpy(c->name, "ABCDEFGHIJKL", sizeof c->name);
+    const std::string cut = letters(team_caption(team_btn_char_head, &b));
+    ASSERT_GE(cut.size(), 2u);
+    EXPECT_EQ(cut.back(), '.');
+    EXPECT_LT(cut.size(), std::strlen(c->name));
+    EXPECT_EQ(std::string(c->name).rfind(cut.substr(0, cut.size() - 1), 0), 0u) << cut;
+    struct Row { int health, tick; bool heart; };
+    for (const Row &r : {Row{1, 32, false}, Row{1, 8, true}, Row{1, 16, true}, Row{2, 32, true}, Row{5, 0, true}}) {
+        c->health = r.health;
+        zov_ticks = r.tick;
+        EXPECT_EQ(team_caption(team_btn_char_head, &b).find('\320') != std::string::npos, r.heart)
+            << r.health << " at " << r.tick;
+    }
+}
+
+// The Status page names ten stats and shows a "?" for each one not known.
+TEST_F(TeamDraw, TheStatusPageShowsAQuestionMarkForEachUnknownStat) {
+    CHARACTER *c = member(1, 0);
+    game.menu_selected_charid = 1;
+    struct Row { std::vector<int> unknown; size_t marks; };
+    const Row rows[] = {{{}, 0}, {{STAT_STRENGTH, STAT_LOYALTY}, 2}, {{STAT_CHARM}, 0}, {{STAT_MECHANICAL}, 1}};
+    for (const Row &r : rows) {
+        std::memset(c->known, 1, sizeof c->known);
+        for (int s : r.unknown) c->known[s] = 0;
+        main_buttons_start();
+        team_char_stats_layout();
+        BUTTON *page = nullptr;  // the page under the heads: left-aligned, top-aligned, no clicks
+        for (int i = 0; i < buttons_count(); ++i)
+            if (!page && button_get(i)->limit == 1 && button_get(i)->alignment == 0 && button_get(i)->no_click) page = button_get(i);
+        ASSERT_NE(page, nullptr);
+        const std::string shown = team_caption(page->callback, page);
+        EXPECT_EQ(static_cast<size_t>(std::count(shown.begin(), shown.end(), '?')), r.marks) << r.unknown.size();
+    }
+    std::memset(c->known, 0, sizeof c->known);
+    main_buttons_start();
+    team_char_stats_layout();
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->limit == 1 && button_get(i)->alignment == 0 && button_get(i)->no_click) {
+            const std::string shown = team_caption(button_get(i)->callback, button_get(i));
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), '?'), 10);
+            break;
+        }
+}
+
 // The role glyph of a head: the leader's, a follower's, a resting member's.
 TEST_F(TeamDraw, AHeadShowsItsRole) {
     member(1, 0);
@@ -574,12 +766,19 @@ TEST_F(TeamDraw, AHeadShowsItsRole) {
         for (char g : {'\224', '\225', '\226'})
             EXPECT_EQ(shown.find(g) != std::string::npos, g == glyph) << id << " " << static_cast<int>(g & 255);
     }
+    regiondef_here()->no_rest = 1;  // none rests here: the resting member shows as a follower
+    BUTTON b{};
+    b.id = 3;
+    b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+    EXPECT_NE(team_caption(team_btn_char_head, &b).find('\226'), std::string::npos);
+    regiondef_here()->no_rest = 0;
 }
 
 // The fuel gauge's mark runs from just after E to on F.
 TEST_F(TeamDraw, TheFuelGaugeMarksFromEToF) {
     game.vehicle.which = 1;
-    for (const auto &[gas, gauge] : {std::pair{0, "E|........F"}, std::pair{100, "E.........|"}}) {
+    for (const auto &[gas, gauge] : {std::pair{0, "E|........F"}, std::pair{100, "E.........|"}, std::pair{50, "E....|....F"},
+                                     std::pair{99, "E........|F"}, std::pair{250, "E.........|"}, std::pair{-5, "E|........F"}}) {
         game.trunk_loot[LOOT_GAS] = gas;
         BUTTON b{};
         const std::string shown = team_caption(team_btn_fuel, &b);
@@ -659,6 +858,29 @@ TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {
     EXPECT_TRUE(walkin);
     EXPECT_FALSE(fuel);
     EXPECT_EQ(game.menu_selected_charid, 2);
+    // With a car: the gauges and no walking; a selection already made stays.
+    game.vehicle.which = 1;
+    game.menu_selected_charid = 3;
+    main_buttons_start();
+    team_layout_char_panel_driving(LOCATION_ROAD, 0);
+    std::vector<std::string> labels;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->text && button_get(i)->text[0]) labels.push_back(button_get(i)->text);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "fuel"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "speed"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "walkin'"), labels.end());
+    EXPECT_EQ(game.menu_selected_charid, 3);
+    game.vehicle.which = 0;
+    // A tab page's heads stand centred in its four columns.
+    main_buttons_start();
+    team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);
+    float sum = 0;
+    int heads = 0;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->id >= 2 && button_get(i)->id <= 4) sum += button_get(i)->x, ++heads;
+    ASSERT_EQ(heads, 3);
+    game_lower_box(nullptr);
+    EXPECT_NEAR(sum / 3, (button_box()[0] + button_box()[2]) / 2 * zov_w(), 1);
 }
 
 }  // namespace
