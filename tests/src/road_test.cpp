@@ -508,3 +508,34 @@ TEST_F(Road, ThePanelWaitsOutAnEventPause) {
 }
 }  // namespace
 
+namespace {
+// The car's angle in each plot of its sprites.
+std::vector<float> car_angles;
+void record_car(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id >= cars_base_id && id < cars_base_id + 6) car_angles.push_back(turtle.angle);
+}
+
+// A moving car rocks on a rough tile (an offset off the multiples of eight)
+// and runs level on a smooth one. Each case is a frame of the road itself,
+// drawn twice within one tick.
+TEST_F(RoadScreen, TheCarRocksOnlyOnRoughTiles) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.speed_display = 1;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    ASSERT_EQ(state_current(), &driving_state_resume);  // no pop-up over it
+    for (int offset : {32, 36, 33, 39, 40}) {
+        SCOPED_TRACE(offset);
+        for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = offset;
+        car_angles.clear();
+        sprite_set_plot_recorder(record_car, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_EQ(car_angles.size(), 4u);  // wheels and body, shadow and colour
+        const bool level = std::all_of(car_angles.begin(), car_angles.end(), [](float a) { return a == 0; });
+        EXPECT_EQ(level, (offset & 7) == 0);
+    }
+}
+}  // namespace
