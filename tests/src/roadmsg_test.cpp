@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
@@ -241,6 +242,10 @@ TEST_F(RoadMsg, SlotsStandByAgeAndDrawWhoAndWhat) {
     named(7, "Ann");
     team_layout_blurbs(0);
     const int count = team_blurb_slot_count();
+    std::vector<float> rows_y(static_cast<size_t>(count));  // where the layout put each row
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == btn_blurb) rows_y[static_cast<size_t>(button_get(i)->id)] = button_get(i)->y;
+    ASSERT_NE(rows_y[1], rows_y[0]);
     const struct {
         int charid, icon;
         float image_w;  // the picture's width: a head, an icon, or both
@@ -256,11 +261,11 @@ TEST_F(RoadMsg, SlotsStandByAgeAndDrawWhoAndWhat) {
             if (b->callback != btn_blurb) continue;
             btn_blurb(b, BUTTON_MSG_UPDATE);
             if (b->id == shown) {
-                EXPECT_FLOAT_EQ(b->y, charblurbs.y0 + (count - 2) * charblurbs.dy);
+                EXPECT_FLOAT_EQ(b->y, rows_y[static_cast<size_t>(count - 2)]);
                 EXPECT_FLOAT_EQ(b->image_w, r.image_w);
             }
             if (b->id == charblurbs.next) {
-                EXPECT_FLOAT_EQ(b->y, charblurbs.y0 - charblurbs.dy);
+                EXPECT_FLOAT_EQ(b->y, 2 * rows_y[0] - rows_y[1]);
             }
         }
     }
