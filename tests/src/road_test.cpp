@@ -559,7 +559,7 @@ TEST_F(RoadScreen, TheWeatherTintsTheFarthestLayer) {
         float w, r, g, b;
     } rows[] = {{0, 1, 1, 1},
                 {-1, 0.5625f, 0.625f, 0.75f},
-                {0.5f, 0.125f + 0.4375f * 0.5f, 0.25f + 0.375f * 0.5f, 0.5f + 0.25f * 0.5f},
+                {0.25f, 0.125f + 0.4375f * 0.75f, 0.25f + 0.375f * 0.75f, 0.5f + 0.25f * 0.75f},
                 {1, 0.125f, 0.25f, 0.5f},
                 {2, 0.125f, 0.25f, 0.5f}};
     for (const auto &r : rows) {

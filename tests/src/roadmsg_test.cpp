@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "src/char_stats.h"
@@ -271,4 +272,28 @@ TEST_F(RoadMsg, SlotsStandByAgeAndDrawWhoAndWhat) {
     }
 }
 
+}  // namespace
+
+namespace {
+// A slot shows nothing until it starts to slide in; while it flashes its
+// backing is grey, and once the flash is over it is a label's black.
+TEST_F(RoadMsg, ASlotHidesUntilItSlidesInAndFlashesGrey) {
+    team_layout_blurbs(0);
+    team_queue_blurb(0, 2, 0, 0, "news", 50);
+    team_set_last_blurb_flash(3);
+    team_update_blurbs();
+    BUTTON *b = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 1);
+    EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
+    for (int tick = 1; tick <= 4; ++tick) {
+        SCOPED_TRACE(tick);
+        btn_blurb(b, BUTTON_MSG_UPDATE);
+        turtle.r = turtle.g = turtle.b = 1;
+        EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 0);
+        EXPECT_FLOAT_EQ(turtle.r, tick < 3 ? 0.25f : 0.0f);
+    }
+}
 }  // namespace
