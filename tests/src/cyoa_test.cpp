@@ -582,3 +582,23 @@ TEST_F(CyoaScreen, AChoiceShowsTheLookSetLast) {
     EXPECT_NE(std::find(cyoa_glyphs.begin(), cyoa_glyphs.end(), icons16_id + 3), cyoa_glyphs.end());
 }
 }  // namespace
+
+namespace {
+// While it fades the dialog dims the screen beneath by the square of a tenth
+// of the fade (a fade-out counts up from minus ten), never below half.
+TEST_F(CyoaScreen, TheFadeDimsTheScreenBeneathByItsSquare) {
+    cyoa_start(nullptr);
+    settle();
+    const struct {
+        int fade;
+        float seen;
+    } rows[] = {{10, 1}, {9, 0.81f}, {8, 0.64f}, {7, 0.5f}, {0, 0.5f}, {-1, 0.81f}, {-2, 0.64f}, {-3, 0.5f}};
+    for (const auto &r : rows) {
+        cyoa_info.fade = r.fade;
+        ++zov_ticks;  // the screen beneath is drawn once a tick
+        turtle_set_rgba(1, 1, 1, 1);
+        kit::render();
+        EXPECT_NEAR(base_seen[0], r.seen, 1e-5) << r.fade;
+    }
+}
+}  // namespace

@@ -532,6 +532,31 @@ TEST_F(ShellButtons, WrapPlotsLinesDownFromTheCentre) {
     EXPECT_NEAR((top + bottom - global_scale) / 2, b->y, 1e-3);
 }
 
+// The wrapped text keeps half the inset from the side it is aligned to:
+// left-aligned lines move right, right-aligned ones left, centred ones stay.
+TEST_F(ShellButtons, WrapKeepsHalfTheInsetFromItsAlignedSide) {
+    for (int alignment : {0, 1, 2}) {
+        SCOPED_TRACE(alignment);
+        main_buttons_start();
+        BUTTON *b = button_ex(1, 1, 0, "abc", main_btn_wrap);
+        ASSERT_NE(b, nullptr);
+        b->alignment = static_cast<uint8_t>(alignment);
+        turtle_set_pos_unscaled(b->x, b->y);
+        turtle_set_scale(global_scale, global_scale);
+        plots.clear();
+        main_btn_wrap(b, BUTTON_MSG_CAPTION);
+        ASSERT_FALSE(plots.empty());
+        const double wrapped = plots.front().x;
+        turtle_set_pos_unscaled(b->x, b->y);  // the same line plotted straight from the pen
+        plot_text_set_shadow(0, 0, 0, 1);
+        plots.clear();
+        plot_text_ex("abc", alignment, 1, &font6x8);
+        ASSERT_FALSE(plots.empty());
+        const double shift = (alignment == 0 ? 6 : alignment == 2 ? -6 : 0) * global_scale;  // half the inset of 12
+        EXPECT_NEAR(wrapped - plots.front().x, shift, 1e-3);
+    }
+}
+
 TEST_F(ShellButtons, ImageWrapCountsWhatFits) {
     BUTTON *b = button_ex(1, 1, 0, "a b c d e f g h i j k l m n o p", main_btn_image_wrap);
     EXPECT_EQ(b->alignment, 0);

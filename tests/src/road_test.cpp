@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/core/input.h"
@@ -508,3 +509,101 @@ TEST_F(Road, ThePanelWaitsOutAnEventPause) {
 }
 }  // namespace
 
+namespace {
+// The car's angle in each plot of its sprites.
+std::vector<float> car_angles;
+void record_car(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id >= cars_base_id && id < cars_base_id + 6) car_angles.push_back(turtle.angle);
+}
+
+// A moving car rocks on a rough tile (an offset off the multiples of eight)
+// and runs level on a smooth one. Each case is a frame of the road itself,
+// drawn twice within one tick.
+TEST_F(RoadScreen, TheCarRocksOnlyOnRoughTiles) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.speed_display = 1;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    ASSERT_EQ(state_current(), &driving_state_resume);  // no pop-up over it
+    for (int offset : {32, 36, 33, 39, 40}) {
+        SCOPED_TRACE(offset);
+        for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = offset;
+        car_angles.clear();
+        sprite_set_plot_recorder(record_car, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_EQ(car_angles.size(), 4u);  // wheels and body, shadow and colour
+        const bool level = std::all_of(car_angles.begin(), car_angles.end(), [](float a) { return a == 0; });
+        EXPECT_EQ(level, (offset & 7) == 0);
+    }
+}
+}  // namespace
+
+namespace {
+// The pen's colour at each plot of the road's sprites, in order.
+struct RoadPlot {
+    int id;
+    float r, g, b;
+};
+std::vector<RoadPlot> road_plots;
+void record_road(const SPRITE *s, int, int, void *) { road_plots.push_back({sprite_get_id(s), turtle.r, turtle.g, turtle.b}); }
+
+// The weather tints the scene from its farthest layer on: a cold grey for
+// snow (below 0), deepening toward the full storm blue as the rain reaches 1.
+TEST_F(RoadScreen, TheWeatherTintsTheFarthestLayer) {
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    const struct {
+        float w, r, g, b;
+    } rows[] = {{0, 1, 1, 1},
+                {-1, 0.5625f, 0.625f, 0.75f},
+                {0.25f, 0.125f + 0.4375f * 0.75f, 0.25f + 0.375f * 0.75f, 0.5f + 0.25f * 0.75f},
+                {1, 0.125f, 0.25f, 0.5f},
+                {2, 0.125f, 0.25f, 0.5f}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.w);
+        game.weather = r.w;
+        turtle_set_rgba(1, 1, 1, 1);
+        road_plots.clear();
+        sprite_set_plot_recorder(record_road, nullptr);
+        driving_state_resume.render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_FALSE(road_plots.empty());
+        const RoadPlot &far = road_plots.front();  // the farthest layer comes first
+        EXPECT_GE(far.id, roadscene_base_id);
+        EXPECT_LE(far.id, roadscene_base_id + 4);
+        EXPECT_NEAR(far.r, r.r, 1e-4);
+        EXPECT_NEAR(far.g, r.g, 1e-4);
+        EXPECT_NEAR(far.b, r.b, 1e-4);
+    }
+    game.weather = 0;
+}
+
+// The wheels turn a frame every five units of the trip: the vehicle's sixth
+// sprite for the first five, its fifth for the next five.
+TEST_F(RoadScreen, TheWheelsTurnEveryFiveUnitsOfTheTrip) {
+    one_member();
+    game.vehicle.which = 2;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    const int block = cars_base_id + 6;  // the second vehicle's sprites
+    for (const auto &[trip, wheel] : {std::pair{1000.0f, 5}, std::pair{1004.5f, 5}, std::pair{1005.0f, 4},
+                                     std::pair{1009.5f, 4}, std::pair{1010.0f, 5}}) {
+        SCOPED_TRACE(trip);
+        trip_position = trip;
+        road_plots.clear();
+        sprite_set_plot_recorder(record_road, nullptr);
+        driving_state_resume.render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        int wheels = 0, others = 0;
+        for (const RoadPlot &p : road_plots) {
+            if (p.id == block + wheel) ++wheels;
+            else if (p.id == block + 9 - wheel) ++others;
+        }
+        EXPECT_EQ(wheels, 2);  // its shadow and itself
+        EXPECT_EQ(others, 0);
+    }
+}
+}  // namespace

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "src/char_stats.h"
@@ -241,6 +243,10 @@ TEST_F(RoadMsg, SlotsStandByAgeAndDrawWhoAndWhat) {
     named(7, "Ann");
     team_layout_blurbs(0);
     const int count = team_blurb_slot_count();
+    std::vector<float> rows_y(static_cast<size_t>(count));  // where the layout put each row
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == btn_blurb) rows_y[static_cast<size_t>(button_get(i)->id)] = button_get(i)->y;
+    ASSERT_NE(rows_y[1], rows_y[0]);
     const struct {
         int charid, icon;
         float image_w;  // the picture's width: a head, an icon, or both
@@ -256,14 +262,38 @@ TEST_F(RoadMsg, SlotsStandByAgeAndDrawWhoAndWhat) {
             if (b->callback != btn_blurb) continue;
             btn_blurb(b, BUTTON_MSG_UPDATE);
             if (b->id == shown) {
-                EXPECT_FLOAT_EQ(b->y, charblurbs.y0 + (count - 2) * charblurbs.dy);
+                EXPECT_FLOAT_EQ(b->y, rows_y[static_cast<size_t>(count - 2)]);
                 EXPECT_FLOAT_EQ(b->image_w, r.image_w);
             }
             if (b->id == charblurbs.next) {
-                EXPECT_FLOAT_EQ(b->y, charblurbs.y0 - charblurbs.dy);
+                EXPECT_FLOAT_EQ(b->y, 2 * rows_y[0] - rows_y[1]);
             }
         }
     }
 }
 
+}  // namespace
+
+namespace {
+// A slot shows nothing until it starts to slide in; while it flashes its
+// backing is grey, and once the flash is over it is a label's black.
+TEST_F(RoadMsg, ASlotHidesUntilItSlidesInAndFlashesGrey) {
+    team_layout_blurbs(0);
+    team_queue_blurb(0, 2, 0, 0, "news", 50);
+    team_set_last_blurb_flash(3);
+    team_update_blurbs();
+    BUTTON *b = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 1);
+    EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
+    for (int tick = 1; tick <= 4; ++tick) {
+        SCOPED_TRACE(tick);
+        btn_blurb(b, BUTTON_MSG_UPDATE);
+        turtle.r = turtle.g = turtle.b = 1;
+        EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 0);
+        EXPECT_FLOAT_EQ(turtle.r, tick < 3 ? 0.25f : 0.0f);
+    }
+}
 }  // namespace

@@ -43,8 +43,11 @@ void word_kit_event(fs_system *sys) {
     if (event_hook) event_hook(event);
 }
 
-// Tests running in parallel share one X server and its pointer: only the
-// pointer events the kit pushes itself get through.
+// Tests running in parallel share one X server, its pointer and its focus:
+// only the pointer events the kit pushes itself get through, and the focus
+// stays as the test set it. A window another test opens takes the focus; the
+// road or a mission that loses it opens a screen over itself, which draws the
+// screen beneath once a tick, so a second frame in that tick shows none of it.
 constexpr Uint32 KIT_MOUSE = 0x4B17;
 
 int only_kit_pointer(void *, SDL_Event *e) {
@@ -53,6 +56,8 @@ int only_kit_pointer(void *, SDL_Event *e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return e->button.which == KIT_MOUSE;
     case SDL_MOUSEWHEEL: return e->wheel.which == KIT_MOUSE;
+    case SDL_WINDOWEVENT:
+        return e->window.event != SDL_WINDOWEVENT_FOCUS_LOST && e->window.event != SDL_WINDOWEVENT_FOCUS_GAINED;
     default: return 1;
     }
 }

@@ -569,3 +569,33 @@ TEST_F(ConsoleTest, ScrollThumbMovesUpWhenScrolledBack) {
 }
 
 }  // namespace
+
+namespace {
+// The cursor keys click when the cursor moves and bip when it stands at the
+// wall: Left and Home at the start, Right and End at the end.
+TEST_F(ConsoleTest, CursorKeysClickWhenTheyMoveAndBipAtTheEnds) {
+    struct Row {
+        int lefts;  // Left presses after typing "abc"
+        int k;
+        int cursor;  // after the key
+        bool refused;
+    };
+    const Row rows[] = {
+        {1, K_LEFT, 1, false},  {2, K_LEFT, 0, false}, {3, K_LEFT, 0, true},  {1, K_RIGHT, 3, false},
+        {0, K_RIGHT, 3, true},  {1, K_HOME, 0, false}, {3, K_HOME, 0, true},  {2, K_END, 3, false},
+        {0, K_END, 3, true},
+    };
+    open();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.lefts << " " << r.k);
+        console_clear_input();
+        type("abc");
+        for (int i = 0; i < r.lefts; ++i) frame({key(K_LEFT)});
+        claims.clear();
+        frame({key(r.k)});
+        EXPECT_EQ(console_input_cursor(), r.cursor);
+        EXPECT_EQ(bips(), r.refused ? 1 : 0);
+        EXPECT_EQ(clicks(), r.refused ? 0 : 1);
+    }
+}
+}  // namespace

@@ -256,3 +256,29 @@ TEST_F(ControlsPoll, APadButtonPastTheLastReadsAsUp) {
 }
 
 }  // namespace
+
+namespace {
+// A block is valid while every binding's code fits its kind: a key below the
+// key codes, a pad button below the pad's buttons. The last command's second
+// binding counts too; a player outside the four is never valid.
+TEST(Controls, ABlockIsValidWhileEveryCodeFitsItsKind) {
+    const struct {
+        int kind, code;
+        bool valid;
+    } rows[] = {{0, 0, true},   {0, CTRL_KEY_CODES - 1, true},   {0, CTRL_KEY_CODES, false},   {0, -1, false},
+                {1, 0, true},   {1, CTRL_PAD_BUTTONS - 1, true}, {1, CTRL_PAD_BUTTONS, false}, {1, -1, false}};
+    for (const auto &r : rows) {
+        for (int player : {1, NUM_PLAYERS - 1}) {
+            controls_default_block(player);
+            ASSERT_EQ(controls_block_valid(player), 1);
+            int32_t &k = word(player, CTRL_BINDING_WORDS * (CMD_COUNT - 1) + 2), &code = word(player, CTRL_BINDING_WORDS * (CMD_COUNT - 1) + 3);
+            k = r.kind;
+            code = r.code;
+            EXPECT_EQ(controls_block_valid(player), r.valid ? 1 : 0) << r.kind << " " << r.code << " " << player;
+        }
+    }
+    EXPECT_EQ(controls_block_valid(-1), 0);
+    EXPECT_EQ(controls_block_valid(NUM_PLAYERS), 0);
+    settings_defaults();
+}
+}  // namespace

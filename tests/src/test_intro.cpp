@@ -191,8 +191,13 @@ TEST_F(IntroScreen, TheGnomeDancesFromCountdown209) {
 // The rocket takes off thirty ticks in.
 TEST_F(IntroScreen, TheRocketTakesOffThirtyTicksIn) {
     main_state_switch(&intro_state);
-    kit::tick(INTRO_TICKS - 270);
+    kit::tick();
     ASSERT_NE(intro_rocket(), nullptr);
+    ASSERT_NE(intro_gnome(), nullptr);  // it stands on the horizon
+    // It starts just off the left edge, three tenths of the way down to the horizon, and creeps.
+    EXPECT_NEAR(intro_rocket()->pos.x, -16 + 0.01f, 1e-4);
+    EXPECT_NEAR(intro_rocket()->pos.y, 0.3f * intro_gnome()->pos.y + 0.1f, 1e-4);
+    kit::tick(INTRO_TICKS - 270 - 1);
     EXPECT_LT(intro_rocket()->vel.x, 0.5f);
     kit::tick();
     EXPECT_GT(intro_rocket()->vel.x, 2.0f);
@@ -265,6 +270,29 @@ TEST_F(IntroScreen, FireworksBangOnEveryFourthOfTheLastNinetyTicks) {
             sound_log_stop();
         }
         EXPECT_NE(state_current(), &intro_state);
+    }
+}
+}  // namespace
+
+namespace {
+// The fireworks swell toward the end: a burst's ring starts at (2 - countdown / 90) / 2
+// of its size, then grows by 0.15 a tick.
+TEST_F(IntroScreen, FireworksSwellTowardTheEnd) {
+    main_state_switch(&intro_state);
+    kit::tick(INTRO_TICKS - 88);
+    for (int countdown : {88, 44, 4}) {
+        SCOPED_TRACE(countdown);
+        ASSERT_EQ(intro_countdown(), countdown);
+        kit::tick();  // a bang on every fourth tick: one burst
+        int rings = 0;
+        float scale = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (p->update && p->spriteid == particles32_base_id + 4 && p->ticks == 19) ++rings, scale = p->scale;
+        }
+        ASSERT_EQ(rings, 1);
+        EXPECT_NEAR(scale, (1 + (1 - countdown / 90.0) * 0.5) * 1.15, 1e-4);
+        if (countdown > 4) kit::tick(countdown == 88 ? 43 : 39);
     }
 }
 }  // namespace

@@ -525,3 +525,28 @@ TEST_F(OptionsScreen, EachPadMarkSwitchesItsOwnSetting) {
     }
 }
 }  // namespace
+
+namespace {
+// Each check mark of the settings screen switches its own setting, and only
+// it; on the remap screen the dead-zone slider is the player's own word.
+TEST_F(OptionsScreen, EachSettingsMarkSwitchesItsOwnSetting) {
+    kit::switch_to(&options_state);
+    const int words[4] = {SET_SCRATCH, SET_GRAIN, SET_GLITCH, SET_FAST_TEXT};
+    const char *const marks[4] = {"Scratch", "Grain", "Glitch", "Fast Text"};
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(marks[m]);
+        int32_t before[4];
+        for (int k = 0; k < 4; ++k) before[k] = settings[words[k]];
+        BUTTON *b = by_text(marks[m]);
+        ASSERT_NE(b, nullptr);
+        kit::click(b);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(settings[words[k]] != before[k], k == m) << k;
+    }
+    kit::click(by_text("P1 Controls"));
+    kit::tick(MAIN_CLICK_GUARD_TICKS);
+    ASSERT_EQ(state_current(), &remap_state1);
+    BUTTON *dead = by_text("Deadzone");
+    ASSERT_NE(dead, nullptr);
+    EXPECT_EQ(dead->data, &settings[SET_MAPPINGS + CTRL_DEAD_ZONE]);
+}
+}  // namespace
