@@ -828,7 +828,7 @@ TEST_F(HumansAiTest, AGunnerOffItsMarkTurnsTowardTheZombieBeforeShooting) {
 
 TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
     // 4 and 4 px radii: the rush needs d squared of 16 + 16 + 144 = 176.
-    for (float dx : {13.2f, 13.3f}) {
+    for (float dx : {13.2f, 13.3f, 60.0f, 60.5f}) {  // and no farther than the attack distance, 60
         game_things_init();
         THING *t = facing_zombie(51, 100 + dx, 1000000);
         CHARACTER *c = ch(t);
@@ -838,7 +838,7 @@ TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
         t->ai.counter = 100;  // no new stroll
         human_ai(t);
         EXPECT_EQ(t->ai.engage, 1);
-        EXPECT_EQ(t->move_dir.x > 0.0f, dx > 13.25f) << dx;
+        EXPECT_EQ(t->move_dir.x > 0.0f, dx > 13.25f && dx <= 60.0f) << dx;
     }
 }
 
@@ -1123,6 +1123,18 @@ TEST_F(HumansAiTest, ADoorIntoAnUnbuiltRoomFallsBackToWandering) {
     EXPECT_EQ(t->ai.follow_flags, 4u);
     EXPECT_EQ(t->destpos.x, 15 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 14 * 16 + 8.0f);
+    // Moving along an axis makes no fresh point ahead: the door comes from the row scan, not as
+    // one near the route.
+    door->destx = 1;  // a link the row scan can read
+    t->pos = {184, 232, 0};
+    t->oldpos = t->pos;
+    t->move_dir = {1, 0};
+    t->aim_angle = 180;  // the door search ahead of the aim finds none
+    t->ai.followpos = {0, 0};
+    t->ai.follow_flags = 0;
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 0u);
+    EXPECT_EQ(t->destpos.x, 15 * 16 + 8.0f);
 }
 
 TEST_F(HumansAiTest, NoRouteToTheLeadersMapFallsBackToWandering) {
@@ -1434,6 +1446,23 @@ TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
         EXPECT_EQ(t->ai.countup, 3);
         EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, hp <= 20) << hp;
     }
+    // Not when tired, nor at an item it passes through, walks over or cannot hit, nor out of reach.
+    struct Row { const char *what; int8_t fatigue; uint8_t nocollide, walkover, no_hit; float x; } rows[] = {
+        {"weak and near", 0, 0, 0, 0, 206}, {"tired", 60, 0, 0, 0, 206}, {"passable", 0, 1, 0, 0, 206},
+        {"walked over", 0, 0, 1, 0, 206},   {"takes no hits", 0, 0, 0, 1, 206}, {"out of reach", 0, 0, 0, 0, 230},
+    };
+    for (const Row &r : rows) {
+        t->fatigue = r.fatigue;
+        box->hitpoints = 10;
+        box->nocollide = r.nocollide, box->walkover = r.walkover, box->no_hit = r.no_hit;
+        box->pos.x = r.x;
+        t->ai.persist = 28;
+        t->ai.countup = 0;
+        t->actioncmd = 0;
+        EXPECT_EQ(follow_leader(c, t), 0) << r.what;
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.x == 206 && !r.fatigue && !r.nocollide && !r.walkover && !r.no_hit)
+            << r.what;
+    }
 }
 
 // ---------------------------------------------------------------- wandering
@@ -1497,6 +1526,406 @@ TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {
     EXPECT_EQ(t->ai.follow, 40);  // it stays on the tile two assessments' time
     EXPECT_GE(t->ai.counter, 60);
     EXPECT_NE(t->destpos.x, 0.0f);
+}
+
+// Nor is a no-drop slot, a gun, or any weapon of one who may not use or drop them.
+TEST_F(HumansAiTest, TheWorstMeleeIsOnlyOneThatMayBeDropped) {
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    const WEAPON_INFO kept[3] = {*weapon(20), *weapon(21), *weapon(22)};
+    for (int id : {20, 21, 22}) {
+        *weapon(id) = WEAPON_INFO{};
+        weapon(id)->power = id == 22 ? 0.5f : 1.0f;
+        weapon(id)->melee_score_scale = 1.0f;
+        weapon(id)->stack_max = 1;
+    }
+    c->carrying.slot_count = 3;
+    c->weapona = 20, c->stackeda = 1;
+    c->weaponb = 21, c->stackedb = 1;
+    c->weaponc = 22, c->stackedc = 1;
+    struct Row { const char *what; int nodrop_c, use_info, gun_c, worst, slot; } rows[] = {
+        {"the weakest", 0, 0, 0, 22, 3},
+        {"the weakest may not be dropped", 1, 0, 0, 20, 1},
+        {"the weakest is a gun", 0, 0, 1, 20, 1},
+        {"no weapon use", 0, USE_INFO_NO_USE_WEAPON, 0, 0, 0},
+        {"no dropping", 0, USE_INFO_NO_DROP_WEAPON, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        c->weapon_nodropc = r.nodrop_c;
+        c->use_info = r.use_info;
+        weapon(22)->anim = r.gun_c ? WEAPON_FUNC_SHOOT : WEAPON_FUNC_NONE;
+        int slot = -1;
+        EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 1, &slot), r.worst) << r.what;
+        EXPECT_EQ(slot, r.slot) << r.what;
+    }
+    *weapon(20) = kept[0], *weapon(21) = kept[1], *weapon(22) = kept[2];
+}
+
+// With every slot taken a better weapon is taken in place of the worst one in hand; else the
+// hand is swapped to the worst first. A preferred slot with nothing in it counts as taken.
+TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
+    const WEAPON_INFO kept[3] = {*weapon(40), *weapon(41), *weapon(42)};
+    const float power[3] = {0.5f, 0.25f, 2.0f};
+    for (int i = 0; i < 3; ++i) {
+        *weapon(40 + i) = WEAPON_INFO{};
+        weapon(40 + i)->power = power[i];
+        weapon(40 + i)->melee_score_scale = weapon(40 + i)->melee_pickup_scale = 1.0f;
+        weapon(40 + i)->stack_max = 1;
+    }
+    struct Row { const char *what; int slots, using_slot, prefer; uint32_t chosen; } rows[] = {
+        {"room for it", 3, 0, 0, USE_FLAG_TAKE},
+        {"full, the worst in hand", 2, 1, 0, USE_FLAG_TAKE},
+        {"full, the worst in the other slot", 2, 0, 0, USE_FLAG_SWAP},
+        {"room kept for the preferred slot", 3, 0, 3, USE_FLAG_SWAP},
+    };
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->carrying.slot_count = static_cast<uint8_t>(r.slots);
+        c->weapona = 40, c->stackeda = 1;
+        c->weaponb = 41, c->stackedb = 1;
+        c->ai.prefer_weapon_slot = static_cast<uint8_t>(r.prefer);
+        t->weapon_slot_using = static_cast<uint8_t>(r.using_slot);
+        offer_weapon(t, 42);
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
+    }
+    for (int i = 0; i < 3; ++i) *weapon(40 + i) = kept[i];
+}
+
+// Under threat the AI wants the first gun it has rounds for; a preferred slot it can use comes first.
+TEST_F(HumansAiTest, UnderThreatTheLoadedGunIsWanted) {
+    const WEAPON_INFO kept[2] = {*weapon(40), *weapon(62)};
+    *weapon(40) = WEAPON_INFO{};
+    weapon(40)->power = 1.0f;
+    weapon(40)->melee_score_scale = 1.0f;
+    weapon(40)->stack_max = 1;
+    *weapon(62) = WEAPON_INFO{};
+    weapon(62)->anim = WEAPON_FUNC_SHOOT;
+    weapon(62)->ammo_type = 4;
+    struct Row { int mode, rounds, prefer; bool swaps; } rows[] = {
+        {1, 5, 0, true}, {1, 0, 0, false}, {0, 5, 0, false}, {0, 5, 2, true}, {0, 0, 2, false},
+    };
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->ai.threat_relax_chance = 0.0f;
+        c->carrying.slot_count = 2;
+        c->weapona = 40, c->stackeda = 1;
+        c->weaponb = 62, c->stackedb = 1;
+        c->loot[4] = r.rounds;
+        c->ai.prefer_weapon_slot = static_cast<uint8_t>(r.prefer);
+        t->ai.threat_mode = r.mode;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_SWAP), r.swaps) << r.mode << " " << r.rounds << " " << r.prefer;
+    }
+    *weapon(40) = kept[0], *weapon(62) = kept[1];
+}
+
+// A melee fighter strikes within its weapon's hinted range and from its hinted minimum; while an
+// action cools down, a weapon hinted so strikes within its plain reach.
+TEST_F(HumansAiTest, AMeleeStrikeWaitsForTheHintedRange) {
+    WEAPON_INFO *w = weapon(51);
+    const WEAPON_INFO saved = *w;
+    *w = WEAPON_INFO{};
+    w->power = 1.0f;
+    w->melee_range = 6.0f;
+    const float reach = static_cast<float>(weapon_melee_range(51)) + 5.0f;
+    ASSERT_GE(reach, 25.0f);
+    struct Row { float hint, min_hint; uint8_t cooldown_hint; int16_t cooling; float dx; bool strikes; } rows[] = {
+        {0, 0, 0, 0, reach, true},   {0, 0, 0, 0, reach + 0.5f, false},
+        {20, 0, 0, 0, 20, true},     {20, 0, 0, 0, 20.5f, false},
+        {20, 10, 0, 0, 10, true},    {20, 10, 0, 0, 9.5f, false},
+        {20, 0, 1, 0, 20.5f, false},  // nothing cooling down: the hints hold
+        {20, 10, 1, 5, reach, true}, {20, 10, 1, 5, 9.5f, true}, {20, 10, 1, 5, reach + 0.5f, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        w->melee_range_hint = r.hint;
+        w->melee_range_min_hint = r.min_hint;
+        w->melee_range_cooldown_hint = r.cooldown_hint;
+        THING *t = facing_zombie(51, 100 + r.dx, 1000000);
+        t->action_cooldown = r.cooling;
+        human_ai(t);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes)
+            << r.hint << " " << r.min_hint << " " << int(r.cooldown_hint) << " " << r.cooling << " " << r.dx;
+    }
+    *w = saved;
+}
+
+// Held by a zombie a human strikes back at the nearest one whatever it targets, bare-handed and
+// tired or not, at any zombie state, unless its attack level is over 3.
+TEST_F(HumansAiTest, AGrappledHumanStrikesBackAtTheNearestZombie) {
+    const WEAPON_INFO saved = *weapon(0);
+    weapon(0)->melee_range_hint = weapon(0)->melee_range_min_hint = 0.0f;
+    weapon(0)->melee_range_cooldown_hint = 0;
+    weapon(0)->no_ai_use = 0;
+    struct Row { int grappled, level, fatigue; bool strikes; } rows[] = {
+        {1, 2, 60, true}, {0, 2, 0, false}, {1, 3, 0, true}, {1, 4, 0, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = facing_zombie(0, 108, 64);
+        THING *z = thing_get(t->nearest_enemy_id);
+        z->zomb.state = 0;
+        THING *far = zombie(300, 100, 3);
+        t->targetid = far->id;
+        ch(t)->ai.attack_level = static_cast<uint8_t>(r.level);
+        t->anim.extra = static_cast<int8_t>(r.grappled);
+        t->fatigue = static_cast<int8_t>(r.fatigue);
+        human_ai(t);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes) << r.grappled << " " << r.level << " " << r.fatigue;
+        if (r.strikes) {
+            EXPECT_EQ(t->ai.actionid, z->id);
+        }
+    }
+    *weapon(0) = saved;
+}
+
+// Out of threat time the threat mode ends at the relax chance; threat time left holds it.
+TEST_F(HumansAiTest, TheThreatModeRelaxesOnlyWhenItsTimeIsOut) {
+    struct Row { float chance; int32_t time; int mode; } rows[] = {{1.0f, 0, 0}, {0.0f, 0, 1}, {1.0f, 2, 1}, {1.0f, 1, 0}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 0.0f;
+        ch(t)->ai.threat_relax_chance = r.chance;
+        t->ai.threat_mode = 1;
+        t->ai.threat_time = r.time;
+        human_ai(t);
+        EXPECT_EQ(t->ai.threat_mode, r.mode) << r.chance << " " << r.time;
+    }
+}
+
+// Safe and within the safety leash of its leader, a follower is left free: no follow, no destination.
+TEST_F(HumansAiTest, ASafeFollowerWithinTheSafetyLeashIsLeftFree) {
+    struct Row { const char *what; float dx; int32_t safety_time; int8_t state; bool in_car; int follows; } rows[] = {
+        {"inside the leash", 59, 0, 0, false, 0},
+        {"at the leash", 60, 0, 0, false, 1},
+        {"held by a threat", 59, 5, 0, false, 1},
+        {"looting", 59, 0, 8, false, 1},
+        {"the leader in a car", 59, 0, 0, true, 1},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *lead = make_leader(100 + r.dx, 100);
+        THING *t = human(100, 100);  // the default leashes: safety 60, follow 30
+        t->ai.followid = lead->id;
+        t->ai.followpos = {lead->pos.x, lead->pos.y};
+        t->ai.safety_time = r.safety_time;
+        t->anim.state = r.state;
+        if (r.in_car) {
+            THING *car = thing_new(THING_ITEM);
+            car->mapid = 0;
+            car->pos = lead->pos;
+            lead->inside_id = car->id;
+        }
+        t->destpos = {50, 50};
+        EXPECT_EQ(follow_leader(ch(t), t), r.follows) << r.what;
+        if (!r.follows) {
+            EXPECT_EQ(t->destpos.x, 0.0f) << r.what;
+        }
+    }
+}
+
+// A human still waiting, or sitting in something, does not walk to its destination.
+TEST_F(HumansAiTest, AWaitingOrSeatedHumanStandsStill) {
+    struct Row { int32_t wait; bool seated, walks; } rows[] = {{0, false, true}, {1, false, true}, {2, false, false}, {0, true, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // strolling to its wander point
+        t->ai.wander_pos = {200, 100};
+        t->ai.wait = r.wait;  // counted down first
+        if (r.seated) {
+            THING *car = thing_new(THING_ITEM);
+            car->mapid = 0;
+            car->pos = t->pos;
+            t->inside_id = car->id;
+        }
+        human_ai(t);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_MOVE) != 0, r.walks) << r.wait << r.seated;
+        EXPECT_EQ(t->move_dir.x > 0.0f, r.walks) << r.wait << r.seated;
+    }
+}
+
+// Loot lying about is a wander target when it holds some and has an action to take it by.
+TEST_F(HumansAiTest, LootIsAWanderTargetWithAnAmountAndAnAction) {
+    struct Row { uint8_t loot; int32_t amount; uint32_t action; bool target; } rows[] = {
+        {1, 2, 1, true}, {0, 2, 1, false}, {1, 0, 1, false}, {1, 2, 0, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(320, 240);
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0001f;  // stands unless something is found
+        t->rad.x = 10.0f;
+        c->ai.loot_chance = 1.0f;
+        c->ai.loot_dist = 30.0f;
+        THING *o = thing_new(THING_ITEM);
+        o->subtypeid = ITEM_BASIC;  // neither a pickup nor a weapon
+        o->loot = r.loot;
+        o->amount = r.amount;
+        o->action = r.action;
+        o->pos = {320, 250, 0};
+        o->rad = {4, 0, 0};
+        o->mapid = 0;
+        for (int y = 12; y <= 18; ++y)
+            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o->id;
+        t->ai.counter = 0;
+        wander_actions(c, t);
+        EXPECT_EQ(t->destpos.y == 250.0f, r.target) << int(r.loot) << " " << r.amount << " " << r.action;
+        for (int y = 12; y <= 18; ++y)
+            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = 0;
+    }
+}
+
+// A follower only looks for loot within the safety leash of its follow point.
+TEST_F(HumansAiTest, TheLootSearchStaysWithinTheSafetyLeash) {
+    struct Row { float follow_y; bool target; } rows[] = {{240, true}, {400, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(320, 240);
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0001f;
+        t->rad.x = 10.0f;
+        c->ai.loot_chance = 1.0f;
+        c->ai.loot_dist = 30.0f;  // points 10 to 30 px off: all within 60 of (320, 240), none of (320, 400)
+        t->ai.followpos = {320, r.follow_y};
+        THING *o = thing_new(THING_ITEM);
+        o->subtypeid = ITEM_PICKUP;
+        o->pos = {320, 250, 0};
+        o->rad = {4, 0, 0};
+        o->mapid = 0;
+        for (int y = 12; y <= 18; ++y)
+            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o->id;
+        t->ai.counter = 0;
+        wander_actions(c, t);
+        EXPECT_EQ(t->destpos.y == 250.0f, r.target) << r.follow_y;
+        for (int y = 12; y <= 18; ++y)
+            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = 0;
+    }
+}
+
+// A stroll that would leave a near leader's follow distance ends two thirds of it from the leader.
+TEST_F(HumansAiTest, AStrollStaysWithinReachOfTheLeader) {
+    THING *lead = make_leader(300, 240);
+    THING *t = human(200, 240);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 1.0f;
+    c->ai.loot_dist = 0.0f;
+    t->ai.followid = lead->id;
+    t->ai.followpos = {300, 240};  // safe: the follow distance is the safety leash, 60
+    for (int i = 0; i < 20; ++i) {
+        t->ai.counter = 0;
+        t->aim_angle = 270.0f;  // strolling away from the leader
+        wander_actions(c, t);
+        const float d = std::hypot(t->ai.wander_pos.x - 300.0f, t->ai.wander_pos.y - 240.0f);
+        EXPECT_NEAR(d, 40.0f, 1e-3f) << i;
+    }
+}
+
+// What the followed thing rides in does not stop its follower's fan; the same car ridden by anyone else does.
+TEST_F(HumansAiTest, TheSteeringFanPassesTheFollowedThingsCar) {
+    game_ticks = 0;
+    THING *lead = make_leader(500, 400);
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    THING *car = thing_new(THING_ITEM);
+    car->pos = {344.0f, 248.0f, 0.0f};
+    car->rad = {8.0f, 0.0f, 0.0f};
+    car->mass = 50.0f;  // past the scan's mass: it blocks
+    car->mapid = 0;
+    map_tile(21, 15)->occupant = car->id;
+    lead->inside_id = car->id;
+    t->ai.steer = {0.0f, 0.0f};
+    const float blocked = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    EXPECT_NE(blocked, open);
+    t->ai.followid = lead->id;
+    t->ai.steer = {0.0f, 0.0f};
+    const float passed = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    EXPECT_NE(passed, blocked);
+    EXPECT_NE(passed, open);  // passed, but slowed by its mass
+    map_tile(21, 15)->occupant = 0;
+}
+
+
+// A human follows the leader of its own party only; a thing of another kind it follows is kept.
+TEST_F(HumansAiTest, OnlyTheLeadersPartyFollowsTheLeader) {
+    struct Row { const char *what; int party; bool follows_item; int want; } rows[] = {
+        {"the party", 1, false, 1}, {"another party", 2, false, 0}, {"a pet of its own", 1, true, 2},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *lead = make_leader(300, 100);
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 0.0f;
+        ch(t)->party = r.party;
+        THING *pet = thing_new(THING_ITEM);
+        pet->mapid = 0;
+        pet->pos = {150, 150, 0};
+        t->ai.followid = r.follows_item ? pet->id : 0;
+        human_ai(t);
+        const int want = r.want == 1 ? lead->id : r.want == 2 ? pet->id : 0;
+        EXPECT_EQ(t->ai.followid, want) << r.what;
+        human_ai(lead);
+        EXPECT_EQ(lead->ai.followid, 0) << r.what;  // the leader follows nobody
+    }
+}
+
+// A score from the safety threshold up starts a hold of 60 to 180 ticks, which runs out before another.
+TEST_F(HumansAiTest, ASafetyHoldStartsAtTheThresholdAndRunsOut) {
+    THING *t = human(100, 100);
+    quiet(t);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0f;
+    c->ai.threat_threshold = 2.0f;  // no threat hold of 300
+    t->threat_count = 4;
+    t->threat_pos = {400.0f, 400.0f};
+    c->ai.safety_threshold = 2.0f;
+    human_ai(t);  // the centre and spread from the sums
+    EXPECT_EQ(t->ai.safety_time, 0);
+    const float s = threat_score(c->ai.threat_count_base, t);
+    for (float above : {0.001f, 0.0f}) {
+        c->ai.safety_threshold = s + above;
+        t->ai.safety_time = t->ai.threat_time = 0;
+        human_ai(t);
+        if (above > 0.0f) {
+            EXPECT_EQ(t->ai.safety_time, 0);
+        } else {
+            EXPECT_GE(t->ai.safety_time, 60);
+            EXPECT_LE(t->ai.safety_time, 180);
+            EXPECT_EQ(t->ai.threat_time, t->ai.safety_time);
+        }
+    }
+    const int32_t held = t->ai.safety_time;
+    human_ai(t);
+    EXPECT_EQ(t->ai.safety_time, held - 1);
+}
+
+// A follower gets into the leader's car at its reaction moment once within 8 px of it.
+TEST_F(HumansAiTest, AFollowerGetsIntoTheLeadersCarWhenNearAtItsMoment) {
+    struct Row { float x; int32_t react; bool in; } rows[] = {{140, 0, true}, {140, 7, false}, {180, 0, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *lead = make_leader(150, 100);
+        THING *car = thing_new(THING_ITEM);
+        car->pos = {150, 100, 0};
+        car->rad = {4, 0, 0};
+        car->mapid = 0;
+        lead->inside_id = car->id;
+        THING *t = human(r.x, 100);
+        t->aim_angle = 90;  // facing it
+        t->ai.followid = lead->id;
+        t->ai.react = r.react;
+        follower_actions(ch(t), t);
+        EXPECT_EQ(t->inside_id == car->id, r.in) << r.x << " " << r.react;
+    }
 }
 
 }  // namespace

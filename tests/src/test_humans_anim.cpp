@@ -2,6 +2,7 @@
 // throws and smashes, flipping, accuracy and the reticle, the walking hop.
 #include <cmath>
 
+#include "forth/fsystem.h"
 #include "framework/extras/calc.h"
 #include "src/controls.h"
 #include "src/graphics.h"
@@ -119,6 +120,14 @@ TEST_F(HumansAnim, EveryWeaponPutAwayRunsItsPackStepAndAnAnimationEndsWithItsCou
     EXPECT_EQ(packs_run, 2);  // the second and the third slot, not the hand
     EXPECT_EQ(h->anim.counter, 0);
     EXPECT_EQ(h->anim.state, 0);
+    // An empty slot puts nothing away, whatever the bare hands would do.
+    const WEAPON_INFO bare = *weapon_info(0);
+    weapon_info(0)->pack = WEAPON_FUNC_FLASHLIGHT;
+    c->weaponc = 0;
+    packs_run = 0;
+    human_do_anim(h);
+    EXPECT_EQ(packs_run, 1);
+    *weapon_info(0) = bare;
     *weapon_info(4) = kept;
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
 }
@@ -240,6 +249,12 @@ TEST_F(HumansAnim, AFatiguedSwingHitsSofter) {
     EXPECT_EQ(hc->rad, 12.0f);
     EXPECT_EQ(hc->dist, 12);
     EXPECT_FLOAT_EQ(human_do_hit_check_ex(h, 24, 3.0f, 0)->power, 3.0f);  // not melee: no fatigue scale
+    h->fatigue = 59;  // not yet fatigued
+    EXPECT_FLOAT_EQ(human_do_hit_check_ex(h, 24, 0, 1)->power, 1.0f);
+    // An odd reach: the circle takes the smaller half, its distance the larger.
+    hc = human_do_hit_check_ex(h, 25, 0, 1);
+    EXPECT_EQ(hc->rad, 12.0f);
+    EXPECT_EQ(hc->dist, 13);
 }
 
 TEST_F(HumansAnim, AThrowStartsHighAndGoesTwiceAsFarInY) {
@@ -286,7 +301,9 @@ TEST_F(HumansAnim, AThrowLetsGoAtMinus25AndEndsOnLandingOrAtMinus1) {
             if (airborne) h->pos.z = -1.0f;
             const int c = h->anim.counter;
             h->vel.z = 0.0f;
+            h->data.weapon_state.hint = 7;
             human_do_anim(h);
+            EXPECT_EQ(h->data.weapon_state.hint, 0) << c;  // a throw clears the weapon's hint every tick
             if (h->vel.z == -1.5f) hops.push_back(c);
             if (thrown == 0 && h->carryid == 0) thrown = c;
             if (h->anim.state == 0) ended = c;
@@ -367,7 +384,9 @@ TEST_F(HumansAnim, ASmashThrowsOnceAndSlamsTheZombieDown) {
     for (int tick = 0; tick < 40 && h->anim.state; ++tick) {
         const int c = h->anim.counter;
         h->vel.z = 0.0f;
+        h->data.weapon_state.hint = 7;
         human_do_anim(h);
+        EXPECT_EQ(h->data.weapon_state.hint, 0) << c;  // and so does a smash
         ++ticks;
         if (h->vel.z == -2.0f) hops.push_back(c);
         if (tick == 7) slam = z->vel.z;  // the tick of counter -23
@@ -418,6 +437,9 @@ TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, z->id), 16.0f);
     chara(h)->stats[STAT_SHOOTING] = 0;
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
+    w->skill_angle_range = 48;  // the weapon's part is held at 24
+    EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
+    w->skill_angle_range = 24;
     h->swing_angle = 7;
     EXPECT_NEAR(human_target_ranged_accuracy(h, z->id), 1.0f, 1e-4f);
     h->swing_angle = 8;
@@ -594,6 +616,175 @@ TEST_F(HumansAnim, FacingAThingEasesTheAim) {
     human_face_towards_pos(h, 100, 50);
     EXPECT_NEAR(h->aim_angle, 0.0f, 0.5f);
     EXPECT_EQ(h->turnframe, 1);
+}
+
+// The swoosh sweeps across the aim as the swing goes, out along its own heading by the weapon's
+// reach, throw and thrust; a thrust's last swoosh lasts twice as long.
+TEST_F(HumansAnim, TheSwooshSweepsAcrossTheAim) {
+    WEAPON_INFO *w = weapon_info(kClub);
+    const WEAPON_INFO saved = *w;
+    w->swoosh1id = 77;
+    w->swoosh2id = 78;
+    w->swoosh_range = 90.0f;
+    w->swoosh_dist = 10.0f;
+    w->thrust_range = 3.0f;
+    w->swoosh_vel = 0.0f;
+    const float quarter = static_cast<float>(weapon_melee_range(kClub)) / 4.0f;
+    // flipx 1, turned by the downward swing: the heading is 45 + 90 sin(180 c / 15); the way out
+    // (1 - 8 c / 15) 3 + 10 + reach / 4 + 3 + 1.
+    struct Row { int c, sprite, ticks; float angle, out; } rows[] = {
+        {7, 77, 5, 45.0f + 90.0f * 0.9945219f, (1.0f - 56.0f / 15.0f) * 3.0f + 14.0f + quarter},
+        {1, 78, 10, 45.0f + 90.0f * 0.2079117f, (1.0f - 8.0f / 15.0f) * 3.0f + 14.0f + quarter},
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        THING *h = wielder(100, 100);
+        h->flip = 1;
+        h->aim_angle = 90;
+        h->anim.weapon_counter = r.c;
+        human_do_swing_anim(h);
+        const PARTICLE *p = nullptr;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == r.sprite) p = particle_get(i);
+        ASSERT_NE(p, nullptr) << r.c;
+        EXPECT_NEAR(p->angle, r.angle, 0.1f) << r.c;
+        const VEC2 o = calc_angle_xy(r.angle, r.out);
+        EXPECT_NEAR(p->pos_x, 100.0f + h->anim.off.x + o.x, 0.05f) << r.c;
+        EXPECT_NEAR(p->pos_y, 100.0f - h->anim.off.y + o.y, 0.05f) << r.c;
+        EXPECT_EQ(p->ticks, r.ticks) << r.c;
+    }
+    *w = saved;
+}
+
+// A landed swing holds the swinger still and may break the weapon, unless a zombie took the blow
+// from a weapon zombies do not break.
+TEST_F(HumansAnim, ALandedSwingStopsTheSwingerAndMayBreakTheWeapon) {
+    WEAPON_INFO *w = weapon_info(kClub);
+    const WEAPON_INFO saved = *w;
+    w->melee_break_scale = 1.0f;  // a sure break
+    struct Row { int type; uint8_t no_zombie_break; bool breaks; } rows[] = {
+        {THING_ZOMBIE, 0, true}, {THING_ZOMBIE, 1, false}, {THING_ITEM, 1, true},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        w->no_zombie_break = r.no_zombie_break;
+        THING *h = wielder(100, 100);
+        h->aim_angle = 90;
+        h->vel = {1.0f, 1.0f, 0.0f};
+        thing(r.type, 110, 100);
+        rebuild_buckets();
+        h->anim.weapon_counter = 4;
+        human_do_swing_anim(h);
+        EXPECT_EQ(h->pause, 5) << r.type;
+        EXPECT_EQ(h->vel.x, 0.0f) << r.type;
+        EXPECT_EQ(h->vel.y, 0.0f) << r.type;
+        EXPECT_EQ(human_weapon(h) == 0, r.breaks) << r.type << " " << int(r.no_zombie_break);
+    }
+    *w = saved;
+}
+
+// Only a throwing weapon leaves the hand, or any weapon when the throw is forced; the force is spent.
+TEST_F(HumansAnim, OnlyAThrowingWeaponOrAForcedThrowLeavesTheHand) {
+    struct Row { uint8_t thrown, forced; bool flies; } rows[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}};
+    for (const Row &r : rows) {
+        game_things_init();
+        weapon_info(kClub)->melee_thrown = r.thrown;
+        THING *h = wielder(100, 100);
+        h->force_throw = r.forced;
+        h->aim_angle = 90;
+        do_throw(h);
+        EXPECT_EQ(h->anim.state == 4, r.flies) << int(r.thrown) << int(r.forced);
+        EXPECT_EQ(human_weapon(h) == 0, r.flies) << int(r.thrown) << int(r.forced);
+        EXPECT_EQ(h->force_throw, 0);
+    }
+    weapon_info(kClub)->melee_thrown = 0;
+}
+
+int32_t aim_on(THING *h) {
+    h->aiming_mode = 1;
+    return 1;
+}
+int32_t aim_held(THING *h) {
+    h->aiming_mode = -1;
+    return 1;
+}
+
+// A weapon that aims turns the swing and the aim toward the target point, a little each tick; one
+// that holds the aim keeps it while walking.
+TEST_F(HumansAnim, AnAimingWeaponEasesTowardTheTargetPoint) {
+    const WEAPON_FUNCS saved = weapon_funcs[WEAPON_FUNC_FLASHLIGHT];
+    const uint8_t anim = weapon_info(kClub)->anim;
+    weapon_info(kClub)->anim = WEAPON_FUNC_FLASHLIGHT;
+    struct Row { WEAPON_ANIM_FN fn; float swing, aim; } rows[] = {{aim_on, 13.5f, 13.5f}, {aim_held, 0.0f, 0.0f}};
+    for (const Row &r : rows) {
+        game_things_init();
+        weapon_funcs[WEAPON_FUNC_FLASHLIGHT].anim = r.fn;
+        THING *h = wielder(100, 100);
+        h->targetpos = {150, 100};  // to the right: 90 degrees
+        h->actioncmd = CMD_FLAG_MOVE;
+        h->move_angle = 90;
+        h->swing_angle = h->aim_angle = h->face_angle = 0;
+        human_do_anim(h);
+        EXPECT_NEAR(h->swing_angle, r.swing, 1e-3f);
+        EXPECT_NEAR(h->aim_angle, r.aim, 1e-3f);
+        EXPECT_EQ(h->face_angle, 0.0f);
+    }
+    weapon_info(kClub)->anim = anim;
+    weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
+}
+
+// However many humans step in one tick, one footstep sounds.
+TEST_F(HumansAnim, OneFootstepSoundsATick) {
+    THING *a = human(100, 100), *b = human(140, 100);
+    sound_log_start();
+    for (int tick = 0; tick < 2; ++tick) {
+        zov_ticks = 2000 + tick;
+        for (THING *h : {a, b}) {
+            h->move_dir = {1, 0};
+            h->vel = {1, 0, 0};
+            h->pos.z = 0;
+            h->legframe = 1;
+            human_anim_walk(h);
+        }
+        EXPECT_EQ(sounds_of(sound_noise_fx), tick + 1) << tick;
+    }
+    sound_log_stop();
+}
+
+THING *freed_by_script = nullptr;
+void word_free_thrower(fs_system *) {
+    if (freed_by_script) thing_free(freed_by_script);
+}
+const fs_func_row anim_test_words[] = {{"free-thrower", word_free_thrower, 0}};
+
+// A thrower that its throw's script frees does no more that tick: nothing of it is put away.
+TEST_F(HumansAnim, AThrowerFreedByItsThrowDoesNoMore) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), anim_test_words);
+    script_do(": on-thrown drop drop free-thrower ;");
+    const WEAPON_FUNCS saved = weapon_funcs[WEAPON_FUNC_FLASHLIGHT];
+    weapon_funcs[WEAPON_FUNC_FLASHLIGHT].pack = count_pack;
+    const WEAPON_INFO kept = *weapon_info(4);
+    weapon_info(4)->pack = WEAPON_FUNC_FLASHLIGHT;
+    for (bool frees : {false, true}) {
+        game_things_init();
+        THING *h = wielder(100, 100);
+        chara(h)->weaponb = 4, chara(h)->stackedb = 1;
+        THING *box = thing(THING_ITEM, 100, 100);
+        box->events = script_find_word_handle("on-thrown");
+        h->carryid = box->id;
+        box->carrierid = h->id;
+        h->anim.state = 3;
+        h->anim.counter = -25;  // the tick it lets go
+        freed_by_script = frees ? h : nullptr;
+        packs_run = 0;
+        human_do_anim(h);
+        EXPECT_EQ(thing_is_active(h) != 0, !frees);
+        EXPECT_EQ(packs_run, frees ? 0 : 1) << frees;
+    }
+    freed_by_script = nullptr;
+    *weapon_info(4) = kept;
+    weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ namespace {
 struct DrawPlot {
     int id;
     double x, y;
-    float r, g;
+    float r, g, b;
 };
 void record_draw(const SPRITE *s, int, int, void *context) {
-    static_cast<std::vector<DrawPlot> *>(context)->push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g});
+    static_cast<std::vector<DrawPlot> *>(context)->push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b});
 }
 
 constexpr int kDrawClub = 3;
@@ -121,6 +121,16 @@ TEST_F(HumansDraw, FrontViewPlotsBodyThenHeadThenWeapon) {
         draw(h);
         EXPECT_EQ(ids().back(), hats) << static_cast<int>(state);
     }
+    // Nor while carrying something, nor for a weapon that shows no sprite in the hand.
+    h->anim.state = 0;
+    h->carryid = thing(THING_ITEM, 100, 100)->id;
+    draw(h);
+    EXPECT_EQ(ids().back(), hats);
+    h->carryid = 0;
+    weapon_info(kDrawClub)->no_held_sprite = 1;
+    draw(h);
+    EXPECT_EQ(ids().back(), hats);
+    weapon_info(kDrawClub)->no_held_sprite = 0;
     // Negative leg and torso rows read as the first row.
     h->anim.state = 0;
     chara(h)->legstype = -1;
@@ -239,6 +249,14 @@ TEST_F(HumansDraw, TheBodyReddensTowardDeath) {
         EXPECT_NEAR(plots[0].g, r.g, 1e-5f) << r.health;
         EXPECT_EQ(plots[0].r, 1.0f);
     }
+    // The body's tint scales each channel of the pen on its own.
+    chara(h)->health = 5;
+    chara(h)->tint.body = {1.0f, 0.75f, 0.5f, 1.0f};
+    draw(h);
+    ASSERT_FALSE(plots.empty());
+    EXPECT_EQ(plots[0].r, 1.0f);
+    EXPECT_EQ(plots[0].g, 0.75f);
+    EXPECT_EQ(plots[0].b, 0.5f);
 }
 
 TEST_F(HumansDraw, ALyingBodyMovesByItsHalfHeight) {
@@ -295,6 +313,16 @@ TEST_F(HumansDraw, PortraitsAndMissingArguments) {
     human_char_draw_head(c, 1, 0, 0);
     // The head of the scratch thing faces front; hair, beard, glasses and hat use the turn frame given.
     EXPECT_EQ(ids(), (std::vector<int>{heads + 2, hair + 3, beards + 1, glasses + 1, hats + 1}));
+    // A portrait's head stands on its frame's offset, and the rest of the head with it.
+    sprite_get(heads + 2)->offset_y = 3;
+    plots.clear();
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    turtle_set_pos_unscaled(200, 200);
+    human_char_draw_head(c, 1, 0, 0);
+    ASSERT_EQ(plots.size(), 5u);
+    for (const DrawPlot &p : plots) EXPECT_NEAR(p.y, 203.0, 1e-4) << p.id;
+    sprite_get(heads + 2)->offset_y = 0;
     plots.clear();
     human_char_draw_head(nullptr, 0, 0, 0);
     human_draw(nullptr, 0);
@@ -330,6 +358,9 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
     c->skincolour = 255;
     human_char_skin_colour(rgba, c);
     EXPECT_EQ(rgba[1], 1.0f);
+    skin_pal[0] = 300;  // a count past the table reads as the whole table
+    human_char_skin_colour(rgba, c);
+    EXPECT_EQ(rgba[1], 1.0f);
     std::memcpy(skin_pal, whole, sizeof whole);
     skin_pal[0] = 0;  // an empty palette: white
     human_char_skin_colour(rgba, c);
@@ -355,6 +386,44 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
         EXPECT_LE(b, 0.0f);
     }
     skin_pal[0] = skin_saved[0], skin_pal[1] = skin_saved[1], skin_pal[2] = skin_saved[2];
+}
+
+// A special head or a special body takes its part from the strip; the rest is drawn as usual.
+TEST_F(HumansDraw, ASpecialHeadOrBodyReplacesOnlyItsPart) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->weapona = 0;
+    c->specialhead = 2;
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{bodies + 20 + 1 + 1, bodies + 40 + 1 + 3, special + 7 + 5}));
+    c->specialhead = 0;
+    c->specialbody = 2;
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{special + 7 + 1, special + 7 + 3, heads + 2, hair + 2, beards, glasses, hats}));
+}
+
+// The head sits off the body by the character's head offset, mirrored with the human, and bobs
+// while it chatters.
+TEST_F(HumansDraw, TheHeadMovesByItsOffsetAndItsChatter) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->weapona = 0;
+    draw(h);
+    ASSERT_GE(plots.size(), 3u);
+    const DrawPlot body = plots[1], head = plots[2];
+    struct Row { uint8_t flip; float offx, offy; uint8_t chatter; double dx, dy; } rows[] = {
+        {0, 2, 3, 0, -2, 3}, {1, 2, 3, 0, 2, 3}, {0, 0, 0, 2, 0, 1},
+    };
+    for (const Row &r : rows) {
+        h->flip = r.flip;
+        c->headoff = {r.offx, r.offy};
+        h->chatter = r.chatter;
+        draw(h);
+        ASSERT_GE(plots.size(), 3u);
+        EXPECT_NEAR(plots[1].x, body.x, 1e-4) << int(r.flip);
+        EXPECT_NEAR(plots[2].x - head.x, r.dx, 1e-4) << int(r.flip) << " " << int(r.chatter);
+        EXPECT_NEAR(std::fabs(plots[2].y - head.y), r.dy, 1e-4) << int(r.flip) << " " << int(r.chatter);
+    }
 }
 
 }  // namespace

@@ -188,6 +188,19 @@ TEST_F(HumansFx, TheGlimpseShowsZombiesNearTheFarDoor) {
         }
         thing_free(z);
     }
+    // Behind a door facing up the glimpse goes on the floor layer, under the room's walls.
+    door->state = 1;
+    HUMAN_GLIMPSE up{100, 100, 300, 300, 0, -1, door, 1};
+    THING *below = thing_new(THING_ZOMBIE);
+    below->pos = THING_XYZ{100, 110, 0};
+    particles_init();
+    callback_show_zombies(below, &up);
+    ASSERT_EQ(particles_active(), 1);
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (particle_is_active(particle_get(i))) {
+            EXPECT_EQ(particle_get(i)->layer, 0);
+        }
+    thing_free(below);
     // Items never show.
     THING *item = thing_new(THING_ITEM);
     item->pos = THING_XYZ{100, 100, 0};
