@@ -198,13 +198,26 @@ TEST_F(ScriptingGeneral, RoomValuesTakeTheEdgesLowBits) {
     run_rows(rows, std::size(rows));
     EXPECT_EQ(mapgen_room(1)->edges[2].leave, -4);
     EXPECT_EQ(mapgen_room(0)->edges[1].mapid, 1);
-    EXPECT_EQ(script_do("9 1 0 room_edge_map!"), 0);  // no map 9: the edge keeps its map
+    // Each warning names what is missing: the map the edge is on, the map it leads to, or both.
+    const struct {
+        const char *text;
+        bool room_said, target_said;
+    } missing[] = {
+        {"9 1 0 room_edge_map!", false, true},  // no map 9: the edge keeps its map
+        {"1 3 7 room_edge_map!", true, false},  // no map 7, though map 1 is there: nothing is set
+        {"9 2 7 room_edge_map!", true, true},
+    };
+    for (const auto &m : missing) {
+        SCOPED_TRACE(m.text);
+        const size_t at = console().size();
+        EXPECT_EQ(script_do(m.text), 0);
+        const std::string out = console().substr(at);
+        EXPECT_EQ(out.find("Can't set non-existent map #") != std::string::npos, m.room_said) << out;
+        EXPECT_EQ(out.find("to non-existent map #") != std::string::npos, m.target_said) << out;
+    }
     EXPECT_EQ(mapgen_room(0)->edges[1].mapid, 1);
-    const size_t at = console().size();
-    EXPECT_EQ(script_do("9 2 7 room_edge_map!"), 0);
-    const std::string out = console().substr(at);
-    EXPECT_NE(out.find("Can't set non-existent map #7 edge 2 to map #9\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Can't set map #7 edge 2 to non-existent map #9\n"), std::string::npos) << out;
+    EXPECT_NE(console().find("Can't set non-existent map #7 edge 2 to map #9\n"), std::string::npos);
+    EXPECT_NE(console().find("Can't set map #7 edge 2 to non-existent map #9\n"), std::string::npos);
 }
 
 TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
