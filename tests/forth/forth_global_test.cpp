@@ -57,6 +57,7 @@ TEST(ForthWords, Arithmetic) {
         {"5 7 1 2 xysub", OK, "f:4 f:5", ""},
         {"1 0 xyangle 0 1 xyangle", OK, "f:90 f:180", ""},
         {"10 350 anglediff 350 10 anglediff", OK, "f:20 f:-20", ""},
+        {"180 0 anglediff 0 180 anglediff 190 10 anglediff", OK, "f:-180 f:180 f:-180", ""},  // half a turn either way
         {"1 +", FS_ERR_UNDERFLOW, "i:1", ""},     // a short stack stays whole
         {"1 2 clamp", FS_ERR_UNDERFLOW, "i:1 i:2", ""},
         {"1 2 3 xysub", FS_ERR_UNDERFLOW, "i:1 i:2 i:3", ""},

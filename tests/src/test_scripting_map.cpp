@@ -587,6 +587,7 @@ TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
     const ScriptRow rows[] = {
         {"1 auto-doors!", 0, ""},
         {"250 %auto-door-escape 4 max-auto-doors! 1 allow-double-doors! 7 loc-wtheme!", 0, ""},
+        {"6 loc-ftheme! 8 loc-dtheme! 3 allow-inset-doors!", 0, ""},
     };
     run_rows(rows, std::size(rows));
     const LOCATION *l = mapgen_location(loc);
@@ -597,6 +598,9 @@ TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
     ASSERT_EQ(script_do("2 allow-double-doors!"), 0);  // kept as given
     EXPECT_EQ(l->allow_double_doors, 2);
     EXPECT_EQ(l->wall_theme, 7);
+    EXPECT_EQ(l->floor_theme, 6);
+    EXPECT_EQ(l->door_theme, 8);
+    EXPECT_EQ(l->allow_inset_doors, 3);
     ASSERT_EQ(script_do("0 auto-doors!"), 0);
     EXPECT_EQ(l->auto_doors_off, 1);
 }

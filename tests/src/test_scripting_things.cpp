@@ -105,6 +105,8 @@ TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
         {"1 2 3 1 #thing .vel3! 1 #thing .vel", 0, "f:1 f:2"},
         {"4 5 1 #thing .vel! 1 #thing .vel3 7 8 1 #thing .pos! 1 #thing .pos3", 0, "f:4 f:5 f:3 f:7 f:8 f:0"},
         {"9 1 #thing .pos.z! 1 2 1 #thing .pos! 1 #thing .pos.z@", 0, "f:9"},  // the 2-D store keeps z
+        {"1 2 3 1 #thing .pos3! 1 #thing .pos3 9 1 #thing .pos.z!", 0, "f:1 f:2 f:3"},
+        {"2 3 1 #thing .pos3!", FS_ERR_UNDERFLOW, ""},
         {"tilew tileh", 0, "f:16 f:16"},
         // data block, indexes wrapped
         {"1 #thing 77 33 .databyte! 1 #thing 1 .databyte@", 0, "i:77"},
