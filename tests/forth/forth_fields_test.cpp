@@ -115,6 +115,13 @@ TEST(ForthPrinting, UserValuesUseTheHostsPrinter) {
     t.console.clear();
     ASSERT_EQ(t.run("rec ."), OK);
     EXPECT_EQ(t.console.rfind("<thing:0x", 0), 0u) << t.console;
+    // the first user index is a user value too
+    forth_set_user_printer(0, [](fs_system *s, int32_t, void *) { fs_host_printf(s, "<zero> "); });
+    int32_t cell = 0;
+    t.define_user("z", &cell, 0);
+    t.console.clear();
+    ASSERT_EQ(t.run("z ."), OK);
+    EXPECT_EQ(t.console, "<zero> ");
     forth_fields_reset();
 }
 

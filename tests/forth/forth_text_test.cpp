@@ -27,6 +27,7 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"\"hello\" 2147483647 2147483647 $mid", USER, "s:\"hello\" i:2147483647 i:2147483647", ERR "word_strmid [1305]"},
         {"\"hello\" 2 $left \"hello\" 5 $left", OK, "s:\"he\" s:\"hello\"", ""},
         {"\"hello\" 6 $left", USER, "s:\"hello\" i:6", ERR "word_strleft [1264]"},
+        {"5 $left", FS_ERR_UNDERFLOW, "i:5", ""},
         {"\"hello\" 3 $right \"hello\" 0 $right", OK, "s:\"llo\" s:\"\"", ""},
         {"\"hello\" -1 $right", USER, "s:\"hello\" i:-1", ERR "word_strright [1283]"},
         {"\"hello\" 2 $split", OK, "s:\"he\" s:\"llo\"", ""},

@@ -509,7 +509,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     const ScriptRow doors[] = {
         {"1 edge-inc 3 2 anchor! 1 row-door last-edge last-linkxy", 0, "i:1 i:5 i:2"},
         {"3 edge-inc 3 2 anchor! -1 row-door last-edge last-linkxy", 0, "i:3 i:0 i:2"},
-        {"2 edge-inc 3 2 anchor! 1 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},
+        {"2 edge-inc 3 2 anchor! 0 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},  // 0 is the bottom too
     };
     run_rows(doors, std::size(doors));
     // pick-room takes from the pools once; a chosen template takes nothing more.
@@ -542,6 +542,9 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     };
     run_rows(insets, std::size(insets));
     EXPECT_EQ(mapgen_location_here()->allow_inset_doors, 0);  // only for that one door
+    // A negative direction puts a column door on the top.
+    const ScriptRow columns[] = {{"0 edge-inc 1 2 anchor! -1 column-door last-edge last-linkxy", 0, "i:0 i:1 i:1"}};
+    run_rows(columns, std::size(columns));
 
     // Zombies around the anchor, 0..100 of them.
     map_select(0);
