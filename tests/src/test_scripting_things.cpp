@@ -512,6 +512,18 @@ TEST_F(ScriptingThings, BulletOnAFullTablePushesANullThing) {
     EXPECT_NE(console().find("\362\375WARNING: Cannot allocate blast!"), std::string::npos) << console();
 }
 
+// ( x y -- loudness ): 1 at the camera, falling with the distance from it.
+TEST_F(ScriptingThings, XyLoudnessFallsWithTheDistanceToTheCamera) {
+    const CAMERA kept = camera;
+    camera.x = 120.0f;
+    camera.y = 0.0f;
+    game.curmapview = map_selected();
+    EXPECT_EQ(script_do("120 0 xyloudness 0 120 xyloudness"), 0);
+    EXPECT_EQ(thing_stack(), "f:1 f:0.333333");
+    fs_remove(sys(), fs_depth(sys()));
+    camera = kept;
+}
+
 TEST_F(ScriptingThings, FxTradesEffectSlots) {
     things[1].fx = 5;  // the engine's sound in slot 4
     EXPECT_EQ(script_do("1 #thing .fx@ 2 #thing .fx@"), 0);
