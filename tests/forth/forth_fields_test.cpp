@@ -1,6 +1,7 @@
 // Raw field words on a test record, value printing, the call trace and typechk.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/forth/forth_af_host.h"
 
@@ -22,6 +23,27 @@ TEST(ForthFields, WidthsAndSigns) {
         {"5 rec 20 h!", FS_ERR_BAD_REFERENCE, "i:5", ""},
     };
     run_af_rows(rows);
+}
+
+// Each store tells the host the field it wrote (a walk over things must see
+// what a script moved); fetches, refused stores and records of a kind with no
+// hook tell it nothing.
+TEST(ForthFields, StoresTellTheHostTheFieldTheyWrote) {
+    static std::vector<long> seen;
+    static const unsigned char *base = nullptr;
+    AfHost t;
+    base = reinterpret_cast<const unsigned char *>(&t.rec);
+    seen.clear();
+    forth_set_record_stored(1, [](const void *p) { seen.push_back(static_cast<const unsigned char *>(p) - base); });
+    ASSERT_EQ(t.run("1 rec 0 1! 1 rec 1 c! 1 rec 2 2! 1 rec 2 w! 1 rec 4 i! 1 rec 4 4! 1 rec 8 8! 1.5 rec 16 f! "
+                    "' dup rec 20 h! \"a\" rec 24 $!"),
+              OK);
+    EXPECT_EQ(seen, (std::vector<long>{0, 1, 2, 2, 4, 4, 8, 16, 20, 24}));
+    seen.clear();
+    ASSERT_EQ(t.run("rec 0 1@ rec 4 i@ rec 16 f@ rec 24 $@ rec 20 h@ 1 chr 0 1! 1 chr 4 i! 2.5 chr 16 f!"), OK);
+    EXPECT_EQ(t.run("1 rec 61 i!"), USER);
+    EXPECT_TRUE(seen.empty());
+    forth_fields_reset();
 }
 
 TEST(ForthFields, EightStoreSetsAllSixtyFourBits) {
@@ -93,6 +115,13 @@ TEST(ForthPrinting, UserValuesUseTheHostsPrinter) {
     t.console.clear();
     ASSERT_EQ(t.run("rec ."), OK);
     EXPECT_EQ(t.console.rfind("<thing:0x", 0), 0u) << t.console;
+    // the first user index is a user value too
+    forth_set_user_printer(0, [](fs_system *s, int32_t, void *) { fs_host_printf(s, "<zero> "); });
+    int32_t cell = 0;
+    t.define_user("z", &cell, 0);
+    t.console.clear();
+    ASSERT_EQ(t.run("z ."), OK);
+    EXPECT_EQ(t.console, "<zero> ");
     forth_fields_reset();
 }
 

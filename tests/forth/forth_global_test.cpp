@@ -38,6 +38,7 @@ TEST(ForthWords, Arithmetic) {
         {"0.1 abs", OK, "f:0.1000000015", ""},    // single precision
         {"-2.5 abs", OK, "f:2.5", ""},
         {"2 3 min 2 3 max", OK, "f:2 f:3", ""},
+        {"3 2 min 3 2 max", OK, "f:2 f:3", ""},
         {"0.1 1 min", OK, "f:0.1000000015", ""},
         {"5 0 10 clamp 5 10 0 clamp", OK, "f:5 f:5", ""},
         {"15 0 10 clamp -3 10 0 clamp", OK, "f:10 f:0", ""},
@@ -56,6 +57,7 @@ TEST(ForthWords, Arithmetic) {
         {"5 7 1 2 xysub", OK, "f:4 f:5", ""},
         {"1 0 xyangle 0 1 xyangle", OK, "f:90 f:180", ""},
         {"10 350 anglediff 350 10 anglediff", OK, "f:20 f:-20", ""},
+        {"180 0 anglediff 0 180 anglediff 190 10 anglediff", OK, "f:-180 f:180 f:-180", ""},  // half a turn either way
         {"1 +", FS_ERR_UNDERFLOW, "i:1", ""},     // a short stack stays whole
         {"1 2 clamp", FS_ERR_UNDERFLOW, "i:1 i:2", ""},
         {"1 2 3 xysub", FS_ERR_UNDERFLOW, "i:1 i:2 i:3", ""},
@@ -249,6 +251,8 @@ TEST(ForthWords, VocabulariesAndDictionary) {
         {"\"dup\" $handle \"nosuch\" $handle", OK, "w:dup nil", ""},
         {"' dup >handle", OK, "w:dup", ""},
         {"3 >handle", FS_ERR_BAD_REFERENCE, "i:3", ""},
+        {"3 >xt", FS_ERR_BAD_REFERENCE, "i:3", ""},  // no word: the value stays
+        {"3 >name", FS_ERR_BAD_REFERENCE, "i:3", ""},
         {"variable v 9 v ! ' v >body @", OK, "i:9", ""},
         {"5 constant c ' c >body @", OK, "i:5", ""},
         {"' dup >xt : t ; ' t >xt", OK, "nil token", ""},

@@ -27,6 +27,7 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"\"hello\" 2147483647 2147483647 $mid", USER, "s:\"hello\" i:2147483647 i:2147483647", ERR "word_strmid [1305]"},
         {"\"hello\" 2 $left \"hello\" 5 $left", OK, "s:\"he\" s:\"hello\"", ""},
         {"\"hello\" 6 $left", USER, "s:\"hello\" i:6", ERR "word_strleft [1264]"},
+        {"5 $left", FS_ERR_UNDERFLOW, "i:5", ""},
         {"\"hello\" 3 $right \"hello\" 0 $right", OK, "s:\"llo\" s:\"\"", ""},
         {"\"hello\" -1 $right", USER, "s:\"hello\" i:-1", ERR "word_strright [1283]"},
         {"\"hello\" 2 $split", OK, "s:\"he\" s:\"llo\"", ""},
@@ -97,6 +98,15 @@ TEST(ForthText, StackValues) {
         {"variable v 4 stack v ! v 1 pushs 2 resizes drop v @ sizes", OK, "stack:1/2 i:2", ""},
         {"5 stack 1 pushs 2 pushs 3 pushs shuffles depths >r pops swap pops swap pops nip + + r>", OK, "f:6 i:3", ""},
         {"5 pops", FS_ERR_BAD_TYPE, "i:5", ""},
+        // one value short: the stack stays as it was
+        {"4 resizes", FS_ERR_UNDERFLOW, "i:4", ""},
+        {"4 picks", FS_ERR_UNDERFLOW, "i:4", ""},
+        {"4 stack pushs", FS_ERR_UNDERFLOW, "stack:0/4", ""},
+        {"4 stack shove", FS_ERR_UNDERFLOW, "stack:0/4", ""},
+        {"4 stack enqueues", FS_ERR_UNDERFLOW, "stack:0/4", ""},
+        {"4 stack 1 swaps", FS_ERR_UNDERFLOW, "stack:0/4 i:1", ""},
+        {"4 stack 1 swaps-", FS_ERR_UNDERFLOW, "stack:0/4 i:1", ""},
+        {"4 stack pulls", FS_ERR_UNDERFLOW, "stack:0/4", ""},
     };
     run_af_rows(rows);
 }

@@ -121,7 +121,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"4 -2 team_charid! 0 team_charid@ 0 #teamcharid 1 #teamcharid 2 #teamcharid team-count", 0,
          "i:4 i:4 i:3 i:0 i:2"},
         {"4 leader_charid! leader_charid@ team-leader", 0, "i:4 i:4"},
-        {"team-count-alive team-count-alive-permanent", 0, "i:2 i:2"},
+        {"team-count-alive team-count-alive-permanent team-mission-count-permanent", 0, "i:2 i:2 i:0"},  // none on a mission
         {"5 0 team-random-order 5 0 team-random-order = 5 7 team-random-order", 0, "i:1 i:0"},
         {"9 0 team-random-order 9 1 team-random-order + >int 9 2 team-random-order", 0, "i:7 i:0"},  // 3 and 4, once each
         {"TEAM_STATUS_DIED 4 #character .decruit team-count 4 #character .team_status@", 0, "i:1 i:6"},

@@ -150,6 +150,28 @@ TEST_F(ScriptingGeneral, EveryValuePairKeepsItsOwnField) {
     zombie_set_activity_time(kept_globals[5]);
 }
 
+// The value words that only store reach their own fields.
+TEST_F(ScriptingGeneral, StoreOnlyValueWordsReachTheirFields) {
+    const int32_t kept[] = {session.hud_off, session.ticksim, zombie_no_zomb, game_debug_ai_vis};
+    ASSERT_EQ(script_do("1 hud-off! 2 less_blurbage! 3 ticksim 4 no_zomb! 5 game_debug_ai_vis! "
+                        "0.25 vehicle.engine_display! 77 gameseed! gameseed"),
+              0)
+        << console();
+    EXPECT_EQ(script_stack_text(sys()), "i:77");
+    fs_remove(sys(), fs_depth(sys()));
+    EXPECT_EQ(session.hud_off, 1);
+    EXPECT_EQ(game.less_blurbage, 2);
+    EXPECT_EQ(session.ticksim, 3);
+    EXPECT_EQ(zombie_no_zomb, 4);
+    EXPECT_EQ(game_debug_ai_vis, 5);
+    EXPECT_EQ(game.vehicle.engine_display, 0.25f);
+    EXPECT_EQ(game.gameseed, 77u);
+    session.hud_off = kept[0];
+    session.ticksim = kept[1];
+    zombie_no_zomb = kept[2];
+    game_debug_ai_vis = kept[3];
+}
+
 TEST_F(ScriptingGeneral, ClampedFloatsHourAndMinute) {
     const ScriptRow rows[] = {
         {"1.7 vehicle.armour_display! -0.2 vehicle.chassis_display! 0.4 vehicle.speed_display!", 0, ""},
@@ -198,21 +220,35 @@ TEST_F(ScriptingGeneral, RoomValuesTakeTheEdgesLowBits) {
     run_rows(rows, std::size(rows));
     EXPECT_EQ(mapgen_room(1)->edges[2].leave, -4);
     EXPECT_EQ(mapgen_room(0)->edges[1].mapid, 1);
-    EXPECT_EQ(script_do("9 1 0 room_edge_map!"), 0);  // no map 9: the edge keeps its map
+    // Each warning names what is missing: the map the edge is on, the map it leads to, or both.
+    const struct {
+        const char *text;
+        bool room_said, target_said;
+    } missing[] = {
+        {"9 1 0 room_edge_map!", false, true},  // no map 9: the edge keeps its map
+        {"1 3 7 room_edge_map!", true, false},  // no map 7, though map 1 is there: nothing is set
+        {"9 2 7 room_edge_map!", true, true},
+    };
+    for (const auto &m : missing) {
+        SCOPED_TRACE(m.text);
+        const size_t at = console().size();
+        EXPECT_EQ(script_do(m.text), 0);
+        const std::string out = console().substr(at);
+        EXPECT_EQ(out.find("Can't set non-existent map #") != std::string::npos, m.room_said) << out;
+        EXPECT_EQ(out.find("to non-existent map #") != std::string::npos, m.target_said) << out;
+    }
     EXPECT_EQ(mapgen_room(0)->edges[1].mapid, 1);
-    const size_t at = console().size();
-    EXPECT_EQ(script_do("9 2 7 room_edge_map!"), 0);
-    const std::string out = console().substr(at);
-    EXPECT_NE(out.find("Can't set non-existent map #7 edge 2 to map #9\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Can't set map #7 edge 2 to non-existent map #9\n"), std::string::npos) << out;
+    EXPECT_NE(console().find("Can't set non-existent map #7 edge 2 to map #9\n"), std::string::npos);
+    EXPECT_NE(console().find("Can't set map #7 edge 2 to non-existent map #9\n"), std::string::npos);
 }
 
 TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
+    for (uint32_t &h : session.hotkeys) h = 0;  // the sample scripts register one of their own
     const ScriptRow rows[] = {
         {"0.001 main-event-period! main-event-period@", 0, "f:0.0166667"},
         {"2.5 main-event-period! main-event-period@", 0, "f:2.5"},
         {"-1 main-event-pause!", 0, ""},
-        {"' dup 10 hotkey! ' dup 3 hotkey! ' dup 9 hotkey!", 0, ""},
+        {"' dup 10 hotkey! ' dup 3 hotkey! ' dup 9 hotkey! ' dup 0 hotkey! ' dup -1 hotkey!", 0, ""},
         {"5000 tint_trigger clr_ticks@ clr_start_ticks@ -5 tint_trigger clr_ticks@", 0, "i:3600 i:3600 i:0"},
         {"60 ' dup timer_add 7 timer_hint! timer_dur@ timer_hint@ 45 timer_dur! timer_dur@", 0, "i:60 i:7 i:45"},
         {"3 grnd5050 drop 1 2 grnd dup 1 >= swap 2 <= and", 0, "i:3 i:1"},
@@ -222,6 +258,7 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     EXPECT_EQ(session.main_event_countdown, 150);  // the period's 2.5 s start counting at once
     EXPECT_EQ(session.hotkeys[3] != 0, true);
     EXPECT_EQ(session.hotkeys[9] != 0, true);  // the last slot
+    EXPECT_EQ(session.hotkeys[0] != 0, true);  // and the first
     for (int i = 0; i < 15; ++i) ASSERT_EQ(script_do("9 ' dup timer_add"), 0);
     const ScriptRow full[] = {
         {"9 ' dup timer_add timer_dur@", 0, "i:0"},
@@ -541,6 +578,11 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
         {"4 >tickpath", FS_ERR_BAD_REFERENCE, ""},
         {"-5 weaponid$ 2000 weaponid$", 0, "s: s:"},
         {"calltest", 0, ""},  // no "star2": nothing
+        {"1 5 trunk.weapon+ 2 7 trunk.weapon+ trunk.count trunk.clear trunk.count 7 trunk.weapon@", 0, "i:6 i:0 i:0"},
+        {"7 road.special_charid! road.special_charid@ 0 road.special_charid! 2 state_index! state_index@ 0 state_index!",
+         0, "i:7 i:2"},
+        {"0 angle-colour 0 1 angle-sat-colour", 0, "f:0.5 f:0.933141 f:0.0670512 f:0.5 f:0.933141 f:0.0670512"},
+        {"0 0 angle-sat-colour 1 gonein", 0, "f:1 f:1 f:1 i:1"},  // no saturation: white
     };
     run_rows(rows, std::size(rows));
     // Any mapping kind but 0 is a pad's, as the mapping check reads it: a negative one too.

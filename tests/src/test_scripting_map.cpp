@@ -166,9 +166,24 @@ TEST_F(ScriptingMap, AGasBarNeedsOneOfItsTilesOnTheMap) {
     }
 }
 
-// ( x0 y0 x1 y1 -- ): the lots fill the inclusive box and nothing beside it.
+// ( x0 y0 x1 y1 -- ): the lots fill the inclusive box and nothing beside it,
+// each from its own part of the street sheet: the box's first corner takes the
+// part's first tile and, where the middle is not a random pick, the middle its
+// centre tile (17 on).
 TEST_F(ScriptingMap, LotsFillTheirBoxOnly) {
-    for (const char *word : {"pavedlot", "conclot", "gravellot", "pitlot", "grasslot", "3 spritelot"}) {
+    const struct {
+        const char *word;
+        int part;
+        bool plain_middle;
+    } lots[] = {{"pavedlot", 83, true}, {"conclot", 86, true},   {"gravellot", 250, false},
+                {"pitlot", 141, true},  {"grasslot", 80, false}, {"3 spritelot", 3, true}};
+    auto has_sprite = [](int x, int y, int id) {
+        for (const TILE_LAYER &l : map_tile(x, y)->layers)
+            if (l.spriteid == id) return true;
+        return false;
+    };
+    for (const auto &lot : lots) {
+        const char *word = lot.word;
         SCOPED_TRACE(word);
         ASSERT_TRUE(kit::floor_map(0, 32, 32));
         map_select(0);
@@ -185,6 +200,10 @@ TEST_F(ScriptingMap, LotsFillTheirBoxOnly) {
         EXPECT_GT(inside, 0);
         EXPECT_EQ(outside, 0);
         EXPECT_NE(std::memcmp(before.data() + (7 * 32 + 9) * sizeof(TILE), map_tile(9, 7), sizeof(TILE)), 0);  // the far corner
+        EXPECT_TRUE(has_sprite(2, 3, street_tiles_base_id + lot.part));
+        if (lot.plain_middle) {
+            EXPECT_TRUE(has_sprite(5, 5, street_tiles_base_id + lot.part + 17));
+        }
     }
 }
 
@@ -276,7 +295,7 @@ TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
     const char *script =
         "map{ \"entry\" $picklocid addloc dup 0 > "
         "  4 12 anchor! prefab{ over 6 cabin } "
-        "  \"Diner\" sign-text! 1 2 sign-shift! 1 0 0 sign-fg! 3 sign-glow! "
+        "  \"Diner\" sign-text! 1 2 sign-shift! 1 0 0 sign-fg! 0 1 0 sign-bg! 0 0.5 1 sign-border! 3 sign-glow! "
         "  20 12 anchor! prefab{ over 0 8 1 building } last-build-doorxy "
         "}";
     ASSERT_EQ(script_do(script), 0) << console();
@@ -292,6 +311,11 @@ TEST_F(ScriptingMap, ARegionScriptPlacesLocationsBehindDoors) {
     EXPECT_EQ(l->sign_shift_x, 1.0f);
     EXPECT_EQ(l->sign_shift_y, 2.0f);
     EXPECT_EQ(l->sign_fg[0], 1.0f);
+    EXPECT_EQ(l->sign_fg[1], 0.0f);
+    EXPECT_EQ(l->sign_bg[1], 1.0f);
+    EXPECT_EQ(l->sign_bg[0] + l->sign_bg[2], 0.0f);
+    EXPECT_EQ(l->sign_border[1], 0.5f);
+    EXPECT_EQ(l->sign_border[2], 1.0f);
     EXPECT_EQ(l->sign_glow, 3);
     // Both buildings lead into the location: the facade's door is the last.
     const TILE *door = map_tile(l->door_x, l->door_y);
@@ -332,6 +356,29 @@ TEST_F(ScriptingMap, LocationDefinitionWords) {
     EXPECT_EQ(script_do("locdef{ location \"late\" $tags }"), 0);
     EXPECT_NE(console().find("OUT OF LOCATIONS"), std::string::npos);
     EXPECT_STRNE(locationdef_get(LOCATIONDEF_MAX - 1)->tags, "late");
+}
+
+// Each text word of a location definition keeps its own field; the script
+// words run the text they were given.
+TEST_F(ScriptingMap, LocationTextsKeepTheirOwnFields) {
+    ASSERT_EQ(script_do("locdef{ locations-reset location \"t\" $tags \"e\" $entry-tags \"1\" $script "
+                        "\"2\" $pre-script \"3\" $post-script \"room\" $roomdef-choice \"4\" $room-pre-script "
+                        "\"5\" $room-post-script }"),
+              0)
+        << console();
+    const LOCATIONDEF *d = locationdef_get(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->tags, "t");
+    EXPECT_STREQ(d->entry_tags, "e");
+    EXPECT_STREQ(d->pools[0].tags, "room");
+    const char *const words[] = {d->script, d->pre_script, d->post_script, d->pools[0].pre_script,
+                                 d->pools[0].post_script};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(words[i]);
+        ASSERT_EQ(script_do((std::string("locgen{ ") + words[i] + " }").c_str()), 0) << console();
+        EXPECT_EQ(tile_stack(), "i:" + std::to_string(i + 1));
+        fs_remove(sys(), fs_depth(sys()));
+    }
 }
 
 TEST_F(ScriptingMap, RegionDefinitionWords) {
@@ -427,6 +474,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     const ScriptRow rows[] = {
         {"rooms-max rooms-created doors-created rooms-left", 0, "i:1 i:1 i:0 i:0"},
         {"5 rooms-max! rooms-max rooms-created 1 rooms-max!", 0, "i:5 i:1"},
+        {"77 locseed! locseed", 0, "i:77"},  // the seed of the location here
         {"\"closet\" -1 peek-room \"closet\" 0 peek-room 0 >", 0, "i:0 i:-1"},
         // ( pattern edge -- id ): the room behind the edge's door opens on the facing side; edges wrap by 4
         {"\"nook\" 2 peek-room 0 > \"nook\" 0 peek-room \"nook\" 1 peek-room \"nook\" 3 peek-room \"nook\" 6 peek-room 0 >",
@@ -461,7 +509,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     const ScriptRow doors[] = {
         {"1 edge-inc 3 2 anchor! 1 row-door last-edge last-linkxy", 0, "i:1 i:5 i:2"},
         {"3 edge-inc 3 2 anchor! -1 row-door last-edge last-linkxy", 0, "i:3 i:0 i:2"},
-        {"2 edge-inc 3 2 anchor! 1 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},
+        {"2 edge-inc 3 2 anchor! 0 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},  // 0 is the bottom too
     };
     run_rows(doors, std::size(doors));
     // pick-room takes from the pools once; a chosen template takes nothing more.
@@ -494,6 +542,9 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     };
     run_rows(insets, std::size(insets));
     EXPECT_EQ(mapgen_location_here()->allow_inset_doors, 0);  // only for that one door
+    // A negative direction puts a column door on the top.
+    const ScriptRow columns[] = {{"0 edge-inc 1 2 anchor! -1 column-door last-edge last-linkxy", 0, "i:0 i:1 i:1"}};
+    run_rows(columns, std::size(columns));
 
     // Zombies around the anchor, 0..100 of them.
     map_select(0);
@@ -539,6 +590,7 @@ TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
     const ScriptRow rows[] = {
         {"1 auto-doors!", 0, ""},
         {"250 %auto-door-escape 4 max-auto-doors! 1 allow-double-doors! 7 loc-wtheme!", 0, ""},
+        {"6 loc-ftheme! 8 loc-dtheme! 3 allow-inset-doors!", 0, ""},
     };
     run_rows(rows, std::size(rows));
     const LOCATION *l = mapgen_location(loc);
@@ -549,6 +601,9 @@ TEST_F(ScriptingMap, CurrentLocationDoorSettings) {
     ASSERT_EQ(script_do("2 allow-double-doors!"), 0);  // kept as given
     EXPECT_EQ(l->allow_double_doors, 2);
     EXPECT_EQ(l->wall_theme, 7);
+    EXPECT_EQ(l->floor_theme, 6);
+    EXPECT_EQ(l->door_theme, 8);
+    EXPECT_EQ(l->allow_inset_doors, 3);
     ASSERT_EQ(script_do("0 auto-doors!"), 0);
     EXPECT_EQ(l->auto_doors_off, 1);
 }

@@ -105,6 +105,8 @@ TEST_F(ScriptingThings, WordsAndAccessorsThroughTheHost) {
         {"1 2 3 1 #thing .vel3! 1 #thing .vel", 0, "f:1 f:2"},
         {"4 5 1 #thing .vel! 1 #thing .vel3 7 8 1 #thing .pos! 1 #thing .pos3", 0, "f:4 f:5 f:3 f:7 f:8 f:0"},
         {"9 1 #thing .pos.z! 1 2 1 #thing .pos! 1 #thing .pos.z@", 0, "f:9"},  // the 2-D store keeps z
+        {"1 2 3 1 #thing .pos3! 1 #thing .pos3 9 1 #thing .pos.z!", 0, "f:1 f:2 f:3"},
+        {"2 3 1 #thing .pos3!", FS_ERR_UNDERFLOW, ""},
         {"tilew tileh", 0, "f:16 f:16"},
         // data block, indexes wrapped
         {"1 #thing 77 33 .databyte! 1 #thing 1 .databyte@", 0, "i:77"},
@@ -508,6 +510,18 @@ TEST_F(ScriptingThings, BulletOnAFullTablePushesANullThing) {
     EXPECT_EQ(thing_stack(), "i:7 T#null i:8 T#null");
     EXPECT_NE(console().find("\362\375WARNING: Cannot allocate bullet!"), std::string::npos) << console();
     EXPECT_NE(console().find("\362\375WARNING: Cannot allocate blast!"), std::string::npos) << console();
+}
+
+// ( x y -- loudness ): 1 at the camera, falling with the distance from it.
+TEST_F(ScriptingThings, XyLoudnessFallsWithTheDistanceToTheCamera) {
+    const CAMERA kept = camera;
+    camera.x = 120.0f;
+    camera.y = 0.0f;
+    game.curmapview = map_selected();
+    EXPECT_EQ(script_do("120 0 xyloudness 0 120 xyloudness"), 0);
+    EXPECT_EQ(thing_stack(), "f:1 f:0.333333");
+    fs_remove(sys(), fs_depth(sys()));
+    camera = kept;
 }
 
 TEST_F(ScriptingThings, FxTradesEffectSlots) {
