@@ -626,6 +626,27 @@ TEST_F(Items, ABounceSlowsAndRufflesByItsKind) {
     EXPECT_FLOAT_EQ(basic_scale[1] / basic_scale[0], 1.5f);
 }
 
+// A weapon lying on a wet tile looks wet; other items and dry ground keep their colour.
+TEST_F(Items, AWeaponOnAWetTileTurnsBlue) {
+    struct Row { int subtype; bool wet, blue; };
+    for (const Row &r : {Row{ITEM_WEAPON, true, true}, Row{ITEM_WEAPON, false, false}, Row{ITEM_BASIC, true, false}}) {
+        map_coord_tile(100, 100)->wet = static_cast<uint8_t>(r.wet);
+        THING *t = r.subtype == ITEM_WEAPON ? weapon_at(CLUB, 100, 100, 0) : item_at(r.subtype, 100, 100);
+        t->hitpoints = 10;
+        t->tick_count = 3;
+        t->gravity = 0.0f;
+        t->clr = THING_RGBA{1.0f, 0.9f, 0.8f, 0.5f};
+        tick(t);
+        const THING_RGBA want = r.blue ? THING_RGBA{0.25f, 0.5f, 1.0f, 0.5f} : THING_RGBA{1.0f, 0.9f, 0.8f, 0.5f};
+        EXPECT_EQ(t->clr.r, want.r) << r.subtype << " " << r.wet;
+        EXPECT_EQ(t->clr.g, want.g) << r.subtype << " " << r.wet;
+        EXPECT_EQ(t->clr.b, want.b) << r.subtype << " " << r.wet;
+        EXPECT_EQ(t->clr.a, want.a) << r.subtype << " " << r.wet;
+        thing_free(t);
+    }
+    map_coord_tile(100, 100)->wet = 0;
+}
+
 // On the ground a thing that is not spinning squares up to the nearest quarter turn.
 TEST_F(Items, ALyingThingSquaresUpOnlyWhenNotSpinning) {
     struct Row { float rot, angle, want; };
