@@ -11,6 +11,7 @@ struct Claim {
     SYNTH_EFFECT_FN patch;
     bool settled;
     float pitch;
+    SoundFields fields;
 };
 std::vector<Claim> log_;
 
@@ -20,12 +21,15 @@ void settle() {
     if (log_.empty() || log_.back().settled) return;
     const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
     log_.back().pitch = fx ? fx->pitch : 0.0f;
+    if (fx)
+        log_.back().fields = {fx->i,    fx->j,         fx->max, fx->priority, fx->scale, fx->pitch, fx->freq, fx->freq2,
+                              fx->filt, fx->filt_high, fx->q,   fx->duty,     fx->a,     fx->d,     fx->s,    fx->r};
     log_.back().settled = true;
 }
 
 void tap(SYNTH_EFFECT_FN patch) {
     settle();
-    log_.push_back({patch, false, 0.0f});
+    log_.push_back({patch, false, 0.0f, {}});
 }
 
 int count(SYNTH_EFFECT_FN patch, bool any_pitch, float pitch) {
@@ -48,6 +52,16 @@ int sounds_of(SYNTH_EFFECT_FN patch) { return count(patch, true, 0.0f); }
 int sounds_of(SYNTH_EFFECT_FN patch, float pitch) { return count(patch, false, pitch); }
 
 int sounds_logged() { return static_cast<int>(log_.size()); }
+
+bool sound_last_of(SYNTH_EFFECT_FN patch, SoundFields *out) {
+    settle();
+    for (auto c = log_.rbegin(); c != log_.rend(); ++c)
+        if (c->patch == patch) {
+            *out = c->fields;
+            return true;
+        }
+    return false;
+}
 
 namespace kit {
 

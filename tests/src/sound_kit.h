@@ -10,6 +10,15 @@ int sounds_logged();                                // claims of any patch since
 int sounds_of(SYNTH_EFFECT_FN patch);               // claims of the patch since the start
 int sounds_of(SYNTH_EFFECT_FN patch, float pitch);  // those of them left at that pitch
 
+// What the starter and its caller wrote into a sound, as it was when it settled.
+struct SoundFields {
+    int32_t i, j, max;
+    int8_t priority;
+    float scale, pitch, freq, freq2, filt, filt_high, q, duty, a, d, s, r;
+};
+// The last sound of the patch since the start; false when there was none.
+bool sound_last_of(SYNTH_EFFECT_FN patch, SoundFields *out);
+
 namespace kit {
 
 // The real sound pool with the synthesizer on: counts what the code under test starts.

@@ -296,7 +296,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
 TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
     struct Row { float mass_i, mass_t; bool pushed; float z = -5; uint8_t layer = 0; };
     const Row rows[] = {
-        {4, 4, true}, {0, 0, false}, {2, -2, false},
+        {4, 4, true}, {1, 3, true}, {3, 1, true}, {0, 0, false}, {2, -2, false},
         {4, 4, true, -1.0f},       // just off the ground: in flight
         {4, 4, false, -0.5f},      // not yet
         {4, 4, false, -5.0f, 1},   // off the ground layer
@@ -314,8 +314,9 @@ TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
         EXPECT_EQ(t->vel.x != 0.0f, r.pushed) << r.mass_i << " " << r.mass_t << " " << r.z << " " << int(r.layer);
         EXPECT_TRUE(std::isfinite(i->vel.x));
         if (r.pushed) {
-            EXPECT_FLOAT_EQ(t->vel.x, 2 * 0.5f * 3);
-            EXPECT_FLOAT_EQ(i->vel.x, 2 - 2 * 0.5f * 1.5f);
+            const float share = r.mass_i / (r.mass_i + r.mass_t);  // of the thrown one's momentum
+            EXPECT_FLOAT_EQ(t->vel.x, 2 * share * 3) << r.mass_i << " " << r.mass_t;
+            EXPECT_FLOAT_EQ(i->vel.x, 2 - 2 * (1 - share) * 1.5f) << r.mass_i << " " << r.mass_t;
             EXPECT_EQ(i->pause, 3);
             EXPECT_GE(i->invincible_counter, 15);
         }
@@ -409,16 +410,35 @@ TEST_F(Items, InTheAirOnlyAThrownWeaponLifts) {
     }
 }
 
-// A thrown weapon only shakes the car and is stunned by it; the car takes no damage.
+// A thrown weapon only shakes the car and is stunned by it; the car takes no damage and thumps.
 TEST_F(Items, AThrownWeaponBouncesOffTheCar) {
     THING *car = item_at(ITEM_VEHICLE, 110, 100);
     car->mass = 20;
     car->hitpoints = 50;
     THING *w = club_in_flight();
+    w->mass = 5;  // r = 0.2 of the momentum
+    sound_log_start();
     EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, car->id), 1);
     EXPECT_EQ(car->shudder, 10);
     EXPECT_EQ(car->hitpoints, 50);
     EXPECT_EQ(w->stun, 15);
+    SoundFields fx{};
+    ASSERT_TRUE(sound_last_of(sound_thump_fx, &fx));
+    EXPECT_EQ(fx.max, 6);
+    EXPECT_EQ(fx.i, 20);
+    EXPECT_EQ(fx.j, 2);
+    EXPECT_GE(fx.d, 160.0f);  // 150 + frnd(0.5, 2) x r x 100
+    EXPECT_LE(fx.d, 190.0f);
+    EXPECT_EQ(fx.s, 0.125f);
+    EXPECT_EQ(fx.r, 50.0f);
+    EXPECT_GE(fx.filt, 2500.0f);
+    EXPECT_LE(fx.filt, 10000.0f);
+    EXPECT_GE(fx.q, 0.5f);
+    EXPECT_LE(fx.q, 0.8f);
+    EXPECT_GE(fx.pitch, 0.5f);
+    EXPECT_LE(fx.pitch, 1.0f);
+    EXPECT_FLOAT_EQ(car->vel.x, 4.0f * 0.2f * 3.0f);
+    EXPECT_FLOAT_EQ(w->vel.x, 4.0f - 4.0f * 0.8f * 1.5f);
 }
 
 // A lobbed weapon flies over what it meets.
@@ -503,6 +523,128 @@ TEST_F(Items, AThrownItemHittingAWallLandsHard) {
         EXPECT_EQ(sounds_of(sound_thump_fx) > 0, !invincible);
         thing_free(t);
     }
+}
+
+// What a player hears of an item: the thump of a hard landing, the shred of a break by its mass,
+// and the shred of a hit, higher the fewer hitpoints are left.
+TEST_F(Items, TheSoundsOfLandingBreakingAndBeingHit) {
+    for (const float mass : {1.0f, 3.0f, 5.0f}) {
+        THING *t = item_at(ITEM_BASIC, 100, 100);
+        t->mass = mass;
+        sound_log_start();
+        EXPECT_EQ(item_action(t, THING_ACTION_HARD_LANDING, t->id), 0);
+        EXPECT_EQ(t->pause, 3);
+        EXPECT_EQ(t->shudder, 5);
+        SoundFields fx{};
+        ASSERT_TRUE(sound_last_of(sound_thump_fx, &fx)) << mass;
+        EXPECT_EQ(fx.i, 20);
+        EXPECT_FLOAT_EQ(fx.freq, std::max(150.0f, 550.0f / (mass + 0.1f))) << mass;
+        EXPECT_EQ(fx.filt, 1000.0f);
+        EXPECT_EQ(fx.d, 150.0f);
+        EXPECT_EQ(fx.q, 0.5f);
+        EXPECT_GE(fx.pitch, 1.0f);  // x 2 frnd(0.5, 2)
+        EXPECT_LE(fx.pitch, 4.0f);
+        thing_free(t);
+    }
+    THING *ghost = item_at(ITEM_BASIC, 100, 100);
+    ghost->nocollide = 1;
+    sound_log_start();
+    item_action(ghost, THING_ACTION_HARD_LANDING, ghost->id);
+    EXPECT_EQ(sounds_logged(), 0);
+    EXPECT_EQ(ghost->pause, 0);
+    EXPECT_EQ(ghost->shudder, 0);
+    thing_free(ghost);
+
+    // f = s / (s + 2) with s = mass - 0.5, none below half a unit.
+    struct Break { float mass, f; };
+    for (const Break &b : {Break{0.25f, 0.0f}, Break{2.5f, 0.5f}, Break{4.5f, 2.0f / 3.0f}}) {
+        THING *t = item_at(ITEM_BASIC, 100, 100);
+        t->mass = b.mass;
+        t->spriteid = 1;
+        t->hitpoints = 0;
+        t->tick_count = 3;
+        sound_log_start();
+        tick(t);
+        EXPECT_EQ(t->id, 0);
+        SoundFields fx{};
+        ASSERT_TRUE(sound_last_of(shred_effect, &fx)) << b.mass;
+        EXPECT_EQ(fx.a, 2.0f);
+        EXPECT_FLOAT_EQ(fx.d, b.f * 50.0f + 5.0f) << b.mass;
+        EXPECT_EQ(fx.s, 0.5f);
+        EXPECT_EQ(fx.r, std::trunc(b.f * 1000.0f + 50.0f)) << b.mass;
+        EXPECT_FLOAT_EQ(fx.pitch, (1.0f - b.f) * 5.0f + 0.5f) << b.mass;
+    }
+
+    struct Hit { int hp; float pitch; };
+    for (const Hit &h : {Hit{3, 1.25f}, Hit{0, 3.5f}, Hit{-2, 3.5f}, Hit{1, 2.0f}}) {
+        THING *t = item_at(ITEM_BASIC, 100, 100);
+        t->hitpoints = h.hp;
+        sound_log_start();
+        item_damage_ex(t, 100, 100, 0, 1, 0);
+        SoundFields fx{};
+        ASSERT_TRUE(sound_last_of(shred_effect, &fx)) << h.hp;
+        EXPECT_FLOAT_EQ(fx.pitch, h.pitch) << h.hp;
+        EXPECT_EQ(fx.a, 2.0f);
+        EXPECT_EQ(fx.d, 5.0f);
+        EXPECT_EQ(fx.s, 0.35f);
+        EXPECT_EQ(fx.r, 250.0f);
+        thing_free(t);
+    }
+}
+
+// Coming down fast a thing bounces: it loses speed to its bounce friction and ruffles, a fire
+// spark at a lower rank; the ruffle is louder the harder the landing.
+TEST_F(Items, ABounceSlowsAndRufflesByItsKind) {
+    struct Row { int subtype; float vz; };
+    float basic_scale[2] = {0, 0};
+    for (const Row &r : {Row{ITEM_BASIC, 1.0f}, Row{ITEM_BASIC, 3.0f}, Row{ITEM_SPARK, 1.0f}}) {
+        THING *t = item_at(r.subtype, 100, 100);
+        t->spriteid = 1;
+        t->mass = 2.0f;
+        t->hitpoints = 10;
+        t->tick_count = 3;
+        t->invincible_counter = 5;  // a spark lying there does not light
+        t->gravity = 0.0f;
+        t->friction = 0.9f;
+        t->bounce_friction = 0.5f;
+        t->vel = THING_XYZ{4, 2, r.vz};
+        sound_log_start();
+        tick(t);
+        ASSERT_NE(t->id, 0);
+        EXPECT_FLOAT_EQ(t->vel.x, 4.0f * 0.9f * 0.5f) << r.subtype;
+        EXPECT_FLOAT_EQ(t->vel.y, 2.0f * 0.9f * 0.5f) << r.subtype;
+        SoundFields fx{};
+        ASSERT_TRUE(sound_last_of(ruffle_effect, &fx)) << r.subtype;
+        EXPECT_FLOAT_EQ(fx.freq, 550.0f / 2.1f) << r.subtype;
+        EXPECT_EQ(fx.freq2, 5.0f) << r.subtype;
+        EXPECT_EQ(fx.d, 100.0f) << r.subtype;
+        if (r.subtype == ITEM_SPARK) EXPECT_EQ(fx.priority, -20);
+        else basic_scale[r.vz > 2.0f] = fx.scale;
+        thing_free(t);
+    }
+    // vz / (vz + 1): a half at 1, three quarters at 3.
+    EXPECT_FLOAT_EQ(basic_scale[1] / basic_scale[0], 1.5f);
+}
+
+// A weapon lying on a wet tile looks wet; other items and dry ground keep their colour.
+TEST_F(Items, AWeaponOnAWetTileTurnsBlue) {
+    struct Row { int subtype; bool wet, blue; };
+    for (const Row &r : {Row{ITEM_WEAPON, true, true}, Row{ITEM_WEAPON, false, false}, Row{ITEM_BASIC, true, false}}) {
+        map_coord_tile(100, 100)->wet = static_cast<uint8_t>(r.wet);
+        THING *t = r.subtype == ITEM_WEAPON ? weapon_at(CLUB, 100, 100, 0) : item_at(r.subtype, 100, 100);
+        t->hitpoints = 10;
+        t->tick_count = 3;
+        t->gravity = 0.0f;
+        t->clr = THING_RGBA{1.0f, 0.9f, 0.8f, 0.5f};
+        tick(t);
+        const THING_RGBA want = r.blue ? THING_RGBA{0.25f, 0.5f, 1.0f, 0.5f} : THING_RGBA{1.0f, 0.9f, 0.8f, 0.5f};
+        EXPECT_EQ(t->clr.r, want.r) << r.subtype << " " << r.wet;
+        EXPECT_EQ(t->clr.g, want.g) << r.subtype << " " << r.wet;
+        EXPECT_EQ(t->clr.b, want.b) << r.subtype << " " << r.wet;
+        EXPECT_EQ(t->clr.a, want.a) << r.subtype << " " << r.wet;
+        thing_free(t);
+    }
+    map_coord_tile(100, 100)->wet = 0;
 }
 
 // On the ground a thing that is not spinning squares up to the nearest quarter turn.

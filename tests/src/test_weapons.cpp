@@ -195,6 +195,50 @@ TEST_F(Weapons, DefOutsideTheTableWritesNothingAndLogs) {
     EXPECT_EQ(std::strlen(weapon_info(3)->name), 40u);
 }
 
+// Every field the definition fills, over whatever an earlier definition of the entry left.
+TEST_F(Weapons, ADefinitionStartsFromTheListedDefaults) {
+    WEAPON_INFO *w = weapon_info(7);
+    std::memset(w, 0x5a, sizeof *w);
+    weapondef_(7, "SEVEN");
+    struct Field { const char *name; double got, want; };
+    const Field fields[] = {
+        {"spriteid", static_cast<double>(w->spriteid), static_cast<double>(weapons_base_id)},
+        {"swoosh1id", static_cast<double>(w->swoosh1id), particles_base_id + 3.0},
+        {"swoosh2id", static_cast<double>(w->swoosh2id), particles_base_id + 3.0},
+        {"swoosh_range", w->swoosh_range, 180.0f}, {"swoosh_vel", w->swoosh_vel, 1.0f},
+        {"leaning", w->leaning, 1.0f}, {"cooldown", w->cooldown, 0.6f},
+        {"length", w->length, static_cast<double>(sprite_get(weapons_base_id)->h)},
+        {"melee_start_angle", w->melee_start_angle, 45.0f}, {"melee_windup_angle", w->melee_windup_angle, 105.0f},
+        {"melee_end_angle", w->melee_end_angle, -160.0f}, {"melee_retract", w->melee_retract, 0.925f},
+        {"melee_fatigue_scale", w->melee_fatigue_scale, 1.0f},
+        {"melee_fatigue_cooldown_scale", w->melee_fatigue_cooldown_scale, 2.0f},
+        {"melee_fatigue_power_scale", w->melee_fatigue_power_scale, 0.5f},
+        {"melee_fatigue_knockback_scale", w->melee_fatigue_knockback_scale, 0.5f},
+        {"melee_score_scale", w->melee_score_scale, 1.0f}, {"melee_pickup_scale", w->melee_pickup_scale, 1.0f},
+        {"gun_angle", w->gun_angle, -100.0f}, {"shoot_thru", w->shoot_thru, 0.25f}, {"power", w->power, 1.0f},
+        {"shot_knockback", w->shot_knockback, 1.0f}, {"burn_idle", w->burn_idle, 60.0f},
+        {"burn_active", w->burn_active, 15.0f}, {"ammo_max", static_cast<double>(w->ammo_max), 3},
+        {"fuel_max", static_cast<double>(w->fuel_max), 50}, {"reserved336", static_cast<double>(w->reserved336), 3},
+        {"targeting", static_cast<double>(w->targeting), 1}, {"projectiles", static_cast<double>(w->projectiles), 1},
+        {"shot_power", w->shot_power, 1.0f}, {"reload", w->reload, 0.5f},
+        {"gun_muzzle_scale", w->gun_muzzle_scale, 1.0f}, {"burn_scale", w->burn_scale, 1.0f},
+        {"range_guess", w->range_guess, 64.0f}, {"range_cone", w->range_cone, 90.0f},
+        {"range_aim_scale", w->range_aim_scale, 0.1f}, {"skill_angle_range", w->skill_angle_range, 15.0f},
+        {"skill_shoot_thru_scale", w->skill_shoot_thru_scale, 1.0f},
+        {"point_blank_dist", static_cast<double>(w->point_blank_dist), 40}, {"boom_factor", w->boom_factor, 1.0f},
+        {"spread_factor", w->spread_factor, 0.5f},
+        // Not listed: cleared.
+        {"melee_range", w->melee_range, 0}, {"thrust_range", w->thrust_range, 0},
+        {"ammo_type", static_cast<double>(w->ammo_type), 0}, {"cock_sound", static_cast<double>(w->cock_sound), 0},
+        {"laser_type", static_cast<double>(w->laser_type), 0}, {"tags", static_cast<double>(w->tags[0]), 0},
+        {"anim", static_cast<double>(w->anim), 0},
+    };
+    for (const Field &f : fields) EXPECT_EQ(f.got, f.want) << f.name;
+    EXPECT_STREQ(w->name, "SEVEN");
+    EXPECT_EQ(static_cast<unsigned char>(w->chargename[0]), 189u);
+    EXPECT_EQ(w->chargename[1], 0);
+}
+
 TEST_F(Weapons, BadIdsGetAFreshScratchRecord) {
     for (int id : {WEAPON_COUNT, -1, 65535, INT32_MIN}) {
         assert_msg_ = nullptr;
@@ -273,6 +317,25 @@ TEST_F(Weapons, BulletColours) {
     weapon_bullet_colour(c, 0, -32768);
     EXPECT_GE(c[1], 0.0f);
     EXPECT_LE(c[1], 0.4f);
+    // Every scheme over the phase: 30, 210 and 450 degrees (a whole turn past the peak).
+    struct Phase { int seed; float s; };
+    auto want = [](int type, float s) -> std::vector<float> {
+        switch (type) {
+        case -1: return {0, 0.25f, 1};
+        case 1: return {0, 1, 0.2f + 0.2f * s};
+        case 2: return {0.3f + 0.3f * s, 0, 1};
+        case 3: return {1, 0.6f + 0.4f * s, 0};
+        case 4: return {1, 0, 0.2f + 0.2f * s};
+        case 5: return {0, 0.5f + 0.25f * s, 1};
+        default: return {1, 0.2f + 0.2f * s, 0};
+        }
+    };
+    for (const Phase &p : {Phase{30, 0.5f}, Phase{210, -0.5f}, Phase{450, 1.0f}})
+        for (const int type : {-1, 0, 1, 2, 3, 4, 5, 6}) {
+            weapon_bullet_colour(c, type, p.seed);
+            const std::vector<float> w = want(type, p.s);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], w[k], 1e-3) << type << " " << p.seed << " " << k;
+        }
 }
 
 TEST_F(Weapons, FindIdByTagsElseName) {
@@ -287,6 +350,10 @@ TEST_F(Weapons, FindIdByTagsElseName) {
     EXPECT_EQ(weapon_find_id("Club"), 2);
     EXPECT_EQ(weapon_find_id("shot"), 4);
     EXPECT_EQ(weapon_find_id("qqqq"), 6);
+    // A word in the last bytes of a full field is still found.
+    std::memset(weapon_info(7)->tags, '-', sizeof weapon_info(7)->tags);
+    std::memcpy(weapon_info(7)->tags + sizeof weapon_info(7)->tags - 4, "BOLT", 4);
+    EXPECT_EQ(weapon_find_id("bolt"), 7);
     EXPECT_EQ(weapon_find_id("nothing like it"), 0);
     EXPECT_EQ(weapon_find_id(nullptr), 0);
 }
@@ -527,6 +594,40 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
     EXPECT_EQ(checks, 0);
 }
 
+// The running engine's note on even ticks brightens and rises with its speed.
+TEST_F(Weapons, TheEngineNoteFollowsTheSpeed) {
+    THING *h = human_with(SAW);
+    chara_get(1)->loot[LOOT_GAS] = 10;
+    for (const float val : {0.0f, 20.0f, 100.0f}) {
+        h->data.weapon_state = THING_WEAPON_STATE{};
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = val;
+        h->anim.weapon_counter = 0;
+        h->cooldown = 0;
+        h->actioncmd = 0;
+        game_ticks = 2;  // even, and no hit check
+        sound_log_start();
+        EXPECT_EQ(chainsaw_anim(h), -1);
+        const float v = val * 0.925f, k = v / (v + 5.0f), f = k * k * k;
+        SoundFields fx{};
+        ASSERT_TRUE(sound_last_of(sound_pulse_fx, &fx)) << val;
+        EXPECT_EQ(fx.freq, 60.0f);
+        EXPECT_EQ(fx.freq2, 70.0f);
+        EXPECT_EQ(fx.a, 55.0f);
+        EXPECT_EQ(fx.d, 5.0f);
+        EXPECT_EQ(fx.duty, 0.95f);
+        EXPECT_EQ(fx.priority, -1);
+        EXPECT_FLOAT_EQ(fx.filt, 500.0f + 5000.0f * f) << val;
+        EXPECT_FLOAT_EQ(fx.q, 0.9f - 0.5f * f) << val;
+        EXPECT_GE(fx.pitch, (1.0f - 0.2f * (1.0f - f)) * (0.5f + 4.0f * f) - 1e-5f) << val;
+        EXPECT_LE(fx.pitch, (1.0f + 0.2f * (1.0f - f)) * (0.5f + 4.0f * f) + 1e-5f) << val;
+        game_ticks = 3;  // odd: no note
+        sound_log_start();
+        chainsaw_anim(h);
+        EXPECT_EQ(sounds_of(sound_pulse_fx), 0) << val;
+    }
+}
+
 TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
     constexpr int WAND = 8;
     WEAPON_INFO *w = weapon_info(WAND);
@@ -604,6 +705,32 @@ TEST_F(Weapons, FlashlightLightsAndLeavesTheSwing) {
     h->carryid = 9;
     EXPECT_EQ(flashlight_anim(h), 0);
     EXPECT_EQ(live_particles(), before + 1);
+    // The beam: a one-tick glow 22 (2 + r) px out along aim + swing + body angle, at scale 2 + r.
+    game_things_init();
+    h = human_with(TORCH);
+    h->pos.z = -3.0f;
+    h->aim_angle = 10.0f;
+    h->swing_angle = 20.0f;
+    h->angle = 5.0f;
+    particles_init();
+    flashlight_anim(h);
+    const PARTICLE *beam = nullptr;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles32_base_id + 25)
+            beam = particle_get(i);
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(beam->ticks, 1);
+    EXPECT_EQ(beam->angle, 35.0f);
+    EXPECT_EQ(beam->pos_z, -3.0f);
+    EXPECT_EQ(beam->r, 0.1f);
+    EXPECT_EQ(beam->g, 0.07f);
+    EXPECT_EQ(beam->b, 0.04f);
+    EXPECT_GE(beam->scale, 1.99f);
+    EXPECT_LE(beam->scale, 2.02f);
+    const VEC2 out = calc_angle_xy(35.0f, 22.0f * beam->scale);
+    EXPECT_NEAR(beam->pos_x, 100.0f + out.x, 1e-3);
+    EXPECT_NEAR(beam->pos_y, 100.0f + out.y, 1e-3);
+    EXPECT_EQ(beam->layer, 255);
 }
 
 struct Plot { int sprite, flip; float r, g, b; };
@@ -715,6 +842,32 @@ TEST_F(Weapons, CockingNeedsALongCycleAndNoLaser) {
     }
 }
 
+// The cocking click of each kind; the shared part is the same for all.
+TEST_F(Weapons, TheCockingSoundOfEachKind) {
+    struct Row { int kind, i; float freq, a, d, q; };
+    const Row rows[] = {{0, 0, 1000, 5, 25, 0.75f}, {1, 3, 750, 5, 25, 0.75f}, {2, 10, 350, 30, 50, 0.65f},
+                        {3, 3, 750, 5, 25, 0.75f}};
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 12;
+    for (const Row &r : rows) {
+        weapon_info(GUN)->cock_sound = static_cast<uint8_t>(r.kind);
+        h->cooldown = 7;  // reload 0.5 s: ct 30, ct / 4 = 7
+        h->anim.weapon_counter = 0;
+        sound_log_start();
+        shoot_anim(h);
+        SoundFields fx{};
+        ASSERT_TRUE(sound_last_of(cock_effect, &fx)) << r.kind;
+        EXPECT_EQ(fx.i, r.i) << r.kind;
+        EXPECT_EQ(fx.freq, r.freq) << r.kind;
+        EXPECT_EQ(fx.a, r.a) << r.kind;
+        EXPECT_EQ(fx.d, r.d) << r.kind;
+        EXPECT_EQ(fx.q, r.q) << r.kind;
+        EXPECT_EQ(fx.filt, 2000.0f) << r.kind;
+        EXPECT_EQ(fx.filt_high, 2000.0f) << r.kind;
+        EXPECT_EQ(fx.priority, -1) << r.kind;
+    }
+}
+
 TEST_F(Weapons, RecoilAndPump) {
     THING *h = human_with(GUN);
     chara_get(1)->loot[LOOT_BULLET] = 12;
@@ -737,6 +890,18 @@ TEST_F(Weapons, RecoilAndPump) {
     h->data.weapon_state.reach = 1.0f;
     shoot_anim(h);
     EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 0.8f);
+    // Outside cooldowns 5..15 the gun only settles back.
+    weapon_info(GUN)->laser_type = 0;
+    for (const int cd : {4, 16}) {
+        h->cooldown = static_cast<int16_t>(cd);
+        h->data.weapon_state.reach = 1.0f;
+        shoot_anim(h);
+        EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 0.8f) << cd;
+    }
+    h->cooldown = 5;  // the pump's first tick: sin 0
+    h->data.weapon_state.reach = 1.0f;
+    shoot_anim(h);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 0.0f);
 }
 
 // With no target and no trigger held, the aim eases toward the lock in the last 20 ticks of the cycle only.
@@ -880,6 +1045,120 @@ TEST_F(Weapons, ShotStraysBelowFullSkill) {
     EXPECT_LE(most, 2.5f);  // 15 x (1 - 5 / 6)
 }
 
+// The bang grows with the boom: longer, darker, lower, its release held to 250..750 ms.
+TEST_F(Weapons, TheBangFollowsTheBoom) {
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 12;
+    chara_set_stat(chara_get(1), STAT_SHOOTING, 6);
+    game.map_count = 1;
+    *mapgen_room(0) = ROOM{};
+    for (const float b : {0.5f, 1.0f, 2.0f, 4.0f}) {
+        weapon_info(GUN)->boom_factor = b;
+        h->anim.weapon_counter = 15;
+        sound_log_start();
+        particles_init();
+        shoot_anim(h);
+        SoundFields fx{};
+        ASSERT_TRUE(sound_last_of(sound_thump_fx, &fx)) << b;
+        EXPECT_EQ(fx.j, 4) << b;
+        EXPECT_EQ(fx.a, 2.0f) << b;
+        EXPECT_EQ(fx.s, 0.1f) << b;
+        EXPECT_FLOAT_EQ(fx.r, std::clamp(250.0f * b, 250.0f, 750.0f)) << b;
+        EXPECT_FLOAT_EQ(fx.q, 0.5f + 0.45f * (1.0f - 3.0f / (b + 3.0f))) << b;
+        EXPECT_EQ(fx.priority, 0) << b;
+        EXPECT_FLOAT_EQ(fx.filt, 5000.0f / b) << b;
+        EXPECT_FLOAT_EQ(fx.freq, 250.0f / b) << b;
+        EXPECT_FLOAT_EQ(fx.d, 100.0f + 50.0f * b) << b;
+    }
+}
+
+// The flash sits at the muzzle, 19 px less the sprite's top trim along the aim, scaled, then
+// shifted by the weapon's offset; the bullets start back on the aim line at the shooter.
+TEST_F(Weapons, TheFlashSitsAtTheMuzzleAndTheBulletsStartAtTheShooter) {
+    struct Row { float scale, aim, shift_x, shift_y; };
+    const Row rows[] = {{1, 0, 0, 0}, {2, 0, 0, 0}, {1, 90, 0, 0}, {0.5f, 200, 3, 2}};
+    SPRITE *spr = sprite_get(weapons_base_id);
+    const int16_t saved_trim = spr->trim_y;
+    spr->trim_y = 4;
+    game.map_count = 1;
+    *mapgen_room(0) = ROOM{};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human_with(GUN);
+        chara_get(1)->loot[LOOT_BULLET] = 12;
+        chara_set_stat(chara_get(1), STAT_SHOOTING, 6);  // no stray
+        WEAPON_INFO *w = weapon_info(GUN);
+        w->gun_muzzle_scale = r.scale;
+        w->melee_shift.x = r.shift_x;
+        w->melee_shift.y = r.shift_y;
+        h->swing_angle = h->aim_angle = h->lock_angle = r.aim;
+        h->anim.weapon_counter = 15;
+        particles_init();
+        shoot_anim(h);
+        const VEC2 u = calc_angle_xy(r.aim, 1.0f);
+        const float flip = h->flip ? 1.0f : -1.0f;
+        // 19 - the trim of 4: 15 px out.
+        const float fx = 100.0f + u.x * 15.0f * r.scale + flip * r.shift_x;
+        const float fy = 100.0f + u.y * 15.0f * r.scale - r.shift_y;
+        int flashes = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!particle_is_active(p) || p->spriteid != particles_base_id + 4) continue;
+            ++flashes;
+            EXPECT_EQ(p->ticks, 4);
+            EXPECT_EQ(p->fade_out, 4.0f);
+            EXPECT_EQ(p->grow, 0.75f);
+            EXPECT_NEAR(std::hypot(p->vel_x, p->vel_y), 0.5f, 1e-4) << r.aim;  // half a unit, near the aim
+            EXPECT_NEAR(p->pos_x, fx, 1e-3) << r.scale << " " << r.aim;
+            EXPECT_NEAR(p->pos_y, fy, 1e-3) << r.scale << " " << r.aim;
+        }
+        EXPECT_EQ(flashes, 2) << r.scale;
+        int sparks = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!particle_is_active(p) || p->spriteid != particles_base_id + 1) continue;
+            ++sparks;
+            EXPECT_EQ(p->update, particle_fn_register(gun_particle));
+            EXPECT_EQ(p->grow, 0.925f);
+            EXPECT_GE(p->ticks, 10);
+            EXPECT_LE(p->ticks, 30);
+            EXPECT_EQ(p->fade_out, static_cast<float>(p->ticks) / 2.0f);
+            const float speed = std::hypot(p->vel_x, p->vel_y);
+            EXPECT_GE(speed, 0.5f - 0.3f);  // 0.5..5 along, 0.2 each way across
+            EXPECT_LE(speed, 5.0f + 0.3f);
+        }
+        EXPECT_EQ(sparks, 2) << r.scale;  // 4 b^2 at b 1: two flashes, two sparks
+        const float back = std::hypot(fx - 100.0f, fy - 100.0f);
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            const THING &b = things[id];
+            if (!b.id || b.typeid_ != THING_PROJECTILE) continue;
+            EXPECT_NEAR(b.pos.x, fx - u.x * back, 1e-3) << r.scale << " " << r.aim;
+            EXPECT_NEAR(b.pos.y, fy - u.y * back, 1e-3) << r.scale << " " << r.aim;
+        }
+    }
+    spr->trim_y = saved_trim;
+}
+
+// A shot alerts its room by the region's scale and the gun's boom: 1 - 3 / (z b + 3), level z.
+TEST_F(Weapons, AShotAlertsByItsLoudness) {
+    THING *h = human_with(GUN);
+    game.map_count = 1;
+    const float saved_scale = game.mission.zombie_alertscale;
+    struct Row { float z, boom, strength; int flag; };
+    const Row rows[] = {{2.0f, 1.5f, 0.5f, 2}, {0.5f, 1.0f, 1.0f - 3.0f / 3.5f, 0}, {0.0f, 4.0f, 0.0f, 0},
+                        {1.0f, 0.0f, 0.0f, 1}};
+    for (const Row &r : rows) {
+        *mapgen_room(0) = ROOM{};
+        game.mission.zombie_alertscale = r.z;
+        weapon_info(GUN)->boom_factor = r.boom;
+        weapon_shoot(h, GUN, 50.0f, 60.0f, 0.0f);
+        EXPECT_FLOAT_EQ(mapgen_room(0)->alert_strength, r.strength) << r.z << " " << r.boom;
+        EXPECT_EQ(mapgen_room(0)->alert_flag, r.flag) << r.z << " " << r.boom;
+        EXPECT_EQ(mapgen_room(0)->alert_x, h->pos.x);
+    }
+    game.mission.zombie_alertscale = saved_scale;
+}
+
 TEST_F(Weapons, ShootMakesEveryBulletOrAnswersHowManyItMade) {
     THING *h = human_with(GUN);
     weapon_info(GUN)->projectiles = 8;
@@ -900,6 +1179,31 @@ TEST_F(Weapons, ShootMakesEveryBulletOrAnswersHowManyItMade) {
 }
 
 // ---------------------------------------------------------------- bullets
+
+// A bullet as a script makes it, before it fills any field.
+TEST_F(Weapons, ANewBulletHasTheListedDefaults) {
+    THING *b = weapon_new_bullet();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->typeid_, THING_PROJECTILE);
+    EXPECT_EQ(b->mapid, map_selected());
+    EXPECT_EQ(b->layer, 1);
+    EXPECT_EQ(b->anim.counter, 30);
+    EXPECT_EQ(b->vel.x, 0.0f);
+    EXPECT_EQ(b->vel.y, -10.0f);
+    EXPECT_EQ(b->angle, 0.0f);
+    EXPECT_EQ(b->hitcheck.rad, 3.0f);
+    EXPECT_EQ(b->hitcheck.power, 1.0f);
+    EXPECT_EQ(b->hitcheck.power_max, 5.0f);
+    EXPECT_EQ(b->hitcheck.knockback, 1.0f);
+    EXPECT_EQ(b->hitcheck.shoot_thru, 0.0f);
+    EXPECT_EQ(b->anim.extra, 5);
+    EXPECT_EQ(b->noshadow, 1);
+    EXPECT_EQ(b->spriteid, particles_base_id + 2);
+    EXPECT_EQ(b->clr.r, 0.0f);
+    EXPECT_EQ(b->clr.g, 0.0f);
+    EXPECT_EQ(b->clr.b, 0.0f);
+    EXPECT_EQ(b->clr.a, 0.0f);
+}
 
 TEST_F(Weapons, BulletOverlapRadii) {
     struct Row { int type; float dist, mode; bool hit; bool carried = false; int hp = 1; int subtype = ITEM_BASIC; bool own = false; };
@@ -1104,6 +1408,92 @@ TEST_F(Weapons, AFlyingBulletTrailsItsSprite) {
         }
         EXPECT_EQ(trail, sprite ? 1 : 0) << sprite;
         thing_free(b);
+    }
+}
+
+// The streak behind a bullet: half its speed, five ticks, in its colour and angle; with a
+// non-zero info one plain frame instead.
+TEST_F(Weapons, TheTrailOfEachKind) {
+    for (const int info : {0, 1}) {
+        particles_init();
+        THING *b = bullet_at(100.0f, 100.0f, 2.0f, 4.0f);
+        b->anim.info = static_cast<int8_t>(info);
+        b->anim.substate = 3;
+        b->thingseed = 30;
+        b->flip = 1;
+        b->angle = 33.0f;
+        b->data.weapon_state.scale = 0.5f;
+        weapon_rebuild_buckets();
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        ASSERT_NE(b->id, 0);
+        const PARTICLE *q = nullptr;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            if (particle_is_active(particle_get(i)) && particle_get(i)->target_id == b->id) q = particle_get(i);
+        ASSERT_NE(q, nullptr) << info;
+        EXPECT_EQ(q->pos_x, 102.0f);
+        EXPECT_EQ(q->pos_y, 104.0f);
+        EXPECT_EQ(q->angle, 33.0f);
+        EXPECT_EQ(q->flipx, 1);
+        EXPECT_EQ(q->update, particle_fn_register(bullet_particle));
+        if (info == 0) {
+            EXPECT_EQ(q->vel_x, 1.0f);
+            EXPECT_EQ(q->vel_y, 2.0f);
+            EXPECT_EQ(q->ticks, 5);
+            EXPECT_EQ(q->fade_out, 5.0f);
+            EXPECT_EQ(q->fade_in, 3.0f);
+            EXPECT_EQ(q->growx, 0.75f);
+            EXPECT_EQ(q->scale, 1.5f);
+            const VEC3 c = weapon_bullet_colour(3, 30);
+            EXPECT_EQ(q->r, c.x);
+            EXPECT_EQ(q->g, c.y);
+            EXPECT_EQ(q->b, c.z);
+        } else {
+            EXPECT_EQ(q->ticks, 1);
+            EXPECT_EQ(q->vel_x, 0.0f);
+        }
+        thing_free(b);
+    }
+}
+
+// A bullet stuck in a wall chips it; deep in a wall (solid left, right and above) it also glows.
+TEST_F(Weapons, AWallChipsAndGlowsOnlyDeepInside) {
+    struct Row { bool left, right, above, below, glows; };
+    const Row rows[] = {{true, true, true, false, true},  {false, false, false, false, false},
+                        {true, true, false, true, false}, {false, true, true, true, false},
+                        {true, false, true, true, false}};
+    for (const Row &r : rows) {
+        map_clear_to(TILE_FLOOR);
+        map_set_tile(10, 10, TILE_BLOCK);  // x and y 160..175
+        if (r.left) map_set_tile(9, 10, TILE_BLOCK);
+        if (r.right) map_set_tile(11, 10, TILE_BLOCK);
+        if (r.above) map_set_tile(10, 9, TILE_BLOCK);
+        if (r.below) map_set_tile(10, 11, TILE_BLOCK);
+        particles_init();
+        THING *b = bullet_at(167.5f, 168.0f, 0.5f, 0.0f);
+        b->anim.extra = 0;  // no ricochet
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        EXPECT_EQ(b->id, 0);
+        int glows = 0, chips = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!particle_is_active(p)) continue;
+            if (p->spriteid == particles_base_id + 15) {
+                ++glows;
+                EXPECT_EQ(p->ticks, 45);
+                EXPECT_EQ(p->fade_out, 45.0f);
+            }
+            if (p->spriteid == particles_base_id + 44) {
+                ++chips;
+                EXPECT_EQ(p->update, particle_fn_register(bullet_particle_update));
+                EXPECT_GE(p->rotate, -5.0f);
+                EXPECT_LE(p->rotate, 5.0f);
+                EXPECT_GE(p->vel_z, -0.5f);
+                EXPECT_LE(p->vel_z, -0.25f);
+                EXPECT_EQ(p->fade_out, static_cast<float>(p->ticks));
+            }
+        }
+        EXPECT_EQ(glows, r.glows ? 1 : 0) << r.left << r.right << r.above << r.below;
+        EXPECT_EQ(chips, 1);
     }
 }
 
