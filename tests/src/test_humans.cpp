@@ -361,6 +361,25 @@ TEST_F(Humans, QuadPathsTakeAWholeDoorAsTheGoal) {
     for (uint8_t q : door->goal.quad) EXPECT_EQ(q, 0);
 }
 
+// The goal is the tile, or the quad, under the point: off the diagonal, so
+// neither coordinate can stand in for the other.
+TEST_F(Humans, APathMapsGoalIsUnderThePoint) {
+    THING *h = person();
+    map_select(0);  // 32 by 32 tiles: a tile map
+    human_calc_path_map_for(h, 100, 40);
+    EXPECT_EQ(map_tile(6, 2)->goal.dist, 0);
+    EXPECT_EQ(map_tile(6, 3)->goal.dist, 1);
+    EXPECT_EQ(map_tile(2, 6)->goal.dist, 8);
+    map_select(1);
+    ASSERT_EQ(map_init(20, 20), 1);  // 400 tiles: quads
+    map_clear_to(TILE_FLOOR);
+    h->mapid = 1;
+    human_calc_path_map_for(h, 100, 40);
+    EXPECT_EQ(path_get_weight_quad(12, 5), 0);
+    EXPECT_EQ(path_get_weight_quad(5, 12), 14);
+    map_select(0);
+}
+
 TEST_F(Humans, TheLeadersCarBecomesAGoal) {
     THING *car = thing_new(THING_ITEM);
     car->subtypeid = ITEM_VEHICLE;
@@ -509,6 +528,15 @@ TEST_F(Humans, GrappleCriesOnceAndHolds) {
     EXPECT_EQ(t->anim.extra, 2);
     EXPECT_EQ(sounds_of(sound_noise_fx), 1);
     EXPECT_TRUE(human_is_grappled(t));
+    // The cry's noise, heard alone from the dead (who make no angst).
+    THING *dead = person(3, 4, 0);
+    human_grapple(dead);
+    const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    EXPECT_EQ(fx->i, 20);
+    EXPECT_FLOAT_EQ(fx->d, 3.0f);
+    EXPECT_FLOAT_EQ(fx->q, 0.5f);
+    EXPECT_GE(fx->pitch, 0.5f);
+    EXPECT_LE(fx->pitch, 1.0f);
 }
 
 // ---------------------------------------------------------------- hits

@@ -10,6 +10,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/zov.h"
+#include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "src/character.h"
 #include "src/controls.h"
@@ -837,9 +838,12 @@ TEST_F(HumansUse, CarryingPicksUpAndDropsWithTheirEvents) {
     handle_carry(h);
     EXPECT_EQ(h->carryid, box->id);
     EXPECT_EQ(box->carrierid, h->id);
+    EXPECT_FLOAT_EQ(sound_last_claimed()->freq2, 2.0f * sound_last_claimed()->freq);  // the pip rises
     handle_carry(h);
     EXPECT_EQ(h->carryid, 0);
     EXPECT_EQ(box->carrierid, 0);
+    EXPECT_FLOAT_EQ(sound_last_claimed()->freq2, 0.5f * sound_last_claimed()->freq);  // and falls
+    EXPECT_FLOAT_EQ(sound_last_claimed()->duty, 0.1f);
     EXPECT_EQ(use_events, (std::vector<std::string>{"event 2", "event 3"}));
 }
 
@@ -1113,6 +1117,19 @@ TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
         z->pos = {200.0f + 30.0f * std::cos(rad), 200.0f + 30.0f * std::sin(rad), 0.0f};
         scan(h);
         EXPECT_EQ(h->targetid == z->id, r.chosen) << r.deg;
+    }
+    // On the cone's very edge is in it.
+    const float edge = std::fabs(calc_angle_to(90.0f, calc_angle_to_point(30.0f, 17.0f)));
+    for (float cone : {2.0f * edge, 2.0f * edge - 0.01f}) {
+        game_things_init();
+        weapon_info(0)->range_cone = cone;
+        THING *h = human(3, 200.0f, 200.0f);
+        chara_set_weapon(human_char(h), 0, 0, 1);  // bare hands: weapon 0's cone
+        h->move_angle = 90.0f;
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = {230.0f, 217.0f, 0.0f};
+        scan(h);
+        EXPECT_EQ(h->targetid == z->id, cone == 2.0f * edge) << cone;
     }
 }
 
