@@ -901,6 +901,10 @@ TEST_F(Character, BabbleOfAHumanFollowsTheView) {
     c->cur_thingid = 40;
     things[40].pos = {100, 0, 0};  // 100 pixels from the camera: half as loud
     EXPECT_FLOAT_EQ(chara_babble(c)->scale, 0.5f * 0.5f);
+    EXPECT_EQ(chara_babble(c)->j, 60);  // a second long, with a human or without
+    c->cur_thingid = 0;
+    EXPECT_EQ(chara_babble(c)->j, 60);
+    c->cur_thingid = 40;
     game.mode = 1;  // in a mission, with another map on view
     game.curmapview = map_selected() + 1;
     sound_log_start();

@@ -698,6 +698,24 @@ TEST_F(HumanHits, SparksAndThumps) {
         EXPECT_EQ(human_hit_check_apply(af), zf->id);
         EXPECT_FLOAT_EQ(spark(0, 0.25f, 1), f.scale) << f.power;
     }
+    // A swing's spark is halfway from the hit point to the target; a blast's is on the target.
+    struct Where { int blast; float x, y; } wheres[] = {{0, 102, 104}, {1, 104, 108}};
+    for (const Where &r : wheres) {
+        particles_init();
+        THING *zw = zombie_at(104, 108);
+        THING *aw = attacker(100, 100);
+        aim(aw, zw, 0, 1, 1, r.blast, 8);
+        EXPECT_EQ(human_hit_check_apply(aw), zw->id);
+        int at = 0, sparks = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!particle_is_active(p) || p->spriteid != particles_base_id + FX_SPR_SPARK) continue;
+            ++sparks;
+            at += p->pos_x == r.x && p->pos_y == r.y;
+        }
+        EXPECT_EQ(sparks, 7) << r.blast;
+        EXPECT_EQ(at, 7) << r.blast;
+    }
 }
 
 TEST_F(HumanHits, TheScanSkipsWhatItShould) {
@@ -839,6 +857,11 @@ TEST_F(HumanLoot, ThePlayersLootLine) {
     EXPECT_EQ(line->ticks, 120);
     EXPECT_EQ(line->layer, 254);
     EXPECT_EQ(line->update, particle_fn_register(loot_report_update));
+    // White, still, at the foot of the screen's middle.
+    EXPECT_EQ(line->r + line->g + line->b, 3.0f);
+    EXPECT_EQ(line->vel_y, 0.0f);
+    EXPECT_EQ(line->pos_x, static_cast<float>(scaled_w) / 2.0f);
+    EXPECT_EQ(line->pos_y, static_cast<float>(scaled_h) - 8.0f);
     line->ticks = 5;
     human_add_loot(t, 2, 1);
     EXPECT_EQ(human_loot_report(), line);  // the same line lives on

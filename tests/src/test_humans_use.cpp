@@ -300,6 +300,15 @@ TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
     human_switch_to_weapon(h, -2);
     EXPECT_EQ(h->weapon_slot_using, 1);
     EXPECT_TRUE(reports_seen.empty());
+    // The other weapon is the next slot's; past the last slot there is none.
+    chara_set_weapon(c, 0, AXE, 1);
+    chara_set_weapon(c, 2, SWORD, 1);
+    struct Alt { uint8_t using_; int wielded, alt; } alts[] = {{0, AXE, KNIVES}, {1, KNIVES, SWORD}, {2, SWORD, 0}};
+    for (const Alt &r : alts) {
+        h->weapon_slot_using = r.using_;
+        EXPECT_EQ(human_wielded_weapon(h), r.wielded) << int(r.using_);
+        EXPECT_EQ(human_alt_wielded_weapon(h), r.alt) << int(r.using_);
+    }
 }
 
 // ---------------------------------------------------------------- taking
@@ -582,6 +591,13 @@ TEST_F(HumansUse, FuelReportsBlinkAtTenOrLess) {
         EXPECT_EQ(human_report_fuel(h), r.count);
         EXPECT_EQ(report_texts(), r.shown ? std::vector<std::string>{r.shown} : std::vector<std::string>{}) << r.count;
     }
+    // Only players hear about their fuel and ammunition.
+    game.players[0] = nullptr;
+    reports_seen.clear();
+    c->loot[2] = 5;
+    EXPECT_EQ(human_report_fuel(h), 0);
+    EXPECT_EQ(human_report_ammo_ex(h, 1), 0);
+    EXPECT_TRUE(reports_seen.empty());
 }
 
 // ---------------------------------------------------------------- uses
