@@ -125,6 +125,11 @@ TEST_F(Humans, ANewHumanHasItsDefaultsAndFiresNew) {
     EXPECT_EQ(t->rad.x, 4.0f);
     EXPECT_EQ(events_, std::vector<std::string>{"1@" + std::to_string(t->id)});
     EXPECT_EQ(human_init(nullptr), nullptr);
+    THING *reused = thing_new(THING_ITEM);  // a thing made a human stands upright
+    reused->angle = 30.0f;
+    EXPECT_EQ(human_init(reused), reused);
+    EXPECT_EQ(reused->angle, 0.0f);
+    EXPECT_EQ(reused->typeid_, THING_HUMAN);
     // A full table gives none and no event.
     while (thing_new(THING_ITEM)) {}
     events_.clear();

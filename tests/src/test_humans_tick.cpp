@@ -901,6 +901,30 @@ TEST_F(HumansTick, ATalkItemsIconIsForAFreeItemNotAHuman) {
         EXPECT_EQ(icons(particles_base_id + 49), r.item_icons) << r.type << " " << r.stun;
         EXPECT_EQ(icons(particles_base_id + 48), r.talk_icons) << r.type << " " << r.stun;
     }
+    // The item's icon is tinted only while it holds loot of a kind and an amount.
+    struct Loot { uint8_t loot; int16_t amount; bool tinted; } loots[] = {{0, 0, false}, {4, 0, false}, {0, 2, false}, {4, 2, true}};
+    float plain[3] = {0, 0, 0};
+    for (const Loot &r : loots) {
+        game_things_init();
+        particles_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        h->aim_angle = 90;
+        THING *o = thing(THING_ITEM, 112, 100);
+        o->cyoa = 1;
+        o->spriteid = 5;
+        o->loot = r.loot;
+        o->amount = r.amount;
+        rebuild_buckets();
+        human_update(h);
+        const PARTICLE *icon = nullptr;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 49) icon = particle_get(i);
+        ASSERT_NE(icon, nullptr) << int(r.loot) << " " << r.amount;
+        if (!r.loot && !r.amount) plain[0] = icon->r, plain[1] = icon->g, plain[2] = icon->b;
+        const bool same = icon->r == plain[0] && icon->g == plain[1] && icon->b == plain[2];
+        EXPECT_EQ(!same, r.tinted) << int(r.loot) << " " << r.amount;
+    }
 }
 
 // A thing the human overlaps stays its overlap while its edge is within 2 radii plus 8 px of the point ahead.

@@ -1063,6 +1063,10 @@ TEST_F(HumansUse, TheScanSumsThreatsAndFindsTheNearest) {
     EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f + 200.0f);
     EXPECT_EQ(h->nearest_enemy_id, nearz->id);
     EXPECT_EQ(h->nearest_enemy_dist2, 401);
+    scan(h);  // the next scan counts afresh
+    EXPECT_EQ(h->threat_count, 4);
+    EXPECT_FLOAT_EQ(h->threat_level, 4.0f);
+    EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f + 200.0f);
     // Melee targets: within 40 px and the cone around the movement.
     EXPECT_EQ(h->targetid, z[0]->id);
     EXPECT_FLOAT_EQ(h->targetpos.x, 230.0f);
