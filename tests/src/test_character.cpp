@@ -381,6 +381,28 @@ TEST_F(Character, NewCharacterIsInitialised) {
     EXPECT_FLOAT_EQ(c->ai.threat_threshold, 0.9f);
     EXPECT_EQ(c->ai.rush_chance, 0.0f);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 0);
+    // Every AI default a new record gets.
+    struct Whole { int32_t CHARACTER_AI::*field; int32_t value; } wholes[] = {
+        {&CHARACTER_AI::react_min, 5},   {&CHARACTER_AI::react_max, 15},  {&CHARACTER_AI::assess_min, 30},
+        {&CHARACTER_AI::assess_max, 60}, {&CHARACTER_AI::timing_min, 60}, {&CHARACTER_AI::timing_max, 180},
+    };
+    for (const Whole &r : wholes) EXPECT_EQ(c->ai.*r.field, r.value) << r.value;
+    EXPECT_EQ(c->ai.pickup_gun_max, 1);
+    EXPECT_EQ(c->ai.attack_level, 2);
+    EXPECT_EQ(c->ai.attack_mode, 0);
+    struct Real { float CHARACTER_AI::*field; float value; } reals[] = {
+        {&CHARACTER_AI::attack_chance, 1.0f},            {&CHARACTER_AI::wander_chance, 0.1f},
+        {&CHARACTER_AI::loot_chance, 0.5f},              {&CHARACTER_AI::loot_dist, 100.0f},
+        {&CHARACTER_AI::follow_leash, 30.0f},            {&CHARACTER_AI::ranged_leash, 45.0f},
+        {&CHARACTER_AI::safety_leash, 60.0f},            {&CHARACTER_AI::safety_threshold, 0.1f},
+        {&CHARACTER_AI::flock_dist, 1.0f},               {&CHARACTER_AI::flee_dist, 32.0f},
+        {&CHARACTER_AI::attack_dist, 60.0f},             {&CHARACTER_AI::shoot_dist, 100.0f},
+        {&CHARACTER_AI::shoot_obstacle_mass_min, 10.0f}, {&CHARACTER_AI::threat_radius, 96.0f},
+        {&CHARACTER_AI::threat_count_base, 3.0f},        {&CHARACTER_AI::threat_dist_base, 16.0f},
+        {&CHARACTER_AI::threat_respond_chance, 0.5f},    {&CHARACTER_AI::threat_relax_chance, 0.1f},
+        {&CHARACTER_AI::shoot_obstacle_scan_step_size, 0.0f},
+    };
+    for (const Real &r : reals) EXPECT_FLOAT_EQ(c->ai.*r.field, r.value) << r.value;
     EXPECT_EQ(chara_new(), 2);
 }
 
@@ -444,6 +466,14 @@ TEST_F(Character, LookCountsAndRolls) {
     session.unlock_extra_heads = 1;
     EXPECT_EQ(char_head_count(0), 5);
     EXPECT_EQ(char_beard_count(1), 0);
+    // Sprites short of a whole style make no extra style.
+    female_head_parts_extra = 5, male_head_parts_extra = 7;
+    male_body_parts_extra = 39;
+    EXPECT_EQ(char_extra_head_count_max(), 2);
+    EXPECT_EQ(char_extra_body_count_max(), 1);
+    EXPECT_EQ(char_head_count_ex(0, 9), 4 + 2);
+    female_head_parts_extra = 4, male_head_parts_extra = 6;
+    male_body_parts_extra = 20;
 
     uint32_t before = mrand_seed;
     EXPECT_EQ(chara_roll_beard_id(1, 2), 0);
@@ -871,6 +901,10 @@ TEST_F(Character, BabbleOfAHumanFollowsTheView) {
     c->cur_thingid = 40;
     things[40].pos = {100, 0, 0};  // 100 pixels from the camera: half as loud
     EXPECT_FLOAT_EQ(chara_babble(c)->scale, 0.5f * 0.5f);
+    EXPECT_EQ(chara_babble(c)->j, 60);  // a second long, with a human or without
+    c->cur_thingid = 0;
+    EXPECT_EQ(chara_babble(c)->j, 60);
+    c->cur_thingid = 40;
     game.mode = 1;  // in a mission, with another map on view
     game.curmapview = map_selected() + 1;
     sound_log_start();

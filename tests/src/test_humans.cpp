@@ -125,6 +125,11 @@ TEST_F(Humans, ANewHumanHasItsDefaultsAndFiresNew) {
     EXPECT_EQ(t->rad.x, 4.0f);
     EXPECT_EQ(events_, std::vector<std::string>{"1@" + std::to_string(t->id)});
     EXPECT_EQ(human_init(nullptr), nullptr);
+    THING *reused = thing_new(THING_ITEM);  // a thing made a human stands upright
+    reused->angle = 30.0f;
+    EXPECT_EQ(human_init(reused), reused);
+    EXPECT_EQ(reused->angle, 0.0f);
+    EXPECT_EQ(reused->typeid_, THING_HUMAN);
     // A full table gives none and no event.
     while (thing_new(THING_ITEM)) {}
     events_.clear();
@@ -361,6 +366,25 @@ TEST_F(Humans, QuadPathsTakeAWholeDoorAsTheGoal) {
     for (uint8_t q : door->goal.quad) EXPECT_EQ(q, 0);
 }
 
+// The goal is the tile, or the quad, under the point: off the diagonal, so
+// neither coordinate can stand in for the other.
+TEST_F(Humans, APathMapsGoalIsUnderThePoint) {
+    THING *h = person();
+    map_select(0);  // 32 by 32 tiles: a tile map
+    human_calc_path_map_for(h, 100, 40);
+    EXPECT_EQ(map_tile(6, 2)->goal.dist, 0);
+    EXPECT_EQ(map_tile(6, 3)->goal.dist, 1);
+    EXPECT_EQ(map_tile(2, 6)->goal.dist, 8);
+    map_select(1);
+    ASSERT_EQ(map_init(20, 20), 1);  // 400 tiles: quads
+    map_clear_to(TILE_FLOOR);
+    h->mapid = 1;
+    human_calc_path_map_for(h, 100, 40);
+    EXPECT_EQ(path_get_weight_quad(12, 5), 0);
+    EXPECT_EQ(path_get_weight_quad(5, 12), 14);
+    map_select(0);
+}
+
 TEST_F(Humans, TheLeadersCarBecomesAGoal) {
     THING *car = thing_new(THING_ITEM);
     car->subtypeid = ITEM_VEHICLE;
@@ -509,6 +533,15 @@ TEST_F(Humans, GrappleCriesOnceAndHolds) {
     EXPECT_EQ(t->anim.extra, 2);
     EXPECT_EQ(sounds_of(sound_noise_fx), 1);
     EXPECT_TRUE(human_is_grappled(t));
+    // The cry's noise, heard alone from the dead (who make no angst).
+    THING *dead = person(3, 4, 0);
+    human_grapple(dead);
+    const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    EXPECT_EQ(fx->i, 20);
+    EXPECT_FLOAT_EQ(fx->d, 3.0f);
+    EXPECT_FLOAT_EQ(fx->q, 0.5f);
+    EXPECT_GE(fx->pitch, 0.5f);
+    EXPECT_LE(fx->pitch, 1.0f);
 }
 
 // ---------------------------------------------------------------- hits
@@ -670,6 +703,24 @@ TEST_F(HumanHits, SparksAndThumps) {
         EXPECT_EQ(human_hit_check_apply(af), zf->id);
         EXPECT_FLOAT_EQ(spark(0, 0.25f, 1), f.scale) << f.power;
     }
+    // A swing's spark is halfway from the hit point to the target; a blast's is on the target.
+    struct Where { int blast; float x, y; } wheres[] = {{0, 102, 104}, {1, 104, 108}};
+    for (const Where &r : wheres) {
+        particles_init();
+        THING *zw = zombie_at(104, 108);
+        THING *aw = attacker(100, 100);
+        aim(aw, zw, 0, 1, 1, r.blast, 8);
+        EXPECT_EQ(human_hit_check_apply(aw), zw->id);
+        int at = 0, sparks = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!particle_is_active(p) || p->spriteid != particles_base_id + FX_SPR_SPARK) continue;
+            ++sparks;
+            at += p->pos_x == r.x && p->pos_y == r.y;
+        }
+        EXPECT_EQ(sparks, 7) << r.blast;
+        EXPECT_EQ(at, 7) << r.blast;
+    }
 }
 
 TEST_F(HumanHits, TheScanSkipsWhatItShould) {
@@ -811,6 +862,11 @@ TEST_F(HumanLoot, ThePlayersLootLine) {
     EXPECT_EQ(line->ticks, 120);
     EXPECT_EQ(line->layer, 254);
     EXPECT_EQ(line->update, particle_fn_register(loot_report_update));
+    // White, still, at the foot of the screen's middle.
+    EXPECT_EQ(line->r + line->g + line->b, 3.0f);
+    EXPECT_EQ(line->vel_y, 0.0f);
+    EXPECT_EQ(line->pos_x, static_cast<float>(scaled_w) / 2.0f);
+    EXPECT_EQ(line->pos_y, static_cast<float>(scaled_h) - 8.0f);
     line->ticks = 5;
     human_add_loot(t, 2, 1);
     EXPECT_EQ(human_loot_report(), line);  // the same line lives on

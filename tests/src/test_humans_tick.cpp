@@ -53,6 +53,8 @@ TEST_F(HumansTick, TheTypeCallbackAnswersByCode) {
     THING *h = human(100, 100);
     THING *other = human(110, 100);
     h->nearest_interact_id = 77;
+    h->ai.followpos = {7, 9};
+    chara(h)->ai.assess_min = chara(h)->ai.assess_max = 6;
     struct Row { int32_t code, arg, answer; } rows[] = {
         {THING_ACTION_PUSHED, other->id, 0}, {THING_ACTION_LEAVE_TILE, 0, 1}, {THING_ACTION_ARRIVED, 0, 0},
         {15, 0, 1}, {THING_ACTION_PAUSED_TICK, 0, 0}, {THING_ACTION_DRAW, 0, 0}, {99, 0, 0}, {-3, 0, 0},
@@ -61,6 +63,9 @@ TEST_F(HumansTick, TheTypeCallbackAnswersByCode) {
     EXPECT_EQ(h->nearest_interact_id, 77);  // restored after the bump event
     EXPECT_EQ(h->targetpos.x, 320.0f);
     EXPECT_EQ(h->destpos.y, 240.0f);
+    EXPECT_EQ(h->ai.followpos.x, 0.0f);  // arriving forgets the follow point
+    EXPECT_EQ(h->ai.followpos.y, 0.0f);
+    EXPECT_EQ(h->ai.assess, 12);         // twice the roll
     game.players[0] = h;
     EXPECT_EQ(human_action(h, THING_ACTION_LEAVE_TILE, 0), 1);  // the leader's goal map is rebuilt
     EXPECT_EQ(human_action(nullptr, THING_ACTION_TICK, 0), 0);
@@ -511,6 +516,27 @@ TEST_F(HumansTick, ThrowAndSmashStartsAndTheirFilters) {
             EXPECT_EQ(h->cooldown, 0);
         }
     }
+    // A throw already under way is not started again; the other kind takes its place.
+    struct Going { int32_t cmd; uint8_t swap_attack; int8_t from; bool restarts; } going[] = {
+        {CMD_FLAG_ATTACK, 0, 3, false}, {CMD_FLAG_ATTACK, 0, 4, false}, {CMD_FLAG_ATTACK, 0, 5, true},
+        {CMD_FLAG_ATTACK, 0, 6, true},  {0, 1, 5, false},               {0, 1, 6, false},
+        {0, 1, 3, true},                {0, 1, 4, true},
+    };
+    for (const Going &r : going) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        THING *c = thing(THING_ITEM, 100, 100);
+        c->mass = 1;
+        h->carryid = c->id;
+        c->carrierid = h->id;
+        h->anim.state = r.from;
+        h->anim.counter = -10;
+        h->swap_attack = r.swap_attack;
+        scripted_cmd = r.cmd;
+        human_update(h);
+        EXPECT_EQ(h->cooldown_set == 30, r.restarts) << r.cmd << " from " << int(r.from);
+    }
 }
 
 TEST_F(HumansTick, SwingsStartUnlessTheFilterRefusesMelee) {
@@ -659,6 +685,56 @@ TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
         if (edge_events() > before) fired.push_back(tick);
     }
     EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+}
+
+// Every open edge has its band 24 pixels deep (the far ones measured from the
+// last pixel), its marker pulling its own way, and fires along its own aim.
+// Where two bands meet the first of top, bottom, left, right is taken.
+TEST_F(HumansTick, EachOpenEdgeHasItsBandMarkerAndAim) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    for (int e : {EDGE_TOP, EDGE_RIGHT, EDGE_BOTTOM, EDGE_LEFT}) mapgen_room(0)->edges[e].leave = 1;
+    auto marker = [] {
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            PARTICLE *p = particle_get(i);
+            if (particle_is_active(p) && p->draw == particle_fn_register(exit_draw)) return p;
+        }
+        return static_cast<PARTICLE *>(nullptr);
+    };
+    // The map is 640 by 480.
+    struct Band { float x, y; bool shown; float pull_x, pull_y; } bands[] = {
+        {100, 23, true, 0, 4},      {100, 24, false, 0, 0},    {100, 455.5f, true, 0, -4}, {100, 455, false, 0, 0},
+        {23, 240, true, -6, 0},     {24, 240, false, 0, 0},    {615.5f, 240, true, 6, 0},  {615, 240, false, 0, 0},
+        {10, 10, true, 0, 4},       {630, 10, true, 0, 4},     {10, 470, true, 0, -4},     {630, 470, true, 0, -4},
+    };
+    for (const Band &r : bands) {
+        particles_init();
+        h->pos = h->oldpos = {r.x, r.y, 0};
+        scripted_dir = {0, 0};
+        human_update(h);
+        PARTICLE *p = marker();
+        ASSERT_EQ(p != nullptr, r.shown) << r.x << ", " << r.y;
+        if (!p) continue;
+        EXPECT_EQ(p->accel_x, r.pull_x) << r.x << ", " << r.y;
+        EXPECT_EQ(p->accel_y, r.pull_y) << r.x << ", " << r.y;
+    }
+    // Stepping off the map at each side: the edge's own direction fires, a quarter turn off does not.
+    struct Leave { float x, y, dx, dy, aim; int events; } leaves[] = {
+        {320, 0.5f, 0, -1, 0, 1},     {320, 0.5f, 0, -1, 90, 0},   {639.5f, 240, 1, 0, 90, 1},
+        {639.5f, 240, 1, 0, 180, 0},  {320, 479.5f, 0, 1, 180, 1}, {320, 479.5f, 0, 1, 270, 0},
+        {0.5f, 240, -1, 0, 270, 1},   {0.5f, 240, -1, 0, 0, 0},
+    };
+    for (const Leave &r : leaves) {
+        human_tick_reset();
+        human_set_cmd_source(scripted_source);
+        session.main_event_count = 0;
+        h->pos = h->oldpos = {r.x, r.y, 0};
+        scripted_dir = {r.dx, r.dy};
+        h->move_dir = {r.dx, r.dy};
+        h->aim_angle = r.aim;
+        human_update(h);
+        EXPECT_EQ(edge_events(), r.events) << r.x << ", " << r.y << " aim " << r.aim;
+    }
 }
 
 TEST_F(HumansTick, AFollowerCatchesUpByItsLeash) {
@@ -824,6 +900,30 @@ TEST_F(HumansTick, ATalkItemsIconIsForAFreeItemNotAHuman) {
         human_update(h);
         EXPECT_EQ(icons(particles_base_id + 49), r.item_icons) << r.type << " " << r.stun;
         EXPECT_EQ(icons(particles_base_id + 48), r.talk_icons) << r.type << " " << r.stun;
+    }
+    // The item's icon is tinted only while it holds loot of a kind and an amount.
+    struct Loot { uint8_t loot; int16_t amount; bool tinted; } loots[] = {{0, 0, false}, {4, 0, false}, {0, 2, false}, {4, 2, true}};
+    float plain[3] = {0, 0, 0};
+    for (const Loot &r : loots) {
+        game_things_init();
+        particles_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        h->aim_angle = 90;
+        THING *o = thing(THING_ITEM, 112, 100);
+        o->cyoa = 1;
+        o->spriteid = 5;
+        o->loot = r.loot;
+        o->amount = r.amount;
+        rebuild_buckets();
+        human_update(h);
+        const PARTICLE *icon = nullptr;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            if (particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 49) icon = particle_get(i);
+        ASSERT_NE(icon, nullptr) << int(r.loot) << " " << r.amount;
+        if (!r.loot && !r.amount) plain[0] = icon->r, plain[1] = icon->g, plain[2] = icon->b;
+        const bool same = icon->r == plain[0] && icon->g == plain[1] && icon->b == plain[2];
+        EXPECT_EQ(!same, r.tinted) << int(r.loot) << " " << r.amount;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/zov.h"
+#include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "src/character.h"
 #include "src/controls.h"
@@ -299,6 +300,15 @@ TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
     human_switch_to_weapon(h, -2);
     EXPECT_EQ(h->weapon_slot_using, 1);
     EXPECT_TRUE(reports_seen.empty());
+    // The other weapon is the next slot's; past the last slot there is none.
+    chara_set_weapon(c, 0, AXE, 1);
+    chara_set_weapon(c, 2, SWORD, 1);
+    struct Alt { uint8_t using_; int wielded, alt; } alts[] = {{0, AXE, KNIVES}, {1, KNIVES, SWORD}, {2, SWORD, 0}};
+    for (const Alt &r : alts) {
+        h->weapon_slot_using = r.using_;
+        EXPECT_EQ(human_wielded_weapon(h), r.wielded) << int(r.using_);
+        EXPECT_EQ(human_alt_wielded_weapon(h), r.alt) << int(r.using_);
+    }
 }
 
 // ---------------------------------------------------------------- taking
@@ -581,6 +591,13 @@ TEST_F(HumansUse, FuelReportsBlinkAtTenOrLess) {
         EXPECT_EQ(human_report_fuel(h), r.count);
         EXPECT_EQ(report_texts(), r.shown ? std::vector<std::string>{r.shown} : std::vector<std::string>{}) << r.count;
     }
+    // Only players hear about their fuel and ammunition.
+    game.players[0] = nullptr;
+    reports_seen.clear();
+    c->loot[2] = 5;
+    EXPECT_EQ(human_report_fuel(h), 0);
+    EXPECT_EQ(human_report_ammo_ex(h, 1), 0);
+    EXPECT_TRUE(reports_seen.empty());
 }
 
 // ---------------------------------------------------------------- uses
@@ -837,9 +854,12 @@ TEST_F(HumansUse, CarryingPicksUpAndDropsWithTheirEvents) {
     handle_carry(h);
     EXPECT_EQ(h->carryid, box->id);
     EXPECT_EQ(box->carrierid, h->id);
+    EXPECT_FLOAT_EQ(sound_last_claimed()->freq2, 2.0f * sound_last_claimed()->freq);  // the pip rises
     handle_carry(h);
     EXPECT_EQ(h->carryid, 0);
     EXPECT_EQ(box->carrierid, 0);
+    EXPECT_FLOAT_EQ(sound_last_claimed()->freq2, 0.5f * sound_last_claimed()->freq);  // and falls
+    EXPECT_FLOAT_EQ(sound_last_claimed()->duty, 0.1f);
     EXPECT_EQ(use_events, (std::vector<std::string>{"event 2", "event 3"}));
 }
 
@@ -1043,6 +1063,10 @@ TEST_F(HumansUse, TheScanSumsThreatsAndFindsTheNearest) {
     EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f + 200.0f);
     EXPECT_EQ(h->nearest_enemy_id, nearz->id);
     EXPECT_EQ(h->nearest_enemy_dist2, 401);
+    scan(h);  // the next scan counts afresh
+    EXPECT_EQ(h->threat_count, 4);
+    EXPECT_FLOAT_EQ(h->threat_level, 4.0f);
+    EXPECT_FLOAT_EQ(h->threat_pos.x, 230.0f + 200.0f + 180.0f + 200.0f);
     // Melee targets: within 40 px and the cone around the movement.
     EXPECT_EQ(h->targetid, z[0]->id);
     EXPECT_FLOAT_EQ(h->targetpos.x, 230.0f);
@@ -1113,6 +1137,19 @@ TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
         z->pos = {200.0f + 30.0f * std::cos(rad), 200.0f + 30.0f * std::sin(rad), 0.0f};
         scan(h);
         EXPECT_EQ(h->targetid == z->id, r.chosen) << r.deg;
+    }
+    // On the cone's very edge is in it.
+    const float edge = std::fabs(calc_angle_to(90.0f, calc_angle_to_point(30.0f, 17.0f)));
+    for (float cone : {2.0f * edge, 2.0f * edge - 0.01f}) {
+        game_things_init();
+        weapon_info(0)->range_cone = cone;
+        THING *h = human(3, 200.0f, 200.0f);
+        chara_set_weapon(human_char(h), 0, 0, 1);  // bare hands: weapon 0's cone
+        h->move_angle = 90.0f;
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = {230.0f, 217.0f, 0.0f};
+        scan(h);
+        EXPECT_EQ(h->targetid == z->id, cone == 2.0f * edge) << cone;
     }
 }
 

@@ -204,6 +204,23 @@ TEST_F(PathTest, LoweringOneCellFromItsNeighbours) {
         EXPECT_EQ(r.quad ? path_get_weight_quad(1, 1) : at(1, 1), r.value) << r.name;
         EXPECT_EQ(changes, r.changes) << r.name;
     }
+    // Each of the four neighbours alone lowers the cell, and alone is the four-way pick.
+    const int sides[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    for (const auto &d : sides)
+        for (bool quad : {false, true}) {
+            make(3, 3);
+            path_set_check_func(nullptr);
+            path_set_quad_check_func(nullptr);
+            auto set = [&](int x, int y, int v) { quad ? path_set_weight_quad(x, y, v) : path_set_goal_pos(x, y, v); };
+            set(1, 1, 255);
+            set(1 + d[0], 1 + d[1], 3);
+            EXPECT_EQ(quad ? minify_surround4_quad(1, 1) : minify_surround4(1, 1), 1) << d[0] << "," << d[1];
+            EXPECT_EQ(quad ? path_get_weight_quad(1, 1) : at(1, 1), 4) << d[0] << "," << d[1];
+            if (quad) continue;
+            const VEC2 s = path_pick_lowest_dir_4way(1, 1);
+            EXPECT_EQ(s.x, static_cast<float>(d[0]));
+            EXPECT_EQ(s.y, static_cast<float>(d[1]));
+        }
 }
 
 float quad_cost_value = 1.0f;
