@@ -685,6 +685,13 @@ TEST_F(HumanHits, SparksAndThumps) {
     const VEC3 c = weapon_bullet_colour(bullet->anim.substate, bullet->thingseed);
     EXPECT_EQ(spark(c.x, c.y, c.z), 1.5f);  // the bullet colour of its kind
     EXPECT_EQ(sounds_of(sound_thump_fx), 1);
+    SoundFields thud{};  // a soft thud with a ringing tail
+    ASSERT_TRUE(sound_last_of(sound_thump_fx, &thud));
+    EXPECT_EQ(thud.max, 6);
+    EXPECT_EQ(thud.j, 2);
+    EXPECT_FLOAT_EQ(thud.d, 125.0f);
+    EXPECT_FLOAT_EQ(thud.s, 0.125f);
+    EXPECT_FLOAT_EQ(thud.r, 150.0f);
     THING *a = attacker(100, 100);
     aim(a, z, 0, 1, 1);
     z->no_hit = 1;

@@ -14,6 +14,7 @@
 #include "src/game_fx.h"
 #include "src/graphics.h"
 #include "tests/src/humans_test_kit.h"
+#include "tests/src/sound_kit.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(HumansTick, ALongDyingFallEndsLyingAcross) {
 
 // A falling body bounces off the floor only when it lands faster than 0.45; its gravity 0.15 follows.
 TEST_F(HumansTick, AFallingBodyBouncesOnlyWhenItLandsFast) {
-    struct Row { float vz, after; } rows[] = {{0.5f, -0.25f + 0.15f}, {0.45f, 0.15f}};
+    struct Row { float vz, after; int thuds; } rows[] = {{0.5f, -0.25f + 0.15f, 1}, {0.45f, 0.15f, 0}};
     for (const Row &r : rows) {
         game_things_init();
         THING *h = human(100, 100, 0);
@@ -162,8 +163,17 @@ TEST_F(HumansTick, AFallingBodyBouncesOnlyWhenItLandsFast) {
         h->anim.counter = 10;
         h->pos.z = 4.0f;
         h->vel.z = r.vz;
+        sound_log_start();
         human_update(h);
         EXPECT_FLOAT_EQ(h->vel.z, r.after) << r.vz;
+        EXPECT_EQ(sounds_of(sound_thump_fx), r.thuds) << r.vz;
+        SoundFields thud{};  // the bounce's thud takes the top priority and lasts by the speed
+        if (r.thuds && sound_last_of(sound_thump_fx, &thud)) {
+            EXPECT_EQ(thud.priority, -1);
+            EXPECT_FLOAT_EQ(thud.d, 25.0f);
+            EXPECT_FLOAT_EQ(thud.filt, 250.0f);
+        }
+        sound_log_stop();
     }
 }
 
@@ -1035,7 +1045,12 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     bool sweat = false;
     for (int i = 0; i < PARTICLE_MAX; ++i) {
         PARTICLE *p = particle_get(i);
-        sweat = sweat || (p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f);
+        if (p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f) {
+            sweat = true;
+            EXPECT_FLOAT_EQ(p->pos_z, -12.0f);  // from a little above where blood drips
+            EXPECT_FLOAT_EQ(p->vel_z, -0.8f);
+            EXPECT_EQ(p->spriteid, glyphs_base_id + 155);
+        }
     }
     EXPECT_TRUE(sweat);
 }
