@@ -188,6 +188,27 @@ TEST_F(HumansAnim, TheSwingSoundsOnceAtFourteenWithAnySwoosh) {
     w->swoosh2id = s2;
 }
 
+// A bare-handed swing whooshes low; a weapon's pitch falls with the cooldown left.
+TEST_F(HumansAnim, TheSwingsPitchIsLowBareHandedAndFallsWithTheCooldown) {
+    const int32_t s0 = weapon_info(0)->swoosh1id, s1 = weapon_info(kClub)->swoosh1id;
+    weapon_info(0)->swoosh1id = weapon_info(kClub)->swoosh1id = 77;
+    struct Row { int weapon; int16_t cooldown; float pitch; } rows[] = {{0, 3, 0.6f}, {kClub, 3, 200.0f}, {kClub, 0, 2000.0f}};
+    sound_log_start();
+    for (const Row &r : rows) {
+        THING *h = wielder(100, 100);
+        chara(h)->weapona = r.weapon;
+        h->anim.swung_weaponid = r.weapon;
+        h->cooldown = r.cooldown;
+        h->anim.weapon_counter = 14;
+        const int before = sounds_of(sound_noise_fx, r.pitch);
+        human_do_swing_anim(h);
+        EXPECT_EQ(sounds_of(sound_noise_fx, r.pitch), before + 1) << r.weapon << " " << r.cooldown;
+    }
+    sound_log_stop();
+    weapon_info(0)->swoosh1id = s0;
+    weapon_info(kClub)->swoosh1id = s1;
+}
+
 TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
     struct Row { uint8_t extra; float chance; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
         {0, 0.0f, 1, {4}},
