@@ -192,7 +192,11 @@ TEST_F(HumansAnim, TheSwingSoundsOnceAtFourteenWithAnySwoosh) {
 TEST_F(HumansAnim, TheSwingsPitchIsLowBareHandedAndFallsWithTheCooldown) {
     const int32_t s0 = weapon_info(0)->swoosh1id, s1 = weapon_info(kClub)->swoosh1id;
     weapon_info(0)->swoosh1id = weapon_info(kClub)->swoosh1id = 77;
-    struct Row { int weapon; int16_t cooldown; float pitch; } rows[] = {{0, 3, 0.6f}, {kClub, 3, 200.0f}, {kClub, 0, 2000.0f}};
+    // The filter follows the pitch; the resonance is held to 0.8 and fades for the high pitches.
+    struct Row { int weapon; int16_t cooldown; float pitch, filt, q; } rows[] = {
+        {0, 3, 0.6f, 600.0f, 0.8f}, {kClub, 3, 200.0f, 200000.0f, 1.25e-7f}, {kClub, 0, 2000.0f, 2e6f, 1.25e-10f},
+        {kClub, 99, 2000.0f / 9802.0f, 2e6f / 9802.0f, 0.8f},
+    };
     sound_log_start();
     for (const Row &r : rows) {
         THING *h = wielder(100, 100);
@@ -203,6 +207,11 @@ TEST_F(HumansAnim, TheSwingsPitchIsLowBareHandedAndFallsWithTheCooldown) {
         const int before = sounds_of(sound_noise_fx, r.pitch);
         human_do_swing_anim(h);
         EXPECT_EQ(sounds_of(sound_noise_fx, r.pitch), before + 1) << r.weapon << " " << r.cooldown;
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        ASSERT_NE(fx, nullptr);
+        EXPECT_FLOAT_EQ(fx->filt, r.filt) << r.weapon << " " << r.cooldown;
+        EXPECT_FLOAT_EQ(fx->filt_high, r.filt) << r.weapon << " " << r.cooldown;
+        EXPECT_FLOAT_EQ(fx->q, r.q) << r.weapon << " " << r.cooldown;
     }
     sound_log_stop();
     weapon_info(0)->swoosh1id = s0;
