@@ -388,6 +388,23 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
     skin_pal[0] = skin_saved[0], skin_pal[1] = skin_saved[1], skin_pal[2] = skin_saved[2];
 }
 
+// A negative legs, torso or body type from a script draws the frames of type 0, each on its own.
+TEST_F(HumansDraw, NegativeBodyTypesDrawAsTypeZero) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->weapona = 0;
+    c->hairtype = c->facetype = c->glassestype = c->hattype = c->headtype = 0;
+    struct Row { int16_t legs, torso, body; int legs_frame, torso_frame; } rows[] = {
+        {-1, 2, 1, 2, 44}, {1, -1, 1, 22, 4}, {1, 2, -1, 21, 43}, {-5, -5, -5, 1, 3},
+    };
+    for (const Row &r : rows) {
+        c->legstype = r.legs, c->torsotype = r.torso, c->bodytype = r.body;
+        draw(h);
+        EXPECT_EQ(ids(), (std::vector<int>{bodies + r.legs_frame, bodies + r.torso_frame, heads}))
+            << r.legs << " " << r.torso << " " << r.body;
+    }
+}
+
 // The hair takes its palette entry, scaled by the hair tint.
 TEST_F(HumansDraw, TheHairIsItsPaletteColourUnderItsTint) {
     THING *h = dressed(0);
