@@ -188,6 +188,36 @@ TEST_F(HumansAnim, TheSwingSoundsOnceAtFourteenWithAnySwoosh) {
     w->swoosh2id = s2;
 }
 
+// A bare-handed swing whooshes low; a weapon's pitch falls with the cooldown left.
+TEST_F(HumansAnim, TheSwingsPitchIsLowBareHandedAndFallsWithTheCooldown) {
+    const int32_t s0 = weapon_info(0)->swoosh1id, s1 = weapon_info(kClub)->swoosh1id;
+    weapon_info(0)->swoosh1id = weapon_info(kClub)->swoosh1id = 77;
+    // The filter follows the pitch; the resonance is held to 0.8 and fades for the high pitches.
+    struct Row { int weapon; int16_t cooldown; float pitch, filt, q; } rows[] = {
+        {0, 3, 0.6f, 600.0f, 0.8f}, {kClub, 3, 200.0f, 200000.0f, 1.25e-7f}, {kClub, 0, 2000.0f, 2e6f, 1.25e-10f},
+        {kClub, 99, 2000.0f / 9802.0f, 2e6f / 9802.0f, 0.8f},
+    };
+    sound_log_start();
+    for (const Row &r : rows) {
+        THING *h = wielder(100, 100);
+        chara(h)->weapona = r.weapon;
+        h->anim.swung_weaponid = r.weapon;
+        h->cooldown = r.cooldown;
+        h->anim.weapon_counter = 14;
+        const int before = sounds_of(sound_noise_fx, r.pitch);
+        human_do_swing_anim(h);
+        EXPECT_EQ(sounds_of(sound_noise_fx, r.pitch), before + 1) << r.weapon << " " << r.cooldown;
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        ASSERT_NE(fx, nullptr);
+        EXPECT_FLOAT_EQ(fx->filt, r.filt) << r.weapon << " " << r.cooldown;
+        EXPECT_FLOAT_EQ(fx->filt_high, r.filt) << r.weapon << " " << r.cooldown;
+        EXPECT_FLOAT_EQ(fx->q, r.q) << r.weapon << " " << r.cooldown;
+    }
+    sound_log_stop();
+    weapon_info(0)->swoosh1id = s0;
+    weapon_info(kClub)->swoosh1id = s1;
+}
+
 TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
     struct Row { uint8_t extra; float chance; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
         {0, 0.0f, 1, {4}},

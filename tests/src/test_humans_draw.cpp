@@ -388,6 +388,48 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
     skin_pal[0] = skin_saved[0], skin_pal[1] = skin_saved[1], skin_pal[2] = skin_saved[2];
 }
 
+// A negative legs, torso or body type from a script draws the frames of type 0, each on its own.
+TEST_F(HumansDraw, NegativeBodyTypesDrawAsTypeZero) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->weapona = 0;
+    c->hairtype = c->facetype = c->glassestype = c->hattype = c->headtype = 0;
+    struct Row { int16_t legs, torso, body; int legs_frame, torso_frame; } rows[] = {
+        {-1, 2, 1, 2, 44}, {1, -1, 1, 22, 4}, {1, 2, -1, 21, 43}, {-5, -5, -5, 1, 3},
+    };
+    for (const Row &r : rows) {
+        c->legstype = r.legs, c->torsotype = r.torso, c->bodytype = r.body;
+        draw(h);
+        EXPECT_EQ(ids(), (std::vector<int>{bodies + r.legs_frame, bodies + r.torso_frame, heads}))
+            << r.legs << " " << r.torso << " " << r.body;
+    }
+}
+
+// The hair takes its palette entry, scaled by the hair tint.
+TEST_F(HumansDraw, TheHairIsItsPaletteColourUnderItsTint) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->weapona = 0;
+    uint32_t saved[GFX_PALETTE_WORDS];
+    std::memcpy(saved, hair_pal, sizeof saved);
+    hair_pal[0] = 2;
+    hair_pal[1] = 0xFF0000;
+    hair_pal[2] = 0x00FF00;
+    c->haircolour = 1;
+    c->tint.hair = {1.0f, 0.5f, 1.0f, 1.0f};
+    draw(h);
+    int found = 0;
+    for (const DrawPlot &p : plots) {
+        if (p.id < hair || p.id >= hair + 8) continue;
+        ++found;
+        EXPECT_EQ(p.r, 0.0f);
+        EXPECT_EQ(p.g, 0.5f);
+        EXPECT_EQ(p.b, 0.0f);
+    }
+    EXPECT_EQ(found, 1);
+    std::memcpy(hair_pal, saved, sizeof saved);
+}
+
 // A special head or a special body takes its part from the strip; the rest is drawn as usual.
 TEST_F(HumansDraw, ASpecialHeadOrBodyReplacesOnlyItsPart) {
     THING *h = dressed(0);
