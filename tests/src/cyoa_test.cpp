@@ -16,6 +16,7 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "src/character.h"
 #include "src/console.h"
 #include "src/cyoa.h"
 #include "src/cursor.h"
@@ -600,5 +601,35 @@ TEST_F(CyoaScreen, TheFadeDimsTheScreenBeneathByItsSquare) {
         kit::render();
         EXPECT_NEAR(base_seen[0], r.seen, 1e-5) << r.fade;
     }
+}
+}  // namespace
+
+namespace {
+// A head choice draws its character's head; a bad character id leaves the picture empty.
+TEST_F(CyoaScreen, AHeadChoiceDrawsItsCharacter) {
+    const int id = chara_new();
+    ASSERT_GT(id, 0);
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_set_choice_charid(id);
+    settle();
+    static bool head_seen;
+    const auto head_plotted = [] {
+        head_seen = false;
+        sprite_set_plot_recorder(
+            [](const SPRITE *s, int, int, void *) {
+                const auto in = [s](const SPRITE *sheet, int n) { return sheet && s >= sheet && s < sheet + n; };
+                head_seen = head_seen || in(male_heads, male_head_parts + male_head_parts_extra) ||
+                            in(female_heads, female_head_parts + female_head_parts_extra);
+            },
+            nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        return head_seen;
+    };
+    EXPECT_TRUE(head_plotted());
+    cyoa_info.choices[0].charid = -1;
+    EXPECT_FALSE(head_plotted());
+    chara_free(id);
 }
 }  // namespace

@@ -438,6 +438,7 @@ TEST_F(ShellButtons, ToggleAndCheckmarkGlyphs) {
 
     b->data = nullptr;
     EXPECT_EQ(main_btn_toggle(b, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(main_btn_checkmark(b, BUTTON_MSG_CAPTION), 0);  // no cell: no mark, no read
 }
 
 TEST_F(ShellButtons, RadioGlyphs) {

@@ -607,3 +607,22 @@ TEST_F(RoadScreen, TheWheelsTurnEveryFiveUnitsOfTheTrip) {
     }
 }
 }  // namespace
+
+namespace {
+// A member slot holding a bad id walks nobody and stops nothing on the road.
+TEST_F(RoadScreen, ABadMemberIdWalksNobody) {
+    chara_new_ex(1);
+    CHARACTER *c = chara_get(1);
+    c->health = 10;
+    c->team_status = TEAM_STATUS_RECRUITED;
+    game.team_charid[0] = 1;
+    game.team_charid[1] = 300;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    walker_heads.clear();
+    sprite_set_plot_recorder(record_head, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    EXPECT_FALSE(walker_heads.empty());
+}
+}  // namespace

@@ -193,15 +193,28 @@ TEST_F(RoadMsg, BabbleLengthsByTheLinesLength) {
     (void)c;
 }
 
-// Event blurbs chime by their icon: none and the reveal pulse, the others ring.
+// Event blurbs chime by their icon: none and the reveal pulse, the others ring,
+// sweeping up (2), down (3), a long bell (5), or the plain ring (-1: not pinned).
 TEST_F(RoadMsg, EventBlurbsSoundByTheirIcon) {
-    for (int icon : {0, 1, 2, 3, 5}) {
+    const struct {
+        int icon;
+        float freq, freq2;
+        int i;
+    } rows[] = {{0, 50, 2000, -1}, {1, 50, 2000, -1},  {2, 50, 1000, 30},
+                {3, 1000, 120, 30}, {4, -1, -1, 30}, {5, 1000, 1000, 2400}};
+    for (const auto &r : rows) {
+        const int icon = r.icon;
         roadmsg_reset();
         sound_log_start();
         team_queue_blurb(0, icon, 0, 0, "news", 5);
         team_update_blurbs();
         EXPECT_EQ(sounds_of(sound_pulse_fx), icon <= 1 ? 1 : 0) << icon;
         EXPECT_EQ(sounds_of(ringmod_effect), icon <= 1 ? 0 : 1) << icon;
+        const SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+        ASSERT_NE(fx, nullptr) << icon;
+        if (r.freq >= 0) { EXPECT_FLOAT_EQ(fx->freq, r.freq) << icon; }
+        if (r.freq2 >= 0) { EXPECT_FLOAT_EQ(fx->freq2, r.freq2) << icon; }
+        if (r.i >= 0) { EXPECT_EQ(fx->i, r.i) << icon; }
         sound_log_stop();
     }
 }
@@ -223,6 +236,17 @@ TEST_F(RoadMsg, ASaidLineTypesOnceTheSlotHasSlidIn) {
     for (int i = 0; i < 20; ++i) btn_blurb(b, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(b->text, "Ann: \"hi\"");
     EXPECT_EQ(s.typing, 0);
+}
+
+// With the button pool nearly full the slots take the rows that are left and no more.
+TEST_F(RoadMsg, SlotsTakeOnlyTheButtonsLeft) {
+    main_buttons_start();
+    while (buttons_count() < BUTTON_MAX - 2) ASSERT_NE(button_ex(0, 0, 0, "", nullptr), nullptr);
+    team_layout_blurbs(0);
+    int slots = 0;
+    for (int i = 0; i < buttons_count(); ++i) slots += button_get(i)->callback == btn_blurb;
+    EXPECT_EQ(slots, 2);
+    EXPECT_GT(charblurbs.dy, 0.0f);
 }
 
 // Six rows of slots on the road, nine in the wide theme's band.

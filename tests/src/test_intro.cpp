@@ -296,3 +296,26 @@ TEST_F(IntroScreen, FireworksSwellTowardTheEnd) {
     }
 }
 }  // namespace
+
+namespace {
+// Every live thing is drawn over the logo, the last slot too; a hinted one is not.
+int intro_want = 0, intro_seen = 0;
+TEST_F(IntroScreen, LiveThingsAreDrawnUpToTheLastSlot) {
+    main_state_switch(&intro_state);
+    kit::tick();
+    for (int hint : {0, 1}) {
+        THING &t = things[THING_ID_MAX];
+        t.id = THING_ID_MAX;
+        t.spriteid = static_cast<int16_t>(icons16_id + 7);
+        t.anim.state = 0;
+        t.anim.hint = static_cast<decltype(t.anim.hint)>(hint);
+        intro_want = icons16_id + 7;
+        intro_seen = 0;
+        sprite_set_plot_recorder([](const SPRITE *s, int, int, void *) { intro_seen += sprite_get_id(s) == intro_want; },
+                                 nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(intro_seen, hint ? 0 : 1) << hint;
+    }
+}
+}  // namespace
