@@ -280,6 +280,27 @@ TEST_F(Zombies, AThrownZombieSharesItsSpeedByMass) {
     EXPECT_EQ(z->invincible_counter, 15);
 }
 
+// A thrown hit fells the zombie, slows it to a quarter both ways and shields it for 30 ticks;
+// while shielded it takes nothing and keeps its speed.
+TEST_F(Zombies, AThrownHitSlowsItToAQuarterAndShieldsIt) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 1);
+    THING *brick = thing_new(THING_ITEM);
+    brick->mass = 4;
+    z->hitpoints = 100;
+    z->vel = {4, -2, 0};
+    ASSERT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 1);
+    EXPECT_FLOAT_EQ(z->vel.x, 1.0f);
+    EXPECT_FLOAT_EQ(z->vel.y, -0.5f);
+    EXPECT_EQ(z->invincible_counter, 30);
+    const int hp = z->hitpoints;
+    z->vel = {4, -2, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 0);
+    EXPECT_EQ(z->hitpoints, hp);
+    EXPECT_FLOAT_EQ(z->vel.x, 4.0f);
+    EXPECT_FLOAT_EQ(z->vel.y, -2.0f);
+}
+
 // Arriving with a place to go, it walks on 16 px the way it faces.
 TEST_F(Zombies, ArrivingWalksOnTheWayItFaces) {
     MapSelection on(1);
@@ -345,6 +366,30 @@ TEST_F(Zombies, ThrownLandingCostsThreeAndLandsFallen) {
         EXPECT_EQ(z->hitpoints, 2) << height;
         EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN) << height;
         EXPECT_EQ(z->throwerid, 0) << height;
+        thing_free(z);
+    }
+}
+
+// A falling zombie landing in water rings it only when it comes down faster than 1.
+TEST_F(Zombies, ALandingInWaterRingsItOnlyWhenFast) {
+    MapSelection on(1);
+    for (const float vz : {0.5f, 2.0f}) {
+        particles_init();
+        camera.x = 200;  // in view: no culled rings
+        camera.y = 100;
+        THING *z = zombie(200, 100);
+        map_coord_tile(200, 100)->wet = 1;
+        z->thingseed = 1;  // off the idle splash's cadence
+        z->anim.state = ZOMBIE_FALLEN;
+        z->cooldown = 100;
+        z->pos.z = 2.5f;
+        z->vel.z = vz;
+        zombie_update(z);
+        int rings = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            rings += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + FX_SPR_RING;
+        EXPECT_EQ(rings > 0, vz > 1) << vz;
+        map_coord_tile(200, 100)->wet = 0;
         thing_free(z);
     }
 }
@@ -902,6 +947,42 @@ TEST_F(Zombies, ATargetIsDroppedPastDyingOrUnseen) {
     }
 }
 
+// A target that is gone is dropped on the scan tick, so a place reached is given up there and then.
+TEST_F(Zombies, AGoneTargetIsDroppedOnTheScanAndThePlaceGivenUp) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    THING *gone = thing_new(THING_ITEM);
+    const uint16_t gid = gone->id;
+    thing_free(gone);
+    z->thingseed = 0;
+    game_ticks = 64;
+    z->targetid = gid;
+    z->ai.persist = 10000;
+    z->targetpos = {110, 100};
+    zombie_ai(z);
+    EXPECT_EQ(z->targetid, 0);
+    EXPECT_EQ(z->targetpos.x, 0);
+    EXPECT_GE(z->stun, 10);
+}
+
+// Dropping a dying target forgets the nearest human as well (scripts read it as 0), even a living one.
+TEST_F(Zombies, DroppingADyingTargetForgetsTheNearestToo) {
+    MapSelection on(1);
+    THING *dying = human(120, 100, 5, -50);
+    THING *alive = human(150, 100, 6, 3);
+    THING *z = zombie(100, 100, 2);
+    z->thingseed = 0;
+    game_ticks = 64;
+    z->targetid = dying->id;
+    z->nearest_enemy_dist2 = INT_MAX;
+    z->ai.persist = 10000;
+    zombie_rebuild_buckets();
+    zombie_ai(z);
+    EXPECT_EQ(z->targetid, 0);
+    EXPECT_EQ(z->nearest_enemy_id, 0) << alive->id;
+    EXPECT_GE(zombie_state(z), 2);
+}
+
 // Hunting an injured human whips a restless zombie up to state 2 at least; a downed one (health 0) to raging.
 TEST_F(Zombies, AnInjuredTargetWhipsUpTheHunt) {
     MapSelection on(1);
@@ -1106,6 +1187,26 @@ TEST_F(Zombies, WalkBurstsFollowTheStateCadence) {
         EXPECT_EQ(moved_off, 0) << r.state;
         EXPECT_NEAR(moved / static_cast<float>(on), r.chance, 0.02f) << r.state;
     }
+}
+
+// A stun already as long as the new one is left alone: the zombie keeps its way to go.
+TEST_F(Zombies, AStunNoLongerThanTheOneRunningLeavesTheWalkAlone) {
+    MapSelection on(1);
+    THING *z = zombie(200, 200, 2);
+    z->thingseed = 1;
+    int kept = 0;
+    for (int i = 0; i < 400; ++i) {
+        z->stun = 35;
+        z->move_dir = {1, 0};
+        z->targetpos = {300, 200};
+        z->ai.persist = 1;  // ends now: a stun of 10 to 60
+        game_ticks = 2 * (i % 32) + 2;
+        zombie_ai(z);
+        if (z->stun != 35) continue;
+        ++kept;
+        EXPECT_EQ(z->move_dir.x, 1.0f) << i;
+    }
+    EXPECT_GT(kept, 100);
 }
 
 // Every stand-still lasts 10 to 60 ticks (when persistence runs out, on arriving, now and then
@@ -1802,6 +1903,34 @@ TEST_F(Zombies, ALungeSmashesOnlyAnItemThatCanTakeIt) {
             EXPECT_EQ(z->stun, 0) << f;
         }
     }
+}
+
+// The smash stuns the zombie for 10 to 60 ticks, over the whole range.
+TEST_F(Zombies, ASmashStunsFor10To60Ticks) {
+    MapSelection on(1);
+    int lo = INT_MAX, hi = INT_MIN, smashed = 0;
+    for (int i = 0; i < 300; ++i) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        z->aim_angle = 0;
+        z->anim.weapon_counter = 31;  // 30 on this tick
+        z->thingseed = 1;
+        const VEC2 at = calc_angle_xy(0, 12);
+        THING *item = thing_new(THING_ITEM);
+        item->subtypeid = ITEM_BASIC;
+        item->pos = {100 + at.x, 100 + at.y, 0};
+        item->rad.y = 4;
+        item->hitpoints = 10;
+        zombie_rebuild_buckets();
+        zombie_update(z);
+        if (item->shudder != 10) continue;
+        ++smashed;
+        lo = std::min(lo, static_cast<int>(z->stun));
+        hi = std::max(hi, static_cast<int>(z->stun));
+    }
+    EXPECT_GT(smashed, 100);
+    EXPECT_EQ(lo, 10);
+    EXPECT_EQ(hi, 60);
 }
 
 // The bite at the end of a grab: a plain human bleeds nine flecks (two splats for 20 ticks, seven
