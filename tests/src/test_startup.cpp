@@ -429,6 +429,9 @@ TEST_P(RecoveryLoop, CatchesFaultsOnTheMainThread) {
         close(fds[0]);
         int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd >= 0) dup2(null_fd, 1);  // the child's own test report
+        // A sharded parent's shard would leave the child's one test out.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         execl("/proc/self/exe", "test_src", filter.c_str(), static_cast<char *>(nullptr));
         _exit(91);
     }
