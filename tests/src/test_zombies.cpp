@@ -2807,6 +2807,15 @@ TEST_F(Zombies, AGutSpillStopsWhenItsTableRunsDry) {
     for (int off = 0; off < 8; ++off) EXPECT_GT(seen[off], 0) << off;  // every piece has its turn
 }
 
+// A blood drop alone in a cleared pool, at the height and fall speed given.
+PARTICLE *fresh_blood(THING *z, int kind, float pos_z, float vel_z) {
+    particles_init();
+    PARTICLE *p = game_blood_drop(z, kind);
+    p->pos_z = pos_z;
+    p->vel_z = vel_z;
+    return p;
+}
+
 TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
     MapSelection on(1);
     THING *z = zombie(100, 100);
@@ -2849,11 +2858,8 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
         map_coord_tile(100, 108)->wet = 0;
     }
     // A splash already on the ground stays put: it neither falls nor lands again.
-    particles_init();
-    PARTICLE *splash = game_blood_drop(z, 1);
+    PARTICLE *splash = fresh_blood(z, 1, 0, 0.5f);
     splash->info = -2;
-    splash->pos_z = 0;
-    splash->vel_z = 0.5f;
     splash->ticks = 100;
     blood_bits_update(splash);
     EXPECT_GE(splash->ticks, 99);
@@ -2871,11 +2877,8 @@ TEST_F(Zombies, BloodLandsAsAStainOfItsKind) {
     for (const Row &r : {Row{1, 16, 19}, Row{2, 20, 23}}) {
         int lo = 99, hi = 0;
         for (int i = 0; i < 40; ++i) {
-            particles_init();
-            PARTICLE *p = game_blood_drop(z, 0);
+            PARTICLE *p = fresh_blood(z, 0, 0, 0);
             p->info = r.phase;
-            p->pos_z = 0;
-            p->vel_z = 0;
             blood_bits_update(p);
             ASSERT_EQ(p->info, 0);
             EXPECT_EQ(p->layer, 3);
@@ -2888,28 +2891,19 @@ TEST_F(Zombies, BloodLandsAsAStainOfItsKind) {
         EXPECT_EQ(lo, r.lo) << r.phase;
         EXPECT_EQ(hi, r.hi) << r.phase;
     }
-    particles_init();
-    PARTICLE *mark = game_blood_drop(z, 0);
+    PARTICLE *mark = fresh_blood(z, 0, 0, 0);
     mark->info = -1;
-    mark->pos_z = 0;
-    mark->vel_z = 0;
     blood_bits_update(mark);
     EXPECT_EQ(mark->info, -2);
     EXPECT_EQ(mark->ticks, 30);
     EXPECT_EQ(mark->g, 1.0f);
     // Still in the air it falls on.
-    particles_init();
-    PARTICLE *drop = game_blood_drop(z, 0);
-    drop->pos_z = -8;
-    drop->vel_z = -0.3f;
+    PARTICLE *drop = fresh_blood(z, 0, -8, -0.3f);
     blood_bits_update(drop);
     EXPECT_EQ(drop->info, 1);
     EXPECT_GT(drop->vel_z, -0.3f);
-    particles_init();
-    PARTICLE *stain = game_blood_drop(z, 0);
+    PARTICLE *stain = fresh_blood(z, 0, 0, 0);
     stain->info = 0;
-    stain->pos_z = 0;
-    stain->vel_z = 0;
     stain->scale = 1.05f;
     stain->grow = 1.1f;
     stain->ticks = 100;
