@@ -1298,6 +1298,18 @@ TEST_F(HumansAiTest, AWanderTargetIsDroppedNearTheLeaderOrOnArrival) {
     EXPECT_EQ(t->ai.wander_pos.x, 0.0f);
 }
 
+// A thing at (320, 250) filling the tiles around it, where a wander's search
+// finds it; nullptr clears those tiles again.
+void put_in_reach(THING *o) {
+    if (o) {
+        o->pos = {320, 250, 0};
+        o->rad = {4, 0, 0};
+        o->mapid = 0;
+    }
+    for (int y = 12; y <= 18; ++y)
+        for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o ? o->id : 0;
+}
+
 TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
     THING *t = human(320, 240);
     CHARACTER *c = ch(t);
@@ -1314,11 +1326,7 @@ TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
     THING *gun = thing_new(THING_ITEM);
     gun->subtypeid = ITEM_WEAPON;
     gun->itemtype = 61;
-    gun->pos = {320, 250, 0};
-    gun->rad = {4, 0, 0};
-    gun->mapid = 0;
-    for (int y = 12; y <= 18; ++y)
-        for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = gun->id;
+    put_in_reach(gun);
     wander_actions(c, t);
     EXPECT_EQ(t->destpos.x, 320.0f);
     EXPECT_EQ(t->destpos.y, 250.0f);
@@ -1340,17 +1348,12 @@ TEST_F(HumansAiTest, APickupIsAWanderTargetUnlessTheLeaderIsOnIt) {
         t->ai.followid = lead->id;
         THING *o = thing_new(r.item ? THING_ITEM : THING_ZOMBIE);
         o->subtypeid = ITEM_PICKUP;
-        o->pos = {320, 250, 0};
-        o->rad = {4, 0, 0};
-        o->mapid = 0;
+        put_in_reach(o);
         lead->nearest_interact_id = r.leaders ? o->id : 0;
-        for (int y = 12; y <= 18; ++y)
-            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o->id;
         t->ai.counter = 0;
         wander_actions(c, t);
         EXPECT_EQ(t->destpos.y == 250.0f, r.target) << r.leaders << r.item;
-        for (int y = 12; y <= 18; ++y)
-            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = 0;
+        put_in_reach(nullptr);
     }
 }
 
@@ -1770,16 +1773,11 @@ TEST_F(HumansAiTest, LootIsAWanderTargetWithAnAmountAndAnAction) {
         o->loot = r.loot;
         o->amount = r.amount;
         o->action = r.action;
-        o->pos = {320, 250, 0};
-        o->rad = {4, 0, 0};
-        o->mapid = 0;
-        for (int y = 12; y <= 18; ++y)
-            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o->id;
+        put_in_reach(o);
         t->ai.counter = 0;
         wander_actions(c, t);
         EXPECT_EQ(t->destpos.y == 250.0f, r.target) << int(r.loot) << " " << r.amount << " " << r.action;
-        for (int y = 12; y <= 18; ++y)
-            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = 0;
+        put_in_reach(nullptr);
     }
 }
 
@@ -1797,16 +1795,11 @@ TEST_F(HumansAiTest, TheLootSearchStaysWithinTheSafetyLeash) {
         t->ai.followpos = {320, r.follow_y};
         THING *o = thing_new(THING_ITEM);
         o->subtypeid = ITEM_PICKUP;
-        o->pos = {320, 250, 0};
-        o->rad = {4, 0, 0};
-        o->mapid = 0;
-        for (int y = 12; y <= 18; ++y)
-            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o->id;
+        put_in_reach(o);
         t->ai.counter = 0;
         wander_actions(c, t);
         EXPECT_EQ(t->destpos.y == 250.0f, r.target) << r.follow_y;
-        for (int y = 12; y <= 18; ++y)
-            for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = 0;
+        put_in_reach(nullptr);
     }
 }
 
