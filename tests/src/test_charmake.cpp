@@ -179,7 +179,9 @@ TEST_F(CharMake, RollFillsTheCustomRecordWithAnUnlockedPerkAndTrait) {
     EXPECT_EQ(seen, (std::set<std::string>{"Tough", "Quick"}));  // never the locked one
     EXPECT_EQ(game_characters, game.characters);  // the game pool is active again
     EXPECT_EQ(game.characters[CHARMAKE_LEADER].id, 0);  // and untouched
+    const CHARACTER nobody = custom(0);
     EXPECT_EQ(charmake_roll_a_char(0), 0);
+    EXPECT_EQ(std::memcmp(&custom(0), &nobody, sizeof nobody), 0);  // record 0 stays nobody's
     EXPECT_EQ(charmake_roll_a_char(256), 0);
 }
 
@@ -484,6 +486,7 @@ TEST_F(MakerScreen, EachLooksRollRangesOverItsOwnUnlockedStyles) {
                 {"shades", &c.glassestype, &session.unlock_extra_glasses, char_glasses_count, false},
                 {"extra", &c.facetype, &session.unlock_extra_beards, char_beard_count, false},
                 {"top", &c.torsotype, &session.unlock_extra_bodies, char_body_count, true},
+                {"size", &c.bodytype, &session.unlock_extra_bodies, [](int) { return CHARMAKE_SIZES; }, true},
                 {"bottoms", &c.legstype, &session.unlock_extra_bodies, char_body_count, true}};
     for (bool body : {false, true}) {
         if (body) click("BODY");

@@ -485,4 +485,17 @@ TEST_F(CharSelect, APickedTemporarySlotIsThePlayersUntilReset) {
     charselect_reset();
     EXPECT_EQ(charselect_temp_slot(1), nullptr);
 }
+// Every cursor without a member of its own, the last one too, starts on the
+// first member no player has, before falling back to the last member.
+TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
+    party(4, 2);
+    game.players[2] = m[3];  // the third player owns the last member; the third is nobody's
+    pads(3);
+    open();
+    EXPECT_EQ(cursor_current_button(0), member_btn(1));
+    EXPECT_EQ(cursor_current_button(1), member_btn(2));
+    EXPECT_EQ(cursor_current_button(2), member_btn(4));
+    EXPECT_EQ(cursor_current_button(3), member_btn(3));
+}
+
 }  // namespace

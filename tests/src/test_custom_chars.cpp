@@ -472,6 +472,8 @@ TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
     EXPECT_EQ(game_characters, game.characters);  // the preview put the game pool back
     EXPECT_TRUE(same_but(*custom(2), edit, true, false));
     EXPECT_NE(slot(0)->backing, slot(1)->backing);  // used and empty stand on their own cells
+    EXPECT_EQ(slot(0)->backing, 31);    // the used cell
+    EXPECT_EQ(slot(1)->backing, 128);  // the empty one
 }
 
 // The scripts store the slots on leaving and read them back on event 11.

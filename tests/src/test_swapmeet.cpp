@@ -505,4 +505,23 @@ TEST_F(SwapMeet, ALockedSlotStandsOnBlackAndOnlyTheSourceBlinks) {
         EXPECT_FALSE(yellow(other));
     }
 }
+// Each member's column stands on its own hue, a quarter turn round the wheel
+// from the one before, at half saturation and half value.
+TEST_F(SwapMeet, EachMembersColumnTakesTheNextQuarterOfTheHues) {
+    open_swap_tab();
+    kit::tick();
+    const struct {
+        int id;
+        float r, g, b;
+    } cases[] = {{1, 0.5f, 0.25f, 0.25f}, {2, 0.375f, 0.5f, 0.25f}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.id);
+        BUTTON *b = slot_btn(k.id, 0);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NEAR(b->bg.r, k.r, 1e-4f);
+        EXPECT_NEAR(b->bg.g, k.g, 1e-4f);
+        EXPECT_NEAR(b->bg.b, k.b, 1e-4f);
+    }
+}
+
 }  // namespace

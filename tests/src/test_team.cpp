@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,23 @@ TEST_F(TeamModel, Queries) {
     EXPECT_EQ(get_selected_charid(), 4);
     game.leader_charid = 6;  // the last slot's
     EXPECT_EQ(team_leader_slot(), 3);
+}
+
+// A seed fixes the order, and over many seeds every order of three members
+// comes up about as often as any other.
+TEST_F(TeamModel, SeededOrdersRepeatAndAreEvenlySpread) {
+    member(4, 0);
+    member(6, 2);
+    member(8, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(team_random_order(42, i), team_random_order(42, i));
+    std::map<std::vector<int>, int> seen;
+    for (int seed = 0; seed < 6000; ++seed) {
+        std::vector<int> order;
+        for (int i = 0; i < 3; ++i) order.push_back(team_random_order(seed, i));
+        ++seen[order];
+    }
+    EXPECT_EQ(seen.size(), 6u);
+    for (const auto &[order, n] : seen) EXPECT_NEAR(n, 1000, 70) << order[0] << order[1] << order[2];
 }
 
 // The Equip and Role handlers driven with messages, as the button list sends them.
@@ -783,6 +801,8 @@ TEST_F(TeamDraw, TheFuelGaugeMarksFromEToF) {
         BUTTON b{};
         const std::string shown = team_caption(team_btn_fuel, &b);
         EXPECT_EQ(shown.substr(shown.size() - 11), gauge) << shown;
+        ASSERT_EQ(shown.size(), 12u) << shown;
+        EXPECT_EQ(shown[0], static_cast<char>(game_loot_stat_icon(LOOT_GAS)));  // the gas icon leads
     }
     game.vehicle.which = 0;
 }

@@ -426,6 +426,28 @@ TEST_F(TeamScreens, ChoosingTheSameCombatOrderTwiceRaisesOneEvent) {
     kit::render();
 }
 
+// All three buttons of each orders row are there and set that row's order.
+TEST_F(TeamScreens, EachOrderButtonSetsItsRowsOrder) {
+    game.mode = GAME_MODE_MISSION;
+    member(1, 0, LOCATION_MISSION);
+    main_push_popup_state(orders_tabscreen);
+    kit::tick(2);
+    const struct {
+        const char *name;
+        int32_t *cell;
+        int32_t value;
+    } cases[] = {{"SMASHIN!", &game.orders_combat, 1}, {"EITHER", &game.orders_combat, 0},
+                 {"SHOOTIN!", &game.orders_combat, 2}, {"RUNNIN!", &game.orders_tactic, 1},
+                 {"DEFEND", &game.orders_tactic, 0},   {"FIGHTIN!", &game.orders_tactic, 2}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        *k.cell = 7;
+        ASSERT_TRUE(kit::click(k.name));
+        kit::tick();
+        EXPECT_EQ(*k.cell, k.value);
+    }
+}
+
 }  // namespace
 
 namespace {
