@@ -287,6 +287,38 @@ TEST_F(GameFx, RainOnAWallPattersWithoutASplash) {
     EXPECT_EQ(open->ticks, 5);
 }
 
+// The patter of rain takes a free slot at the lowest priority and never cuts
+// off a running sound.
+TEST_F(GameFx, RainPatterTakesOnlyAFreeSoundSlot) {
+    game.weather = 3;
+    zov_settings.synth_on = 1;
+    for (const int running : {3, 4}) {
+        synth_effects_reset();
+        synth_effects_init(4, 10);
+        for (int k = 0; k < running; ++k) synth_effect_ex(fly_fx, 0);
+        PARTICLE *open = rain_particle();
+        open->pos_x = 320;
+        open->pos_y = 184;
+        open->ticks = 1;
+        particles_update();
+        EXPECT_EQ(open->state, 1);
+        int flies = 0, patters = 0;
+        for (int k = 0; k < 4; ++k) {
+            const SYNTH_EFFECT_STATE *fx = synth_effect_get(k);
+            const SYNTH_EFFECT_FN fn = synth_effect_patch(fx->callback);
+            flies += fn == fly_fx;
+            if (fn == sound_noise_fx) {
+                ++patters;
+                EXPECT_EQ(fx->priority, -9);
+            }
+        }
+        EXPECT_EQ(flies, running) << running;
+        EXPECT_EQ(patters, 4 - running) << running;
+    }
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+}
+
 TEST_F(GameFx, AlertsReachTheRoomsBehindNearbyDoors) {
     game.map_count = 3;
     TILE *door = map_set_tile(21, 11, TILE_LINK_DOOR);

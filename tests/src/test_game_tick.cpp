@@ -264,6 +264,34 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     EXPECT_EQ(human->burning, 0);
 }
 
+// Each roll sends up three dark puffs, one every five ticks, slowly growing.
+TEST_F(GameTick, ABurningRollSendsUpThreeSmokePuffs) {
+    particles_init();
+    camera.x = camera.y = 100;  // the puffs are culled off the view
+    THING *item = thing_at(THING_ITEM, 100, 100);
+    item->burning = 121;
+    item->flammability = 100;
+    item->hitpoints = 50;
+    game_clear_buckets();
+    game_update_things();
+    ASSERT_EQ(item->hitpoints, 49);
+    std::vector<int> waits;
+    for (int k = 0; k < 1024; ++k) {
+        const PARTICLE *p = particle_get(k);
+        if (!particle_is_active(p) || p->spriteid != particles_base_id + FX_SPR_SMOKE) continue;
+        waits.push_back(p->wait);
+        EXPECT_EQ(p->ticks, 90);
+        EXPECT_EQ(p->fade_in, 15);
+        EXPECT_EQ(p->fade_out, 90);
+        EXPECT_FLOAT_EQ(p->grow, 1.005f);
+        EXPECT_FLOAT_EQ(p->r, 0.2f);
+        EXPECT_GE(p->scale, 0.75f);
+        EXPECT_LE(p->scale, 1.0f);
+    }
+    std::sort(waits.begin(), waits.end());
+    EXPECT_EQ(waits, (std::vector<int>{0, 5, 10}));
+}
+
 TEST_F(GameTick, TheThingPassSkipsWhatATickFreed) {
     thing_type_set_action(THING_ZOMBIE, freeing_tick);
     thing_at(THING_ZOMBIE, 50, 50);

@@ -444,6 +444,28 @@ TEST_F(MapDraw, WetTilesAreTintedByKindAndLayerAndOverlaidOnTheFloorTop) {
     }
 }
 
+// With the lighting on a tile's corners take the light the mask lets in; with
+// it off the quad keeps the pen's colour.
+TEST_F(MapDraw, TileCornersAreShadedOnlyWithTheLightingOn) {
+    for (const int lighting : {0, 200}) {
+        map_reset();
+        make(3, 3);
+        map_set_view(16, 16);
+        game.lighting = lighting;
+        TILE *t = map_set_tile(1, 1, TILE_FLOOR);
+        t->layers[0].spriteid = 10;
+        t->layers[0].quadlight = 1;  // only the first corner is let in
+        t->static_light[0] = {1, 1, 1};
+        plots::start();
+        map_draw(24, 24, 0);
+        const SPRITE_QUAD *q = atlas_get(0)->batches[0].last_quad;
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->v[0].r, 255) << lighting;
+        for (int v = 1; v < 4; ++v) EXPECT_EQ(q->v[v].r, lighting ? 0 : 255) << lighting << " " << v;
+        sprite_batches_reset(atlas_get(0));
+    }
+}
+
 TEST_F(MapDraw, DecalsDrawTheirFrameTurnedInTheirColour) {
     make(3, 3);
     map_set_view(16, 16);
