@@ -96,6 +96,8 @@ TEST(ForthText, StackValues) {
         {"4 stack 1 pushs 2 pushs 1 resizes pops", OK, "stack:0/1 i:1", ""},
         {"variable v 2 stack v ! v 1 shove 2 shove 3 shove drop v @ sizes", OK, "stack:3/4 i:4", ""},
         {"variable v 4 stack v ! v 1 pushs 2 resizes drop v @ sizes", OK, "stack:1/2 i:2", ""},
+        // a full stack of half the limit still doubles, to the limit itself
+        {": fillup 524288 for 0 shove next ; 524288 stack fillup 0 shove sizes swap depths", OK, "i:1048576 stack:524289/1048576 i:524289", ""},
         {"5 stack 1 pushs 2 pushs 3 pushs shuffles depths >r pops swap pops swap pops nip + + r>", OK, "f:6 i:3", ""},
         {"5 pops", FS_ERR_BAD_TYPE, "i:5", ""},
         // one value short: the stack stays as it was

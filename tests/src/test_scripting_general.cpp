@@ -3,6 +3,8 @@
 // unchanged, the constants and the boot order.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "framework/core/util.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "framework/core/wrapper.h"
 #include "src/app.h"
 #include "src/controls.h"
 #include "src/game_tick.h"
@@ -268,6 +271,35 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     EXPECT_EQ(session.main_event_countdown, 0);
     ASSERT_EQ(script_do("0.5 main-event-pause!"), 0);
     EXPECT_EQ(session.main_event_pause, 30);  // seconds as ticks
+}
+
+// Player 1's pad binding counts only with a pad that is player 1's: none, or a lone pad rotated away, is no.
+TEST_F(ScriptingGeneral, PadAltBindingNeedsPlayerOnesPad) {
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+        ASSERT_EQ(wrapper_init(), 1);
+    }
+    const int32_t rotation = settings[SET_PAD_ROTATION];
+    const int mode = controls_get_mapping_mode(0, CMD_ATTACK, 1), key = controls_get_mapping_keyid(0, CMD_ATTACK, 1);
+    ASSERT_EQ(controls_set_mapping(0, CMD_ATTACK, 1, 1, 3), 1);
+    const std::string word = std::to_string(CMD_ATTACK) + " p1_cmd_joy_alt";
+    const struct { int pads, rotation, mapped, want; } rows[] = {
+        {0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 1, 0}, {2, 0, 1, 1}, {2, 1, 1, 1}, {2, 0, 0, 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.pads << " pads, rotation " << r.rotation << ", mapped " << r.mapped);
+        while (SDL_NumJoysticks() < r.pads) ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0), 0);
+        while (SDL_NumJoysticks() > r.pads) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
+        wrapper_handle_events();
+        ASSERT_EQ(wrapper_joy_count(), r.pads);
+        settings[SET_PAD_ROTATION] = r.rotation;
+        ASSERT_EQ(controls_set_mapping(0, CMD_ATTACK, 1, r.mapped, 3), 1);
+        ASSERT_EQ(script_do(word.c_str()), 0) << console();
+        EXPECT_EQ(fs_pop_int(sys()), r.want);
+    }
+    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+    wrapper_handle_events();
+    settings[SET_PAD_ROTATION] = rotation;
+    controls_set_mapping(0, CMD_ATTACK, 1, mode, key);
 }
 
 TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {

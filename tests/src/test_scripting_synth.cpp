@@ -272,7 +272,10 @@ TEST_F(ScriptingSynth, CharsingIsSilentOffTheViewedMapOnAMission) {
     EXPECT_NE(synth_stack(), "E#dummy");
     fs_remove(sys(), fs_depth(sys()));
     game.curmapview = map_selected();
-    game.mode = GAME_MODE_MISSION;
+    game.mode = GAME_MODE_MISSION;  // on a mission, the map on view: it sings
+    ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
+    EXPECT_NE(synth_stack(), "E#dummy");
+    fs_remove(sys(), fs_depth(sys()));
     game.curmapview = map_selected() + 1;
     ASSERT_EQ(script_do("sfx{ 1 #character charsing fx }"), 0) << console();
     EXPECT_EQ(synth_stack(), "E#dummy");

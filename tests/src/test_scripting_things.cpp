@@ -378,18 +378,20 @@ TEST_F(ScriptingThings, SpawnPutsAnItemAtTheAnchorOrNothingOnAFullTable) {
     map_select(0);
 }
 
-// Two members on another map than the leader: both named, joined once.
+// Every slot's member, the last slot's too, on another map than the leader: each named, joined once.
 TEST_F(ScriptingThings, AbsenteesNameEachMemberAwayOnce) {
     for (int32_t &slot : game.team_charid) slot = 0;
     THING *leader = thing_get(1);
     human_init(leader);
     game.players[0] = leader;
     int n = 0;
-    for (int id : {3, 4}) {
+    static const char *const names[] = {"ANN", "BOB", "CAT", "DAN"};
+    static_assert(std::size(names) == GAME_TEAM_SLOTS);
+    for (int id : {3, 4, 5, 6}) {
         CHARACTER *c = chara_get(id);
         c->id = id;
         c->health = 2;
-        std::snprintf(c->name, sizeof c->name, "%s", id == 3 ? "ANN" : "BOB");
+        std::snprintf(c->name, sizeof c->name, "%s", names[id - 3]);
         game_chara_recruit(id, LOCATION_MISSION);
         THING *t = thing_new(THING_HUMAN);
         ASSERT_NE(t, nullptr);
@@ -399,9 +401,9 @@ TEST_F(ScriptingThings, AbsenteesNameEachMemberAwayOnce) {
         c->cur_thingid = static_cast<int16_t>(thing_id(t));
         ++n;
     }
-    ASSERT_EQ(n, 2);
+    ASSERT_EQ(n, GAME_TEAM_SLOTS);
     ASSERT_EQ(script_do("absentees"), 0) << console();
-    EXPECT_EQ(thing_stack(), "s:ANN and BOB i:2");
+    EXPECT_EQ(thing_stack(), "s:ANN and BOB and CAT and DAN i:4");
     game.players[0] = nullptr;
     for (int32_t &slot : game.team_charid) slot = 0;
 }
