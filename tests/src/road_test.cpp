@@ -435,22 +435,32 @@ void record_head(const SPRITE *s, int, int, void *) {
         walker_heads.push_back({turtle.x, turtle.y});
 }
 
-// The party walks in a ring around one spot: two members stand opposite each
-// other, 24 units out across the road and 12 along it.
-TEST_F(RoadScreen, TwoWalkersStandOppositeOnTheirRing) {
-    for (int id : {1, 2}) {
-        chara_new_ex(id);
-        CHARACTER *c = chara_get(id);
-        c->health = 10;
-        c->team_status = TEAM_STATUS_RECRUITED;
-        game.team_charid[id - 1] = id;
-    }
+// A living recruit in team slot id - 1.
+void recruit_walker(int id) {
+    chara_new_ex(id);
+    CHARACTER *c = chara_get(id);
+    c->health = 10;
+    c->team_status = TEAM_STATUS_RECRUITED;
+    game.team_charid[id - 1] = id;
+}
+
+// Onto the road, and one frame drawn with the walkers' heads recorded.
+void drive_and_record_heads() {
     main_state_switch(&driving_state);
     kit::tick(2);
     walker_heads.clear();
     sprite_set_plot_recorder(record_head, nullptr);
     kit::render();
     sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+// The party walks in a ring around one spot: two members stand opposite each
+// other, 24 units out across the road and 12 along it.
+TEST_F(RoadScreen, TwoWalkersStandOppositeOnTheirRing) {
+    for (int id : {1, 2}) {
+        recruit_walker(id);
+    }
+    drive_and_record_heads();
     ASSERT_GE(walker_heads.size(), 2u);  // the scene first, then the panel's heads
     const float gs = global_scale;
     // Half a turn apart from 15 degrees: 2 x 24 sin 15 across, 2 x 12 cos 15 along, give or take the bob.
@@ -611,18 +621,9 @@ TEST_F(RoadScreen, TheWheelsTurnEveryFiveUnitsOfTheTrip) {
 namespace {
 // A member slot holding a bad id walks nobody and stops nothing on the road.
 TEST_F(RoadScreen, ABadMemberIdWalksNobody) {
-    chara_new_ex(1);
-    CHARACTER *c = chara_get(1);
-    c->health = 10;
-    c->team_status = TEAM_STATUS_RECRUITED;
-    game.team_charid[0] = 1;
+    recruit_walker(1);
     game.team_charid[1] = 300;
-    main_state_switch(&driving_state);
-    kit::tick(2);
-    walker_heads.clear();
-    sprite_set_plot_recorder(record_head, nullptr);
-    kit::render();
-    sprite_set_plot_recorder(nullptr, nullptr);
+    drive_and_record_heads();
     EXPECT_FALSE(walker_heads.empty());
 }
 }  // namespace
