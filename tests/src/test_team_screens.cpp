@@ -536,6 +536,25 @@ TEST_F(TeamScreens, TheTeamTabsMemberLinesKeepClearOfEachOther) {
     ASSERT_TRUE(kit::open_window());
 }
 
+// The Team tab's loot list names every mission member, the last slot too.
+TEST_F(TeamScreens, TheTeamTabListsAFullTeamToTheLastSlot) {
+    game.mode = GAME_MODE_MISSION;
+    const char *names[GAME_TEAM_SLOTS] = {"Abel", "Brin", "Cato", "Dunk"};
+    for (int i = 0; i < GAME_TEAM_SLOTS; ++i) main_strncpy(member(i + 1, i, LOCATION_MISSION)->name, names[i], 8);
+    kit::switch_to(&team_blank_state);
+    main_push_popup_state(orders_tabscreen);
+    kit::tick(2);
+    letters_plotted.clear();
+    sprite_set_plot_recorder(record_letter_text, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (const char *n : names)  // the panel's own line, not the member buttons above it
+        EXPECT_NE(letters_plotted.find(std::string(n) + "\360 : "), std::string::npos) << n;
+    kit::switch_to(&team_base_state);
+    kit::reset_shell();
+    chara_reset();
+}
+
 namespace {
 
 // The trunk's slots fill rows of five, left to right and down; the can takes the last cell.
