@@ -320,6 +320,28 @@ TEST_F(CharSelect, AConfirmedTemporaryIsToldAtOnceAndItsLeaveOnce) {
     }
 }
 
+// A temporary given the first record, id 1, is told of its leave once too.
+TEST_F(CharSelect, ATemporaryInRecordOneIsToldOfItsLeaveOnce) {
+    m[0] = member(2, 0);
+    game.leader_charid = 2;
+    game.leader_playerid = 0;
+    game.players[0] = m[0];
+    pads(2);
+    open();
+    pad_click(1, temp_btn());
+    confirm();
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(chara_id(told[0].chara), 1);
+    for (int round = 0; round < 3; ++round) {
+        kit::tick();
+        open();
+        if (round == 0) pad_click(1, member_btn(1));
+        confirm();
+    }
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(game.temps_used, 0);
+}
+
 TEST_F(CharSelect, ATemporaryForAFullTeamIsNeitherMadeNorTold) {
     party(1, 1);
     for (int slot = 1; slot < 4; ++slot) {  // three more members back at the car
