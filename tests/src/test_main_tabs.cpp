@@ -418,6 +418,21 @@ TEST_F(ShellTest, KeyRepeatActsAtOnceThenEveryTickFromThe16th) {
     EXPECT_EQ(keyrepeat(K_COUNT), 0);
 }
 
+// A key with no character (an arrow) repeats as a typed one does.
+TEST_F(ShellTest, ACharlessKeyRepeatsToo) {
+    INPUT_EVENT left{INPUT_EVENT_PRESS, K_LEFT, 0, 0, 0, 0, 0};
+    input_add_event(&left);
+    input_update_events();
+    std::vector<int> got;
+    for (int tick = 0; tick <= 15; ++tick) {
+        INPUT_EVENT ev{};
+        get_key_event(&ev);
+        if (ev.code == K_LEFT) got.push_back(tick);
+        input_clear_events();
+    }
+    EXPECT_EQ(got, (std::vector<int>{0, 14, 15}));
+}
+
 TEST_F(ShellTest, RepeatedKeyEventsFollow14TicksAfterThePress) {
     INPUT_EVENT bs{INPUT_EVENT_PRESS, K_BS, 8, 0, 0, 0, 0};
     input_add_event(&bs);
