@@ -1026,6 +1026,21 @@ TEST_F(Zombies, ANearerHumanTakesOverUnlessLunging) {
     }
 }
 
+// A tick's end clears the nearest-enemy record to far away, so the next scan finds a human
+// well beyond a tile's reach.
+TEST_F(Zombies, ATickLeavesTheNextScanItsWholeReach) {
+    MapSelection on(1);
+    THING *h = human(230, 100, 5, 3);
+    THING *z = zombie(100, 100, 2);
+    zombie_rebuild_buckets();
+    z->thingseed = 0;
+    game_ticks = 63;
+    zombie_update(z);
+    game_ticks = 64;
+    zombie_ai(z);
+    EXPECT_EQ(z->nearest_enemy_id, h->id);
+}
+
 // A zombie gives up its place when its persistence runs out (on the tick it reaches 0) or, with
 // no one to follow, once it is within 32 px of it; it stands a while then.
 TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
@@ -2846,6 +2861,10 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
         for (int i = 0; i < PARTICLE_MAX; ++i) red += particle_get(i)->update && particle_get(i)->r > 0.5f;
         EXPECT_EQ(red, 1) << count;
     }
+    // Nothing to spray from sprays nothing.
+    particles_init();
+    EXPECT_EQ(game_blood_spray(nullptr, 3, 1), particle_dummy());
+    EXPECT_EQ(live(), 0);
 
     for (const int wet : {0, 1}) {
         particles_init();
