@@ -35,6 +35,11 @@ import mutants as mt  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
+# The whole-game suites: four fifths of the tests' time, and they catch few
+# slips the module suites miss. `run` and `check` leave them out wherever
+# another test reaches the line (`--with-slow` keeps them).
+SLOW = ("Stops/FightingPlayer.", "GamePath.", "GameDrawDeterminism.", "SampleRegions/DeterminismRegion.",
+        "Program.", "TripStops.", "Determinism.", "SampleTown.")
 DECISION = re.compile(r"\b(if|while|for|switch|case|return)\b|\?|&&|\|\||\s(<=|>=|==|!=|<|>)\s")
 
 
@@ -200,6 +205,7 @@ class Runner:
         self.cov = json.loads(Path(cov).read_text())
         self.timeout_floor = timeout_floor
         self.also = []  # tests run for every slip besides the covering ones
+        self.skip = ()  # name prefixes of tests left out while others reach the line
         link = (self.build / "tests/CMakeFiles/test_src.dir/link.txt").read_text().strip()
         if "-fuse-ld" not in link and shutil.which("mold"):
             link = link.replace(" -no-pie ", " -no-pie -fuse-ld=mold ", 1)
@@ -219,6 +225,9 @@ class Runner:
     def tests_for(self, m):
         per = self.cov["lines"].get(m.path, {})
         nums = per.get(str(m.line), [])
+        if self.skip:
+            quick = [n for n in nums if not self.cov["tests"][n].startswith(self.skip)]
+            nums = quick or nums
         names = [self.cov["tests"][n] for n in nums]
         ms = sum(self.cov["ms"][n] for n in nums)
         extra = [t for t in self.also if t not in set(names)]
@@ -246,6 +255,8 @@ class Runner:
                 skip = True
             elif a == str(src):
                 out.append(str(mutated))
+            elif a in ("-O2", "-O3"):
+                out.append("-O1")  # a third quicker to build, and the tests barely notice
             else:
                 out.append(a)
         out.insert(1, f"-iquote{src.parent}")
@@ -316,6 +327,8 @@ def run(args):
     runner = Runner(args.build, args.cov, args.root)
     if args.also:
         runner.also = list_tests(runner.build, args.also, test_env(tempfile.mkdtemp()))
+    if args.skip_slow:
+        runner.skip = SLOW
     root = Path(args.root).resolve()
     ids = [x.split()[0] for x in Path(args.mutants).read_text().splitlines() if x.strip() and not x.startswith("#")]
     done = set()
@@ -377,6 +390,8 @@ def check(args):
     work = Path(tempfile.mkdtemp(prefix="slipcheck-"))
     env = test_env(tempfile.mkdtemp(prefix="slipcheckdata-"))
     names = list_tests(runner.build, args.filter, env) if args.filter else None
+    if args.skip_slow:
+        runner.skip = SLOW
     if args.also:
         runner.also = list_tests(runner.build, args.also, env)
     ids = list(args.ids)
@@ -475,6 +490,8 @@ def main():
         p.add_argument("--cov", required=True)
         p.add_argument("--root", default=str(ROOT))
     r.add_argument("--mutants", required=True)
+    r.add_argument("--with-slow", dest="skip_slow", action="store_false",
+                   help="run the whole-game suites too where other tests reach the line")
     r.add_argument("--also", help="tests (a GoogleTest filter) run for every slip besides the covering ones")
     r.add_argument("--out", required=True)
     r.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 1))
@@ -486,6 +503,8 @@ def main():
     k.add_argument("--filter", help="run these tests (a GoogleTest filter) instead of the covering ones")
     k.add_argument("--file", help="slip ids, one a line")
     k.add_argument("--also", help="tests (a GoogleTest filter) run besides the covering ones")
+    k.add_argument("--with-slow", dest="skip_slow", action="store_false",
+                   help="run the whole-game suites too where other tests reach the line")
     k.add_argument("ids", nargs="*")
     k.set_defaults(fn=check)
     p = sub.add_parser("report")
