@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "framework/core/atlas.h"
@@ -99,6 +100,16 @@ TEST_F(Lighting, TintTransitionOfThirtyFramesEndsAtExactlyOne) {
     EXPECT_EQ(game.clr_near_old.r, 1.0f);  // the start follows the target once done
 }
 
+TEST_F(Lighting, ATransitionOfNoLengthJumpsToTheTarget) {
+    game.clr_near_tile = {0, 0, 0};
+    tint_set_near_tile(1, 0.5f, 0.25f);
+    game.clr_start_ticks = 0;
+    game.clr_ticks = 5;  // left over, with nothing to divide by
+    tint_update();
+    EXPECT_EQ(game.clr_ticks, 0);
+    expect_rgb(game.clr_near_tile, 1, 0.5f, 0.25f);
+}
+
 TEST_F(Lighting, NearBrightScalesTheNearThingColour) {
     game.near_bright = 0.5f;
     tint_set_near(0.5f, 1, 2);
@@ -115,6 +126,12 @@ TEST_F(Lighting, TintDefaultGloomByMap) {
     tint_default();
     EXPECT_EQ(game.gloom_lighting, 5.0f);
     expect_rgb(game.clr_far_set_thing, 1, 1, 1);
+    // The keyframes set the same gloom.
+    timelight_default();
+    EXPECT_EQ(game.gloom_lighting, 5.0f);
+    map_select(0);
+    timelight_default();
+    EXPECT_EQ(game.gloom_lighting, 15.0f);
 }
 
 TEST_F(Lighting, KeyframesSelectAddAndCap) {
@@ -138,6 +155,8 @@ TEST_F(Lighting, KeyframesSelectAddAndCap) {
     EXPECT_EQ(timelight_get(0)->time, 23u * 3600u);
     timelight_select(NAN);
     EXPECT_EQ(timelight_get(1)->time, 0u);
+    timelight_select(-1e-30f);  // back from midnight by less than a second rounds to 24:00: the day's last second
+    EXPECT_EQ(timelight_get(2)->time, 86399u);
 }
 
 TEST_F(Lighting, KeyframesInterpolateAcrossMidnight) {
@@ -172,12 +191,22 @@ TEST_F(Lighting, KeyframesOfOneTimeTieToTheFirstBehindAndTheLastAhead) {
     const Row rows[] = {
         {9 * 3600, {0.5f, 0, 0.5f}},           // behind: the first of the two
         {3 * 3600, {0, 15.0f / 18, 3.0f / 18}},  // ahead: the last of the two
+        {6 * 3600, {1, 0, 0}},                 // exactly on them: the first
     };
     for (const Row &r : rows) {
         game.clock = r.clock;
         game_update_lighting();
         expect_rgb(game.clr_near_tile, r.near_tile.r, r.near_tile.g, r.near_tile.b);
     }
+    // The two alone span no time: the first holds all day.
+    timelight_clear();
+    timelight_select(6);
+    timelight_sel_near_set(1, 0, 0);
+    timelight_select(6.0001f);
+    timelight_sel_near_set(0, 1, 0);
+    game.clock = 12 * 3600;
+    game_update_lighting();
+    expect_rgb(game.clr_near_tile, 1, 0, 0);
 }
 
 TEST_F(Lighting, OneKeyframeHoldsAllDay) {
@@ -210,13 +239,16 @@ TEST_F(Lighting, CameraLightAndWeather) {
     game.clr_near_tile = {1, 1, 1};
     game.clr_far_tile = {0, 0, 0};
     expect_rgb(game_tile_lighting_for_pos_ex(20, 0), 0.5f * 750 / 850, 0.5f * 750 / 850, 0.5f * 750 / 850);
+    game.clr_near_tile = {0, 0, 0};
+    game.clr_far_tile = {1, 0.5f, 0};  // the far colour takes the other half
+    expect_rgb(game_tile_lighting_for_pos_ex(20, 0), 0.5f * 750 / 850, 0.25f * 750 / 850, 0);
     // floor 1 and whiten 1 leave only the corner light to add
     expect_rgb(game_rgb_lighting_for_pos_ex(20, 0, 7, 3), 1, 1, 1);
 
     struct Row { float weather; GAME_RGB rgb; };
     const Row rows[] = {
         {0, {1, 1, 1}}, {-0.5f, {0.5625f, 0.625f, 0.75f}}, {1, {0.125f, 0.25f, 0.5f}},
-        {5, {0.125f, 0.25f, 0.5f}}, {0.5f, {0.34375f, 0.4375f, 0.625f}},
+        {5, {0.125f, 0.25f, 0.5f}}, {1.5f, {0.125f, 0.25f, 0.5f}}, {0.5f, {0.34375f, 0.4375f, 0.625f}},
     };
     for (const Row &r : rows) {
         game.weather = r.weather;
@@ -264,7 +296,32 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     EXPECT_GT(map_tile(31, 31)->dynamic_light[3].r, 0.99f);
     map_add_dynamic_light(100, 100, 1, 1, 1, 0);
     map_add_dynamic_light(100, 100, 1, 1, 1, NAN);
+    map_add_dynamic_light(96, 96, 1, 1, 1, 0);  // no radius, even on a corner
     EXPECT_EQ(map_tile(6, 6)->dynamic_light[0].r, 0.0f);
+}
+
+TEST_F(Lighting, AMapOneTileAcrossTakesItsOwnTileSize) {
+    map_select(5);
+    ASSERT_EQ(map_init(1, 1), 1);
+    map_set_tile_base(nullptr, 32, 32);
+    TILE *t = map_tile(0, 0);
+    t->static_light[2].r = 1;  // right-top
+    EXPECT_FLOAT_EQ(map_get_static_light_level(8, 0).r, 0.25f);  // a quarter across the 32 pixels
+    map_add_dynamic_light(0, 0, 1, 1, 1, 16);  // on the left-top corner
+    EXPECT_FLOAT_EQ(t->dynamic_light[0].r, 1.0f);
+    EXPECT_GT(t->dynamic_light[2].r, 0.0f);
+    map_reset_dynamic_light();
+    EXPECT_EQ(t->dynamic_light[0].r, 0.0f);
+    map_select(0);
+}
+
+TEST_F(Lighting, ALightWhollyOffTheMapTakesNoAreaOfTheList) {
+    map_tile(20, 20)->dynamic_light[0].r = 0.5f;
+    for (int i = 0; i < 1024; ++i) map_add_dynamic_light(-300, 100, 1, 1, 1, 8);  // left of the map, rows inside it
+    map_add_dynamic_light(8, 8, 1, 1, 1, 8);
+    map_reset_dynamic_light();
+    EXPECT_EQ(map_tile(0, 0)->dynamic_light[0].r, 0.0f);
+    EXPECT_EQ(map_tile(20, 20)->dynamic_light[0].r, 0.5f);  // one area: the map is not cleared whole
 }
 
 TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
@@ -351,6 +408,43 @@ TEST_F(Lighting, MirroredTileQuadTakesItsLeftLightFromTheRightCorners) {
     EXPECT_EQ(q.v[0].r, 7);
 }
 
+// A vertex as far from the camera as the light reaches (d2 = R) is half lit:
+// t = 1/2, and with a gloom of 2 the level is 1/2 too.
+TEST_F(Lighting, TileVertexLightAtTheLightsReach) {
+    TILE *tile = map_tile(5, 5);  // centre (88, 88); vertex 0 at (80, 80) unmirrored
+    tile->layers[0].quadlight = 15;
+    game.lighting = 100;
+    game.gloom_lighting = 2;
+    game.clr_near_tile = game.clr_far_tile = {1, 1, 1};
+    camera.x = 90;
+    camera.y = 80;
+    struct Row { float scalex, corner; uint8_t v0; };
+    const Row rows[] = {
+        {1, 0, 127},
+        {0.5f, 0, 127},   // a small scale is not a mirror
+        {1, -1, 0},       // a negative light takes the vertex to black, not round
+        {1, 0.25f, 191},  // the corner's own light adds
+    };
+    for (const Row &r : rows) {
+        turtle_set_rgb(1, 1, 1);
+        turtle.scalex = r.scalex;
+        tile->static_light[0].r = r.corner;
+        SPRITE_QUAD q{};
+        map_do_tile_lighting_ex(tile, 88, 88, 0, &q, 16, 16);
+        EXPECT_EQ(q.v[0].r, r.v0) << r.scalex << " " << r.corner;
+    }
+    // A map without tiles lights with 16-pixel tiles.
+    tile->static_light[0].r = 0;
+    turtle.scalex = 1;
+    SPRITE_QUAD want{}, got{};
+    map_do_tile_lighting_ex(tile, 88, 88, 0, &want, 16, 16);
+    map_select(6);
+    map_do_tile_lighting(tile, 88, 88, 0, &got);
+    map_select(0);
+    EXPECT_EQ(got.v[0].r, 127);
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(got.v[v].g, want.v[v].g) << v;
+}
+
 struct Plot { int flip, batch; };
 void record_plot(const SPRITE *, int flip, int batch, void *context) {
     static_cast<std::vector<Plot> *>(context)->push_back({flip, batch});
@@ -389,6 +483,7 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
         EXPECT_EQ(q->v[0].r, r.v0) << int(r.flip);
         EXPECT_EQ(q->v[2].r, r.v2) << int(r.flip);
         EXPECT_EQ(q->v[1].r, r.no_lighting ? 255 : 0);
+        EXPECT_EQ(q->v[3].r, r.no_lighting ? 255 : 0);
         EXPECT_EQ(turtle.x, 3);  // the pen is left as it was
         EXPECT_EQ(turtle.r, 1.0f);
         ASSERT_FALSE(plots.empty());
@@ -483,6 +578,42 @@ TEST_F(Lighting, ParticleHooksCutTheirSpritesAndShadeThem) {
     seen.clear();
     float_text_draw(&p);
     EXPECT_TRUE(seen.empty());
+    // Typed so far: one character, or at most the whole text however far the count ran.
+    p.hook_ref = game_textpad_offset(game_textpad_add("HELLO"));
+    struct Typed { int32_t framerate; size_t plots; };
+    for (const Typed &r : {Typed{1, 4}, Typed{0, 0}, Typed{-3, 0}, Typed{1 << 20, 20}}) {
+        seen.clear();
+        p.framerate = r.framerate;
+        EXPECT_EQ(float_text_draw(&p), 0);
+        EXPECT_EQ(seen.size(), r.plots) << r.framerate;
+    }
+    // Lit only when the particle asks for a floor or a whitening.
+    game.lighting = 100;
+    game.gloom_lighting = 15;  // full level at the camera
+    game.clr_near_thing = game.clr_far_thing = {0.5f, 0.5f, 0.5f};
+    p.pos_x = p.pos_y = 0;
+    camera.x = camera.y = 0;
+    struct Lit { float floor, whiten, r; };
+    for (const Lit &r : {Lit{0, 0, 1.0f}, Lit{1, 0, 0.5f}, Lit{0, 0.5f, 0.75f}}) {
+        std::memcpy(&p.info, &r.floor, sizeof r.floor);
+        p.hook_f = r.whiten;
+        p.framerate = 1;
+        seen.clear();
+        turtle_set_rgba(1, 1, 1, 1);
+        float_text_draw(&p);
+        ASSERT_EQ(seen.size(), 4u);
+        EXPECT_FLOAT_EQ(seen[3].r, r.r) << r.floor << " " << r.whiten;
+    }
+    game.lighting = 0;
+    p.info = 0;
+    p.hook_f = 0;
+    // Every hook answers 0, and nothing for no particle.
+    for (int32_t (*hook)(PARTICLE *) : {game_sprite_particle_draw, rain_draw, shatter_particle_draw, bits_particle_draw, float_text_draw}) {
+        EXPECT_EQ(hook(&p), 0);
+        seen.clear();
+        EXPECT_EQ(hook(nullptr), 0);
+        EXPECT_TRUE(seen.empty());
+    }
     font6x8 = FONT{};
     sprite_set_plot_recorder(nullptr, nullptr);
     atlas_exit();
