@@ -70,6 +70,8 @@ void word_ints(fs_system *sys) {
     log_.push_back(s);
 }
 void word_map_now(fs_system *) { log_.push_back("map " + std::to_string(map_selected())); }
+// Raises character 3's thing event from inside a running script.
+void word_chara_nested(fs_system *) { game_thing_chara_script_event(chara_get(3), THING_EVENT_DIED); }
 void word_char_event(fs_system *sys) {
     // ( event character 25 -- ): what a character's main-event word gets
     log_.push_back("chara " + std::to_string(fs_get_int(sys, -3)) + " type " +
@@ -79,7 +81,7 @@ void word_char_event(fs_system *sys) {
 const fs_func_row thing_test_words[] = {
     {"seen-event", word_seen_event, 0}, {"nested-event", word_nested_event, 0}, {"count", word_count, 0},
     {"two-things", word_two_things, 0}, {"ints", word_ints, 0},               {"char-event", word_char_event, 0},
-    {"map-now", word_map_now, 0},
+    {"map-now", word_map_now, 0},      {"chara-nested", word_chara_nested, 0},
 };
 
 class ThingTest : public testing::Test {
@@ -422,6 +424,32 @@ TEST_F(ThingTest, AHumansCharacterHearsItsEvents) {
     EXPECT_TRUE(log_.empty());
     ASSERT_EQ(fs_depth(sys()), 1);
     EXPECT_EQ(fs_get_int(sys(), -1), 5);
+    game_thing_script_event(t, nullptr, THING_EVENT_DIED);
+    game_thing_script_event_ex(t, nullptr, THING_EVENT_WAS_HIT, 0);
+    EXPECT_EQ(log_, (std::vector<std::string>{"chara 7 type 2 main 25", "chara 9 type 2 main 25"}));
+    log_.clear();
+    script_do("chara-nested");  // inside a running script: lost
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(ThingTest, NoHandlerRunsWithoutRoomForItsValues) {
+    boot();
+    THING *t = thing_new(THING_HUMAN);
+    t->charid = 3;
+    script_do(": on-ev count ;");
+    t->events = handle("on-ev");
+    chara_get(3)->main_events = handle("char-event");
+    while (fs_space(sys()) > 2) fs_push_int(sys(), 0);
+    const int32_t depth = fs_depth(sys());
+    // Two free cells: the thing's event (the thing and the code) fits, the character's three do not.
+    game_thing_script_event(t, nullptr, THING_EVENT_DIED);
+    EXPECT_EQ(log_, (std::vector<std::string>{"count"}));
+    fs_push_int(sys(), 0);  // one free cell: neither
+    log_.clear();
+    game_thing_script_event(t, nullptr, THING_EVENT_DIED);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(fs_depth(sys()), depth + 1);
+    fs_remove(sys(), fs_depth(sys()));
 }
 
 TEST_F(ThingTest, HandlersFindTheirValuesInOrder) {
@@ -438,10 +466,29 @@ TEST_F(ThingTest, HandlersFindTheirValuesInOrder) {
     game_thing_cyoa(t, nullptr);
     EXPECT_EQ(log_.back(), "count");
     EXPECT_EQ(t->interact_id, 0);
+    actor->interact_id = 0;
+    game_thing_cyoa(t, actor);
+    EXPECT_EQ(t->interact_id, 2);
+    EXPECT_EQ(actor->interact_id, 1);  // the dialog's thing, left for its words
+    t->interact_id = 5;
+    game_thing_action(t, nullptr);  // acted on by nobody
+    EXPECT_EQ(log_.back(), "things 0 1");
+    EXPECT_EQ(t->interact_id, 0);
+    // Without a dialog nothing is touched.
+    THING *mute = thing_new(THING_ITEM);
+    mute->interact_id = 7;
+    actor->interact_id = 9;
+    const size_t seen = log_.size();
+    game_thing_cyoa(mute, actor);
+    EXPECT_EQ(mute->interact_id, 7);
+    EXPECT_EQ(actor->interact_id, 9);
+    session.main_event_handle = handle("count");
     uint32_t before = errors();
     game_thing_cyoa(nullptr, actor);
     game_thing_action(nullptr, actor);
     game_thing_main_script_event(nullptr, 1);
+    EXPECT_EQ(log_.size(), seen);  // not even the main word for no thing
+    session.main_event_handle = 0;
     EXPECT_EQ(errors(), before + 3);
     EXPECT_STREQ(error_context_at(0)->text, "thing");
     EXPECT_STREQ(error_context_at(1)->text, "interactee");
@@ -592,6 +639,20 @@ TEST_F(ThingTest, SparksFlyFromThingsButNotFromSparks) {
     thing_spit_spark(s);
     EXPECT_LE(std::abs(last_thing->pos.x - 100.0f), 3.0f);
     EXPECT_LE(std::abs(last_thing->pos.y - 100.0f), 2.0f);
+    // A circle spreads its sparks over its disc, a box over its box.
+    bool off_the_axis = false;
+    for (int i = 0; i < 20; ++i) {
+        s->rad = {5.0f, 0.0f, 16.0f};
+        thing_spit_spark(s);
+        dx = last_thing->pos.x - 100.0f, dy = last_thing->pos.y - 100.0f;
+        EXPECT_LE(dx * dx + dy * dy, 25.01f);
+        off_the_axis = off_the_axis || dy != 0.0f;
+        s->rad = {3.0f, 0.5f, 16.0f};
+        thing_spit_spark(s);
+        EXPECT_LE(std::abs(last_thing->pos.x - 100.0f), 3.0f);
+        EXPECT_LE(std::abs(last_thing->pos.y - 100.0f), 0.5f);
+    }
+    EXPECT_TRUE(off_the_axis);
     // A spark makes none.
     int32_t latest = thing_latest();
     thing_spit_spark(spark);
@@ -627,6 +688,17 @@ TEST_F(ThingTest, JumpingToAHumansRoomFacesIntoTheRoom) {
     EXPECT_EQ(t->move_angle, calc_angle_to_point(0.0f, -10.0f));
     h->mapid = 1;
     thing_jump_to_human_room(t, h);
+    // A thing nowhere stays nowhere, facing as it did, when the human's map does not exist.
+    THING *lost = thing_new(THING_ITEM);
+    lost->mapid = THING_NOWHERE;
+    lost->pos = {40.0f, 40.0f, 0.0f};
+    lost->move_angle = 123.0f;
+    h->mapid = 9;
+    thing_jump_to_human_room(lost, h);
+    EXPECT_EQ(lost->mapid, THING_NOWHERE);
+    EXPECT_EQ(lost->move_angle, 123.0f);
+    EXPECT_EQ(map_selected(), 0);
+    h->mapid = 1;
     log_.clear();
     thing_jump_to_human_room(t, h);  // now on the same map
     thing_jump_to_human_room(nullptr, h);
@@ -664,6 +736,14 @@ TEST_F(ThingTest, OnlyItemsInUseTakePassengers) {
         EXPECT_EQ(t->inside_id, 0) << r.id;
     }
     EXPECT_TRUE(log_.empty());
+    // Nor does an item take itself, nor does nothing get in.
+    uint32_t before = errors();
+    THING *crate = thing_new(THING_ITEM);
+    EXPECT_EQ(thing_get_in(crate, crate->id), 0);
+    EXPECT_EQ(thing_get_in(nullptr, crate->id), 0);
+    EXPECT_EQ(errors(), before + 2);
+    EXPECT_EQ(crate->inside_id, 0);
+    EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(ThingTest, GettingInAndOutTellsTheContainer) {
@@ -671,8 +751,11 @@ TEST_F(ThingTest, GettingInAndOutTellsTheContainer) {
     THING *car = thing_new(THING_ITEM);
     THING *crate = thing_new(THING_ITEM);
     log_.clear();
-    EXPECT_EQ(thing_get_out(t), 0);  // in nothing: no action
+    t->actioncmd = 16;
+    EXPECT_EQ(thing_get_out(t), 0);  // in nothing: no action, and its command stays
     EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(t->actioncmd, 16);
+    EXPECT_EQ(thing_get_out(nullptr), 0);
     EXPECT_EQ(thing_get_in(t, car->id), 1);
     EXPECT_EQ(t->inside_id, car->id);
     EXPECT_EQ(thing_get_in(t, crate->id), 1);  // the car hears of the move first
@@ -716,6 +799,17 @@ TEST_F(ThingTest, APassengerFollowsItsContainerUntilItIsFreed) {
     EXPECT_EQ(t->inside_id, 0);
     EXPECT_EQ(t->pos.x, 50.0f);
     things[THING_SEARCH] = THING{};
+    // The last slot holds a container as well as any.
+    THING *last = nullptr;
+    do last = thing_new(THING_ITEM);
+    while (last && last->id != THING_ID_MAX);
+    ASSERT_NE(last, nullptr);
+    last->pos = {300.0f, 310.0f, 0.0f};
+    t->inside_id = THING_ID_MAX;
+    thing_inside_update(t);
+    EXPECT_EQ(t->inside_id, THING_ID_MAX);
+    EXPECT_EQ(t->pos.x, 300.0f);
+    EXPECT_EQ(t->pos.y, 309.0f);
     t->inside_id = 65535;
     EXPECT_EQ(thing_get_out(t), 0);
     EXPECT_EQ(t->inside_id, 0);
@@ -737,6 +831,9 @@ TEST_F(ThingTest, AReportFollowsItsThingAndTypesOut) {
     particles_set_max(PARTICLE_MAX);
     THING *t = thing_new(THING_ITEM);
     t->pos = {100.0f, 200.0f, 0.0f};
+    const uint32_t before = errors();
+    EXPECT_EQ(thing_report_particle(t), nullptr);  // none yet: no slot is looked up
+    EXPECT_EQ(errors(), before);
     PARTICLE *p = report_on(t, 30, 3);
     EXPECT_EQ(thing_report_particle(t), p);
     particles_update();  // 29 left, odd: one more character
@@ -760,11 +857,42 @@ TEST_F(ThingTest, AReportFollowsItsThingAndTypesOut) {
     EXPECT_EQ(p->pos_y, 258.0f);
     scaled_w = saved_w;
     scaled_h = saved_h;
-    // At its end the report frees itself and the thing forgets it.
+    // At its end the report frees itself and the thing forgets it, risen the whole 16 pixels.
+    p->hook_ref_w = 0;
     p->ticks = 1;
     particles_update();
     EXPECT_EQ(p->update, 0);
+    EXPECT_EQ(p->pos_y, 200.0f - 20.0f - 16.0f);
     EXPECT_EQ(t->report_particle, 0);
+    EXPECT_EQ(t->report_tick, 0);
+}
+
+TEST_F(ThingTest, AHumansReportRisesFromAboveItsHead) {
+    particles_set_max(PARTICLE_MAX);
+    const int32_t saved_base = special_chars_base_id, saved_count = special_chars_count;
+    special_chars_base_id = 100;
+    special_chars_count = 7;
+    SPRITE *head = sprite_get(105);  // the special head's frame
+    const SPRITE saved_head = *head;
+    head->h = 24;
+    THING *h = thing_new(THING_HUMAN);
+    h->charid = 2;
+    chara_get(2)->specialtype = 1;
+    h->pos = {100.0f, 200.0f, 0.0f};
+    THING *box = thing_new(THING_ITEM);
+    box->pos = h->pos;
+    struct Row { THING *t; float above; };
+    for (const Row &r : {Row{h, 24.0f}, Row{box, 20.0f}}) {
+        PARTICLE *p = report_on(r.t, 30, 3);
+        p->state = 1;
+        EXPECT_EQ(game_update_float_text(p), 0);
+        const float k = 1.0f - 30.0f / 40.0f;
+        EXPECT_FLOAT_EQ(p->pos_y, 200.0f - r.above - 16.0f * k * k * k) << thing_id(r.t);
+        EXPECT_EQ(p->pos_x, 100.0f);
+    }
+    *head = saved_head;
+    special_chars_base_id = saved_base;
+    special_chars_count = saved_count;
 }
 
 TEST_F(ThingTest, AReportOnAThingThatLeftTheMapStaysBehind) {
@@ -773,7 +901,7 @@ TEST_F(ThingTest, AReportOnAThingThatLeftTheMapStaysBehind) {
     PARTICLE *p = report_on(t, 30, 3);
     t->mapid = 4;  // curmapview is 0
     t->pos.x = 300.0f;
-    particles_update();
+    EXPECT_EQ(game_update_float_text(p), 0);
     EXPECT_EQ(thing_report_particle(t), nullptr);
     EXPECT_NE(p->update, 0);  // not freed by the thing
     EXPECT_EQ(p->pos_x, 0.0f);
@@ -796,7 +924,7 @@ TEST_F(ThingTest, AReusedParticleSlotIsNotTheThingsReport) {
     PARTICLE *newer = report_on(t, 30, 3);
     PARTICLE *older = report_on(t, 30, 3);
     thing_set_report_particle(t, newer);
-    game_update_float_text(older);
+    EXPECT_EQ(game_update_float_text(older), 0);
     EXPECT_EQ(older->update, 0);
     EXPECT_NE(newer->update, 0);
     EXPECT_EQ(thing_report_particle(t), newer);
@@ -829,7 +957,7 @@ TEST_F(ThingTest, SmokeFollowsItsThingAndWaterEndsOnWalls) {
     PARTICLE smoke{};
     smoke.target_id = t->id;
     smoke.vel_z = -1.0f;
-    smoke_particle_update(&smoke);
+    EXPECT_EQ(smoke_particle_update(&smoke), 0);
     EXPECT_EQ(smoke.pos_x, 10.0f);
     EXPECT_EQ(smoke.pos_z, -5.0f);
     smoke.target_id = 700;  // the dummy: nowhere, at 0
@@ -842,11 +970,31 @@ TEST_F(ThingTest, SmokeFollowsItsThingAndWaterEndsOnWalls) {
     drop.pos_z = -10.0f;
     drop.ticks = 50;
     drop.vel_x = 20.0f;
-    water_particle_update(&drop);
+    EXPECT_EQ(water_particle_update(&drop), 0);
     EXPECT_EQ(drop.ticks, 50);
     map_set_tile(3, 2, TILE_BLOCK);
     water_particle_update(&drop);
     EXPECT_EQ(drop.ticks, 0);
+
+    // From tile (2, 2), the wall on its right: a drop ends where its next step is a wall, or on the ground.
+    struct Row { float vx, vy, z; int32_t ticks; };
+    const Row rows[] = {
+        {10, 0, -10, 0},    // into the wall
+        {-10, 0, -10, 50},  // away from it
+        {0, 10, -10, 50},
+        {0, 0, -0.15f, 0},  // down to exactly the ground
+        {0, 0, -1, 50},
+    };
+    for (const Row &r : rows) {
+        PARTICLE w{};
+        w.pos_x = w.pos_y = 40.0f;
+        w.vel_x = r.vx;
+        w.vel_y = r.vy;
+        w.pos_z = r.z;
+        w.ticks = 50;
+        EXPECT_EQ(water_particle_update(&w), 0);
+        EXPECT_EQ(w.ticks, r.ticks) << r.vx << " " << r.vy << " " << r.z;
+    }
 }
 
 TEST_F(ThingTest, ShardsBounceOffWallsAndLand) {
@@ -870,6 +1018,39 @@ TEST_F(ThingTest, ShardsBounceOffWallsAndLand) {
     EXPECT_EQ(s.ticks, 120);
     EXPECT_EQ(s.r, 0.25f);  // a splash on the wet tile
     EXPECT_EQ(s.g, 0.5f);
+}
+
+TEST_F(ThingTest, ShardsBounceOffFloorsBelowAndSplashOnlyOnWaterWhenLandingHard) {
+    map_set_tile(2, 3, TILE_BLOCK);  // the wall below tile (2, 2)
+    struct Row {
+        float vy, z, vz;
+        uint8_t wet;
+        float want_vy, want_vz;
+        int layer;
+        float r;
+    };
+    const Row rows[] = {
+        {10, -10, 0, 0, -2.5f, 0.15f, 0, 1},          // in the air, down into the wall: bounced back
+        {-10, -10, 0, 0, -10, 0.15f, 0, 1},           // away from it
+        {0, -0.15f, 0, 0, 0, -0.075f, 1, 1},          // down to exactly the ground: landed
+        {0, -0.1f, 3, 0, 0, -1.575f, 1, 1},           // hard on a dry tile: no splash
+        {0, -0.1f, 3, 1, 0, -1.575f, 1, 0.25f},       // hard on water
+        {0, -0.1f, 1, 1, 0, -0.575f, 1, 1},           // soft on water
+    };
+    for (const Row &r : rows) {
+        map_tile(2, 2)->wet = r.wet;
+        PARTICLE s{};
+        s.pos_x = s.pos_y = 40.0f;
+        s.vel_y = r.vy;
+        s.pos_z = r.z;
+        s.vel_z = r.vz;
+        s.r = s.g = 1;
+        EXPECT_EQ(game_shatter_particle_update(&s), 0);
+        EXPECT_FLOAT_EQ(s.vel_y, r.want_vy * (r.layer ? 0.45f : 1.0f)) << r.vy << " " << r.z << " " << r.vz;
+        EXPECT_FLOAT_EQ(s.vel_z, r.want_vz) << r.vy << " " << r.z << " " << r.vz;
+        EXPECT_EQ(s.layer, r.layer) << r.vy << " " << r.z << " " << r.vz;
+        EXPECT_EQ(s.r, r.r) << r.vy << " " << r.z << " " << r.vz;
+    }
 }
 
 }  // namespace
