@@ -2,6 +2,7 @@
 
 #include "src/sounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -57,7 +58,26 @@ void word_move_event(fs_system *sys) {
     move_log.push_back("event " + std::to_string(fs_get_int(sys, -1)) + " thing " + std::to_string(thing_id(t)) +
                    " with " + std::to_string(t ? t->interact_id : -1));
 }
-const fs_func_row move_test_words[] = {{"move-event", word_move_event, 0}};
+// ( thing event -- thing event ): frees the thing, or the thing it deals with.
+void word_move_free_self(fs_system *sys) { thing_free(static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING))); }
+void word_move_free_other(fs_system *sys) {
+    const THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    if (THING *o = t ? thing_get_active(t->interact_id) : nullptr) thing_free(o);
+}
+const fs_func_row move_test_words[] = {
+    {"move-event", word_move_event, 0}, {"free-self", word_move_free_self, 0}, {"free-other", word_move_free_other, 0}};
+
+int32_t collect_near(THING *t, void *data) {
+    if (data) static_cast<std::vector<int> *>(data)->push_back(t->id);
+    return 0;
+}
+
+// A kind that logs being moved onto, then acts as its own action would.
+TILE_ACTION_FN kind_action = nullptr;
+int32_t record_moved_onto(TILE *tile, int32_t code, float x, float y, int32_t arg) {
+    if (code == TILE_ACTION_MOVED_ONTO) move_log.push_back("moved onto kind " + std::to_string(tile->id));
+    return kind_action ? kind_action(tile, code, x, y, arg) : tile_action_default(tile, code, x, y, arg);
+}
 
 class ThingMoveTest : public testing::Test {
 protected:
@@ -119,11 +139,11 @@ TEST_F(ThingMoveTest, OffTheMapIsSolidExceptForCarriedThingsAndTheCar) {
         {NAN, 10.0f, 1, 1, 0, 0},       {10.0f, INFINITY, 1, 1, 0, 0}, {-INFINITY, 10.0f, 1, 1, 0, 0},
     };
     for (const Row &r : rows) {
-        EXPECT_EQ(is_pos_solid_for(r.x, r.y, nullptr) != 0, r.none != 0) << r.x << "," << r.y;
-        EXPECT_EQ(is_pos_solid(r.x, r.y) != 0, r.none != 0) << r.x << "," << r.y;
-        EXPECT_EQ(is_pos_solid_for(r.x, r.y, walker) != 0, r.walker != 0) << r.x << "," << r.y;
-        EXPECT_EQ(is_pos_solid_for(r.x, r.y, carried) != 0, r.carried != 0) << r.x << "," << r.y;
-        EXPECT_EQ(is_pos_solid_for(r.x, r.y, car) != 0, r.car != 0) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, nullptr), r.none) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid(r.x, r.y), r.none) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, walker), r.walker) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, carried), r.carried) << r.x << "," << r.y;
+        EXPECT_EQ(is_pos_solid_for(r.x, r.y, car), r.car) << r.x << "," << r.y;
     }
     map_set_tile(2, 3, TILE_BLOCK);
     EXPECT_NE(is_pos_solid_for(40.0f, 50.0f, walker), 0);
@@ -138,6 +158,11 @@ TEST_F(ThingMoveTest, TileTestsReadTheTileUnderThePoint) {
     map_set_tile(3, 1, TILE_NONE);
     struct Row { int tx, ty, ok; } spawns[] = {{0, 0, 1}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {-1, 0, 0}, {40, 0, 0}};
     for (const Row &r : spawns) EXPECT_EQ(is_spawn_tile_ok(r.tx, r.ty), r.ok) << r.tx << "," << r.ty;
+    // Stairs allow spawning, until a script makes the kind solid.
+    map_set_tile(6, 2, TILE_STAIRS);
+    EXPECT_EQ(is_spawn_tile_ok(6, 2), 1);
+    tile_info_[TILE_STAIRS].collision_mask = 1;
+    EXPECT_EQ(is_spawn_tile_ok(6, 2), 0);
 
     map_tile(4, 2)->wet = 3;
     map_tile(5, 2)->layers[LAYER_FLOOR].spriteid = static_cast<int16_t>(street_tiles_base_id + 151);
@@ -224,6 +249,44 @@ TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
     EXPECT_EQ(d->vel.x, 0.0f);
 }
 
+// Pushed back out of the tile it walked into, a thing is offered a link or a
+// link door as if it had stepped onto it; a wall is offered nothing.
+TEST_F(ThingMoveTest, WalkingIntoALinkOffersItBeforeThePushBack) {
+    struct Row { int kind; bool offered; };
+    for (const Row &r : {Row{TILE_LINK, true}, Row{TILE_LINK_DOOR, true}, Row{TILE_BLOCK, false}}) {
+        game_things_init();
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_record_action);
+        tiledef_init();
+        kind_action = tile_info_[r.kind].action;
+        tile_info_[r.kind].action = record_moved_onto;
+        map_clear_to(TILE_FLOOR);
+        for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, r.kind);  // x 160..175
+        move_log.clear();
+        THING *t = thing_at(THING_ITEM, 158.5f, 88.0f);  // the first slot
+        t->vel = {1.75f, 0.0f, 0.0f};  // to 160.25: the push takes it back to 159.9375
+        thing_update_map_position(t);
+        EXPECT_EQ(std::count(move_log.begin(), move_log.end(), "moved onto kind " + std::to_string(r.kind)), r.offered ? 1 : 0)
+            << r.kind;
+        EXPECT_FLOAT_EQ(t->pos.x, 159.9375f) << r.kind;
+        EXPECT_EQ(t->wall_hit, 1) << r.kind;
+    }
+    kind_action = nullptr;
+    tiledef_init();
+}
+
+TEST_F(ThingMoveTest, AThingFreedByItsWallEventStepsOnNothing) {
+    boot();
+    script_do(": on-wall free-self ;");
+    tile_info_[TILE_FLOOR].action = record_floor;
+    wall_column(10);
+    THING *t = thing_at(THING_ITEM, 158.5f, 88.0f);
+    t->events = script_find_word_handle("on-wall");
+    t->vel = {1.75f, 0.0f, 0.0f};  // pushed back onto the floor tile
+    thing_update_map_position(t);
+    EXPECT_EQ(t->id, 0);
+    for (const std::string &e : move_log) EXPECT_NE(e.rfind("tile 11 ", 0), 0u) << e;  // never moved onto a tile
+}
+
 TEST_F(ThingMoveTest, CrossingATileRunsItsActionsInOrder) {
     tile_info_[TILE_FLOOR].action = record_floor;
     THING *t = thing_at(THING_ITEM, 63.0f, 72.0f);  // tile (3, 4)
@@ -296,12 +359,15 @@ TEST_F(ThingMoveTest, GravityMoveDirAndCarriers) {
     EXPECT_EQ(carried->last_move_dir.x, 1.0f);  // steering along x alone counts too
     EXPECT_EQ(carried->last_move_dir.y, 0.0f);
 
-    THING *bolted = thing_at(THING_ITEM, 50.0f, 50.0f);
-    bolted->bolted = 1;
-    bolted->vel = {3.0f, 3.0f, 3.0f};
-    thing_update_map_position(bolted);
-    EXPECT_EQ(bolted->pos.x, 50.0f);
-    EXPECT_EQ(bolted->vel.x, 0.0f);
+    for (uint8_t flags : {uint8_t{0}, uint8_t{TILEFLAG_NO_COLLIDE}}) {
+        THING *bolted = thing_at(THING_ITEM, 50.0f, 50.0f);
+        bolted->bolted = 1;
+        bolted->tileflags = flags;  // walls or none, a bolted thing stays put
+        bolted->vel = {3.0f, 3.0f, 3.0f};
+        thing_update_map_position(bolted);
+        EXPECT_EQ(bolted->pos.x, 50.0f) << int(flags);
+        EXPECT_EQ(bolted->vel.x, 0.0f) << int(flags);
+    }
     // A carrier in the last slot carries as well.
     THING *last = nullptr;
     do last = thing_new(THING_ITEM);
@@ -367,6 +433,18 @@ TEST_F(ThingMoveTest, BoxesProbeTheirSidesAndBounceOnlyUpwardInY) {
     EXPECT_EQ(box->wall_hit, 1);
 }
 
+TEST_F(ThingMoveTest, ABoxDeepInRockStillBouncesWhenRising) {
+    map_clear_to(TILE_BLOCK);  // no way out within ten tiles: no escape to push it
+    THING *box = thing_at(THING_ITEM, 300.0f, 200.0f);
+    box->rad = {6.0f, 4.0f, 16.0f};
+    box->vel = {0.0f, -1.0f, 0.0f};
+    thing_update_map_position(box);
+    EXPECT_FLOAT_EQ(box->vel.y, 0.25f);
+    box->vel = {0.0f, 1.0f, 0.0f};  // falling: no bounce
+    thing_update_map_position(box);
+    EXPECT_FLOAT_EQ(box->vel.y, 1.0f);
+}
+
 TEST_F(ThingMoveTest, SlidingStopsBeforeTheWallInSmallSteps) {
     tile_info_[TILE_FLOOR].action = record_floor;
     THING *t = thing_at(THING_ITEM, 100.0f, 88.0f);
@@ -404,6 +482,37 @@ TEST_F(ThingMoveTest, DriftingEndsClearOfOthers) {
     EXPECT_EQ(map_selected(), 0);
 }
 
+TEST_F(ThingMoveTest, DriftingCountsTheLastSlotAndGivesUpAfterFiftyTries) {
+    THING *a = thing_at(THING_ITEM, 200.0f, 200.0f);
+    THING *b = nullptr;
+    do b = thing_at(THING_ITEM, 400.0f, 400.0f);
+    while (b && b->id != THING_ID_MAX);
+    ASSERT_NE(b, nullptr);
+    b->pos = {201.0f, 200.0f, 0.0f};
+    mrand_seed = 12345;
+    thing_drift(a);
+    EXPECT_FALSE(thing_is_overlap(a, b));
+
+    // Walled in on one tile with another thing: fifty tries of four draws each, then it stays.
+    game_things_init();
+    map_clear_to(TILE_BLOCK);
+    map_set_tile(5, 5, TILE_FLOOR);
+    THING *c = thing_at(THING_ITEM, 88.0f, 88.0f);
+    thing_at(THING_ITEM, 89.0f, 88.0f);
+    mrand_seed = 777;
+    thing_drift(c);
+    const uint32_t after = mrand_seed;
+    mrand_seed = 777;
+    for (int i = 0; i < 50; ++i) {
+        rndsign();
+        frnd(0.25f, 0.75f);
+        rndsign();
+        frnd(0.25f, 0.75f);
+    }
+    EXPECT_EQ(after, mrand_seed);
+    EXPECT_EQ(pos_to_tile(c->pos.x, c->pos.y).x, 5.0f);  // never out of its tile
+}
+
 TEST_F(ThingMoveTest, OverlapTakesFootprintsAsBoxes) {
     THING *a = thing_at(THING_ITEM, 0.0f, 0.0f);
     THING *b = thing_at(THING_ITEM, 0.0f, 0.0f);
@@ -438,6 +547,15 @@ TEST_F(ThingMoveTest, OverlappingCirclesPushSelfAway) {
     EXPECT_EQ(self->overlap_id, other->id);
     EXPECT_EQ(move_log, (std::vector<std::string>{"event 18 thing " + s + " with " + o, "action 7 id " + s + " arg " + o,
                                               "action 8 id " + o + " arg " + s, "event 17 thing " + s + " with " + o}));
+    // Other freed by self's overlap event: the contact ends there.
+    script_do(": free-on-touch free-other ;");
+    self->events = script_find_word_handle("free-on-touch");
+    self->vel = {0.0f, 0.0f, 0.0f};
+    move_log.clear();
+    EXPECT_EQ(thing_handle_overlap(other, self), 0);
+    EXPECT_EQ(other->id, 0);
+    EXPECT_EQ(self->vel.x, 0.0f);
+    EXPECT_EQ(std::count(move_log.begin(), move_log.end(), "action 7 id " + s + " arg " + o), 0);
 }
 
 TEST_F(ThingMoveTest, ContactCasesTable) {
@@ -475,6 +593,25 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
          false, false},
         {"thrown and carried", [](THING *s, THING *o) { s->throwerid = 9, s->carrierid = 8, s->pos.z = -1.0f, o->thrown_margin = 2, o->pos.x = 113.0f; },
          false, false},
+        // Without a height of its own self reaches as high as the radii.
+        {"flat self at the radius height", [](THING *s, THING *o) { s->rad.z = 0.0f, o->pos.z = -12.0f; }, true, true},
+        {"flat self past the radius height", [](THING *s, THING *o) { s->rad.z = 0.0f, o->pos.z = -12.5f; }, false, false},
+        {"other a hundredth of the mass", [](THING *s, THING *o) { s->mass = 0.99f, o->mass = 0.01f; }, false, true},
+        {"self on a carrier of twice its mass", [](THING *s, THING *) { THING *c = thing_at(THING_HUMAN, 300.0f, 300.0f); c->mass = 2.0f, s->carrierid = c->id; },
+         true, true},
+        // One box makes it a box contact.
+        {"box self at a circle's corner", [](THING *s, THING *o) { s->rad.y = 6.0f, o->pos = {111.0f, 111.0f, 0.0f}; }, false, true},
+        {"circle self at a box's corner", [](THING *, THING *o) { o->rad.y = 6.0f, o->pos = {111.0f, 111.0f, 0.0f}; }, false, false},
+        {"boxes exactly touching in y", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, o->pos = {100.0f, 112.0f, 0.0f}; }, false, true},
+        {"flat boxes just apart in y", [](THING *s, THING *o) { s->rad.y = o->rad.y = 2.0f, o->pos = {100.0f, 104.5f, 0.0f}; }, false, false},
+        {"thrown box at other's margin", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, s->throwerid = 9, s->pos.z = -1.0f, o->thrown_margin = 2, o->pos = {100.0f, 113.0f, 0.0f}; },
+         false, true},
+        {"projectile self at a box", [](THING *s, THING *o) { s->typeid_ = THING_PROJECTILE, o->rad.y = 6.0f; }, false, false},
+        {"boxes", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, o->pos = {110.0f, 101.0f, 0.0f}; }, true, true},
+        {"boxes, self no push", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, s->nopush = 1, o->pos = {110.0f, 101.0f, 0.0f}; }, false, true},
+        {"boxes, walk over", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, o->nocollide = 1, o->pos = {110.0f, 101.0f, 0.0f}; }, false, true},
+        {"boxes, no mass at all", [](THING *s, THING *o) { s->rad.y = o->rad.y = 6.0f, s->mass = o->mass = 0.0f, o->pos = {110.0f, 101.0f, 0.0f}; },
+         false, true},
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -482,7 +619,7 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
         THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
         THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);
         r.setup(self, other);
-        thing_handle_overlap(other, self);
+        EXPECT_EQ(thing_handle_overlap(other, self), 0) << r.name;  // a walk never stops at a contact
         EXPECT_EQ(self->vel.x != 0.0f, r.pushed) << r.name;
         EXPECT_TRUE(std::isfinite(self->vel.x)) << r.name;
         EXPECT_EQ(self->overlap_id == other->id, r.touched) << r.name;
@@ -495,13 +632,13 @@ TEST_F(ThingMoveTest, BoltedAgainstBoltedStillTouches) {
     THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);
     self->bolted = other->bolted = 1;
     const std::string s = std::to_string(self->id), o = std::to_string(other->id);
-    thing_handle_overlap(other, self);
+    EXPECT_EQ(thing_handle_overlap(other, self), 0);
     EXPECT_EQ(move_log, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
     EXPECT_EQ(self->vel.x, 0.0f);
     // The box path stops before the velocities too.
     move_log.clear();
     self->rad.y = other->rad.y = 6.0f;
-    thing_handle_overlap(other, self);
+    EXPECT_EQ(thing_handle_overlap(other, self), 0);
     EXPECT_EQ(move_log, (std::vector<std::string>{"action 7 id " + s + " arg " + o, "action 8 id " + o + " arg " + s}));
     EXPECT_EQ(self->vel.x, 0.0f);
     EXPECT_EQ(other->vel.x, 0.0f);
@@ -545,6 +682,25 @@ TEST_F(ThingMoveTest, BoxesPushAlongTheShallowAxisAndShareWithOther) {
     EXPECT_LT(self->vel.y, 0.0f);
 }
 
+// Boxes one pixel deep in x push with a weight of exactly 1: a share of a
+// hundredth still pushes other, and only a share over a hundredth moves self.
+TEST_F(ThingMoveTest, BoxesShareThePushByMassUpToTheLimits) {
+    struct Row { float self_mass, other_mass; bool self_moves, other_moves; };
+    const Row rows[] = {{0.99f, 0.01f, false, true}, {0.01f, 0.99f, true, false}, {0.5f, 0.5f, true, true}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
+        THING *other = thing_at(THING_ITEM, 111.0f, 100.5f);
+        self->rad = other->rad = {6.0f, 6.0f, 16.0f};
+        self->mass = r.self_mass;
+        other->mass = r.other_mass;
+        EXPECT_EQ(thing_handle_overlap(other, self), 0);
+        EXPECT_EQ(self->vel.x != 0.0f, r.self_moves) << r.self_mass;
+        EXPECT_EQ(other->vel.x != 0.0f, r.other_moves) << r.self_mass;
+        EXPECT_EQ(self->overlap_id, other->id);
+    }
+}
+
 TEST_F(ThingMoveTest, PartyMembersAreSparedTheirFriendsThrows) {
     THING *thrower = thing_at(THING_HUMAN, 0, 0);
     THING *friend_ = thing_at(THING_HUMAN, 0, 0);
@@ -560,7 +716,15 @@ TEST_F(ThingMoveTest, PartyMembersAreSparedTheirFriendsThrows) {
     EXPECT_FALSE(thing_dont_hit_party_member(rock, friend_));
     rock->throwerid = 0;
     chara_get(3)->party = chara_get(4)->party = 1;
+    chara_get(0)->party = 1;  // what an unthrown rock's missing thrower would read
     EXPECT_FALSE(thing_dont_hit_party_member(rock, friend_));
+    // Only humans are spared.
+    rock->throwerid = thrower->id;
+    THING *zombie = thing_at(THING_ZOMBIE, 0, 0);
+    zombie->charid = 4;
+    EXPECT_FALSE(thing_dont_hit_party_member(rock, zombie));
+    EXPECT_FALSE(thing_dont_hit_party_member(nullptr, friend_));
+    EXPECT_FALSE(thing_dont_hit_party_member(rock, nullptr));
 }
 
 TEST_F(ThingMoveTest, FireCatchesAndSpreads) {
@@ -798,6 +962,10 @@ TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
     self->nearest_interact_dist2 = 100;
     EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);  // ties replace friends, not the interactable
     EXPECT_EQ(self->nearest_interact_id, gun->id);
+    self->nearest_friend_dist2 = 100;  // a friend as near as the one kept replaces it
+    self->nearest_friend_id = 0;
+    EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);
+    EXPECT_EQ(self->nearest_friend_id, zombie->id);
     chara_get(0)->health = 0;
     reset();
     EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 3);  // a dead friend is only interactable
@@ -893,8 +1061,18 @@ TEST_F(ThingMoveTest, FootprintGeometry) {
     EXPECT_EQ(d.y, 0.0f);
     VEC2 p = game_nearest_point_on_thing(230, 100, box);
     EXPECT_EQ(p.x, 210.0f);
+    p = game_nearest_point_on_thing(200, 130, box);
+    EXPECT_EQ(p.x, 200.0f);
+    EXPECT_EQ(p.y, 104.0f);
     p = thing_get_nearest_point_ex(230, 100, box, 2.0f);
     EXPECT_EQ(p.x, 212.0f);
+    p = thing_get_nearest_point_ex(200, 130, box, 2.0f);  // below: the bottom edge and its pad
+    EXPECT_EQ(p.y, 106.0f);
+    p = thing_get_nearest_point_ex(100, 130, circle, 2.0f);
+    EXPECT_NEAR(p.y, 108.0f, 1e-4);
+    EXPECT_NEAR(p.x, 100.0f, 1e-4);
+    p = thing_get_nearest_point(130, 100, circle);
+    EXPECT_NEAR(p.x, 106.0f, 1e-4);
     p = thing_get_nearest_edge_point(100, 101, circle);
     EXPECT_NEAR(p.y, 106.0f, 1e-4);
     p = thing_get_nearest_edge_point_ex(202, 100, box, 1.0f);
@@ -919,6 +1097,10 @@ TEST_F(ThingMoveTest, TheLineCellTest) {
     EXPECT_EQ(out[0], 30.0f);
     sturdy->hitpoints = 10;
     EXPECT_EQ(check_for_clear(30, 22, nullptr), 0);
+    out[0] = out[1] = -1;
+    EXPECT_EQ(check_for_clear(30, 22, out), 0);  // clear: the cell is not written
+    EXPECT_EQ(out[0], -1.0f);
+    EXPECT_EQ(out[1], -1.0f);
     sturdy->hitpoints = 50;
     sturdy->nocollide = 1;
     EXPECT_EQ(check_for_clear(30, 22, nullptr), 0);
@@ -932,6 +1114,7 @@ TEST_F(ThingMoveTest, ConversionsAndSnapping) {
     EXPECT_FLOAT_EQ(snap.y, 47.9999f);
     EXPECT_FLOAT_EQ(pos_snap_nearest_tile_edge(24, 39).x, 31.9999f);  // half way goes to the far edge
     EXPECT_EQ(pos_snap_nearest_tile_edge(23.5f, 39).x, 16.0f);
+    EXPECT_EQ(pos_snap_nearest_tile_edge(21, 33).y, 32.0f);  // near the top edge
     struct Row { VEC2 got; float x, y; } rows[] = {
         {tile_to_pos(3, 4), 56, 72},   {pos_to_tile(63.9f, 72), 3, 4}, {quad_to_pos(3, 4), 28, 36},
         {pos_to_quad(63.9f, 72), 7, 9}, {pos_snap_to_center(20, 47), 24, 40}, {pos_to_tile(-5, -20), 0, -1},
@@ -954,6 +1137,33 @@ TEST_F(ThingMoveTest, ConversionsAndSnapping) {
     EXPECT_EQ(game_active_count(), 12);
     thing_move_reset();
     EXPECT_EQ(game_zombie_count(), 0);
+}
+
+TEST_F(ThingMoveTest, NoThingIsRefusedWithAnEntry) {
+    THING *t = thing_at(THING_ITEM, 100, 100);
+    const uint32_t before = errors();
+    thing_move(nullptr);
+    thing_update_map_position(nullptr);
+    thing_slide(nullptr, 1, 1);
+    thing_drift(nullptr);
+    thing_set_activity_(nullptr, 3);
+    EXPECT_EQ(thing_switch_to_map_pos(nullptr, 1, 5, 5), 0);
+    EXPECT_EQ(thing_try_burn(nullptr, 1.0f), 0);
+    EXPECT_EQ(foreach_active_thing_near_self(nullptr, collect_near, nullptr), 0);
+    EXPECT_EQ(foreach_active_thing_around_self(nullptr, 2.0f, collect_near, nullptr), 0);
+    EXPECT_EQ(errors(), before + 9);
+    EXPECT_EQ(foreach_active_thing_around_pos(100, 100, 2.0f, nullptr, nullptr), 0);
+    // Pairs with nobody in them answer no.
+    EXPECT_EQ(thing_is_overlap(nullptr, t), 0);
+    EXPECT_EQ(thing_is_overlap(t, nullptr), 0);
+    EXPECT_EQ(thing_handle_overlap(nullptr, t), 0);
+    EXPECT_EQ(thing_handle_overlap(t, nullptr), 0);
+    EXPECT_EQ(game_thing_check_for_nearest(nullptr, t), 0);
+    EXPECT_EQ(game_thing_check_for_nearest(t, nullptr), 0);
+    const VEC2 d = game_nearest_diff_to_thing(5, 6, nullptr);
+    EXPECT_EQ(d.x, 0.0f);
+    EXPECT_EQ(d.y, 0.0f);
+    EXPECT_EQ(t->pos.x, 100.0f);
 }
 
 TEST_F(ThingMoveTest, ViewHelpersAskForTheMapOnView) {
@@ -1029,7 +1239,9 @@ TEST_F(ThingMoveTest, OutlinesPlotStretchedSides) {
     p->state = 6;
     p->scale = p->scalex = p->scaley = 1.0f;
     turtle.a = 1.0f;
-    particle_draw_circle(p);
+    EXPECT_EQ(particle_draw_circle(p), 0);
+    EXPECT_EQ(plots.size(), 6u);
+    EXPECT_EQ(particle_draw_circle(nullptr), 0);
     EXPECT_EQ(plots.size(), 6u);
     sprite_set_plot_recorder(nullptr, nullptr);
 }
