@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,276 @@ TEST_F(WalkIndex, TouchingAnAddressOutsideTheTableChangesNothing) {
     const uint64_t b = run(false, &touched);
     EXPECT_EQ(a, b);
     EXPECT_EQ(plain, touched);
+}
+
+// ---------------------------------------------------------------- hand-built buckets
+
+// One walk from self, over buckets laid out by hand, once through the packed
+// copy and once through the records: both must see the same contacts and answer
+// the same. A scene makes its things, chains them, opens the index and makes
+// its changes before the walk; a contact may run the scene's push hook.
+THING_WALK_FN scene_fn = nullptr;        // the walk of this run: thing_handle_overlap or overlap_by_records
+void (*scene_push)(THING *self, THING *other) = nullptr;
+int scene_ids[8];                         // things a push hook works on
+int scene_depth = 0;
+
+int32_t scene_actor(THING *t, int32_t code, int32_t arg) {
+    if (code != THING_ACTION_PUSHED) return 0;
+    contacts.push_back(static_cast<uint32_t>(t->id) << 16 | static_cast<uint32_t>(arg));
+    if (scene_push)
+        if (THING *other = thing_get_active(arg)) scene_push(t, other);
+    return 0;
+}
+
+void scene_actions() {
+    for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, scene_actor);
+}
+
+THING *scene_thing(float x, float y) {
+    THING *t = thing_new(THING_ITEM);
+    t->pos = {x, y, 0.0f};
+    t->gravity = 0.0f;
+    return t;
+}
+
+// The things chained in order into the bucket at (bx, by); the last links to loop_to (0: none).
+void scene_chain(int bx, int by, std::initializer_list<THING *> list, const THING *loop_to = nullptr) {
+    THING *prev = nullptr;
+    for (THING *t : list) {
+        if (prev) prev->bucket_next = t->id;
+        else map_tile(bx, by)->bucket_head = t->id;
+        prev = t;
+    }
+    prev->bucket_next = loop_to ? loop_to->id : 0;
+}
+
+// A bucket that runs h, x, y, x, y...: a loop that misses its head, round (cx, cy).
+void scene_loop(int bx, int by, float cx = 100, float cy = 100) {
+    THING *h = scene_thing(cx + 5, cy), *x = scene_thing(cx, cy + 5), *y = scene_thing(cx - 5, cy);
+    scene_chain(bx, by, {h, x, y}, x);
+}
+
+// n things round (104, 100) chained in order into the bucket at (bx, by).
+std::vector<THING *> scene_run(int bx, int by, int n) {
+    std::vector<THING *> list;
+    for (int i = 0; i < n; ++i) list.push_back(scene_thing(104, 100));
+    for (int i = 0; i + 1 < n; ++i) list[i]->bucket_next = list[i + 1]->id;
+    list.back()->bucket_next = 0;
+    map_tile(bx, by)->bucket_head = list.front()->id;
+    return list;
+}
+
+struct WalkScene {
+    const char *name;
+    THING *(*build)();  // answers self
+    size_t contacts;
+};
+
+const WalkScene walk_scenes[] = {
+    {"circles exactly touching", [] {
+         THING *self = scene_thing(100, 100);
+         scene_chain(0, 0, {scene_thing(112, 100)});
+         thing_walk_index_open();
+         return self;
+     }, 1},
+    {"a tall box below self", [] {
+         THING *self = scene_thing(100, 100);
+         THING *box = scene_thing(100, 115);  // out of reach as a circle, in reach as a box
+         box->rad.y = 10.0f;
+         scene_chain(0, 0, {scene_thing(300, 300), box});
+         thing_walk_index_open();
+         return self;
+     }, 1},
+    {"a box self with circles at its four corners", [] {
+         THING *self = scene_thing(100, 100);
+         self->rad.y = 6.0f;
+         scene_chain(0, 0, {scene_thing(111, 111), scene_thing(89, 111), scene_thing(111, 89), scene_thing(89, 89)});
+         thing_walk_index_open();
+         return self;
+     }, 4},
+    {"a thrown self in the air, reaching others' margins", [] {
+         THING *self = scene_thing(100, 100);
+         self->throwerid = 9;
+         self->pos.z = -2.0f;
+         THING *a = scene_thing(114, 100), *b = scene_thing(86, 100);
+         a->thrown_margin = b->thrown_margin = 4;
+         scene_chain(0, 0, {a, b});
+         thing_walk_index_open();
+         return self;
+     }, 2},
+    {"a contact brings the next four near", [] {
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100);
+         THING *rest[4];
+         for (int i = 0; i < 4; ++i) scene_ids[i] = (rest[i] = scene_thing(300, 300 + 10.0f * i))->id;
+         scene_ids[4] = a->id;
+         scene_chain(0, 0, {a, rest[0], rest[1], rest[2], rest[3]});
+         scene_push = [](THING *, THING *other) {
+             if (other->id != scene_ids[4]) return;
+             for (int i = 0; i < 4; ++i) {
+                 THING *t = thing_get_active(scene_ids[i]);
+                 t->pos = {104.0f, 96.0f + 2.0f * i, 0.0f};
+                 thing_walk_touch(t);
+             }
+         };
+         thing_walk_index_open();
+         return self;
+     }, 5},
+    {"ten, then a looping bucket: the budget ends the walk", [] {
+         THING *self = scene_thing(100, 100);
+         THING *ten[10];
+         for (THING *&t : ten) t = scene_thing(104, 100);
+         scene_chain(0, 0, {ten[0], ten[1], ten[2], ten[3], ten[4], ten[5], ten[6], ten[7], ten[8], ten[9]});
+         scene_loop(1, 0);
+         thing_walk_index_open();
+         return self;
+     }, WALK_BUDGET},
+    {"a looping bucket alone uses the budget up", [] {
+         THING *self = scene_thing(100, 100);
+         scene_loop(0, 0);
+         thing_walk_index_open();
+         return self;
+     }, WALK_BUDGET},
+    {"a looping bucket made during the pass", [] {
+         THING *self = scene_thing(100, 100);
+         thing_walk_index_open();
+         scene_loop(0, 0);
+         return self;
+     }, WALK_BUDGET},
+    {"a bucket made during the pass that cycles to its head", [] {
+         THING *self = scene_thing(100, 100);
+         thing_walk_index_open();
+         THING *x = scene_thing(105, 100), *y = scene_thing(95, 100);
+         scene_chain(0, 0, {x, y}, x);
+         return self;
+     }, 2},
+    {"a freed thing ends a bucket walked link by link", [] {
+         THING *self = scene_thing(100, 100);
+         THING *freed = scene_thing(300, 300), *after = scene_thing(105, 100);
+         thing_walk_index_open();
+         THING *fresh = scene_thing(95, 100);  // read from its record
+         scene_chain(0, 0, {fresh, freed, after});
+         thing_free(freed);
+         return self;
+     }, 1},
+    {"a contact walks again from the other", [] {
+         THING *self = scene_thing(100, 100);
+         scene_chain(0, 0, {scene_thing(105, 100), scene_thing(108, 100)});
+         scene_push = [](THING *, THING *other) {
+             if (scene_depth > 0) return;
+             ++scene_depth;
+             foreach_active_thing_near_pos(other->pos.x, other->pos.y, scene_fn, other);
+             --scene_depth;
+         };
+         thing_walk_index_open();
+         return self;
+     }, 4},
+    {"a thing touched many times before the walk", [] {
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100);
+         scene_chain(0, 0, {a});
+         thing_walk_index_open();
+         for (int i = 0; i < 2000; ++i) thing_walk_touch(a);
+         return self;
+     }, 1},
+    {"the last of the budget goes on to a thing made during the pass", [] {
+         // 300 and 298 things in two buckets (the second joins the first's chain
+         // at its fourth), then one exact thing and one made during the pass.
+         THING *self = scene_thing(100, 100);
+         const std::vector<THING *> first = scene_run(0, 0, 300);
+         THING *join = scene_thing(96, 100);
+         join->bucket_next = first[3]->id;
+         map_tile(1, 0)->bucket_head = join->id;
+         THING *exact = scene_thing(100, 104);
+         scene_chain(0, 1, {exact});
+         thing_walk_index_open();
+         THING *fresh = scene_thing(100, 96);
+         exact->bucket_next = fresh->id;
+         thing_walk_touch(exact);
+         return self;
+     }, WALK_BUDGET},
+    {"seven looping buckets in one pass fill the chain pool", [] {
+         // Each walk lays out one chain of a whole budget; the pool holds six.
+         THING *self = scene_thing(6 * 96 + 52, 52);
+         for (int b = 0; b < 7; ++b) scene_loop(b, 0, 96.0f * b + 52, 52);
+         thing_walk_index_open();
+         for (int b = 0; b < 6; ++b) foreach_active_thing_near_pos(96.0f * b + 52, 52, scene_fn, self);
+         contacts.clear();
+         return self;
+     }, WALK_BUDGET},
+    {"the table cleared during the pass", [] {
+         // Self is a record outside the table: the cleared table's slots read as zeroed records.
+         static THING lone;
+         lone = THING{};
+         lone.id = 77;
+         lone.typeid_ = THING_ITEM;
+         lone.pos = {3.0f, 1.0f, 0.0f};
+         lone.rad = {6.0f, 0.0f, 16.0f};
+         lone.throwerid = 5;
+         lone.overlap_id = 99;
+         scene_chain(0, 0, {scene_thing(5, 1), scene_thing(4, 2)});
+         thing_walk_index_open();
+         game_things_init();
+         scene_actions();
+         return &lone;
+     }, 0},
+    {"the index closed again", [] {
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(300, 300);
+         scene_chain(0, 0, {a});
+         thing_walk_index_open();
+         thing_walk_index_close();
+         a->pos = {105.0f, 100.0f, 0.0f};
+         thing_walk_touch(a);
+         return self;
+     }, 1},
+    {"a bucket cut short between two walks", [] {
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100), *b = scene_thing(95, 100), *c = scene_thing(100, 105);
+         scene_chain(0, 0, {a, b, c});
+         thing_walk_index_open();
+         foreach_active_thing_near_pos(100, 100, scene_fn, self);
+         contacts.clear();
+         b->bucket_next = 0;
+         thing_walk_touch_field(&b->bucket_next);
+         return self;
+     }, 2},
+};
+
+struct SceneSeen {
+    std::vector<uint32_t> contacts;
+    int32_t result;
+    uint16_t overlap_id;
+};
+
+SceneSeen walk_scene(const WalkScene &scene, bool records) {
+    kit::reset_modules();
+    contacts.clear();
+    scene_push = nullptr;
+    scene_depth = 0;
+    scene_fn = records ? overlap_by_records : thing_handle_overlap;
+    EXPECT_TRUE(kit::floor_map(0, 40, 30));
+    scene_actions();
+    THING *self = scene.build();
+    SceneSeen seen;
+    seen.result = foreach_active_thing_near_pos(self->pos.x, self->pos.y, scene_fn, self);
+    seen.contacts = contacts;
+    seen.overlap_id = self->overlap_id;
+    thing_walk_index_close();
+    scene_push = nullptr;
+    return seen;
+}
+
+TEST_F(WalkIndex, HandBuiltBucketsWalkTheSameBothWays) {
+    for (const WalkScene &scene : walk_scenes) {
+        const SceneSeen packed = walk_scene(scene, false);
+        const SceneSeen records = walk_scene(scene, true);
+        EXPECT_EQ(records.contacts.size(), scene.contacts) << scene.name;
+        EXPECT_EQ(packed.contacts, records.contacts) << scene.name;
+        EXPECT_EQ(packed.result, 0) << scene.name;
+        EXPECT_EQ(records.result, 0) << scene.name;
+        EXPECT_EQ(packed.overlap_id, records.overlap_id) << scene.name;
+    }
 }
 
 }  // namespace
