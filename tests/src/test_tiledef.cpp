@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -244,6 +245,12 @@ TEST_F(TiledefTest, UsingATileRunsItsHandlers) {
         EXPECT_EQ(tile_action_ex(t, TILE_ACTION_USE, 3, 4, id), r.used) << r.cyoa << " " << r.events << " " << id;
         EXPECT_EQ(tile_log, r.ran ? std::vector<std::string>{r.ran} : std::vector<std::string>{});
     }
+    // A link door with a dialog is used as any tile with one.
+    TILE *door = put(2, 3, TILE_LINK_DOOR);
+    door->tile_cyoa = h;
+    tile_log.clear();
+    EXPECT_EQ(tile_action_ex(door, TILE_ACTION_USE, 2, 3, leader->id), 1);
+    EXPECT_EQ(tile_log, std::vector<std::string>{"tile 2 3"});
     EXPECT_EQ(fs_depth(script_get_sys()), 0);
 }
 
@@ -336,6 +343,13 @@ TEST_F(TiledefTest, TheDefaultDrawPlacesThePenForTheLayer) {
     turtle_set_scale(1, 1);
     EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 1), 0);
     EXPECT_EQ(turtle.scalex, 1.0);
+    // Other questions of wreckage leave the pen alone, whatever their argument.
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    EXPECT_EQ(tile_action_ex(t, TILE_ACTION_SOLID, 24, 24, 1), 7);
+    EXPECT_EQ(turtle.x, 0.0);
+    EXPECT_EQ(turtle.y, 0.0);
+    EXPECT_EQ(turtle.scalex, 1.0);
     turtle_reset();
 }
 
@@ -347,6 +361,8 @@ TEST_F(TiledefTest, CodesNoKindHandlesAnswerZero) {
                          int(TILE_ACTION_ON), 0, 3, 99, -1})
             EXPECT_EQ(tile_action_ex(t, code, 2, 2, h->id), 0) << kind << " " << code;
     }
+    for (int code : {int(TILE_ACTION_DRAW), int(TILE_ACTION_SOLID), int(TILE_ACTION_CAN_USE), int(TILE_ACTION_USE)})
+        EXPECT_EQ(tile_action_default(nullptr, code, 2, 2, h->id), 0) << code;
 }
 
 TEST_F(TiledefTest, TileWrapKeepsTheSignOfTheCoordinate) {
@@ -445,7 +461,8 @@ TEST_F(TileDraw, StairsAndShelvesPlotTheirLayerAndTheShelfItsLoot) {
     TILE *shelf = put(2, 1, TILE_SHELF);
     shelf->layers[3].spriteid = 50;
     shelf->layers[2].spriteid = 60;
-    EXPECT_EQ(drawn(shelf, 3), (std::vector<int>{50}));
+    EXPECT_EQ(drawn(shelf, 3, &answer), (std::vector<int>{50}));
+    EXPECT_EQ(answer, 1);
     shelf->item.lootid = 2;
     EXPECT_EQ(drawn(shelf, 3), (std::vector<int>{50, 66}));  // the loot, 16 further on
     EXPECT_EQ(drawn(shelf, 2), (std::vector<int>{60}));      // only on the wall top
@@ -467,6 +484,12 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     d->desty = 4;  // a link to row 4 of column 0 leads somewhere too
     EXPECT_EQ(drawn(d, 2), (std::vector<int>{30, 31, 1114}));
     d->desty = 0;
+    d->destx = 0;  // linked nowhere yet: the pulse, not the arrow
+    EXPECT_EQ(drawn(d, 2, &answer), (std::vector<int>{30, 31, 1055}));
+    EXPECT_EQ(answer, 1);
+    d->desty = 1;  // row 1 of column 0
+    EXPECT_EQ(drawn(d, 2), (std::vector<int>{30, 31, 1114}));
+    d->desty = 0;
     d->destx = 3;
     // An edge byte of 0 shows no exit arrow.
     d->edge = 0;
@@ -480,6 +503,9 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     ASSERT_NE(mapgen_room(5), nullptr);
     mapgen_room(5)->arrivals = 1;
     EXPECT_EQ(drawn(d, 2), (std::vector<int>{30}));
+    d->destx = 0;  // a room but no link yet: still pulsing
+    EXPECT_EQ(drawn(d, 2), (std::vector<int>{30, 1055}));
+    d->destx = 3;
     // A room never entered pulses, in the additive row, without touching the game's generator.
     mapgen_room(5)->arrivals = 0;
     const uint32_t seed = mrand_seed;
@@ -536,6 +562,22 @@ TEST_F(TileDraw, AShopSignDrawsItsBorderBackgroundAndTextOnTheFinalLayer) {
     tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4);
     plots::stop();
     EXPECT_NEAR(plots::seen()[0].pen.x, 100, 1e-4);
+    // Lit as the final layer, unless it glows.
+    std::memset(loc->sign_text, 0, sizeof loc->sign_text);  // no text: the background is drawn last
+    game.lighting = 100;
+    camera.x = camera.y = 10000;  // far off: no light reaches the sign
+    for (uint8_t glow : {uint8_t{0}, uint8_t{1}}) {
+        loc->sign_glow = glow;
+        turtle_set_rgb(1, 1, 1);
+        plots::start();
+        tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4);
+        plots::stop();
+        const SPRITE_QUAD *q = atlas_get(0)->batches[0].last_quad;
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->v[0].r, glow ? 51 : 0) << int(glow);  // 0.2 of full, or dark
+        sprite_batches_reset(atlas_get(0));
+    }
+    game.lighting = 0;
     // Other layers, and a sign of no location, are drawn as any tile.
     EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 3), 0);
     t->sign_location = 200;
