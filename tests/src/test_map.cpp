@@ -392,6 +392,16 @@ TEST_F(MapDraw, ALayerDrawsItsSpritePlusItsBits) {
     EXPECT_EQ(plots::seen().front().id, 13);
 }
 
+TEST_F(MapDraw, TheFirstSpriteOfTheSheetIsDrawn) {
+    make(3, 3);
+    map_set_view(16, 16);
+    map_set_tile(1, 1, TILE_FLOOR)->layers[0].spriteid = 1;
+    plots::start();
+    map_draw(24, 24, 0);
+    ASSERT_EQ(plots::seen().size(), 1u);
+    EXPECT_EQ(plots::seen().front().id, 1);
+}
+
 TEST_F(MapDraw, EmptyCellsAndSpritelessLayersAreSkipped) {
     make(3, 1);
     map_set_view(16, 16);
@@ -447,7 +457,7 @@ TEST_F(MapDraw, WetTilesAreTintedByKindAndLayerAndOverlaidOnTheFloorTop) {
 // With the lighting on a tile's corners take the light the mask lets in; with
 // it off the quad keeps the pen's colour.
 TEST_F(MapDraw, TileCornersAreShadedOnlyWithTheLightingOn) {
-    for (const int lighting : {0, 200}) {
+    for (const int lighting : {0, 1, 200}) {
         map_reset();
         make(3, 3);
         map_set_view(16, 16);
@@ -480,6 +490,10 @@ TEST_F(MapDraw, DecalsDrawTheirFrameTurnedInTheirColour) {
     EXPECT_TRUE(plots::seen().empty());
     map_draw(24, 24, -1 - TILE_DECALS);  // past the last slot: nothing
     EXPECT_TRUE(plots::seen().empty());
+    t->decals[0].spriteid = 10;  // where a layer past the last would be read
+    map_draw(24, 24, LAYER_COUNT);  // past the last layer: nothing
+    EXPECT_TRUE(plots::seen().empty());
+    t->decals[0] = TILE_DECAL{};
     t->decals[TILE_DECALS - 1] = d;
     map_draw(24, 24, -TILE_DECALS);  // the last slot
     EXPECT_EQ(plots::seen().size(), 1u);
@@ -511,6 +525,8 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
         return text;
     };
     EXPECT_EQ(glyphs(4), "");  // off
+    game_debug_ai_vis = 1;
+    EXPECT_EQ(glyphs(4), "");  // a lower setting shows no values
     game_debug_ai_vis = 2;
     EXPECT_EQ(glyphs(3), "");  // only with the final layer
     // A small map: the humans path by quads, so the four quad values show.
@@ -532,6 +548,16 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
     EXPECT_NEAR(q[0]->pen.y, q[1]->pen.y, 1e-3);
     EXPECT_LT(q[0]->pen.y, q[2]->pen.y);  // down the screen
     EXPECT_NEAR(q[0]->pen.x, q[2]->pen.x, 1e-3);
+    // A map too big to path by quads shows the tile's distance alone.
+    map_reset();
+    make(25, 25);
+    map_set_view(16, 16);
+    t = map_set_tile(1, 1, TILE_FLOOR);
+    t->goal.quad[0] = 0x1a;
+    t->goal.dist = 0x2b;
+    const std::string dist = glyphs(4);
+    EXPECT_NE(dist.find("2b"), std::string::npos) << dist;
+    EXPECT_EQ(dist.find("1a"), std::string::npos) << dist;
     game_debug_ai_vis = 0;
     std::memset(&font6x8, 0, sizeof font6x8);
 }
