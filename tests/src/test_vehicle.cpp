@@ -15,6 +15,7 @@
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "forth/fsystem.h"
 #include "src/character.h"
 #include "src/game.h"
 #include "src/game_fx.h"
@@ -25,6 +26,7 @@
 #include "src/main_services.h"
 #include "report_kit.h"
 #include "src/map.h"
+#include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
@@ -36,6 +38,17 @@ namespace {
 std::vector<SYNTH_EFFECT_FN> car_claims_;
 void car_claim_tap(SYNTH_EFFECT_FN fn) { car_claims_.push_back(fn); }
 
+
+// ( thing event -- thing event ): frees the thing when the event is car_free_on.
+int32_t car_free_on = -1;
+void word_car_free_on(fs_system *sys) {
+    if (fs_get_int(sys, -1) != car_free_on) return;
+    if (THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING))) thing_free(t);
+}
+const fs_func_row car_test_words[] = {{"free-on", word_car_free_on, 0}};
+
+// The light a car's lamps left on the tile at (tx, ty), its first corner's red.
+float lamp_light(int tx, int ty) { return map_tile(tx, ty)->dynamic_light[0].r; }
 
 int queued(int32_t event) {
     int n = 0;
@@ -88,6 +101,20 @@ protected:
         car->anim.state = static_cast<int8_t>(state);
         return car;
     }
+    // Scripts booted, with a word that frees a thing on one event.
+    static uint32_t free_word(int32_t event) {
+        EXPECT_EQ(script_init(), 0);
+        fs_register_funcs(script_get_sys(), car_test_words);
+        script_do(": die free-on ;");
+        car_free_on = event;
+        return script_find_word_handle("die");
+    }
+    static SYNTH_EFFECT_STATE *slot_of(SYNTH_EFFECT_FN fn) {
+        const int32_t patch = synth_effect_register(fn);
+        for (SYNTH_EFFECT_STATE &fx : synth_effects)
+            if (fx.callback == patch) return &fx;
+        return nullptr;
+    }
     static void real_slots() {
         static SYNTH synth;
         syn_init(&synth, 22050, 1.0f, SYN_NODES);
@@ -114,11 +141,24 @@ TEST_F(Vehicle, MadeAtTheLeftOfTheBottomLane) {
     EXPECT_EQ(car->mass, 1000);
     EXPECT_EQ(car->hitpoints, 100);
     EXPECT_EQ(car->rad.y, 12);
+    EXPECT_EQ(car->rad.x, 0);  // its sprite is on no sheet: no width
     EXPECT_EQ(car->anim.state, 0);
     vehicle_drive_to(car, 320, 432);
     EXPECT_EQ(car->anim.state, 2);
     EXPECT_EQ(car->destpos.x, 320);
     vehicle_drive_to(nullptr, 1, 1);  // nothing
+    EXPECT_EQ(item_vehicle_action(nullptr, THING_ACTION_TICK, 0), 0);
+    // A sprite with a size but on no sheet gives no width either; on a sheet, half its width.
+    SPRITE *s = sprite_get(car->spriteid);
+    const SPRITE saved = *s;
+    s->w = 64;
+    EXPECT_EQ(vehicle_new()->rad.x, 0);
+    atlas_init();
+    s->atlas = atlas_get(0);
+    EXPECT_EQ(vehicle_new()->rad.x, 32);
+    *s = saved;
+    atlas_exit();
+    atlas_init();
 }
 
 TEST_F(Vehicle, BeyondTheRightEdgeTheLeaderInsideEndsTheMissionOnce) {
@@ -165,6 +205,20 @@ TEST_F(Vehicle, DrivingToAPointSteersAndArrives) {
         item_action(c, THING_ACTION_TICK, 0);
         EXPECT_EQ(c->anim.state, r.state) << r.vx;
     }
+}
+
+TEST_F(Vehicle, DrivingOffTheMapSpeedsUpOnlyForAPointPastItsEdge) {
+    auto first_step = [](float dest_x) {
+        THING *car = car_at(100, 400, 0, 2);
+        car->destpos = THING_XY{dest_x, 400};
+        item_action(car, THING_ACTION_TICK, 0);
+        const float v = car->vel.x;
+        thing_free(car);
+        return v;
+    };
+    const float w = static_cast<float>(map_pixels_w());
+    EXPECT_NEAR(first_step(w), first_step(w - 1), 1e-5f);  // on the edge: the plain pull
+    EXPECT_GT(first_step(w + 1), first_step(w) * 1.2f);
 }
 
 TEST_F(Vehicle, ItArrivesWithinAboutThreePixelsAndBarelyMoving) {
@@ -216,6 +270,22 @@ TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
     EXPECT_EQ(car->anim.state, 1);
     EXPECT_EQ(car->hitpoints, 95);
 
+    // Switched off or parked, the car does not crash; a crate one pixel ahead is ahead.
+    struct Crash { int state; float ahead; bool crashes; };
+    for (const Crash &r : {Crash{0, 30, false}, Crash{3, 30, false}, Crash{1, 1.5f, true}, Crash{1, 0.5f, false}}) {
+        car->shudder = 0;
+        car->anim.state = static_cast<int8_t>(r.state);
+        car->vel.x = 0.5f;
+        crate->pos.x = car->pos.x + r.ahead;
+        item_action(car, THING_ACTION_PUSHED, crate->id);
+        EXPECT_EQ(car->vel.x, r.crashes ? -0.5f : 0.5f) << r.state << " " << r.ahead;
+    }
+    crate->pos.x = 130;
+    car->hitpoints = 95;
+    crate->hitpoints = 95;
+    car->shudder = 0;
+    car->anim.state = 1;
+
     // A shake beyond a byte's reach saturates.
     crate->pos.x = 130;
     car->vel.x = 20;
@@ -224,6 +294,61 @@ TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
     item_action(car, THING_ACTION_PUSHED, crate->id);
     EXPECT_EQ(car->shudder, 127);
     EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, 0), 0);  // nothing there
+}
+
+// A collision's events may free the car or the other thing: each stops the
+// collision there, answering 1, and nothing more is written to either.
+TEST_F(Vehicle, ACollisionEndsWhereItsEventsFreeOneOfThem) {
+    const uint32_t die_on_hit = free_word(THING_EVENT_WAS_HIT);
+    // The car destroyed by its crash into a heavy crate: the crate takes no damage.
+    THING *car = car_at(100, 400, 0.5f, 1);
+    THING *crate = item_new(ITEM_BASIC);
+    crate->pos = THING_XYZ{130, 400, 0};
+    crate->mass = 10;
+    crate->hitpoints = 100;
+    car->events = die_on_hit;
+    EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_EQ(car->id, 0);
+    EXPECT_EQ(crate->hitpoints, 100);
+    EXPECT_EQ(car->stun, 0);
+    thing_free(crate);
+
+    // A crate destroyed by being run over: the car is not paused, nor shaken by it.
+    car = car_at(100, 400, 2, 1);
+    THING *box = item_new(ITEM_BASIC);
+    box->pos = THING_XYZ{120, 400, 0};
+    box->mass = 1;
+    box->hitpoints = 100;
+    box->events = die_on_hit;
+    EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, box->id), 1);
+    EXPECT_EQ(box->id, 0);
+    EXPECT_EQ(car->pause, 0);
+    EXPECT_EQ(car->vel.x, 2);
+    thing_free(car);
+
+    // Freed by the bumps: the car by its own, the other by its.
+    car_free_on = THING_EVENT_BUMP;
+    for (int freed_car = 1; freed_car >= 0; --freed_car) {
+        car = car_at(100, 400, 2, 1);
+        box = item_new(ITEM_BASIC);
+        box->pos = THING_XYZ{120, 400, 0};
+        box->mass = 1;
+        box->hitpoints = 100;
+        (freed_car ? car : box)->events = die_on_hit;
+        EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, box->id), 1) << freed_car;
+        EXPECT_EQ((freed_car ? car : box)->id, 0) << freed_car;
+        if (car->id) thing_free(car);
+        if (box->id) thing_free(box);
+    }
+
+    // The car destroyed by a wall: it answers 0 and keeps the state it had.
+    car_free_on = THING_EVENT_WAS_HIT;
+    car = car_at(100, 400, 2, 1);
+    car->events = die_on_hit;
+    EXPECT_EQ(item_action(car, THING_ACTION_WALL, 0), 0);
+    EXPECT_EQ(car->id, 0);
+    EXPECT_EQ(car->anim.state, 1);
+    EXPECT_EQ(car->shudder, 10);  // the damage's own shake, not the wall's
 }
 
 TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
@@ -276,7 +401,7 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
     THING *h = thing_new(THING_HUMAN);
     h->pos = z->pos;
     car->vel.x = 2;
-    item_action(car, THING_ACTION_PUSHED, h->id);
+    EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, h->id), 1);
     EXPECT_EQ(car->vel.x, 2);
     EXPECT_EQ(car->hitpoints, 100);
     for (int walkover : {1, 0}) {
@@ -291,6 +416,21 @@ TEST_F(Vehicle, AZombieRunOverIsHitAndTheCarBarelySlows) {
         EXPECT_EQ(car->pause, walkover ? 0 : 1) << walkover;
         thing_free(o);
     }
+}
+
+TEST_F(Vehicle, RunningOverAThingOfNoMassThumpsForANumberOfTicks) {
+    real_slots();
+    THING *car = car_at(100, 400, 2, 1);
+    car->mass = 0;
+    THING *box = item_new(ITEM_BASIC);
+    box->pos = THING_XYZ{120, 400, 0};
+    box->mass = 0;
+    box->hitpoints = 100;
+    item_action(car, THING_ACTION_PUSHED, box->id);
+    const SYNTH_EFFECT_STATE *thump = slot_of(sound_thump_fx);
+    ASSERT_NE(thump, nullptr);
+    EXPECT_GE(thump->d, 25.0f);
+    EXPECT_LE(thump->d, 50.0f);
 }
 
 TEST_F(Vehicle, WallHitsRuffleBetweenTheFloorAndTheCeiling) {
@@ -379,6 +519,26 @@ TEST_F(Vehicle, TheEngineInTheLastSlotIsKeptAndOnePastTheTableIsDropped) {
     item_action(car, THING_ACTION_TICK, 0);
     EXPECT_GE(car->fx, 1);
     EXPECT_LT(car->fx, SYNTH_EFFECT_SLOTS);  // claimed afresh, not kept
+
+    // The first slot is kept as well, and a sounding engine is set running again.
+    synth_effects_init(8, 10);
+    SYNTH_EFFECT_STATE &first = synth_effects[0];
+    first.callback = synth_effect_register(engine_effect);
+    first.user = car->id;
+    first.state = 2;
+    car->fx = 1;
+    car->pos.x = -100;  // left of the map the engine labours: 0.001 a pixel
+    car->vel = THING_XYZ{0, 0, 0};
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(car->fx, 1);
+    EXPECT_EQ(first.state, 1);
+    EXPECT_FLOAT_EQ(first.pitch, 0.5f + 3.0f * 0.1f);
+}
+
+TEST_F(Vehicle, WithTheSynthesizerOffTheEngineHoldsNoSlot) {
+    THING *car = car_at(300, 400, 0, 1);
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(car->fx, 0);
 }
 
 TEST_F(Vehicle, TheTyresSoundAboveATenthAndOnlyNearTheGround) {
@@ -393,6 +553,45 @@ TEST_F(Vehicle, TheTyresSoundAboveATenthAndOnlyNearTheGround) {
         EXPECT_EQ(car_claims_.size(), r.sounds ? 1u : 0u) << r.vx << " " << r.z;
         thing_free(car);
     }
+}
+
+TEST_F(Vehicle, TheExhaustPuffsEveryFourthTickWhenReversingOrLoaded) {
+    struct Row { float vx; int16_t load; int tick; bool puffs; };
+    const Row rows[] = {
+        {-1, 0, 4, true}, {-1, 0, 1, false}, {-1, 0, 5, false}, {1, 0, 4, false},  // reversing, on the fourth tick
+        {0, 5, 4, false},  // a load of 5: one in one skips the puff
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        THING *car = car_at(300, 400, r.vx, 1);
+        car->anim.counter = r.load;
+        game_ticks = r.tick;
+        item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_EQ(particles_active() > 0, r.puffs) << r.vx << " " << r.load << " " << r.tick;
+        thing_free(car);
+    }
+}
+
+TEST_F(Vehicle, AnIdlingEngineSmokesLessThanADrivenOne) {
+    THING *car = car_at(300, 400, 0, 1);
+    game_set_vehicle(car);
+    game.vehicle.engine_display = 0.25f;
+    int puffs[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        particles_init();
+        for (game_ticks = 4; game_ticks <= 800; game_ticks += 4) {
+            car->anim.state = k == 0 ? 1 : 2;
+            car->pos = THING_XYZ{300, 400, 0};
+            car->vel = THING_XYZ{0, 0, 0};
+            car->destpos = THING_XY{600, 400};
+            item_action(car, THING_ACTION_TICK, 0);
+        }
+        puffs[k] = particles_active();
+    }
+    // Idling squares the draw: about 29 in 100 puff against 50 in 100.
+    EXPECT_GT(puffs[1], 0);
+    EXPECT_LT(puffs[0] * 4, puffs[1] * 3) << puffs[0] << " " << puffs[1];
+    game_set_vehicle(nullptr);
 }
 
 TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
@@ -458,6 +657,45 @@ TEST_F(Vehicle, RidersGetInAndOutWithOneDoorSoundATick) {
     EXPECT_EQ(item_action(car, 16, a->id), 1);
 }
 
+TEST_F(Vehicle, TheDoorsPulseRisesGettingInAndFallsGettingOut) {
+    THING *car = car_at(300, 400, 0, 0);
+    THING *rider = thing_new(THING_HUMAN);
+    struct Row { int32_t code; float freq, freq2; };
+    for (const Row &r : {Row{THING_ACTION_GOT_IN, 75, 375}, Row{THING_ACTION_GOT_OUT, 375, 75}}) {
+        real_slots();
+        car_claims_.clear();
+        ++zov_ticks;
+        item_action(car, r.code, rider->id);
+        ASSERT_EQ(car_claims_.size(), 3u);
+        const SYNTH_EFFECT_STATE *pulse = slot_of(car_claims_[1]);
+        ASSERT_NE(pulse, nullptr);
+        EXPECT_EQ(pulse->freq, r.freq) << r.code;
+        EXPECT_EQ(pulse->freq2, r.freq2) << r.code;
+        EXPECT_EQ(pulse->delay, 10) << r.code;
+    }
+}
+
+TEST_F(Vehicle, TheLampsLightAheadAndDimWhileParkedAndShaken) {
+    // Lamps 16 pixels past the front: tile (20, 24) for a car at (300, 392) with no sprite.
+    struct Row { int state; int16_t stun; float share; };
+    float full = 0;
+    for (const Row &r : {Row{1, 0, 1}, Row{3, 0, 1}, Row{3, 5, 0.5f}, Row{-2, 5, 1}}) {
+        game_reset();
+        game.map_count = 1;
+        game.mode = GAME_MODE_MISSION;
+        map_clear_to(TILE_FLOOR);
+        THING *car = car_at(300, 392, 0, r.state);
+        car->stun = r.stun;
+        car->destpos = THING_XY{600, 392};
+        item_action(car, THING_ACTION_TICK, 0);
+        const float seen = lamp_light(20, 24);
+        if (full == 0) full = seen;
+        EXPECT_GT(seen, 0.0f) << r.state;
+        EXPECT_FLOAT_EQ(seen, r.share * full) << r.state << " " << r.stun;
+        thing_free(car);
+    }
+}
+
 struct CarPlot { int sprite; };
 std::vector<CarPlot> car_plots_;
 void record_car_plot(const SPRITE *s, int, int, void *) { car_plots_.push_back({sprite_get_id(s)}); }
@@ -502,6 +740,14 @@ TEST_F(Vehicle, FallenPartsBounceAlongTheRoad) {
     EXPECT_LT(p.vel_z, 0);
     EXPECT_GE(p.vel_z, -1.15f * 1.25f);
     EXPECT_NEAR(p.vel_x, 0.75f + 0.1f, 1e-6f);  // g = 0.1 x 4 held to 1, then a quarter
+    // Down to exactly the ground is a landing too.
+    PARTICLE q{};
+    q.pos_z = -0.15f;
+    q.vel_x = 1;
+    EXPECT_EQ(bounce_particle_update(&q), 0);
+    EXPECT_EQ(q.pos_z, 0);
+    EXPECT_LT(q.vel_z, 0);
+    EXPECT_EQ(bounce_particle_update(nullptr), 0);
 }
 
 }  // namespace
