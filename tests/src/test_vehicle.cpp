@@ -101,6 +101,14 @@ protected:
         car->anim.state = static_cast<int8_t>(state);
         return car;
     }
+    // A plain item of 100 hitpoints on the car's lane at x.
+    static THING *crate_at(float x, float mass) {
+        THING *t = item_new(ITEM_BASIC);
+        t->pos = THING_XYZ{x, 400, 0};
+        t->mass = mass;
+        t->hitpoints = 100;
+        return t;
+    }
     // Scripts booted, with a word that frees a thing on one event.
     static uint32_t free_word(int32_t event) {
         EXPECT_EQ(script_init(), 0);
@@ -302,10 +310,7 @@ TEST_F(Vehicle, ACollisionEndsWhereItsEventsFreeOneOfThem) {
     const uint32_t die_on_hit = free_word(THING_EVENT_WAS_HIT);
     // The car destroyed by its crash into a heavy crate: the crate takes no damage.
     THING *car = car_at(100, 400, 0.5f, 1);
-    THING *crate = item_new(ITEM_BASIC);
-    crate->pos = THING_XYZ{130, 400, 0};
-    crate->mass = 10;
-    crate->hitpoints = 100;
+    THING *crate = crate_at(130, 10);
     car->events = die_on_hit;
     EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, crate->id), 1);
     EXPECT_EQ(car->id, 0);
@@ -315,10 +320,7 @@ TEST_F(Vehicle, ACollisionEndsWhereItsEventsFreeOneOfThem) {
 
     // A crate destroyed by being run over: the car is not paused, nor shaken by it.
     car = car_at(100, 400, 2, 1);
-    THING *box = item_new(ITEM_BASIC);
-    box->pos = THING_XYZ{120, 400, 0};
-    box->mass = 1;
-    box->hitpoints = 100;
+    THING *box = crate_at(120, 1);
     box->events = die_on_hit;
     EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, box->id), 1);
     EXPECT_EQ(box->id, 0);
@@ -330,10 +332,7 @@ TEST_F(Vehicle, ACollisionEndsWhereItsEventsFreeOneOfThem) {
     car_free_on = THING_EVENT_BUMP;
     for (int freed_car = 1; freed_car >= 0; --freed_car) {
         car = car_at(100, 400, 2, 1);
-        box = item_new(ITEM_BASIC);
-        box->pos = THING_XYZ{120, 400, 0};
-        box->mass = 1;
-        box->hitpoints = 100;
+        box = crate_at(120, 1);
         (freed_car ? car : box)->events = die_on_hit;
         EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, box->id), 1) << freed_car;
         EXPECT_EQ((freed_car ? car : box)->id, 0) << freed_car;
@@ -422,10 +421,7 @@ TEST_F(Vehicle, RunningOverAThingOfNoMassThumpsForANumberOfTicks) {
     real_slots();
     THING *car = car_at(100, 400, 2, 1);
     car->mass = 0;
-    THING *box = item_new(ITEM_BASIC);
-    box->pos = THING_XYZ{120, 400, 0};
-    box->mass = 0;
-    box->hitpoints = 100;
+    THING *box = crate_at(120, 0);
     item_action(car, THING_ACTION_PUSHED, box->id);
     const SYNTH_EFFECT_STATE *thump = slot_of(sound_thump_fx);
     ASSERT_NE(thump, nullptr);
