@@ -723,6 +723,17 @@ protected:
         }
         return n == 7 ? flash : 0.0f;
     }
+    // A bullet of the colour at (100, 100) hitting a fresh zombie 4 px to its right at power 1.
+    THING *bullet_hit(THING_RGBA clr, THING **target = nullptr) {
+        THING *b = thing_new(THING_PROJECTILE);
+        b->pos = THING_XYZ{100, 100, 0};
+        b->clr = clr;
+        THING *z = zombie_at(104, 100);
+        aim(b, z, 0, 1, 1);
+        human_hit_check_apply(b);
+        if (target) *target = z;
+        return b;
+    }
     static void aim(THING *a, THING *t, float knockback, float power, float power_max, int blast = 0, float rad = 0) {
         a->hitcheck.closest_id = t->id;
         a->hitcheck.knockback = knockback;
@@ -826,12 +837,8 @@ TEST_F(HumanHits, DamageBounds) {
 }
 
 TEST_F(HumanHits, SparksAndThumps) {
-    THING *bullet = thing_new(THING_PROJECTILE);
-    bullet->pos = THING_XYZ{100, 100, 0};
-    bullet->clr = THING_RGBA{0, 0, 0, 1};
-    THING *z = zombie_at(104, 100);
-    aim(bullet, z, 0, 1, 1);
-    human_hit_check_apply(bullet);
+    THING *z = nullptr;
+    THING *bullet = bullet_hit(THING_RGBA{0, 0, 0, 1}, &z);
     const VEC3 c = weapon_bullet_colour(bullet->anim.substate, bullet->thingseed);
     EXPECT_EQ(spark(c.x, c.y, c.z), 1.5f);  // the bullet colour of its kind
     EXPECT_EQ(sounds_of(sound_thump_fx), 1);
@@ -880,12 +887,7 @@ TEST_F(HumanHits, SparksAndThumps) {
     }
     // A bullet's own colour is kept when any part of it is set, even pure red.
     particles_init();
-    THING *red = thing_new(THING_PROJECTILE);
-    red->pos = THING_XYZ{100, 100, 0};
-    red->clr = THING_RGBA{1, 0, 0, 1};
-    THING *zr = zombie_at(104, 100);
-    aim(red, zr, 0, 1, 1);
-    human_hit_check_apply(red);
+    bullet_hit(THING_RGBA{1, 0, 0, 1});
     EXPECT_EQ(spark(1, 0, 0), 1.5f);
 }
 

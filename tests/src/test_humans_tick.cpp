@@ -513,27 +513,21 @@ TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
     scripted_cmd = CMD_FLAG_SWAP;
     human_input(h);
     EXPECT_EQ(h->use_chosen, 0x4000u);
-    // A weapon in the last slot alone is still a weapon to swap.
+    // Nothing carried: a weapon in the last slot alone is still one to swap; with none SWAP does nothing.
     h->carryid = 0;
     c->weapona = 0;
     c->stackeda = 0;
-    c->weaponc = 5;
-    c->stackedc = 1;
-    scripted_cmd = 0;
-    human_input(h);
-    h->use_chosen = h->use_offered = 0;
-    scripted_cmd = CMD_FLAG_SWAP;
-    human_input(h);
-    EXPECT_EQ(h->use_chosen, static_cast<uint32_t>(USE_FLAG_SWAP));
-    c->weaponc = 0;
-    c->stackedc = 0;
-    // No weapon in the slots and nothing carried: SWAP does nothing.
-    scripted_cmd = 0;
-    human_input(h);
-    h->use_chosen = h->use_offered = 0;
-    scripted_cmd = CMD_FLAG_SWAP;
-    human_input(h);
-    EXPECT_EQ(h->use_chosen, 0u);
+    struct Slots { int32_t last; uint32_t chosen; } slots[] = {{5, USE_FLAG_SWAP}, {0, 0}};
+    for (const Slots &r : slots) {
+        c->weaponc = r.last;
+        c->stackedc = r.last ? 1 : 0;
+        scripted_cmd = 0;
+        human_input(h);
+        h->use_chosen = h->use_offered = 0;
+        scripted_cmd = CMD_FLAG_SWAP;
+        human_input(h);
+        EXPECT_EQ(h->use_chosen, r.chosen) << r.last;
+    }
 }
 
 TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
