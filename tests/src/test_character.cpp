@@ -98,6 +98,7 @@ TEST_F(Character, StatSettersClampAsTheTableSays) {
         {KNOWN, 0, 5, 0, STAT_LOYALTY, 1, 1},      {KNOWN, 1, 0, 0, STAT_LOYALTY, 0, 0},
         {SET, 2, 4, 0, 13, -1, 0},                 {SET, 2, 4, 0, -1, -1, 0},
         {INC, 2, 1, 0, 13, -1, 0},                 {BONUS, 2, 4, 0, 99, -1, 0},
+        {CLAMP, 2, 4, 5, 13, -1, 0},               {KNOWN, 1, 1, 0, 13, -1, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << "op " << r.op << " start " << r.start << " a " << r.a << " stat " << r.stat);
@@ -265,7 +266,9 @@ void word_thing_cmd(fs_system *sys) {
 void word_nested_mods(fs_system *) { chara_call_main_event_mod(chara_get(3), 5); }
 void word_nested_own(fs_system *) { chara_main_script_event(chara_get(3), 6); }
 void word_anim(fs_system *sys) { seen.push_back(2000 + fs_get_int(sys, -1)); }
+void word_nested_anim(fs_system *) { chara_call_animate_mods(chara_get(3), 1); }
 const fs_func_row test_words[] = {
+    {"nested-anim", word_nested_anim, 0},
     {"nested-own", word_nested_own, 0},
     {"anim-rec", word_anim, 0},
     {"char-event", word_char_event, 0},
@@ -306,6 +309,7 @@ TEST_F(Character, CommandModifiersGetTheHumanAndLeaveAnEmptyStack) {
     fs_register_funcs(sys, test_words);
     CHARACTER *c = make(3);
     game.mods[7].command = script_find_word_handle("thing-cmd");
+    game.mods[8].command = script_find_word_handle("thing-cmd");  // not active
     chara_set_modnum(c, 7);
     seen.clear();
     chara_call_command_mods(c);  // no human yet
@@ -324,6 +328,41 @@ TEST_F(Character, CommandModifiersGetTheHumanAndLeaveAnEmptyStack) {
     EXPECT_EQ(seen, (std::vector<int>{2004}));
     ASSERT_EQ(fs_depth(sys), 2);
     EXPECT_EQ(fs_get_type(sys, -2), fs_user_type(1));
+    // Inside a running script they wait.
+    seen.clear();
+    fs_remove(sys, 2);
+    EXPECT_EQ(script_do("nested-anim"), 0);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(fs_depth(sys), 0);
+}
+
+// Whatever lies just past the modifier table, even bytes shaped like an active
+// modifier, never counts: the loops stop at the last modifier.
+TEST_F(Character, ModifierLoopsStopAtTheTablesEnd) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), test_words);
+    CHARACTER_MOD ghost{};
+    for (int8_t &s : ghost.stats) s = 1;
+    ghost.animate = script_find_word_handle("anim-rec");
+    ghost.command = script_find_word_handle("thing-cmd");
+    ghost.main_events = script_find_word_handle("mod-event");
+    unsigned char *past = reinterpret_cast<unsigned char *>(game.mods + CHARACTER_MOD_COUNT);
+    ASSERT_LE(past + sizeof ghost, reinterpret_cast<unsigned char *>(&game + 1));
+    CHARACTER *c = make(3);
+    chara_set_modnum(c, 32);  // the first bit of the second word, as a 65th modifier would read
+    c->cur_thingid = 12;
+    thing_get_valid(12)->charid = 3;
+    unsigned char saved[sizeof ghost];
+    std::memcpy(saved, past, sizeof ghost);
+    std::memcpy(past, &ghost, sizeof ghost);
+    seen.clear();
+    chara_refresh_stat_mods(c);
+    chara_call_command_mods(c);
+    chara_call_animate_mods(c, 4);
+    chara_call_main_event_mod(c, 5);
+    std::memcpy(past, saved, sizeof ghost);
+    EXPECT_TRUE(seen.empty());
+    for (int s = 0; s < STAT_COUNT; ++s) EXPECT_EQ(c->stat_mods[s], 0) << s;
 }
 
 // ---------------------------------------------------------------- pools
@@ -420,9 +459,18 @@ TEST_F(Character, FullPoolRecyclesOnce) {
     chara_get(1)->party = 1;
     EXPECT_EQ(chara_new(), 0);
     EXPECT_EQ(chara_gen(), 0);
+    std::strcpy(chara_get(0)->name, "NOBODY");
     chars_recycle(0);  // the party flag alone does not keep it now
     EXPECT_EQ(chara_get(1)->id, 0);
     EXPECT_EQ(chara_get(2)->id, 2);
+    EXPECT_STREQ(chara_get(0)->name, "NOBODY");  // record 0 is no character: never recycled
+}
+
+TEST_F(Character, GenerationTakesAFreeSlotWithoutRecycling) {
+    CHARACTER *first = make(1);  // neither recruited nor in the party
+    EXPECT_EQ(chara_gen(), 2);
+    EXPECT_EQ(first->id, 1);
+    EXPECT_NE(first->seed, 0);
 }
 
 TEST_F(Character, RecycleDuringAMissionKeepsOnlyCharactersTheirHumanPointsBackAt) {
@@ -450,6 +498,13 @@ TEST_F(Character, FreeZeroesTheSlotOrTheDummy) {
     EXPECT_EQ(c->ai.react_min, 0);
     chara_free(-1);
     chara_free(999);
+    // A bad id makes nothing and draws nothing.
+    const uint32_t seed = mrand_seed;
+    const CHARACTER zero = *chara_get(0);
+    chara_new_ex(-1);
+    chara_new_ex(CHARACTERS_MAX);
+    EXPECT_EQ(mrand_seed, seed);
+    EXPECT_EQ(std::memcmp(chara_get(0), &zero, sizeof zero), 0);
 }
 
 // ---------------------------------------------------------------- generation and looks
@@ -488,7 +543,7 @@ TEST_F(Character, LookCountsAndRolls) {
 
 TEST_F(Character, SkinRollMaximum) {
     struct Row { int max; int reach; };
-    const Row rows[] = {{0, 7}, {3, 3}, {10, 7}, {-2, 7}};
+    const Row rows[] = {{0, 7}, {1, 1}, {3, 3}, {7, 7}, {10, 7}, {-2, 7}};
     for (const Row &r : rows) {
         session.skin_roll_max = r.max;
         std::set<int> got;
@@ -508,7 +563,8 @@ TEST_F(Character, SkinRollMaximum) {
 }
 
 // The generator's draws, in their order, written out independently.
-CHARACTER expected_generation(int id, int rolls, uint32_t seed) {
+// The session's unlocked extra heads join the head roll one time in four.
+CHARACTER expected_generation(int id, int rolls, uint32_t seed, int extra_heads = 0) {
     uint32_t s = seed;
     auto rnd_ = [&](int a, int b) { return rnd_ex(&s, a, b); };
     auto onein_ = [&](int n) { return onein_ex(&s, n); };
@@ -523,11 +579,11 @@ CHARACTER expected_generation(int id, int rolls, uint32_t seed) {
     c.haircolour = static_cast<int16_t>(rnd_(0, 4));
     // counts with the fixture's sheets and no unlocked extras
     int head = f ? 3 : 4, body = f ? 3 : 4, hair = f ? 5 : 2, glasses = 1, hat = f ? 2 : 3, beard = 3;
-    auto roll = [&](int count) {
-        onein_(4);  // the extras chance; the session has none
-        return static_cast<int16_t>(rnd_(0, count - 1));
+    auto roll = [&](int count, int extras = 0) {
+        const int e = onein_(4) ? extras : 0;  // the extras chance
+        return static_cast<int16_t>(rnd_(0, count + e - 1));
     };
-    c.headtype = roll(head);
+    c.headtype = roll(head, extra_heads);
     c.torsotype = roll(body);
     c.legstype = roll(body);
     if (!onein_(f ? 50 : 100)) c.hairtype = roll(hair);
@@ -585,6 +641,21 @@ TEST_F(Character, GenerationDrawsInItsOrderAndReplaysFromASeed) {
     EXPECT_EQ(chara_gen_ex2(-1, 18), 0);
 }
 
+TEST_F(Character, UnlockedExtrasJoinARollOneTimeInFour) {
+    session.unlock_extra_heads = 2;
+    int with_extra = 0;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        mrand_seed = seed;
+        ASSERT_EQ(chara_gen_ex2(9, 0), 9);
+        const CHARACTER want = expected_generation(9, 0, seed, 2);
+        EXPECT_EQ(chara_get(9)->headtype, want.headtype) << seed;
+        EXPECT_EQ(chara_get(9)->hairtype, want.hairtype) << seed;
+        with_extra += want.headtype >= (want.female ? 3 : 4);
+    }
+    EXPECT_GT(with_extra, 0);
+    session.unlock_extra_heads = 0;
+}
+
 TEST_F(Character, GeneratedNamesAreCutTo39Characters) {
     std::string longname(60, 'Q');  // a list of one name
     char *const old_m = mnames, *const old_f = fnames;
@@ -617,6 +688,22 @@ TEST_F(Character, SlotCountsAndEmptySlots) {
     EXPECT_EQ(chara_weapons_carried(c), 0);
     EXPECT_EQ(chara_weapon_slots_free(c), 1);
     EXPECT_EQ(chara_weapon_stack(c, 0), 1);  // empty: weapon 0 does not count charges
+    // The slot past the count reads as nothing, whatever its fields hold.
+    EXPECT_EQ(chara_weapon_stack(c, 1), 0);
+    EXPECT_EQ(chara_weapon_stack_avail(c, 1), 0);
+    EXPECT_EQ(chara_weapon_charges_avail(c, 1), 0);
+    weapon_info(5)->stack_as_charges = 1;
+    c->stackedb = 4;
+    EXPECT_EQ(chara_weapon_charges(c, 1), 0);
+    weapon_info(5)->stack_as_charges = 0;
+    c->stackedb = 0;
+    c->carrying.slot_count = 2;
+    c->weapona = 4;
+    EXPECT_EQ(chara_weapons_carried(c), 2);
+    EXPECT_EQ(chara_weapon_slots_free(c), 0);
+    c->weapona = 0;
+    EXPECT_EQ(chara_weapon_slots_free(c), 1);
+    c->carrying.slot_count = 1;
     c->weapon_default = 3;
     EXPECT_EQ(chara_used_weapon(c, 0), 3);
 }
@@ -661,6 +748,7 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     EXPECT_EQ(chara_weapon_charges_avail(c, 1), 49);
     EXPECT_EQ(chara_weapon_stack_avail(c, 1), 0);
     EXPECT_EQ(chara_weapon_stack_avail(c, 2), 1);
+    EXPECT_EQ(chara_weapon_charges_avail(c, 2), 0);  // counted in a stack, not in charges
     EXPECT_EQ(chara_is_usable_as_preferred(c, 1), 0);
     EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 0);  // no ammunition
     EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 1);
@@ -693,7 +781,15 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     gun->ammo_type = CHARA_LOOT_KINDS;
     c->weapon_default = 5;  // the field after the loot counts
     EXPECT_EQ(chara_ammo_for_weapon(c, 20), 0);
+    gun->ammo_type = 0;  // kind 0 is no ammunition, whatever its count
+    c->loot[0] = 6;
+    EXPECT_EQ(chara_ammo_for_weapon(c, 20), 0);
     gun->ammo_type = 2;
+    // Weapon 0 is a row of the table like any other.
+    const int32_t was = weapon_info(0)->ammo_type;
+    weapon_info(0)->ammo_type = 2;
+    EXPECT_EQ(chara_ammo_for_weapon(c, 0), 4);
+    weapon_info(0)->ammo_type = was;
 }
 
 TEST_F(Character, SettingAndEmptyingSlots) {
@@ -721,6 +817,10 @@ TEST_F(Character, SettingAndEmptyingSlots) {
     EXPECT_EQ(text->pos_x, 100.0f);
     EXPECT_EQ(text->pos_y, 26.0f);
     EXPECT_EQ(text->ticks, 60);
+    EXPECT_EQ(text->vel_y, -0.25f);
+    chara_set_preferred_slot(c, 1);
+    EXPECT_EQ(chara_clear_if_preferred_slot(c, 1), 1);
+    EXPECT_EQ(chara_clear_if_preferred_slot(c, 1), 0);
 
     chara_set_weapon(c, 0, 4, 0);
     chara_set_preferred_slot(c, 2);

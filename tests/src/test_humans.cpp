@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/layout.h"
+#include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_services.h"
 #include "report_kit.h"
@@ -49,7 +51,11 @@ void word_human_event(fs_system *sys) {
     THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
     events_.push_back(std::to_string(fs_get_int(sys, -1)) + "@" + std::to_string(thing_id(t)));
 }
-const fs_func_row human_test_words[] = {{"human-event", word_human_event, 0}};
+// ( event character main-event -- ): the thing event a character's own word hears.
+void word_chara_event(fs_system *sys) {
+    events_.push_back("c" + std::to_string(fs_get_int(sys, -3)) + ":" + std::to_string(fs_get_int(sys, -1)));
+}
+const fs_func_row human_test_words[] = {{"human-event", word_human_event, 0}, {"chara-event", word_chara_event, 0}};
 
 // Live blood particles, and the red ones among them.
 int blood_particles(bool red_only = false) {
@@ -58,6 +64,18 @@ int blood_particles(bool red_only = false) {
         const PARTICLE *p = particle_get(i);
         if (p->update != particle_fn_register(blood_bits_update)) continue;
         n += !red_only || p->r > 0.5f;
+    }
+    return n;
+}
+
+// Live floating texts that read "\223", the cry of the grappled.
+int angst_texts() {
+    int n = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (!particle_is_active(p) || p->draw != particle_fn_register(float_text_draw)) continue;
+        const char *text = game_textpad_at(p->hook_ref);
+        n += text && std::strcmp(text, "\223") == 0;
     }
     return n;
 }
@@ -177,6 +195,14 @@ TEST_F(Humans, PlayerSlots) {
     EXPECT_EQ(human_players_active(), 2);
     human_char(b)->health = 0;
     EXPECT_EQ(human_players_active(), 1);
+    EXPECT_EQ(human_get_player_num(nullptr), 0);
+    human_buddy_set(1, c);
+    EXPECT_EQ(human_buddies_used(), 3);
+    // A slot past the last is none: the record's next field is left alone.
+    game.temps_used = 7;
+    human_buddy_set(4, c);
+    EXPECT_EQ(game.temps_used, 7);
+    EXPECT_EQ(human_is_a_player(c), 0);
 }
 
 // ---------------------------------------------------------------- derived values
@@ -192,6 +218,7 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
         {13, 13, 1.0f, 2.0f, 5, 2, 60, 120.0f},  // ammo weapon with shots: the reload, unscaled
         {13, 13, 1.0f, 2.0f, 0, 2, 0, 36.0f},    // without shots it is scaled again
         {13, 13, 1.0f, 2.0f, 5, 7, 60, 120.0f},  // the last loot kind is still ammunition
+        {13, 13, 1.0f, 2.0f, 5, 1, 60, 120.0f},  // and so is the first
         {13, 13, 1.0f, 2.0f, 5, 8, 60, 72.0f},   // past it, no ammunition: scaled
     };
     for (const Row &r : rows) {
@@ -223,7 +250,7 @@ TEST_F(Humans, FatigueJumpsTo65AboveSixty) {
     boot();
     struct Row { int before, add, after; bool event; } rows[] = {
         {59, 1, 60, false}, {60, 1, 65, true}, {62, 5, 65, false}, {10, -5, 10, false}, {0, 0, 0, false},
-        {50, 120, 65, true}, {50, INT_MAX, 65, true},
+        {50, 120, 65, true}, {50, INT_MAX, 65, true}, {61, 1, 65, false},
     };
     for (const Row &r : rows) {
         THING *t = person();
@@ -316,6 +343,11 @@ TEST_F(Humans, SmallQueries) {
     EXPECT_EQ(human_is_onscreen(h), 1);
     h->pos.x = 200.5f;
     EXPECT_EQ(human_is_onscreen(h), 0);
+    h->pos.x = 200;
+    h->mapid = 1;  // in view, but on a map not shown
+    EXPECT_EQ(human_is_onscreen(h), 0);
+    h->mapid = 0;
+    EXPECT_EQ(human_is_onscreen(nullptr), 0);
     scaled_w = saved_w, scaled_h = saved_h;
     // A follower on another map than the leader.
     THING *leader = person();
@@ -324,6 +356,62 @@ TEST_F(Humans, SmallQueries) {
     h->mapid = 1;
     EXPECT_EQ(human_is_follower_offmap(h), 1);
     EXPECT_EQ(human_is_follower_offmap(leader), 0);
+    human_swap_attack(h);
+    EXPECT_EQ(h->swap_attack, 1);
+    human_swap_attack(nullptr);
+}
+
+// A nearest friend is forgotten once it is on another map, and kept on the same one.
+TEST_F(Humans, FriendsOnAnotherMapAreForgotten) {
+    THING *h = person(), *f = person();
+    struct Row { int friend_map; bool kept; } rows[] = {{0, true}, {1, false}};
+    for (const Row &r : rows) {
+        f->mapid = static_cast<uint8_t>(r.friend_map);
+        h->nearest_friend_id = static_cast<uint16_t>(f->id);
+        h->nearest_friend_dist2 = 50;
+        human_check_friends(h);
+        EXPECT_EQ(h->nearest_friend_id, r.kept ? f->id : 0) << r.friend_map;
+        EXPECT_EQ(h->nearest_friend_dist2, r.kept ? 50 : 1000000000) << r.friend_map;
+    }
+    h->nearest_friend_id = 0;
+    h->nearest_friend_dist2 = 50;
+    human_check_friends(h);
+    EXPECT_EQ(h->nearest_friend_dist2, 50);
+    human_check_friends(nullptr);
+}
+
+// Opening something leans the human by 45 degrees times sin(180 b^5), b the counter over 20.
+TEST_F(Humans, OpeningLeansWithTheCounter) {
+    THING *h = person();
+    struct Row { int counter, flip; } rows[] = {{10, 1}, {10, 0}, {18, 1}};
+    for (const Row &r : rows) {
+        h->anim.counter = static_cast<int16_t>(r.counter);
+        h->flip = static_cast<uint8_t>(r.flip);
+        h->angle = 99.0f;
+        human_do_open_anim(h);
+        const double b = r.counter / 20.0;
+        const float want = static_cast<float>(flipx(h)) * 45.0f * static_cast<float>(sine_lookup(180.0 * b * b * b * b * b));
+        EXPECT_FLOAT_EQ(h->angle, want) << r.counter << " " << r.flip;
+    }
+    human_do_open_anim(nullptr);
+}
+
+// An animation event reaches the character's own word, for a human with a character only.
+TEST_F(Humans, AnimationEventsReachTheCharacter) {
+    boot();
+    THING *h = person();
+    human_char(h)->main_events = script_find_word_handle("chara-event");
+    events_.clear();
+    human_script_anim(h, 4);
+    EXPECT_EQ(events_, std::vector<std::string>{"c4:" + std::to_string(MAIN_EVENT_MISSION_CHARACTER_THING_EVENT)});
+    events_.clear();
+    THING *loose = human_new();  // no character: the dummy's word is none of ours
+    events_.clear();
+    chara_get(0)->main_events = script_find_word_handle("chara-event");
+    human_script_anim(loose, 4);
+    EXPECT_TRUE(events_.empty());
+    human_script_anim(nullptr, 4);
+    EXPECT_EQ(fs_depth(script_get_sys()), 0);
 }
 
 TEST_F(Humans, TheSwingRestsAsTheCooldownRunsOut) {
@@ -347,6 +435,19 @@ TEST_F(Humans, TheSwingRestsAsTheCooldownRunsOut) {
     h->cooldown_set = 15;  // nothing to measure against
     update_cooldown_swing(h);
     EXPECT_TRUE(std::isfinite(h->swing_angle));
+    // A swung id outside the table swings weapon 0.
+    WEAPON_INFO *w0 = weapon_info(0);
+    const float keep_start = w0->melee_start_angle;
+    w0->melee_start_angle = 20;
+    h->cooldown_set = 45;
+    h->cooldown = 0;
+    h->flip = 1;
+    for (int id : {5000, -1}) {
+        h->anim.swung_weaponid = id;
+        update_cooldown_swing(h);
+        EXPECT_NEAR(h->swing_angle, 20.0f, 1e-3f) << id;
+    }
+    w0->melee_start_angle = keep_start;
 }
 
 TEST_F(Humans, QuadPathsTakeAWholeDoorAsTheGoal) {
@@ -375,6 +476,7 @@ TEST_F(Humans, APathMapsGoalIsUnderThePoint) {
     EXPECT_EQ(map_tile(6, 2)->goal.dist, 0);
     EXPECT_EQ(map_tile(6, 3)->goal.dist, 1);
     EXPECT_EQ(map_tile(2, 6)->goal.dist, 8);
+    EXPECT_EQ(path_get_weight_quad(12, 5), 255);  // a tile map plans no quads
     map_select(1);
     ASSERT_EQ(map_init(20, 20), 1);  // 400 tiles: quads
     map_clear_to(TILE_FLOOR);
@@ -406,11 +508,21 @@ TEST_F(Humans, TheLeadersCarBecomesAGoal) {
     // The seat is the car's middle half and 8 px around it: 7 px out is a goal, 8 px out only blocks.
     leader->inside_id = car->id;
     map_tile(13, 12)->occupant = car->id;
-    struct Seat { float x; int dist; } seats[] = {{217, 0}, {218, 9}};
+    struct Seat { float x, y; int tx, ty, dist; } seats[] = {
+        {217, 200, 13, 12, 0}, {218, 200, 13, 12, 9},
+    };
     for (const Seat &r : seats) {
-        map_tile(13, 12)->goal.dist = 9;
-        EXPECT_EQ(human_solid_pos_check_clear_func(r.x, 200), 0.0f) << r.x;
-        EXPECT_EQ(map_tile(13, 12)->goal.dist, r.dist) << r.x;
+        map_tile(r.tx, r.ty)->goal.dist = 9;
+        EXPECT_EQ(human_solid_pos_check_clear_func(r.x, r.y), 0.0f) << r.x << " " << r.y;
+        EXPECT_EQ(map_tile(r.tx, r.ty)->goal.dist, r.dist) << r.x << " " << r.y;
+    }
+    // Below, the seat is three quarters of the half height and 8 px more: a deep car shows it.
+    car->rad = THING_XYZ{20, 40, 16};
+    map_tile(12, 14)->occupant = car->id;
+    for (const Seat &r : {Seat{200, 237, 12, 14, 0}, Seat{200, 238, 12, 14, 9}}) {
+        map_tile(r.tx, r.ty)->goal.dist = 9;
+        EXPECT_EQ(human_solid_pos_check_clear_func(r.x, r.y), 0.0f) << r.y;
+        EXPECT_EQ(map_tile(r.tx, r.ty)->goal.dist, r.dist) << r.y;
     }
 }
 
@@ -440,7 +552,40 @@ TEST_F(Humans, AWeaponToStackOnIsFoundInASlotWithRoom) {
     EXPECT_EQ(slot, 2);
     c->carrying.slot_count = 2;  // a character with two slots has no third to look in
     EXPECT_EQ(human_has_weapon(h, 23), 0);
+    // Every slot full of others: the default weapon is not held, past the last slot either.
+    c->carrying.slot_count = 3;
+    c->weapon_default = 30;
+    slot = -1;
+    EXPECT_EQ(human_has_weapon_ex(h, 30, 0, &slot), 0);
+    EXPECT_EQ(slot, -1);
+    c->weaponb = 0;  // an empty slot uses it
+    EXPECT_EQ(human_has_weapon_ex(h, 30, 0, &slot), 1);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(human_has_weapon(nullptr, 30), 0);
+    EXPECT_EQ(human_has_weapon(nullptr, 0), 0);  // no human holds nothing, not even bare hands
     knife->stack_max = keep;
+}
+
+// The search for an empty slot steps from the slot in use; one the AI prefers is not empty.
+TEST_F(Humans, AnEmptySlotIsLookedForFromTheNextOne) {
+    THING *h = person();
+    CHARACTER *c = human_char(h);
+    struct Row { int using_, a, b, c, preferred; int answer, now_using; } rows[] = {
+        {0, 1, 0, 0, -1, 0, 1},
+        {1, 0, 2, 3, -1, 0, 0},  // wraps round
+        {0, 1, 0, 3, 1, 1, 0},   // the preferred empty slot is passed over
+        {0, 1, 2, 3, -1, 1, 0},  // all full: back where it started
+        {5, 1, 2, 3, -1, 1, 2},  // a slot number past the count: every slot once
+    };
+    for (const Row &r : rows) {
+        c->weapona = r.a, c->weaponb = r.b, c->weaponc = r.c;
+        c->ai.prefer_weapon_slot = 0;
+        if (r.preferred >= 0) chara_set_preferred_slot(c, r.preferred);
+        h->weapon_slot_using = static_cast<uint8_t>(r.using_);
+        EXPECT_EQ(human_get_empty_slot(h), r.answer) << r.using_ << " " << r.a << r.b << r.c;
+        EXPECT_EQ(h->weapon_slot_using, r.now_using) << r.using_ << " " << r.a << r.b << r.c;
+    }
+    EXPECT_EQ(human_get_empty_slot(nullptr), 1);
 }
 
 // ---------------------------------------------------------------- damage
@@ -458,6 +603,7 @@ TEST_F(Humans, DamageToAHuman) {
         {2, 2, 0, 0, 30, 0, 0, 6, true, true},      // to exactly 0
         {2, 2, 9, 0, 30, 0, 0, 3, true, true},      // already dying
         {-3, 0, 9, 0, 15, 0, -3, 0, false, true},   // harmless on the dying: the mark
+        {0, 0, 0, 0, 15, 0, 0, 0, true, true},      // harmless at exactly 0: not made invincible
         {5, 3, 0, 1, 0, 0, 5, 0, false, false},     // never hit: nothing at all
     };
     for (const Row &r : rows) {
@@ -533,6 +679,8 @@ TEST_F(Humans, GrappleCriesOnceAndHolds) {
     EXPECT_EQ(t->anim.extra, 2);
     EXPECT_EQ(sounds_of(sound_noise_fx), 1);
     EXPECT_TRUE(human_is_grappled(t));
+    EXPECT_EQ(angst_texts(), 1);
+    human_grapple(nullptr);
     // The cry's noise, heard alone from the dead (who make no angst).
     THING *dead = person(3, 4, 0);
     human_grapple(dead);
@@ -542,6 +690,7 @@ TEST_F(Humans, GrappleCriesOnceAndHolds) {
     EXPECT_FLOAT_EQ(fx->q, 0.5f);
     EXPECT_GE(fx->pitch, 0.5f);
     EXPECT_LE(fx->pitch, 1.0f);
+    EXPECT_EQ(angst_texts(), 1);
 }
 
 // ---------------------------------------------------------------- hits
@@ -574,6 +723,17 @@ protected:
         }
         return n == 7 ? flash : 0.0f;
     }
+    // A bullet of the colour at (100, 100) hitting a fresh zombie 4 px to its right at power 1.
+    THING *bullet_hit(THING_RGBA clr, THING **target = nullptr) {
+        THING *b = thing_new(THING_PROJECTILE);
+        b->pos = THING_XYZ{100, 100, 0};
+        b->clr = clr;
+        THING *z = zombie_at(104, 100);
+        aim(b, z, 0, 1, 1);
+        human_hit_check_apply(b);
+        if (target) *target = z;
+        return b;
+    }
     static void aim(THING *a, THING *t, float knockback, float power, float power_max, int blast = 0, float rad = 0) {
         a->hitcheck.closest_id = t->id;
         a->hitcheck.knockback = knockback;
@@ -589,6 +749,7 @@ protected:
 TEST_F(HumanHits, KnockbackByMass) {
     struct Row { float am, tm, push; } rows[] = {
         {3, 3, 2.0f}, {9, 3, 3.0f}, {1000, 1, 3.996f}, {1, 3, 1.0f}, {0, 0, 0.0f}, {3, -3, 0.0f},
+        {FLT_MAX, 1, 0.0f},  // twice the mass overflows: no push rather than an endless one
     };
     for (const Row &r : rows) {
         THING *a = attacker(100, 100, r.am);
@@ -676,12 +837,8 @@ TEST_F(HumanHits, DamageBounds) {
 }
 
 TEST_F(HumanHits, SparksAndThumps) {
-    THING *bullet = thing_new(THING_PROJECTILE);
-    bullet->pos = THING_XYZ{100, 100, 0};
-    bullet->clr = THING_RGBA{0, 0, 0, 1};
-    THING *z = zombie_at(104, 100);
-    aim(bullet, z, 0, 1, 1);
-    human_hit_check_apply(bullet);
+    THING *z = nullptr;
+    THING *bullet = bullet_hit(THING_RGBA{0, 0, 0, 1}, &z);
     const VEC3 c = weapon_bullet_colour(bullet->anim.substate, bullet->thingseed);
     EXPECT_EQ(spark(c.x, c.y, c.z), 1.5f);  // the bullet colour of its kind
     EXPECT_EQ(sounds_of(sound_thump_fx), 1);
@@ -728,6 +885,10 @@ TEST_F(HumanHits, SparksAndThumps) {
         EXPECT_EQ(sparks, 7) << r.blast;
         EXPECT_EQ(at, 7) << r.blast;
     }
+    // A bullet's own colour is kept when any part of it is set, even pure red.
+    particles_init();
+    bullet_hit(THING_RGBA{1, 0, 0, 1});
+    EXPECT_EQ(spark(1, 0, 0), 1.5f);
 }
 
 TEST_F(HumanHits, TheScanSkipsWhatItShould) {
@@ -782,9 +943,11 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
     // The extra check passes over the thing just hit and shields it.
     a->just_hit_id = z->id;
     a->hitcheck.closest_id = 0, a->hitcheck.closest_dist = 0, a->hitcheck.lasthit_id = 0;
-    human_hit_check_extra(z, a);
+    EXPECT_EQ(human_hit_check_extra(z, a), 0);
     EXPECT_EQ(a->hitcheck.closest_id, 0);
     EXPECT_EQ(z->invincible_counter, 15);
+    EXPECT_EQ(human_hit_check(z, nullptr), 0);
+    EXPECT_EQ(human_hit_check_apply_ex(nullptr, 1), 0);
 }
 
 // ---------------------------------------------------------------- loot
@@ -863,7 +1026,7 @@ TEST_F(HumanLoot, ThePlayersLootLine) {
     THING *t = recruit();
     human_buddy_set(0, t);
     tick_to(200);
-    human_add_loot(t, 1, 2);
+    EXPECT_EQ(human_add_loot(t, 1, 2), 1);
     PARTICLE *line = human_loot_report();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->ticks, 120);
@@ -883,6 +1046,37 @@ TEST_F(HumanLoot, ThePlayersLootLine) {
     line->ticks = 0;
     loot_report_update(line);
     EXPECT_EQ(human_loot_report(), nullptr);
+    // A line freed by anything else is no longer the report.
+    human_add_loot(t, 1, 1);
+    ASSERT_NE(human_loot_report(), nullptr);
+    particle_free(human_loot_report());
+    EXPECT_EQ(human_loot_report(), nullptr);
+    EXPECT_EQ(human_add_loot_ex(nullptr, 1, 1, 0), 0);
+}
+
+// The line is found again in either end slot of the particle ring.
+TEST_F(HumanLoot, TheLootLineAtEitherEndOfTheRing) {
+    struct Row { int taken, freed, slot; } rows[] = {
+        {PARTICLE_MAX - 2, -1, PARTICLE_MAX - 1},  // the thing's report first, then the last slot
+        {PARTICLE_MAX - 1, 0, 0},                  // the report takes the last slot, the line wraps round
+    };
+    THING *t = recruit();
+    tick_to(400);
+    for (const Row &r : rows) {
+        particles_init();
+        report_kit_reset();
+        human_buddy_set(0, t);
+        human_forget_loot_report();
+        for (int i = 0; i < r.taken; ++i) particle_new();
+        if (r.freed >= 0) particle_free(particle_get(r.freed));
+        human_add_loot(t, 1, 1);
+        PARTICLE *line = human_loot_report();
+        ASSERT_NE(line, nullptr) << r.slot;
+        EXPECT_EQ(particle_id(line), r.slot);
+        line->ticks = 5;
+        human_add_loot(t, 1, 1);
+        EXPECT_EQ(line->ticks, 120) << r.slot;  // extended, not made again
+    }
 }
 
 TEST_F(HumanLoot, ScriptSetLootBytesOutsideTheTableAddNothing) {
@@ -900,6 +1094,9 @@ TEST_F(HumanLoot, ScriptSetLootBytesOutsideTheTableAddNothing) {
     THING *box = thing_new(THING_ITEM);
     box->loot = 4;
     box->amount = 2;
+    EXPECT_EQ(try_get_loot(nullptr, box), 0);
+    EXPECT_EQ(try_get_loot(t, nullptr), 0);
+    EXPECT_EQ(box->amount, 2);
     EXPECT_EQ(try_get_loot(t, box), 1);
     EXPECT_EQ(human_char(t)->loot[4], 2);
 }
@@ -934,7 +1131,16 @@ TEST_F(Humans, UseOffersPassTheFilter) {
 
 TEST_F(Humans, CarryAndDrop) {
     boot();
+    THING *first = thing_new(THING_ITEM);
+    ASSERT_EQ(first->id, 1);
     THING *h = person();
+    human_carry_thing(h, first);
+    EXPECT_EQ(drop_carried(h), first);  // id 1 is a thing like any other
+    EXPECT_EQ(first->carrierid, 0);
+    h->data.weapon_state.hint = 4;
+    EXPECT_EQ(drop_carried(h), nullptr);
+    EXPECT_EQ(h->data.weapon_state.hint, 4);  // nothing carried: nothing changes
+    EXPECT_EQ(drop_carried(nullptr), nullptr);
     THING *a = thing_new(THING_ITEM), *b = thing_new(THING_ITEM);
     a->events = static_cast<uint32_t>(script_find_word_handle("hev"));
     a->pos = THING_XYZ{50, 50, 0};
@@ -1006,6 +1212,26 @@ TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
         thing_free(w2);
     }
     h->move_dir = THING_XY{0, 0};
+    // An id past the table names weapon 0.
+    std::strcpy(weapon_info(0)->name, "FISTS");
+    THING *odd = thing_new(THING_ITEM);
+    odd->subtypeid = ITEM_WEAPON;
+    odd->itemtype = WEAPON_COUNT + 3;
+    thing_cancel_report(h);
+    h->nearest_interact_id = odd->id;
+    EXPECT_EQ(check_for_weapon(h), 1);
+    ASSERT_NE(thing_report_particle(odd), nullptr);
+    EXPECT_STREQ(game_textpad_at(thing_report_particle(odd)->hook_ref), "FISTS");
+    // Only a weapon item is offered; nothing near offers nothing.
+    THING *box = thing_new(THING_ITEM);
+    box->subtypeid = ITEM_WEAPON + 1;
+    h->nearest_interact_id = box->id;
+    h->use_offered = 0;
+    EXPECT_EQ(check_for_weapon(h), 0);
+    EXPECT_EQ(h->use_offered, 0u);
+    h->nearest_interact_id = 0;
+    EXPECT_EQ(check_for_weapon(h), 0);
+    EXPECT_EQ(check_for_weapon(nullptr), 0);
     // A dangling id is an error entry.
     h->nearest_interact_id = 700;
     uint32_t before = errors();
@@ -1035,6 +1261,58 @@ TEST_F(Humans, InteractionReach) {
     o->pos = THING_XYZ{110, 100, 0};
     o->mapid = 1;
     EXPECT_EQ(human_is_interaction_dist(h, o, 8), 0);
+    // A vehicle's box counts at half its width unless asked as a vehicle: its near
+    // side is 12 px from the point ahead, a plain item's of the same size 2 px.
+    struct Box { int sub, vehicle, answer; } boxes[] = {
+        {ITEM_VEHICLE, 0, 0}, {ITEM_VEHICLE, 1, 1}, {ITEM_WEAPON, 0, 1},
+    };
+    for (const Box &r : boxes) {
+        THING *b = thing_new(THING_ITEM);
+        b->subtypeid = static_cast<uint8_t>(r.sub);
+        b->pos = THING_XYZ{130, 100, 0};
+        b->rad = THING_XYZ{20, 12, 16};
+        EXPECT_EQ(human_is_interaction_dist_ex(h, b, 8, r.vehicle), r.answer) << r.sub << " " << r.vehicle;
+        thing_free(b);
+    }
+    THING *zb = thing_new(THING_ZOMBIE);  // not an item: never the vehicle's half box
+    zb->subtypeid = ITEM_VEHICLE;
+    zb->pos = THING_XYZ{130, 100, 0};
+    zb->rad = THING_XYZ{20, 12, 16};
+    EXPECT_EQ(human_is_interaction_dist(h, zb, 8), 1);
+}
+
+// The dialog thing is the seat the human sits in, else the nearest to interact
+// with; only in reach, and a vehicle measured by its half box.
+TEST_F(Humans, TheDialogThingInReach) {
+    THING *h = person();
+    h->pos = THING_XYZ{100, 100, 0};
+    h->aim_angle = 90;  // ahead point (108, 100)
+    auto item = [](int sub, float x) {
+        THING *o = thing_new(THING_ITEM);
+        o->subtypeid = static_cast<uint8_t>(sub);
+        o->pos = THING_XYZ{x, 100, 0};
+        o->rad = THING_XYZ{20, 12, 16};
+        o->cyoa = 5;
+        return o;
+    };
+    THING *near = item(ITEM_WEAPON, 130), *seat = item(ITEM_WEAPON, 128), *car = item(ITEM_VEHICLE, 130);
+    struct Row { uint16_t inside, interact; THING *want; } rows[] = {
+        {0, static_cast<uint16_t>(near->id), near},
+        {static_cast<uint16_t>(seat->id), static_cast<uint16_t>(near->id), seat},
+        {static_cast<uint16_t>(seat->id), 0, nullptr},  // nothing near: not even the seat
+        {THING_SEARCH, static_cast<uint16_t>(near->id), near},  // 600 is no seat
+        {0, static_cast<uint16_t>(car->id), nullptr},
+    };
+    for (const Row &r : rows) {
+        h->inside_id = r.inside;
+        h->nearest_interact_id = r.interact;
+        EXPECT_EQ(human_get_cyoa_item(h, 8), r.want) << r.inside << " " << r.interact;
+    }
+    h->inside_id = 0;
+    h->nearest_interact_id = static_cast<uint16_t>(near->id);
+    near->cyoa = 0;
+    EXPECT_EQ(human_get_cyoa_item(h, 8), nullptr);
+    EXPECT_EQ(human_get_cyoa_item(nullptr, 8), nullptr);
 }
 
 TEST_F(Humans, PathModeFromTheMapSize) {
@@ -1061,6 +1339,37 @@ TEST_F(Humans, PathChecksAndOccupants) {
     EXPECT_EQ(human_solid_pos_check_clear(nullptr, 40, 40, 4, 60, &o), 1.0f);  // strong enough
     EXPECT_EQ(human_solid_pos_check_clear(nullptr, 40, 40, 4, 50, &o), 1.0f);  // just strong enough
     EXPECT_EQ(human_solid_pos_check_clear_func(40, 40), 0.0f);
+    THING *h0 = person();
+    h0->pos = THING_XYZ{100, 100, 0};
+    EXPECT_EQ(human_solid_pos_check_clear(h0, 120, 120, 4, 10, &o), 1.0f);  // bare floor
+    EXPECT_EQ(o, nullptr);
+    // A linked door is open to a human even where a crate stands on it.
+    TILE *door = map_set_tile(5, 2, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    door->destx = 3;
+    THING *jam = thing_new(THING_ITEM);
+    jam->pos = THING_XYZ{88, 40, 0};
+    jam->mass = 50;
+    door->occupant = jam->id;
+    EXPECT_EQ(human_solid_pos_check_clear(nullptr, 88, 40, 4, 10, &o), 0.0f);
+    EXPECT_EQ(human_solid_pos_check_clear(h0, 88, 40, 4, 10, &o), 1.0f);
+    // Beside the tile's occupant, the human's nearest thing to interact with is the one tested.
+    THING *big = thing_new(THING_ITEM);
+    big->mass = 50;
+    h0->nearest_interact_id = static_cast<uint16_t>(big->id);
+    struct Near { float x; float clear; THING *found; } nears[] = {{46, 0.0f, big}, {60, 1.0f, nullptr}};
+    for (const Near &r : nears) {
+        big->pos = THING_XYZ{r.x, 46, 0};
+        o = nullptr;
+        EXPECT_EQ(human_solid_pos_check_clear(h0, 46, 46, 1, 10, &o), r.clear) << r.x;
+        EXPECT_EQ(o, r.found) << r.x;
+        EXPECT_EQ(human_solid_pos_check_clear(nullptr, 46, 46, 1, 10, &o), 1.0f) << r.x;
+    }
+    // With no occupant at all the tile is clear, whatever the human is near.
+    big->pos = THING_XYZ{120, 120, 0};
+    EXPECT_EQ(human_solid_pos_check_clear(h0, 120, 120, 1, 10, &o), 1.0f);
+    EXPECT_EQ(o, nullptr);
+    h0->nearest_interact_id = 0;
     // More than three standing zombies block a tile.
     map_tile(5, 5)->zombie_count = 3;
     EXPECT_EQ(human_solid_pos_check_clear_func(88, 88), 1.0f);
@@ -1112,11 +1421,43 @@ TEST_F(Humans, TheLeadPassesOn) {
     human_buddy_join_logic();
     EXPECT_EQ(game.leader_playerid, 3);
     EXPECT_EQ(leader_get(), h[1]);
+    // Two players, the leader dead: the other player leads, not the first member alive.
+    human_buddy_set(0, h[1]);
+    human_buddy_set(2, h[2]);
+    human_char(h[0])->health = 5;
+    human_char(h[1])->health = 0;
+    game.leader_playerid = 0;
+    leader_set_thing(h[1]);
+    human_buddy_join_logic();
+    EXPECT_EQ(game.leader_playerid, 2);
+    EXPECT_EQ(leader_get(), h[2]);
+    human_char(h[1])->health = 5;
+    human_buddy_set(3, h[1]);
+    game.leader_playerid = 3;
+    leader_set_thing(h[1]);
     // Nobody on the mission: nothing.
     for (int i = 0; i < 3; ++i) human_char(h[i])->location = LOCATION_ROAD;
     human_char(h[1])->health = 0;
     human_buddy_join_logic();
     EXPECT_EQ(game.leader_playerid, 3);
+}
+
+// The leader's marker shows over a living leader only.
+TEST_F(Humans, TheLeaderReportNeedsALivingLeader) {
+    for (THING *&p : game.players) p = nullptr;
+    human_leader_report();
+    EXPECT_EQ(sounds_of(fm_effect), 0);
+    THING *h = person(3, 4, 0);
+    human_buddy_set(0, h);
+    leader_set_thing(h);
+    human_leader_report();
+    EXPECT_EQ(thing_report_particle(h), nullptr);
+    EXPECT_EQ(sounds_of(fm_effect), 0);
+    human_char(h)->health = 3;
+    human_leader_report();
+    ASSERT_NE(thing_report_particle(h), nullptr);
+    EXPECT_STREQ(game_textpad_at(thing_report_particle(h)->hook_ref), "\224");
+    EXPECT_EQ(sounds_of(fm_effect), 1);
 }
 
 // A follower away from the leader's map is reported on its first tick away and every 30th after.

@@ -1,7 +1,11 @@
 // The human tick: the type callback, dying and the corpse, carrying, player
 // input through the command seam, attacks, the edge-leave event, walking
 // speed, the off-map counter, floating and the door use.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <memory>
 
@@ -21,8 +25,10 @@ namespace {
 int32_t scripted_cmd = 0;
 VEC2 scripted_dir{0, 0};
 int cmd_calls = 0;
-int32_t scripted_source(int, int, VEC2 *out) {
+int cmd_mode = -1;  // the second argument of the last call
+int32_t scripted_source(int, int mode, VEC2 *out) {
     ++cmd_calls;
+    cmd_mode = mode;
     if (out) *out = scripted_dir;
     return scripted_cmd;
 }
@@ -67,9 +73,36 @@ TEST_F(HumansTick, TheTypeCallbackAnswersByCode) {
     EXPECT_EQ(h->ai.followpos.x, 0.0f);  // arriving forgets the follow point
     EXPECT_EQ(h->ai.followpos.y, 0.0f);
     EXPECT_EQ(h->ai.assess, 12);         // twice the roll
+    path_reset_goal_map(0);
+    EXPECT_EQ(human_action(other, THING_ACTION_LEAVE_TILE, 0), 1);
+    EXPECT_EQ(map_tile(6, 6)->goal.tag, 0);  // another's leaving plans nothing
     game.players[0] = h;
     EXPECT_EQ(human_action(h, THING_ACTION_LEAVE_TILE, 0), 1);  // the leader's goal map is rebuilt
+    EXPECT_EQ(map_tile(6, 6)->goal.tag, h->id);
+    EXPECT_EQ(human_action(h, THING_ACTION_TICK, 0), 1);
     EXPECT_EQ(human_action(nullptr, THING_ACTION_TICK, 0), 0);
+}
+
+THING *bumped = nullptr;
+int interact_seen = -1;
+void word_bump_rec(fs_system *) { interact_seen = bumped->nearest_interact_id; }
+const fs_func_row tick_test_words[] = {{"bump-rec", word_bump_rec, 0}};
+
+// While the bump event runs, the thing that pushed is the one to interact with.
+TEST_F(HumansTick, ABumpNamesThePusherForItsEvent) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), tick_test_words);
+    ASSERT_EQ(script_do(": on-bump bump-rec ;"), 0);
+    THING *h = human(100, 100);
+    THING *other = human(110, 100);
+    bumped = h;
+    h->events = script_find_word_handle("on-bump");
+    h->nearest_interact_id = 77;
+    human_action(h, THING_ACTION_PUSHED, other->id);
+    EXPECT_EQ(interact_seen, other->id);
+    human_action(h, THING_ACTION_PUSHED, 700);  // no such thing: nobody
+    EXPECT_EQ(interact_seen, 0);
+    EXPECT_EQ(h->nearest_interact_id, 77);
 }
 
 TEST_F(HumansTick, PickingUpByTouch) {
@@ -100,6 +133,15 @@ TEST_F(HumansTick, PickingUpByTouch) {
         EXPECT_EQ(thing_get_active(id) == nullptr, r.taken) << int(r.subtype) << " z " << r.z << " vz " << r.vz;
     }
     EXPECT_EQ(human_action(human(0, 0), THING_ACTION_WALKOVER, 0), 0);
+    // A pickup's loot goes to whoever walks over it.
+    THING *h = human(100, 100);
+    chara(h)->team_status = TEAM_STATUS_RECRUITED;
+    THING *t = thing(THING_ITEM, 100, 100);
+    t->subtypeid = ITEM_PICKUP;
+    t->loot = 3;
+    t->amount = 2;
+    EXPECT_EQ(human_action(h, THING_ACTION_WALKOVER, t->id), 1);
+    EXPECT_EQ(chara(h)->loot[3], 2);
 }
 
 TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
@@ -125,10 +167,19 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     EXPECT_EQ(c->weapona, 5);
     EXPECT_EQ(h->anim.counter, 28);
     EXPECT_FLOAT_EQ(h->vel.z, -2.0f + 0.15f);
+    EXPECT_FLOAT_EQ(h->angle, (1.0f - 28 / 29.0f) * 90.0f * static_cast<float>(flipx(h)));  // tipping over
 
     c->health = -45;
     const uint16_t id = h->id;
+    game.flash_countdown = 0;
+    THING *z = thing(THING_ZOMBIE, 100, 100);  // touching the body: a corpse pushes nothing
+    rebuild_buckets();
+    const CHARACTER none = *chara_get(0);
     human_update(h);
+    EXPECT_EQ(game.flash_countdown, 0);  // no dying tick again, for the body or what is left of it
+    EXPECT_EQ(std::memcmp(chara_get(0), &none, sizeof none), 0);
+    EXPECT_EQ(z->vel.x, 0.0f);
+    EXPECT_EQ(z->vel.y, 0.0f);
     EXPECT_EQ(thing_get_active(id), nullptr);
     THING *body = corpse_at(100, 100);
     ASSERT_NE(body, nullptr);
@@ -185,7 +236,7 @@ TEST_F(HumansTick, LinkDoorsWithin48PixelsAlertTheirRooms) {
     for (const Row &r : rows) {
         game_things_init();
         map_select(0);
-        THING *h = human(200, 200);
+        THING *h = human(200, 200, r.dx == 0 && r.dy == 48 ? 1 : 5);  // hurt to the last point still alerts
         const int tx = static_cast<int>((200 + r.dx) / 16), ty = static_cast<int>((200 + r.dy) / 16);
         TILE *door = map_set_tile(tx, ty, TILE_LINK_DOOR);
         ASSERT_NE(door, nullptr);
@@ -200,6 +251,41 @@ TEST_F(HumansTick, LinkDoorsWithin48PixelsAlertTheirRooms) {
         EXPECT_EQ(room->active == 1, r.alerted) << r.dx << " " << r.dy;
         map_select(0);
         map_set_tile(tx, ty, TILE_FLOOR);
+    }
+}
+
+// A leader on a map past the rooms in use has no exit marker to show.
+TEST_F(HumansTick, AMapWithoutARoomHasNoExitMarker) {
+    map_select(2);
+    THING *h = human(100, 0.5f);
+    h->mapid = 2;
+    game.players[0] = h;
+    session.main_event_count = 0;
+    human_update(h);
+    EXPECT_EQ(edge_events(), 0);
+    map_select(0);
+}
+
+// The leader's death shakes the camera; any death alerts its room on the
+// 64-tick mark of its seed.
+TEST_F(HumansTick, DyingShakesForTheLeaderAndAlertsOnTheMark) {
+    struct Row { bool leader; int party; uint32_t seed; float shake; int flag; } rows[] = {
+        {true, 1, 1, 5.0f, 1}, {false, 1, 1, 0.0f, 1}, {false, 2, 63, 0.0f, 1}, {false, 2, 64, 0.0f, 0},
+    };
+    ROOM *room = mapgen_room(0);
+    ASSERT_NE(room, nullptr);
+    for (const Row &r : rows) {
+        game_things_init();
+        for (THING *&p : game.players) p = nullptr;
+        THING *h = human(100, 100, 0);
+        chara(h)->party = r.party;
+        h->thingseed = r.seed;  // game_ticks is 1
+        if (r.leader) leader_set_thing(h);
+        camera.shake = 0.0f;
+        room->alert_flag = 0;
+        human_update(h);
+        EXPECT_EQ(camera.shake, r.shake) << r.leader << " " << r.party << " " << r.seed;
+        EXPECT_EQ(room->alert_flag, r.flag) << r.leader << " " << r.party << " " << r.seed;
     }
 }
 
@@ -262,6 +348,19 @@ TEST_F(HumansTick, AWholePartyDyingInOneTickMakesOneDeathSound) {
     chara(h)->party = 1;
     human_update(h);
     EXPECT_EQ(death_sounds(), 2);
+    // A death on a map not on view sounds at half the volume.
+    zov_ticks = zov_ticks + 15;
+    THING *away = human(60, 60, 0);
+    away->mapid = 1;
+    chara(away)->party = 1;
+    human_update(away);
+    std::vector<float> scales;
+    for (int i = 0; i < synth_effects_max(); ++i)
+        if (synth_effect_get(i)->ramp_start == 87.308f) scales.push_back(synth_effect_get(i)->scale);
+    ASSERT_EQ(scales.size(), 3u);
+    std::sort(scales.begin(), scales.end());
+    EXPECT_FLOAT_EQ(scales[0], 0.5f * scales[1]);
+    EXPECT_FLOAT_EQ(scales[1], scales[2]);
     zov_settings.synth_on = 0;
     synth_effects_reset();
     sounds_reset();
@@ -301,6 +400,7 @@ TEST_F(HumansTick, HeavyLoadsTireTheCarrierEvery32Ticks) {
         {3.0f, 0, 1, false},   // one heavier: 1 per weighing
         {5.0f, 10, 13, false},
         {0.5f, 60, 60, true},  // fatigued: drops it whatever it weighs
+        {0.5f, 59, 59, false}, // one short of it: kept
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -327,6 +427,15 @@ TEST_F(HumansTick, HeavyLoadsTireTheCarrierEvery32Ticks) {
             EXPECT_EQ(h->fatigue, f) << r.mass << " at " << tick;
         }
     }
+}
+
+TEST_F(HumansTick, AVanishedLoadIsLetGo) {
+    THING *h = human(100, 100);
+    THING *c = thing(THING_ITEM, 100, 100);
+    h->carryid = c->id;
+    thing_free(c);
+    human_update(h);
+    EXPECT_EQ(h->carryid, 0);
 }
 
 TEST_F(HumansTick, ACarriedThingLargerThan24PixelsIsHeldHigher) {
@@ -370,6 +479,7 @@ TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
     zov_ticks = 500;
     human_input(h);
     EXPECT_EQ(cmd_calls, 1);
+    EXPECT_EQ(cmd_mode, 2);  // the commands of both sticks
     EXPECT_EQ(h->use_chosen, 0x8000A1FEu);
     EXPECT_EQ(h->use_press_tick, 500);
     // Holding USE: the weapon drop is offered on the 30th tick only.
@@ -403,16 +513,21 @@ TEST_F(HumansTick, UsePressSwapAndTheLongUseThroughTheCommandSeam) {
     scripted_cmd = CMD_FLAG_SWAP;
     human_input(h);
     EXPECT_EQ(h->use_chosen, 0x4000u);
-    // No weapon in the slots and nothing carried: SWAP does nothing.
+    // Nothing carried: a weapon in the last slot alone is still one to swap; with none SWAP does nothing.
     h->carryid = 0;
     c->weapona = 0;
     c->stackeda = 0;
-    scripted_cmd = 0;
-    human_input(h);
-    h->use_chosen = h->use_offered = 0;
-    scripted_cmd = CMD_FLAG_SWAP;
-    human_input(h);
-    EXPECT_EQ(h->use_chosen, 0u);
+    struct Slots { int32_t last; uint32_t chosen; } slots[] = {{5, USE_FLAG_SWAP}, {0, 0}};
+    for (const Slots &r : slots) {
+        c->weaponc = r.last;
+        c->stackedc = r.last ? 1 : 0;
+        scripted_cmd = 0;
+        human_input(h);
+        h->use_chosen = h->use_offered = 0;
+        scripted_cmd = CMD_FLAG_SWAP;
+        human_input(h);
+        EXPECT_EQ(h->use_chosen, r.chosen) << r.last;
+    }
 }
 
 TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
@@ -429,6 +544,7 @@ TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
     human_input(h);
     human_input(h);
     EXPECT_EQ(h->ai.safety_time, 0);
+    EXPECT_FLOAT_EQ(h->move_angle, calc_angle_to_point(0.6f, 0.8f));  // standing still keeps the last angle
     EXPECT_EQ(h->last_move_dir.x, 0.0f);
     // Moving counts up to 120 ticks and no further.
     h->ai.safety_time = 119;
@@ -436,6 +552,13 @@ TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
     human_input(h);
     human_input(h);
     EXPECT_EQ(h->ai.safety_time, 120);
+    EXPECT_FLOAT_EQ(h->move_angle, 90.0f);  // along one axis only, the angle still follows
+    scripted_dir = {0, 0};
+    human_input(h);
+    EXPECT_FLOAT_EQ(h->move_angle, 90.0f);  // standing still keeps it
+    EXPECT_EQ(h->move_dir.x, 0.0f);
+    EXPECT_EQ(h->move_dir.y, 0.0f);
+    EXPECT_EQ(human_input(nullptr), 0);
     // A human in no player slot never reads a controller.
     THING *other = human(50, 50);
     cmd_calls = 0;
@@ -612,6 +735,68 @@ TEST_F(HumansTick, ALeanSettlesUnlessHeldOrStunned) {
     }
 }
 
+// A tick of a plain standing human: what it settles, clears and keeps.
+TEST_F(HumansTick, ATickSettlesTheLeanAndClearsTheTarget) {
+    struct Row { const char *what; float angle; int16_t shudder; uint8_t flip; int16_t pause; float after; } rows[] = {
+        {"a lean of 0.2 halves to 0.1 and stays", 0.2f, 0, 0, 0, 0.1f},
+        {"a lean under 0.1 ends", 0.15f, 0, 0, 0, 0.0f},
+        {"a shudder of 1 leans by 90/31", 0, 1, 1, 0, 90.0f / 31.0f},
+        {"the other way when unflipped", 0, 1, 0, 0, -90.0f / 31.0f},
+        {"a paused human keeps its lean", 40.0f, 0, 0, 5, 40.0f},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        h->angle = r.angle;
+        h->shudder = r.shudder;
+        h->flip = r.flip;
+        h->pause = r.pause;
+        h->cooldown = 3;
+        h->targetid = 7;
+        human_update(h);
+        EXPECT_FLOAT_EQ(h->angle, r.after) << r.what;
+        EXPECT_EQ(h->cooldown, r.pause ? 3 : 2) << r.what;  // a pause holds the whole tick
+        if (!r.pause) {
+            EXPECT_EQ(h->targetid, 0) << r.what;
+        }
+    }
+    // A stunned human stops where it is, and chooses no target.
+    THING *h = human(100, 100);
+    h->stun = 5;
+    h->move_dir = {1, 0};
+    h->targetid = 7;
+    human_update(h);
+    EXPECT_EQ(h->move_dir.x, 0.0f);
+    EXPECT_EQ(h->vel.x, 0.0f);
+    EXPECT_EQ(h->targetid, 0);
+}
+
+// The leader's human gives way to the human of the leading character, once it is alive.
+TEST_F(HumansTick, TheLeaderFollowsTheLeadingCharacter) {
+    struct Row { int health; bool moves; } rows[] = {{5, true}, {0, false}};
+    for (const Row &r : rows) {
+        game_things_init();
+        for (THING *&p : game.players) p = nullptr;
+        THING *h = human(100, 100, r.health);
+        THING *other = human(150, 100);
+        game.leader_playerid = 0;
+        leader_set_thing(h);
+        game.leader_charid = other->charid;
+        human_update(h);
+        EXPECT_EQ(leader_get() == other, r.moves) << r.health;
+    }
+    game.leader_charid = 0;
+}
+
+// A pet runs its own logic each tick: a swing shows its face for 20 ticks.
+TEST_F(HumansTick, APetsSwingShowsItsFace) {
+    THING *h = human(100, 100);
+    chara(h)->pet = 2;
+    h->anim.weapon_counter = 15;
+    human_update(h);
+    EXPECT_EQ(h->anim.substate, 20);
+}
+
 // The action cooldown runs to 0 from either side, one a tick.
 TEST_F(HumansTick, TheActionCooldownRunsToZero) {
     struct Row { int16_t before, after; } rows[] = {{1, 0}, {2, 1}, {0, 0}, {-1, 0}, {-3, -2}};
@@ -641,6 +826,83 @@ TEST_F(HumansTick, ABuddyInTheCarDropsItsHint) {
         EXPECT_EQ(human_input(b), car->id);
         EXPECT_EQ(thing_report_particle(b) != nullptr, r.kept) << r.safety;
         EXPECT_EQ(b->ai.safety_time, 0);
+    }
+}
+
+// Sitting in a seat keeps only a dialog offer; id 600 and above is no seat.
+TEST_F(HumansTick, ASeatKeepsOnlyADialogOffer) {
+    THING *h = human(100, 100);
+    THING *car = thing(THING_ITEM, 110, 100);
+    struct Row { uint16_t inside; uint32_t offered; int32_t answer; bool kept; } rows[] = {
+        {static_cast<uint16_t>(car->id), USE_FLAG_CYOA, car->id, true},
+        {static_cast<uint16_t>(car->id), USE_FLAG_TAKE, car->id, false},
+        {THING_SEARCH, USE_FLAG_TAKE, 0, true},
+    };
+    for (const Row &r : rows) {
+        h->inside_id = r.inside;
+        h->use_offered = r.offered;
+        h->use_chosen = USE_FLAG_CYOA;
+        EXPECT_EQ(human_input(h), r.answer) << r.inside << " " << r.offered;
+        EXPECT_EQ(h->use_chosen != 0, r.kept) << r.inside << " " << r.offered;
+        EXPECT_EQ(h->use_offered == r.offered, r.kept) << r.inside << " " << r.offered;
+    }
+}
+
+// A buddy the player drives shows its hint only while its count runs; the
+// glyph blinks between 20 and 21 every eight ticks.
+TEST_F(HumansTick, ABuddysHintBlinksWhileItsCountRuns) {
+    THING *leader = human(100, 100);
+    game.players[0] = leader;
+    THING *b = human(120, 100);
+    game.players[1] = b;
+    struct Row { int32_t safety; uint32_t tick; const char *text; } rows[] = {
+        {0, 0, nullptr}, {3, 0, "\x14"}, {3, 8, "\x15"},
+    };
+    for (const Row &r : rows) {
+        thing_cancel_report(b);
+        b->ai.safety_time = r.safety;
+        game_ticks = r.tick;
+        cmd_calls = 0;
+        human_input(b);
+        EXPECT_EQ(cmd_calls, 1) << r.safety;  // the player's controller drives it
+        PARTICLE *p = thing_report_particle(b);
+        ASSERT_EQ(p != nullptr, r.text != nullptr) << r.safety << " " << r.tick;
+        if (p) {
+            EXPECT_STREQ(game_textpad_at(p->hook_ref), r.text);
+        }
+        EXPECT_EQ(b->ai.safety_time, r.safety ? r.safety - 1 : 0);
+    }
+    // With touch controls and at most one pad, a buddy is never handed to the AI, even off the leader's map.
+    b->mapid = 1;
+    session.touch_controls = 1;
+    cmd_calls = 0;
+    human_input(b);
+    EXPECT_EQ(cmd_calls, 1);
+    session.touch_controls = 0;
+    cmd_calls = 0;
+    human_input(b);
+    EXPECT_EQ(cmd_calls, 0);
+}
+
+// A buddy within 8 px of the car the leader sits in is driven by the AI.
+TEST_F(HumansTick, ABuddyAtTheLeadersCarGoesToTheAi) {
+    THING *leader = human(300, 100);
+    game.players[0] = leader;
+    THING *car = thing(THING_ITEM, 200, 100);
+    car->subtypeid = ITEM_VEHICLE;
+    car->rad = {20, 12, 16};
+    leader->inside_id = static_cast<uint16_t>(car->id);
+    THING *b = human(174, 100);
+    game.players[1] = b;
+    b->aim_angle = 90;  // the point ahead (182, 100), 8 px from the car's half box
+    struct Row { float x; int calls; } rows[] = {{174, 0}, {173, 1}};
+    for (const Row &r : rows) {
+        b->pos.x = b->oldpos.x = r.x;
+        b->aim_angle = 90;
+        b->inside_id = 0;  // the AI may have climbed in
+        cmd_calls = 0;
+        human_input(b);
+        EXPECT_EQ(cmd_calls, r.calls) << r.x;
     }
 }
 
@@ -1037,6 +1299,7 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     // Sweat: a white drop every 32 ticks while fatigued.
     particles_init();
     h->fatigue = 62;
+    h->flip = 1;  // the drop faces the other way
     h->tick_count = 33;
     human_update(h);
     EXPECT_EQ(particles_active(), 0);
@@ -1050,9 +1313,301 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
             EXPECT_FLOAT_EQ(p->pos_z, -12.0f);  // from a little above where blood drips
             EXPECT_FLOAT_EQ(p->vel_z, -0.8f);
             EXPECT_EQ(p->spriteid, glyphs_base_id + 155);
+            EXPECT_EQ(p->flipx, 0);
         }
     }
     EXPECT_TRUE(sweat);
+}
+
+// Marks every tile around the human at (x, y) as usable, and chooses the tile
+// use: whether its stun follows shows whether the tile was offered at all.
+void choose_tile_use(THING *h) {
+    const int tx = static_cast<int>(h->pos.x / 16), ty = static_cast<int>(h->pos.y / 16);
+    for (int y = ty - 1; y <= ty + 1; ++y)
+        for (int x = tx - 1; x <= tx + 2; ++x)
+            if (TILE *t = map_tile(x, y)) t->tile_events = 1;
+    h->use_chosen = USE_FLAG_TILE_ACTION;
+    h->stun = 0;
+}
+bool tile_used(const THING *h) { return h->stun == 20; }
+
+// An offer made earlier in the tick ends the offers: the tile ahead is not offered with it.
+TEST_F(HumansTick, AnEarlierOfferEndsTheOffers) {
+    enum Kind { NONE, CARRYING_TIRED, TALK_ITEM, ACTION, CARRY_OFFER, TRUNK, LOOTING };
+    struct Row { const char *what; Kind kind; bool used; int plain_icons; } rows[] = {
+        {"nothing else: the tile, with its plain icon", NONE, true, 1},
+        {"carrying, too tired to carry on", CARRYING_TIRED, false, 0},
+        {"a talk item for the leader", TALK_ITEM, false, 1},
+        {"an action thing in reach, its icon the plain one", ACTION, false, 1},
+        {"a touched box to carry", CARRY_OFFER, false, 0},
+        {"the trunk from behind the car", TRUNK, false, 0},
+        {"looting", LOOTING, false, 0},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        particles_init();
+        THING *h = human(r.kind == TRUNK ? 180.0f : 100.0f, 100);
+        game.players[0] = h;
+        h->aim_angle = 90;
+        THING *car = nullptr;
+        switch (r.kind) {
+        case NONE: break;
+        case CARRYING_TIRED: {
+            THING *box = thing(THING_ITEM, 100, 100);
+            h->carryid = box->id;
+            box->carrierid = h->id;
+            h->fatigue = 62;
+            break;
+        }
+        case TALK_ITEM:
+        case ACTION: {
+            THING *o = thing(THING_ITEM, 112, 100);
+            o->spriteid = 5;
+            (r.kind == TALK_ITEM ? o->cyoa : o->action) = 7;
+            break;
+        }
+        case CARRY_OFFER: {
+            THING *box = thing(THING_ITEM, 104, 100);
+            box->spriteid = 5;
+            h->overlap_id = static_cast<uint16_t>(box->id);
+            break;
+        }
+        case TRUNK:
+            car = thing(THING_ITEM, 200, 100);
+            car->subtypeid = ITEM_VEHICLE;
+            car->rad.x = 20;
+            car->spriteid = 5;
+            car->mass = 1000;
+            game_set_vehicle(car);
+            break;
+        case LOOTING: h->anim.state = 8; break;
+        }
+        rebuild_buckets();
+        choose_tile_use(h);
+        human_update(h);
+        EXPECT_EQ(tile_used(h), r.used) << r.what;
+        int plain = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            plain += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 49;
+        EXPECT_EQ(plain, r.plain_icons) << r.what;
+        if (car) game_set_vehicle(nullptr);
+    }
+}
+
+// A thing touched in reach that can be talked to, used or carried becomes the
+// interaction, ahead of the scan's nearest.
+TEST_F(HumansTick, ATouchedThingInReachIsTheInteraction) {
+    THING *h = human(100, 100);
+    h->aim_angle = 90;
+    THING *nearest = thing(THING_ITEM, 106, 100);
+    nearest->spriteid = 5;
+    THING *touched = thing(THING_ITEM, 116, 100);
+    touched->spriteid = 5;
+    touched->action = 7;
+    h->overlap_id = static_cast<uint16_t>(touched->id);
+    rebuild_buckets();
+    human_update(h);
+    EXPECT_EQ(h->nearest_interact_id, touched->id);
+}
+
+// Under the exit marker the offers go on, unless the edge-leave fired this tick.
+TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
+    THING *h = human(100, 0.5f);
+    game.players[0] = h;
+    mapgen_room(0)->edges[EDGE_TOP].leave = 1;
+    scripted_dir = {0, -1};
+    struct Row { const char *what; float aim; bool fresh; int events; bool used; } rows[] = {
+        {"fires", 0.0f, true, 1, false},
+        {"the delay after it runs", 0.0f, false, 0, true},
+        {"aimed away", 50.0f, true, 0, true},
+    };
+    for (const Row &r : rows) {
+        if (r.fresh) {
+            human_tick_reset();
+            human_set_cmd_source(scripted_source);
+        }
+        session.main_event_count = 0;
+        h->pos = {100, 0.5f, 0};
+        h->move_dir = {0, -1};
+        h->aim_angle = r.aim;
+        choose_tile_use(h);
+        human_update(h);
+        EXPECT_EQ(edge_events(), r.events) << r.what;
+        EXPECT_EQ(tile_used(h), r.used) << r.what;
+    }
+}
+
+// The attack's own refusals and throws, past the carried-thing throws.
+TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
+    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_4, OUTSIDE_TABLE };
+    struct Row { const char *what; Kind kind; int32_t cmd; bool thrown, swings; } rows[] = {
+        {"a plain swing", PLAIN, CMD_FLAG_ATTACK, false, true},
+        {"a carry use with nothing carried", CARRY_USE, 0, false, false},
+        {"a forced throw without the attack", FORCE_ONLY, 0, false, false},
+        {"a weapon it may not use falls", NO_USE, CMD_FLAG_ATTACK, false, false},
+        {"a thrown weapon is thrown", THROWN, CMD_FLAG_ATTACK, true, false},
+        {"a throw under way goes on", THROWN_FROM_4, CMD_FLAG_ATTACK, false, false},
+        {"an id outside the table is weapon 0, thrown", OUTSIDE_TABLE, CMD_FLAG_ATTACK, true, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        CHARACTER *c = chara(h);
+        c->weapona = 3;
+        c->stackeda = 1;
+        weapon_info(3)->melee_thrown = r.kind == THROWN || r.kind == THROWN_FROM_4;
+        weapon_info(0)->melee_thrown = r.kind == OUTSIDE_TABLE;
+        switch (r.kind) {
+        case CARRY_USE: h->use_chosen = USE_FLAG_CARRY; break;
+        case FORCE_ONLY: h->force_throw = 1; break;
+        case NO_USE: c->use_info = USE_INFO_NO_USE_WEAPON; break;
+        case THROWN_FROM_4:
+            h->anim.state = 4;
+            h->anim.counter = -10;
+            break;
+        case OUTSIDE_TABLE:
+            c->weapona = 0;
+            c->stackeda = 0;
+            c->weapon_default = 5000;
+            break;
+        default: break;
+        }
+        scripted_cmd = r.cmd;
+        human_update(h);
+        if (r.thrown) {
+            EXPECT_EQ(h->anim.state, 3) << r.what;
+        }
+        EXPECT_EQ(h->anim.weapon_counter != 0, r.swings) << r.what;
+        if (r.swings) {
+            EXPECT_GT(h->cooldown_set, 0) << r.what;
+        } else {
+            EXPECT_EQ(h->cooldown_set, r.thrown ? 30 : 0) << r.what;
+        }
+        if (r.kind == NO_USE) {
+            EXPECT_EQ(c->weapona, 0);
+        }
+    }
+    weapon_info(3)->melee_thrown = 0;
+    weapon_info(0)->melee_thrown = 0;
+}
+
+// A swing tires by its cooldown over 7 times the weapon's scale: even by 1.
+TEST_F(HumansTick, ASwingTiresEvenByOne) {
+    THING *h = human(100, 100);
+    game.players[0] = h;
+    chara(h)->weapona = 3;
+    chara(h)->stackeda = 1;
+    const float cool = human_cooldown_time(h);
+    weapon_info(3)->melee_fatigue_scale = 7.5f / cool;  // 1.07: one point
+    scripted_cmd = CMD_FLAG_ATTACK;
+    human_update(h);
+    EXPECT_EQ(h->fatigue, 1);
+    weapon_info(3)->melee_fatigue_scale = 0.0f;
+}
+
+int command_runs = 0;
+void word_command_rec(fs_system *) { ++command_runs; }
+const fs_func_row command_test_words[] = {{"cmd-rec", word_command_rec, 0}};
+
+// The character's command modifiers run at an attack or a swap, only with both cooldowns run out.
+TEST_F(HumansTick, CommandModifiersRunAtAFreeAttack) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), command_test_words);
+    ASSERT_EQ(script_do(": on-cmd cmd-rec drop ;"), 0);
+    std::memset(game.mods, 0, sizeof game.mods);
+    game.mods[3].command = script_find_word_handle("on-cmd");
+    struct Row { int32_t cmd; int16_t cooldown, action_cooldown; int runs; } rows[] = {
+        {CMD_FLAG_ATTACK, 0, 0, 1}, {CMD_FLAG_SWAP, 0, 0, 1}, {0, 0, 0, 0}, {CMD_FLAG_ATTACK, 4, 0, 0},
+        {CMD_FLAG_ATTACK, 0, 4, 0},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);
+        game.players[0] = h;
+        chara_set_modnum(chara(h), 3);
+        h->cooldown = r.cooldown;
+        h->action_cooldown = r.action_cooldown;
+        scripted_cmd = r.cmd;
+        command_runs = 0;
+        human_update(h);
+        EXPECT_EQ(command_runs, r.runs) << r.cmd << " " << r.cooldown << " " << r.action_cooldown;
+    }
+    game.mods[3].command = 0;
+}
+
+// The leader glimpses the zombies behind an open link door within 32 px, in
+// the room the door leads to; nobody else does, nor through a closed door.
+TEST_F(HumansTick, TheLeaderGlimpsesZombiesThroughAnOpenDoor) {
+    struct Row { const char *what; bool leader; int8_t far_state; uint8_t room; int glimpses; } rows[] = {
+        {"the leader, open", true, 0, 0, 1},
+        {"another human", false, 0, 0, 0},
+        {"the far door closed", true, 1, 0, 0},
+        {"a room past the maps", true, 0, 255, 0},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        for (THING *&p : game.players) p = nullptr;
+        particles_init();
+        map_select(1);
+        game.curmapview = 1;
+        THING *h = human(200, 200);
+        if (r.leader) game.players[0] = h;
+        TILE *door = map_set_tile(13, 12, TILE_LINK_DOOR);  // centre (216, 200): 16 px off
+        ASSERT_NE(door, nullptr);
+        door->destx = 5;
+        door->desty = 5;
+        door->roomid = r.room;
+        door->state = 1;
+        TILE *same = map_set_tile(5, 5, TILE_LINK_DOOR);  // where a room past the maps would be looked for
+        same->state = 0;
+        THING *near_same = thing(THING_ZOMBIE, 88, 88);
+        near_same->mapid = 1;
+        map_select(0);
+        TILE *far = map_set_tile(5, 5, TILE_LINK_DOOR);
+        ASSERT_NE(far, nullptr);
+        far->state = r.far_state;
+        THING *z = thing(THING_ZOMBIE, 88, 88);
+        z->mapid = 0;
+        map_select(1);
+        rebuild_buckets();
+        human_update(h);
+        int glimpses = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            glimpses += particle_is_active(p) && p->r == 0.25f && p->ticks == 1 &&
+                        (p->hook_ref == z->id || p->hook_ref == near_same->id);
+        }
+        EXPECT_EQ(glimpses, r.glimpses) << r.what;
+        map_select(0);
+        map_set_tile(5, 5, TILE_FLOOR);
+        map_select(1);
+        map_set_tile(5, 5, TILE_FLOOR);
+        map_set_tile(13, 12, TILE_FLOOR);
+        map_select(0);
+    }
+    game.curmapview = 0;
+}
+
+// An open door nearby that has no link yet is linked when the human is in a
+// room, never on the region map: a far map past those in use is refused aloud.
+TEST_F(HumansTick, AnOpenUnlinkedDoorIsLinkedOnlyInARoom) {
+    for (int map : {1, 0}) {
+        game_things_init();
+        map_select(map);
+        THING *h = human(200, 200);
+        h->mapid = static_cast<uint8_t>(map);
+        TILE *door = map_set_tile(13, 12, TILE_LINK_DOOR);
+        ASSERT_NE(door, nullptr);
+        door->state = 0;
+        door->roomid = 7;  // past game.map_count
+        error_clear_log();
+        human_update(h);
+        const char *said = error_context_at(0)->text;
+        EXPECT_EQ(said && std::string(said) == "door map in use", map != 0) << map;
+        map_set_tile(13, 12, TILE_FLOOR);
+        map_select(0);
+    }
 }
 
 }  // namespace

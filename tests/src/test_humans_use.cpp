@@ -12,6 +12,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/ai_common.h"
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"
@@ -166,6 +167,12 @@ protected:
         for (int i = 0; i < 1024; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == -1;
         return n;
     }
+    static int carry_icons() {
+        int n = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 51;
+        return n;
+    }
     static int junk_bits_live() {
         int n = 0;
         for (int i = 0; i < 1024; ++i) {
@@ -272,6 +279,34 @@ TEST_F(HumansUse, AmmunitionAndChargesPayForShots) {
     c->weapon_default = 5000;
     EXPECT_EQ(human_weapon_info(h)->stack_max, 0);
     EXPECT_EQ(human_ammo_count(h), 0);
+    c->weapon_default = 0;
+    EXPECT_EQ(human_gun_ammo_type(h), 0);  // nothing in hand takes no ammunition
+    // An ammunition kind past the loot table counts none.
+    chara_set_weapon(c, 0, PISTOL, 1);
+    weapon_info(PISTOL)->ammo_type = 9;
+    EXPECT_EQ(human_ammo_count(h), 0);
+    weapon_info(PISTOL)->ammo_type = 1;
+    // Whatever is carried is used as a ranged weapon, ammunition or not.
+    chara_set_weapon(c, 0, AXE, 1);
+    EXPECT_EQ(human_is_using_ranged(h), 0);
+    human_carry_thing(h, item(ITEM_BASIC, 100, 100));
+    EXPECT_EQ(human_is_using_ranged(h), 1);
+}
+
+// No human: every use does nothing and answers none.
+TEST_F(HumansUse, NoHumanDoesNothing) {
+    human_switch_to_weapon(nullptr, 1);
+    human_next_useful_weapon(nullptr);
+    EXPECT_EQ(sounds_logged(), 0);
+    EXPECT_EQ(human_drop_single_weapon(nullptr, 1), nullptr);
+    EXPECT_EQ(human_drop_stacked_weapon(nullptr), 0);
+    human_drop_all_weapons(nullptr);
+    EXPECT_EQ(take_weapon(nullptr), 0);
+    EXPECT_EQ(check_for_use_tile(nullptr), 0);
+    handle_carry(nullptr);
+    THING *h = human(3);
+    EXPECT_EQ(find_stuff_callback(nullptr, h), 0);
+    EXPECT_EQ(find_stuff_callback(h, nullptr), 0);
 }
 
 TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
@@ -300,6 +335,13 @@ TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
     human_switch_to_weapon(h, -2);
     EXPECT_EQ(h->weapon_slot_using, 1);
     EXPECT_TRUE(reports_seen.empty());
+    // A stack counted in charges with none left shows only the name.
+    h->taking = 0;
+    chara_set_weapon(c, 2, FLARES, 1);
+    chara_inc_weapon_stack(c, 2, -1);
+    reports_seen.clear();
+    human_switch_to_weapon(h, 2);
+    EXPECT_EQ(report_texts(), std::vector<std::string>{"FLARE"});
     // The other weapon is the next slot's; past the last slot there is none.
     chara_set_weapon(c, 0, AXE, 1);
     chara_set_weapon(c, 2, SWORD, 1);
@@ -408,6 +450,30 @@ TEST_F(HumansUse, TakeRefusesAnythingButAnUnlockedWeaponItem) {
     EXPECT_EQ(take_weapon(h), 0);
 }
 
+TEST_F(HumansUse, TakeNeverForcesAnEmptyNoDropSlot) {
+    THING *h = human(3);
+    CHARACTER *c = human_char(h);
+    chara_set_weapon(c, 0, AXE, 1);
+    chara_set_weapon(c, 2, CLUB, 1);
+    c->weapon_nodropb = 1;  // the empty slot found next may not change
+    THING *it = weapon_item(SWORD);
+    h->nearest_interact_id = it->id;
+    EXPECT_EQ(take_weapon(h), 0);
+    EXPECT_EQ(chara_slot_weapon(c, 1), 0);
+    EXPECT_NE(it->id, 0);
+}
+
+// A player's take ends with no report up: the switch's name line is taken down.
+TEST_F(HumansUse, TakingClearsTheSwitchReport) {
+    THING *h = human(3);
+    game.players[0] = h;
+    h->nearest_interact_id = weapon_item(SWORD)->id;
+    ASSERT_EQ(take_weapon(h), 1);
+    EXPECT_EQ(report_texts(), std::vector<std::string>{"SWORD"});
+    EXPECT_EQ(thing_report_particle(h), nullptr);
+    EXPECT_EQ(float_texts(), 0);
+}
+
 TEST_F(HumansUse, TakeWithAFullTableKeepsTheOldWeapon) {
     THING *h = human(3);
     CHARACTER *c = human_char(h);
@@ -487,6 +553,41 @@ TEST_F(HumansUse, DropsMakeItemsBeforeTheSlotChanges) {
     EXPECT_EQ(chara_weapon_stack(c, 0), 3);
     EXPECT_EQ(human_drop_stacked_weapon(h), 0);
     EXPECT_EQ(chara_weapon_stack(c, 0), 3);
+}
+
+// A stack falls one item a weapon, the last one even from a no-drop slot; the
+// dead throw theirs about, the living let them slip from the hand.
+TEST_F(HumansUse, AStackFallsOneItemAWeapon) {
+    struct Row { int stack, nodrop, health; } rows[] = {{2, 0, 3}, {2, 1, 3}, {3, 0, 0}, {2, 0, -1}};
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(3);
+        CHARACTER *c = human_char(h);
+        c->health = r.health;
+        h->vel = {20.0f, 0.0f, 0.0f};
+        chara_set_weapon(c, 0, KNIVES, 1);
+        chara_inc_weapon_stack(c, 0, r.stack - 1);
+        c->weapon_nodropa = static_cast<uint8_t>(r.nodrop);
+        EXPECT_EQ(human_drop_stacked_weapon(h), 1) << r.stack << " " << r.nodrop << " " << r.health;
+        EXPECT_EQ(count_items(KNIVES), r.stack) << r.stack << " " << r.nodrop << " " << r.health;
+        EXPECT_EQ(chara_slot_weapon(c, 0), 0);
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            const THING &it = things[id];
+            if (!it.id || it.itemtype != KNIVES || it.subtypeid != ITEM_WEAPON) continue;
+            EXPECT_EQ(it.stun, 60);
+            if (r.health <= 0) {
+                EXPECT_LE(std::fabs(it.vel.x), 1.0f) << r.health;
+                EXPECT_EQ(it.vel.z, -1.0f) << r.health;
+            } else {
+                EXPECT_GT(it.vel.x, 1.0f) << r.health;  // the hand's own speed, nudged
+            }
+        }
+    }
+    // A weapon that does not stack falls as it is.
+    THING *h = human(4);
+    chara_set_weapon(human_char(h), 0, AXE, 1);
+    EXPECT_EQ(human_drop_stacked_weapon(h), 1);
+    EXPECT_EQ(count_items(AXE), 1);
 }
 
 TEST_F(HumansUse, TheDeathDropBreaksWithNoDeathDropAndKeepsNoDropSlots) {
@@ -682,6 +783,19 @@ TEST_F(HumansUse, PlayersHearAndSeeHowAUseWent) {
     h->use_offered = h->use_chosen = USE_FLAG_CARRY;
     handle_use_commands(h);
     EXPECT_EQ(sounds_of(pip_effect, 0.25f), 0);
+    // A use that names no action does nothing at all, and says nothing.
+    h->use_press_tick = 55;
+    h->use_offered = h->use_chosen = USE_FORCED;
+    handle_use_commands(h);
+    EXPECT_EQ(h->use_press_tick, 55);
+    EXPECT_EQ(sounds_logged(), 0);
+    // Only players hear and see it.
+    THING *other = human(4);
+    reports_seen.clear();
+    other->use_offered = other->use_chosen = USE_FLAG_TAKE;  // nothing to take
+    handle_use_commands(other);
+    EXPECT_TRUE(reports_seen.empty());
+    EXPECT_EQ(sounds_logged(), 0);
 }
 
 TEST_F(HumansUse, ATileUseStunsAndRunsTheTileAction) {
@@ -715,8 +829,22 @@ TEST_F(HumansUse, TheProbeOffersADoorThroughTheFilterAndTheCooldown) {
     human_char(h)->use_filter = USE_FLAG_DOOR_ACTIONS;
     h->cooldown = 20;
     h->use_offered = USE_FLAG_TAKE;
+    game.players[0] = h;
+    game.curmapview = 1;
     EXPECT_EQ(check_for_use_tile(h), 1);
     EXPECT_EQ(h->use_offered, USE_FLAG_DOOR_OPEN_ACTION | USE_FORCED);
+    // The player's door icon points at the door straight above: unflipped.
+    int icons = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (!particle_is_active(p) || p->spriteid != particles_base_id + 50) continue;
+        ++icons;
+        EXPECT_NEAR(p->angle, 0.0f, 1e-3f);
+        EXPECT_EQ(p->flipx, 0);
+    }
+    EXPECT_EQ(icons, 1);
+    game.players[0] = nullptr;
+    game.curmapview = 0;
     EXPECT_FLOAT_EQ(h->use_tile_pos.x, 7 * 16 + 8);
     EXPECT_FLOAT_EQ(h->use_tile_pos.y, 6 * 16 + 8);
     // An open door offers closing.
@@ -817,6 +945,7 @@ TEST_F(HumansUse, TheCarryOfferNamesTheTouchedThing) {
     h->nearest_interact_id = box->id;
     EXPECT_EQ(human_check_for_carry_item(h), 1);
     EXPECT_EQ(h->use_offered, static_cast<uint32_t>(USE_FLAG_CARRY));
+    EXPECT_EQ(carry_icons(), 1);  // over the box, for the player
     h->use_offered = 0;
     h->fatigue = 60;
     EXPECT_EQ(human_check_for_carry_item(h), 0);
@@ -835,9 +964,11 @@ TEST_F(HumansUse, TheCarryOfferNamesTheTouchedThing) {
     human_carry_thing(h, held);
     h->overlap_id = 0;
     h->use_offered = 0;
+    particles_init();
     EXPECT_EQ(human_check_for_carry_item(h), 1);
     EXPECT_EQ(h->nearest_interact_id, held->id);
     EXPECT_EQ(h->use_offered, static_cast<uint32_t>(USE_FLAG_CARRY));
+    EXPECT_EQ(carry_icons(), 0);  // nothing shown over what is already held
     h->use_offered = 0;
     human_char(h)->use_filter = USE_FLAG_CARRY;
     EXPECT_EQ(human_check_for_carry_item(h), 0);
@@ -883,8 +1014,13 @@ TEST_F(HumansUse, PullingABoltedThingLoose) {
     handle_carry(h);  // r = max(1, 6 / 4) = 1; fatigue 2 x (4 / 6) = 0: none
     EXPECT_EQ(safe->bolted, 1);
     EXPECT_EQ(h->fatigue, 2);
+    particles_init();
     handle_carry(h);
     EXPECT_EQ(safe->bolted, 0);
+    int dust = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        dust += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + FX_SPR_SMOKE;
+    EXPECT_EQ(dust, 4);  // four puffs as it comes loose
     EXPECT_EQ(h->carryid, safe->id);
     EXPECT_EQ(safe->pos.z, -12.0f);
     EXPECT_EQ(h->pos.z, -4.0f);
@@ -907,11 +1043,19 @@ TEST_F(HumansUse, ABoltStrengthOfZeroOrLessNeverLetsGo) {
         EXPECT_EQ(h->fatigue, 0);
         EXPECT_EQ(h->carryid, 0);
     }
-    // Too weak for the bolt: a grunt and "nope".
+    // Too weak for the bolt: a grunt and "nope"; with no strength at all even a bolt of 0 holds.
     t->boltstr = 4;
     handle_carry(h);
     EXPECT_EQ(report_texts().back(), "\xF4nope");
     EXPECT_EQ(t->bolted, 4);
+    human_char(h)->stats[STAT_STRENGTH] = 0;
+    t->boltstr = 0;
+    particles_init();
+    reports_seen.clear();
+    handle_carry(h);
+    EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF4nope"});
+    EXPECT_EQ(junk_bits_live(), 0);
+    human_char(h)->stats[STAT_STRENGTH] = 3;
     // Strength equal to the bolt's: it gives a little.
     t->boltstr = 3;
     handle_carry(h);
@@ -1017,6 +1161,7 @@ TEST_F(HumansUse, LootingEndsOnMovementDistanceOrAnEmptyContainer) {
     human_do_looting(h);
     EXPECT_EQ(h->anim.state, 8);
     h->stun = 0;
+    game_ticks = 5;  // a unit's tick: an ended looting takes none
     human_do_looting(h);
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_EQ(crate->amount, 3);
@@ -1031,6 +1176,7 @@ TEST_F(HumansUse, LootingEndsOnMovementDistanceOrAnEmptyContainer) {
         human_do_looting(h);
         EXPECT_EQ(h->anim.state, 0) << x;
         EXPECT_TRUE(reports_seen.empty()) << x;
+        EXPECT_EQ(crate->amount, 3) << x;
     }
     // Nothing in it.
     h->anim.state = 8;
@@ -1039,6 +1185,7 @@ TEST_F(HumansUse, LootingEndsOnMovementDistanceOrAnEmptyContainer) {
     human_do_looting(h);
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_EQ(report_texts(), std::vector<std::string>{"empty"});
+    EXPECT_EQ(crate->amount, 3);
 }
 
 // ---------------------------------------------------------------- the scan
@@ -1153,6 +1300,84 @@ TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
     }
 }
 
+// A fallen zombie is a target like a standing one, unless something is carried.
+TEST_F(HumansUse, AFallenZombieIsATargetWhileNothingIsCarried) {
+    weapon_info(0)->targeting = 1;
+    weapon_info(0)->range_cone = 90.0f;
+    for (bool carrying : {false, true}) {
+        game_things_init();
+        THING *h = human(3, 200.0f, 200.0f);
+        h->move_angle = 90.0f;
+        if (carrying) human_carry_thing(h, item(ITEM_BASIC, 200.0f, 200.0f));
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = {220.0f, 200.0f, 0.0f};
+        z->anim.state = 1;  // fallen
+        scan(h);
+        EXPECT_EQ(h->targetid == z->id, !carrying) << carrying;
+    }
+}
+
+// Met one after the other, the later of two equal candidates takes the target:
+// inside point blank by distance, outside it by score. Each visit answers 0.
+TEST_F(HumansUse, OfTwoEqualTargetsTheLaterMetIsTaken) {
+    weapon_info(0)->targeting = 1;
+    weapon_info(0)->range_cone = 90.0f;
+    weapon_info(0)->range_aim_scale = 0.1f;
+    weapon_info(0)->point_blank_dist = 10;
+    struct Row { float dx, dy; } rows[] = {{7, 2}, {30, 5}};  // mirrored about the movement
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(3, 200.0f, 200.0f);
+        h->move_angle = 90.0f;
+        scan(h);  // nothing around: the scan's fields start afresh
+        THING *a = thing_new(THING_ZOMBIE), *b = thing_new(THING_ZOMBIE);
+        a->pos = {200.0f + r.dx, 200.0f - r.dy, 0.0f};
+        b->pos = {200.0f + r.dx, 200.0f + r.dy, 0.0f};
+        EXPECT_EQ(find_stuff_callback(a, h), 0);
+        EXPECT_EQ(h->targetid, a->id) << r.dx;
+        EXPECT_EQ(find_stuff_callback(b, h), 0);
+        EXPECT_EQ(h->targetid, b->id) << r.dx;
+    }
+    // Carrying, only zombies count; a human in a box makes the box the interaction.
+    game_things_init();
+    THING *h = human(3, 200.0f, 200.0f);
+    scan(h);
+    human_carry_thing(h, item(ITEM_BASIC, 200.0f, 200.0f));
+    THING *crate = item(ITEM_BASIC, 205.0f, 200.0f);
+    EXPECT_EQ(find_stuff_callback(crate, h), 0);
+    EXPECT_EQ(h->nearest_interact_id, 0);
+    drop_carried(h);
+    THING *box = item(ITEM_BASIC, 230.0f, 200.0f);
+    THING *inside = human(4, 230.0f, 200.0f);
+    inside->inside_id = static_cast<uint16_t>(box->id);
+    EXPECT_EQ(find_stuff_callback(inside, h), 0);
+    EXPECT_EQ(h->nearest_interact_id, box->id);
+}
+
+// With the AI view on, the target's line of sight is drawn red.
+TEST_F(HumansUse, TheTargetsSightLineIsRed) {
+    weapon_info(0)->targeting = 1;
+    weapon_info(0)->range_cone = 90.0f;
+    THING *h = human(3, 200.0f, 200.0f);
+    h->move_angle = 90.0f;
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = {220.0f, 200.0f, 0.0f};
+    game.curmapview = map_selected();
+    game_debug_ai_vis = 1;
+    scan(h);
+    game_debug_ai_vis = 0;
+    EXPECT_EQ(h->targetid, z->id);
+    int red = 0, other = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (!particle_is_active(p) || p->layer != 1) continue;
+        if (p->r == 1.0f && p->g == 0.0f && p->b == 0.0f) ++red;
+        else ++other;
+    }
+    EXPECT_EQ(red, 1);
+    EXPECT_EQ(other, 0);
+}
+
 TEST_F(HumansUse, OfTwoAsNearTheFirstMetIsKept) {
     enum { INTERACT, FRIEND, HUMAN, FIRE };
     for (int kind : {INTERACT, FRIEND, HUMAN, FIRE}) {
@@ -1206,7 +1431,7 @@ TEST_F(HumansUse, AHeldAttackKeepsASetTargetByItsRules) {
     h->targetid = z->id;
     h->aim_angle = 80.0f;
     h->nearest_enemy_id = 0;
-    scan(h);
+    EXPECT_EQ(scan(h), 1);
     EXPECT_EQ(h->targetid, z->id);
     EXPECT_FLOAT_EQ(h->lock_angle, 80.0f);
     EXPECT_EQ(h->nearest_enemy_id, 0);

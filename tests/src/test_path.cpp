@@ -250,4 +250,61 @@ TEST_F(PathTest, QuadMapsRelaxLikeTileMaps) {
     EXPECT_EQ(minify_surround4(9, 0), 0);
 }
 
+// Blocks quad column 1 and quad row 1, asked at each quad's centre.
+float quad_cross_cost(float x, float y) { return x == 12.0f || y == 12.0f ? -1.0f : 1.0f; }
+
+TEST_F(PathTest, TheQuadCostIsAskedAtTheQuadsCentre) {
+    make(2, 2);  // 4 by 4 quads
+    path_set_quad_check_func(quad_cross_cost);
+    path_set_weight_quad(0, 0, 0);
+    path_calc_goal_map_quad();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(path_get_weight_quad(x, y), x == 0 && y == 0 ? 0 : 255) << x << "," << y;
+}
+
+// A cell on the map's left edge has no west neighbour: the row above's last
+// cell is not one, for the one-cell lowering and for the pick.
+TEST_F(PathTest, RowsDoNotWrapRoundAtTheEdges) {
+    for (bool callback : {false, true}) {
+        make(4, 3);
+        cost_value = 1.0f;
+        path_set_check_func(callback ? flat_cost : nullptr);
+        path_set_goal_pos(3, 0, 0);  // just before (0, 1) in memory
+        EXPECT_EQ(minify_surround4(0, 1), 0) << callback;
+        EXPECT_EQ(at(0, 1), 255) << callback;
+        path_set_goal_pos(0, 1, 9);
+        const VEC2 s = path_pick_lowest_dir_8way(0, 1);
+        EXPECT_EQ(s.x, 0.0f) << callback;
+        EXPECT_EQ(s.y, 0.0f) << callback;
+        path_set_goal_pos(0, 1, 255);
+        path_set_goal_pos(3, 0, 255);
+        path_set_goal_pos(0, 2, 0);  // just after (3, 1) in memory
+        EXPECT_EQ(minify_surround4(3, 1), 0) << callback;
+        EXPECT_EQ(at(3, 1), 255) << callback;
+    }
+}
+
+// Blocks the whole of tile row 1 of a map two tiles wide; the cell just past
+// the map's east edge is not blocked, and must not carry a way round.
+float row_wall_cost(float x, float y) { return y == 24.0f && x < 32.0f ? -1.0f : 1.0f; }
+
+TEST_F(PathTest, SweepsWithACostStayOnTheMap) {
+    make(2, 3);
+    path_set_check_func(row_wall_cost);
+    path_set_goal_pos(1, 0, 0);
+    path_calc_goal_map();
+    EXPECT_EQ(at(0, 0), 1);
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_EQ(at(x, 1), 255) << x;
+        EXPECT_EQ(at(x, 2), 255) << x;
+    }
+    // A goal at a row's east end is spread west by the leftward sweeps, to the first cell.
+    make(5, 1);
+    cost_value = 1.0f;
+    path_set_check_func(flat_cost);
+    path_set_goal_pos(4, 0, 0);
+    EXPECT_EQ(path_calc_goal_map(), 3);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, 0), 4 - x) << x;
+}
+
 }  // namespace

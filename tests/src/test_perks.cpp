@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_capture.h"
 #include "screen_kit.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "src/cyoa.h"
@@ -16,6 +19,7 @@
 #include "src/main_buttons.h"
 #include "framework/core/error.h"
 #include "src/gamemodes.h"
+#include "src/graphics.h"
 #include "src/main.h"
 #include "report_kit.h"
 #include "src/perks.h"
@@ -59,6 +63,7 @@ TEST_F(Perks, DefinitionWordsFillTheTables) {
     EXPECT_EQ(perkntrait_find(PERK_KIND_PERK, "lucky"), nullptr);
     EXPECT_EQ(perkntrait_find(PERK_KIND_TRAIT, "Tough"), nullptr);
     EXPECT_EQ(perkntrait_find(PERK_KIND_TRAIT, "Grumpy"), trait_info(0));
+    EXPECT_EQ(perkntrait_find(PERK_KIND_PERK, nullptr), nullptr);
 }
 
 TEST_F(Perks, WordsWithoutACurrentRecordDoNothing) {
@@ -328,6 +333,63 @@ TEST_F(Picker, ALockedRecordOnlySaysNuts) {
     answer("P2", "Nuts");
     EXPECT_TRUE(accepted.empty());
     EXPECT_EQ(state_current(), &perkntrait_state);
+}
+
+TEST_F(Picker, GoodWithoutACallbackLeavesThePickerAsItIs) {
+    fill(PERK_KIND_PERK, 2);
+    open(PERK_KIND_PERK);
+    perkntrait_set_callback(nullptr);
+    answer("P1", "Good");
+    EXPECT_EQ(state_current(), &perkntrait_state);
+    EXPECT_EQ(perkntrait_current(), &perks.perk[0]);
+}
+
+// The arrows stand in the layout's first and last columns, either side of the
+// records' column; a record's click is answered as handled.
+TEST_F(Picker, TheArrowsFlankTheRecords) {
+    fill(PERK_KIND_PERK, 20);
+    perks.perk_page = 8;
+    open(PERK_KIND_PERK);
+    BUTTON *prev = kit::find("\213\213"), *next = kit::find("\216\216"), *rec = kit::find("P9");
+    ASSERT_TRUE(prev && next && rec);
+    EXPECT_LT(prev->x, rec->x);
+    EXPECT_FLOAT_EQ(prev->x + next->x, 2 * rec->x);
+    EXPECT_EQ(rec->callback(rec, BUTTON_MSG_CLICK), 1);
+}
+
+// The glyphs a caption plots in colour, each with the pen's x.
+std::vector<std::pair<char, float>> perk_glyphs;
+void perk_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    perk_glyphs.emplace_back(static_cast<char>(id - font6x8.first_id + font6x8.first_char), turtle.x);
+}
+float glyph_x(BUTTON *b, char glyph) {
+    perk_glyphs.clear();
+    sprite_set_plot_recorder(perk_glyph, nullptr);
+    b->callback(b, BUTTON_MSG_CAPTION);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (const auto &g : perk_glyphs)
+        if (g.first == glyph) return g.second;
+    return -1e9f;
+}
+
+// A locked perk shows its lock 40 units in from the button's right half-width
+// and three bars after it; a locked trait shows only the lock, 16 units in.
+TEST_F(Picker, LocksStandWhereEachTableSays) {
+    const char lock = static_cast<char>((glyphs_base_id - 75) & 255);
+    fill(PERK_KIND_PERK, 1, 0);
+    open(PERK_KIND_PERK);
+    BUTTON *perk = kit::find("P1");
+    ASSERT_NE(perk, nullptr);
+    const float perk_lock = glyph_x(perk, lock), bars = glyph_x(perk, '\235');
+    EXPECT_FLOAT_EQ(bars - perk_lock, 12 * global_scale);
+    main_state_switch(&perks_base_state);
+    fill(PERK_KIND_TRAIT, 1, 0);
+    open(PERK_KIND_TRAIT);
+    BUTTON *trait = kit::find("T1");
+    ASSERT_NE(trait, nullptr);
+    EXPECT_FLOAT_EQ(glyph_x(trait, lock) - perk_lock, 24 * global_scale);
 }
 
 TEST_F(Picker, AnEmptyTableShowsNoRecordsAndNoPages) {
