@@ -128,11 +128,23 @@ def decision_mutants(rel, root=ROOT):
     return [m for m in mt.file_mutants(rel, lines) if DECISION.search(masks[m.line - 1])]
 
 
+def seen_ids(paths):
+    """Slip ids already run: results files (one JSON row a line) or id lists."""
+    seen = set()
+    for p in paths or ():
+        for row in Path(p).read_text().splitlines():
+            row = row.strip()
+            if row and not row.startswith("#"):
+                seen.add(json.loads(row)["id"] if row.startswith("{") else row.split()[0])
+    return seen
+
+
 def sample(args):
     rng = random.Random(args.seed)
     out = []
+    seen = seen_ids(args.avoid)
     for rel in args.files:
-        ms = decision_mutants(rel, Path(args.root))
+        ms = [m for m in decision_mutants(rel, Path(args.root)) if m.id not in seen]
         by_line = {}
         for m in ms:
             by_line.setdefault(m.line, []).append(m)
@@ -146,12 +158,18 @@ def sample(args):
     print(f"{len(out)} slips -> {args.out}")
 
 
+_by_file = {}
+
+
 def parse_id(text, root=ROOT):
     path, line, col, op = text.strip().rsplit(":", 3)
-    for m in mt.file_mutants(path, mt.load(root / path)):
-        if m.line == int(line) and m.col == int(col) and m.op == op:
-            return m
-    raise SystemExit(f"no such slip: {text}")
+    key = (str(root), path)
+    if key not in _by_file:
+        _by_file[key] = {m.id: m for m in mt.file_mutants(path, mt.load(Path(root) / path))}
+    m = _by_file[key].get(f"{path}:{int(line)}:{int(col)}:{op}")
+    if m is None:
+        raise SystemExit(f"no such slip: {text}")
+    return m
 
 
 # ---------------------------------------------------------------- running
@@ -481,6 +499,7 @@ def main():
     s.add_argument("--per-line", type=int, default=1)
     s.add_argument("--all", action="store_true")
     s.add_argument("--limit", type=int, default=0)
+    s.add_argument("--avoid", nargs="+", help="results or id lists whose slips are not drawn again")
     s.add_argument("--out", required=True)
     s.add_argument("--root", default=str(ROOT))
     s.set_defaults(fn=sample)
