@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,10 +31,13 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
+#include "record_fields.h"
 #include "report_kit.h"
+#include "sound_kit.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/sounds.h"
+#include "framework/core/synth.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
@@ -373,7 +377,7 @@ TEST_F(Zombies, ThrownLandingCostsThreeAndLandsFallen) {
 // A falling zombie landing in water rings it only when it comes down faster than 1.
 TEST_F(Zombies, ALandingInWaterRingsItOnlyWhenFast) {
     MapSelection on(1);
-    for (const float vz : {0.5f, 2.0f}) {
+    for (const float vz : {0.5f, 1.0f, 2.0f}) {
         particles_init();
         camera.x = 200;  // in view: no culled rings
         camera.y = 100;
@@ -550,6 +554,16 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     for (int i = 0; i < PARTICLE_MAX; ++i)
         flecks += particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 22;
     EXPECT_EQ(flecks, 9);
+    // Two of them are splats, the first bigger and growing faster.
+    int big = 0, small = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (!p->update || p->spriteid != particles_base_id + 22) continue;
+        big += p->scale == 1.5f && p->grow == 0.8f && p->ticks == 20;
+        small += p->scale == 1.125f && p->grow == 0.55f && p->ticks == 20;
+    }
+    EXPECT_EQ(big, 1);
+    EXPECT_EQ(small, 1);
     EXPECT_GE(held, 59);
     EXPECT_EQ(h->anim.extra, 2);  // marked grabbed
     EXPECT_EQ(chara_get(5)->health, 2);
@@ -3204,6 +3218,656 @@ TEST_F(ZombieDraw, TheHandsReachAlongTheAim) {
         thing_free(z);
     }
     sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+
+// ---------------------------------------------------------------- whole ticks
+
+// Every thing, every particle and the global generator, hashed: a zombie's
+// ticks are pinned by what they leave behind, every roll and effect with it.
+uint64_t zombie_world_digest() {
+    static const std::vector<FieldSpan> spans = record_spans(record_fields_THING);
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void *p, size_t n) {
+        const auto *b = static_cast<const unsigned char *>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int id = 0; id < THING_SLOTS; ++id)
+        for (const FieldSpan &f : spans) mix(reinterpret_cast<const unsigned char *>(&things[id]) + f.off, f.size);
+    for (int i = 0; i < PARTICLE_MAX; ++i) mix(particle_get(i), sizeof(PARTICLE));
+    mix(&mrand_seed, sizeof mrand_seed);
+    return h;
+}
+
+// A zombie in each body state, stepped from a fixed seed, comes out as the same world
+// bit for bit: its rolls for looks, legs and sway, its landings, rises and walks.
+TEST_F(Zombies, EachBodyStateStepsToThePinnedWorld) {
+    struct Row {
+        const char *name;
+        int ticks;
+        void (*pose)(THING *z, THING *h);
+        uint64_t digest;
+    };
+    const Row rows[] = {
+        {"a calm wanderer", 240, [](THING *, THING *) {}, 0x38a9aadb0a93bf69ull},
+        {"a raging hunter", 150, [](THING *z, THING *h) {
+             z->zomb.state = 3;
+             h->pos = {140, 100, 0};
+         }, 0x4ac7e65618d5590ull},
+        {"a hurt wanderer", 130, [](THING *z, THING *) { z->hitpoints = 2; }, 0x19bc509e4647ad06ull},
+        {"getting up", 40, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_GETTING_UP;
+             z->angle = 60;
+         }, 0x4ff61995a3a9fb2ull},
+        {"getting up, waiting", 30, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_GETTING_UP;
+             z->angle = -50;
+             z->cooldown = 20;
+             z->pos.z = 3;
+             z->vel = {0.2f, 0.1f, 0.5f};
+         }, 0xf613b982de8a11aaull},
+        {"thrown and let go", 60, [](THING *z, THING *h) {
+             z->throwerid = h->id;
+             z->pos.z = -6;
+             z->vel = {1.5f, 0.5f, 0.5f};
+         }, 0x91a5e35cd3304624ull},
+        {"thrown, sliding down", 40, [](THING *z, THING *h) {
+             z->throwerid = h->id;
+             z->pos.z = -2;
+             z->vel = {-0.5f, 2.0f, 0.5f};
+         }, 0x830d8cc4208d058aull},
+        {"lying", 80, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_FALLEN;
+             z->anim.counter = 30;
+             z->cooldown = 50;
+         }, 0x5dfd8a016a00c9ddull},
+        {"falling into water", 20, [](THING *z, THING *) {
+             map_coord_tile(100, 100)->wet = 1;
+             z->anim.state = ZOMBIE_FALLEN;
+             z->cooldown = 100;
+             z->pos.z = 3;
+             z->vel = {0.3f, 0, 2.0f};
+         }, 0xc6644eba9f47344ull},
+        {"a wanderer in water", 200, [](THING *, THING *) {
+             for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].wet = 1;
+         }, 0x29323cc0bc56617eull},
+        {"a hunter by a crate", 150, [](THING *z, THING *h) {
+             z->zomb.state = 3;
+             h->pos = {100, 140, 0};
+             THING *crate = thing_new(THING_ITEM);
+             crate->subtypeid = ITEM_BASIC;
+             crate->pos = {112, 100, 0};
+             crate->rad = {6, 4, 8};
+             crate->hitpoints = 1000;
+             crate->mass = 100;
+         }, 0xed3f17b72df718bbull},
+        {"upright, bouncing", 20, [](THING *z, THING *) {
+             z->vel = {0.05f, -0.05f, 0.5f};
+             z->pos.z = 0;
+         }, 0xbb98f8ff7f1838aaull},
+    };
+    camera.x = camera.y = 100;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        game_things_init();
+        particles_init();
+        zombies_reset();
+        zombie_count = 0;
+        MapSelection on(1);
+        mrand_seed = 777;
+        game_ticks = 0;
+        zov_ticks = 5000;
+        THING *h = human(400, 300, 5, 3);
+        THING *z = zombie(100, 100, 1);
+        z->thingseed = 3;
+        r.pose(z, h);
+        for (int n = 0; n < r.ticks && z->id; ++n) {
+            ++game_ticks;
+            ++zov_ticks;
+            zombie_rebuild_buckets();
+            zombie_update(z);
+            if (z->id) ++z->tick_count;
+        }
+        const uint64_t d = zombie_world_digest();
+        EXPECT_EQ(d, r.digest) << std::hex << "digest 0x" << d;
+        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].wet = 0;
+    }
+}
+
+// An alert reaches every zombie two buckets round it, even those the roll passes over, and
+// nothing else: a human is not stirred and a zombie three buckets off is not woken.
+TEST_F(Zombies, AnAlertWakesEveryZombieWithinTwoBuckets) {
+    MapSelection on(1);
+    THING *a = zombie(100, 100, 1), *b = zombie(110, 100, 1), *far = zombie(100 + 3 * 96, 100, 1);
+    THING *h = human(105, 100, 5, 3);
+    for (THING *t : {a, b, far, h}) t->activity_timer = 0;
+    h->zomb.state = 0;
+    zombie_rebuild_buckets();
+    ROOM alert{};
+    alert.alert_x = 100;
+    alert.alert_y = 100;
+    alert.alert_strength = 0;  // no zombie takes it up
+    alert.alert_flag = 1;
+    EXPECT_EQ(zombie_pos_alert_here(&alert), 3);  // the two zombies and the human
+    EXPECT_EQ(a->activity_timer, 300);
+    EXPECT_EQ(b->activity_timer, 300);
+    EXPECT_EQ(far->activity_timer, 0);
+    EXPECT_EQ(h->activity_timer, 0);
+    EXPECT_EQ(h->zomb.state, 0);
+    EXPECT_EQ(a->targetpos.x, 0.0f);
+    EXPECT_EQ(zombie_pos_alert_here(nullptr), 0);
+    EXPECT_EQ(func_alert_zombie(nullptr, &alert), 0);
+    // At full strength right on it, both take it up and are sent to it.
+    alert.alert_strength = 1;
+    EXPECT_EQ(zombie_pos_alert_here(&alert), 3);
+    EXPECT_EQ(a->targetpos.x, 100.0f);
+    EXPECT_EQ(b->targetpos.x, 100.0f);
+    EXPECT_EQ(far->targetpos.x, 0.0f);
+}
+
+// The pool hands its slots out from the one after its cursor: the first slot comes last.
+SYNTH_EFFECT_STATE *voice_in_slot_0() {
+    SYNTH_EFFECT_STATE *fx = nullptr;
+    for (int n = 0; n < synth_effects_max(); ++n) {
+        fx = synth_effect_ex(zombie_effect, 0);
+        if (synth_effect_index(fx) == 0) break;
+    }
+    return fx;
+}
+
+// The voice's patch: a glide and a triangle (behind a duty ramp when one is set), a second
+// oscillator of its kind (triangle, pulse or noise), the tremolo when j is set, the low-pass when a
+// cutoff is set, and the envelope mixed out; a slot too small for it stops at once.
+TEST_F(Zombies, TheVoicePatchWiresItsNodesByItsFields) {
+    std::unique_ptr<SYNTH> owner = std::make_unique<SYNTH>();
+    SYNTH *s = owner.get();
+    struct Row { float ramp; int k, j; float filt; std::string kinds; };
+    const Row rows[] = {
+        {0, 0, 0, 0, "RTTA"},    {0, 1, 0, 0, "RTPA"},    {0, 2, 0, 0, "RTNA"},    {0, -1, 0, 0, "RTPA"},
+        {0, 0, 5, 0, "RTTTA"},   {0, 0, 0, 900, "RTTLA"}, {0.3f, 0, 0, 0, "RRTTA"}, {0.3f, 2, 3, 900, "RRTNTLA"},
+    };
+    spinlock_init(&zov_settings.lock);
+    zov_settings.synth_on = 1;
+    zov_settings.effects_logic_sync = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.kinds);
+        syn_init(s, 22050, 1.0f, SYN_NODES);
+        synth_effects_reset();
+        synth_effects_set_synth(s);
+        synth_effects_init(8, 10);
+        SYNTH_EFFECT_STATE *fx = voice_in_slot_0();
+        ASSERT_EQ(synth_effect_index(fx), 0);
+        ASSERT_EQ(fx->first_node, 0);
+        fx->ramp_start = fx->ramp_end = r.ramp;
+        fx->k = r.k;
+        fx->j = r.j;
+        fx->filt = r.filt;
+        fx->i = 310;
+        fx->pitch = 1;
+        fx->freq = 200;
+        fx->freq2 = 100;
+        fx->duty = 0.6f;
+        fx->a = 20;
+        fx->d = 400;
+        EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_FINISHED);
+        std::string kinds;
+        for (int n = 0; n < 10 && s->nodes[n].type != 0; ++n) kinds += static_cast<char>(std::abs(s->nodes[n].type));
+        EXPECT_EQ(kinds, r.kinds);
+        const int env = static_cast<int>(r.kinds.size()) - 1;
+        EXPECT_EQ(s->nodes[env].mix, 1);
+        EXPECT_EQ(fx->ramp_start, r.ramp == 0 ? 0.5f : r.ramp);
+    }
+    // Five nodes a slot cannot hold it.
+    syn_init(s, 22050, 1.0f, SYN_NODES);
+    synth_effects_reset();
+    synth_effects_set_synth(s);
+    synth_effects_init(8, 5);
+    SYNTH_EFFECT_STATE *fx = voice_in_slot_0();
+    ASSERT_EQ(synth_effect_index(fx), 0);
+    EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_STOP);
+    EXPECT_EQ(s->nodes[0].type, 0);
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+}
+
+
+// A zombie is stored only once it is half the view and 16 px out of it, either way, on either
+// axis; a zombie on a map that is not there is never stored.
+TEST_F(Zombies, StoringWaitsForHalfTheViewAnd16Out) {
+    MapSelection on(1);
+    const int saved_w = scaled_w, saved_h = scaled_h;
+    scaled_w = 100;
+    scaled_h = 60;
+    camera.x = 320;
+    camera.y = 240;
+    struct Row { float dx, dy; int stored; };
+    const Row rows[] = {
+        {65, 0, 0}, {66, 0, 1}, {-65, 0, 0}, {-66, 0, 1}, {50, 0, 0},
+        {0, 45, 0}, {0, 46, 1}, {0, -45, 0}, {0, -46, 1}, {0, 40, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dx << " " << r.dy);
+        THING *z = zombie(320 + r.dx, 240 + r.dy, 1);
+        z->activity_timer = 0;
+        EXPECT_EQ(zombie_try_pickle(z), r.stored);
+        EXPECT_EQ(z->id == 0, r.stored == 1);
+        if (z->id) thing_free(z);
+        TILE *t = map_coord_tile(320 + r.dx, 240 + r.dy);
+        if (t) tile_clear_pickle(t);
+    }
+    scaled_w = saved_w;
+    scaled_h = saved_h;
+    THING *lost = zombie(56, 56, 1);
+    lost->activity_timer = 0;
+    lost->mapid = 7;
+    EXPECT_EQ(zombie_try_pickle(lost), 0);
+    EXPECT_NE(lost->id, 0);
+    EXPECT_FALSE(tile_is_pickled(map_tile(3, 3)));
+}
+
+// A stored target in the second column of the top row comes back as a target too.
+TEST_F(Zombies, RebuildingKeepsATargetInTheSecondColumn) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    THING *z = zombie(56, 56, 1);
+    z->targetpos = {20, 5};
+    z->activity_timer = 0;
+    ASSERT_EQ(zombie_try_pickle(z), 1);
+    ASSERT_EQ(map_tile(3, 3)->destx, 1);
+    ASSERT_EQ(map_tile(3, 3)->desty, 0);
+    ASSERT_EQ(zombie_tile_try_unpickle(3, 3, 300), 1);
+    EXPECT_EQ(last_thing->targetpos.x, 24.0f);
+    EXPECT_EQ(last_thing->targetpos.y, 8.0f);
+}
+
+// At night every bump from a human stirs a calm zombie; a pushed item is the item's business.
+TEST_F(Zombies, AtNightEveryBumpStirsACalmZombie) {
+    MapSelection on(1);
+    game.clock = 0;
+    ASSERT_LT(game_daylight_scale(), 0.05f);
+    THING *h = human(110, 100, 5, 3);
+    for (int i = 0; i < 20; ++i) {
+        THING *z = zombie(100, 100, 0);
+        EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, h->id), 1);
+        EXPECT_EQ(zombie_state(z), 1) << i;
+        thing_free(z);
+    }
+    THING *z = zombie(100, 100, 0);
+    THING *crate = thing_new(THING_ITEM);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, crate->id), 0);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_TICK, 0), 1);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_ARRIVED, 0), 0);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_THROWN_HIT, crate->id), 0);
+    // A thrown hit on a thing that is no zombie hurts nothing and answers 0.
+    EXPECT_EQ(zombie_action(h, THING_ACTION_THROWN_HIT, crate->id), 0);
+    EXPECT_EQ(zombie_action(z, 15, 0), 1);
+}
+
+// A thrown hit whose thrower is gone counts a mass of 0: a quarter share, at most 1 a hit.
+TEST_F(Zombies, AThrownHitFromNothingTakesAtMostOne) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 1);
+    int most = 0;
+    for (int i = 0; i < 60; ++i) {
+        z->hitpoints = 100;
+        z->invincible_counter = 0;
+        z->anim.state = ZOMBIE_UPRIGHT;
+        ASSERT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, 0), 1);
+        most = std::max(most, 100 - z->hitpoints);
+    }
+    EXPECT_EQ(most, 1);
+}
+
+// Two massless things share the speed half and half.
+TEST_F(Zombies, MasslessThingsShareTheSpeedEvenly) {
+    MapSelection on(1);
+    THING *thrower = human(50, 50, 4, 3);
+    THING *z = zombie(100, 100);
+    z->throwerid = thrower->id;
+    z->mass = 0;
+    z->vel = {4, 2, 0};
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {110, 100, 0};
+    crate->mass = 0;
+    crate->vel = {0, 0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_FLOAT_EQ(crate->vel.x, 2.0f);
+    EXPECT_FLOAT_EQ(crate->vel.y, 1.0f);
+    EXPECT_FLOAT_EQ(z->vel.x, 2.0f);
+}
+
+// A zombie knocked fast enough along either axis falls.
+TEST_F(Zombies, AShoveAlongEitherAxisFellsIt) {
+    MapSelection on(1);
+    for (const VEC2 v : {VEC2{3, 0}, VEC2{0, 3}, VEC2{0, -3}}) {
+        THING *z = zombie(200, 100);
+        z->vel = {v.x, v.y, 0};
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN) << v.x << " " << v.y;
+        thing_free(z);
+    }
+}
+
+// Sounds of landings and hits come once a tick whoever makes them; the thumps and landings are
+// heard at the top priority.
+TEST_F(Zombies, LandingAndHitSoundsComeOnceATick) {
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 200;
+    sound_log_start();
+    THING *thrower = human(50, 50, 4, 3);
+    THING *a = zombie(200, 100), *b = zombie(220, 100);
+    for (THING *z : {a, b}) {
+        z->throwerid = thrower->id;
+        z->pos.z = 2.5f;
+        z->vel.z = 1;
+        zombie_update(z);  // both land hurt in the same tick
+    }
+    EXPECT_EQ(sounds_of(shred_effect), 1);
+    // Pushed into something twice in a tick, it thumps once.
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {230, 100, 0};
+    for (THING *z : {a, b}) {
+        z->throwerid = thrower->id;
+        z->carrierid = 0;
+        z->invincible_counter = 0;
+        z->vel = {4, 0, 0};
+    }
+    ++zov_ticks;
+    const int thumps = sounds_of(sound_thump_fx);
+    EXPECT_EQ(zombie_action(a, THING_ACTION_PUSHED, crate->id), 1);
+    crate->invincible_counter = 0;
+    EXPECT_EQ(zombie_action(b, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_EQ(sounds_of(sound_thump_fx) - thumps, 1);
+    SoundFields f{};
+    // Landings thump at most once in 5 ticks, and splash so in water; both at the top priority.
+    map_coord_tile(300, 100)->wet = 1;
+    struct Row { int after, thumps; };
+    for (const Row &r : {Row{0, 0}, Row{4, 0}, Row{5, 1}}) {
+        zov_ticks += 100;
+        THING *first = zombie(300, 100);
+        first->anim.state = ZOMBIE_FALLEN;
+        first->cooldown = 100;
+        first->pos.z = 2.5f;
+        first->vel.z = 0.5f;
+        zombie_update(first);
+        ASSERT_TRUE(sound_last_of(sound_thump_fx, &f));
+        EXPECT_EQ(f.priority, -1);
+        zov_ticks += r.after;
+        const int before = sounds_of(sound_thump_fx), splashes = sounds_of(ruffle_effect);
+        THING *next = zombie(300, 100);
+        next->anim.state = ZOMBIE_FALLEN;
+        next->cooldown = 100;
+        next->pos.z = 2.5f;
+        next->vel.z = 0.5f;
+        zombie_update(next);
+        EXPECT_EQ(sounds_of(sound_thump_fx) - before, r.thumps) << r.after;
+        EXPECT_EQ(sounds_of(ruffle_effect) - splashes, r.thumps) << r.after;
+        thing_free(first);
+        thing_free(next);
+    }
+    map_coord_tile(300, 100)->wet = 0;
+    sound_log_stop();
+}
+
+
+// A bang is heard on both sides of the door; a door whose far side is on no map is still banged
+// on this side, the missing side logged.
+TEST_F(ZombieDoor, ABangIsHeardOnBothSides) {
+    for (int i = 0; i < 200 && mapgen_room(1)->alert_strength == 0; ++i) {
+        z->stun = 0;
+        z->cooldown = 0;
+        zombie_bang_door(z);
+    }
+    EXPECT_FLOAT_EQ(mapgen_room(1)->alert_strength, 0.1f);
+    EXPECT_FLOAT_EQ(mapgen_room(2)->alert_strength, 0.1f);
+    EXPECT_EQ(mapgen_room(2)->alert_flag, 1);
+    door->roomid = 7;
+    door->hits = 0;
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(door->hits, 3);
+}
+
+// The nearest piece holds the door whichever of them the walk meets first.
+TEST_F(ZombieDoor, TheNearestPieceHoldsWhicheverIsMetFirst) {
+    {
+        MapSelection far(2);
+        THING *near = thing_new(THING_ITEM);
+        near->pos = {3 * 16 + 8 - 2, 4 * 16 + 8, 0};
+        near->hitpoints = 2;
+        near->mass = 1;
+        THING *strong = thing_new(THING_ITEM);
+        strong->pos = {3 * 16 + 8 + 4, 4 * 16 + 8, 0};
+        strong->hitpoints = 100;
+        strong->mass = 1;
+    }
+    zombie_rebuild_buckets();
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(door->hits, 6);
+}
+
+// A piece standing right on the probe point is shaken but not pushed.
+TEST_F(ZombieDoor, APieceOnTheProbeIsNotPushed) {
+    door->destx = 10;
+    door->desty = 5;
+    THING *chest = nullptr;
+    {
+        MapSelection far(2);
+        chest = thing_new(THING_ITEM);
+        chest->pos = {160, 88, 0};
+        chest->hitpoints = 2;
+        chest->mass = 1;
+    }
+    z->move_dir = {0, 0};  // the probe is where the zombie stands
+    zombie_rebuild_buckets();
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(std::abs(chest->shudder), 15);
+    EXPECT_EQ(chest->vel.x, 0.0f);
+    EXPECT_EQ(chest->vel.y, 0.0f);
+}
+
+// Banged again while it rattles, the door keeps its one shake; a shake whose slot went to
+// something else is started afresh. The shake lets go of the tile on its last tick, and a shake
+// whose map is gone touches no tile.
+TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
+    particles_init();
+    camera.x = 168;
+    camera.y = 88;
+    auto bang_once = [this] {
+        for (int i = 0; i < 200; ++i) {
+            door->hits = 0;
+            z->stun = 0;
+            z->cooldown = 0;
+            const float heard = mapgen_room(1)->alert_strength;
+            zombie_bang_door(z);
+            if (mapgen_room(1)->alert_strength != heard) return true;
+            mapgen_room(1)->alert_strength = 0;
+        }
+        return false;
+    };
+    ASSERT_TRUE(bang_once());
+    const int first = door->shake_particle;
+    ASSERT_GT(first, 0);
+    particles_update();
+    mapgen_room(1)->alert_strength = 0;
+    ASSERT_TRUE(bang_once());
+    EXPECT_EQ(door->shake_particle, first);
+    EXPECT_EQ(door->door_shake, 5);
+    int shakes = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        shakes += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 56;
+    EXPECT_EQ(shakes, 1);
+    PARTICLE *old = particle_get(first - 1);
+    old->update = particle_fn_register(particle_default_update);
+    mapgen_room(1)->alert_strength = 0;
+    ASSERT_TRUE(bang_once());
+    EXPECT_NE(door->shake_particle, first);
+    EXPECT_EQ(old->update, particle_fn_register(particle_default_update));
+    // Left alone it runs down to 1 and lets go of the tile there.
+    for (int i = 0; i < 10 && door->door_shake > 1; ++i) particles_update();
+    EXPECT_EQ(door->door_shake, 1);
+    EXPECT_EQ(door->shake_particle, 0);
+    // A shake whose map is gone leaves the tile alone.
+    for (int i = 0; i < 3; ++i) particles_update();
+    mapgen_room(1)->alert_strength = 0;
+    ASSERT_TRUE(bang_once());
+    particle_get(door->shake_particle - 1)->hook_ref_w = 9;
+    door->door_shake = 77;
+    particles_update();
+    EXPECT_EQ(door->door_shake, 77);
+}
+
+
+// A lunge smashes one item: the first that can take it and is in reach, past any that cannot or
+// are not, and no second one.
+TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
+    MapSelection on(1);
+    enum Kind { UNHITTABLE, OUT_OF_REACH, SMASHABLE };
+    for (const int k : {UNHITTABLE, OUT_OF_REACH, SMASHABLE}) {
+        SCOPED_TRACE(k);
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        z->aim_angle = 0;
+        z->anim.weapon_counter = 31;  // 30 on this tick
+        z->thingseed = 1;
+        const VEC2 at = calc_angle_xy(0, 12);
+        THING *later = thing_new(THING_ITEM);  // met last in the bucket
+        later->subtypeid = ITEM_BASIC;
+        later->pos = {100 + at.x, 100 + at.y, 0};
+        later->rad.y = 4;
+        later->hitpoints = 10;
+        THING *first = thing_new(THING_ITEM);  // met first
+        first->subtypeid = ITEM_BASIC;
+        first->pos = {100 + at.x + (k == OUT_OF_REACH ? 40.0f : 0.0f), 100 + at.y, 0};
+        first->rad.y = 4;
+        first->hitpoints = 10;
+        first->no_hit = k == UNHITTABLE;
+        zombie_rebuild_buckets();
+        zombie_update(z);
+        EXPECT_EQ(first->shudder == 10, k == SMASHABLE);
+        EXPECT_EQ(later->shudder == 10, k != SMASHABLE);
+    }
+}
+
+// Each part of a new zombie's look is drawn from its own range: heads, upper bodies, legs.
+TEST_F(Zombies, ANewLookTakesEachPartFromItsRange) {
+    session.zombie_min_heads = session.zombie_max_heads = 5;
+    session.zombie_min_bodies = session.zombie_max_bodies = 2;
+    EXPECT_EQ(zombie_randtype(), 5 | 2 << 8 | 2 << 16);
+    session.zombie_min_heads = session.zombie_max_heads = 200;
+    EXPECT_EQ(zombie_randtype() & 255, 200);
+}
+
+// With every thing slot taken a new zombie is refused and not counted.
+TEST_F(Zombies, AFullThingTableMakesNoZombie) {
+    MapSelection on(1);
+    while (thing_new(THING_ITEM)) {
+    }
+    const int before = game_zombie_count();
+    EXPECT_EQ(zombie_new(50, 60), nullptr);
+    EXPECT_EQ(game_zombie_count(), before);
+}
+
+// A thrown hit on a zombie already lying, or one held, does not fell it again.
+TEST_F(Zombies, AThrownHitLeavesALyingOrHeldZombieAsItIs) {
+    MapSelection on(1);
+    THING *brick = thing_new(THING_ITEM);
+    brick->mass = 2;
+    for (const int state : {ZOMBIE_FALLEN, ZOMBIE_CARRIED}) {
+        THING *z = zombie(100, 100, 1);
+        z->hitpoints = 100;
+        z->anim.state = static_cast<int8_t>(state);
+        z->anim.counter = 10;
+        z->cooldown = 50;
+        EXPECT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 1);
+        EXPECT_EQ(z->anim.state, state);
+        EXPECT_EQ(z->anim.counter, 10);
+        EXPECT_EQ(z->cooldown, 50);
+        thing_free(z);
+    }
+}
+
+// A thrown zombie lands only coming down: level with the ground it stays in the air. Landing, it
+// lies on the side it was flying to.
+TEST_F(Zombies, AThrownZombieLandsComingDownOnItsFlyingSide) {
+    MapSelection on(1);
+    THING *thrower = human(50, 50, 4, 3);
+    struct Row { float vx, vz; int state, extra, hp; };
+    const Row rows[] = {
+        {0.5f, 0, ZOMBIE_CARRIED, -9, 5}, {0.5f, 1, ZOMBIE_FALLEN, 1, 2},
+        {-0.5f, 1, ZOMBIE_FALLEN, -1, 2}, {0, 1, ZOMBIE_FALLEN, 0, 2},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.vx << " " << r.vz);
+        THING *z = zombie(200, 100);
+        z->throwerid = thrower->id;
+        z->pos.z = 2;
+        z->vel = {r.vx, 0, r.vz};
+        z->anim.extra = -9;
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, r.state);
+        EXPECT_EQ(z->anim.extra, r.extra);
+        EXPECT_EQ(z->hitpoints, r.hp);
+        thing_free(z);
+    }
+}
+
+// A lying zombie that lands fast groans one time in three.
+TEST_F(Zombies, AFastLandingGroansOneTimeInThree) {
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 200;
+    sound_log_start();
+    const int n = 900;
+    for (int i = 0; i < n; ++i) {
+        zov_ticks += 10;
+        THING *z = zombie(200, 100);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->cooldown = 100;
+        z->pos.z = 2.5f;
+        z->vel.z = 0.5f;
+        zombie_update(z);
+        thing_free(z);
+        zombie_count = 0;
+        kit::SoundPool::reset();
+    }
+    EXPECT_NEAR(sounds_of(zombie_effect) / static_cast<float>(n), 1 / 3.0f, 0.045f);
+    sound_log_stop();
+}
+
+// A hit of one point spills a gut bit one time in eleven.
+TEST_F(Zombies, AOnePointHitSpillsAGutBitNowAndThen) {
+    MapSelection on(1);
+    camera.x = camera.y = 100;
+    THING *z = zombie(100, 100);
+    int spilled = 0;
+    const int n = 1100;
+    for (int i = 0; i < n; ++i) {
+        particles_init();
+        z->hitpoints = 5;
+        z->anim.state = ZOMBIE_UPRIGHT;
+        ASSERT_EQ(zombie_hit(z, 1), 1);
+        int bits = 0;
+        for (int k = 0; k < PARTICLE_MAX; ++k)
+            bits += particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + 45;
+        ASSERT_LE(bits, 1);
+        spilled += bits;
+    }
+    EXPECT_NEAR(spilled / static_cast<float>(n), 1 / 11.0f, 0.03f);
+}
+
+// A zombie stored by its tick goes no further: it is not counted dead and its tile keeps it.
+TEST_F(Zombies, AZombieStoredOnItsTickStopsThere) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    THING *z = zombie(56, 56, 1);
+    z->activity_timer = 0;
+    const int kills = game.mission_kills;
+    zombie_update(z);
+    EXPECT_EQ(z->id, 0);
+    EXPECT_EQ(game.mission_kills, kills);
+    EXPECT_TRUE(tile_is_pickled(map_tile(3, 3)));
+    EXPECT_EQ(map_tile(3, 3)->pickle.hitpoints, 5);
 }
 
 }  // namespace
