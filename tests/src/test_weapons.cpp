@@ -1608,4 +1608,192 @@ TEST_F(Weapons, ParticleHooks) {
     EXPECT_LE(p->vel_x, 0.99f);
 }
 
+
+// Slot 0 (the punch) has a cooldown of its own; a search that matches nothing finds 0; a colour
+// has nowhere to go without its buffer.
+TEST_F(Weapons, SlotZeroIsAWeaponLikeTheRest) {
+    weapon_info(0)->cooldown = 2.5f;
+    EXPECT_EQ(weapon_cooldown_time(0, 0), 2.5f);
+    EXPECT_EQ(weapon_cooldown_time(-1, 0), 0.5f);
+    EXPECT_EQ(weapon_find_id("NO SUCH WEAPON"), 0);
+    weapon_bullet_colour(nullptr, 1, 0);
+    EXPECT_EQ(custom_aiming_anim(nullptr), 0);
+    EXPECT_EQ(flashlight_anim_pack(nullptr), 0);
+    flashlight_draw(nullptr, 0);
+}
+
+// A custom aimer whose user may not shoot does nothing; out of rounds and not engaged it waits
+// out its cooldown without engaging; it turns to its aim at the swing's rest and at its 15.
+TEST_F(Weapons, CustomAimingWaitsAndTurnsAt15) {
+    constexpr int WAND = 8;
+    WEAPON_INFO *w = weapon_info(WAND);
+    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
+    w->ammo_type = LOOT_BULLET;
+    THING *h = human_with(WAND);
+    chara_get(1)->loot[LOOT_BULLET] = 3;
+    chara_get(1)->use_filter = USE_FLAG_SHOOT;
+    EXPECT_EQ(custom_aiming_anim(h), 0);
+    EXPECT_EQ(h->data.weapon_state.hint, 0);
+    chara_get(1)->use_filter = 0;
+    chara_get(1)->loot[LOOT_BULLET] = 0;
+    h->cooldown = 5;
+    EXPECT_EQ(custom_aiming_anim(h), 0);
+    EXPECT_EQ(h->aiming_mode, 0);
+    chara_get(1)->loot[LOOT_BULLET] = 3;
+    h->cooldown = 0;
+    for (const int wc : {15, 14, 16}) {
+        h->flip = 0;
+        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;
+        h->anim.weapon_counter = static_cast<int16_t>(wc);
+        EXPECT_EQ(custom_aiming_anim(h), 1);
+        EXPECT_EQ(h->flip, wc == 15 ? 1 : 0) << wc;
+    }
+}
+
+// An empty tank makes the running saw sputter even between pulls; pulling it empty takes the
+// weapon's cooldown and sputters one time in two; a nearly empty one sputters most pulls.
+TEST_F(Weapons, AnEmptySawSputters) {
+    THING *h = human_with(SAW);
+    weapon_info(SAW)->cooldown = 20;
+    auto step = [&](int gas, int cmd, int cooldown) {
+        chara_get(1)->loot[LOOT_GAS] = gas;
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = 10;
+        h->anim.weapon_counter = 0;
+        h->actioncmd = cmd;
+        h->cooldown = static_cast<int16_t>(cooldown);
+        game_ticks = 1;
+        chainsaw_anim(h);
+        return h->data.weapon_state.val;
+    };
+    EXPECT_FLOAT_EQ(step(0, 0, 15), 9.25f);
+    EXPECT_FLOAT_EQ(step(1, 0, 15), 12.0f);
+    int sputters = 0, pulls = 0;
+    for (int i = 0; i < 200; ++i) {
+        const float v = step(0, CMD_FLAG_ATTACK, 0);
+        EXPECT_EQ(h->cooldown, 20);
+        EXPECT_EQ(h->anim.weapon_counter, 0);
+        sputters += v == 9.25f;
+        pulls += v == 12.0f;
+    }
+    EXPECT_EQ(sputters + pulls, 200);
+    EXPECT_GT(sputters, 70);
+    EXPECT_GT(pulls, 70);
+    int low = 0;
+    for (int i = 0; i < 100; ++i) low += step(1, CMD_FLAG_ATTACK, 0) == 9.25f;
+    EXPECT_GT(low, 60);  // 1 < rnd(0, 10) nine times in eleven
+    EXPECT_EQ(h->anim.weapon_counter, 2);
+}
+
+// A fresh start takes a quarter off the pull's speed before the step; one left at exactly 1 slows.
+TEST_F(Weapons, AFreshStartLosesAQuarter) {
+    THING *h = human_with(SAW);
+    CHARACTER *c = chara_get(1);
+    c->loot[LOOT_GAS] = 10;
+    chara_set_stat(c, STAT_STRENGTH, 6);
+    auto start = [&](float val) {
+        h->data.weapon_state = THING_WEAPON_STATE{};
+        h->data.weapon_state.val = val;
+        h->anim.weapon_counter = 1;
+        h->cooldown = 0;
+        h->actioncmd = 0;
+        game_ticks = 1;
+        chainsaw_anim(h);
+        EXPECT_EQ(h->data.weapon_state.hint, 1);
+        return h->data.weapon_state.val;
+    };
+    EXPECT_FLOAT_EQ(start(0), (0 + 3) * 0.75f + 3);
+    float v = -2.0f;
+    while (v < -1.0f && (v + 3.0f) * 0.75f != 1.0f) v = std::nextafter(v, 0.0f);
+    ASSERT_EQ((v + 3.0f) * 0.75f, 1.0f);
+    EXPECT_FLOAT_EQ(start(v), 0.925f);
+    // Not running and spun down to 1 it answers as a running one would.
+    h->data.weapon_state = THING_WEAPON_STATE{};
+    h->data.weapon_state.val = 1.0f;
+    h->anim.weapon_counter = 0;
+    EXPECT_EQ(chainsaw_anim(h), -1);
+}
+
+// A hit check that finds nothing leaves the saw's speed; a hit on what is not a zombie spills no
+// blood; smoke comes on every 6th tick only.
+TEST_F(Weapons, TheSawSlowsOnlyOnAHitAndBleedsOnlyZombies) {
+    THING *h = human_with(SAW);
+    chara_get(1)->loot[LOOT_GAS] = 100;
+    auto run = [&](int tick, int counter) {
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = 100.0f;
+        h->anim.weapon_counter = static_cast<int16_t>(counter);
+        h->cooldown = 0;
+        h->actioncmd = 0;
+        game_ticks = tick;
+        chainsaw_anim(h);
+        return h->data.weapon_state.val;
+    };
+    particles_init();
+    weapon_rebuild_buckets();
+    EXPECT_FLOAT_EQ(run(4, 0), 92.5f);
+    EXPECT_EQ(live_particles(), 0);
+    EXPECT_FLOAT_EQ(run(1, 1), 103.0f);
+    EXPECT_EQ(live_particles(), 0);  // no smoke off the 6th tick
+    run(6, 1);
+    EXPECT_GT(live_particles(), 0);
+    particles_init();
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {110.0f, 100.0f, 0.0f};
+    crate->rad = {6, 6, 8};
+    crate->hitpoints = 100;
+    weapon_rebuild_buckets();
+    const float after = run(4, 0);
+    if (after != 92.5f) {  // the crate was hit
+        EXPECT_FLOAT_EQ(after, 92.5f * 0.75f);
+        int blood = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            blood += particle_is_active(p) && p->update == particle_fn_register(blood_bits_update);
+        }
+        EXPECT_EQ(blood, 0);
+    } else {
+        ADD_FAILURE() << "the saw did not reach the crate";
+    }
+}
+
+// The running saw's picture shakes on the first two ticks of every eight.
+TEST_F(Weapons, TheRunningSawShakesOnTwoTicksInEight) {
+    THING *h = human_with(SAW);
+    weapon_info(SAW)->spriteid = 16000;
+    h->data.weapon_state.hint = 1;
+    h->data.weapon_state.val = 1;
+    static std::vector<double> xs;
+    sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { xs.push_back(turtle.x); }, nullptr);
+    struct Row { int tick; bool shakes; };
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    for (const Row &r : {Row{0, true}, Row{1, true}, Row{2, false}, Row{7, false}, Row{9, true}}) {
+        xs.clear();
+        game_ticks = r.tick;
+        for (int i = 0; i < 30; ++i) {
+            turtle_set_pos_unscaled(300, 300);
+            chainsaw_draw(h, 0);
+        }
+        const double x0 = turtle.x;
+        int moved = 0;
+        for (double x : xs) moved += x != x0;
+        EXPECT_EQ(moved > 0, r.shakes) << r.tick;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+// A torch in a carried thing's hands lights nothing.
+TEST_F(Weapons, ACarriedTorchLightsNothing) {
+    THING *h = human_with(TORCH);
+    h->carryid = 5;
+    particles_init();
+    EXPECT_EQ(flashlight_anim(h), 0);
+    EXPECT_EQ(live_particles(), 0);
+    h->carryid = 0;
+    EXPECT_EQ(flashlight_anim(h), 0);
+    EXPECT_EQ(live_particles(), 1);
+    EXPECT_EQ(flashlight_anim_pack(h), 0);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <memory>
 #include <cmath>
 #include <string>
@@ -3234,7 +3235,13 @@ uint64_t zombie_world_digest() {
     };
     for (int id = 0; id < THING_SLOTS; ++id)
         for (const FieldSpan &f : spans) mix(reinterpret_cast<const unsigned char *>(&things[id]) + f.off, f.size);
-    for (int i = 0; i < PARTICLE_MAX; ++i) mix(particle_get(i), sizeof(PARTICLE));
+    // A particle's hooks are indices handed out in the order the process first met them: not
+    // the world's business.
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const auto *p = reinterpret_cast<const unsigned char *>(particle_get(i));
+        mix(p, offsetof(PARTICLE, update));
+        mix(p + offsetof(PARTICLE, hook_ref), sizeof(PARTICLE) - offsetof(PARTICLE, hook_ref));
+    }
     mix(&mrand_seed, sizeof mrand_seed);
     return h;
 }
@@ -3249,48 +3256,59 @@ TEST_F(Zombies, EachBodyStateStepsToThePinnedWorld) {
         uint64_t digest;
     };
     const Row rows[] = {
-        {"a calm wanderer", 240, [](THING *, THING *) {}, 0x38a9aadb0a93bf69ull},
+        {"a calm wanderer", 241, [](THING *, THING *) {}, 0xd5485f0c6bc52647ull},
         {"a raging hunter", 150, [](THING *z, THING *h) {
              z->zomb.state = 3;
              h->pos = {140, 100, 0};
-         }, 0x4ac7e65618d5590ull},
-        {"a hurt wanderer", 130, [](THING *z, THING *) { z->hitpoints = 2; }, 0x19bc509e4647ad06ull},
+         }, 0x231c8672c7305590ull},
+        {"a hurt wanderer", 130, [](THING *z, THING *) { z->hitpoints = 2; }, 0x8ef4cc58e2753e19ull},
         {"getting up", 40, [](THING *z, THING *) {
              z->anim.state = ZOMBIE_GETTING_UP;
              z->angle = 60;
-         }, 0x4ff61995a3a9fb2ull},
+         }, 0x211a039f2d8d1fb2ull},
         {"getting up, waiting", 30, [](THING *z, THING *) {
              z->anim.state = ZOMBIE_GETTING_UP;
              z->angle = -50;
              z->cooldown = 20;
              z->pos.z = 3;
              z->vel = {0.2f, 0.1f, 0.5f};
-         }, 0xf613b982de8a11aaull},
+         }, 0x439c9652f94591aaull},
         {"thrown and let go", 60, [](THING *z, THING *h) {
              z->throwerid = h->id;
              z->pos.z = -6;
              z->vel = {1.5f, 0.5f, 0.5f};
-         }, 0x91a5e35cd3304624ull},
+         }, 0xec9ac228d9b52eb6ull},
         {"thrown, sliding down", 40, [](THING *z, THING *h) {
              z->throwerid = h->id;
              z->pos.z = -2;
              z->vel = {-0.5f, 2.0f, 0.5f};
-         }, 0x830d8cc4208d058aull},
+         }, 0xb2b63dd216bbac80ull},
         {"lying", 80, [](THING *z, THING *) {
              z->anim.state = ZOMBIE_FALLEN;
              z->anim.counter = 30;
              z->cooldown = 50;
-         }, 0x5dfd8a016a00c9ddull},
+         }, 0xcae25f57758e49ddull},
+        {"lying long", 60, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_FALLEN;
+             z->anim.counter = 30;
+             z->cooldown = 300;
+         }, 0xa0fb8558e0f250b9ull},
+        {"lunging, held in place", 62, [](THING *z, THING *h) {
+             z->zomb.state = 2;
+             z->targetid = h->id;
+             z->anim.weapon_counter = 31;
+             h->mass = 3;
+         }, 0xaff53305544925acull},
         {"falling into water", 20, [](THING *z, THING *) {
              map_coord_tile(100, 100)->wet = 1;
              z->anim.state = ZOMBIE_FALLEN;
              z->cooldown = 100;
              z->pos.z = 3;
              z->vel = {0.3f, 0, 2.0f};
-         }, 0xc6644eba9f47344ull},
+         }, 0xffea66ed71135414ull},
         {"a wanderer in water", 200, [](THING *, THING *) {
              for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].wet = 1;
-         }, 0x29323cc0bc56617eull},
+         }, 0x4c5dd5726b5e696eull},
         {"a hunter by a crate", 150, [](THING *z, THING *h) {
              z->zomb.state = 3;
              h->pos = {100, 140, 0};
@@ -3300,11 +3318,11 @@ TEST_F(Zombies, EachBodyStateStepsToThePinnedWorld) {
              crate->rad = {6, 4, 8};
              crate->hitpoints = 1000;
              crate->mass = 100;
-         }, 0xed3f17b72df718bbull},
-        {"upright, bouncing", 20, [](THING *z, THING *) {
+         }, 0x5f5af7657dba98bbull},
+        {"upright, bouncing", 21, [](THING *z, THING *) {
              z->vel = {0.05f, -0.05f, 0.5f};
              z->pos.z = 0;
-         }, 0xbb98f8ff7f1838aaull},
+         }, 0xbc1fcd1a4bf3b5c3ull},
     };
     camera.x = camera.y = 100;
     for (const Row &r : rows) {
@@ -3313,6 +3331,7 @@ TEST_F(Zombies, EachBodyStateStepsToThePinnedWorld) {
         particles_init();
         zombies_reset();
         zombie_count = 0;
+        ASSERT_TRUE(kit::floor_map(1, 40, 30));
         MapSelection on(1);
         mrand_seed = 777;
         game_ticks = 0;
@@ -3321,9 +3340,11 @@ TEST_F(Zombies, EachBodyStateStepsToThePinnedWorld) {
         THING *z = zombie(100, 100, 1);
         z->thingseed = 3;
         r.pose(z, h);
+        const bool held = std::string(r.name) == "lunging, held in place";
         for (int n = 0; n < r.ticks && z->id; ++n) {
             ++game_ticks;
             ++zov_ticks;
+            if (held) hold_in_place(z, h);
             zombie_rebuild_buckets();
             zombie_update(z);
             if (z->id) ++z->tick_count;
@@ -3459,7 +3480,7 @@ TEST_F(Zombies, StoringWaitsForHalfTheViewAnd16Out) {
     scaled_h = saved_h;
     THING *lost = zombie(56, 56, 1);
     lost->activity_timer = 0;
-    lost->mapid = 7;
+    lost->mapid = MAP_COUNT;  // no map can be selected
     EXPECT_EQ(zombie_try_pickle(lost), 0);
     EXPECT_NE(lost->id, 0);
     EXPECT_FALSE(tile_is_pickled(map_tile(3, 3)));
@@ -3614,6 +3635,7 @@ TEST_F(Zombies, LandingAndHitSoundsComeOnceATick) {
 // A bang is heard on both sides of the door; a door whose far side is on no map is still banged
 // on this side, the missing side logged.
 TEST_F(ZombieDoor, ABangIsHeardOnBothSides) {
+    const uint32_t errors = error_log_count();
     for (int i = 0; i < 200 && mapgen_room(1)->alert_strength == 0; ++i) {
         z->stun = 0;
         z->cooldown = 0;
@@ -3622,10 +3644,13 @@ TEST_F(ZombieDoor, ABangIsHeardOnBothSides) {
     EXPECT_FLOAT_EQ(mapgen_room(1)->alert_strength, 0.1f);
     EXPECT_FLOAT_EQ(mapgen_room(2)->alert_strength, 0.1f);
     EXPECT_EQ(mapgen_room(2)->alert_flag, 1);
+    EXPECT_EQ(error_log_count(), errors);
     door->roomid = 7;
     door->hits = 0;
     EXPECT_LT(bang(), 2000);
     EXPECT_EQ(door->hits, 3);
+    ASSERT_GT(error_log_count(), errors);
+    EXPECT_STREQ(error_context_at(0)->function, "thump_door_tile");
 }
 
 // The nearest piece holds the door whichever of them the walk meets first.
@@ -3711,7 +3736,7 @@ TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
     for (int i = 0; i < 3; ++i) particles_update();
     mapgen_room(1)->alert_strength = 0;
     ASSERT_TRUE(bang_once());
-    particle_get(door->shake_particle - 1)->hook_ref_w = 9;
+    particle_get(door->shake_particle - 1)->hook_ref_w = MAP_COUNT;
     door->door_shake = 77;
     particles_update();
     EXPECT_EQ(door->door_shake, 77);
@@ -3722,8 +3747,8 @@ TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
 // are not, and no second one.
 TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
     MapSelection on(1);
-    enum Kind { UNHITTABLE, OUT_OF_REACH, SMASHABLE };
-    for (const int k : {UNHITTABLE, OUT_OF_REACH, SMASHABLE}) {
+    enum Kind { UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE };
+    for (const int k : {UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE}) {
         SCOPED_TRACE(k);
         game_things_init();
         THING *z = zombie(100, 100, 2);
@@ -3738,8 +3763,13 @@ TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
         later->hitpoints = 10;
         THING *first = thing_new(THING_ITEM);  // met first
         first->subtypeid = ITEM_BASIC;
-        first->pos = {100 + at.x + (k == OUT_OF_REACH ? 40.0f : 0.0f), 100 + at.y, 0};
-        first->rad.y = 4;
+        // An item with no depth is reached within the corner of its grown box: 14 and 9 off a box
+        // of 14 by 8 is past it.
+        const float off = k == OUT_OF_REACH ? 40.0f : 0.0f;
+        first->pos = {100 + at.x + off + (k == ROUND_OUT_OF_REACH ? 14.0f : 0.0f),
+                      100 + at.y + (k == ROUND_OUT_OF_REACH ? 9.0f : 0.0f), 0};
+        first->rad.x = 6;
+        first->rad.y = k == ROUND_OUT_OF_REACH ? 0.0f : 4.0f;
         first->hitpoints = 10;
         first->no_hit = k == UNHITTABLE;
         zombie_rebuild_buckets();
