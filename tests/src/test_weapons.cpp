@@ -1311,7 +1311,7 @@ TEST_F(Weapons, ShootThroughAKilledVictim) {
 TEST_F(Weapons, RicochetOddsAndCorners) {
     for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK);  // x 160..175
     struct Row { int extra; bool lives; };
-    for (const Row &r : {Row{-1, true}, Row{0, false}}) {
+    for (const Row &r : {Row{-1, true}, Row{0, false}, Row{1, true}}) {
         for (int i = 0; i < 10; ++i) {
             THING *b = bullet_at(152.0f, 100.0f, 10.0f, 2.0f);
             b->anim.extra = static_cast<int8_t>(r.extra);
@@ -1500,11 +1500,11 @@ TEST_F(Weapons, AWallChipsAndGlowsOnlyDeepInside) {
 TEST_F(Weapons, LifeRunsOut) {
     THING *b = bullet_at(100.0f, 100.0f, 0.5f, 0.0f);
     b->anim.counter = 2;
-    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
     weapon_projectile_action(b, THING_ACTION_TICK, 0);
     EXPECT_NE(b->id, 0);
     EXPECT_EQ(b->anim.counter, 0);
-    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
     EXPECT_EQ(b->id, 0);
 }
 
@@ -1524,9 +1524,10 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         dead->hitpoints = 0;
         dead->events = events_handle();
         THING *z = zombie_at(90.0f, 100.0f);
-        THING *gun_item = weapon_new(GUN);  // weapon items are never blasted
+        THING *gun_item = weapon_new(GUN);  // weapon items are never blasted, even lying level
         gun_item->pos = {100.0f, 95.0f, 0.0f};
         gun_item->no_hit = 0;
+        gun_item->layer = 0;
         THING *blast = bullet_at(100.0f, 100.0f);
         blast->hitcheck.blast = r.blast;
         blast->hitcheck.rad = 50.0f;
@@ -1794,6 +1795,185 @@ TEST_F(Weapons, ACarriedTorchLightsNothing) {
     EXPECT_EQ(flashlight_anim(h), 0);
     EXPECT_EQ(live_particles(), 1);
     EXPECT_EQ(flashlight_anim_pack(h), 0);
+}
+
+
+// A gun whose user may not shoot does nothing; at rest within the last 20 ticks it turns its user
+// to the aim only when the swing is at 0.
+TEST_F(Weapons, AGunTurnsItsUserOnlyAtTheSwingsRest) {
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 5;
+    chara_get(1)->use_filter = USE_FLAG_SHOOT;
+    EXPECT_EQ(shoot_anim(h), 0);
+    chara_get(1)->use_filter = 0;
+    for (const int wc : {0, 3}) {
+        h->flip = 0;
+        h->data.weapon_state.hint = 1;
+        h->cooldown = 10;
+        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;
+        h->anim.weapon_counter = static_cast<int16_t>(wc);
+        EXPECT_EQ(shoot_anim(h), 1);
+        EXPECT_EQ(h->flip, wc == 0 ? 1 : 0) << wc;
+    }
+}
+
+// Shot by nobody the bullets are nobody's and stay on the map in view; shot by someone they fly on
+// the shooter's map.
+TEST_F(Weapons, ABulletBelongsToItsShootersMap) {
+    ASSERT_TRUE(kit::floor_map(2, 40, 30));
+    map_select(0);
+    THING *h = nullptr;
+    {
+        MapSelection far(2);
+        h = human_with(GUN);
+    }
+    ASSERT_EQ(map_selected(), 0);
+    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 1);
+    EXPECT_EQ(weapon_shoot(nullptr, GUN, 50.0f, 60.0f, 90.0f), 1);
+    int on_2 = 0, nobodys = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING &t = things[id];
+        if (!t.id || t.typeid_ != THING_PROJECTILE) continue;
+        if (t.shooterid == h->id) {
+            on_2 += t.mapid == 2;
+        } else {
+            EXPECT_EQ(t.shooterid, 0);
+            EXPECT_EQ(t.hitcheck.source_id, 0);
+            EXPECT_EQ(t.mapid, 0);
+            ++nobodys;
+        }
+    }
+    EXPECT_EQ(on_2, 1);
+    EXPECT_EQ(nobodys, 1);
+}
+
+// Two zombies at the same distance: the first the walk meets is the one hit.
+TEST_F(Weapons, ABulletTieGoesToTheFirstMet) {
+    THING *a = zombie_at(135.0f, 100.0f);
+    THING *b = zombie_at(145.0f, 100.0f);  // made last: met first
+    THING *bullet = bullet_at(140.0f, 100.0f, 1.0f, 0.0f);
+    weapon_rebuild_buckets();
+    do_bullet_check(bullet);
+    EXPECT_EQ(bullet->hitcheck.hit_count, 2);
+    EXPECT_EQ(bullet->hitcheck.closest_id, b->id);
+    (void)a;
+    EXPECT_EQ(do_bullet_check(nullptr), 0);
+}
+
+// A victim left with a hitpoint stops the bullet, however well it shoots through.
+TEST_F(Weapons, AVictimStillStandingStopsTheBullet) {
+    THING *shooter = human_with(GUN, 40.0f, 40.0f);
+    THING *z = zombie_at(100.0f, 100.0f, 100);
+    THING *b = bullet_at(95.0f, 100.0f, 10.0f, 0.0f);
+    b->hitcheck.source_id = shooter->id;
+    b->hitcheck.power = 1.0f;
+    b->hitcheck.shoot_thru = 1.0f;
+    weapon_rebuild_buckets();
+    const int before = z->hitpoints;
+    mrand_seed = 99;
+    EXPECT_EQ(do_bullet_check(b), 0);
+    ASSERT_LT(z->hitpoints, before);
+    EXPECT_EQ(b->id, 0);
+    // Exactly one left.
+    THING *y = zombie_at(200.0f, 100.0f, 100);
+    THING *c = bullet_at(195.0f, 100.0f, 10.0f, 0.0f);
+    c->hitcheck.source_id = shooter->id;
+    c->hitcheck.power = 1.0f;
+    c->hitcheck.shoot_thru = 1.0f;
+    weapon_rebuild_buckets();
+    y->hitpoints = 1 + (before - z->hitpoints);
+    mrand_seed = 99;  // the same rolls: the same damage
+    EXPECT_EQ(do_bullet_check(c), 0);
+    EXPECT_EQ(y->hitpoints, 1);
+    EXPECT_EQ(c->id, 0);
+}
+
+// A blast spares what cannot be hit, even when told of it.
+TEST_F(Weapons, ABlastSparesTheUnhittable) {
+    THING *z = zombie_at(100.0f, 100.0f);
+    z->no_hit = 1;
+    THING *blast = bullet_at(100.0f, 100.0f);
+    blast->hitcheck.blast = 1;
+    blast->hitcheck.rad = 50.0f;
+    blast->hitcheck.power = 1.0f;
+    weapon_rebuild_buckets();
+    do_bullet_check(blast);
+    EXPECT_EQ(blast->hitcheck.hit_count, 0);
+    EXPECT_EQ(z->hitpoints, 5);
+    EXPECT_EQ(z->shudder, 0);
+}
+
+// A flat block the bullet flies over does not stop it.
+TEST_F(Weapons, ABulletFliesOverABlockFloor) {
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK_FLOOR);
+    THING *b = bullet_at(152.0f, 100.0f, 10.0f, 0.0f);
+    b->anim.extra = 0;
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    ASSERT_NE(b->id, 0);
+    EXPECT_EQ(b->vel.x, 10.0f);
+    EXPECT_EQ(b->pos.x, 162.0f);
+}
+
+// A shred for a bullet that stops in a wall: pitch 3, release 150.
+TEST_F(Weapons, AStoppedBulletShredsAtItsPitch) {
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK);
+    THING *b = bullet_at(152.0f, 100.0f, 10.0f, 0.0f);
+    b->anim.extra = 0;
+    EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
+    EXPECT_EQ(b->id, 0);
+    SoundFields f{};
+    ASSERT_TRUE(sound_last_of(shred_effect, &f));
+    EXPECT_EQ(f.r, 150.0f);
+    EXPECT_EQ(f.pitch, 3.0f);
+}
+
+// The chips a wall sheds are of its topmost drawn layer, counted from the map's sheet; a tile that
+// draws nothing sheds plain bits.
+TEST_F(Weapons, AWallShedsItsTopLayer) {
+    struct Row { int layer, sprite, bits; int want; };
+    const Row rows[] = {
+        {LAYER_COUNT - 1, 30, 2, 32}, {LAYER_WALLTOP, 40, 0, 40}, {LAYER_FLOOR, 50, 1, 51},
+    };
+    ASSERT_EQ(curmap->tile_base, nullptr);
+    for (const Row &r : rows) {
+        map_clear_to(TILE_FLOOR);
+        TILE *t = map_set_tile(10, 10, TILE_BLOCK);
+        for (TILE_LAYER &l : t->layers) l = TILE_LAYER{};
+        t->layers[r.layer].spriteid = static_cast<int16_t>(r.sprite);
+        t->layers[r.layer].spritebits = static_cast<uint8_t>(r.bits);
+        particles_init();
+        THING *b = bullet_at(152.0f, 168.0f, 10.0f, 0.0f);
+        b->anim.extra = 0;
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        EXPECT_GT(live_particles(r.want), 0) << r.layer;
+    }
+    map_clear_to(TILE_FLOOR);
+    TILE *t = map_set_tile(10, 10, TILE_BLOCK);
+    for (TILE_LAYER &l : t->layers) l = TILE_LAYER{};
+    particles_init();
+    THING *b = bullet_at(152.0f, 168.0f, 10.0f, 0.0f);
+    b->anim.extra = 0;
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_EQ(live_particles(1), 0);
+}
+
+// A bullet's trail lights its way, unless it is marked as one that does not.
+TEST_F(Weapons, ATrailLightsItsWayUnlessMarkedDark) {
+    struct Row { int info; bool lit; };
+    for (const Row &r : {Row{0, true}, Row{1, true}, Row{-1, false}}) {
+        map_reset_dynamic_light();
+        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i)
+            for (TILE_RGB &c : curmap->tiles[i].dynamic_light) c = TILE_RGB{};
+        THING *b = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+        b->anim.info = static_cast<int8_t>(r.info);
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        ASSERT_NE(b->id, 0);
+        const TILE *t = map_coord_tile(101.0f, 100.0f);
+        float light = 0;
+        for (const TILE_RGB &c : t->dynamic_light) light += c.r + c.g + c.b;
+        EXPECT_EQ(light > 0, r.lit) << r.info;
+        thing_free(b);
+    }
 }
 
 }  // namespace

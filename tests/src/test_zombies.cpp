@@ -1001,14 +1001,14 @@ TEST_F(Zombies, DroppingADyingTargetForgetsTheNearestToo) {
 // Hunting an injured human whips a restless zombie up to state 2 at least; a downed one (health 0) to raging.
 TEST_F(Zombies, AnInjuredTargetWhipsUpTheHunt) {
     MapSelection on(1);
-    struct Row { int health, want; };
-    for (const Row &r : {Row{1, 2}, Row{0, 3}}) {
+    struct Row { int health, start, want; };
+    for (const Row &r : {Row{1, 1, 2}, Row{0, 1, 3}, Row{0, 2, 3}}) {
         game_things_init();
         THING *h = human(300, 100, 5, r.health);
         ASSERT_EQ(chara_is_injured(chara_get(5)), r.health == 1);
-        THING *z = zombie(100, 100, 1);
+        THING *z = zombie(100, 100, r.start);
         z->thingseed = 1;
-        for (int i = 0; i < 2000 && zombie_state(z) == 1; ++i) {
+        for (int i = 0; i < 2000 && zombie_state(z) == r.start; ++i) {
             z->targetid = h->id;
             z->ai.persist = 100000;
             z->stun = 0;
@@ -1061,7 +1061,11 @@ TEST_F(Zombies, ATickLeavesTheNextScanItsWholeReach) {
 TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
     MapSelection on(1);
     struct Row { int persist; float dx; bool scan, gives_up; };
-    const Row rows[] = {{1, 200, false, true}, {2, 200, false, false}, {10000, 31, true, true}, {10000, 32, true, false}};
+    const Row rows[] = {{1, 200, false, true},
+                        {2, 200, false, false},
+                        {10000, 31, true, true},
+                        {10000, 31.992f, true, true},  // 1023.5 squared: still short of 1024
+                        {10000, 32, true, false}};
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
@@ -1069,8 +1073,10 @@ TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
         game_ticks = 16;  // a check of the place on the scan ticks only
         z->ai.persist = r.persist;
         z->targetpos = {100 + r.dx, 100};
+        z->leaveok = 0;
         zombie_ai(z);
         EXPECT_EQ(z->targetpos.x == 0, r.gives_up) << r.persist << " " << r.dx;
+        EXPECT_EQ(z->leaveok, r.persist == 1 ? 0 : 1) << "the tick ends where persistence runs out";
         EXPECT_EQ(z->stun > 0, r.gives_up) << r.persist << " " << r.dx;
     }
 }
@@ -1120,13 +1126,14 @@ TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
 
 TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
     MapSelection on(1);
-    struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; };
+    struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; int health = 0; };
     const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false},  // standing at 20 px (400)
+                        {28, false, 0, 0, 1},  // at 1 health it is not down
                         {28, false, 4, 1}};  // 800 halved and 1 more ties a standing one at 401
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
-        THING *downed = human(100 + r.downed_dx, 100 + r.dy, 6, 0);
+        THING *downed = human(100 + r.downed_dx, 100 + r.dy, 6, r.health);
         THING *standing = human(100 + r.standing_dx, 120, 7, 3);
         z->nearest_enemy_dist2 = 1000000000;
         zombie_target_enemy(downed, z);
@@ -2773,6 +2780,21 @@ TEST_F(Zombies, AVoiceIsFixedByIdAndHead) {
     ZOMBIE_VOICE none = zombie_voice(nullptr);
     EXPECT_EQ(none.i, 303);
     EXPECT_EQ(none.c, 3);
+    EXPECT_EQ(none.q, 0.0f);
+    EXPECT_EQ(none.e, 0.25f);
+    EXPECT_EQ(none.d, 0.0f);
+    EXPECT_EQ(none.j, 27);
+    // A voice is heard at the top priority.
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 100;
+    sound_log_start();
+    THING *z = zombie(100, 100);
+    zombie_sound(z);
+    SoundFields f{};
+    ASSERT_TRUE(sound_last_of(zombie_effect, &f));
+    EXPECT_EQ(f.priority, -1);
+    sound_log_stop();
 }
 
 TEST_F(Zombies, ASecondVoiceInATickIsTheDummy) {
@@ -2944,6 +2966,24 @@ TEST_F(Zombies, BloodLandsAsAStainOfItsKind) {
     blood_bits_update(stain);
     EXPECT_EQ(stain->scale, 1.0f);
     EXPECT_EQ(stain->grow, 1.0f);
+    // Grown past its size a stain settles into the ground's first decal; a spent mark does not,
+    // and neither does a stain still at its size.
+    struct Settle { int phase; float scale; bool settles; };
+    for (const Settle &r : {Settle{0, 1.05f, true}, Settle{-2, 1.05f, false}, Settle{0, 1.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << r.phase << " " << r.scale);
+        TILE *ground = map_coord_tile(100, 108);
+        ground->decals[0] = TILE_DECAL{};
+        PARTICLE *p = fresh_blood(z, 0, 0, 0);
+        p->pos_z = 0;
+        p->info = r.phase;
+        p->scale = r.scale;
+        p->grow = 1.0f;
+        p->ticks = 100;
+        blood_bits_update(p);
+        EXPECT_EQ(p->ticks == 0, r.settles);
+        EXPECT_EQ(ground->decals[0].spriteid != 0, r.settles);
+        ground->decals[0] = TILE_DECAL{};
+    }
 }
 
 // Unshattered bones: the first is sprite 24, the rest 25 to 31, bone-grey, or scorched on a
@@ -3898,6 +3938,269 @@ TEST_F(Zombies, AZombieStoredOnItsTickStopsThere) {
     EXPECT_EQ(game.mission_kills, kills);
     EXPECT_TRUE(tile_is_pickled(map_tile(3, 3)));
     EXPECT_EQ(map_tile(3, 3)->pickle.hitpoints, 5);
+}
+
+
+// The scan finds the nearest human whichever the walk meets first.
+TEST_F(Zombies, AScanFindsTheNearestWhicheverComesFirst) {
+    MapSelection on(1);
+    THING *near = human(130, 100, 5, 3);
+    THING *far = human(160, 100, 6, 3);  // met first in the bucket
+    THING *z = zombie(100, 100, 2);
+    zombie_rebuild_buckets();
+    z->thingseed = 0;
+    game_ticks = 64;
+    z->ai.persist = 10000;
+    z->nearest_enemy_dist2 = 1000000000;
+    zombie_ai(z);
+    EXPECT_EQ(z->targetid, near->id);
+    (void)far;
+}
+
+// A lunge starts only within 32 px, counted across both axes.
+TEST_F(Zombies, ALungeReachesThirtyTwoPixelsAnyWay) {
+    MapSelection on(1);
+    struct Row { float dx, dy; bool lunges; };
+    for (const Row &r : {Row{0, 31, true}, Row{0, 33, false}, Row{31, 0, true}, Row{24, 24, false}, Row{22, 22, true}}) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        THING *h = human(100 + r.dx, 100 + r.dy, 5, 3);
+        zombie_try_attack(z, h->id, 0);
+        EXPECT_EQ(z->anim.weapon_counter == 60, r.lunges) << r.dx << " " << r.dy;
+    }
+}
+
+// A hunter standing by its target lunges at it on its own tick; a stunned one does not walk.
+TEST_F(Zombies, AHunterLungesAtItsTargetAndAStunnedOneStays) {
+    MapSelection on(1);
+    THING *h = human(120, 100, 5, 3);
+    THING *z = zombie(100, 100, 2);
+    z->thingseed = 1;
+    game_ticks = 4;
+    z->targetid = h->id;
+    z->ai.persist = 10000;
+    zombie_ai(z);
+    EXPECT_EQ(z->anim.weapon_counter, 60);
+    EXPECT_EQ(z->targetid, h->id);
+    THING *s = zombie(200, 200, 2);
+    s->stun = 5;
+    s->destpos = {0, 0};
+    s->thingseed = 1;
+    zombie_ai(s);
+    EXPECT_EQ(s->actioncmd & CMD_FLAG_MOVE, 0);
+    zombie_set_target(nullptr, 10, 10);
+    zombie_ai_item_bump(nullptr, h);
+}
+
+// A target on another map with no door near its place is dropped and the place kept.
+TEST_F(Zombies, ATargetAwayWithNoDoorNearKeepsThePlace) {
+    map_select(1);
+    THING *z = zombie(100, 200, 2);
+    z->thingseed = 1;
+    game_ticks = 0;
+    THING *h = nullptr;
+    {
+        MapSelection far(2);
+        h = human(50, 50, 5, 3);
+    }
+    z->targetid = h->id;
+    z->targetpos = {300, 300};
+    z->ai.persist = 10000;
+    zombie_ai(z);
+    EXPECT_EQ(z->targetid, 0);
+    EXPECT_EQ(z->targetpos.x, 300.0f);
+    EXPECT_EQ(z->targetpos.y, 300.0f);
+}
+
+// Walled in on every side, so that it cannot pick a wander of its own.
+void zombie_pocket() {
+    for (int ty = 5; ty <= 7; ++ty)
+        for (int tx = 5; tx <= 7; ++tx)
+            if (tx != 6 || ty != 6) map_set_tile(tx, ty, TILE_BLOCK);
+}
+
+// Off its walking ticks a zombie still walks when its place has a coordinate of 0; a place where
+// it stands sends it some way; heading east it faces east.
+TEST_F(Zombies, AZombieWithAnEdgePlaceAlwaysWalks) {
+    MapSelection on(1);
+    zombie_pocket();
+    struct Row { float dx, dy; bool walks; };
+    for (const Row &r : {Row{0, 50, true}, Row{50, 0, true}, Row{1, 50, false}}) {
+        game_things_init();
+        THING *z = zombie(104, 104, 0);
+        z->thingseed = 1;
+        game_ticks = 2;  // off a calm zombie's every-8th
+        z->destpos = {r.dx, r.dy};
+        z->move_dir = {1, 0};
+        z->move_angle = 0;
+        zombie_ai(z);
+        EXPECT_EQ((z->actioncmd & CMD_FLAG_MOVE) != 0, r.walks) << r.dx << " " << r.dy;
+    }
+    struct Way { float dx, dy; };
+    for (const Way &w : {Way{0, 0}, Way{196, 0}}) {
+        SCOPED_TRACE(w.dx);
+        game_things_init();
+        THING *z = zombie(104, 104, 3);
+        z->thingseed = 1;
+        bool walked = false;
+        for (int i = 0; i < 60 && !walked; ++i) {
+            z->stun = 0;
+            z->destpos = {104 + w.dx, 104 + w.dy};
+            z->move_dir = {1, 0};
+            z->move_angle = 0;
+            ++game_ticks;
+            zombie_ai(z);
+            walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
+        }
+        ASSERT_TRUE(walked);
+        EXPECT_TRUE(std::isfinite(z->move_dir.x) && std::isfinite(z->move_dir.y));
+        EXPECT_NEAR(std::hypot(z->move_dir.x, z->move_dir.y), 1.0f, 1e-4f);
+        if (w.dx != 0) {
+            EXPECT_FLOAT_EQ(z->move_angle, 90.0f);
+        }
+    }
+}
+
+// A shove pushes the other zombie away; one right on top of it is not pushed at all. Without a
+// place of its own to pass on, it passes on where it goes only now and then.
+TEST_F(Zombies, AShoveOnTopPushesNothingAndPassesItsWayNowAndThen) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 3);
+    THING *o = zombie(100, 100, 0);
+    z->thingseed = 1;
+    for (int i = 0; i < 300; ++i) {
+        z->stun = 0;
+        z->vel = {0, 0, 0};
+        o->vel = {0, 0, 0};
+        z->destpos = {0, 0};
+        z->targetpos = {0, 0};
+        z->anim.weapon_counter = 0;
+        z->overlap_id = o->id;
+        ++game_ticks;
+        zombie_ai(z);
+        ASSERT_EQ(o->vel.x, 0.0f) << i;
+        ASSERT_EQ(o->vel.y, 0.0f) << i;
+    }
+    o->pos = {110, 100, 0};
+    int pushes = 0, passed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        z->stun = 0;
+        z->vel = {0, 0, 0};
+        o->vel = {0, 0, 0};
+        z->destpos = {0, 0};
+        z->targetpos = {0, 0};
+        o->destpos = {1, 1};
+        z->anim.weapon_counter = 0;
+        z->overlap_id = o->id;
+        ++game_ticks;
+        zombie_ai(z);
+        if (o->vel.x == 0) continue;
+        ++pushes;
+        EXPECT_FLOAT_EQ(o->vel.x, 0.5f);
+        EXPECT_FLOAT_EQ(z->vel.x, -0.25f);
+        passed += o->destpos.x != 1;
+    }
+    ASSERT_GT(pushes, 50);
+    EXPECT_LT(passed, pushes / 4);
+    EXPECT_GT(passed, 0);
+}
+
+
+// A gut bit lands once it reaches the ground exactly; landing fast on dry ground it clicks, on wet
+// ground not; its first landing squelches unless it came from a hit; landing again it settles into
+// the decal of its kind, bones and hit bits in the second.
+TEST_F(Zombies, AGutBitClicksSquelchesAndSettlesByItsKind) {
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 100;
+    THING *z = zombie(100, 100);
+    auto bit = [&](int sprite, int state, int info, float vz) {
+        particles_init();
+        PARTICLE *p = particle_new();
+        p->update = particle_fn_register(guts_bits_update);
+        p->spriteid = particles_base_id + sprite;
+        p->pos_x = p->pos_y = 100;
+        p->pos_z = 0;
+        p->vel_z = vz - 0.15f;  // vz once gravity has had its tick
+        p->ticks = 100;
+        p->state = state;
+        p->info = info;
+        return p;
+    };
+    PARTICLE *p = bit(33, 0, 0, 0);
+    guts_bits_update(p);
+    EXPECT_EQ(p->info, 1) << "at the ground exactly it lands";
+    struct Row { int state; float vz; int wet; int clicks, squelches; };
+    const Row rows[] = {
+        {2, 1.5f, 0, 1, 0}, {2, 1.5f, 1, 0, 0}, {2, 0.5f, 0, 0, 0}, {0, 0.5f, 0, 0, 1}, {0, 1.5f, 0, 0, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.state << " " << r.vz << " " << r.wet);
+        ++zov_ticks;
+        map_coord_tile(100, 100)->wet = static_cast<uint8_t>(r.wet);
+        sound_log_start();
+        guts_bits_update(bit(33, r.state, 0, r.vz));
+        const int noises = sounds_of(sound_noise_fx);
+        EXPECT_EQ(noises, r.clicks + r.squelches);
+        map_coord_tile(100, 100)->wet = 0;
+    }
+    sound_log_stop();
+    (void)z;
+    struct Kind { int sprite, slot; };
+    for (const Kind &k : {Kind{33, 1}, Kind{45, 2}, Kind{44, 1}, Kind{24, 2}, Kind{31, 2}, Kind{32, 1}}) {
+        TILE *ground = map_coord_tile(100, 100);
+        for (TILE_DECAL &d : ground->decals) d = TILE_DECAL{};
+        PARTICLE *q = bit(k.sprite, 2, 1, 0.2f);
+        guts_bits_update(q);
+        EXPECT_EQ(ground->decals[k.slot].spriteid, particles_base_id + k.sprite) << k.sprite;
+        for (TILE_DECAL &d : ground->decals) d = TILE_DECAL{};
+    }
+    // Off the map it lands without a tile to go by.
+    PARTICLE *off = bit(33, 2, 0, 1.5f);
+    off->pos_x = off->pos_y = -500;
+    guts_bits_update(off);
+    EXPECT_EQ(off->info, 1);
+}
+
+
+
+// Every plot of a pose with its flip and shade: the hands come as a left and a mirrored right,
+// also facing away; an unshaken zombie is drawn in its colour; the head shows the flop's face.
+TEST_F(ZombieDraw, EachPlotCarriesItsFlipAndShade) {
+    struct Seen { int id, flip; float r; };
+    static std::vector<Seen> seen;
+    sprite_set_plot_recorder([](const SPRITE *s, int flip, int, void *) {
+        seen.push_back({sprite_get_id(s), flip, turtle.r});
+    }, nullptr);
+    const int hand = particles_base_id + 7, head = zombie_heads_base_id + 3;
+    const int legs = zombies_base_id + 15 + 1, upper = zombies_base_id + 10;
+    struct Row { int turn, counter, shudder, flop; std::vector<int> ids, flips; };
+    const Row rows[] = {
+        {1, 20, 0, 0, {hand, hand, head + 2, legs, upper + 4}, {0, 1}},
+        {0, 20, 0, 1, {legs, upper + 3, hand, hand, head + 1}, {-1, -1, 0, 1}},
+        {0, 0, 0, 0, {legs, upper + 3, head}, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.turn << " " << r.counter << " " << r.flop);
+        seen.clear();
+        turtle_reset();
+        turtle_set_rgb(1, 1, 1);
+        THING *z = posed(r.turn);
+        z->anim.weapon_counter = static_cast<int16_t>(r.counter);
+        z->shudder = static_cast<int8_t>(r.shudder);
+        z->anim.flop = static_cast<uint8_t>(r.flop);
+        zombie_draw(z, 0);
+        std::vector<int> ids;
+        for (const Seen &p : seen) ids.push_back(p.id);
+        EXPECT_EQ(ids, r.ids);
+        for (size_t k = 0; k < r.flips.size() && k < seen.size(); ++k)
+            if (r.flips[k] >= 0) {
+                EXPECT_EQ(seen[k].flip, r.flips[k]) << k;
+            }
+        for (const Seen &p : seen) EXPECT_GT(p.r, 0.5f) << p.id;
+        thing_free(z);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
 }
 
 }  // namespace
