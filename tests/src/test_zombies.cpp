@@ -3675,7 +3675,7 @@ TEST_F(Zombies, LandingAndHitSoundsComeOnceATick) {
 // A bang is heard on both sides of the door; a door whose far side is on no map is still banged
 // on this side, the missing side logged.
 TEST_F(ZombieDoor, ABangIsHeardOnBothSides) {
-    const uint32_t errors = error_log_count();
+    error_init_log();
     for (int i = 0; i < 200 && mapgen_room(1)->alert_strength == 0; ++i) {
         z->stun = 0;
         z->cooldown = 0;
@@ -3684,12 +3684,12 @@ TEST_F(ZombieDoor, ABangIsHeardOnBothSides) {
     EXPECT_FLOAT_EQ(mapgen_room(1)->alert_strength, 0.1f);
     EXPECT_FLOAT_EQ(mapgen_room(2)->alert_strength, 0.1f);
     EXPECT_EQ(mapgen_room(2)->alert_flag, 1);
-    EXPECT_EQ(error_log_count(), errors);
+    EXPECT_EQ(error_context_at(0)->code, 0) << "no side was missing";
     door->roomid = 7;
     door->hits = 0;
     EXPECT_LT(bang(), 2000);
     EXPECT_EQ(door->hits, 3);
-    ASSERT_GT(error_log_count(), errors);
+    ASSERT_NE(error_context_at(0)->function, nullptr);
     EXPECT_STREQ(error_context_at(0)->function, "thump_door_tile");
 }
 
@@ -4054,6 +4054,9 @@ TEST_F(Zombies, AZombieWithAnEdgePlaceAlwaysWalks) {
         }
         ASSERT_TRUE(walked);
         EXPECT_TRUE(std::isfinite(z->move_dir.x) && std::isfinite(z->move_dir.y));
+        if (w.dx == 0) {
+            EXPECT_NE(z->move_dir.x, 1.0f) << "it bends a quarter towards a way of its own";
+        }
         EXPECT_NEAR(std::hypot(z->move_dir.x, z->move_dir.y), 1.0f, 1e-4f);
         if (w.dx != 0) {
             EXPECT_FLOAT_EQ(z->move_angle, 90.0f);
