@@ -17,6 +17,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "bucket_kit.h"
 #include "sound_kit.h"
 #include "world_kit.h"
 #include "src/character.h"
@@ -41,13 +42,15 @@ namespace {
 
 // Script events the things under test received, as "<code> <id>".
 std::vector<std::string> item_events_;
-// When set, the first event of that code frees the thing named, as a script could.
-int items_free_on_ = -1;
+// When set, an event of that code frees the thing named, as a script could: the first one past
+// the number to let by.
+int items_free_on_ = -1, items_free_skip_ = 0;
 THING *items_free_this_ = nullptr;
 void word_items_event(fs_system *sys) {
     THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
     const int code = fs_get_int(sys, -1);
     item_events_.push_back(std::to_string(code) + " " + std::to_string(thing_id(t)));
+    if (code == items_free_on_ && items_free_skip_-- > 0) return;
     if (code == items_free_on_ && items_free_this_ && items_free_this_->id) {
         items_free_on_ = -1;
         thing_free(items_free_this_);
@@ -72,6 +75,7 @@ protected:
         mrand_seed = 31;
         item_events_.clear();
         items_free_on_ = -1;
+        items_free_skip_ = 0;
         items_free_this_ = nullptr;
         sound_log_start();
     }
@@ -933,10 +937,10 @@ TEST_F(Items, ActionAnswers) {
     gone->hitpoints = 0;
     gone->vel = THING_XYZ{1, 0, 0};
     thing_free(gone);
-    const uint32_t errors = error_log_count();
+    error_init_log();
     EXPECT_EQ(item_default_action(gone, THING_ACTION_TICK, 0), 1);
     EXPECT_EQ(gone->pos.x, 100.0f);
-    EXPECT_EQ(error_log_count(), errors);
+    EXPECT_EQ(error_context_at(0)->code, 0) << "nothing was freed twice";
 }
 
 // A crate that breaks on its tick goes no further with the tick.
@@ -945,11 +949,33 @@ TEST_F(Items, ABrokenCrateMovesNoFurther) {
     crate->hitpoints = 0;
     crate->tick_count = 3;
     crate->vel = THING_XYZ{2, 0, 0};
-    const uint32_t errors = error_log_count();
+    error_init_log();
     tick(crate);
     EXPECT_EQ(crate->id, 0);
     EXPECT_EQ(crate->pos.x, 100.0f);
-    EXPECT_EQ(error_log_count(), errors);
+    EXPECT_EQ(error_context_at(0)->code, 0);
+}
+
+// A crate its own overlap event frees goes no further with its tick: it does not land.
+TEST_F(Items, ACrateFreedByItsOverlapStopsThere) {
+    boot();
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->events = events_handle();
+    crate->hitpoints = 10;
+    crate->tick_count = 3;
+    crate->gravity = 0.0f;
+    crate->vel = THING_XYZ{0, 0, 1};
+    THING *other = item_at(ITEM_BASIC, 102, 100);
+    other->hitpoints = 10;
+    test_rebuild_buckets();
+    items_free_on_ = THING_EVENT_OVERLAP;
+    items_free_this_ = crate;
+    const std::string id = std::to_string(crate->id);
+    tick(crate);
+    ASSERT_EQ(crate->id, 0);
+    EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "18 " + id), 1);
+    EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "25 " + id), 0);
+    EXPECT_GT(crate->vel.z, 0.0f) << "it did not meet the ground";
 }
 
 // A weapon lands once: its LAND event comes on its first touch of the ground only.
@@ -1118,12 +1144,14 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
     boot();
     THING *thrower = thing_new(THING_HUMAN);
     thrower->pos = THING_XYZ{300, 300, 0};
-    struct Row { const char *what; bool weapon; int target, code; bool free_target; int answer; };
+    struct Row { const char *what; bool weapon; int target, code; bool free_target; int answer; float vx = 2; int skip = 0; };
     const Row rows[] = {
         {"crate frees its zombie on its bump", false, THING_ZOMBIE, THING_EVENT_BUMP, true, 0},
         {"crate freed on its bump", false, THING_ZOMBIE, THING_EVENT_BUMP, false, 0},
         {"weapon frees its zombie on its bump", true, THING_ZOMBIE, THING_EVENT_BUMP, true, 1},
         {"weapon's crate freed as it is hit", true, THING_ITEM, THING_EVENT_WAS_HIT, true, 1},
+        // Moving away it bumps as a crate: freed on the zombie's bump it answers as one.
+        {"weapon moving off freed on its zombie's bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -1131,7 +1159,7 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         THING *i = r.weapon ? club_in_flight() : item_at(ITEM_BASIC, 100, 100, -5);
         i->mass = 4;
         i->hitpoints = 100;
-        i->vel = THING_XYZ{2, 0, 0};
+        i->vel = THING_XYZ{r.vx, 0, 0};
         i->throwerid = thrower->id;
         i->events = events_handle();
         THING *t = thing_new(r.target);
@@ -1142,9 +1170,10 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         t->events = events_handle();
         const uint16_t iid = i->id, tid = t->id;
         items_free_on_ = r.code;
+        items_free_skip_ = r.skip;
         items_free_this_ = r.free_target ? t : i;
         EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), r.answer);
-        EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(tid)), 0);
+        EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(tid)), r.skip);
         if (r.code == THING_EVENT_WAS_HIT) {
             EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(iid)), 0);
         }

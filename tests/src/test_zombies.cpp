@@ -3791,14 +3791,14 @@ TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
     for (const int k : {UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE}) {
         SCOPED_TRACE(k);
         game_things_init();
-        THING *z = zombie(100, 100, 2);
+        THING *z = zombie(140, 140, 2);  // the items and it in one bucket
         z->aim_angle = 0;
         z->anim.weapon_counter = 31;  // 30 on this tick
         z->thingseed = 1;
         const VEC2 at = calc_angle_xy(0, 12);
         THING *later = thing_new(THING_ITEM);  // met last in the bucket
         later->subtypeid = ITEM_BASIC;
-        later->pos = {100 + at.x, 100 + at.y, 0};
+        later->pos = {140 + at.x, 140 + at.y, 0};
         later->rad.y = 4;
         later->hitpoints = 10;
         THING *first = thing_new(THING_ITEM);  // met first
@@ -3806,8 +3806,8 @@ TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
         // An item with no depth is reached within the corner of its grown box: 14 and 9 off a box
         // of 14 by 8 is past it.
         const float off = k == OUT_OF_REACH ? 40.0f : 0.0f;
-        first->pos = {100 + at.x + off + (k == ROUND_OUT_OF_REACH ? 14.0f : 0.0f),
-                      100 + at.y + (k == ROUND_OUT_OF_REACH ? 9.0f : 0.0f), 0};
+        first->pos = {140 + at.x + off + (k == ROUND_OUT_OF_REACH ? 14.0f : 0.0f),
+                      140 + at.y + (k == ROUND_OUT_OF_REACH ? 9.0f : 0.0f), 0};
         first->rad.x = 6;
         first->rad.y = k == ROUND_OUT_OF_REACH ? 0.0f : 4.0f;
         first->hitpoints = 10;
@@ -4204,6 +4204,20 @@ TEST_F(ZombieDraw, EachPlotCarriesItsFlipAndShade) {
         thing_free(z);
     }
     sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+
+// Stirred while stunned for at least the roll, a zombie keeps its stun and its way.
+TEST_F(Zombies, StirringAZombieStunnedLongerKeepsItsWay) {
+    THING *z = zombie(100, 100);
+    for (int i = 0; i < 400; ++i) {
+        z->zomb.state = 1;
+        z->stun = 60;  // the longest roll
+        z->move_dir = {1, 0};
+        zombie_set_state(z, 2);
+        ASSERT_EQ(z->stun, 60);
+        ASSERT_EQ(z->move_dir.x, 1.0f) << i;
+    }
 }
 
 }  // namespace
