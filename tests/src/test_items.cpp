@@ -246,7 +246,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     struct Row { float power; int lo, hi; float mass = 3; int most_wear = 4; };
     for (const Row &r : {Row{1.0f, 1, 5}, Row{3.0f, 3, 5}, Row{0.5f, 0, 2}, Row{1.0f, 1, 5, 10, 5}}) {
         club->power = r.power;
-        int most_wear = 0;
+        int most_wear = 0, least_wear = 99;
         for (int i = 0; i < 30; ++i) {
             report_kit_reset();
             THING *z = thing_new(THING_ZOMBIE);
@@ -266,6 +266,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
             EXPECT_GE(w->hitpoints, 15);  // wears at most 5
             EXPECT_LT(w->hitpoints, 20);
             most_wear = std::max(most_wear, 20 - w->hitpoints);
+            least_wear = std::min(least_wear, 20 - w->hitpoints);
             EXPECT_GT(z->vel.x, 0.0f);
             EXPECT_EQ(z->pause, 3);
             EXPECT_EQ(w->just_hit_id, z->id);
@@ -273,6 +274,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
             thing_free(w);
         }
         EXPECT_EQ(most_wear, r.most_wear) << r.mass;
+        EXPECT_EQ(least_wear, 1) << r.mass;
     }
 
     // A human is pushed and the weapon wears, but the human is not hurt.
@@ -392,7 +394,7 @@ TEST_F(Items, WhatAThrownThingHits) {
         t->hitpoints = 10;
         t->low_profile = static_cast<uint8_t>(r.low);
         t->invincible_counter = static_cast<uint8_t>(r.invincible);
-        item_action(i, THING_ACTION_PUSHED, t->id);
+        EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), 0);  // none of them a weapon coming on
         EXPECT_EQ(t->vel.x != 0.0f || t->vel.y != 0.0f, r.pushed);
         EXPECT_EQ(i->pause, r.hit ? 3 : 0);
         thing_free(i);
@@ -914,6 +916,7 @@ TEST_F(ItemsDrawn, TheCarDrawsItsBodyOverItsWheel) {
 
 // The action codes' answers, and no fault for nothing to act on.
 TEST_F(Items, ActionAnswers) {
+    EXPECT_STREQ(item_name(nullptr), "unknown");
     THING *crate = item_at(ITEM_BASIC, 100, 100);
     crate->hitpoints = 10;
     struct Row { int code; int want; };

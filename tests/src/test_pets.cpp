@@ -57,6 +57,7 @@ protected:
     void TearDown() override {
         sound_log_stop();
         sprite_set_plot_recorder(nullptr, nullptr);
+        if (!drawn_cells_.empty()) restore_cells(drawn_cells_);
         for (int i = 0; i < 3; ++i) session.pet_banks[i] = saved_banks_[i];
         game_things_init();
         map_reset();
@@ -103,6 +104,13 @@ protected:
             sprite_get(id)->w = sprite_get(id)->h = 24;
         }
         return saved;
+    }
+    // Live cells under bank 0 or 1 and the recorder on, put back at the end of the test.
+    std::vector<SPRITE> drawn_cells_;
+    void draw_with(int bank, SPRITE_PLOT_RECORDER recorder) {
+        drawn_cells_ = live_cells();
+        session.pet_banks[bank] = PET_BANK{FIRST, COUNT, 21, 2};
+        sprite_set_plot_recorder(recorder, nullptr);
     }
     static void restore_cells(const std::vector<SPRITE> &saved) {
         for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
@@ -625,9 +633,7 @@ TEST_F(Pets, UnloadedCellsAndEmptyBanksDrawNothing) {
 
 // A pet at 1 health is well: full colour; one at 0 pales.
 TEST_F(Pets, OneHealthIsStillWell) {
-    const std::vector<SPRITE> saved = live_cells();
-    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
-    sprite_set_plot_recorder(record_pet_pen, nullptr);
+    draw_with(1, record_pet_pen);
     THING *t = pet(2);
     for (const int health : {1, 0}) {
         chara_get(1)->health = health;
@@ -642,18 +648,15 @@ TEST_F(Pets, OneHealthIsStillWell) {
     turtle_set_rgb(1, 1, 1);
     pet_draw(t, 0);
     EXPECT_FLOAT_EQ(pet_pens_[0].g, 0.0f);
-    sprite_set_plot_recorder(nullptr, nullptr);
-    restore_cells(saved);
+
 }
 
 // Chattering lifts the head by the chatter's sine on top of the breath.
 TEST_F(Pets, ChatterLiftsTheHead) {
-    const std::vector<SPRITE> saved = live_cells();
     init_sine_table();
     turtle_reset();
     turtle_set_scale(1, 1);
-    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
-    sprite_set_plot_recorder(record_pet_pen, nullptr);
+    draw_with(1, record_pet_pen);
     THING *t = pet(2);
     auto head_lift = [&](int chatter) {
         pet_pens_.clear();
@@ -665,8 +668,7 @@ TEST_F(Pets, ChatterLiftsTheHead) {
     };
     const double still = head_lift(0), up = head_lift(2);  // sin 90: a pixel up the screen
     EXPECT_NEAR(up - still, -1.0, 1e-6);
-    sprite_set_plot_recorder(nullptr, nullptr);
-    restore_cells(saved);
+
 }
 
 
@@ -674,18 +676,16 @@ TEST_F(Pets, ChatterLiftsTheHead) {
 // quarter the other way from behind) and mirrored; one held follows the swing, and an aiming
 // weapon turns with the aim and reaches out by its offset.
 TEST_F(Pets, TheWeaponLiesCrosswiseOrFollowsTheSwing) {
-    const std::vector<SPRITE> saved = live_cells();
     init_sine_table();
     turtle_reset();
     turtle_set_scale(1, 1);
-    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 2};
     WEAPON_INFO *info = weapon_info(BONE);
     info->spriteid = FIRST + 40;
     info->no_held_sprite = 0;
     info->melee_weapon_angle = 0;
     info->melee_aiming = 0;
     info->melee_aiming_offset = 0;
-    sprite_set_plot_recorder(record_pet_pen, nullptr);
+    draw_with(1, record_pet_pen);
     THING *t = pet(2);
     auto weapon_pen = [&]() {
         pet_pens_.clear();
@@ -733,8 +733,7 @@ TEST_F(Pets, TheWeaponLiesCrosswiseOrFollowsTheSwing) {
     pet_pens_.clear();
     pet_draw(t, 0);
     for (const PetPen &p : pet_pens_) EXPECT_NE(p.sprite, FIRST + 40);
-    sprite_set_plot_recorder(nullptr, nullptr);
-    restore_cells(saved);
+
 }
 
 // The call mark sits on the head's own offset, the head of the face showing.

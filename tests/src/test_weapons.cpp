@@ -144,6 +144,14 @@ protected:
         z->hitpoints = hp;
         return z;
     }
+    // The user's flip after one step of the weapon at that counter, facing right and aiming left.
+    static int flip_after(THING *h, int32_t (*anim)(THING *), int counter) {
+        h->flip = 0;
+        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;
+        h->anim.weapon_counter = static_cast<int16_t>(counter);
+        EXPECT_EQ(anim(h), 1);
+        return h->flip;
+    }
     static THING *bullet_at(float x, float y, float vx = 0.0f, float vy = 0.0f) {
         THING *b = weapon_new_bullet();
         b->pos = {x, y, 0.0f};
@@ -1619,8 +1627,18 @@ TEST_F(Weapons, SlotZeroIsAWeaponLikeTheRest) {
     EXPECT_EQ(weapon_find_id("NO SUCH WEAPON"), 0);
     weapon_bullet_colour(nullptr, 1, 0);
     EXPECT_EQ(custom_aiming_anim(nullptr), 0);
+    EXPECT_EQ(chainsaw_anim(nullptr), 0);
+    EXPECT_EQ(flashlight_anim(nullptr), 0);
     EXPECT_EQ(flashlight_anim_pack(nullptr), 0);
+    EXPECT_EQ(shoot_anim(nullptr), 0);
     flashlight_draw(nullptr, 0);
+    chainsaw_draw(nullptr, 0);
+    weapon_setup_new(nullptr, GUN);
+    // A full table makes no weapon and no bullet.
+    while (thing_new(THING_ITEM)) {
+    }
+    EXPECT_EQ(weapon_new(GUN), nullptr);
+    EXPECT_EQ(weapon_new_bullet(), nullptr);
 }
 
 // A custom aimer whose user may not shoot does nothing; out of rounds and not engaged it waits
@@ -1642,13 +1660,7 @@ TEST_F(Weapons, CustomAimingWaitsAndTurnsAt15) {
     EXPECT_EQ(h->aiming_mode, 0);
     chara_get(1)->loot[LOOT_BULLET] = 3;
     h->cooldown = 0;
-    for (const int wc : {15, 14, 16}) {
-        h->flip = 0;
-        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;
-        h->anim.weapon_counter = static_cast<int16_t>(wc);
-        EXPECT_EQ(custom_aiming_anim(h), 1);
-        EXPECT_EQ(h->flip, wc == 15 ? 1 : 0) << wc;
-    }
+    for (const int wc : {15, 14, 16}) EXPECT_EQ(flip_after(h, custom_aiming_anim, wc), wc == 15 ? 1 : 0) << wc;
 }
 
 // An empty tank makes the running saw sputter even between pulls; pulling it empty takes the
@@ -1684,6 +1696,10 @@ TEST_F(Weapons, AnEmptySawSputters) {
     for (int i = 0; i < 100; ++i) low += step(1, CMD_FLAG_ATTACK, 0) == 9.25f;
     EXPECT_GT(low, 60);  // 1 < rnd(0, 10) nine times in eleven
     EXPECT_EQ(h->anim.weapon_counter, 2);
+    int rare = 0;
+    for (int i = 0; i < 400; ++i) rare += step(9, CMD_FLAG_ATTACK, 0) == 9.25f;
+    EXPECT_GT(rare, 10);  // 9 < rnd(0, 10) one time in eleven
+    EXPECT_LT(rare, 70);
 }
 
 // A fresh start takes a quarter off the pull's speed before the step; one left at exactly 1 slows.
@@ -1806,15 +1822,9 @@ TEST_F(Weapons, AGunTurnsItsUserOnlyAtTheSwingsRest) {
     chara_get(1)->use_filter = USE_FLAG_SHOOT;
     EXPECT_EQ(shoot_anim(h), 0);
     chara_get(1)->use_filter = 0;
-    for (const int wc : {0, 3}) {
-        h->flip = 0;
-        h->data.weapon_state.hint = 1;
-        h->cooldown = 10;
-        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;
-        h->anim.weapon_counter = static_cast<int16_t>(wc);
-        EXPECT_EQ(shoot_anim(h), 1);
-        EXPECT_EQ(h->flip, wc == 0 ? 1 : 0) << wc;
-    }
+    h->data.weapon_state.hint = 1;
+    h->cooldown = 10;
+    for (const int wc : {0, 3}) EXPECT_EQ(flip_after(h, shoot_anim, wc), wc == 0 ? 1 : 0) << wc;
 }
 
 // Shot by nobody the bullets are nobody's and stay on the map in view; shot by someone they fly on

@@ -1324,25 +1324,28 @@ TEST_F(Zombies, ACorpseLeavesItHuntingOrRaging) {
 // A wandering zombie turns by up to 45 degrees while its way ahead is clear, any way once blocked.
 TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
     MapSelection on(1);
-    THING *z = zombie(200, 200);  // tile (12, 12); 16 px ahead is tile (13, 12)
+    THING *z = zombie(200, 200);  // tile (12, 12); 16 px ahead is tile (13, 12) east, (12, 13) south
     z->thingseed = 0;
+    struct Way { float x, y; int tx, ty; };
+    for (const Way w : {Way{1, 0, 13, 12}, Way{0, 1, 12, 13}})
     for (const bool blocked : {false, true}) {
-        map_set_tile(13, 12, blocked ? TILE_BLOCK : TILE_FLOOR);
+        SCOPED_TRACE(testing::Message() << w.x << " " << w.y << " " << blocked);
+        map_set_tile(w.tx, w.ty, blocked ? TILE_BLOCK : TILE_FLOOR);
         float most = 0;
         int turns = 0;
         for (int i = 0; i < 400; ++i) {
             z->zomb.state = 0;
             z->stun = 0;
             z->targetpos = {0, 0};
-            z->move_dir = {1, 0};
-            z->move_angle = calc_angle_to_point(1, 0);
+            z->move_dir = {w.x, w.y};
+            z->move_angle = calc_angle_to_point(w.x, w.y);
             z->destpos = {1, 1};
             game_ticks = 1;  // a calm zombie does not walk on it
             zombie_ai(z);
             if (z->destpos.x == 1) continue;
             const float dx = (z->destpos.x - 200) / 16, dy = (z->destpos.y - 200) / 16;
             ASSERT_NEAR(dx * dx + dy * dy, 1, 1e-3f);
-            most = std::max(most, std::acos(std::clamp(dx, -1.0f, 1.0f)) * 57.29578f);
+            most = std::max(most, std::acos(std::clamp(dx * w.x + dy * w.y, -1.0f, 1.0f)) * 57.29578f);
             ++turns;
         }
         if (blocked) {
@@ -1353,8 +1356,8 @@ TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
             EXPECT_LE(most, 45.01f);
             EXPECT_GT(most, 43);
         }
+        map_set_tile(w.tx, w.ty, TILE_FLOOR);
     }
-    map_set_tile(13, 12, TILE_FLOOR);
 }
 
 // A hunter wandering without a place calms by one now and then, on every 16th tick 1 in 200;
@@ -3267,23 +3270,16 @@ TEST_F(ZombieDraw, TheHandsReachAlongTheAim) {
 // Every thing, every particle and the global generator, hashed: a zombie's
 // ticks are pinned by what they leave behind, every roll and effect with it.
 uint64_t zombie_world_digest() {
-    static const std::vector<FieldSpan> spans = record_spans(record_fields_THING);
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void *p, size_t n) {
-        const auto *b = static_cast<const unsigned char *>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    };
-    for (int id = 0; id < THING_SLOTS; ++id)
-        for (const FieldSpan &f : spans) mix(reinterpret_cast<const unsigned char *>(&things[id]) + f.off, f.size);
+    uint64_t h = RECORD_HASH_START;
+    for (int id = 0; id < THING_SLOTS; ++id) h = record_hash(h, record_fields_THING, &things[id]);
     // A particle's hooks are indices handed out in the order the process first met them: not
     // the world's business.
     for (int i = 0; i < PARTICLE_MAX; ++i) {
         const auto *p = reinterpret_cast<const unsigned char *>(particle_get(i));
-        mix(p, offsetof(PARTICLE, update));
-        mix(p + offsetof(PARTICLE, hook_ref), sizeof(PARTICLE) - offsetof(PARTICLE, hook_ref));
+        h = bytes_hash(h, p, offsetof(PARTICLE, update));
+        h = bytes_hash(h, p + offsetof(PARTICLE, hook_ref), sizeof(PARTICLE) - offsetof(PARTICLE, hook_ref));
     }
-    mix(&mrand_seed, sizeof mrand_seed);
-    return h;
+    return bytes_hash(h, &mrand_seed, sizeof mrand_seed);
 }
 
 // A zombie in each body state, stepped from a fixed seed, comes out as the same world
@@ -4071,22 +4067,8 @@ TEST_F(Zombies, AShoveOnTopPushesNothingAndPassesItsWayNowAndThen) {
     THING *z = zombie(100, 100, 3);
     THING *o = zombie(100, 100, 0);
     z->thingseed = 1;
-    for (int i = 0; i < 300; ++i) {
-        z->stun = 0;
-        z->vel = {0, 0, 0};
-        o->vel = {0, 0, 0};
-        z->destpos = {0, 0};
-        z->targetpos = {0, 0};
-        z->anim.weapon_counter = 0;
-        z->overlap_id = o->id;
-        ++game_ticks;
-        zombie_ai(z);
-        ASSERT_EQ(o->vel.x, 0.0f) << i;
-        ASSERT_EQ(o->vel.y, 0.0f) << i;
-    }
-    o->pos = {110, 100, 0};
-    int pushes = 0, passed = 0;
-    for (int i = 0; i < 2000; ++i) {
+    // One tick of a placeless walker leaning on o, everything that tick moves put back first.
+    auto lean = [&] {
         z->stun = 0;
         z->vel = {0, 0, 0};
         o->vel = {0, 0, 0};
@@ -4097,6 +4079,16 @@ TEST_F(Zombies, AShoveOnTopPushesNothingAndPassesItsWayNowAndThen) {
         z->overlap_id = o->id;
         ++game_ticks;
         zombie_ai(z);
+    };
+    for (int i = 0; i < 300; ++i) {
+        lean();
+        ASSERT_EQ(o->vel.x, 0.0f) << i;
+        ASSERT_EQ(o->vel.y, 0.0f) << i;
+    }
+    o->pos = {110, 100, 0};
+    int pushes = 0, passed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        lean();
         if (o->vel.x == 0) continue;
         ++pushes;
         EXPECT_FLOAT_EQ(o->vel.x, 0.5f);
@@ -4218,6 +4210,65 @@ TEST_F(Zombies, StirringAZombieStunnedLongerKeepsItsWay) {
         ASSERT_EQ(z->stun, 60);
         ASSERT_EQ(z->move_dir.x, 1.0f) << i;
     }
+}
+
+
+// Nothing to act on is no fault, and a stunned or cooling zombie does not bang a door.
+TEST_F(Zombies, NullThingsAreRefused) {
+    EXPECT_EQ(zombie_set_state(nullptr, 2), 0);
+    EXPECT_EQ(zombie_try_pickle(nullptr), 0);
+    EXPECT_EQ(zombie_target_enemy(nullptr, nullptr), 0);
+    zombie_bang_door(nullptr);
+    zombie_try_attack(nullptr, 1, 1);
+    zombie_draw(nullptr, 0);
+    zombie_slosh_out_some_guts(nullptr, 3);
+    zombie_slosh_out_some_bones_ex(nullptr, 3, 1);
+    EXPECT_EQ(game_blood_spray(nullptr, 3, 0), particle_dummy());
+    EXPECT_EQ(game_blood_drop(nullptr, 0), particle_dummy());
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    THING *h = human(110, 100, 5, 3);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_PUSH, h->id), 0);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, 0), 0);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_PUSHED, h->id), 0);
+    EXPECT_EQ(zombie_target_enemy(z, z), 0);  // a zombie is no enemy
+    EXPECT_EQ(z->nearest_enemy_id, 0);
+}
+
+TEST_F(ZombieDoor, AStunnedOrCoolingZombieDoesNotBang) {
+    struct Row { int stun, cooldown; };
+    for (const Row &r : {Row{5, 0}, Row{0, 5}}) {
+        for (int i = 0; i < 50; ++i) {
+            z->stun = static_cast<int16_t>(r.stun);
+            z->cooldown = static_cast<int16_t>(r.cooldown);
+            zombie_bang_door(z);
+            ASSERT_EQ(z->stun, r.stun);
+            ASSERT_EQ(z->cooldown, r.cooldown);
+        }
+        EXPECT_EQ(door->hits, 0);
+        EXPECT_EQ(mapgen_room(1)->alert_strength, 0.0f);
+    }
+}
+
+// The first gut piece drawn is any piece by its weight: the last one of weight 1 in 10.
+TEST_F(Zombies, TheFirstGutPieceIsDrawnByWeight) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    int last = 0, first = 0;
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        particles_init();
+        zombie_slosh_out_some_guts(z, 1);
+        for (int k = 0; k < PARTICLE_MAX; ++k) {
+            const PARTICLE *p = particle_get(k);
+            if (!p->update) continue;
+            last += p->spriteid == particles_base_id + 32 + 7;
+            first += p->spriteid == particles_base_id + 32;
+        }
+    }
+    EXPECT_NEAR(last / static_cast<float>(n), 0.1f, 0.03f);
+    EXPECT_NEAR(first / static_cast<float>(n), 0.3f, 0.05f);
 }
 
 }  // namespace
