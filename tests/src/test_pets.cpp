@@ -777,4 +777,30 @@ TEST_F(Pets, TheCallMarkSitsOnTheHeadShowing) {
     restore_cells(saved);
 }
 
+
+// A bank may start at the sheet's first sprite.
+TEST_F(Pets, ABankMayStartAtSpriteZero) {
+    std::vector<SPRITE> saved;
+    for (int id = 0; id < 22; ++id) saved.push_back(*sprite_get(id));
+    atlas_exit();
+    atlas_init();
+    for (int id = 0; id < 22; ++id) {
+        sprite_get(id)->atlas = atlas_get(0);
+        sprite_get(id)->w = sprite_get(id)->h = 24;
+    }
+    session.pet_banks[1] = PET_BANK{0, 22, 21, 1};
+    sprite_set_plot_recorder(record_pet_plot, nullptr);
+    pet_plots_.clear();
+    THING *t = pet(2);
+    t->turnframe = 0;
+    t->legframe = 0;
+    t->faceframe = 0;
+    pet_draw(t, 0);
+    EXPECT_EQ(pet_plotted(), (std::vector<int>{7, 14}));
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = 0; id < 22; ++id) *sprite_get(id) = saved[id];
+    atlas_exit();
+    atlas_init();
+}
+
 }  // namespace
