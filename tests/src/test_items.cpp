@@ -1147,14 +1147,26 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
     boot();
     THING *thrower = thing_new(THING_HUMAN);
     thrower->pos = THING_XYZ{300, 300, 0};
-    struct Row { const char *what; bool weapon; int target, code; bool free_target; int answer; float vx = 2; int skip = 0; };
+    // skip: events of the code let by before the one that frees; target_bumps: the bumps the target
+    // still hears.
+    struct Row {
+        const char *what;
+        bool weapon;
+        int target, code;
+        bool free_target;
+        int answer;
+        float vx = 2;
+        int skip = 0, target_bumps = 0;
+    };
     const Row rows[] = {
         {"crate frees its zombie on its bump", false, THING_ZOMBIE, THING_EVENT_BUMP, true, 0},
         {"crate freed on its bump", false, THING_ZOMBIE, THING_EVENT_BUMP, false, 0},
         {"weapon frees its zombie on its bump", true, THING_ZOMBIE, THING_EVENT_BUMP, true, 1},
         {"weapon's crate freed as it is hit", true, THING_ITEM, THING_EVENT_WAS_HIT, true, 1},
         // Moving away it bumps as a crate: freed on the zombie's bump it answers as one.
-        {"weapon moving off freed on its zombie's bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 1},
+        {"weapon moving off freed on its zombie's bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 1, 1},
+        // Into a crate: the crate is hurt first, then the thrown one; freed then, it ends there.
+        {"crate freed as it is hurt itself", false, THING_ITEM, THING_EVENT_WAS_HIT, false, 0, 2, 1, 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -1176,13 +1188,16 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         items_free_skip_ = r.skip;
         items_free_this_ = r.free_target ? t : i;
         EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), r.answer);
-        EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(tid)), r.skip);
-        if (r.code == THING_EVENT_WAS_HIT) {
+        EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(tid)), r.target_bumps);
+        if (r.weapon && r.code == THING_EVENT_WAS_HIT) {
             EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(iid)), 0);
         }
-        if (!r.weapon) {
+        if (!r.weapon && r.code == THING_EVENT_BUMP) {
             EXPECT_EQ(t->vel.x, 0.0f);
             EXPECT_EQ(i->pause, 0);
+        }
+        if (!r.weapon && r.code == THING_EVENT_WAS_HIT) {
+            EXPECT_EQ(i->invincible_counter, 0) << "the freed one is not shielded";
         }
         if (things[iid].id) thing_free(&things[iid]);
         if (things[tid].id) thing_free(&things[tid]);

@@ -271,6 +271,7 @@ TEST_F(Weapons, MeleeRange) {
         {8, 40.0f, 0, 64},      {8, 10.9f, 0, 34},  // truncated
         {8, -100.0f, 0, 20},    {8, 1e30f, -5, INT32_MAX}, {8, NAN, 0, 24},
         {WEAPON_PUNCH, 100.0f, 0, 16}, {WEAPON_COUNT, 100.0f, 0, 16}, {-1, 100.0f, 0, 16},
+        {1, 40.0f, 0, 64},  // the first weapon after the punch has a reach of its own
     };
     for (const Row &r : rows) {
         weapon_info(r.id)->melee_range = r.range;
@@ -437,6 +438,14 @@ TEST_F(Weapons, ChainsawOutOfGasLeavesTheSwing) {
     chara_get(1)->use_filter = USE_FLAG_SHOOT;
     chara_get(1)->loot[LOOT_GAS] = 10;
     EXPECT_EQ(chainsaw_anim(h), 0);
+    // With a drop of gas left it is not out: it winds down as an idle saw.
+    chara_get(1)->use_filter = 0;
+    chara_get(1)->loot[LOOT_GAS] = 1;
+    h->data.weapon_state.val = 0.5f;
+    h->data.weapon_state.hint = 0;
+    h->anim.weapon_counter = 0;
+    EXPECT_EQ(chainsaw_anim(h), -1);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.val, 0.375f);
 }
 
 TEST_F(Weapons, ChainsawStartUsesNoGasThenBurns) {
@@ -1859,14 +1868,13 @@ TEST_F(Weapons, ABulletBelongsToItsShootersMap) {
 
 // Two zombies at the same distance: the first the walk meets is the one hit.
 TEST_F(Weapons, ABulletTieGoesToTheFirstMet) {
-    THING *a = zombie_at(135.0f, 100.0f);
+    zombie_at(135.0f, 100.0f);
     THING *b = zombie_at(145.0f, 100.0f);  // made last: met first
     THING *bullet = bullet_at(140.0f, 100.0f, 1.0f, 0.0f);
     weapon_rebuild_buckets();
     do_bullet_check(bullet);
     EXPECT_EQ(bullet->hitcheck.hit_count, 2);
     EXPECT_EQ(bullet->hitcheck.closest_id, b->id);
-    (void)a;
     EXPECT_EQ(do_bullet_check(nullptr), 0);
 }
 
@@ -1984,6 +1992,31 @@ TEST_F(Weapons, ATrailLightsItsWayUnlessMarkedDark) {
         EXPECT_EQ(light > 0, r.lit) << r.info;
         thing_free(b);
     }
+}
+
+
+// The first row of the function table is read like the others: whatever it holds is called.
+TEST_F(Weapons, TheFirstFunctionRowIsARow) {
+    WEAPON_INFO *w = weapon_info(9);
+    w->anim = w->pack = w->draw = 0;
+    EXPECT_EQ(weapon_anim_func(w), nullptr);
+    const WEAPON_FUNCS saved = weapon_funcs[0];
+    weapon_funcs[0] = WEAPON_FUNCS{shoot_anim, flashlight_anim_pack, flashlight_draw};
+    EXPECT_EQ(weapon_anim_func(w), shoot_anim);
+    EXPECT_EQ(weapon_pack_func(w), flashlight_anim_pack);
+    EXPECT_EQ(weapon_draw_func(w), flashlight_draw);
+    weapon_funcs[0] = saved;
+}
+
+// A bullet passes over its own shooter to what lies behind it, whichever the walk meets first.
+TEST_F(Weapons, ABulletPassesOverItsShooterMetFirst) {
+    THING *z = zombie_at(104.0f, 100.0f);
+    THING *shooter = human_with(GUN, 100.0f, 100.0f);  // made last: met first
+    THING *b = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+    b->hitcheck.source_id = shooter->id;
+    weapon_rebuild_buckets();
+    do_bullet_check(b);
+    EXPECT_EQ(b->hitcheck.closest_id, z->id);
 }
 
 }  // namespace

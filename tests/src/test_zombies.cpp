@@ -3707,7 +3707,7 @@ TEST_F(ZombieDoor, TheNearestPieceHoldsWhicheverIsMetFirst) {
     EXPECT_EQ(door->hits, 6);
 }
 
-// A piece standing right on the probe point is shaken but not pushed.
+// A piece standing right on the probe point is shaken but not pushed; half a pixel off it is.
 TEST_F(ZombieDoor, APieceOnTheProbeIsNotPushed) {
     door->destx = 10;
     door->desty = 5;
@@ -3725,6 +3725,13 @@ TEST_F(ZombieDoor, APieceOnTheProbeIsNotPushed) {
     EXPECT_EQ(std::abs(chest->shudder), 15);
     EXPECT_EQ(chest->vel.x, 0.0f);
     EXPECT_EQ(chest->vel.y, 0.0f);
+    door->hits = 0;
+    door->state = 1;
+    chest->pos.x = 160.5f;
+    chest->hitpoints = 2;
+    zombie_rebuild_buckets();
+    EXPECT_LT(bang(), 2000);
+    EXPECT_LT(chest->vel.x, 0.0f);
 }
 
 // Banged again while it rattles, the door keeps its one shake; a shake whose slot went to
@@ -3941,7 +3948,7 @@ TEST_F(Zombies, AZombieStoredOnItsTickStopsThere) {
 TEST_F(Zombies, AScanFindsTheNearestWhicheverComesFirst) {
     MapSelection on(1);
     THING *near = human(130, 100, 5, 3);
-    THING *far = human(160, 100, 6, 3);  // met first in the bucket
+    human(160, 100, 6, 3);  // further, and met first in the bucket
     THING *z = zombie(100, 100, 2);
     zombie_rebuild_buckets();
     z->thingseed = 0;
@@ -3950,7 +3957,6 @@ TEST_F(Zombies, AScanFindsTheNearestWhicheverComesFirst) {
     z->nearest_enemy_dist2 = 1000000000;
     zombie_ai(z);
     EXPECT_EQ(z->targetid, near->id);
-    (void)far;
 }
 
 // A lunge starts only within 32 px, counted across both axes.
@@ -4108,7 +4114,6 @@ TEST_F(Zombies, AGutBitClicksSquelchesAndSettlesByItsKind) {
     MapSelection on(1);
     kit::SoundPool pool;
     camera.x = camera.y = 100;
-    THING *z = zombie(100, 100);
     auto bit = [&](int sprite, int state, int info, float vz) {
         particles_init();
         PARTICLE *p = particle_new();
@@ -4140,7 +4145,6 @@ TEST_F(Zombies, AGutBitClicksSquelchesAndSettlesByItsKind) {
         map_coord_tile(100, 100)->wet = 0;
     }
     sound_log_stop();
-    (void)z;
     struct Kind { int sprite, slot; };
     for (const Kind &k : {Kind{33, 1}, Kind{45, 2}, Kind{44, 1}, Kind{24, 2}, Kind{31, 2}, Kind{32, 1}}) {
         TILE *ground = map_coord_tile(100, 100);
@@ -4269,6 +4273,17 @@ TEST_F(Zombies, TheFirstGutPieceIsDrawnByWeight) {
     }
     EXPECT_NEAR(last / static_cast<float>(n), 0.1f, 0.03f);
     EXPECT_NEAR(first / static_cast<float>(n), 0.3f, 0.05f);
+}
+
+
+// The whole middle byte of the look picks the upper body, an odd one as well.
+TEST_F(ZombieDraw, TheUpperBodyTakesTheWholeMiddleByte) {
+    sprite_set_plot_recorder(record, nullptr);
+    THING *z = posed(0);
+    z->zombietype = 1 | 3 << 8 | 3 << 16;
+    zombie_draw(z, 0);
+    ASSERT_EQ(plots.size(), 3u);
+    EXPECT_EQ(plots[1], zombies_base_id + 3 * 5 + 3);
 }
 
 }  // namespace
