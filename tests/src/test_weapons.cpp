@@ -144,6 +144,16 @@ protected:
         z->hitpoints = hp;
         return z;
     }
+    // A human holding a custom-aiming wand with 3 rounds.
+    static THING *wand_holder() {
+        constexpr int WAND = 8;
+        WEAPON_INFO *w = weapon_info(WAND);
+        w->anim = WEAPON_FUNC_CUSTOM_AIMING;
+        w->ammo_type = LOOT_BULLET;
+        THING *h = human_with(WAND);
+        chara_get(1)->loot[LOOT_BULLET] = 3;
+        return h;
+    }
     // The user's flip after one step of the weapon at that counter, facing right and aiming left.
     static int flip_after(THING *h, int32_t (*anim)(THING *), int counter) {
         h->flip = 0;
@@ -698,12 +708,7 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
 
 // A custom aimer turns to face its aim when its swing is at rest.
 TEST_F(Weapons, CustomAimingFacesTheAimAtRest) {
-    constexpr int WAND = 8;
-    WEAPON_INFO *w = weapon_info(WAND);
-    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
-    w->ammo_type = LOOT_BULLET;
-    THING *h = human_with(WAND);
-    chara_get(1)->loot[LOOT_BULLET] = 3;
+    THING *h = wand_holder();
     for (const int wc : {3, 0}) {
         h->flip = 0;
         h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;  // to the left
@@ -1653,12 +1658,7 @@ TEST_F(Weapons, SlotZeroIsAWeaponLikeTheRest) {
 // A custom aimer whose user may not shoot does nothing; out of rounds and not engaged it waits
 // out its cooldown without engaging; it turns to its aim at the swing's rest and at its 15.
 TEST_F(Weapons, CustomAimingWaitsAndTurnsAt15) {
-    constexpr int WAND = 8;
-    WEAPON_INFO *w = weapon_info(WAND);
-    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
-    w->ammo_type = LOOT_BULLET;
-    THING *h = human_with(WAND);
-    chara_get(1)->loot[LOOT_BULLET] = 3;
+    THING *h = wand_holder();
     chara_get(1)->use_filter = USE_FLAG_SHOOT;
     EXPECT_EQ(custom_aiming_anim(h), 0);
     EXPECT_EQ(h->data.weapon_state.hint, 0);
@@ -1881,27 +1881,24 @@ TEST_F(Weapons, ABulletTieGoesToTheFirstMet) {
 // A victim left with a hitpoint stops the bullet, however well it shoots through.
 TEST_F(Weapons, AVictimStillStandingStopsTheBullet) {
     THING *shooter = human_with(GUN, 40.0f, 40.0f);
+    // A bullet through everything 5 px short of x, and its check from a fixed roll.
+    auto shoot_at = [&](float x) {
+        THING *b = bullet_at(x - 5.0f, 100.0f, 10.0f, 0.0f);
+        b->hitcheck.source_id = shooter->id;
+        b->hitcheck.power = 1.0f;
+        b->hitcheck.shoot_thru = 1.0f;
+        weapon_rebuild_buckets();
+        mrand_seed = 99;
+        EXPECT_EQ(do_bullet_check(b), 0);
+        return b;
+    };
     THING *z = zombie_at(100.0f, 100.0f, 100);
-    THING *b = bullet_at(95.0f, 100.0f, 10.0f, 0.0f);
-    b->hitcheck.source_id = shooter->id;
-    b->hitcheck.power = 1.0f;
-    b->hitcheck.shoot_thru = 1.0f;
-    weapon_rebuild_buckets();
-    const int before = z->hitpoints;
-    mrand_seed = 99;
-    EXPECT_EQ(do_bullet_check(b), 0);
-    ASSERT_LT(z->hitpoints, before);
+    const THING *b = shoot_at(100.0f);
+    ASSERT_LT(z->hitpoints, 100);
     EXPECT_EQ(b->id, 0);
-    // Exactly one left.
-    THING *y = zombie_at(200.0f, 100.0f, 100);
-    THING *c = bullet_at(195.0f, 100.0f, 10.0f, 0.0f);
-    c->hitcheck.source_id = shooter->id;
-    c->hitcheck.power = 1.0f;
-    c->hitcheck.shoot_thru = 1.0f;
-    weapon_rebuild_buckets();
-    y->hitpoints = 1 + (before - z->hitpoints);
-    mrand_seed = 99;  // the same rolls: the same damage
-    EXPECT_EQ(do_bullet_check(c), 0);
+    // Exactly one left: the same rolls do the same damage.
+    THING *y = zombie_at(200.0f, 100.0f, 1 + (100 - z->hitpoints));
+    const THING *c = shoot_at(200.0f);
     EXPECT_EQ(y->hitpoints, 1);
     EXPECT_EQ(c->id, 0);
 }

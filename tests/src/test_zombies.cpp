@@ -106,6 +106,15 @@ protected:
         z->vel = {0, 0, 0};
         h->pos = {108, 100, 0};
     }
+    // A lying zombie just above its ground, coming down at vz.
+    static THING *landing(float x, float y, float vz) {
+        THING *z = zombie(x, y);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->cooldown = 100;
+        z->pos.z = 2.5f;
+        z->vel.z = vz;
+        return z;
+    }
     static THING *human(float x, float y, int charid, int health) {
         THING *h = thing_new(THING_HUMAN);
         h->pos.x = x;
@@ -918,27 +927,34 @@ TEST_F(Zombies, BloodDropsOnlyFromAZombieInTheOpen) {
     EXPECT_NE(game_blood_drop(z, 1), particle_dummy());
 }
 
+// A target gone to another map sends the zombie to the door near where it was last; with no door
+// near, the place stays. Either way the target is dropped.
 TEST_F(Zombies, ATargetThroughADoorSendsItToTheDoor) {
     map_select(1);
     TILE *door = map_set_tile(10, 5, TILE_LINK_DOOR);
     door->roomid = 2;
     door->destx = 3;
     door->desty = 4;
-    THING *z = zombie(100, 200, 2);
-    z->thingseed = 1;
-    game_ticks = 0;
-    THING *h = nullptr;
-    {
-        MapSelection far(2);
-        h = human(50, 50, 5, 3);
+    struct Row { float px, py, wx, wy; };  // its place, and where it goes
+    for (const Row &r : {Row{150, 88, 168, 88}, Row{300, 300, 300, 300}}) {
+        SCOPED_TRACE(testing::Message() << r.px << " " << r.py);
+        game_things_init();
+        THING *z = zombie(100, 200, 2);
+        z->thingseed = 1;
+        game_ticks = 0;
+        THING *h = nullptr;
+        {
+            MapSelection far(2);
+            h = human(50, 50, 5, 3);
+        }
+        ASSERT_EQ(h->mapid, 2);
+        z->targetid = h->id;
+        z->targetpos = {r.px, r.py};
+        zombie_ai(z);
+        EXPECT_EQ(z->targetid, 0);
+        EXPECT_EQ(z->targetpos.x, r.wx);
+        EXPECT_EQ(z->targetpos.y, r.wy);
     }
-    ASSERT_EQ(h->mapid, 2);
-    z->targetid = h->id;
-    z->targetpos = {150, 88};
-    zombie_ai(z);
-    EXPECT_EQ(z->targetid, 0);
-    EXPECT_EQ(z->targetpos.x, 168.0f);
-    EXPECT_EQ(z->targetpos.y, 88.0f);
 }
 
 // On a scan tick a target past dying is dropped; between scans one that went unseen is.
@@ -3642,21 +3658,13 @@ TEST_F(Zombies, LandingAndHitSoundsComeOnceATick) {
     struct Row { int after, thumps; };
     for (const Row &r : {Row{0, 0}, Row{4, 0}, Row{5, 1}}) {
         zov_ticks += 100;
-        THING *first = zombie(300, 100);
-        first->anim.state = ZOMBIE_FALLEN;
-        first->cooldown = 100;
-        first->pos.z = 2.5f;
-        first->vel.z = 0.5f;
+        THING *first = landing(300, 100, 0.5f);
         zombie_update(first);
         ASSERT_TRUE(sound_last_of(sound_thump_fx, &f));
         EXPECT_EQ(f.priority, -1);
         zov_ticks += r.after;
         const int before = sounds_of(sound_thump_fx), splashes = sounds_of(ruffle_effect);
-        THING *next = zombie(300, 100);
-        next->anim.state = ZOMBIE_FALLEN;
-        next->cooldown = 100;
-        next->pos.z = 2.5f;
-        next->vel.z = 0.5f;
+        THING *next = landing(300, 100, 0.5f);
         zombie_update(next);
         EXPECT_EQ(sounds_of(sound_thump_fx) - before, r.thumps) << r.after;
         EXPECT_EQ(sounds_of(ruffle_effect) - splashes, r.thumps) << r.after;
@@ -3894,11 +3902,7 @@ TEST_F(Zombies, AFastLandingGroansOneTimeInThree) {
     const int n = 900;
     for (int i = 0; i < n; ++i) {
         zov_ticks += 10;
-        THING *z = zombie(200, 100);
-        z->anim.state = ZOMBIE_FALLEN;
-        z->cooldown = 100;
-        z->pos.z = 2.5f;
-        z->vel.z = 0.5f;
+        THING *z = landing(200, 100, 0.5f);
         zombie_update(z);
         thing_free(z);
         zombie_count = 0;
@@ -3992,26 +3996,6 @@ TEST_F(Zombies, AHunterLungesAtItsTargetAndAStunnedOneStays) {
     EXPECT_EQ(s->actioncmd & CMD_FLAG_MOVE, 0);
     zombie_set_target(nullptr, 10, 10);
     zombie_ai_item_bump(nullptr, h);
-}
-
-// A target on another map with no door near its place is dropped and the place kept.
-TEST_F(Zombies, ATargetAwayWithNoDoorNearKeepsThePlace) {
-    map_select(1);
-    THING *z = zombie(100, 200, 2);
-    z->thingseed = 1;
-    game_ticks = 0;
-    THING *h = nullptr;
-    {
-        MapSelection far(2);
-        h = human(50, 50, 5, 3);
-    }
-    z->targetid = h->id;
-    z->targetpos = {300, 300};
-    z->ai.persist = 10000;
-    zombie_ai(z);
-    EXPECT_EQ(z->targetid, 0);
-    EXPECT_EQ(z->targetpos.x, 300.0f);
-    EXPECT_EQ(z->targetpos.y, 300.0f);
 }
 
 // Walled in on every side, so that it cannot pick a wander of its own.
