@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 #include "src/character.h"
 #include "src/game.h"
@@ -683,4 +684,19 @@ std::vector<FieldSpan> record_spans(const FieldTable &t) {
     std::vector<FieldSpan> out;
     spans(t, 0, &out);
     return out;
+}
+
+uint64_t bytes_hash(uint64_t h, const void *p, size_t n) {
+    const auto *b = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t record_hash(uint64_t h, const FieldTable &t, const void *record) {
+    static std::map<const FieldTable *, std::vector<FieldSpan>> spans_of;
+    auto at = spans_of.find(&t);
+    if (at == spans_of.end()) at = spans_of.emplace(&t, record_spans(t)).first;
+    const auto *base = static_cast<const unsigned char *>(record);
+    for (const FieldSpan &f : at->second) h = bytes_hash(h, base + f.off, f.size);
+    return h;
 }

@@ -38,3 +38,9 @@ struct FieldSpan {
 
 // Every leaf field of the record, by offset; padding is in none of them.
 std::vector<FieldSpan> record_spans(const FieldTable &t);
+
+// A running FNV-1a hash: of bytes, and of every leaf field of a record (its padding left out),
+// for tests that pin a whole world by one number.
+constexpr uint64_t RECORD_HASH_START = 1469598103934665603ull;
+uint64_t bytes_hash(uint64_t h, const void *p, size_t n);
+uint64_t record_hash(uint64_t h, const FieldTable &t, const void *record);

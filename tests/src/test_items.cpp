@@ -17,6 +17,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
+#include "bucket_kit.h"
 #include "sound_kit.h"
 #include "world_kit.h"
 #include "src/character.h"
@@ -41,9 +42,19 @@ namespace {
 
 // Script events the things under test received, as "<code> <id>".
 std::vector<std::string> item_events_;
+// When set, an event of that code frees the thing named, as a script could: the first one past
+// the number to let by.
+int items_free_on_ = -1, items_free_skip_ = 0;
+THING *items_free_this_ = nullptr;
 void word_items_event(fs_system *sys) {
     THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
-    item_events_.push_back(std::to_string(fs_get_int(sys, -1)) + " " + std::to_string(thing_id(t)));
+    const int code = fs_get_int(sys, -1);
+    item_events_.push_back(std::to_string(code) + " " + std::to_string(thing_id(t)));
+    if (code == items_free_on_ && items_free_skip_-- > 0) return;
+    if (code == items_free_on_ && items_free_this_ && items_free_this_->id) {
+        items_free_on_ = -1;
+        thing_free(items_free_this_);
+    }
 }
 const fs_func_row items_test_words[] = {{"items-event", word_items_event, 0}};
 
@@ -63,6 +74,9 @@ protected:
         zov_ticks = 1000;
         mrand_seed = 31;
         item_events_.clear();
+        items_free_on_ = -1;
+        items_free_skip_ = 0;
+        items_free_this_ = nullptr;
         sound_log_start();
     }
     void TearDown() override {
@@ -232,7 +246,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
     struct Row { float power; int lo, hi; float mass = 3; int most_wear = 4; };
     for (const Row &r : {Row{1.0f, 1, 5}, Row{3.0f, 3, 5}, Row{0.5f, 0, 2}, Row{1.0f, 1, 5, 10, 5}}) {
         club->power = r.power;
-        int most_wear = 0;
+        int most_wear = 0, least_wear = 99;
         for (int i = 0; i < 30; ++i) {
             report_kit_reset();
             THING *z = thing_new(THING_ZOMBIE);
@@ -252,6 +266,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
             EXPECT_GE(w->hitpoints, 15);  // wears at most 5
             EXPECT_LT(w->hitpoints, 20);
             most_wear = std::max(most_wear, 20 - w->hitpoints);
+            least_wear = std::min(least_wear, 20 - w->hitpoints);
             EXPECT_GT(z->vel.x, 0.0f);
             EXPECT_EQ(z->pause, 3);
             EXPECT_EQ(w->just_hit_id, z->id);
@@ -259,6 +274,7 @@ TEST_F(Items, ThrownWeaponsHurtZombiesNotHumans) {
             thing_free(w);
         }
         EXPECT_EQ(most_wear, r.most_wear) << r.mass;
+        EXPECT_EQ(least_wear, 1) << r.mass;
     }
 
     // A human is pushed and the weapon wears, but the human is not hurt.
@@ -378,7 +394,7 @@ TEST_F(Items, WhatAThrownThingHits) {
         t->hitpoints = 10;
         t->low_profile = static_cast<uint8_t>(r.low);
         t->invincible_counter = static_cast<uint8_t>(r.invincible);
-        item_action(i, THING_ACTION_PUSHED, t->id);
+        EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), 0);  // none of them a weapon coming on
         EXPECT_EQ(t->vel.x != 0.0f || t->vel.y != 0.0f, r.pushed);
         EXPECT_EQ(i->pause, r.hit ? 3 : 0);
         thing_free(i);
@@ -895,6 +911,382 @@ TEST_F(ItemsDrawn, TheCarDrawsItsBodyOverItsWheel) {
     car->spriteid = 16000;  // no body sprite there: the wheel shows
     ASSERT_EQ(sprite_get(16000)->atlas, nullptr);
     EXPECT_EQ(centre_after([&] { item_action(car, THING_ACTION_DRAW, 0); }), wheel);
+}
+
+
+// The action codes' answers, and no fault for nothing to act on.
+TEST_F(Items, ActionAnswers) {
+    EXPECT_STREQ(item_name(nullptr), "unknown");
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->hitpoints = 10;
+    struct Row { int code; int want; };
+    for (const Row &r : {Row{THING_ACTION_DRAW, 1}, Row{THING_ACTION_TICK, 1}, Row{15, 1}, Row{19, 1}, Row{99, 0},
+                         Row{THING_ACTION_PUSHED, 0}}) {
+        EXPECT_EQ(item_default_action(crate, r.code, 0), r.want) << r.code;
+    }
+    EXPECT_EQ(item_default_action(nullptr, THING_ACTION_TICK, 0), 0);
+    EXPECT_EQ(item_action(nullptr, THING_ACTION_TICK, 0), 0);
+    item_damage(nullptr, 3);
+    item_draw(nullptr, 0);
+    THING *spark = item_at(ITEM_SPARK, 100, 100, -5);
+    spark->hitpoints = 5;
+    EXPECT_EQ(item_action(spark, THING_ACTION_TICK, 0), 1);
+    // A weapon in flight pushed by a thing that is gone does nothing.
+    THING *w = club_in_flight();
+    EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, 0), 0);
+    EXPECT_EQ(w->pause, 0);
+    // A freed record ticked is left as it lies.
+    THING *gone = item_at(ITEM_BASIC, 100, 100);
+    gone->hitpoints = 0;
+    gone->vel = THING_XYZ{1, 0, 0};
+    thing_free(gone);
+    error_init_log();
+    EXPECT_EQ(item_default_action(gone, THING_ACTION_TICK, 0), 1);
+    EXPECT_EQ(gone->pos.x, 100.0f);
+    EXPECT_EQ(error_context_at(0)->code, 0) << "nothing was freed twice";
+}
+
+// A crate that breaks on its tick goes no further with the tick.
+TEST_F(Items, ABrokenCrateMovesNoFurther) {
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->hitpoints = 0;
+    crate->tick_count = 3;
+    crate->vel = THING_XYZ{2, 0, 0};
+    error_init_log();
+    tick(crate);
+    EXPECT_EQ(crate->id, 0);
+    EXPECT_EQ(crate->pos.x, 100.0f);
+    EXPECT_EQ(error_context_at(0)->code, 0);
+}
+
+// A crate its own overlap event frees goes no further with its tick: it does not land.
+TEST_F(Items, ACrateFreedByItsOverlapStopsThere) {
+    boot();
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->events = events_handle();
+    crate->hitpoints = 10;
+    crate->tick_count = 3;
+    crate->gravity = 0.0f;
+    crate->vel = THING_XYZ{0, 0, 1};
+    THING *other = item_at(ITEM_BASIC, 102, 100);
+    other->hitpoints = 10;
+    test_rebuild_buckets();
+    items_free_on_ = THING_EVENT_OVERLAP;
+    items_free_this_ = crate;
+    const std::string id = std::to_string(crate->id);
+    tick(crate);
+    ASSERT_EQ(crate->id, 0);
+    EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "18 " + id), 1);
+    EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "25 " + id), 0);
+    EXPECT_GT(crate->vel.z, 0.0f) << "it did not meet the ground";
+}
+
+// A weapon lands once: its LAND event comes on its first touch of the ground only.
+TEST_F(Items, AWeaponLandsOnce) {
+    boot();
+    THING *w = weapon_at(CLUB, 100, 100, 0);
+    w->events = events_handle();
+    w->invincible_counter = 0;
+    w->hitpoints = 10;
+    w->tick_count = 3;
+    w->gravity = 0.0f;  // the fall speed given is the one met on the ground
+    const std::string land = "26 " + std::to_string(w->id);
+    for (int n = 0; n < 3; ++n) {
+        w->pos.z = 0;
+        w->vel = THING_XYZ{0, 0, 0.1f};
+        tick(w);
+    }
+    EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), land), 1);
+    EXPECT_EQ(w->item.landed, 1);
+}
+
+// A weapon item breaks with its weapon's look even when the item itself shows none.
+TEST_F(Items, ABreakingWeaponShredsWithItsWeaponsLook) {
+    weapon_info(CLUB)->spriteid = 5;
+    THING *w = weapon_at(CLUB, 100, 100, 0);
+    w->spriteid = 0;
+    w->hitpoints = 0;
+    w->tick_count = 3;
+    sound_log_start();
+    tick(w);
+    EXPECT_EQ(w->id, 0);
+    EXPECT_EQ(sounds_of(shred_effect), 1);
+}
+
+// A spark sets things alight only while it lies burning.
+TEST_F(Items, ASparkBurnsOnlyWhileItLiesBurning) {
+    struct Row { int counter, burning; bool used; };
+    for (const Row &r : {Row{10, 3, true}, Row{0, 3, false}, Row{10, 0, false}}) {
+        THING *spark = item_at(ITEM_SPARK, 100, 100);
+        spark->hitpoints = 5;
+        spark->anim.counter = static_cast<int16_t>(r.counter);
+        spark->burning = static_cast<int16_t>(r.burning);
+        THING *rag = item_at(ITEM_BASIC, 100, 100);
+        rag->flammability = 100;
+        item_action(spark, THING_ACTION_WALKOVER, rag->id);
+        EXPECT_EQ(spark->hitpoints == 0, r.used) << r.counter << " " << r.burning;
+        EXPECT_EQ(rag->burning > 0, r.used) << r.counter << " " << r.burning;
+        thing_free(spark);
+        thing_free(rag);
+    }
+}
+
+// What a thrown crate does to what it meets: nothing while carried either way or shielded; a crate
+// that does no damage hurts nothing; one that takes none is not hurt itself, nor its thrower's
+// crate; a crate that hits a zombie is shielded 5 ticks, 15 off anything else.
+TEST_F(Items, ThrownCratesAndWhatTheyMeet) {
+    struct Row { const char *what; int target; int carried_i, carried_t, inv_i, nodmg_i, nodmg_t; bool pushed, t_hurt, i_hurt; int shield; };
+    const Row rows[] = {
+        {"plain", THING_ITEM, 0, 0, 0, 0, 0, true, true, true, 15},
+        {"at a zombie", THING_ZOMBIE, 0, 0, 0, 0, 0, true, true, true, 5},
+        {"carried", THING_ITEM, 1, 0, 0, 0, 0, false, false, false, 0},
+        {"at a carried one", THING_ITEM, 0, 1, 0, 0, 0, false, false, false, 0},
+        {"shielded", THING_ITEM, 0, 0, 5, 0, 0, false, false, false, 5},
+        {"doing no damage", THING_ITEM, 0, 0, 0, 1, 0, true, false, true, 15},
+        {"at one taking none", THING_ITEM, 0, 0, 0, 0, 1, true, true, false, 0},
+    };
+    THING *thrower = thing_new(THING_HUMAN);
+    thrower->pos = THING_XYZ{300, 300, 0};
+    THING *holder = thing_new(THING_HUMAN);
+    holder->pos = THING_XYZ{300, 340, 0};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        THING *i = item_at(ITEM_BASIC, 100, 100, -5);
+        i->mass = 6;
+        i->hitpoints = 100;
+        i->vel = THING_XYZ{2, 0, 0};
+        i->throwerid = thrower->id;
+        i->invincible_counter = static_cast<uint8_t>(r.inv_i);
+        i->no_do_damage = static_cast<uint8_t>(r.nodmg_i);
+        if (r.carried_i) i->carrierid = holder->id;
+        THING *t = thing_new(r.target);
+        t->pos = THING_XYZ{110, 100, 0};
+        t->oldpos = t->pos;
+        t->mass = 6;
+        t->hitpoints = 100;
+        t->no_do_damage = static_cast<uint8_t>(r.nodmg_t);
+        if (r.carried_t) t->carrierid = holder->id;
+        bool any_t = false, any_i = false;
+        for (int n = 0; n < 12; ++n) {  // the damage rolls can come out 0
+            t->hitpoints = i->hitpoints = 100;
+            t->vel = THING_XYZ{0, 0, 0};
+            i->vel = THING_XYZ{2, 0, 0};
+            i->invincible_counter = static_cast<uint8_t>(r.inv_i);
+            t->invincible_counter = 0;
+            t->anim.state = 0;
+            EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), 0);
+            EXPECT_EQ(t->vel.x != 0.0f, r.pushed);
+            any_t = any_t || t->hitpoints < 100;
+            any_i = any_i || i->hitpoints < 100;
+        }
+        EXPECT_EQ(any_t, r.t_hurt);
+        EXPECT_EQ(any_i, r.i_hurt);
+        EXPECT_EQ(i->invincible_counter, r.shield);
+        thing_free(i);
+        thing_free(t);
+    }
+}
+
+// A weapon moving away from a zombie it overlaps bumps it as a crate would, and answers 0: low in
+// the air it hits nothing, shielded or harmless it does nothing at all.
+TEST_F(Items, AWeaponMovingAwayAnswersAsACrate) {
+    THING *thrower = thing_new(THING_HUMAN);
+    thrower->pos = THING_XYZ{300, 300, 0};
+    struct Row { float z; int inv, nodmg; bool hit; };
+    for (const Row &r : {Row{-5, 0, 0, true}, Row{-0.5f, 0, 0, false}}) {
+        THING *w = club_in_flight();
+        w->pos.z = r.z;
+        w->vel = THING_XYZ{-2, 0, 0};
+        w->throwerid = thrower->id;
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = THING_XYZ{110, 100, 0};
+        z->hitpoints = 100;
+        EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 0) << r.z;
+        EXPECT_EQ(w->pause, r.hit ? 3 : 0) << r.z;
+        thing_free(w);
+        thing_free(z);
+    }
+    for (const Row &r : {Row{-5, 5, 0, false}, Row{-5, 0, 1, false}}) {
+        THING *w = club_in_flight();
+        w->invincible_counter = static_cast<uint8_t>(r.inv);
+        w->no_do_damage = static_cast<uint8_t>(r.nodmg);
+        THING *z = thing_new(THING_ZOMBIE);
+        z->pos = THING_XYZ{110, 100, 0};
+        z->hitpoints = 100;
+        EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 0);
+        EXPECT_EQ(z->hitpoints, 100);
+        EXPECT_EQ(z->vel.x, 0.0f);
+        thing_free(w);
+        thing_free(z);
+    }
+}
+
+// A weak weapon can do no damage at all; one of power 1 always does some.
+TEST_F(Items, AWeakWeaponCanMiss) {
+    struct Row { float power; int least; };
+    for (const Row &r : {Row{0.5f, 0}, Row{1.0f, 1}}) {
+        weapon_info(CLUB)->power = r.power;
+        int least = 99;
+        for (int i = 0; i < 60; ++i) {
+            THING *z = thing_new(THING_ZOMBIE);
+            z->pos = THING_XYZ{110, 100, 0};
+            z->mass = 3;
+            z->hitpoints = 100;
+            THING *w = club_in_flight();
+            EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 1);
+            least = std::min(least, 100 - z->hitpoints);
+            thing_free(z);
+            thing_free(w);
+        }
+        EXPECT_EQ(least, r.least) << r.power;
+    }
+}
+
+// A script that frees either party as it hears of the collision ends the collision there.
+TEST_F(Items, AnEventThatFreesEndsTheCollision) {
+    boot();
+    THING *thrower = thing_new(THING_HUMAN);
+    thrower->pos = THING_XYZ{300, 300, 0};
+    // skip: events of the code let by before the one that frees; target_bumps: the bumps the target
+    // still hears.
+    struct Row {
+        const char *what;
+        bool weapon;
+        int target, code;
+        bool free_target;
+        int answer;
+        float vx = 2;
+        int skip = 0, target_bumps = 0;
+    };
+    const Row rows[] = {
+        {"crate frees its zombie on its bump", false, THING_ZOMBIE, THING_EVENT_BUMP, true, 0},
+        {"crate freed on its bump", false, THING_ZOMBIE, THING_EVENT_BUMP, false, 0},
+        {"weapon frees its zombie on its bump", true, THING_ZOMBIE, THING_EVENT_BUMP, true, 1},
+        {"weapon's crate freed as it is hit", true, THING_ITEM, THING_EVENT_WAS_HIT, true, 1},
+        // Moving away it bumps as a crate: freed on the zombie's bump it answers as one.
+        {"weapon moving off freed on its zombie's bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 1, 1},
+        // Into a crate: the crate is hurt first, then the thrown one; freed then, it ends there.
+        {"crate freed as it is hurt itself", false, THING_ITEM, THING_EVENT_WAS_HIT, false, 0, 2, 1, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        item_events_.clear();
+        THING *i = r.weapon ? club_in_flight() : item_at(ITEM_BASIC, 100, 100, -5);
+        i->mass = 4;
+        i->hitpoints = 100;
+        i->vel = THING_XYZ{r.vx, 0, 0};
+        i->throwerid = thrower->id;
+        i->events = events_handle();
+        THING *t = thing_new(r.target);
+        t->pos = THING_XYZ{110, 100, 0};
+        t->oldpos = t->pos;
+        t->hitpoints = 100;
+        t->mass = 4;
+        t->events = events_handle();
+        const uint16_t iid = i->id, tid = t->id;
+        items_free_on_ = r.code;
+        items_free_skip_ = r.skip;
+        items_free_this_ = r.free_target ? t : i;
+        EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), r.answer);
+        EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(tid)), r.target_bumps);
+        if (r.weapon && r.code == THING_EVENT_WAS_HIT) {
+            EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(iid)), 0);
+        }
+        if (!r.weapon && r.code == THING_EVENT_BUMP) {
+            EXPECT_EQ(t->vel.x, 0.0f);
+            EXPECT_EQ(i->pause, 0);
+        }
+        if (!r.weapon && r.code == THING_EVENT_WAS_HIT) {
+            EXPECT_EQ(i->invincible_counter, 0) << "the freed one is not shielded";
+        }
+        if (things[iid].id) thing_free(&things[iid]);
+        if (things[tid].id) thing_free(&things[tid]);
+    }
+}
+
+// The sparkle of loot shows only on a lit item holding some, a quarter of its own size up and left,
+// in the second batch.
+TEST_F(Items, LootSparklesOnlyWhenLitAndHeld) {
+    atlas_exit();
+    atlas_init();
+    const SPRITE own_saved = *sprite_get(200), sparkle_saved = *sprite_get(particles_base_id + 55);
+    sprite_get(200)->atlas = atlas_get(0);
+    sprite_get(200)->w = sprite_get(200)->h = 16;
+    sprite_get(particles_base_id + 55)->atlas = atlas_get(0);
+    struct Seen { int sprite, batch; double x, y; };
+    static std::vector<Seen> seen;
+    sprite_set_plot_recorder([](const SPRITE *s, int, int batch, void *) {
+        seen.push_back({sprite_get_id(s), batch, turtle.x, turtle.y});
+    }, nullptr);
+    THING *t = item_at(ITEM_BASIC, 100, 100);
+    t->spriteid = 200;
+    struct Row { int loot, amount; float r, g, b; bool sparkles; };
+    const Row rows[] = {{1, 1, 1, 1, 1, true}, {0, 1, 1, 1, 1, false}, {1, 0, 1, 1, 1, false},
+                        {1, 1, 0, 0, 0, false}, {1, 1, 0, 0, 0.5f, true}};
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.loot << " " << r.amount << " " << r.b);
+        seen.clear();
+        t->loot = static_cast<decltype(t->loot)>(r.loot);
+        t->amount = static_cast<decltype(t->amount)>(r.amount);
+        turtle_set_pos_unscaled(300, 300);
+        turtle_set_rgb(r.r, r.g, r.b);
+        item_draw_loot_sparkle(t);
+        int n = 0;
+        for (const Seen &p : seen) {
+            if (p.sprite != particles_base_id + 55) continue;
+            ++n;
+            EXPECT_EQ(p.batch, 1);
+            EXPECT_NEAR(p.x, 300 - 4, 1e-3);
+            EXPECT_NEAR(p.y, 300 + 4, 1e-3);
+        }
+        EXPECT_EQ(n, r.sparkles ? 1 : 0);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    *sprite_get(200) = own_saved;
+    *sprite_get(particles_base_id + 55) = sparkle_saved;
+    atlas_exit();
+    atlas_init();
+}
+
+// An item whose sheet did not load is not drawn; a weapon without a look draws nothing and
+// leaves the pen; a glowing weapon glows under a pen lit in any one colour.
+TEST_F(Items, UnloadedLooksDrawNothingAndAnyLightLightsAGlow) {
+    atlas_exit();
+    atlas_init();
+    const SPRITE saved = *sprite_get(202);
+    sprite_set_plot_recorder(record_item_plot, nullptr);
+    THING *crate = item_at(ITEM_BASIC, 100, 100);
+    crate->spriteid = 202;  // no atlas yet
+    item_plots_.clear();
+    item_draw(crate, 0);
+    EXPECT_TRUE(item_plots_.empty());
+    weapon_info(CLUB)->spriteid = 0;
+    THING *w = weapon_at(CLUB, 100, 100, 0);
+    w->spriteid = 0;
+    turtle_set_rgb(0.5f, 0.5f, 0.5f);
+    const double angle = turtle.angle;
+    item_draw(w, 0);
+    EXPECT_TRUE(item_plots_.empty());
+    EXPECT_EQ(turtle.angle, angle);
+    sprite_get(202)->atlas = atlas_get(0);
+    sprite_get(202)->w = sprite_get(202)->h = 16;
+    weapon_info(CLUB)->spriteid = 202;
+    weapon_info(CLUB)->glow = 1;
+    struct Pen { float r, g, b; };
+    for (const Pen &p : {Pen{0, 0, 0.5f}, Pen{0, 0.5f, 0}, Pen{0.5f, 0, 0}}) {
+        item_plots_.clear();
+        turtle_set_rgb(p.r, p.g, p.b);
+        item_draw(w, 0);
+        ASSERT_EQ(item_plots_.size(), 1u);
+        EXPECT_EQ(item_plots_[0].r, 1.0f);
+        EXPECT_EQ(item_plots_[0].g, 1.0f);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    *sprite_get(202) = saved;
+    atlas_exit();
+    atlas_init();
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ protected:
     void TearDown() override {
         sound_log_stop();
         sprite_set_plot_recorder(nullptr, nullptr);
+        if (!drawn_cells_.empty()) restore_cells(drawn_cells_);
         for (int i = 0; i < 3; ++i) session.pet_banks[i] = saved_banks_[i];
         game_things_init();
         map_reset();
@@ -103,6 +104,13 @@ protected:
             sprite_get(id)->w = sprite_get(id)->h = 24;
         }
         return saved;
+    }
+    // Live cells under bank 0 or 1 and the recorder on, put back at the end of the test.
+    std::vector<SPRITE> drawn_cells_;
+    void draw_with(int bank, SPRITE_PLOT_RECORDER recorder) {
+        drawn_cells_ = live_cells();
+        session.pet_banks[bank] = PET_BANK{FIRST, COUNT, 21, 2};
+        sprite_set_plot_recorder(recorder, nullptr);
     }
     static void restore_cells(const std::vector<SPRITE> &saved) {
         for (int id = FIRST; id < FIRST + COUNT; ++id) *sprite_get(id) = saved[id - FIRST];
@@ -541,6 +549,258 @@ TEST_F(Pets, InTheAirTheHeadRidesTheHop) {
     EXPECT_EQ(head_lift(0, 0), 0.0);
     sprite_set_plot_recorder(nullptr, nullptr);
     restore_cells(saved);
+}
+
+
+// Nothing to work on is no fault.
+TEST_F(Pets, ANullPetIsLeftAlone) {
+    pet_logic(nullptr);
+    pet_walk(nullptr);
+    pet_draw(nullptr, 0);
+    EXPECT_EQ(sounds_logged(), 0);
+}
+
+// A pet at rest ripples the water round it on the 64th tick of its seed; walking, it does not.
+TEST_F(Pets, ARestingPetRipplesWaterEvery64Ticks) {
+    for (int i = 0; i < 40 * 30; ++i) curmap->tiles[i].wet = 1;
+    struct Row { int tick; int cmd; bool rings; };
+    for (const Row &r : {Row{61, 0, true}, Row{62, 0, false}, Row{125, 0, true}, Row{61, CMD_FLAG_MOVE, false}}) {
+        particles_init();
+        THING *t = pet(2);
+        t->gravity = 0;
+        t->thingseed = 3;
+        t->tick_count = r.tick;
+        t->actioncmd = r.cmd;
+        t->vel.z = 0;
+        ++zov_ticks;
+        pet_walk(t);
+        int rings = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            rings += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + FX_SPR_RING;
+        EXPECT_EQ(rings > 0, r.rings) << r.tick << " " << r.cmd;
+        thing_free(t);
+    }
+    for (int i = 0; i < 40 * 30; ++i) curmap->tiles[i].wet = 0;
+}
+
+// Exactly at a squared speed of 0.05 the pet does not push off yet; just past it, it hops.
+TEST_F(Pets, ASquaredSpeedOfExactlyAFiftiethStaysDown) {
+    const float vx = 0.10000002384185791f, vy = 0.19999998807907104f;  // these square and add to 0.05
+    ASSERT_EQ(vx * vx + vy * vy, 0.05f);
+    THING *t = pet(2);
+    t->gravity = 0;
+    t->vel = THING_XYZ{vx, vy, 0};
+    pet_walk(t);
+    EXPECT_EQ(t->vel.z, 0.0f);
+    t->vel = THING_XYZ{vx, std::nextafter(vy, 1.0f), 0};
+    pet_walk(t);
+    EXPECT_LT(t->vel.z, 0.0f);
+}
+
+struct PetPen { int sprite, flip; double x, y, angle; float g; };
+std::vector<PetPen> pet_pens_;
+void record_pet_pen(const SPRITE *s, int flip, int, void *) {
+    pet_pens_.push_back({sprite_get_id(s), flip, turtle.x, turtle.y, turtle.angle, turtle.g});
+}
+
+// Cells and weapons whose sheet did not load are not drawn; nor is anything of a pet whose bank
+// holds none, its portrait neither.
+TEST_F(Pets, UnloadedCellsAndEmptyBanksDrawNothing) {
+    const std::vector<SPRITE> saved = live_cells();
+    sprite_set_plot_recorder(record_pet_pen, nullptr);
+    THING *t = pet(2);
+    hold(1, BONE, 0);
+    weapon_info(BONE)->spriteid = FIRST + 40;
+    session.pet_banks[1] = PET_BANK{FIRST + 100, COUNT, 21, 2};  // cells never loaded
+    sprite_get(FIRST + 40)->atlas = nullptr;
+    pet_pens_.clear();
+    pet_draw(t, 0);
+    EXPECT_TRUE(pet_pens_.empty());
+    sprite_get(FIRST + 40)->atlas = atlas_get(0);
+    session.pet_banks[1] = PET_BANK{FIRST, COUNT, 21, 0};
+    const SPRITE s14 = *sprite_get(14), s17 = *sprite_get(17);
+    sprite_get(14)->atlas = sprite_get(17)->atlas = atlas_get(0);
+    pet_pens_.clear();
+    pet_draw(t, 0);
+    pet_char_draw_head(chara_get(1), 1, 0);
+    pet_char_draw_head(chara_get(1), 0, 0);
+    EXPECT_TRUE(pet_pens_.empty());
+    *sprite_get(14) = s14;
+    *sprite_get(17) = s17;
+    sprite_set_plot_recorder(nullptr, nullptr);
+    restore_cells(saved);
+}
+
+// A pet at 1 health is well: full colour; one at 0 pales.
+TEST_F(Pets, OneHealthIsStillWell) {
+    draw_with(1, record_pet_pen);
+    THING *t = pet(2);
+    for (const int health : {1, 0}) {
+        chara_get(1)->health = health;
+        pet_pens_.clear();
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        ASSERT_FALSE(pet_pens_.empty());
+        EXPECT_FLOAT_EQ(pet_pens_[0].g, 1.0f) << health;  // a wound of 0 takes no colour
+    }
+    chara_get(1)->health = -45;
+    pet_pens_.clear();
+    turtle_set_rgb(1, 1, 1);
+    pet_draw(t, 0);
+    EXPECT_FLOAT_EQ(pet_pens_[0].g, 0.0f);
+
+}
+
+// Chattering lifts the head by the chatter's sine on top of the breath.
+TEST_F(Pets, ChatterLiftsTheHead) {
+    init_sine_table();
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    draw_with(1, record_pet_pen);
+    THING *t = pet(2);
+    auto head_lift = [&](int chatter) {
+        pet_pens_.clear();
+        t->chatter = static_cast<decltype(t->chatter)>(chatter);
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        EXPECT_EQ(pet_pens_.size(), 2u);
+        return pet_pens_.size() == 2 ? pet_pens_[1].y - pet_pens_[0].y : 0.0;
+    };
+    const double still = head_lift(0), up = head_lift(2);  // sin 90: a pixel up the screen
+    EXPECT_NEAR(up - still, -1.0, 1e-6);
+
+}
+
+
+// A weapon carried crosswise lies across the pet, turned a quarter towards its facing (a
+// quarter the other way from behind) and mirrored; one held follows the swing, and an aiming
+// weapon turns with the aim and reaches out by its offset.
+TEST_F(Pets, TheWeaponLiesCrosswiseOrFollowsTheSwing) {
+    init_sine_table();
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    WEAPON_INFO *info = weapon_info(BONE);
+    info->spriteid = FIRST + 40;
+    info->no_held_sprite = 0;
+    info->melee_weapon_angle = 0;
+    info->melee_aiming = 0;
+    info->melee_aiming_offset = 0;
+    draw_with(1, record_pet_pen);
+    THING *t = pet(2);
+    auto weapon_pen = [&]() {
+        pet_pens_.clear();
+        turtle_set_pos_unscaled(300, 300);
+        turtle_set_angle(0);
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        for (const PetPen &p : pet_pens_)
+            if (p.sprite == FIRST + 40) return p;
+        ADD_FAILURE() << "no weapon drawn";
+        return PetPen{};
+    };
+    hold(1, BONE, USE_INFO_NO_USE_WEAPON);
+    struct Row { int flip, turn; double angle; int plot_flip; };
+    for (const Row &r : {Row{0, 0, 90, 1}, Row{1, 0, 270, 0}, Row{0, 1, 90, 1}, Row{1, 1, 90, 0}}) {
+        SCOPED_TRACE(testing::Message() << r.flip << " " << r.turn);
+        t->flip = static_cast<uint8_t>(r.flip);
+        t->turnframe = static_cast<uint8_t>(r.turn);
+        const PetPen p = weapon_pen();
+        EXPECT_NEAR(std::fmod(p.angle + 720.0, 360.0), r.angle, 1e-3);
+        EXPECT_EQ(p.flip, r.plot_flip);
+    }
+    // Held in the mouth: the swing's angle; aiming adds the aim and the reach.
+    hold(1, BONE, 0);
+    t->flip = 0;
+    t->turnframe = 0;
+    t->swing_angle = 20;
+    t->aim_angle = 30;
+    const PetPen swung = weapon_pen();
+    EXPECT_NEAR(swung.angle, 20, 1e-3);
+    info->melee_aiming = 1;
+    const PetPen aimed = weapon_pen();
+    EXPECT_NEAR(aimed.angle, 50, 1e-3);
+    t->aim_angle = 0;
+    t->swing_angle = 50;
+    const PetPen near = weapon_pen();
+    info->melee_aiming_offset = 5;
+    const PetPen far = weapon_pen();
+    EXPECT_NEAR(std::hypot(far.x - near.x, far.y - near.y), 5, 1e-3);
+    EXPECT_NEAR(std::hypot(far.x - near.x, far.y - near.y), std::hypot(far.x - 300, far.y - 300) - std::hypot(near.x - 300, near.y - 300), 0.5);
+    info->melee_aiming = 0;
+    info->melee_aiming_offset = 0;
+    // Its sheet not loaded, it is not drawn.
+    sprite_get(FIRST + 40)->atlas = nullptr;
+    pet_pens_.clear();
+    pet_draw(t, 0);
+    for (const PetPen &p : pet_pens_) EXPECT_NE(p.sprite, FIRST + 40);
+
+}
+
+// The call mark sits on the head's own offset, the head of the face showing.
+TEST_F(Pets, TheCallMarkSitsOnTheHeadShowing) {
+    constexpr int MARK = 56;
+    const std::vector<SPRITE> saved = live_cells();
+    const SPRITE saved_mark = *sprite_get(particles_base_id + MARK);
+    sprite_get(particles_base_id + MARK)->atlas = atlas_get(0);
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    session.pet_banks[0] = PET_BANK{FIRST, COUNT, 21, 2};
+    weapon_info(BONE)->spriteid = FIRST + 40;
+    sprite_set_plot_recorder(record_pet_pen, nullptr);
+    THING *t = pet(1);
+    hold(1, BONE, 0);
+    t->anim.substate = 10;
+    t->turnframe = 0;
+    t->faceframe = 1;
+    // The wielding head with face 1 is cell 14; cell 12 would be the face taken away.
+    sprite_get(FIRST + 14)->offset_x = 3;
+    sprite_get(FIRST + 14)->offset_y = 4;
+    sprite_get(FIRST + 12)->offset_x = -7;
+    sprite_get(FIRST + 12)->offset_y = -7;
+    auto mark_at = [&](int face) {
+        t->faceframe = static_cast<uint8_t>(face);
+        pet_pens_.clear();
+        turtle_set_pos_unscaled(300, 300);
+        turtle_set_rgb(1, 1, 1);
+        pet_draw(t, 0);
+        for (const PetPen &p : pet_pens_)
+            if (p.sprite == particles_base_id + MARK) return p;
+        ADD_FAILURE() << "no mark drawn";
+        return PetPen{};
+    };
+    sprite_get(FIRST + 13)->offset_x = sprite_get(FIRST + 13)->offset_y = 0;
+    const PetPen plain = mark_at(0), moved = mark_at(1);
+    EXPECT_NEAR(moved.x - plain.x, 3, 1e-3);
+    EXPECT_NEAR(moved.y - plain.y, 4, 1e-3);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    *sprite_get(particles_base_id + MARK) = saved_mark;
+    restore_cells(saved);
+}
+
+
+// A bank may start at the sheet's first sprite.
+TEST_F(Pets, ABankMayStartAtSpriteZero) {
+    std::vector<SPRITE> saved;
+    for (int id = 0; id < 22; ++id) saved.push_back(*sprite_get(id));
+    atlas_exit();
+    atlas_init();
+    for (int id = 0; id < 22; ++id) {
+        sprite_get(id)->atlas = atlas_get(0);
+        sprite_get(id)->w = sprite_get(id)->h = 24;
+    }
+    session.pet_banks[1] = PET_BANK{0, 22, 21, 1};
+    sprite_set_plot_recorder(record_pet_plot, nullptr);
+    pet_plots_.clear();
+    THING *t = pet(2);
+    t->turnframe = 0;
+    t->legframe = 0;
+    t->faceframe = 0;
+    pet_draw(t, 0);
+    EXPECT_EQ(pet_plotted(), (std::vector<int>{7, 14}));
+    sprite_set_plot_recorder(nullptr, nullptr);
+    for (int id = 0; id < 22; ++id) *sprite_get(id) = saved[id];
+    atlas_exit();
+    atlas_init();
 }
 
 }  // namespace

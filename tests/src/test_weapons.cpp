@@ -144,6 +144,24 @@ protected:
         z->hitpoints = hp;
         return z;
     }
+    // A human holding a custom-aiming wand with 3 rounds.
+    static THING *wand_holder() {
+        constexpr int WAND = 8;
+        WEAPON_INFO *w = weapon_info(WAND);
+        w->anim = WEAPON_FUNC_CUSTOM_AIMING;
+        w->ammo_type = LOOT_BULLET;
+        THING *h = human_with(WAND);
+        chara_get(1)->loot[LOOT_BULLET] = 3;
+        return h;
+    }
+    // The user's flip after one step of the weapon at that counter, facing right and aiming left.
+    static int flip_after(THING *h, int32_t (*anim)(THING *), int counter) {
+        h->flip = 0;
+        h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;
+        h->anim.weapon_counter = static_cast<int16_t>(counter);
+        EXPECT_EQ(anim(h), 1);
+        return h->flip;
+    }
     static THING *bullet_at(float x, float y, float vx = 0.0f, float vy = 0.0f) {
         THING *b = weapon_new_bullet();
         b->pos = {x, y, 0.0f};
@@ -263,6 +281,7 @@ TEST_F(Weapons, MeleeRange) {
         {8, 40.0f, 0, 64},      {8, 10.9f, 0, 34},  // truncated
         {8, -100.0f, 0, 20},    {8, 1e30f, -5, INT32_MAX}, {8, NAN, 0, 24},
         {WEAPON_PUNCH, 100.0f, 0, 16}, {WEAPON_COUNT, 100.0f, 0, 16}, {-1, 100.0f, 0, 16},
+        {1, 40.0f, 0, 64},  // the first weapon after the punch has a reach of its own
     };
     for (const Row &r : rows) {
         weapon_info(r.id)->melee_range = r.range;
@@ -429,6 +448,14 @@ TEST_F(Weapons, ChainsawOutOfGasLeavesTheSwing) {
     chara_get(1)->use_filter = USE_FLAG_SHOOT;
     chara_get(1)->loot[LOOT_GAS] = 10;
     EXPECT_EQ(chainsaw_anim(h), 0);
+    // With a drop of gas left it is not out: it winds down as an idle saw.
+    chara_get(1)->use_filter = 0;
+    chara_get(1)->loot[LOOT_GAS] = 1;
+    h->data.weapon_state.val = 0.5f;
+    h->data.weapon_state.hint = 0;
+    h->anim.weapon_counter = 0;
+    EXPECT_EQ(chainsaw_anim(h), -1);
+    EXPECT_FLOAT_EQ(h->data.weapon_state.val, 0.375f);
 }
 
 TEST_F(Weapons, ChainsawStartUsesNoGasThenBurns) {
@@ -681,12 +708,7 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
 
 // A custom aimer turns to face its aim when its swing is at rest.
 TEST_F(Weapons, CustomAimingFacesTheAimAtRest) {
-    constexpr int WAND = 8;
-    WEAPON_INFO *w = weapon_info(WAND);
-    w->anim = WEAPON_FUNC_CUSTOM_AIMING;
-    w->ammo_type = LOOT_BULLET;
-    THING *h = human_with(WAND);
-    chara_get(1)->loot[LOOT_BULLET] = 3;
+    THING *h = wand_holder();
     for (const int wc : {3, 0}) {
         h->flip = 0;
         h->aim_angle = h->swing_angle = h->lock_angle = -90.0f;  // to the left
@@ -1311,7 +1333,7 @@ TEST_F(Weapons, ShootThroughAKilledVictim) {
 TEST_F(Weapons, RicochetOddsAndCorners) {
     for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK);  // x 160..175
     struct Row { int extra; bool lives; };
-    for (const Row &r : {Row{-1, true}, Row{0, false}}) {
+    for (const Row &r : {Row{-1, true}, Row{0, false}, Row{1, true}}) {
         for (int i = 0; i < 10; ++i) {
             THING *b = bullet_at(152.0f, 100.0f, 10.0f, 2.0f);
             b->anim.extra = static_cast<int8_t>(r.extra);
@@ -1500,11 +1522,11 @@ TEST_F(Weapons, AWallChipsAndGlowsOnlyDeepInside) {
 TEST_F(Weapons, LifeRunsOut) {
     THING *b = bullet_at(100.0f, 100.0f, 0.5f, 0.0f);
     b->anim.counter = 2;
-    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
     weapon_projectile_action(b, THING_ACTION_TICK, 0);
     EXPECT_NE(b->id, 0);
     EXPECT_EQ(b->anim.counter, 0);
-    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
     EXPECT_EQ(b->id, 0);
 }
 
@@ -1524,9 +1546,10 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
         dead->hitpoints = 0;
         dead->events = events_handle();
         THING *z = zombie_at(90.0f, 100.0f);
-        THING *gun_item = weapon_new(GUN);  // weapon items are never blasted
+        THING *gun_item = weapon_new(GUN);  // weapon items are never blasted, even lying level
         gun_item->pos = {100.0f, 95.0f, 0.0f};
         gun_item->no_hit = 0;
+        gun_item->layer = 0;
         THING *blast = bullet_at(100.0f, 100.0f);
         blast->hitcheck.blast = r.blast;
         blast->hitcheck.rad = 50.0f;
@@ -1606,6 +1629,391 @@ TEST_F(Weapons, ParticleHooks) {
     gun_particle(p);
     EXPECT_GE(p->vel_x, 0.9f);
     EXPECT_LE(p->vel_x, 0.99f);
+}
+
+
+// Slot 0 (the punch) has a cooldown of its own; a search that matches nothing finds 0; a colour
+// has nowhere to go without its buffer.
+TEST_F(Weapons, SlotZeroIsAWeaponLikeTheRest) {
+    weapon_info(0)->cooldown = 2.5f;
+    EXPECT_EQ(weapon_cooldown_time(0, 0), 2.5f);
+    EXPECT_EQ(weapon_cooldown_time(-1, 0), 0.5f);
+    EXPECT_EQ(weapon_find_id("NO SUCH WEAPON"), 0);
+    weapon_bullet_colour(nullptr, 1, 0);
+    EXPECT_EQ(custom_aiming_anim(nullptr), 0);
+    EXPECT_EQ(chainsaw_anim(nullptr), 0);
+    EXPECT_EQ(flashlight_anim(nullptr), 0);
+    EXPECT_EQ(flashlight_anim_pack(nullptr), 0);
+    EXPECT_EQ(shoot_anim(nullptr), 0);
+    flashlight_draw(nullptr, 0);
+    chainsaw_draw(nullptr, 0);
+    weapon_setup_new(nullptr, GUN);
+    // A full table makes no weapon and no bullet.
+    while (thing_new(THING_ITEM)) {
+    }
+    EXPECT_EQ(weapon_new(GUN), nullptr);
+    EXPECT_EQ(weapon_new_bullet(), nullptr);
+}
+
+// A custom aimer whose user may not shoot does nothing; out of rounds and not engaged it waits
+// out its cooldown without engaging; it turns to its aim at the swing's rest and at its 15.
+TEST_F(Weapons, CustomAimingWaitsAndTurnsAt15) {
+    THING *h = wand_holder();
+    chara_get(1)->use_filter = USE_FLAG_SHOOT;
+    EXPECT_EQ(custom_aiming_anim(h), 0);
+    EXPECT_EQ(h->data.weapon_state.hint, 0);
+    chara_get(1)->use_filter = 0;
+    chara_get(1)->loot[LOOT_BULLET] = 0;
+    h->cooldown = 5;
+    EXPECT_EQ(custom_aiming_anim(h), 0);
+    EXPECT_EQ(h->aiming_mode, 0);
+    chara_get(1)->loot[LOOT_BULLET] = 3;
+    h->cooldown = 0;
+    for (const int wc : {15, 14, 16}) EXPECT_EQ(flip_after(h, custom_aiming_anim, wc), wc == 15 ? 1 : 0) << wc;
+}
+
+// An empty tank makes the running saw sputter even between pulls; pulling it empty takes the
+// weapon's cooldown and sputters one time in two; a nearly empty one sputters most pulls.
+TEST_F(Weapons, AnEmptySawSputters) {
+    THING *h = human_with(SAW);
+    weapon_info(SAW)->cooldown = 20;
+    auto step = [&](int gas, int cmd, int cooldown) {
+        chara_get(1)->loot[LOOT_GAS] = gas;
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = 10;
+        h->anim.weapon_counter = 0;
+        h->actioncmd = cmd;
+        h->cooldown = static_cast<int16_t>(cooldown);
+        game_ticks = 1;
+        chainsaw_anim(h);
+        return h->data.weapon_state.val;
+    };
+    EXPECT_FLOAT_EQ(step(0, 0, 15), 9.25f);
+    EXPECT_FLOAT_EQ(step(1, 0, 15), 12.0f);
+    int sputters = 0, pulls = 0;
+    for (int i = 0; i < 200; ++i) {
+        const float v = step(0, CMD_FLAG_ATTACK, 0);
+        EXPECT_EQ(h->cooldown, 20);
+        EXPECT_EQ(h->anim.weapon_counter, 0);
+        sputters += v == 9.25f;
+        pulls += v == 12.0f;
+    }
+    EXPECT_EQ(sputters + pulls, 200);
+    EXPECT_GT(sputters, 70);
+    EXPECT_GT(pulls, 70);
+    int low = 0;
+    for (int i = 0; i < 100; ++i) low += step(1, CMD_FLAG_ATTACK, 0) == 9.25f;
+    EXPECT_GT(low, 60);  // 1 < rnd(0, 10) nine times in eleven
+    EXPECT_EQ(h->anim.weapon_counter, 2);
+    int rare = 0;
+    for (int i = 0; i < 400; ++i) rare += step(9, CMD_FLAG_ATTACK, 0) == 9.25f;
+    EXPECT_GT(rare, 10);  // 9 < rnd(0, 10) one time in eleven
+    EXPECT_LT(rare, 70);
+}
+
+// A fresh start takes a quarter off the pull's speed before the step; one left at exactly 1 slows.
+TEST_F(Weapons, AFreshStartLosesAQuarter) {
+    THING *h = human_with(SAW);
+    CHARACTER *c = chara_get(1);
+    c->loot[LOOT_GAS] = 10;
+    chara_set_stat(c, STAT_STRENGTH, 6);
+    auto start = [&](float val) {
+        h->data.weapon_state = THING_WEAPON_STATE{};
+        h->data.weapon_state.val = val;
+        h->anim.weapon_counter = 1;
+        h->cooldown = 0;
+        h->actioncmd = 0;
+        game_ticks = 1;
+        chainsaw_anim(h);
+        EXPECT_EQ(h->data.weapon_state.hint, 1);
+        return h->data.weapon_state.val;
+    };
+    EXPECT_FLOAT_EQ(start(0), (0 + 3) * 0.75f + 3);
+    float v = -2.0f;
+    while (v < -1.0f && (v + 3.0f) * 0.75f != 1.0f) v = std::nextafter(v, 0.0f);
+    ASSERT_EQ((v + 3.0f) * 0.75f, 1.0f);
+    EXPECT_FLOAT_EQ(start(v), 0.925f);
+    // Not running and spun down to 1 it answers as a running one would.
+    h->data.weapon_state = THING_WEAPON_STATE{};
+    h->data.weapon_state.val = 1.0f;
+    h->anim.weapon_counter = 0;
+    EXPECT_EQ(chainsaw_anim(h), -1);
+}
+
+// A hit check that finds nothing leaves the saw's speed; a hit on what is not a zombie spills no
+// blood; smoke comes on every 6th tick only.
+TEST_F(Weapons, TheSawSlowsOnlyOnAHitAndBleedsOnlyZombies) {
+    THING *h = human_with(SAW);
+    chara_get(1)->loot[LOOT_GAS] = 100;
+    auto run = [&](int tick, int counter) {
+        h->data.weapon_state.hint = 1;
+        h->data.weapon_state.val = 100.0f;
+        h->anim.weapon_counter = static_cast<int16_t>(counter);
+        h->cooldown = 0;
+        h->actioncmd = 0;
+        game_ticks = tick;
+        chainsaw_anim(h);
+        return h->data.weapon_state.val;
+    };
+    particles_init();
+    weapon_rebuild_buckets();
+    EXPECT_FLOAT_EQ(run(4, 0), 92.5f);
+    EXPECT_EQ(live_particles(), 0);
+    EXPECT_FLOAT_EQ(run(1, 1), 103.0f);
+    EXPECT_EQ(live_particles(), 0);  // no smoke off the 6th tick
+    run(6, 1);
+    EXPECT_GT(live_particles(), 0);
+    particles_init();
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {110.0f, 100.0f, 0.0f};
+    crate->rad = {6, 6, 8};
+    crate->hitpoints = 100;
+    weapon_rebuild_buckets();
+    const float after = run(4, 0);
+    if (after != 92.5f) {  // the crate was hit
+        EXPECT_FLOAT_EQ(after, 92.5f * 0.75f);
+        int blood = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            blood += particle_is_active(p) && p->update == particle_fn_register(blood_bits_update);
+        }
+        EXPECT_EQ(blood, 0);
+    } else {
+        ADD_FAILURE() << "the saw did not reach the crate";
+    }
+}
+
+// The running saw's picture shakes on the first two ticks of every eight.
+TEST_F(Weapons, TheRunningSawShakesOnTwoTicksInEight) {
+    THING *h = human_with(SAW);
+    weapon_info(SAW)->spriteid = 16000;
+    h->data.weapon_state.hint = 1;
+    h->data.weapon_state.val = 1;
+    static std::vector<double> xs;
+    sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { xs.push_back(turtle.x); }, nullptr);
+    struct Row { int tick; bool shakes; };
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    for (const Row &r : {Row{0, true}, Row{1, true}, Row{2, false}, Row{7, false}, Row{9, true}}) {
+        xs.clear();
+        game_ticks = r.tick;
+        for (int i = 0; i < 30; ++i) {
+            turtle_set_pos_unscaled(300, 300);
+            chainsaw_draw(h, 0);
+        }
+        const double x0 = turtle.x;
+        int moved = 0;
+        for (double x : xs) moved += x != x0;
+        EXPECT_EQ(moved > 0, r.shakes) << r.tick;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+// A torch in a carried thing's hands lights nothing.
+TEST_F(Weapons, ACarriedTorchLightsNothing) {
+    THING *h = human_with(TORCH);
+    h->carryid = 5;
+    particles_init();
+    EXPECT_EQ(flashlight_anim(h), 0);
+    EXPECT_EQ(live_particles(), 0);
+    h->carryid = 0;
+    EXPECT_EQ(flashlight_anim(h), 0);
+    EXPECT_EQ(live_particles(), 1);
+    EXPECT_EQ(flashlight_anim_pack(h), 0);
+}
+
+
+// A gun whose user may not shoot does nothing; at rest within the last 20 ticks it turns its user
+// to the aim only when the swing is at 0.
+TEST_F(Weapons, AGunTurnsItsUserOnlyAtTheSwingsRest) {
+    THING *h = human_with(GUN);
+    chara_get(1)->loot[LOOT_BULLET] = 5;
+    chara_get(1)->use_filter = USE_FLAG_SHOOT;
+    EXPECT_EQ(shoot_anim(h), 0);
+    chara_get(1)->use_filter = 0;
+    h->data.weapon_state.hint = 1;
+    h->cooldown = 10;
+    for (const int wc : {0, 3}) EXPECT_EQ(flip_after(h, shoot_anim, wc), wc == 0 ? 1 : 0) << wc;
+}
+
+// Shot by nobody the bullets are nobody's and stay on the map in view; shot by someone they fly on
+// the shooter's map.
+TEST_F(Weapons, ABulletBelongsToItsShootersMap) {
+    ASSERT_TRUE(kit::floor_map(2, 40, 30));
+    map_select(0);
+    THING *h = nullptr;
+    {
+        MapSelection far(2);
+        h = human_with(GUN);
+    }
+    ASSERT_EQ(map_selected(), 0);
+    EXPECT_EQ(weapon_shoot(h, GUN, 50.0f, 60.0f, 90.0f), 1);
+    EXPECT_EQ(weapon_shoot(nullptr, GUN, 50.0f, 60.0f, 90.0f), 1);
+    int on_2 = 0, nobodys = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING &t = things[id];
+        if (!t.id || t.typeid_ != THING_PROJECTILE) continue;
+        if (t.shooterid == h->id) {
+            on_2 += t.mapid == 2;
+        } else {
+            EXPECT_EQ(t.shooterid, 0);
+            EXPECT_EQ(t.hitcheck.source_id, 0);
+            EXPECT_EQ(t.mapid, 0);
+            ++nobodys;
+        }
+    }
+    EXPECT_EQ(on_2, 1);
+    EXPECT_EQ(nobodys, 1);
+}
+
+// Two zombies at the same distance: the first the walk meets is the one hit.
+TEST_F(Weapons, ABulletTieGoesToTheFirstMet) {
+    zombie_at(135.0f, 100.0f);
+    THING *b = zombie_at(145.0f, 100.0f);  // made last: met first
+    THING *bullet = bullet_at(140.0f, 100.0f, 1.0f, 0.0f);
+    weapon_rebuild_buckets();
+    do_bullet_check(bullet);
+    EXPECT_EQ(bullet->hitcheck.hit_count, 2);
+    EXPECT_EQ(bullet->hitcheck.closest_id, b->id);
+    EXPECT_EQ(do_bullet_check(nullptr), 0);
+}
+
+// A victim left with a hitpoint stops the bullet, however well it shoots through.
+TEST_F(Weapons, AVictimStillStandingStopsTheBullet) {
+    THING *shooter = human_with(GUN, 40.0f, 40.0f);
+    // A bullet through everything 5 px short of x, and its check from a fixed roll.
+    auto shoot_at = [&](float x) {
+        THING *b = bullet_at(x - 5.0f, 100.0f, 10.0f, 0.0f);
+        b->hitcheck.source_id = shooter->id;
+        b->hitcheck.power = 1.0f;
+        b->hitcheck.shoot_thru = 1.0f;
+        weapon_rebuild_buckets();
+        mrand_seed = 99;
+        EXPECT_EQ(do_bullet_check(b), 0);
+        return b;
+    };
+    THING *z = zombie_at(100.0f, 100.0f, 100);
+    const THING *b = shoot_at(100.0f);
+    ASSERT_LT(z->hitpoints, 100);
+    EXPECT_EQ(b->id, 0);
+    // Exactly one left: the same rolls do the same damage.
+    THING *y = zombie_at(200.0f, 100.0f, 1 + (100 - z->hitpoints));
+    const THING *c = shoot_at(200.0f);
+    EXPECT_EQ(y->hitpoints, 1);
+    EXPECT_EQ(c->id, 0);
+}
+
+// A blast spares what cannot be hit, even when told of it.
+TEST_F(Weapons, ABlastSparesTheUnhittable) {
+    THING *z = zombie_at(100.0f, 100.0f);
+    z->no_hit = 1;
+    THING *blast = bullet_at(100.0f, 100.0f);
+    blast->hitcheck.blast = 1;
+    blast->hitcheck.rad = 50.0f;
+    blast->hitcheck.power = 1.0f;
+    weapon_rebuild_buckets();
+    do_bullet_check(blast);
+    EXPECT_EQ(blast->hitcheck.hit_count, 0);
+    EXPECT_EQ(z->hitpoints, 5);
+    EXPECT_EQ(z->shudder, 0);
+}
+
+// A flat block the bullet flies over does not stop it.
+TEST_F(Weapons, ABulletFliesOverABlockFloor) {
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK_FLOOR);
+    THING *b = bullet_at(152.0f, 100.0f, 10.0f, 0.0f);
+    b->anim.extra = 0;
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    ASSERT_NE(b->id, 0);
+    EXPECT_EQ(b->vel.x, 10.0f);
+    EXPECT_EQ(b->pos.x, 162.0f);
+}
+
+// A shred for a bullet that stops in a wall: pitch 3, release 150.
+TEST_F(Weapons, AStoppedBulletShredsAtItsPitch) {
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK);
+    THING *b = bullet_at(152.0f, 100.0f, 10.0f, 0.0f);
+    b->anim.extra = 0;
+    EXPECT_EQ(weapon_projectile_action(b, THING_ACTION_TICK, 0), 1);
+    EXPECT_EQ(b->id, 0);
+    SoundFields f{};
+    ASSERT_TRUE(sound_last_of(shred_effect, &f));
+    EXPECT_EQ(f.r, 150.0f);
+    EXPECT_EQ(f.pitch, 3.0f);
+}
+
+// The chips a wall sheds are of its topmost drawn layer, counted from the map's sheet; a tile that
+// draws nothing sheds plain bits.
+TEST_F(Weapons, AWallShedsItsTopLayer) {
+    struct Row { int layer, sprite, bits; int want; };
+    const Row rows[] = {
+        {LAYER_COUNT - 1, 30, 2, 32}, {LAYER_WALLTOP, 40, 0, 40}, {LAYER_FLOOR, 50, 1, 51},
+    };
+    ASSERT_EQ(curmap->tile_base, nullptr);
+    for (const Row &r : rows) {
+        map_clear_to(TILE_FLOOR);
+        TILE *t = map_set_tile(10, 10, TILE_BLOCK);
+        for (TILE_LAYER &l : t->layers) l = TILE_LAYER{};
+        t->layers[r.layer].spriteid = static_cast<int16_t>(r.sprite);
+        t->layers[r.layer].spritebits = static_cast<uint8_t>(r.bits);
+        particles_init();
+        THING *b = bullet_at(152.0f, 168.0f, 10.0f, 0.0f);
+        b->anim.extra = 0;
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        EXPECT_GT(live_particles(r.want), 0) << r.layer;
+    }
+    map_clear_to(TILE_FLOOR);
+    TILE *t = map_set_tile(10, 10, TILE_BLOCK);
+    for (TILE_LAYER &l : t->layers) l = TILE_LAYER{};
+    particles_init();
+    THING *b = bullet_at(152.0f, 168.0f, 10.0f, 0.0f);
+    b->anim.extra = 0;
+    weapon_projectile_action(b, THING_ACTION_TICK, 0);
+    EXPECT_EQ(live_particles(1), 0);
+}
+
+// A bullet's trail lights its way, unless it is marked as one that does not.
+TEST_F(Weapons, ATrailLightsItsWayUnlessMarkedDark) {
+    struct Row { int info; bool lit; };
+    for (const Row &r : {Row{0, true}, Row{1, true}, Row{-1, false}}) {
+        map_reset_dynamic_light();
+        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i)
+            for (TILE_RGB &c : curmap->tiles[i].dynamic_light) c = TILE_RGB{};
+        THING *b = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+        b->anim.info = static_cast<int8_t>(r.info);
+        weapon_projectile_action(b, THING_ACTION_TICK, 0);
+        ASSERT_NE(b->id, 0);
+        const TILE *t = map_coord_tile(101.0f, 100.0f);
+        float light = 0;
+        for (const TILE_RGB &c : t->dynamic_light) light += c.r + c.g + c.b;
+        EXPECT_EQ(light > 0, r.lit) << r.info;
+        thing_free(b);
+    }
+}
+
+
+// The first row of the function table is read like the others: whatever it holds is called.
+TEST_F(Weapons, TheFirstFunctionRowIsARow) {
+    WEAPON_INFO *w = weapon_info(9);
+    w->anim = w->pack = w->draw = 0;
+    EXPECT_EQ(weapon_anim_func(w), nullptr);
+    const WEAPON_FUNCS saved = weapon_funcs[0];
+    weapon_funcs[0] = WEAPON_FUNCS{shoot_anim, flashlight_anim_pack, flashlight_draw};
+    EXPECT_EQ(weapon_anim_func(w), shoot_anim);
+    EXPECT_EQ(weapon_pack_func(w), flashlight_anim_pack);
+    EXPECT_EQ(weapon_draw_func(w), flashlight_draw);
+    weapon_funcs[0] = saved;
+}
+
+// A bullet passes over its own shooter to what lies behind it, whichever the walk meets first.
+TEST_F(Weapons, ABulletPassesOverItsShooterMetFirst) {
+    THING *z = zombie_at(104.0f, 100.0f);
+    THING *shooter = human_with(GUN, 100.0f, 100.0f);  // made last: met first
+    THING *b = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+    b->hitcheck.source_id = shooter->id;
+    weapon_rebuild_buckets();
+    do_bullet_check(b);
+    EXPECT_EQ(b->hitcheck.closest_id, z->id);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,10 +32,13 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_services.h"
+#include "record_fields.h"
 #include "report_kit.h"
+#include "sound_kit.h"
 #include "src/map.h"
 #include "src/mapgen.h"
 #include "src/sounds.h"
+#include "framework/core/synth.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
@@ -100,6 +105,15 @@ protected:
         z->pos = {100, 100, 0};
         z->vel = {0, 0, 0};
         h->pos = {108, 100, 0};
+    }
+    // A lying zombie just above its ground, coming down at vz.
+    static THING *landing(float x, float y, float vz) {
+        THING *z = zombie(x, y);
+        z->anim.state = ZOMBIE_FALLEN;
+        z->cooldown = 100;
+        z->pos.z = 2.5f;
+        z->vel.z = vz;
+        return z;
     }
     static THING *human(float x, float y, int charid, int health) {
         THING *h = thing_new(THING_HUMAN);
@@ -373,7 +387,7 @@ TEST_F(Zombies, ThrownLandingCostsThreeAndLandsFallen) {
 // A falling zombie landing in water rings it only when it comes down faster than 1.
 TEST_F(Zombies, ALandingInWaterRingsItOnlyWhenFast) {
     MapSelection on(1);
-    for (const float vz : {0.5f, 2.0f}) {
+    for (const float vz : {0.5f, 1.0f, 2.0f}) {
         particles_init();
         camera.x = 200;  // in view: no culled rings
         camera.y = 100;
@@ -550,6 +564,16 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
     for (int i = 0; i < PARTICLE_MAX; ++i)
         flecks += particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 22;
     EXPECT_EQ(flecks, 9);
+    // Two of them are splats, the first bigger and growing faster.
+    int big = 0, small = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (!p->update || p->spriteid != particles_base_id + 22) continue;
+        big += p->scale == 1.5f && p->grow == 0.8f && p->ticks == 20;
+        small += p->scale == 1.125f && p->grow == 0.55f && p->ticks == 20;
+    }
+    EXPECT_EQ(big, 1);
+    EXPECT_EQ(small, 1);
     EXPECT_GE(held, 59);
     EXPECT_EQ(h->anim.extra, 2);  // marked grabbed
     EXPECT_EQ(chara_get(5)->health, 2);
@@ -903,27 +927,34 @@ TEST_F(Zombies, BloodDropsOnlyFromAZombieInTheOpen) {
     EXPECT_NE(game_blood_drop(z, 1), particle_dummy());
 }
 
+// A target gone to another map sends the zombie to the door near where it was last; with no door
+// near, the place stays. Either way the target is dropped.
 TEST_F(Zombies, ATargetThroughADoorSendsItToTheDoor) {
     map_select(1);
     TILE *door = map_set_tile(10, 5, TILE_LINK_DOOR);
     door->roomid = 2;
     door->destx = 3;
     door->desty = 4;
-    THING *z = zombie(100, 200, 2);
-    z->thingseed = 1;
-    game_ticks = 0;
-    THING *h = nullptr;
-    {
-        MapSelection far(2);
-        h = human(50, 50, 5, 3);
+    struct Row { float px, py, wx, wy; };  // its place, and where it goes
+    for (const Row &r : {Row{150, 88, 168, 88}, Row{300, 300, 300, 300}}) {
+        SCOPED_TRACE(testing::Message() << r.px << " " << r.py);
+        game_things_init();
+        THING *z = zombie(100, 200, 2);
+        z->thingseed = 1;
+        game_ticks = 0;
+        THING *h = nullptr;
+        {
+            MapSelection far(2);
+            h = human(50, 50, 5, 3);
+        }
+        ASSERT_EQ(h->mapid, 2);
+        z->targetid = h->id;
+        z->targetpos = {r.px, r.py};
+        zombie_ai(z);
+        EXPECT_EQ(z->targetid, 0);
+        EXPECT_EQ(z->targetpos.x, r.wx);
+        EXPECT_EQ(z->targetpos.y, r.wy);
     }
-    ASSERT_EQ(h->mapid, 2);
-    z->targetid = h->id;
-    z->targetpos = {150, 88};
-    zombie_ai(z);
-    EXPECT_EQ(z->targetid, 0);
-    EXPECT_EQ(z->targetpos.x, 168.0f);
-    EXPECT_EQ(z->targetpos.y, 88.0f);
 }
 
 // On a scan tick a target past dying is dropped; between scans one that went unseen is.
@@ -986,14 +1017,14 @@ TEST_F(Zombies, DroppingADyingTargetForgetsTheNearestToo) {
 // Hunting an injured human whips a restless zombie up to state 2 at least; a downed one (health 0) to raging.
 TEST_F(Zombies, AnInjuredTargetWhipsUpTheHunt) {
     MapSelection on(1);
-    struct Row { int health, want; };
-    for (const Row &r : {Row{1, 2}, Row{0, 3}}) {
+    struct Row { int health, start, want; };
+    for (const Row &r : {Row{1, 1, 2}, Row{0, 1, 3}, Row{0, 2, 3}}) {
         game_things_init();
         THING *h = human(300, 100, 5, r.health);
         ASSERT_EQ(chara_is_injured(chara_get(5)), r.health == 1);
-        THING *z = zombie(100, 100, 1);
+        THING *z = zombie(100, 100, r.start);
         z->thingseed = 1;
-        for (int i = 0; i < 2000 && zombie_state(z) == 1; ++i) {
+        for (int i = 0; i < 2000 && zombie_state(z) == r.start; ++i) {
             z->targetid = h->id;
             z->ai.persist = 100000;
             z->stun = 0;
@@ -1046,7 +1077,11 @@ TEST_F(Zombies, ATickLeavesTheNextScanItsWholeReach) {
 TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
     MapSelection on(1);
     struct Row { int persist; float dx; bool scan, gives_up; };
-    const Row rows[] = {{1, 200, false, true}, {2, 200, false, false}, {10000, 31, true, true}, {10000, 32, true, false}};
+    const Row rows[] = {{1, 200, false, true},
+                        {2, 200, false, false},
+                        {10000, 31, true, true},
+                        {10000, 31.992f, true, true},  // 1023.5 squared: still short of 1024
+                        {10000, 32, true, false}};
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
@@ -1054,8 +1089,10 @@ TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
         game_ticks = 16;  // a check of the place on the scan ticks only
         z->ai.persist = r.persist;
         z->targetpos = {100 + r.dx, 100};
+        z->leaveok = 0;
         zombie_ai(z);
         EXPECT_EQ(z->targetpos.x == 0, r.gives_up) << r.persist << " " << r.dx;
+        EXPECT_EQ(z->leaveok, r.persist == 1 ? 0 : 1) << "the tick ends where persistence runs out";
         EXPECT_EQ(z->stun > 0, r.gives_up) << r.persist << " " << r.dx;
     }
 }
@@ -1105,13 +1142,14 @@ TEST_F(Zombies, PersistenceIsSetOnlyAt0) {
 
 TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
     MapSelection on(1);
-    struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; };
+    struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; int health = 0; };
     const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false},  // standing at 20 px (400)
+                        {28, false, 0, 0, 1},  // at 1 health it is not down
                         {28, false, 4, 1}};  // 800 halved and 1 more ties a standing one at 401
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
-        THING *downed = human(100 + r.downed_dx, 100 + r.dy, 6, 0);
+        THING *downed = human(100 + r.downed_dx, 100 + r.dy, 6, r.health);
         THING *standing = human(100 + r.standing_dx, 120, 7, 3);
         z->nearest_enemy_dist2 = 1000000000;
         zombie_target_enemy(downed, z);
@@ -1302,25 +1340,28 @@ TEST_F(Zombies, ACorpseLeavesItHuntingOrRaging) {
 // A wandering zombie turns by up to 45 degrees while its way ahead is clear, any way once blocked.
 TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
     MapSelection on(1);
-    THING *z = zombie(200, 200);  // tile (12, 12); 16 px ahead is tile (13, 12)
+    THING *z = zombie(200, 200);  // tile (12, 12); 16 px ahead is tile (13, 12) east, (12, 13) south
     z->thingseed = 0;
+    struct Way { float x, y; int tx, ty; };
+    for (const Way w : {Way{1, 0, 13, 12}, Way{0, 1, 12, 13}})
     for (const bool blocked : {false, true}) {
-        map_set_tile(13, 12, blocked ? TILE_BLOCK : TILE_FLOOR);
+        SCOPED_TRACE(testing::Message() << w.x << " " << w.y << " " << blocked);
+        map_set_tile(w.tx, w.ty, blocked ? TILE_BLOCK : TILE_FLOOR);
         float most = 0;
         int turns = 0;
         for (int i = 0; i < 400; ++i) {
             z->zomb.state = 0;
             z->stun = 0;
             z->targetpos = {0, 0};
-            z->move_dir = {1, 0};
-            z->move_angle = calc_angle_to_point(1, 0);
+            z->move_dir = {w.x, w.y};
+            z->move_angle = calc_angle_to_point(w.x, w.y);
             z->destpos = {1, 1};
             game_ticks = 1;  // a calm zombie does not walk on it
             zombie_ai(z);
             if (z->destpos.x == 1) continue;
             const float dx = (z->destpos.x - 200) / 16, dy = (z->destpos.y - 200) / 16;
             ASSERT_NEAR(dx * dx + dy * dy, 1, 1e-3f);
-            most = std::max(most, std::acos(std::clamp(dx, -1.0f, 1.0f)) * 57.29578f);
+            most = std::max(most, std::acos(std::clamp(dx * w.x + dy * w.y, -1.0f, 1.0f)) * 57.29578f);
             ++turns;
         }
         if (blocked) {
@@ -1331,8 +1372,8 @@ TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
             EXPECT_LE(most, 45.01f);
             EXPECT_GT(most, 43);
         }
+        map_set_tile(w.tx, w.ty, TILE_FLOOR);
     }
-    map_set_tile(13, 12, TILE_FLOOR);
 }
 
 // A hunter wandering without a place calms by one now and then, on every 16th tick 1 in 200;
@@ -2758,6 +2799,21 @@ TEST_F(Zombies, AVoiceIsFixedByIdAndHead) {
     ZOMBIE_VOICE none = zombie_voice(nullptr);
     EXPECT_EQ(none.i, 303);
     EXPECT_EQ(none.c, 3);
+    EXPECT_EQ(none.q, 0.0f);
+    EXPECT_EQ(none.e, 0.25f);
+    EXPECT_EQ(none.d, 0.0f);
+    EXPECT_EQ(none.j, 27);
+    // A voice is heard at the top priority.
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 100;
+    sound_log_start();
+    THING *z = zombie(100, 100);
+    zombie_sound(z);
+    SoundFields f{};
+    ASSERT_TRUE(sound_last_of(zombie_effect, &f));
+    EXPECT_EQ(f.priority, -1);
+    sound_log_stop();
 }
 
 TEST_F(Zombies, ASecondVoiceInATickIsTheDummy) {
@@ -2929,6 +2985,24 @@ TEST_F(Zombies, BloodLandsAsAStainOfItsKind) {
     blood_bits_update(stain);
     EXPECT_EQ(stain->scale, 1.0f);
     EXPECT_EQ(stain->grow, 1.0f);
+    // Grown past its size a stain settles into the ground's first decal; a spent mark does not,
+    // and neither does a stain still at its size.
+    struct Settle { int phase; float scale; bool settles; };
+    for (const Settle &r : {Settle{0, 1.05f, true}, Settle{-2, 1.05f, false}, Settle{0, 1.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << r.phase << " " << r.scale);
+        TILE *ground = map_coord_tile(100, 108);
+        ground->decals[0] = TILE_DECAL{};
+        PARTICLE *p = fresh_blood(z, 0, 0, 0);
+        p->pos_z = 0;
+        p->info = r.phase;
+        p->scale = r.scale;
+        p->grow = 1.0f;
+        p->ticks = 100;
+        blood_bits_update(p);
+        EXPECT_EQ(p->ticks == 0, r.settles);
+        EXPECT_EQ(ground->decals[0].spriteid != 0, r.settles);
+        ground->decals[0] = TILE_DECAL{};
+    }
 }
 
 // Unshattered bones: the first is sprite 24, the rest 25 to 31, bone-grey, or scorched on a
@@ -3204,6 +3278,996 @@ TEST_F(ZombieDraw, TheHandsReachAlongTheAim) {
         thing_free(z);
     }
     sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+
+// ---------------------------------------------------------------- whole ticks
+
+// Every thing, every particle and the global generator, hashed: a zombie's
+// ticks are pinned by what they leave behind, every roll and effect with it.
+uint64_t zombie_world_digest() {
+    uint64_t h = RECORD_HASH_START;
+    for (int id = 0; id < THING_SLOTS; ++id) h = record_hash(h, record_fields_THING, &things[id]);
+    // A particle's hooks are indices handed out in the order the process first met them: not
+    // the world's business.
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const auto *p = reinterpret_cast<const unsigned char *>(particle_get(i));
+        h = bytes_hash(h, p, offsetof(PARTICLE, update));
+        h = bytes_hash(h, p + offsetof(PARTICLE, hook_ref), sizeof(PARTICLE) - offsetof(PARTICLE, hook_ref));
+    }
+    return bytes_hash(h, &mrand_seed, sizeof mrand_seed);
+}
+
+// A zombie in each body state, stepped from a fixed seed, comes out as the same world
+// bit for bit: its rolls for looks, legs and sway, its landings, rises and walks.
+TEST_F(Zombies, EachBodyStateStepsToThePinnedWorld) {
+    struct Row {
+        const char *name;
+        int ticks;
+        void (*pose)(THING *z, THING *h);
+        uint64_t digest;
+    };
+    const Row rows[] = {
+        {"a calm wanderer", 241, [](THING *, THING *) {}, 0xd5485f0c6bc52647ull},
+        {"a raging hunter", 150, [](THING *z, THING *h) {
+             z->zomb.state = 3;
+             h->pos = {140, 100, 0};
+         }, 0x231c8672c7305590ull},
+        {"a hurt wanderer", 130, [](THING *z, THING *) { z->hitpoints = 2; }, 0x8ef4cc58e2753e19ull},
+        {"getting up", 40, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_GETTING_UP;
+             z->angle = 60;
+         }, 0x211a039f2d8d1fb2ull},
+        {"getting up, waiting", 30, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_GETTING_UP;
+             z->angle = -50;
+             z->cooldown = 20;
+             z->pos.z = 3;
+             z->vel = {0.2f, 0.1f, 0.5f};
+         }, 0x439c9652f94591aaull},
+        {"thrown and let go", 60, [](THING *z, THING *h) {
+             z->throwerid = h->id;
+             z->pos.z = -6;
+             z->vel = {1.5f, 0.5f, 0.5f};
+         }, 0xec9ac228d9b52eb6ull},
+        {"thrown, sliding down", 40, [](THING *z, THING *h) {
+             z->throwerid = h->id;
+             z->pos.z = -2;
+             z->vel = {-0.5f, 2.0f, 0.5f};
+         }, 0xb2b63dd216bbac80ull},
+        {"lying", 80, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_FALLEN;
+             z->anim.counter = 30;
+             z->cooldown = 50;
+         }, 0xcae25f57758e49ddull},
+        {"lying long", 60, [](THING *z, THING *) {
+             z->anim.state = ZOMBIE_FALLEN;
+             z->anim.counter = 30;
+             z->cooldown = 300;
+         }, 0xa0fb8558e0f250b9ull},
+        {"lunging, held in place", 62, [](THING *z, THING *h) {
+             z->zomb.state = 2;
+             z->targetid = h->id;
+             z->anim.weapon_counter = 31;
+             h->mass = 3;
+         }, 0xaff53305544925acull},
+        {"falling into water", 20, [](THING *z, THING *) {
+             map_coord_tile(100, 100)->wet = 1;
+             z->anim.state = ZOMBIE_FALLEN;
+             z->cooldown = 100;
+             z->pos.z = 3;
+             z->vel = {0.3f, 0, 2.0f};
+         }, 0xffea66ed71135414ull},
+        {"a wanderer in water", 200, [](THING *, THING *) {
+             for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].wet = 1;
+         }, 0x4c5dd5726b5e696eull},
+        {"a hunter by a crate", 150, [](THING *z, THING *h) {
+             z->zomb.state = 3;
+             h->pos = {100, 140, 0};
+             THING *crate = thing_new(THING_ITEM);
+             crate->subtypeid = ITEM_BASIC;
+             crate->pos = {112, 100, 0};
+             crate->rad = {6, 4, 8};
+             crate->hitpoints = 1000;
+             crate->mass = 100;
+         }, 0x5f5af7657dba98bbull},
+        {"upright, bouncing", 21, [](THING *z, THING *) {
+             z->vel = {0.05f, -0.05f, 0.5f};
+             z->pos.z = 0;
+         }, 0xbc1fcd1a4bf3b5c3ull},
+    };
+    camera.x = camera.y = 100;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        game_things_init();
+        particles_init();
+        zombies_reset();
+        zombie_count = 0;
+        ASSERT_TRUE(kit::floor_map(1, 40, 30));
+        MapSelection on(1);
+        mrand_seed = 777;
+        game_ticks = 0;
+        zov_ticks = 5000;
+        THING *h = human(400, 300, 5, 3);
+        THING *z = zombie(100, 100, 1);
+        z->thingseed = 3;
+        r.pose(z, h);
+        const bool held = std::string(r.name) == "lunging, held in place";
+        for (int n = 0; n < r.ticks && z->id; ++n) {
+            ++game_ticks;
+            ++zov_ticks;
+            if (held) hold_in_place(z, h);
+            zombie_rebuild_buckets();
+            zombie_update(z);
+            if (z->id) ++z->tick_count;
+        }
+        const uint64_t d = zombie_world_digest();
+        EXPECT_EQ(d, r.digest) << std::hex << "digest 0x" << d;
+        for (int i = 0; i < curmap->tiles_w * curmap->tiles_h; ++i) curmap->tiles[i].wet = 0;
+    }
+}
+
+// An alert reaches every zombie two buckets round it, even those the roll passes over, and
+// nothing else: a human is not stirred and a zombie three buckets off is not woken.
+TEST_F(Zombies, AnAlertWakesEveryZombieWithinTwoBuckets) {
+    MapSelection on(1);
+    THING *a = zombie(100, 100, 1), *b = zombie(110, 100, 1), *far = zombie(100 + 3 * 96, 100, 1);
+    THING *h = human(105, 100, 5, 3);
+    for (THING *t : {a, b, far, h}) t->activity_timer = 0;
+    h->zomb.state = 0;
+    zombie_rebuild_buckets();
+    ROOM alert{};
+    alert.alert_x = 100;
+    alert.alert_y = 100;
+    alert.alert_strength = 0;  // no zombie takes it up
+    alert.alert_flag = 1;
+    EXPECT_EQ(zombie_pos_alert_here(&alert), 3);  // the two zombies and the human
+    EXPECT_EQ(a->activity_timer, 300);
+    EXPECT_EQ(b->activity_timer, 300);
+    EXPECT_EQ(far->activity_timer, 0);
+    EXPECT_EQ(h->activity_timer, 0);
+    EXPECT_EQ(h->zomb.state, 0);
+    EXPECT_EQ(a->targetpos.x, 0.0f);
+    EXPECT_EQ(zombie_pos_alert_here(nullptr), 0);
+    EXPECT_EQ(func_alert_zombie(nullptr, &alert), 0);
+    // At full strength right on it, both take it up and are sent to it.
+    alert.alert_strength = 1;
+    EXPECT_EQ(zombie_pos_alert_here(&alert), 3);
+    EXPECT_EQ(a->targetpos.x, 100.0f);
+    EXPECT_EQ(b->targetpos.x, 100.0f);
+    EXPECT_EQ(far->targetpos.x, 0.0f);
+}
+
+// The pool hands its slots out from the one after its cursor: the first slot comes last.
+SYNTH_EFFECT_STATE *voice_in_slot_0() {
+    SYNTH_EFFECT_STATE *fx = nullptr;
+    for (int n = 0; n < synth_effects_max(); ++n) {
+        fx = synth_effect_ex(zombie_effect, 0);
+        if (synth_effect_index(fx) == 0) break;
+    }
+    return fx;
+}
+
+// The voice's patch: a glide and a triangle (behind a duty ramp when one is set), a second
+// oscillator of its kind (triangle, pulse or noise), the tremolo when j is set, the low-pass when a
+// cutoff is set, and the envelope mixed out; a slot too small for it stops at once.
+TEST_F(Zombies, TheVoicePatchWiresItsNodesByItsFields) {
+    std::unique_ptr<SYNTH> owner = std::make_unique<SYNTH>();
+    SYNTH *s = owner.get();
+    struct Row { float ramp; int k, j; float filt; std::string kinds; };
+    const Row rows[] = {
+        {0, 0, 0, 0, "RTTA"},    {0, 1, 0, 0, "RTPA"},    {0, 2, 0, 0, "RTNA"},    {0, -1, 0, 0, "RTPA"},
+        {0, 0, 5, 0, "RTTTA"},   {0, 0, 0, 900, "RTTLA"}, {0.3f, 0, 0, 0, "RRTTA"}, {0.3f, 2, 3, 900, "RRTNTLA"},
+    };
+    spinlock_init(&zov_settings.lock);
+    zov_settings.synth_on = 1;
+    zov_settings.effects_logic_sync = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.kinds);
+        syn_init(s, 22050, 1.0f, SYN_NODES);
+        synth_effects_reset();
+        synth_effects_set_synth(s);
+        synth_effects_init(8, 10);
+        SYNTH_EFFECT_STATE *fx = voice_in_slot_0();
+        ASSERT_EQ(synth_effect_index(fx), 0);
+        ASSERT_EQ(fx->first_node, 0);
+        fx->ramp_start = fx->ramp_end = r.ramp;
+        fx->k = r.k;
+        fx->j = r.j;
+        fx->filt = r.filt;
+        fx->i = 310;
+        fx->pitch = 1;
+        fx->freq = 200;
+        fx->freq2 = 100;
+        fx->duty = 0.6f;
+        fx->a = 20;
+        fx->d = 400;
+        EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_FINISHED);
+        std::string kinds;
+        for (int n = 0; n < 10 && s->nodes[n].type != 0; ++n) kinds += static_cast<char>(std::abs(s->nodes[n].type));
+        EXPECT_EQ(kinds, r.kinds);
+        const int env = static_cast<int>(r.kinds.size()) - 1;
+        EXPECT_EQ(s->nodes[env].mix, 1);
+        EXPECT_EQ(fx->ramp_start, r.ramp == 0 ? 0.5f : r.ramp);
+    }
+    // Five nodes a slot cannot hold it.
+    syn_init(s, 22050, 1.0f, SYN_NODES);
+    synth_effects_reset();
+    synth_effects_set_synth(s);
+    synth_effects_init(8, 5);
+    SYNTH_EFFECT_STATE *fx = voice_in_slot_0();
+    ASSERT_EQ(synth_effect_index(fx), 0);
+    EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_STOP);
+    EXPECT_EQ(s->nodes[0].type, 0);
+    zov_settings.synth_on = 0;
+    synth_effects_reset();
+}
+
+
+// A zombie is stored only once it is half the view and 16 px out of it, either way, on either
+// axis; a zombie on a map that is not there is never stored.
+TEST_F(Zombies, StoringWaitsForHalfTheViewAnd16Out) {
+    MapSelection on(1);
+    const int saved_w = scaled_w, saved_h = scaled_h;
+    scaled_w = 100;
+    scaled_h = 60;
+    camera.x = 320;
+    camera.y = 240;
+    struct Row { float dx, dy; int stored; };
+    const Row rows[] = {
+        {65, 0, 0}, {66, 0, 1}, {-65, 0, 0}, {-66, 0, 1}, {50, 0, 0},
+        {0, 45, 0}, {0, 46, 1}, {0, -45, 0}, {0, -46, 1}, {0, 40, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dx << " " << r.dy);
+        THING *z = zombie(320 + r.dx, 240 + r.dy, 1);
+        z->activity_timer = 0;
+        EXPECT_EQ(zombie_try_pickle(z), r.stored);
+        EXPECT_EQ(z->id == 0, r.stored == 1);
+        if (z->id) thing_free(z);
+        TILE *t = map_coord_tile(320 + r.dx, 240 + r.dy);
+        if (t) tile_clear_pickle(t);
+    }
+    scaled_w = saved_w;
+    scaled_h = saved_h;
+    THING *lost = zombie(56, 56, 1);
+    lost->activity_timer = 0;
+    lost->mapid = MAP_COUNT;  // no map can be selected
+    EXPECT_EQ(zombie_try_pickle(lost), 0);
+    EXPECT_NE(lost->id, 0);
+    EXPECT_FALSE(tile_is_pickled(map_tile(3, 3)));
+}
+
+// A stored target in the second column of the top row comes back as a target too.
+TEST_F(Zombies, RebuildingKeepsATargetInTheSecondColumn) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    THING *z = zombie(56, 56, 1);
+    z->targetpos = {20, 5};
+    z->activity_timer = 0;
+    ASSERT_EQ(zombie_try_pickle(z), 1);
+    ASSERT_EQ(map_tile(3, 3)->destx, 1);
+    ASSERT_EQ(map_tile(3, 3)->desty, 0);
+    ASSERT_EQ(zombie_tile_try_unpickle(3, 3, 300), 1);
+    EXPECT_EQ(last_thing->targetpos.x, 24.0f);
+    EXPECT_EQ(last_thing->targetpos.y, 8.0f);
+}
+
+// At night every bump from a human stirs a calm zombie; a pushed item is the item's business.
+TEST_F(Zombies, AtNightEveryBumpStirsACalmZombie) {
+    MapSelection on(1);
+    game.clock = 0;
+    ASSERT_LT(game_daylight_scale(), 0.05f);
+    THING *h = human(110, 100, 5, 3);
+    for (int i = 0; i < 20; ++i) {
+        THING *z = zombie(100, 100, 0);
+        EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, h->id), 1);
+        EXPECT_EQ(zombie_state(z), 1) << i;
+        thing_free(z);
+    }
+    THING *z = zombie(100, 100, 0);
+    THING *crate = thing_new(THING_ITEM);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, crate->id), 0);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_TICK, 0), 1);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_ARRIVED, 0), 0);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_THROWN_HIT, crate->id), 0);
+    // A thrown hit on a thing that is no zombie hurts nothing and answers 0.
+    EXPECT_EQ(zombie_action(h, THING_ACTION_THROWN_HIT, crate->id), 0);
+    EXPECT_EQ(zombie_action(z, 15, 0), 1);
+}
+
+// A thrown hit whose thrower is gone counts a mass of 0: a quarter share, at most 1 a hit.
+TEST_F(Zombies, AThrownHitFromNothingTakesAtMostOne) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 1);
+    int most = 0;
+    for (int i = 0; i < 60; ++i) {
+        z->hitpoints = 100;
+        z->invincible_counter = 0;
+        z->anim.state = ZOMBIE_UPRIGHT;
+        ASSERT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, 0), 1);
+        most = std::max(most, 100 - z->hitpoints);
+    }
+    EXPECT_EQ(most, 1);
+}
+
+// Two massless things share the speed half and half.
+TEST_F(Zombies, MasslessThingsShareTheSpeedEvenly) {
+    MapSelection on(1);
+    THING *thrower = human(50, 50, 4, 3);
+    THING *z = zombie(100, 100);
+    z->throwerid = thrower->id;
+    z->mass = 0;
+    z->vel = {4, 2, 0};
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {110, 100, 0};
+    crate->mass = 0;
+    crate->vel = {0, 0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_FLOAT_EQ(crate->vel.x, 2.0f);
+    EXPECT_FLOAT_EQ(crate->vel.y, 1.0f);
+    EXPECT_FLOAT_EQ(z->vel.x, 2.0f);
+}
+
+// A zombie knocked fast enough along either axis falls.
+TEST_F(Zombies, AShoveAlongEitherAxisFellsIt) {
+    MapSelection on(1);
+    for (const VEC2 v : {VEC2{3, 0}, VEC2{0, 3}, VEC2{0, -3}}) {
+        THING *z = zombie(200, 100);
+        z->vel = {v.x, v.y, 0};
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, ZOMBIE_FALLEN) << v.x << " " << v.y;
+        thing_free(z);
+    }
+}
+
+// Sounds of landings and hits come once a tick whoever makes them; the thumps and landings are
+// heard at the top priority.
+TEST_F(Zombies, LandingAndHitSoundsComeOnceATick) {
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 200;
+    sound_log_start();
+    THING *thrower = human(50, 50, 4, 3);
+    THING *a = zombie(200, 100), *b = zombie(220, 100);
+    for (THING *z : {a, b}) {
+        z->throwerid = thrower->id;
+        z->pos.z = 2.5f;
+        z->vel.z = 1;
+        zombie_update(z);  // both land hurt in the same tick
+    }
+    EXPECT_EQ(sounds_of(shred_effect), 1);
+    // Pushed into something twice in a tick, it thumps once.
+    THING *crate = thing_new(THING_ITEM);
+    crate->pos = {230, 100, 0};
+    for (THING *z : {a, b}) {
+        z->throwerid = thrower->id;
+        z->carrierid = 0;
+        z->invincible_counter = 0;
+        z->vel = {4, 0, 0};
+    }
+    ++zov_ticks;
+    const int thumps = sounds_of(sound_thump_fx);
+    EXPECT_EQ(zombie_action(a, THING_ACTION_PUSHED, crate->id), 1);
+    crate->invincible_counter = 0;
+    EXPECT_EQ(zombie_action(b, THING_ACTION_PUSHED, crate->id), 1);
+    EXPECT_EQ(sounds_of(sound_thump_fx) - thumps, 1);
+    SoundFields f{};
+    // Landings thump at most once in 5 ticks, and splash so in water; both at the top priority.
+    map_coord_tile(300, 100)->wet = 1;
+    struct Row { int after, thumps; };
+    for (const Row &r : {Row{0, 0}, Row{4, 0}, Row{5, 1}}) {
+        zov_ticks += 100;
+        THING *first = landing(300, 100, 0.5f);
+        zombie_update(first);
+        ASSERT_TRUE(sound_last_of(sound_thump_fx, &f));
+        EXPECT_EQ(f.priority, -1);
+        zov_ticks += r.after;
+        const int before = sounds_of(sound_thump_fx), splashes = sounds_of(ruffle_effect);
+        THING *next = landing(300, 100, 0.5f);
+        zombie_update(next);
+        EXPECT_EQ(sounds_of(sound_thump_fx) - before, r.thumps) << r.after;
+        EXPECT_EQ(sounds_of(ruffle_effect) - splashes, r.thumps) << r.after;
+        thing_free(first);
+        thing_free(next);
+    }
+    map_coord_tile(300, 100)->wet = 0;
+    sound_log_stop();
+}
+
+
+// A bang is heard on both sides of the door; a door whose far side is on no map is still banged
+// on this side, the missing side logged.
+TEST_F(ZombieDoor, ABangIsHeardOnBothSides) {
+    error_init_log();
+    for (int i = 0; i < 200 && mapgen_room(1)->alert_strength == 0; ++i) {
+        z->stun = 0;
+        z->cooldown = 0;
+        zombie_bang_door(z);
+    }
+    EXPECT_FLOAT_EQ(mapgen_room(1)->alert_strength, 0.1f);
+    EXPECT_FLOAT_EQ(mapgen_room(2)->alert_strength, 0.1f);
+    EXPECT_EQ(mapgen_room(2)->alert_flag, 1);
+    EXPECT_EQ(error_context_at(0)->code, 0) << "no side was missing";
+    door->roomid = 7;
+    door->hits = 0;
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(door->hits, 3);
+    ASSERT_NE(error_context_at(0)->function, nullptr);
+    EXPECT_STREQ(error_context_at(0)->function, "thump_door_tile");
+}
+
+// The nearest piece holds the door whichever of them the walk meets first.
+TEST_F(ZombieDoor, TheNearestPieceHoldsWhicheverIsMetFirst) {
+    {
+        MapSelection far(2);
+        THING *near = thing_new(THING_ITEM);
+        near->pos = {3 * 16 + 8 - 2, 4 * 16 + 8, 0};
+        near->hitpoints = 2;
+        near->mass = 1;
+        THING *strong = thing_new(THING_ITEM);
+        strong->pos = {3 * 16 + 8 + 4, 4 * 16 + 8, 0};
+        strong->hitpoints = 100;
+        strong->mass = 1;
+    }
+    zombie_rebuild_buckets();
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(door->hits, 6);
+}
+
+// A piece standing right on the probe point is shaken but not pushed; half a pixel off it is.
+TEST_F(ZombieDoor, APieceOnTheProbeIsNotPushed) {
+    door->destx = 10;
+    door->desty = 5;
+    THING *chest = nullptr;
+    {
+        MapSelection far(2);
+        chest = thing_new(THING_ITEM);
+        chest->pos = {160, 88, 0};
+        chest->hitpoints = 2;
+        chest->mass = 1;
+    }
+    z->move_dir = {0, 0};  // the probe is where the zombie stands
+    zombie_rebuild_buckets();
+    EXPECT_LT(bang(), 2000);
+    EXPECT_EQ(std::abs(chest->shudder), 15);
+    EXPECT_EQ(chest->vel.x, 0.0f);
+    EXPECT_EQ(chest->vel.y, 0.0f);
+    door->hits = 0;
+    door->state = 1;
+    chest->pos.x = 160.5f;
+    chest->hitpoints = 2;
+    zombie_rebuild_buckets();
+    EXPECT_LT(bang(), 2000);
+    EXPECT_LT(chest->vel.x, 0.0f);
+}
+
+// Banged again while it rattles, the door keeps its one shake; a shake whose slot went to
+// something else is started afresh. The shake lets go of the tile on its last tick, and a shake
+// whose map is gone touches no tile.
+TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
+    particles_init();
+    camera.x = 168;
+    camera.y = 88;
+    auto bang_once = [this] {
+        for (int i = 0; i < 200; ++i) {
+            door->hits = 0;
+            z->stun = 0;
+            z->cooldown = 0;
+            const float heard = mapgen_room(1)->alert_strength;
+            zombie_bang_door(z);
+            if (mapgen_room(1)->alert_strength != heard) return true;
+            mapgen_room(1)->alert_strength = 0;
+        }
+        return false;
+    };
+    ASSERT_TRUE(bang_once());
+    const int first = door->shake_particle;
+    ASSERT_GT(first, 0);
+    particles_update();
+    mapgen_room(1)->alert_strength = 0;
+    ASSERT_TRUE(bang_once());
+    EXPECT_EQ(door->shake_particle, first);
+    EXPECT_EQ(door->door_shake, 5);
+    int shakes = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        shakes += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 56;
+    EXPECT_EQ(shakes, 1);
+    PARTICLE *old = particle_get(first - 1);
+    old->update = particle_fn_register(particle_default_update);
+    mapgen_room(1)->alert_strength = 0;
+    ASSERT_TRUE(bang_once());
+    EXPECT_NE(door->shake_particle, first);
+    EXPECT_EQ(old->update, particle_fn_register(particle_default_update));
+    // Left alone it runs down to 1 and lets go of the tile there.
+    for (int i = 0; i < 10 && door->door_shake > 1; ++i) particles_update();
+    EXPECT_EQ(door->door_shake, 1);
+    EXPECT_EQ(door->shake_particle, 0);
+    // A shake whose map is gone leaves the tile alone.
+    for (int i = 0; i < 3; ++i) particles_update();
+    mapgen_room(1)->alert_strength = 0;
+    ASSERT_TRUE(bang_once());
+    particle_get(door->shake_particle - 1)->hook_ref_w = MAP_COUNT;
+    door->door_shake = 77;
+    particles_update();
+    EXPECT_EQ(door->door_shake, 77);
+}
+
+
+// A lunge smashes one item: the first that can take it and is in reach, past any that cannot or
+// are not, and no second one.
+TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
+    MapSelection on(1);
+    enum Kind { UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE };
+    for (const int k : {UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE}) {
+        SCOPED_TRACE(k);
+        game_things_init();
+        THING *z = zombie(140, 140, 2);  // the items and it in one bucket
+        z->aim_angle = 0;
+        z->anim.weapon_counter = 31;  // 30 on this tick
+        z->thingseed = 1;
+        const VEC2 at = calc_angle_xy(0, 12);
+        THING *later = thing_new(THING_ITEM);  // met last in the bucket
+        later->subtypeid = ITEM_BASIC;
+        later->pos = {140 + at.x, 140 + at.y, 0};
+        later->rad.y = 4;
+        later->hitpoints = 10;
+        THING *first = thing_new(THING_ITEM);  // met first
+        first->subtypeid = ITEM_BASIC;
+        // An item with no depth is reached within the corner of its grown box: 14 and 9 off a box
+        // of 14 by 8 is past it.
+        const float off = k == OUT_OF_REACH ? 40.0f : 0.0f;
+        first->pos = {140 + at.x + off + (k == ROUND_OUT_OF_REACH ? 14.0f : 0.0f),
+                      140 + at.y + (k == ROUND_OUT_OF_REACH ? 9.0f : 0.0f), 0};
+        first->rad.x = 6;
+        first->rad.y = k == ROUND_OUT_OF_REACH ? 0.0f : 4.0f;
+        first->hitpoints = 10;
+        first->no_hit = k == UNHITTABLE;
+        zombie_rebuild_buckets();
+        zombie_update(z);
+        EXPECT_EQ(first->shudder == 10, k == SMASHABLE);
+        EXPECT_EQ(later->shudder == 10, k != SMASHABLE);
+    }
+}
+
+// Each part of a new zombie's look is drawn from its own range: heads, upper bodies, legs.
+TEST_F(Zombies, ANewLookTakesEachPartFromItsRange) {
+    session.zombie_min_heads = session.zombie_max_heads = 5;
+    session.zombie_min_bodies = session.zombie_max_bodies = 2;
+    EXPECT_EQ(zombie_randtype(), 5 | 2 << 8 | 2 << 16);
+    session.zombie_min_heads = session.zombie_max_heads = 200;
+    EXPECT_EQ(zombie_randtype() & 255, 200);
+}
+
+// With every thing slot taken a new zombie is refused and not counted.
+TEST_F(Zombies, AFullThingTableMakesNoZombie) {
+    MapSelection on(1);
+    while (thing_new(THING_ITEM)) {
+    }
+    const int before = game_zombie_count();
+    EXPECT_EQ(zombie_new(50, 60), nullptr);
+    EXPECT_EQ(game_zombie_count(), before);
+}
+
+// A thrown hit on a zombie already lying, or one held, does not fell it again.
+TEST_F(Zombies, AThrownHitLeavesALyingOrHeldZombieAsItIs) {
+    MapSelection on(1);
+    THING *brick = thing_new(THING_ITEM);
+    brick->mass = 2;
+    for (const int state : {ZOMBIE_FALLEN, ZOMBIE_CARRIED}) {
+        THING *z = zombie(100, 100, 1);
+        z->hitpoints = 100;
+        z->anim.state = static_cast<int8_t>(state);
+        z->anim.counter = 10;
+        z->cooldown = 50;
+        EXPECT_EQ(zombie_action(z, THING_ACTION_THROWN_HIT, brick->id), 1);
+        EXPECT_EQ(z->anim.state, state);
+        EXPECT_EQ(z->anim.counter, 10);
+        EXPECT_EQ(z->cooldown, 50);
+        thing_free(z);
+    }
+}
+
+// A thrown zombie lands only coming down: level with the ground it stays in the air. Landing, it
+// lies on the side it was flying to.
+TEST_F(Zombies, AThrownZombieLandsComingDownOnItsFlyingSide) {
+    MapSelection on(1);
+    THING *thrower = human(50, 50, 4, 3);
+    struct Row { float vx, vz; int state, extra, hp; };
+    const Row rows[] = {
+        {0.5f, 0, ZOMBIE_CARRIED, -9, 5}, {0.5f, 1, ZOMBIE_FALLEN, 1, 2},
+        {-0.5f, 1, ZOMBIE_FALLEN, -1, 2}, {0, 1, ZOMBIE_FALLEN, 0, 2},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.vx << " " << r.vz);
+        THING *z = zombie(200, 100);
+        z->throwerid = thrower->id;
+        z->pos.z = 2;
+        z->vel = {r.vx, 0, r.vz};
+        z->anim.extra = -9;
+        zombie_update(z);
+        EXPECT_EQ(z->anim.state, r.state);
+        EXPECT_EQ(z->anim.extra, r.extra);
+        EXPECT_EQ(z->hitpoints, r.hp);
+        thing_free(z);
+    }
+}
+
+// A lying zombie that lands fast groans one time in three.
+TEST_F(Zombies, AFastLandingGroansOneTimeInThree) {
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 200;
+    sound_log_start();
+    const int n = 900;
+    for (int i = 0; i < n; ++i) {
+        zov_ticks += 10;
+        THING *z = landing(200, 100, 0.5f);
+        zombie_update(z);
+        thing_free(z);
+        zombie_count = 0;
+        kit::SoundPool::reset();
+    }
+    EXPECT_NEAR(sounds_of(zombie_effect) / static_cast<float>(n), 1 / 3.0f, 0.045f);
+    sound_log_stop();
+}
+
+// A hit of one point spills a gut bit one time in eleven.
+TEST_F(Zombies, AOnePointHitSpillsAGutBitNowAndThen) {
+    MapSelection on(1);
+    camera.x = camera.y = 100;
+    THING *z = zombie(100, 100);
+    int spilled = 0;
+    const int n = 1100;
+    for (int i = 0; i < n; ++i) {
+        particles_init();
+        z->hitpoints = 5;
+        z->anim.state = ZOMBIE_UPRIGHT;
+        ASSERT_EQ(zombie_hit(z, 1), 1);
+        int bits = 0;
+        for (int k = 0; k < PARTICLE_MAX; ++k)
+            bits += particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + 45;
+        ASSERT_LE(bits, 1);
+        spilled += bits;
+    }
+    EXPECT_NEAR(spilled / static_cast<float>(n), 1 / 11.0f, 0.03f);
+}
+
+// A zombie stored by its tick goes no further: it is not counted dead and its tile keeps it.
+TEST_F(Zombies, AZombieStoredOnItsTickStopsThere) {
+    MapSelection on(1);
+    camera.x = camera.y = 5000;
+    THING *z = zombie(56, 56, 1);
+    z->activity_timer = 0;
+    const int kills = game.mission_kills;
+    zombie_update(z);
+    EXPECT_EQ(z->id, 0);
+    EXPECT_EQ(game.mission_kills, kills);
+    EXPECT_TRUE(tile_is_pickled(map_tile(3, 3)));
+    EXPECT_EQ(map_tile(3, 3)->pickle.hitpoints, 5);
+}
+
+
+// The scan finds the nearest human whichever the walk meets first.
+TEST_F(Zombies, AScanFindsTheNearestWhicheverComesFirst) {
+    MapSelection on(1);
+    THING *near = human(130, 100, 5, 3);
+    human(160, 100, 6, 3);  // further, and met first in the bucket
+    THING *z = zombie(100, 100, 2);
+    zombie_rebuild_buckets();
+    z->thingseed = 0;
+    game_ticks = 64;
+    z->ai.persist = 10000;
+    z->nearest_enemy_dist2 = 1000000000;
+    zombie_ai(z);
+    EXPECT_EQ(z->targetid, near->id);
+}
+
+// A lunge starts only within 32 px, counted across both axes.
+TEST_F(Zombies, ALungeReachesThirtyTwoPixelsAnyWay) {
+    MapSelection on(1);
+    struct Row { float dx, dy; bool lunges; };
+    for (const Row &r : {Row{0, 31, true}, Row{0, 33, false}, Row{31, 0, true}, Row{24, 24, false}, Row{22, 22, true}}) {
+        game_things_init();
+        THING *z = zombie(100, 100, 2);
+        THING *h = human(100 + r.dx, 100 + r.dy, 5, 3);
+        zombie_try_attack(z, h->id, 0);
+        EXPECT_EQ(z->anim.weapon_counter == 60, r.lunges) << r.dx << " " << r.dy;
+    }
+}
+
+// A hunter standing by its target lunges at it on its own tick; a stunned one does not walk.
+TEST_F(Zombies, AHunterLungesAtItsTargetAndAStunnedOneStays) {
+    MapSelection on(1);
+    THING *h = human(120, 100, 5, 3);
+    THING *z = zombie(100, 100, 2);
+    z->thingseed = 1;
+    game_ticks = 4;
+    z->targetid = h->id;
+    z->ai.persist = 10000;
+    zombie_ai(z);
+    EXPECT_EQ(z->anim.weapon_counter, 60);
+    EXPECT_EQ(z->targetid, h->id);
+    THING *s = zombie(200, 200, 2);
+    s->stun = 5;
+    s->destpos = {0, 0};
+    s->thingseed = 1;
+    zombie_ai(s);
+    EXPECT_EQ(s->actioncmd & CMD_FLAG_MOVE, 0);
+    zombie_set_target(nullptr, 10, 10);
+    zombie_ai_item_bump(nullptr, h);
+}
+
+// Walled in on every side, so that it cannot pick a wander of its own.
+void zombie_pocket() {
+    for (int ty = 5; ty <= 7; ++ty)
+        for (int tx = 5; tx <= 7; ++tx)
+            if (tx != 6 || ty != 6) map_set_tile(tx, ty, TILE_BLOCK);
+}
+
+// Off its walking ticks a zombie still walks when its place has a coordinate of 0; a place where
+// it stands sends it some way; heading east it faces east.
+TEST_F(Zombies, AZombieWithAnEdgePlaceAlwaysWalks) {
+    MapSelection on(1);
+    zombie_pocket();
+    struct Row { float dx, dy; bool walks; };
+    for (const Row &r : {Row{0, 50, true}, Row{50, 0, true}, Row{1, 50, false}}) {
+        game_things_init();
+        THING *z = zombie(104, 104, 0);
+        z->thingseed = 1;
+        game_ticks = 2;  // off a calm zombie's every-8th
+        z->destpos = {r.dx, r.dy};
+        z->move_dir = {1, 0};
+        z->move_angle = 0;
+        zombie_ai(z);
+        EXPECT_EQ((z->actioncmd & CMD_FLAG_MOVE) != 0, r.walks) << r.dx << " " << r.dy;
+    }
+    struct Way { float dx, dy; };
+    for (const Way &w : {Way{0, 0}, Way{196, 0}}) {
+        SCOPED_TRACE(w.dx);
+        game_things_init();
+        THING *z = zombie(104, 104, 3);
+        z->thingseed = 1;
+        bool walked = false;
+        for (int i = 0; i < 60 && !walked; ++i) {
+            z->stun = 0;
+            z->destpos = {104 + w.dx, 104 + w.dy};
+            z->move_dir = {1, 0};
+            z->move_angle = 0;
+            ++game_ticks;
+            zombie_ai(z);
+            walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
+        }
+        ASSERT_TRUE(walked);
+        EXPECT_TRUE(std::isfinite(z->move_dir.x) && std::isfinite(z->move_dir.y));
+        if (w.dx == 0) {
+            EXPECT_NE(z->move_dir.x, 1.0f) << "it bends a quarter towards a way of its own";
+        }
+        EXPECT_NEAR(std::hypot(z->move_dir.x, z->move_dir.y), 1.0f, 1e-4f);
+        if (w.dx != 0) {
+            EXPECT_FLOAT_EQ(z->move_angle, 90.0f);
+        }
+    }
+}
+
+// A shove pushes the other zombie away; one right on top of it is not pushed at all. Without a
+// place of its own to pass on, it passes on where it goes only now and then.
+TEST_F(Zombies, AShoveOnTopPushesNothingAndPassesItsWayNowAndThen) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 3);
+    THING *o = zombie(100, 100, 0);
+    z->thingseed = 1;
+    // One tick of a placeless walker leaning on o, everything that tick moves put back first.
+    auto lean = [&] {
+        z->stun = 0;
+        z->vel = {0, 0, 0};
+        o->vel = {0, 0, 0};
+        z->destpos = {0, 0};
+        z->targetpos = {0, 0};
+        o->destpos = {1, 1};
+        z->anim.weapon_counter = 0;
+        z->overlap_id = o->id;
+        ++game_ticks;
+        zombie_ai(z);
+    };
+    for (int i = 0; i < 300; ++i) {
+        lean();
+        ASSERT_EQ(o->vel.x, 0.0f) << i;
+        ASSERT_EQ(o->vel.y, 0.0f) << i;
+    }
+    o->pos = {110, 100, 0};
+    int pushes = 0, passed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        lean();
+        if (o->vel.x == 0) continue;
+        ++pushes;
+        EXPECT_FLOAT_EQ(o->vel.x, 0.5f);
+        EXPECT_FLOAT_EQ(z->vel.x, -0.25f);
+        passed += o->destpos.x != 1;
+    }
+    ASSERT_GT(pushes, 50);
+    EXPECT_LT(passed, pushes / 4);
+    EXPECT_GT(passed, 0);
+}
+
+
+// A gut bit lands once it reaches the ground exactly; landing fast on dry ground it clicks, on wet
+// ground not; its first landing squelches unless it came from a hit; landing again it settles into
+// the decal of its kind, bones and hit bits in the second.
+TEST_F(Zombies, AGutBitClicksSquelchesAndSettlesByItsKind) {
+    MapSelection on(1);
+    kit::SoundPool pool;
+    camera.x = camera.y = 100;
+    auto bit = [&](int sprite, int state, int info, float vz) {
+        particles_init();
+        PARTICLE *p = particle_new();
+        p->update = particle_fn_register(guts_bits_update);
+        p->spriteid = particles_base_id + sprite;
+        p->pos_x = p->pos_y = 100;
+        p->pos_z = 0;
+        p->vel_z = vz - 0.15f;  // vz once gravity has had its tick
+        p->ticks = 100;
+        p->state = state;
+        p->info = info;
+        return p;
+    };
+    PARTICLE *p = bit(33, 0, 0, 0);
+    guts_bits_update(p);
+    EXPECT_EQ(p->info, 1) << "at the ground exactly it lands";
+    struct Row { int state; float vz; int wet; int clicks, squelches; };
+    const Row rows[] = {
+        {2, 1.5f, 0, 1, 0}, {2, 1.5f, 1, 0, 0}, {2, 0.5f, 0, 0, 0}, {0, 0.5f, 0, 0, 1}, {0, 1.5f, 0, 0, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.state << " " << r.vz << " " << r.wet);
+        ++zov_ticks;
+        map_coord_tile(100, 100)->wet = static_cast<uint8_t>(r.wet);
+        sound_log_start();
+        guts_bits_update(bit(33, r.state, 0, r.vz));
+        const int noises = sounds_of(sound_noise_fx);
+        EXPECT_EQ(noises, r.clicks + r.squelches);
+        map_coord_tile(100, 100)->wet = 0;
+    }
+    sound_log_stop();
+    struct Kind { int sprite, slot; };
+    for (const Kind &k : {Kind{33, 1}, Kind{45, 2}, Kind{44, 1}, Kind{24, 2}, Kind{31, 2}, Kind{32, 1}}) {
+        TILE *ground = map_coord_tile(100, 100);
+        for (TILE_DECAL &d : ground->decals) d = TILE_DECAL{};
+        PARTICLE *q = bit(k.sprite, 2, 1, 0.2f);
+        guts_bits_update(q);
+        EXPECT_EQ(ground->decals[k.slot].spriteid, particles_base_id + k.sprite) << k.sprite;
+        for (TILE_DECAL &d : ground->decals) d = TILE_DECAL{};
+    }
+    // Off the map it lands without a tile to go by.
+    PARTICLE *off = bit(33, 2, 0, 1.5f);
+    off->pos_x = off->pos_y = -500;
+    guts_bits_update(off);
+    EXPECT_EQ(off->info, 1);
+}
+
+
+
+// Every plot of a pose with its flip and shade: the hands come as a left and a mirrored right,
+// also facing away; an unshaken zombie is drawn in its colour; the head shows the flop's face.
+TEST_F(ZombieDraw, EachPlotCarriesItsFlipAndShade) {
+    struct Seen { int id, flip; float r; };
+    static std::vector<Seen> seen;
+    sprite_set_plot_recorder([](const SPRITE *s, int flip, int, void *) {
+        seen.push_back({sprite_get_id(s), flip, turtle.r});
+    }, nullptr);
+    const int hand = particles_base_id + 7, head = zombie_heads_base_id + 3;
+    const int legs = zombies_base_id + 15 + 1, upper = zombies_base_id + 10;
+    struct Row { int turn, counter, shudder, flop; std::vector<int> ids, flips; };
+    const Row rows[] = {
+        {1, 20, 0, 0, {hand, hand, head + 2, legs, upper + 4}, {0, 1}},
+        {0, 20, 0, 1, {legs, upper + 3, hand, hand, head + 1}, {-1, -1, 0, 1}},
+        {0, 0, 0, 0, {legs, upper + 3, head}, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.turn << " " << r.counter << " " << r.flop);
+        seen.clear();
+        turtle_reset();
+        turtle_set_rgb(1, 1, 1);
+        THING *z = posed(r.turn);
+        z->anim.weapon_counter = static_cast<int16_t>(r.counter);
+        z->shudder = static_cast<int8_t>(r.shudder);
+        z->anim.flop = static_cast<uint8_t>(r.flop);
+        zombie_draw(z, 0);
+        std::vector<int> ids;
+        for (const Seen &p : seen) ids.push_back(p.id);
+        EXPECT_EQ(ids, r.ids);
+        for (size_t k = 0; k < r.flips.size() && k < seen.size(); ++k)
+            if (r.flips[k] >= 0) {
+                EXPECT_EQ(seen[k].flip, r.flips[k]) << k;
+            }
+        for (const Seen &p : seen) EXPECT_GT(p.r, 0.5f) << p.id;
+        thing_free(z);
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+
+// Stirred while stunned for at least the roll, a zombie keeps its stun and its way.
+TEST_F(Zombies, StirringAZombieStunnedLongerKeepsItsWay) {
+    THING *z = zombie(100, 100);
+    for (int i = 0; i < 400; ++i) {
+        z->zomb.state = 1;
+        z->stun = 60;  // the longest roll
+        z->move_dir = {1, 0};
+        zombie_set_state(z, 2);
+        ASSERT_EQ(z->stun, 60);
+        ASSERT_EQ(z->move_dir.x, 1.0f) << i;
+    }
+}
+
+
+// Nothing to act on is no fault, and a stunned or cooling zombie does not bang a door.
+TEST_F(Zombies, NullThingsAreRefused) {
+    EXPECT_EQ(zombie_set_state(nullptr, 2), 0);
+    EXPECT_EQ(zombie_try_pickle(nullptr), 0);
+    EXPECT_EQ(zombie_target_enemy(nullptr, nullptr), 0);
+    zombie_bang_door(nullptr);
+    zombie_try_attack(nullptr, 1, 1);
+    zombie_draw(nullptr, 0);
+    zombie_slosh_out_some_guts(nullptr, 3);
+    zombie_slosh_out_some_bones_ex(nullptr, 3, 1);
+    EXPECT_EQ(game_blood_spray(nullptr, 3, 0), particle_dummy());
+    EXPECT_EQ(game_blood_drop(nullptr, 0), particle_dummy());
+    MapSelection on(1);
+    THING *z = zombie(100, 100, 2);
+    THING *h = human(110, 100, 5, 3);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_PUSH, h->id), 0);
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSH, 0), 0);
+    EXPECT_EQ(zombie_action(nullptr, THING_ACTION_PUSHED, h->id), 0);
+    EXPECT_EQ(zombie_target_enemy(z, z), 0);  // a zombie is no enemy
+    EXPECT_EQ(z->nearest_enemy_id, 0);
+}
+
+TEST_F(ZombieDoor, AStunnedOrCoolingZombieDoesNotBang) {
+    struct Row { int stun, cooldown; };
+    for (const Row &r : {Row{5, 0}, Row{0, 5}}) {
+        for (int i = 0; i < 50; ++i) {
+            z->stun = static_cast<int16_t>(r.stun);
+            z->cooldown = static_cast<int16_t>(r.cooldown);
+            zombie_bang_door(z);
+            ASSERT_EQ(z->stun, r.stun);
+            ASSERT_EQ(z->cooldown, r.cooldown);
+        }
+        EXPECT_EQ(door->hits, 0);
+        EXPECT_EQ(mapgen_room(1)->alert_strength, 0.0f);
+    }
+}
+
+// The first gut piece drawn is any piece by its weight: the last one of weight 1 in 10.
+TEST_F(Zombies, TheFirstGutPieceIsDrawnByWeight) {
+    MapSelection on(1);
+    THING *z = zombie(100, 100);
+    camera.x = camera.y = 100;
+    int last = 0, first = 0;
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        particles_init();
+        zombie_slosh_out_some_guts(z, 1);
+        for (int k = 0; k < PARTICLE_MAX; ++k) {
+            const PARTICLE *p = particle_get(k);
+            if (!p->update) continue;
+            last += p->spriteid == particles_base_id + 32 + 7;
+            first += p->spriteid == particles_base_id + 32;
+        }
+    }
+    EXPECT_NEAR(last / static_cast<float>(n), 0.1f, 0.03f);
+    EXPECT_NEAR(first / static_cast<float>(n), 0.3f, 0.05f);
+}
+
+
+// The whole middle byte of the look picks the upper body, an odd one as well.
+TEST_F(ZombieDraw, TheUpperBodyTakesTheWholeMiddleByte) {
+    sprite_set_plot_recorder(record, nullptr);
+    THING *z = posed(0);
+    z->zombietype = 1 | 3 << 8 | 3 << 16;
+    zombie_draw(z, 0);
+    ASSERT_EQ(plots.size(), 3u);
+    EXPECT_EQ(plots[1], zombies_base_id + 3 * 5 + 3);
 }
 
 }  // namespace
