@@ -385,6 +385,22 @@ TEST_F(GameDrawFrame, TheClockShowsOnlyWhileRunningWithATimeAndTheHud) {
     session.hud_off = 0;
 }
 
+// The screen the game ended on, drawn under the game-over words at the countdown's last shade.
+int32_t world_drawn_at = -1;
+void record_world_render() { world_drawn_at = game.game_over_countdown; }
+
+TEST_F(GameDrawFrame, TheGameOverScreenShowsTheWorldItEndedOver) {
+    STATE world = {nullptr, nullptr, record_world_render, nullptr};
+    state_set(&world);
+    main_state_switch(&game_over_state);
+    ASSERT_EQ(state_last(), &world);
+    game.game_over_countdown = 0;
+    world_drawn_at = -1;
+    game_over_state.render();
+    EXPECT_EQ(world_drawn_at, 1);
+    EXPECT_EQ(game.game_over_countdown, 0);
+}
+
 // --- drawing never changes the game
 
 struct WorldAfter {
