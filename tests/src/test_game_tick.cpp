@@ -95,6 +95,11 @@ protected:
         session.main_event_handle = script_find_word_handle("on-main");
         log_.clear();
     }
+    // An empty thing table whose types tick into the log, as at the start of a test.
+    static void fresh_things() {
+        game_things_init();
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, log_tick);
+    }
     static THING *thing_at(int type, float x, float y) {
         THING *t = thing_new(type);
         t->pos = {x, y, 0.0f};
@@ -607,9 +612,8 @@ TEST_F(GameTick, OccupancyByKindStateAndLayer) {
         {"of two over the centre the nearer", {{THING_ITEM, 1, 1, 0, 0}, {THING_ITEM, 3, 1, 0, 0}}, 1, 0},
         {"of two over the centre the nearer, second", {{THING_ITEM, 3, 1, 0, 0}, {THING_ITEM, 1, 1, 0, 0}}, 2, 0},
     };
-    thing_type_set_action(THING_ZOMBIE, log_tick);  // a resting zombie out of view would be stored
     for (const Row &r : rows) {
-        game_things_init();
+        fresh_things();
         mapgen_room(0)->active = 1;
         game_clear_buckets();
         for (const Thing &k : r.things) {
@@ -642,7 +646,7 @@ TEST_F(GameTick, BurningHurtsHumansAndZombiesAtEachRoll) {
         {THING_HUMAN, 1, 0, 30},   // the last point: only the hit's own shake
     };
     for (const Row &r : rows) {
-        game_things_init();
+        fresh_things();
         THING *h = thing_at(r.type, 100, 100);
         h->charid = static_cast<int16_t>(chara_new());
         chara_get(h->charid)->health = r.health;
@@ -664,7 +668,7 @@ TEST_F(GameTick, TheFireShowsTwiceOnABigThing) {
     camera.x = camera.y = 100;
     for (const auto &[rad, flames] : {std::pair{16.0f, 1}, {17.0f, 2}}) {
         particles_init();
-        game_things_init();
+        fresh_things();
         THING *t = thing_at(THING_ITEM, 100, 100);
         t->rad.y = rad;
         t->burning = 100;  // no roll on this tick
@@ -683,7 +687,7 @@ TEST_F(GameTick, AFireSpitsSparksOnlyAsItGoesOut) {
     struct Row { int burning; int type; int sparks; };
     const Row rows[] = {{1, THING_ITEM, 1}, {5, THING_ITEM, 0}, {1, THING_ZOMBIE, 1}, {1, THING_HUMAN, 0}};
     for (const Row &r : rows) {
-        game_things_init();
+        fresh_things();
         THING *t = thing_at(r.type, 100, 100);
         t->burning = r.burning;
         t->mass = 2;
@@ -712,7 +716,7 @@ TEST_F(GameTick, FliesKeepOffABurningRollAndAFireProofSpellLetsThemBe) {
     };
     for (const Row &r : rows) {
         particles_init();
-        game_things_init();
+        fresh_things();
         THING *t = thing_at(THING_ITEM, 100, 100);
         t->burning = r.burning;
         t->flammability = r.flammability;
@@ -747,7 +751,7 @@ TEST_F(GameTick, TheTimerFiresTheThingsAndTheWeaponsEventOnceAtZero) {
     EXPECT_EQ(tick_events_.size(), 1u);
 
     // A human's wielded weapon hears the timer and each tick's animation.
-    game_things_init();
+    fresh_things();
     THING *h = thing_at(THING_HUMAN, 50, 50);
     h->charid = static_cast<int16_t>(chara_new());
     WEAPON_INFO *w = weapon_info_writeable(human_weapon(h));
@@ -863,7 +867,7 @@ TEST_F(GameTick, TheMissionUpdateStepsAsideForPausesAndPopups) {
     };
     for (const Row &r : rows) {
         state_set(&game_running_mission_state);
-        game_things_init();
+        fresh_things();
         THING *t = thing_at(THING_ITEM, 50, 50);
         game.mode = static_cast<int8_t>(r.mode);
         zov_settings.has_focus = static_cast<int8_t>(r.has_focus);
