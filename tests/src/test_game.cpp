@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/atlas.h"
@@ -14,7 +15,14 @@
 #include "framework/core/turtle.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "framework/extras/stick.h"
+#include "forth/fsystem.h"
+#include "src/game_draw.h"
+#include "src/settings.h"
+#include "src/mapgen.h"
 #include "src/game.h"
+#include "src/controls.h"
+#include "framework/core/input.h"
 #include "src/road.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
@@ -104,6 +112,9 @@ TEST_F(Game, FadesContinueReverseAndCover) {
         {"reverse twice", 40, 10, 1, {{0, -40, 40, 0}, {0, -40, 40, 0}}},
         {"back from", 0, 0, 1, {{-20, -20, 20, 0}}},
         {"back from a fade back", -40, 3, 0, {{30, 30, 30, 0}}},
+        {"one tick", 0, 0, 1, {{1, 1, 1, 0}}},
+        {"continues from its last tick", 64, 1, 1, {{128, 128, 2, 1}}},  // 1 of 64 left: 2 of 128
+        {"reverse of none", 0, 5, 1, {{0, 0, 0, 0}}},
     };
     for (const Row &r : rows) {
         session.fade_to = r.length0;
@@ -128,6 +139,9 @@ TEST_F(Game, FadesContinueReverseAndCover) {
     EXPECT_FLOAT_EQ(game_fade_coverage(), 0.75f);
     session.fade_to = -40;
     EXPECT_FLOAT_EQ(game_fade_coverage(), 0.25f);
+    session.fade_to = 1;  // a fade of one tick, run out: covered
+    session.fade_count = 0;
+    EXPECT_FLOAT_EQ(game_fade_coverage(), 1.0f);
 }
 
 struct FadePlot { int id; double x, scalex; float r, a; };
@@ -156,6 +170,7 @@ TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
         {-40, 10, 0, 1, 0.25f, 60, 240},       // back from the colour
         {40, 20, 1, 1, 1, 30, 240 - 4 * 60},   // a half wipe slides in from the left
         {-40, 20, 1, 1, 1, 30, 240 + 4 * 60},  // and out to the right
+        {1, 0, 0, 1, 1, 60, 240},              // a one-tick fade, run out
     };
     for (const Row &r : rows) {
         plots.clear();
@@ -265,7 +280,10 @@ TEST_F(Game, TeamStatusRecruitAndDecruit) {
     EXPECT_EQ(game_set_group_chara_location(3, LOCATION_MISSION), 1);
     EXPECT_EQ(game_set_group_chara_location(1, LOCATION_MISSION), 0);  // not in the team
     EXPECT_EQ(game_set_group_chara_location(999, 0), -1);
+    EXPECT_EQ(game_set_group_chara_location(0, LOCATION_MISSION), 0);  // the empty slot names no one
     EXPECT_EQ(game_chara_to_party(999, 1), 0);
+    EXPECT_EQ(game_chara_to_party(3, 0), 1);
+    EXPECT_EQ(chara_get(3)->party, 0);
 }
 
 TEST_F(Game, AbsenteesByDistanceMapAndContainer) {
@@ -303,11 +321,15 @@ TEST_F(Game, BuddyNineTilesAwayStaysBehindUnlessAll) {
         CHARACTER *buddy = member(2, 1, 3);
         CHARACTER *temp = member(3, 2, 3);
         temp->temp = 1;
+        CHARACTER *dead = member(4, 3, 0);
         buddy->loot[2] = 5;
-        game.trunk_loot[2] = 0;
+        temp->loot[3] = 4;
+        dead->loot[4] = 6;
+        std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
         THING *lt = human_of(1, 100, 100);
         THING *bt = human_of(2, 100 + 9 * 16, 100);
         human_of(3, 100, 110);
+        human_of(4, 100, 120);
         game.players[0] = lt;
         game.players[1] = bt;
         game_segue_to_ex(GAME_MODE_ROAD, all);
@@ -321,6 +343,10 @@ TEST_F(Game, BuddyNineTilesAwayStaysBehindUnlessAll) {
         // Decruited by the transfer, then recycled by the road's entry.
         EXPECT_EQ(temp->team_status, 0) << all;
         EXPECT_EQ(temp->name[0], 0) << all;
+        // Neither a hired hand nor the dead bring their loot to the trunk.
+        EXPECT_EQ(game.trunk_loot[3], 0) << all;
+        EXPECT_EQ(game.trunk_loot[4], 0) << all;
+        EXPECT_EQ(game.team_charid[3], 0) << all;
         EXPECT_EQ(game.mode, GAME_MODE_ROAD);
         EXPECT_EQ(state_current(), &driving_state_resume);
     }
@@ -329,14 +355,14 @@ TEST_F(Game, BuddyNineTilesAwayStaysBehindUnlessAll) {
 TEST_F(Game, SegueToTheRoadFromTheRoadMovesNobody) {
     game.mode = GAME_MODE_ROAD;
     member(1, 0, 0);  // would be decruited as dead by a transfer
-    game_segue_to_road();
+    EXPECT_EQ(game_segue_to_road(), 1);
     EXPECT_EQ(chara_get(1)->team_status, TEAM_STATUS_RECRUITED);
     EXPECT_EQ(state_current(), &driving_state_resume);
     EXPECT_NE(console_captured().find("GAME SEGUE 0 -> 0\n"), std::string::npos);
     EXPECT_NE(console_captured().find("NEWSTATE "), std::string::npos);
     // Other targets only set the mode and reverse the fade.
     session.fade_to = 20;
-    game_segue_to(5);
+    EXPECT_EQ(game_segue_to(5), 1);
     EXPECT_EQ(game.mode, 5);
     EXPECT_EQ(session.fade_to, -20);
     game_segue_to_mission();
@@ -372,6 +398,8 @@ TEST_F(Game, MissionStartDropsTheDeadAndPlacesTheRest) {
     }
     EXPECT_EQ(mapgen_room(0)->active, 1);  // the start room is alerted
     EXPECT_EQ(mapgen_room(0)->alert_x, camera.x);
+    EXPECT_EQ(mapgen_room(0)->alert_strength, 0.0f);  // a quiet alert, without its flag
+    EXPECT_EQ(mapgen_room(0)->alert_flag, 0);
 }
 
 TEST_F(Game, MissionStartTakesTheRestingOnlyWithNoRest) {
@@ -591,11 +619,14 @@ TEST_F(Game, ZombifyOnATinyMapKeepsItsSpreadAtOne) {
     map_clear_to(TILE_FLOOR);
     game_things_init();
     ASSERT_EQ(game_pos_zombify(8, 8, 20, 3), 20);
+    int off = 0;
     for (int id = 1; id <= THING_ID_MAX; ++id) {
         if (!things[id].id) continue;
         EXPECT_LE(std::abs(things[id].pos.x - 8), 1.0f);
         EXPECT_LE(std::abs(things[id].pos.y - 8), 1.0f);
+        off += things[id].pos.x != 8 || things[id].pos.y != 8;
     }
+    EXPECT_GT(off, 10);  // spread, not piled on the point
 }
 
 TEST_F(Game, TextPadWrapsAndCuts) {
@@ -620,11 +651,25 @@ TEST_F(Game, TextPadWrapsAndCuts) {
     EXPECT_EQ(d, start);
     EXPECT_EQ(std::strlen(d), static_cast<size_t>(GAME_TEXTPAD_SIZE - 1));
     EXPECT_EQ(game_textpad_add(nullptr)[0], 0);
+    EXPECT_STREQ(game_textpad_at(GAME_TEXTPAD_SIZE - 1), "");
+    EXPECT_NE(game_textpad_at(GAME_TEXTPAD_SIZE), start + GAME_TEXTPAD_SIZE);  // past the pad: an empty text of its own
+    EXPECT_STREQ(game_textpad_at(GAME_TEXTPAD_SIZE), "");
+    EXPECT_STREQ(game_textpad_at(-1), "");
 }
 
 TEST_F(Game, TitleWorld) {
+    // Junk lies about the title street far thicker than on a plain empty region.
+    auto junk = [] {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) n += map_tile(x, y)->layers[2].spriteid != 0;
+        return n;
+    };
+    mapgen_empty_region_gen(40, 20);
+    const int plain = junk();
     game.mode = GAME_MODE_ROAD;
     game_title_setup();
+    EXPECT_GT(junk(), 2 * plain + 20) << plain;
     EXPECT_EQ(game.mode, GAME_MODE_TITLE);
     EXPECT_EQ(game.base_lighting, 4000.0f);
     EXPECT_EQ(game.curmapview, 0);
@@ -658,6 +703,270 @@ TEST_F(Game, ColourSwapRotatesTheBackground) {
     EXPECT_EQ(b.bg.b, 0.2f);
     EXPECT_EQ(b.bg.a, 0.4f);
     game_colour_swap(nullptr);
+}
+
+// Map and location events seen by a script word: each event code in order.
+std::vector<int> game_events_seen;
+void word_game_event(fs_system *sys) { game_events_seen.push_back(fs_get_int(sys, -1)); }
+const fs_func_row game_event_words[] = {{"game-event", word_game_event, 0}};
+fs_handle boot_game_event_word() {
+    if (script_init() != 0) return 0;
+    fs_register_funcs(script_get_sys(), game_event_words);
+    script_do(": on-view game-event ;");
+    game_events_seen.clear();
+    return script_find_word_handle("on-view");
+}
+
+TEST_F(Game, LeavingTheViewOfMapZeroRunsItsLeaveEvent) {
+    const fs_handle handle = boot_game_event_word();
+    ASSERT_NE(handle, 0u);
+    game.map_count = 4;
+    ASSERT_NE(mapgen_room(3), nullptr);
+    mapgen_room(0)->events = handle;
+    mapgen_room(3)->events = handle;
+    game.curmapview = 0;
+    game_switch_to_map(3);
+    EXPECT_EQ(game_events_seen, (std::vector<int>{MAP_EVENT_VIEW_LEAVE, MAP_EVENT_VIEW_ENTER}));
+    game_events_seen.clear();
+    game.curmapview = -1;  // no view yet: nothing to leave
+    game_switch_to_map(0);
+    EXPECT_EQ(game_events_seen, (std::vector<int>{MAP_EVENT_VIEW_ENTER}));
+}
+
+TEST_F(Game, TheFlowEchoesToTheTextPadWhileAsked) {
+    main_textpad_reset();
+    game_segue_to(5);
+    EXPECT_STREQ(main_textpad(), "");
+    session.textpad_echo = 1;
+    game.mode = GAME_MODE_ROAD;
+    game_segue_to_road();
+    const std::string pad = main_textpad();
+    EXPECT_EQ(pad.rfind("GAME SEGUE 0 -> 0\nNEWSTATE ", 0), 0u) << pad;
+    session.textpad_echo = 0;
+}
+
+TEST_F(Game, MissionStartTakesTheFirstPlacedWhenTheLeaderStaysBehind) {
+    member(1, 0, 3);
+    member(2, 1, 1);  // one point of health still goes
+    game.leader_charid = 9;  // not in the team
+    game.buddy_charid[1] = 2;
+    game_start_mission();
+    THING *leader = player_get();
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(leader->charid, 1);
+    EXPECT_EQ(game.leader_charid, 1);
+    EXPECT_EQ(count_things(THING_HUMAN), 2);
+    ASSERT_NE(game.players[1], nullptr);  // the buddy keeps the slot it left with
+    EXPECT_EQ(game.players[1]->charid, 2);
+    EXPECT_EQ(game.players[2], nullptr);
+}
+
+TEST_F(Game, MissionStartDecruitsTheDeadOfEverySlot) {
+    member(1, 0, 0);
+    member(2, 1, 3);
+    member(3, 3, 0);
+    game.leader_charid = 2;
+    game_start_mission();
+    EXPECT_EQ(chara_get(1)->team_status, TEAM_STATUS_DIED);
+    EXPECT_EQ(chara_get(3)->team_status, TEAM_STATUS_DIED);
+    EXPECT_EQ(game.team_charid[0], 0);
+    EXPECT_EQ(game.team_charid[3], 0);
+    EXPECT_EQ(count_things(THING_HUMAN), 1);
+}
+
+TEST_F(Game, MissionStartWipesBackOnlyFromAFade) {
+    struct Row { int32_t fade_to; int32_t wipe, fade_after; };
+    const Row rows[] = {{0, 0, 0}, {30, 1, -30}};
+    for (const Row &r : rows) {
+        member(1, 0, 3);
+        game.leader_charid = 1;
+        session.fade_to = session.fade_count = r.fade_to;
+        session.wipe = 0;
+        game_start_mission();
+        EXPECT_EQ(session.wipe, r.wipe) << r.fade_to;
+        EXPECT_EQ(session.fade_to, r.fade_after) << r.fade_to;
+    }
+}
+
+TEST_F(Game, MissionStartWithoutATeamLeavesTheCarWhereItIs) {
+    game.vehicle.which = 1;
+    game_start_mission();
+    THING *car = game_vehicle();
+    ASSERT_NE(car, nullptr);
+    EXPECT_NE(car->destpos.x, 40 * 16 / 2.0f);  // it does not drive in
+    EXPECT_EQ(camera.x, 0.0f);
+    EXPECT_EQ(camera.y, 0.0f);
+}
+
+TEST_F(Game, FollowingLinksByWhoGoesAndWhere) {
+    member(1, 0, 3);
+    member(2, 1, 3);
+    THING *leader = human_of(1, 50, 50);
+    THING *other = human_of(2, 50, 50);
+    leader_set_thing(leader);
+    enum { LEADER, OTHER };
+    struct Row {
+        const char *name;
+        int who, health, from, roomid, destx, desty, no_outside;
+        int went, mapid;
+    };
+    const Row rows[] = {
+        {"out of a room into an open region", LEADER, 3, 2, 0, 4, 6, 0, 1, 0},
+        {"dead, out of a closed region", LEADER, 0, 2, 0, 4, 6, 1, 1, 0},
+        {"dead, through a linked door", LEADER, 0, 0, 2, 4, 6, 0, 1, 2},
+        {"dead, a door not linked yet", LEADER, 0, 0, 2, 0, 0, 0, 0, 0},
+        {"a destination on row 0", OTHER, 3, 0, 2, 4, 0, 0, 1, 2},
+        {"a door not linked yet", OTHER, 3, 0, 2, 0, 0, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        THING *t = r.who == LEADER ? leader : other;
+        chara_get(t->charid)->health = r.health;
+        other->leaveok = 1;
+        leader->mapid = other->mapid = r.from;
+        leader->pos = other->pos = {50, 50, 0};
+        game.curmapview = r.from;
+        map_select(r.from);
+        regiondef_here()->no_outside = r.no_outside;
+        TILE *door = map_tile(3, 3);
+        door->id = TILE_LINK_DOOR;
+        door->roomid = static_cast<uint8_t>(r.roomid);
+        door->destx = static_cast<uint8_t>(r.destx);
+        door->desty = static_cast<uint8_t>(r.desty);
+        session.main_event_count = 0;
+        EXPECT_EQ(game_follow_link(t, door, 3, 3), r.went) << r.name;
+        EXPECT_EQ(t->mapid, r.mapid) << r.name;
+        for (int i = 0; i < session.main_event_count; ++i)  // no refusal to leave
+            EXPECT_NE(session.main_events[i].event, MAIN_EVENT_MISSION_LOCATION_LEAVE) << r.name;
+        door->id = TILE_FLOOR;
+        door->roomid = door->destx = door->desty = 0;
+    }
+    regiondef_here()->no_outside = 0;
+    EXPECT_EQ(game_follow_link(nullptr, map_tile(3, 3), 3, 3), 0);
+    EXPECT_EQ(game_follow_link(leader, nullptr, 3, 3), 0);
+}
+
+TEST_F(Game, TheLeaderTakesItsPlayersSlotAndTheView) {
+    member(1, 0, 3);
+    THING *t = human_of(1, 70, 90);
+    t->mapid = 3;
+    game.curmapview = 0;
+    game.players[2] = t;
+    game.leader_playerid = 7;  // past the four slots: the first
+    leader_set_thing(t);
+    EXPECT_EQ(game.players[0], t);
+    EXPECT_EQ(game.players[1], nullptr);
+    EXPECT_EQ(game.players[2], nullptr);  // no longer a buddy
+    EXPECT_EQ(game.leader_charid, 1);
+    EXPECT_EQ(game.curmapview, 3);
+    EXPECT_EQ(camera.x, 70.0f);
+    EXPECT_EQ(camera.y, 90.0f);
+    // On the map in view the camera stays.
+    camera.x = camera.y = 5;
+    game.leader_playerid = 0;
+    leader_set_thing(t);
+    EXPECT_EQ(camera.x, 5.0f);
+}
+
+TEST_F(Game, AbsenceCountsEveryThingAndTheDistanceBothWays) {
+    member(1, 0, 3);
+    member(2, 1, 3);
+    THING *buddy = human_of(2, 100, 100 + 9 * 16);  // the first thing of the table, straight below
+    THING *leader = human_of(1, 100, 100);
+    EXPECT_TRUE(game_is_human_absent(buddy, leader));
+    EXPECT_EQ(game_leader_count_party_absentees(leader, nullptr), 1);
+    // Only humans stand for their character.
+    THING *z = thing_new(THING_ZOMBIE);
+    z->charid = 2;
+    z->pos = {900, 900, 0};
+    EXPECT_FALSE(game_is_human_absent(z, leader));
+    EXPECT_EQ(game_leader_count_party_absentees(leader, nullptr), 1);
+}
+
+TEST_F(Game, TheCarAndItsDrive) {
+    THING *t = thing_new(THING_ITEM);
+    game_set_vehicle(t);
+    EXPECT_EQ(t->tileflags, TILEFLAG_NO_EDGE_LIMIT);  // a car may leave the map
+    EXPECT_EQ(game_vehicle(), t);
+    game_set_vehicle(nullptr);
+    game_vehicle_driveout();  // nothing without a car
+    EXPECT_EQ(game_vehicle(), nullptr);
+}
+
+TEST_F(Game, TheTouchStickFloatsUnlessItsRadiusReaches99) {
+    session.touch_controls = 1;
+    for (const auto &[radius, mode] : {std::pair{98, STICK_MODE_FLOATING}, {99, STICK_MODE_FREE}}) {
+        settings[17] = radius;
+        game_poll_touchscreen_cmds(nullptr);
+        EXPECT_EQ(touch_stick.mode, mode) << radius;
+    }
+    // A stick pushed right gives its direction even with no upward part.
+    settings[16] = 4;
+    settings[17] = 40;
+    touch_stick.active = 1;
+    touch_stick.base_x = touch_stick.base_y = 100;
+    touch_stick.knob_x = 140;
+    touch_stick.knob_y = 100;
+    VEC2 dir{3, 4};
+    game_poll_all_cmds(0, 0, &dir);
+    EXPECT_NEAR(dir.x, 1.0f, 1e-5);
+    EXPECT_NEAR(dir.y, 0.0f, 1e-5);
+    // An idle stick leaves the keys' direction.
+    stick_init(&touch_stick);
+    controls_set_mapping(0, CMD_RIGHT, 0, 0, K_D);
+    keyevent[K_D] = INPUT_EVENT_PRESS;
+    dir = VEC2{3, 4};
+    game_poll_all_cmds(0, INPUT_EVENT_PRESS, &dir);
+    EXPECT_EQ(dir.x, 1.0f);
+    EXPECT_EQ(dir.y, 0.0f);
+    keyevent[K_D] = 0;
+    session.touch_controls = 0;
+}
+
+TEST_F(Game, ClearingPicklesKeepsToTheMapsInUse) {
+    game.map_count = 1;
+    map_select(1);
+    map_tile(2, 2)->pickle.hitpoints = 1;
+    map_select(0);
+    map_tile(2, 2)->pickle.hitpoints = 1;
+    game_clear_all_pickles();
+    EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 0);
+    map_select(1);
+    EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 1);
+}
+
+TEST_F(Game, ZombifyKeepsToTilesZombiesMayStandOn) {
+    tiledef_init();
+    map_clear_to(TILE_NONE);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) map_set_tile(x, y, TILE_FLOOR);  // the top left only
+    ASSERT_EQ(game_pos_zombify(300, 300, 40, 5), 40);
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        if (!things[id].id) continue;
+        EXPECT_LT(things[id].pos.x, 320.0f);
+        EXPECT_LT(things[id].pos.y, 320.0f);
+    }
+}
+
+TEST_F(Game, AChanceOfZeroStoresNoZombieEvenOnTheLowestDraw) {
+    map_init(3, 2);
+    tiledef_init();
+    map_clear_to(TILE_FLOOR);
+    // A seed whose second draw is the lowest of all.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        uint32_t s = seed;
+        frnd_ex(&s, 0, 1);
+        if (frnd_ex(&s, 0, 1) == 0.0f) break;
+    }
+    mrand_seed = seed;
+    uint32_t want = seed;
+    for (int i = 0; i < 3 * 2; ++i) mrand_ex(&want);  // one draw a tile
+    game_room_zombify_chance(0);
+    EXPECT_EQ(mrand_seed, want);
+    int stored = 0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) stored += tile_is_pickled(map_tile(x, y));
+    EXPECT_EQ(stored, 0);
 }
 
 }  // namespace

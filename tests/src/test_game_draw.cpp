@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/draw.h"
@@ -16,6 +17,9 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "framework/extras/stick.h"
+#include "src/character.h"
+#include "src/main_text.h"
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
 #include "src/game.h"
@@ -108,6 +112,14 @@ TEST_F(GameDraw, ThingsWithinTheScreenAnd64PixelsAreListed) {
     const int kept = thing_id(item(500, 400, 5));
     game_sort_things();
     EXPECT_EQ(listed(), (std::vector<int>{kept}));
+    // A full table in view: every thing listed, once.
+    game_things_init();
+    while (THING *t = thing_new(THING_ITEM)) t->pos = {500, 400, 0};
+    game_sort_things();
+    ASSERT_EQ(scount, THING_ID_MAX);
+    std::vector<int> ids = listed();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 TEST_F(GameDraw, HigherLayersComeFirstThenSmallerYAndACarriedThingGoesByItsY) {
@@ -207,6 +219,13 @@ TEST_F(GameDraw, AnAirborneThingCastsAGroundShadowFirst) {
         EXPECT_NEAR(ellipse.pen.y, 160 + 2 * (0.99 + 5), 1e-4) << r.z;
         EXPECT_EQ(plots::seen()[1].id, 5);  // then the silhouette
     }
+    // An item without a sprite casts none.
+    game_things_init();
+    thing_type_set_action(THING_ITEM, draw_item);
+    item(500, 400, 0)->pos.z = -3;
+    plots::start();
+    game_draw_things();
+    EXPECT_EQ(plots::count_of(1004), 0);
     // Carried, or at height 0: only the silhouette.
     game_things_init();
     thing_type_set_action(THING_ITEM, draw_item);
@@ -237,7 +256,73 @@ TEST_F(GameDraw, BurningFadingAndShakingChangeThePen) {
     plots::start();
     game_draw_things();
     EXPECT_NEAR(plots::seen().back().pen.x, 240 + 2 * 2 * sine_lookup(60), 1e-4);
+    struct Row { int burning, fade, ticks, shudder; float puff; float r, g, a; double scale; };
+    const float one = (1 - 1 / 15.0f) * (1 - 1 / 15.0f);
+    const Row rows[] = {
+        {-5, 0, 2, 0, 0, 1, 0.5f, 1, 2},      // the last ticks of a fire-proof spell still flicker
+        {-6, 0, 2, 0, 0, 1, 1, 1, 2},         // before them, not
+        {30, 0, 0, 0, 0, 0, 0.5f, 1, 2},      // the flicker's dark half
+        {0, 1, 0, 0, 0, one, one, one, 2},    // the last tick of a fade
+        {0, 0, 0, 0, 0.5f, 1, 1, 1, 2},       // a puff without a shake changes nothing
+    };
+    for (const Row &r : rows) {
+        t->burning = r.burning;
+        t->fade = r.fade;
+        t->shudder = static_cast<int16_t>(r.shudder);
+        t->shudderpuff = {r.puff, r.puff};
+        game_ticks = r.ticks;
+        plots::start();
+        game_draw_things();
+        const plots::Plot &p = plots::seen().back();
+        EXPECT_FLOAT_EQ(p.pen.r, r.r) << r.burning << " " << r.fade;
+        EXPECT_FLOAT_EQ(p.pen.g, r.g) << r.burning << " " << r.fade;
+        EXPECT_FLOAT_EQ(p.pen.a, r.a) << r.burning << " " << r.fade;
+        EXPECT_DOUBLE_EQ(p.pen.scalex, r.scale) << r.burning << " " << r.fade;
+    }
     game_ticks = 0;
+}
+
+TEST_F(GameDraw, AFlyingPetCastsAWideGroundShadow) {
+    for (const auto &[pet, across] : {std::pair{3, 3.5}, {2, 1.0}}) {
+        game_things_init();
+        THING *h = thing_new(THING_HUMAN);
+        h->pos = {500, 400, -3};
+        h->scale = {1, 1};
+        h->clr = {1, 1, 1, 1};
+        h->charid = static_cast<int16_t>(chara_new());
+        chara_get(h->charid)->pet = static_cast<int16_t>(pet);
+        plots::start();
+        game_draw_things();
+        ASSERT_EQ(plots::count_of(1004), 1) << pet;
+        for (const plots::Plot &p : plots::seen()) {
+            if (p.id != 1004) continue;
+            EXPECT_DOUBLE_EQ(p.pen.scalex, 2 * 0.5 * across) << pet;
+        }
+    }
+}
+
+TEST_F(GameDraw, TheTouchStickShowsItsBaseKnobAndReach) {
+    struct Row { int show, centred, mode; size_t plots; };
+    const Row rows[] = {
+        {0, 0, STICK_MODE_FLOATING, 0},
+        {1, 1, STICK_MODE_FLOATING, 1 + 8},           // the base and the dead zone
+        {1, 0, STICK_MODE_FREE, 1 + 8 + 1 + 1},       // with the wedge and the knob
+        {1, 0, STICK_MODE_FLOATING, 1 + 8 + 1 + 8 + 1},  // and the floating stick's reach
+    };
+    STICK s{};
+    s.radius = 40;
+    s.dead_zone = 4;
+    s.distance = 20;
+    for (const Row &r : rows) {
+        settings[SET_TOUCH_SHOW_PAD] = r.show;
+        s.centred = r.centred;
+        s.mode = r.mode;
+        plots::start();
+        game_draw_touch_stick(&s);
+        EXPECT_EQ(plots::seen().size(), r.plots) << r.show << " " << r.centred << " " << r.mode;
+    }
+    game_draw_touch_stick(nullptr);
+    settings[SET_TOUCH_SHOW_PAD] = 0;
 }
 
 TEST_F(GameDraw, TheClockText) {
@@ -282,13 +367,19 @@ TEST_F(GameDraw, TouchButtonsSetTheirCommandAndTakeTheTransparency) {
     b.icon = 77;
     b.bg = {0.1f, 0.2f, 0.3f, 1};
     b.hi_bg = {0.4f, 0.5f, 0.6f, 1};
+    for (const auto &[pulse, r] : {std::pair{0.5f, 0.6f}, {1.0f, 0.6f}, {0.0f, 0.1f}}) {
+        b.pulse = pulse;
+        plots::start();
+        EXPECT_EQ(btn_touch(&b, BUTTON_MSG_CAPTION), 1);
+        ASSERT_EQ(plots::seen().size(), 2u);
+        EXPECT_EQ(plots::seen()[0].id, particles32_base_id + 8);
+        EXPECT_FLOAT_EQ(plots::seen()[0].pen.r, r) << pulse;  // pulsing: the highlight's blue, red, green
+        EXPECT_EQ(plots::seen()[1].id, 77);
+    }
     b.pulse = 0.5f;
+    plots::start();
     btn_touch(&b, BUTTON_MSG_CAPTION);
-    ASSERT_EQ(plots::seen().size(), 2u);
-    EXPECT_EQ(plots::seen()[0].id, particles32_base_id + 8);
-    EXPECT_FLOAT_EQ(plots::seen()[0].pen.r, 0.6f);  // pulsing: the highlight's blue, red, green
     EXPECT_FLOAT_EQ(plots::seen()[0].pen.g, 0.4f);
-    EXPECT_EQ(plots::seen()[1].id, 77);
     touch_cmd = 0;
     settings[SET_TOUCH_ALPHA] = 0;
 }
@@ -383,6 +474,132 @@ TEST_F(GameDrawFrame, TheClockShowsOnlyWhileRunningWithATimeAndTheHud) {
         EXPECT_EQ(plots::seen().size() - bare, r.shown ? 36u : 0u) << r.clock << " " << r.hud_off;
     }
     session.hud_off = 0;
+}
+
+TEST_F(GameDrawFrame, ZombiesAndHumansTakeTheLightOfWhereTheyStand) {
+    game.lighting = 1;
+    game.clr_near_thing = game.clr_far_thing = GAME_RGB{0.5f, 0.5f, 0.5f};
+    for (const int type : {THING_ZOMBIE, THING_HUMAN}) {
+        float red[2] = {};
+        for (int unlit = 0; unlit <= 1; ++unlit) {
+            game_things_init();
+            THING *t = thing_new(type);
+            t->pos = {160, 160, 0};
+            t->scale = {1, 1};
+            t->clr = {1, 1, 1, 1};
+            t->noshadow = 1;
+            t->no_lighting = static_cast<uint8_t>(unlit);
+            if (type == THING_HUMAN) t->charid = static_cast<int16_t>(chara_new());
+            plots::start();
+            game_draw_things();
+            ASSERT_FALSE(plots::seen().empty()) << type;
+            red[unlit] = plots::seen().front().pen.r;
+        }
+        EXPECT_LT(red[0], red[1]) << type;
+    }
+    game.lighting = 0;
+}
+
+TEST_F(GameDrawFrame, TheFlashFadesByTheSquareAndTheEndDarkensToRed) {
+    struct Row { int32_t flash, over; float r, g; };
+    const Row rows[] = {
+        {5, 0, 1, (2 / 3.0f) * (2 / 3.0f)},  // a third of the flash left
+        {0, 150, 0.75f, 0.5f},              // half the countdown left, no flash
+    };
+    for (const Row &r : rows) {
+        game.flash_countdown = r.flash;
+        game.game_over_countdown = r.over;
+        plots::start();
+        base_render();
+        plots::stop();
+        ASSERT_FALSE(plots::seen().empty());
+        EXPECT_FLOAT_EQ(plots::seen().front().pen.r, r.r) << r.flash;
+        EXPECT_FLOAT_EQ(plots::seen().front().pen.g, r.g) << r.flash;
+    }
+    game.flash_countdown = game.game_over_countdown = 0;
+}
+
+TEST_F(GameDrawFrame, EveryMapLayerIsDrawn) {
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) map_tile(x, y)->layers[1].spriteid = static_cast<int16_t>(street_tiles_base_id + 2);
+    plots::start();
+    base_render();
+    plots::stop();
+    EXPECT_GT(plots::count_of(street_tiles_base_id + 2), 0);
+    EXPECT_EQ(plots::count_of(street_tiles_base_id), plots::count_of(street_tiles_base_id + 2));  // layer 0 once
+}
+
+TEST_F(GameDrawFrame, TheTopParticlesFollowTheCameraOnlyWhileRunning) {
+    particles_init();
+    PARTICLE *p = particle_effect_sprite(160, 160, 0);  // where the camera looks, as the item there
+    p->layer = -1;
+    p->spriteid = items_base_id + 1;
+    for (const bool running : {true, false}) {
+        state_set(running ? &game_running_mission_state : &game_start_mission_state);
+        p->ticks = 10;
+        particles_update();
+        zov_ticks.fetch_add(1);  // a particle is drawn once a tick
+        plots::start();
+        base_render();
+        plots::stop();
+        const plots::Plot *thing = nullptr, *particle = nullptr;
+        for (const plots::Plot &q : plots::seen()) {
+            if (q.id == items_base_id) thing = &q;
+            if (q.id == items_base_id + 1) particle = &q;
+        }
+        ASSERT_NE(thing, nullptr);
+        ASSERT_NE(particle, nullptr) << running;
+        EXPECT_EQ(particle->pen.x == thing->pen.x, running) << running;  // else on the screen's own frame
+    }
+    particles_init();
+}
+
+TEST_F(GameDrawFrame, TheClockDrawsInItsOwnFont) {
+    struct Row { int32_t clock, days, ticks, zticks; std::vector<int> glyphs; };
+    // Blank 193, digits from 195, colon 205 (blinking to blank), A 206, P 207, L 214.
+    const Row rows[] = {
+        {12 * 3600, 3, 0, 0, {196, 197, 193, 195, 195, 207, 193, 214, 198}},
+        {5 * 3600 + 10 * 60, 0, 64, 32, {200, 205, 196, 195, 206, 193, 214}},
+    };
+    for (const Row &r : rows) {
+        state_set(&game_running_mission_state);
+        game.clock = r.clock;
+        game.travel_days = r.days;
+        game_ticks = r.ticks;
+        zov_ticks = r.zticks;
+        plots::start();
+        render();
+        std::vector<int> drawn;
+        for (const plots::Plot &q : plots::seen()) drawn.push_back(q.id);
+        plots::start();
+        std::string text;
+        for (const int g : r.glyphs) text += static_cast<char>(g);
+        plot_text(text.c_str(), 1);
+        std::vector<int> want;
+        for (const plots::Plot &q : plots::seen()) want.push_back(q.id);
+        plots::stop();
+        ASSERT_FALSE(want.empty());
+        EXPECT_NE(std::search(drawn.begin(), drawn.end(), want.begin(), want.end()), drawn.end()) << r.clock;
+    }
+    game.travel_days = 0;
+    game_ticks = 0;
+    zov_ticks = 0;
+}
+
+// The screen the game ended on, drawn under the game-over words at the countdown's last shade.
+int32_t world_drawn_at = -1;
+void record_world_render() { world_drawn_at = game.game_over_countdown; }
+
+TEST_F(GameDrawFrame, TheGameOverScreenShowsTheWorldItEndedOver) {
+    STATE world = {nullptr, nullptr, record_world_render, nullptr};
+    state_set(&world);
+    main_state_switch(&game_over_state);
+    ASSERT_EQ(state_last(), &world);
+    game.game_over_countdown = 0;
+    world_drawn_at = -1;
+    game_over_state.render();
+    EXPECT_EQ(world_drawn_at, 1);
+    EXPECT_EQ(game.game_over_countdown, 0);
 }
 
 // --- drawing never changes the game

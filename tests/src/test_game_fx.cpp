@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
+#include "framework/core/sprite.h"
 #include "framework/core/synth.h"
 #include "framework/core/synth_effects.h"
 #include "framework/core/zov.h"
@@ -526,6 +529,324 @@ TEST_F(GameFx, AMessageTypesALetterEveryOtherTick) {
         shown.push_back(p->framerate);
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 1, 2, 2}));  // on ticks 89 and 87
+}
+
+// Null things, and effects for what is not on view, make nothing and touch nothing.
+TEST_F(GameFx, EffectsOfNoThingAreDummies) {
+    EXPECT_FALSE(particle_is_active(thing_message(nullptr, "x", 0)));
+    EXPECT_FALSE(particle_is_active(flame_base(nullptr, 1)));
+    EXPECT_FALSE(particle_is_active(game_gas_smoke_me(nullptr)));
+    EXPECT_FALSE(particle_is_active(game_dust_me(nullptr)));
+    thing_burn_effect(nullptr);
+    thing_splash_effect_ex(nullptr, 0, 2, 30);
+    game_thing_hit_spark(nullptr, 1, 1, 1, 1, 0);
+    game_shatter_thing(nullptr, 1);
+    burn_sound(nullptr);
+    EXPECT_EQ(game_debris_try_drop(nullptr, 0), 0);
+    EXPECT_EQ(thing_is_line_clear_ex(nullptr, 0, 0, 0, nullptr), 0);
+    THING *a = thing_at(THING_ITEM, 100, 100);
+    EXPECT_EQ(thing_diff_thing(nullptr, a).x, 0.0f);
+    EXPECT_EQ(thing_diff_thing(a, nullptr).y, 0.0f);
+    EXPECT_EQ(thing_diff_thing_edges(nullptr, a).x, 0.0f);
+    EXPECT_EQ(thing_diff_thing_edges(a, nullptr).y, 0.0f);
+    EXPECT_EQ(is_walkoverable_by(nullptr, a), 0);
+    EXPECT_EQ(particles_active(), 0);
+    a->nodust = 1;
+    a->pos = {320, 184, 0};
+    EXPECT_FALSE(particle_is_active(game_dust_me(a)));
+    EXPECT_EQ(particles_active(), 0);
+}
+
+TEST_F(GameFx, EffectsOutOfViewDrawNothingFromTheCosmeticGenerator) {
+    THING *far = thing_at(THING_ITEM, 5000, 184);  // past the culling margin
+    far->spriteid = 5;
+    map_tile(20, 11)->wet = 1;
+    THING *wet = thing_at(THING_ITEM, 20 * 16 + 8, 11 * 16 + 8);
+    wet->vel.z = 3;  // a fall that splashes drops
+    camera.x = 2000;  // the wet tile is out of view
+    struct Row { const char *name; void (*effect)(THING *, THING *); int draws; };
+    const Row rows[] = {
+        {"bits of a sprite", [](THING *, THING *) { game_bits_from_spriteid_3d(5, 320, 184, 0, 0, 0, 0, 4, 1, 1, 1, 1, 1); }, 0},
+        {"bits of a thing", [](THING *, THING *) {}, 0},
+        {"sprite bits", [](THING *, THING *) { game_bits_sprite(320, 184, 5, 4, 1, 2); }, 0},
+        {"an ember", [](THING *, THING *) {}, 0},
+        {"a splash", [](THING *, THING *w) { thing_splash_effect_ex(w, 0, 2, 30); }, 5},  // the drops' offsets only
+        {"pieces", [](THING *, THING *) { game_shatter_spriteid_3d(5, 320, 184, 0, 0, 0, 0, 0, 1, 1, 1, 1); }, 1},  // their turn
+        {"sparks", [](THING *, THING *) { game_hit_spark(320, 184, 0, 0, 1, 1, 1, 1, FX_SPR_SPARK, 0); }, 1},  // the first angle
+    };
+    camera.y = 184;
+    for (const Row &r : rows) {
+        particles_init();
+        const uint32_t before = *game_fx_seed();
+        if (std::string(r.name) == "bits of a thing") game_bits_from_thing(far, 5000, 184, 0, 4, 1);
+        else if (std::string(r.name) == "an ember") thing_ember_effect(far, 0.5f);
+        else r.effect(far, wet);
+        uint32_t want = before;
+        for (int i = 0; i < r.draws; ++i) mrand_ex(&want);
+        EXPECT_EQ(*game_fx_seed(), want) << r.name;
+        EXPECT_EQ(particles_active(), 0) << r.name;
+    }
+}
+
+TEST_F(GameFx, PiecesSplitByTheSpritesShapeAndFlyByTheFlip) {
+    sprite_get(5)->w = 8;
+    sprite_get(5)->h = 8;
+    sprite_get(6)->w = 4;
+    sprite_get(6)->h = 12;
+    struct Row { int sprite, flip; float vx0; int across; };
+    const Row rows[] = {
+        {5, 0, -0.5f, 1},  // square: split down the middle, the left piece flies left
+        {5, 1, 0.5f, 1},   // flipped: it flies right
+        {6, 0, 0, 0},      // tall: split across
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        uint32_t copy = *game_fx_seed();
+        const float d = rndsign_ex(&copy);
+        game_shatter_spriteid_3d(r.sprite, 320, 184, 0, 0, 0, 0, r.flip, 1, 1, 1, 1);
+        ASSERT_EQ(particles_active(), 2);
+        const PARTICLE *a = particle_get(0), *b = particle_get(1);
+        EXPECT_EQ(a->flipx, r.flip) << r.sprite << " " << r.flip;
+        EXPECT_EQ(a->hook_ref_w, r.across) << r.sprite;
+        if (r.across) {
+            EXPECT_FLOAT_EQ(a->vel_x, r.vx0) << r.flip;
+            EXPECT_FLOAT_EQ(b->vel_x, -r.vx0) << r.flip;
+        }
+        EXPECT_FLOAT_EQ(b->hook_f, r.sprite == 5 ? 4.0f : 6.0f) << r.sprite;  // half the longer side
+        const float e = r.flip ? 1.0f : -1.0f;  // the pieces turn apart
+        EXPECT_GT(a->rotate * -e * d, 0.0f) << r.flip;
+        EXPECT_GT(b->rotate * e * d, 0.0f) << r.flip;
+        EXPECT_EQ(a->fade_out, 30.0f);
+    }
+    // No sprite: pieces of no size.
+    particles_init();
+    game_shatter_spriteid_3d(0, 320, 184, 0, 0, 0, 0, 0, 1, 1, 1, 1);
+    EXPECT_EQ(particle_get(1)->hook_f, 0.0f);
+    // A thing breaks as its open image when opened, its pieces without a fade.
+    THING *box = thing_at(THING_ITEM, 320, 184);
+    box->spriteid = 5;
+    box->openable = 1;
+    box->item.opened = 1;
+    particles_init();
+    game_shatter_thing(box, 1);
+    EXPECT_EQ(particle_get(0)->spriteid, 6);
+    EXPECT_EQ(particle_get(0)->fade_out, 0.0f);
+}
+
+TEST_F(GameFx, BitsCountAndTheirCorners) {
+    sprite_get(7)->w = 30000;  // corners past a byte keep to the byte
+    sprite_get(7)->h = 1;
+    particles_init();
+    game_bits_from_spriteid_3d(7, 320, 184, 0, 0, 0, 0, 5, 1, 1, 1, 1, 1);
+    ASSERT_EQ(particles_active(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(particle_get(i)->hook_ref_w & 255, 255) << i;
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    t->spriteid = 5;
+    for (const auto &[count, made] : {std::pair{3, 3}, {-3, 0}}) {
+        particles_init();
+        game_bits_from_thing(t, 320, 184, 0, count, 1);
+        EXPECT_EQ(particles_active(), made) << count;
+        particles_init();
+        game_bits_sprite(320, 184, 5, count, 1, 2);
+        EXPECT_EQ(particles_active(), made) << count;
+    }
+}
+
+TEST_F(GameFx, DotsCirclesAndLinesByTheirColour) {
+    EXPECT_EQ(game_particle_dot(320, 184, 1, 1, 1, 0)->draw, PARTICLE_FN_ADDITIVE_DRAW);  // no alpha: added
+    EXPECT_EQ(game_particle_dot(320, 184, 1, 1, 1, 0.5f)->draw, PARTICLE_FN_ALPHA_DRAW);
+    EXPECT_EQ(game_particle_circle(320, 184, 10, 0)->state, 16);  // sixteen segments
+    // The AI display's lines take their kind's colour.
+    THING *s = thing_at(THING_HUMAN, 320, 184);
+    struct Row { int kind; float r, g, b; };
+    const Row rows[] = {{1, 0.25f, 0.25f, 0.25f}, {2, 1, 0, 0}, {3, 0, 1, 0}, {4, 0, 0, 1}, {5, 0, 0, 0}};
+    game_debug_ai_vis = 2;
+    for (const Row &r : rows) {
+        particles_init();
+        thing_is_line_clear_ex(s, 360, 184, r.kind, nullptr);
+        ASSERT_EQ(particles_active(), 1);
+        EXPECT_EQ(particle_get(0)->r, r.r) << r.kind;
+        EXPECT_EQ(particle_get(0)->g, r.g) << r.kind;
+        EXPECT_EQ(particle_get(0)->b, r.b) << r.kind;
+    }
+    game_debug_ai_vis = 0;
+    float distance = 0;
+    EXPECT_EQ(thing_is_line_clear_ex(s, 320 + 60, 184 + 60, 0, &distance), 1);
+    EXPECT_NEAR(distance, 60 * std::sqrt(2.0f), 4.0f);  // along the diagonal
+}
+
+TEST_F(GameFx, FlamesAndTheirKinds) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    t->rad.x = 4;  // a round thing spreads its flames up and down by its radius too
+    int off = 0;
+    for (int i = 0; i < 20; ++i) {
+        particles_init();
+        PARTICLE *p = flame_base(t, 0.5f);
+        ASSERT_TRUE(particle_is_active(p));
+        off += p->pos_y != 184.0f;
+    }
+    EXPECT_GT(off, 10);
+    particles_init();
+    EXPECT_EQ(thing_lick_effect(t, 0.5f)->info, 1);
+    // A flame turns its flip only on odd ticks.
+    PARTICLE *p = flame_base(t, 0.5f);
+    p->ticks = 3;
+    p->flipx = 7;
+    particles_update();  // to 2
+    EXPECT_EQ(p->flipx, 7);
+    particles_update();  // to 1
+    EXPECT_NE(p->flipx, 7);
+    // Embers every other pair of ticks, else tongues or licks.
+    for (const auto &[tick, ember] : {std::pair{2, true}, {3, true}, {1, false}, {4, false}}) {
+        particles_init();
+        t->tick_count = tick;
+        thing_burn_effect(t);
+        bool seen = false;
+        for (int k = 0; k < 4; ++k) seen |= particle_get(k)->spriteid == particles_base_id + FX_SPR_EMBER;
+        EXPECT_EQ(seen, ember) << tick;
+    }
+}
+
+TEST_F(GameFx, BurningCrackles) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    const int32_t start = zov_ticks.load();
+    sound_log_start();
+    struct Row { int spreadability; int lo, hi; };
+    const Row rows[] = {{100, 60, 140}, {90, 65, 130}, {50, 50, 90}};  // one in 30, 33 and 45 of 3000
+    int heard = 0, base = 0;
+    for (const Row &r : rows) {
+        t->spreadability = static_cast<uint8_t>(r.spreadability);
+        base += 1000000;
+        for (int i = 0; i < 3000; ++i) {
+            zov_ticks = start + base + 15 * i;  // never within the crackle's wait
+            particles_init();
+            thing_burn_effect(t);
+        }
+        const int now = sounds_of(shred_effect);
+        EXPECT_GE(now - heard, r.lo) << r.spreadability;
+        EXPECT_LE(now - heard, r.hi) << r.spreadability;
+        heard = now;
+    }
+    // A fire on another map keeps its crackle and does not hold back the next one here.
+    THING *away = thing_at(THING_ITEM, 320, 184);
+    away->mapid = 3;
+    zov_ticks = start + 1000000000;
+    burn_sound(away);
+    zov_ticks = start + 1000000001;
+    burn_sound(t);
+    EXPECT_EQ(sounds_of(shred_effect), heard + 1);
+    sound_log_stop();
+    zov_ticks = start;
+}
+
+TEST_F(GameFx, DustAndSplashesKeepToTheirGround) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    PARTICLE *dust = game_dust_me(t);
+    ASSERT_TRUE(particle_is_active(dust));
+    EXPECT_EQ(dust->ticks, 30);
+    EXPECT_EQ(dust->spriteid, particles_base_id + FX_SPR_SMOKE);
+    particles_init();
+    t->vel.z = 3;
+    thing_splash_effect_ex(t, 0, 2, 30);  // dry ground: no splash
+    EXPECT_EQ(particles_active(), 0);
+    // A message about a thing off the map in view reports nothing and keeps the report it had.
+    particles_init();
+    PARTICLE *report = thing_report(t, "one", 0);
+    ASSERT_TRUE(particle_is_active(report));
+    game.curmapview = 3;
+    thing_message(t, "hits", 0);
+    EXPECT_EQ(thing_report_particle(t), report);
+    game.curmapview = 0;
+}
+
+TEST_F(GameFx, AFlyIsPulledGentlyKeptNearTheGroundAndBlownOutdoors) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    struct Row { float dx, z; float wind; float camera_dx = 0; int ticks = 300; };
+    auto fly = [t](const Row &r) {
+        game_fx_reset();
+        particles_init();
+        game.mission.wind_force = 0;
+        camera.x = 320;
+        PARTICLE *p = thing_spawn_fly_particle(t);
+        camera.x = 320 + r.camera_dx;
+        p->pos_x = 320 + r.dx;
+        p->pos_y = 184;
+        p->pos_z = r.z;
+        p->vel_x = p->vel_y = p->vel_z = 0;
+        game.mission.wind_force = r.wind;
+        p->ticks = r.ticks;
+        particles_update();
+        return *p;
+    };
+    const PARTICLE still = fly({0, -10, 0});
+    EXPECT_EQ(still.state, 1);  // its buzz starts at once
+    EXPECT_EQ(still.spriteid, particles_base_id + FX_SPR_FLY + 1);  // its wings by the ticks left: 299
+    EXPECT_EQ(fly({0, -10, 0, 0, 302}).spriteid, particles_base_id + FX_SPR_FLY);  // 301
+    EXPECT_LT(std::fabs(fly({-1000, -10, 0}).vel_x), 0.5f);  // a far target pulls at most 0.2
+    EXPECT_NEAR(fly({0, -10, 1.0f}).vel_x - still.vel_x, 0.2f * 0.5f, 1e-5);  // half the wind blows
+    EXPECT_FLOAT_EQ(fly({0, 5, 0}).vel_z, -0.2f);    // under the ground: up
+    EXPECT_FLOAT_EQ(fly({0, -30, 0}).vel_z, 0.2f);   // above its height over the thing: down
+    game.mission.wind_force = 0;
+    // Far from the camera it buzzes too quietly to sound.
+    const PARTICLE quiet = fly({0, -10, 0, 5000});
+    EXPECT_EQ(quiet.state, 1);
+    EXPECT_EQ(quiet.hook_ref_w, 0);
+}
+
+TEST_F(GameFx, TheBuzzBuildsOnlyOnItsOwnNodes) {
+    static SYNTH synth, ref;
+    syn_init(&synth, 22050, 1.0f, SYN_NODES);
+    syn_init(&ref, 22050, 1.0f, SYN_NODES);
+    syn_filt_lowpass(&ref, 0, 100);
+    syn_filt_highpass(&ref, 1, 100);
+    syn_adsr(&ref, 2, 1, 1, 1, 1);
+    synth_effects_reset();
+    synth_effects_set_synth(&synth);
+    struct Row { int slots, nodes, index, first; float filt, filt_high; int result; int8_t node1; };
+    const Row rows[] = {
+        {1, 10, 0, 0, 1, 0, EFFECT_RESULT_CONTINUE, ref.nodes[0].type},  // one slot: it owns node 0 on
+        {8, 10, 1, 3, 1, 0, EFFECT_RESULT_STOP, 0},                      // not its own first node
+        {8, 3, 1, 3, 1, 0, EFFECT_RESULT_STOP, 0},                       // too few nodes
+        {8, 10, 0, 0, 0, 500, EFFECT_RESULT_CONTINUE, ref.nodes[1].type},
+        {8, 10, 0, 0, 0, 0, EFFECT_RESULT_CONTINUE, ref.nodes[2].type},
+    };
+    for (const Row &r : rows) {
+        synth_effects_init(r.slots, r.nodes);
+        syn_init(&synth, 22050, 1.0f, SYN_NODES);
+        SYNTH_EFFECT_STATE *fx = &synth_effects[r.index];
+        fx->first_node = r.first;
+        fx->counter = 0;
+        fx->a = fx->d = 500;
+        fx->freq = 232.82133f;
+        fx->pitch = 1;
+        fx->filt = r.filt;
+        fx->filt_high = r.filt_high;
+        EXPECT_EQ(fly_fx(fx), r.result) << r.slots << " " << r.nodes << " " << r.first;
+        if (r.result != EFFECT_RESULT_CONTINUE) continue;
+        EXPECT_EQ(synth.nodes[r.first + 1].type, r.node1) << r.filt;
+    }
+    synth_effects_reset();
+}
+
+TEST_F(GameFx, AFarThingOnTheMapInViewIsNotHeard) {
+    THING *t = thing_at(THING_ITEM, 320 + 500, 184);  // loudness under 0.05
+    EXPECT_EQ(thing_sound_pip(t, 1.0f, 5), sound_dummy());
+}
+
+TEST_F(GameFx, AlertsPassOnlyLinkedDoors) {
+    game.map_count = 4;
+    struct Door { int x, room, destx, desty; bool reached; } doors[] = {
+        {18, 2, 0, 0, false},  // not linked yet
+        {22, 3, 0, 1, true},   // linked to row 1 of column 0
+    };
+    for (const Door &d : doors) {
+        TILE *t = map_set_tile(d.x, 11, TILE_LINK_DOOR);
+        t->roomid = static_cast<uint8_t>(d.room);
+        t->destx = static_cast<uint8_t>(d.destx);
+        t->desty = static_cast<uint8_t>(d.desty);
+    }
+    game_alert_here(20 * 16 + 8, 11 * 16 + 8, 0.5f, 1);
+    for (const Door &d : doors) EXPECT_EQ(mapgen_room(d.room)->alert_strength, d.reached ? 0.5f : 0.0f) << d.x;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,15 @@
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "src/game.h"
+#include "src/cursor.h"
+#include "src/game_draw.h"
+#include "src/humans.h"
+#include "src/popup.h"
+#include "src/settings.h"
+#include "src/swapmeet.h"
+#include "src/weapons.h"
+#include "src/zombies.h"
+#include "framework/core/input.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
@@ -83,6 +94,11 @@ protected:
         script_do(": on-main note ;  : on-timer 1000 note ;  : on-timer-again 2000 note rearm ;");
         session.main_event_handle = script_find_word_handle("on-main");
         log_.clear();
+    }
+    // An empty thing table whose types tick into the log, as at the start of a test.
+    static void fresh_things() {
+        game_things_init();
+        for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, log_tick);
     }
     static THING *thing_at(int type, float x, float y) {
         THING *t = thing_new(type);
@@ -232,15 +248,18 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     item->burning = 150;
     item->flammability = 100;
     item->hitpoints = 50;
-    std::vector<int> lost;
+    std::vector<int> lost, burning;
     for (int tick = 0; tick < 150; ++tick) {
         const int before = item->hitpoints;
         game_clear_buckets();
         game_update_things();
-        if (item->hitpoints != before) lost.push_back(149 - tick);  // the counter after this tick
+        if (item->hitpoints != before) {
+            lost.push_back(149 - tick);  // the counter after this tick
+            burning.push_back(item->burning);
+        }
     }
     EXPECT_EQ(lost, (std::vector<int>{120, 90, 60, 30, 0}));  // one point at each roll
-    EXPECT_EQ(item->burning, 120);  // reignited after the roll at 0
+    EXPECT_EQ(burning, (std::vector<int>{120, 90, 60, 30, 120}));  // reignited only after the roll at 0
     // Below 100 a roll costs a point one time in four.
     item->flammability = 99;
     item->hitpoints = 50;
@@ -249,7 +268,7 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
         game_update_things();
         if (item->burning == 0) item->burning = 150;
     }
-    EXPECT_GT(item->hitpoints, 50 - 20);
+    EXPECT_GT(item->hitpoints, 50 - 12);  // about 5 of the 20 rolls
     EXPECT_LT(item->hitpoints, 50);
 
     THING *human = thing_at(THING_HUMAN, 200, 100);
@@ -280,6 +299,7 @@ TEST_F(GameTick, ABurningRollSendsUpThreeSmokePuffs) {
         const PARTICLE *p = particle_get(k);
         if (!particle_is_active(p) || p->spriteid != particles_base_id + FX_SPR_SMOKE) continue;
         waits.push_back(p->wait);
+        EXPECT_EQ(p->rotate > 0, p->wait == 5) << p->wait;  // the middle puff turns the other way
         EXPECT_EQ(p->ticks, 90);
         EXPECT_EQ(p->fade_in, 15);
         EXPECT_EQ(p->fade_out, 90);
@@ -339,7 +359,13 @@ TEST_F(GameTick, PerThingCountersStepTowardZero) {
     t->shudderpuff = {1, 1};
     t->pause = 1;
     t->throwerid = 5;
+    t->invincible_counter = 1;
+    t->chatter = 2;
+    t->timer = 2;
     game_update_things();
+    EXPECT_EQ(t->invincible_counter, 0);
+    EXPECT_EQ(t->chatter, 1);
+    EXPECT_EQ(t->timer, 1);
     EXPECT_EQ(t->stun, 1);
     EXPECT_EQ(t->fade, -1);
     EXPECT_EQ(t->shudder, 0);
@@ -352,11 +378,18 @@ TEST_F(GameTick, PerThingCountersStepTowardZero) {
 }
 
 TEST_F(GameTick, GameOverComesWhenTheCountdownEnds) {
+    THING *t = thing_at(THING_ITEM, 50, 50);
     game.game_over_countdown = 2;
     game_update_things();
     EXPECT_NE(state_current(), &game_over_state);
+    EXPECT_EQ(t->tick_count, 1);
     game_update_things();
     EXPECT_EQ(state_current(), &game_over_state);
+    EXPECT_EQ(t->tick_count, 1);  // the world stops on the last tick
+    EXPECT_EQ(game.game_over_countdown, 0);
+    game_update_things();  // no countdown: none to run down
+    EXPECT_EQ(game.game_over_countdown, 0);
+    EXPECT_EQ(t->tick_count, 2);
 }
 
 TEST_F(GameTick, ResumePauseHoldsTheWorldWhileTheCameraEases) {
@@ -561,6 +594,405 @@ TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
     EXPECT_LE(std::fabs(use->x_offset), std::fabs(attack->hit_hw - use->hit_hw) + 1e-3f);  // stays inside
     EXPECT_EQ(use->icon, particles_base_id + 50);
     session.touch_controls = 0;
+}
+
+// Who holds a tile, and whether a zombie is counted on it, by what probes it.
+TEST_F(GameTick, OccupancyByKindStateAndLayer) {
+    constexpr float CX = 3 * 16 + 8, CY = 3 * 16 + 8;  // the centre of tile (3, 3)
+    struct Thing { int type; float dx, rad_x; int layer; int zstate; };
+    struct Row { const char *name; std::vector<Thing> things; int occupant; int zombies; };
+    const Row rows[] = {
+        {"a resting zombie holds it uncounted", {{THING_ZOMBIE, 0, 4, 0, 0}}, 1, 0},
+        {"a zombie on its first state too", {{THING_ZOMBIE, 0, 4, 0, 1}}, 1, 0},
+        {"a walking zombie is counted", {{THING_ZOMBIE, 0, 4, 0, 2}}, 1, 1},
+        {"a radius of -16 probes its own column", {{THING_ZOMBIE, 0, -16, 0, 2}}, 1, 1},
+        {"a raised item leaves it to the zombie", {{THING_ZOMBIE, 0, 4, 0, 2}, {THING_ITEM, 0, 4, 1, 0}}, 1, 1},
+        {"an item off the centre gives way", {{THING_ITEM, 7, 1, 0, 0}, {THING_ITEM, -6, 1, 0, 0}}, 2, 0},
+        {"to one over the centre", {{THING_ITEM, 7, 1, 0, 0}, {THING_ITEM, 0, 1, 0, 0}}, 2, 0},
+        {"of two over the centre the nearer", {{THING_ITEM, 1, 1, 0, 0}, {THING_ITEM, 3, 1, 0, 0}}, 1, 0},
+        {"of two over the centre the nearer, second", {{THING_ITEM, 3, 1, 0, 0}, {THING_ITEM, 1, 1, 0, 0}}, 2, 0},
+    };
+    for (const Row &r : rows) {
+        fresh_things();
+        mapgen_room(0)->active = 1;
+        game_clear_buckets();
+        for (const Thing &k : r.things) {
+            THING *t = thing_at(k.type, CX + k.dx, CY);
+            t->rad.x = k.rad_x;
+            t->layer = static_cast<uint8_t>(k.layer);
+            t->zomb.state = k.zstate;
+        }
+        game_update_things();
+        EXPECT_EQ(map_tile(3, 3)->occupant, r.occupant) << r.name;
+        EXPECT_EQ(map_tile(3, 3)->zombie_count, r.zombies) << r.name;
+    }
+}
+
+TEST_F(GameTick, BucketsTakeAThingOnceAndNoneLeftOfTheMap) {
+    THING *t = thing_at(THING_ITEM, 50, 50);
+    THING *left = thing_at(THING_ITEM, -5, 50);  // left of the map's first bucket
+    game_update_things();
+    game_update_things();  // again without clearing: still once
+    EXPECT_EQ(map_tile(0, 0)->bucket_head, t->id);
+    EXPECT_EQ(t->bucket_next, 0);
+    EXPECT_EQ(left->bucket_next, 0);
+    EXPECT_EQ(mapgen_room(0)->thing_count, 1);
+}
+
+TEST_F(GameTick, BurningHurtsHumansAndZombiesAtEachRoll) {
+    struct Row { int type; int health; int health_after; int shudder; };
+    const Row rows[] = {
+        {THING_HUMAN, 3, 2, -10},  // shaken while alive
+        {THING_HUMAN, 1, 0, 30},   // the last point: only the hit's own shake
+    };
+    for (const Row &r : rows) {
+        fresh_things();
+        THING *h = thing_at(r.type, 100, 100);
+        h->charid = static_cast<int16_t>(chara_new());
+        chara_get(h->charid)->health = r.health;
+        h->burning = 121;  // rolls on this tick
+        h->flammability = 100;
+        game_update_things();
+        EXPECT_EQ(chara_get(h->charid)->health, r.health_after) << r.health;
+        EXPECT_EQ(h->shudder, r.shudder) << r.health;
+    }
+    THING *z = thing_at(THING_ZOMBIE, 200, 100);
+    z->hitpoints = 10;
+    z->burning = 121;
+    z->flammability = 100;
+    game_update_things();
+    EXPECT_LT(z->hitpoints, 10);
+}
+
+TEST_F(GameTick, TheFireShowsTwiceOnABigThing) {
+    camera.x = camera.y = 100;
+    for (const auto &[rad, flames] : {std::pair{16.0f, 1}, {17.0f, 2}}) {
+        particles_init();
+        fresh_things();
+        THING *t = thing_at(THING_ITEM, 100, 100);
+        t->rad.y = rad;
+        t->burning = 100;  // no roll on this tick
+        game_update_things();
+        EXPECT_EQ(particles_active(), flames) << rad;
+    }
+}
+
+TEST_F(GameTick, AFireSpitsSparksOnlyAsItGoesOut) {
+    auto sparks = [] {
+        int n = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id)
+            n += things[id].id && things[id].typeid_ == THING_ITEM && things[id].subtypeid == ITEM_SPARK;
+        return n;
+    };
+    struct Row { int burning; int type; int sparks; };
+    const Row rows[] = {{1, THING_ITEM, 1}, {5, THING_ITEM, 0}, {1, THING_ZOMBIE, 1}, {1, THING_HUMAN, 0}};
+    for (const Row &r : rows) {
+        fresh_things();
+        THING *t = thing_at(r.type, 100, 100);
+        t->burning = r.burning;
+        t->mass = 2;
+        t->spreadability = 100;
+        game_update_things();
+        EXPECT_EQ(sparks(), r.sparks) << r.burning << " " << r.type;
+    }
+}
+
+TEST_F(GameTick, FliesKeepOffABurningRollAndAFireProofSpellLetsThemBe) {
+    camera.x = camera.y = 100;
+    auto flies = [] {
+        int n = 0;
+        for (int k = 0; k < 1024; ++k) {
+            const PARTICLE *p = particle_get(k);
+            n += particle_is_active(p) && p->spriteid == particles_base_id + FX_SPR_FLY;
+        }
+        return n;
+    };
+    struct Row { int burning, flammability, flies; int seen; };
+    const Row rows[] = {
+        {0, 0, 255, 1},     // a swarm of 151 or more makes a fly every tick
+        {-5, 0, 255, 1},    // fire-proof, counting up
+        {121, 100, 255, 0}, // the roll's smoke and damage take the tick
+        {100, 100, 255, 0}, // flames between the rolls too
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        fresh_things();
+        THING *t = thing_at(THING_ITEM, 100, 100);
+        t->burning = r.burning;
+        t->flammability = r.flammability;
+        t->flies = r.flies;
+        t->hitpoints = 50;
+        game_update_things();
+        EXPECT_EQ(flies(), r.seen) << r.burning << " " << r.flies;
+        EXPECT_EQ(t->tick_count, 1) << r.burning;  // and the thing still ticks
+    }
+}
+
+std::vector<std::string> tick_events_;
+void word_tick_event(fs_system *sys) { tick_events_.push_back(std::to_string(fs_pop_int(sys))); }
+const fs_func_row tick_event_words[] = {{"tick-event", word_tick_event, 0}};
+
+TEST_F(GameTick, TheTimerFiresTheThingsAndTheWeaponsEventOnceAtZero) {
+    boot();
+    fs_register_funcs(script_get_sys(), tick_event_words);
+    ASSERT_EQ(script_do(": on-thing-ev tick-event drop ;"), 0);
+    const fs_handle handle = script_find_word_handle("on-thing-ev");
+    ASSERT_NE(handle, 0u);
+    THING *item = thing_at(THING_ITEM, 50, 50);
+    item->events = handle;
+    item->timer = 2;
+    tick_events_.clear();
+    game_update_things();
+    EXPECT_TRUE(tick_events_.empty());
+    game_update_things();
+    EXPECT_EQ(tick_events_, (std::vector<std::string>{std::to_string(THING_EVENT_TIMER)}));
+    EXPECT_EQ(item->tick_count, 2);
+    game_update_things();  // none after
+    EXPECT_EQ(tick_events_.size(), 1u);
+
+    // A human's wielded weapon hears the timer and each tick's animation.
+    fresh_things();
+    THING *h = thing_at(THING_HUMAN, 50, 50);
+    h->charid = static_cast<int16_t>(chara_new());
+    WEAPON_INFO *w = weapon_info_writeable(human_weapon(h));
+    ASSERT_NE(w, nullptr);
+    w->wielder_handler = handle;
+    h->timer = 1;
+    tick_events_.clear();
+    game_update_things();
+    w->wielder_handler = 0;
+    EXPECT_EQ(tick_events_, (std::vector<std::string>{std::to_string(THING_EVENT_TIMER), std::to_string(THING_EVENT_ANIMATE)}));
+}
+
+TEST_F(GameTick, EdgeSpawnsNeedAFreeTileAndAFreeThing) {
+    THING *leader = thing_at(THING_HUMAN, 320, 184);
+    game.players[0] = leader;
+    game.mission.no_time = 1;
+    game.clock = 43200;
+    for (int32_t &w : game.mission.edge_spawn) w = 0;
+    game.mission.edge_spawn[EDGE_RIGHT] = 1;
+    for (int y = 0; y < 23; ++y) map_set_tile(39, y, TILE_BLOCK);  // a wall down the right edge
+    spawn_accumulator = 1199;
+    game_update_state();
+    EXPECT_EQ(zombies(), 0);
+    EXPECT_EQ(spawn_accumulator, 0u);
+    map_clear_to(TILE_FLOOR);
+    while (thing_new(THING_ITEM)) {}  // no free thing left
+    spawn_accumulator = 1199;
+    game_update_state();
+    EXPECT_EQ(zombies(), 0);
+    EXPECT_EQ(spawn_accumulator, 0u);
+}
+
+TEST_F(GameTick, DoorsAreLinkedOnlyWhenLinksArePending) {
+    TILE *door = map_set_tile(5, 5, TILE_LINK_DOOR);
+    door->roomid = 7;  // a map not in use: linking it is refused and logged
+    auto refused = [] {
+        const char *text = error_context_at(error_log_count())->text;
+        return text && std::string(text) == "door map in use";
+    };
+    game_update_simulation();
+    EXPECT_FALSE(refused());
+    game.pending_door_links = 1;
+    game_update_simulation();
+    EXPECT_TRUE(refused());
+    EXPECT_EQ(game.pending_door_links, 0);
+}
+
+TEST_F(GameTick, TheCameraLeansTowardANearBuddy) {
+    const int8_t focus = zov_settings.has_focus;
+    zov_settings.has_focus = 1;
+    scaled_w = 240;
+    scaled_h = 160;
+    THING *leader = thing_at(THING_HUMAN, 300, 200);
+    THING *buddy = thing_at(THING_HUMAN, 360, 280);  // 60 right and 80 down
+    game.players[0] = leader;
+    game.players[1] = buddy;
+    camera.x = 300;
+    camera.y = 200;
+    for (int i = 0; i < 1500; ++i) game_mission_update();
+    // Halfway, less the share of the view's diagonal squared the buddy stands off.
+    const float w = 0.5f * (1.0f - 10000.0f / (240.0f * 240.0f + 160.0f * 160.0f));
+    EXPECT_NEAR(camera.x, 300 + 60 * w, 0.01f);
+    EXPECT_NEAR(camera.y, 200 + 80 * w, 0.01f);
+    game.players[1] = nullptr;
+    zov_settings.has_focus = focus;
+}
+
+TEST_F(GameTick, ThePauseButtonOpensThePauseScreen) {
+    game_mission_layout();
+    BUTTON *pause = button_get(0);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->callback(pause, BUTTON_MSG_CLICK), 1);
+    EXPECT_EQ(state_current(), &popup_state);
+    EXPECT_EQ(popup_layout_func(), swapmeet_layout);
+}
+
+TEST_F(GameTick, TheTouchLayoutMirrorsAndPlacesTheSmallButtons) {
+    session.touch_controls = 1;
+    auto layout = [](int side) {
+        settings[10] = side;
+        game_mission_layout();
+        return std::pair{button_get(0)->x, button_get(1)->x};  // the stick's and the attack's
+    };
+    const auto left = layout(0), right = layout(1);
+    EXPECT_EQ(right.first, left.second);
+    EXPECT_EQ(right.second, left.first);
+    EXPECT_EQ(button_get(0)->data, &touch_stick);
+    // The swap button sits by words 13 and 14, the use button by 11 and 12, inside the attack button.
+    const float at[] = {0.05f, 0.1f, -0.15f, 0.2f};
+    for (int i = 0; i < 4; ++i) std::memcpy(&settings[11 + i], &at[i], sizeof at[i]);
+    settings[10] = 0;
+    game_mission_layout();
+    const BUTTON *attack = button_get(1), *swap = button_get(2), *use = button_get(3);
+    auto inside = [attack](const BUTTON *b, float kx, float ky) {
+        const float lx = std::fabs(attack->hit_hw - b->hit_hw), ly = std::fabs(attack->hit_hh - b->hit_hh);
+        return std::pair{std::clamp(attack->hit_hw * kx, -lx, lx), std::clamp(attack->hit_hh * ky, -ly, ly)};
+    };
+    EXPECT_EQ(std::pair(use->x_offset, use->y_offset), inside(use, at[0], at[1]));
+    EXPECT_EQ(std::pair(swap->x_offset, swap->y_offset), inside(swap, at[2], at[3]));
+    EXPECT_NE(use->y_offset, inside(use, at[0], at[0]).second);  // the words differ in effect
+    EXPECT_NE(swap->y_offset, inside(swap, at[2], at[2]).second);
+    session.touch_controls = 0;
+}
+
+TEST_F(GameTick, TheMissionUpdateStepsAsideForPausesAndPopups) {
+    const int8_t focus = zov_settings.has_focus;
+    struct Row { const char *name; int mode, has_focus, trunk, console, f5; int ticked; bool popup; };
+    const Row rows[] = {
+        {"running", GAME_MODE_MISSION, 1, 0, 1, 0, 1, false},  // the console alone restarts nothing
+        {"not the mission", GAME_MODE_ROAD, 1, 0, 0, 0, 0, false},
+        {"out of focus", GAME_MODE_MISSION, 0, 0, 0, 0, 0, true},
+        {"the trunk", GAME_MODE_MISSION, 1, 1, 0, 0, 0, true},
+    };
+    for (const Row &r : rows) {
+        state_set(&game_running_mission_state);
+        fresh_things();
+        THING *t = thing_at(THING_ITEM, 50, 50);
+        game.mode = static_cast<int8_t>(r.mode);
+        zov_settings.has_focus = static_cast<int8_t>(r.has_focus);
+        session.console = r.console;
+        if (r.trunk) game_pop_the_trunk();
+        cursor_timeout = 5;
+        game_mission_update();
+        EXPECT_EQ(t->tick_count, r.ticked) << r.name;
+        EXPECT_EQ(cursor_timeout, 5 - r.ticked) << r.name;  // the rest of the update stands aside too
+        EXPECT_EQ(state_current() == &popup_state, r.popup) << r.name;
+    }
+    // The trunk opens once.
+    state_set(&game_running_mission_state);
+    zov_settings.has_focus = 1;
+    game_mission_update();
+    EXPECT_EQ(state_current(), &game_running_mission_state);
+    session.console = 0;
+    zov_settings.has_focus = focus;
+}
+
+TEST_F(GameTick, F5AtTheConsoleRestartsTheMissionAndEndsTheUpdate) {
+    const int8_t focus = zov_settings.has_focus;
+    zov_settings.has_focus = 1;
+    session.console = 1;
+    keyevent[K_F5] = INPUT_EVENT_PRESS;
+    game.clock = 5;
+    game_mission_update();
+    EXPECT_EQ(game.clock, 28800);  // the fresh mission's morning, not a tick later
+    keyevent[K_F5] = 0;
+    session.console = 0;
+    zov_settings.has_focus = focus;
+}
+
+TEST_F(GameTick, TheUpdateRunsDownTheCursorAndFastForwards) {
+    const int8_t focus = zov_settings.has_focus;
+    zov_settings.has_focus = 1;
+    THING *t = thing_at(THING_ITEM, 50, 50);
+    cursor_timeout = 1;
+    session.ticksim = 3;
+    game_mission_update();
+    EXPECT_EQ(cursor_timeout, 0);
+    EXPECT_EQ(t->tick_count, 1 + 3);
+    EXPECT_EQ(session.ticksim, 0);
+    // The third pointer's motion shows the cursor too.
+    mouse_state[2].state = INPUT_EVENT_MOTION;
+    game_mission_update();
+    mouse_state[2].state = 0;
+    EXPECT_EQ(cursor_timeout, 59);
+    zov_settings.has_focus = focus;
+}
+
+TEST_F(GameTick, EachTickCountsTheThingsOfEveryMapAfresh) {
+    thing_at(THING_ITEM, 50, 50);
+    thing_at(THING_ITEM, 80, 50);
+    game_simulate(3);
+    EXPECT_EQ(mapgen_room(0)->thing_count, 2);
+    // A room no longer active keeps the last buckets it had.
+    map_select(1);
+    ASSERT_EQ(map_init(4, 4), 1);
+    map_tile(1, 1)->bucket_head = 9;
+    map_select(0);
+    game.map_count = 2;
+    mapgen_room(1)->active = 0;
+    game_clear_buckets();
+    map_select(1);
+    EXPECT_EQ(map_tile(1, 1)->bucket_head, 9);
+    map_select(0);
+}
+
+TEST_F(GameTick, FastForwardLeavesTheSynthAsTheSettingSays) {
+    const int8_t open = zov_settings.audio_open;
+    zov_settings.audio_open = 1;
+    for (const int on : {1, 0}) {
+        settings[2] = on;
+        game_simulate(1);
+        EXPECT_EQ(zov_settings.synth_on.load(), on) << on;
+    }
+    zov_settings.audio_open = open;
+    zov_settings.synth_on = 0;
+}
+
+TEST_F(GameTick, TheTitleWorldWakesItsStoredZombiesFromTheFirstRow) {
+    game.mode = GAME_MODE_TITLE;
+    tiledef_init();
+    map_clear_to(TILE_FLOOR);
+    ASSERT_EQ(zombie_picklespawn_at_tilepos(7, 0), 1);
+    title_reset = 1;
+    camera.x = 500;  // far from the stored zombie: the alert does not wake it
+    camera.y = 300;
+    game_title_update();
+    EXPECT_EQ(tile_is_pickled(map_tile(7, 0)), 0);
+    EXPECT_EQ(mapgen_room(0)->view_x, 500.0f);  // where the camera was before it moved on
+    EXPECT_EQ(mapgen_room(0)->view_y, 300.0f);
+}
+
+TEST_F(GameTick, ResettingATimerTakesOnlyTimersOfTheTable) {
+    MISSION_TIMER *t = game_add_mission_timer(5, 1);
+    game_update_mission_timers();
+    ASSERT_EQ(t->remaining, 4);
+    game_reset_mission_timer(t);
+    EXPECT_EQ(t->remaining, 5);
+    MISSION_TIMER stray{};
+    stray.initial = 9;
+    game_reset_mission_timer(&stray);
+    EXPECT_EQ(stray.remaining, 0);
+    game_reset_mission_timer(nullptr);
+    // The update leaves no timer current behind it.
+    game_update_mission_timers();
+    EXPECT_EQ(cur_timer_, nullptr);
+}
+
+TEST_F(GameTick, TheGameOverScreenSaysItOnceAndLeadsBackToTheMenu) {
+    main_state_switch(&game_over_state);
+    ASSERT_EQ(button_count(), 3);
+    const BUTTON *died = button_get(0), *on = button_get(1), *dang = button_get(2);
+    EXPECT_STREQ(died->text, "YOU HAVE DIED");
+    EXPECT_EQ(died->no_click, 1);
+    EXPECT_FLOAT_EQ(died->font_scale_x, 2.0f * global_scale);
+    EXPECT_STREQ(on->text, "on the");
+    EXPECT_FLOAT_EQ(on->w * 2, died->w);  // half a column wide
+    // The heading on the top row, the line half a row below, the button on the last of five.
+    EXPECT_NEAR((dang->y - died->y) / (on->y - died->y), 8.0f, 1e-3f);
+    EXPECT_STREQ(dang->text, "DANG IT");
+    EXPECT_EQ(dang->id, 0);
+    EXPECT_EQ(dang->target, &main_state);
 }
 
 }  // namespace
