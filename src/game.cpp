@@ -676,6 +676,8 @@ int32_t game_poll_all_cmds(int player, int arg, VEC2 *out) {
 // --- zombies in rooms
 
 void game_alert_room_ex(int mapid, float x, float y, float strength, int flag) {
+    // map_select refuses such an id and answers 0, which is no "before" to go back to.
+    if (mapid < 0 || mapid >= MAP_COUNT) return;
     int before = map_select(mapid);
     ROOM *room = mapgen_room(mapid);
     if (!room) {

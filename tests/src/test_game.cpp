@@ -586,6 +586,12 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     map_select(0);
     game_alert_room(5, 1, 1, 1);  // no ROOM record: the selection is still restored
     EXPECT_EQ(map_selected(), 0);
+    // A map id no map can have (a door's room byte of 255) keeps the selection too.
+    for (int bad : {255, -1, 1000}) {
+        map_select(1);
+        game_alert_room_ex(bad, 1, 1, 1, 0);
+        EXPECT_EQ(map_selected(), 1) << bad;
+    }
 
     map_select(1);
     game_clear_all_pickles();
