@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "plot_recorder.h"
 #include "screen_kit.h"
+#include "src/char_stats.h"
 #include "src/character.h"
 #include "src/game.h"
 #include "src/game_tick.h"
@@ -931,3 +933,189 @@ TEST_F(TeamDraw, ChargesCountWhiteWhileAnyIsLeftAndRedAtNone) {
     game_use_coloured_text(0);
 }
 }  // namespace
+
+namespace {
+// Every sprite a draw plotted, with its flip and the pen as the plotter found it.
+struct TmPlot {
+    int id, flip;
+    TURTLE pen;
+};
+std::vector<TmPlot> tm_plots;
+void tm_record(const SPRITE *s, int flip, int, void *) { tm_plots.push_back({sprite_get_id(s), flip, turtle}); }
+std::vector<TmPlot> tm_draw(BUTTON *b, int32_t msg = BUTTON_MSG_CAPTION) {
+    turtle_reset();
+    turtle_set_scale(2, 2);
+    turtle_set_rgba(1, 1, 1, 1);
+    tm_plots.clear();
+    sprite_set_plot_recorder(tm_record, nullptr);
+    b->callback(b, msg);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    return tm_plots;
+}
+// The driving panel's button whose caption plots that sprite first.
+BUTTON *tm_plotting(int sprite) {
+    for (int i = 0; i < buttons_count(); ++i) {
+        BUTTON *b = button_get(i);
+        if (!b->callback || b->backing != 0) continue;
+        const std::vector<TmPlot> p = tm_draw(b);
+        if (!p.empty() && p[0].id == sprite) return b;
+    }
+    return nullptr;
+}
+BUTTON *tm_text(const char *text) {
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->text && std::strcmp(button_get(i)->text, text) == 0) return button_get(i);
+    return nullptr;
+}
+}  // namespace
+
+// The fuel gauge's needle turns from -100 degrees at empty to +100 at the
+// tank's size; a car without a tank size shows empty. The speedometer's needle
+// starts at -120 and turns 240 at full speed, with a shake.
+TEST_F(TeamDraw, TheGaugesNeedlesTurnWithFuelAndSpeed) {
+    member(2, 0);
+    game.vehicle.which = 1;
+    main_buttons_start();
+    team_layout_char_panel_driving(LOCATION_ROAD, 0);
+    const int dial = particles32_base_id + 21, needle = particles32_base_id + 22;
+    BUTTON *fuel = tm_plotting(dial);
+    ASSERT_NE(fuel, nullptr);
+    struct Row { float max; int gas; double turn; };
+    for (const Row &r : {Row{100, 0, -100}, Row{100, 50, 0}, Row{100, 100, 100}, Row{100, 250, 100}, Row{200, 50, -50},
+                         Row{0, 50, -100}}) {
+        game.vehicle.max_gas = r.max;
+        game.trunk_loot[LOOT_GAS] = r.gas;
+        const std::vector<TmPlot> p = tm_draw(fuel);
+        ASSERT_EQ(p.size(), 2u) << r.gas;
+        EXPECT_EQ(p[0].id, dial);
+        EXPECT_EQ(p[1].id, needle);
+        EXPECT_NEAR(p[1].pen.angle - p[0].pen.angle, r.turn, 1e-3) << r.max << " " << r.gas;
+    }
+    BUTTON *speed = tm_plotting(particles32_base_id + 19);
+    ASSERT_NE(speed, nullptr);
+    for (const auto &[shown, tick] : {std::pair{0.0f, 7}, std::pair{0.5f, 7}, std::pair{1.0f, 13}}) {
+        game.vehicle.speed_display = shown;
+        zov_ticks = tick;
+        const std::vector<TmPlot> p = tm_draw(speed);
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_EQ(p[1].id, particles32_base_id + 20);
+        const double shake = shown ? 3 * sine_lookup(45.0 * tick) + 8 * sine_lookup(5.0 * tick) : 0;
+        EXPECT_NEAR(p[1].pen.angle - p[0].pen.angle, -120 + 240 * shown + shake, 1e-3) << shown;
+    }
+    game.vehicle.which = 0;
+    game.vehicle.speed_display = 0;
+}
+
+// On foot the walker strides: mirrored for 17 ticks of every 34, and not while the game is held.
+TEST_F(TeamDraw, TheWalkerMirrorsSeventeenTicksInThirtyFour) {
+    member(2, 0);
+    game.vehicle.which = 0;
+    main_buttons_start();
+    team_layout_char_panel_driving(LOCATION_ROAD, 0);
+    BUTTON *walk = tm_plotting(particles_base_id + 91);
+    ASSERT_NE(walk, nullptr);
+    struct Row { int tick, delay, flip; };
+    for (const Row &r : {Row{0, 0, 1}, Row{16, 0, 1}, Row{17, 0, 0}, Row{33, 0, 0}, Row{34, 0, 1}, Row{50, 0, 1},
+                         Row{51, 0, 0}, Row{0, 3, 0}, Row{34, -1, 0}}) {
+        zov_ticks = r.tick;
+        session.global_delay = r.delay;
+        const std::vector<TmPlot> p = tm_draw(walk);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].id, particles_base_id + 91);
+        EXPECT_EQ(p[0].flip, r.flip) << r.tick << " delay " << r.delay;
+    }
+    session.global_delay = 0;
+}
+
+// The road panel: the gauges in the first and last of six columns over their
+// labels, or the walker in the last; the party's loot line across the whole
+// strip, half seen, 24 units up.
+TEST_F(TeamDraw, TheRoadPanelsGaugesLabelsAndLootLineStandInTheirCells) {
+    member(2, 0);
+    game.trunk_loot[LOOT_FOOD] = 3;
+    game_lower_box(nullptr);
+    const float *box = button_box();
+    const float left = box[0] * zov_w(), top = box[1] * zov_h();
+    const float cw = (box[2] - box[0]) * zov_w() / 6, ch = (box[3] - box[1]) * zov_h() / 2;
+    const float whole_x = left + (box[2] - box[0]) * zov_w() / 2, whole_y = top + (box[3] - box[1]) * zov_h() / 2;
+    auto at = [&](const BUTTON *b, float gx, float gy, const char *what) {
+        ASSERT_NE(b, nullptr) << what;
+        EXPECT_NEAR(b->x, left + (gx + 0.5f) * cw, 0.01f) << what;
+        EXPECT_NEAR(b->y, top + (gy + 0.5f) * ch, 0.01f) << what;
+    };
+    for (int car : {1, 0}) {
+        SCOPED_TRACE(car);
+        game.vehicle.which = car;
+        main_buttons_start();
+        team_layout_char_panel_driving(LOCATION_ROAD, 0);
+        if (car) {
+            at(tm_plotting(particles32_base_id + 21), 0, 0, "fuel gauge");
+            at(tm_text("fuel"), 0, 1, "fuel");
+            at(tm_plotting(particles32_base_id + 19), 5, 0, "speedometer");
+            at(tm_text("speed"), 5, 1, "speed");
+        } else {
+            BUTTON *walk = tm_plotting(particles_base_id + 91);
+            at(walk, 5, 0, "walker");
+            EXPECT_EQ(walk->no_click, 1);
+            EXPECT_EQ(walk->no_click_through, 0);
+            at(tm_text("walkin'"), 5, 1, "walkin'");
+        }
+        BUTTON *loot = tm_text(team_weapon_info_text);
+        ASSERT_NE(loot, nullptr);
+        EXPECT_STREQ(loot->text, (std::string(1, static_cast<char>(game_loot_stat_icon(LOOT_FOOD))) + "3 ").c_str());
+        EXPECT_NEAR(loot->x, whole_x, 0.01f);
+        EXPECT_NEAR(loot->y, whole_y, 0.01f);
+        EXPECT_FLOAT_EQ(loot->y_offset, -24 * global_scale);
+        EXPECT_FLOAT_EQ(loot->fg.a, 0.5f);
+    }
+    game.vehicle.which = 0;
+}
+
+// The road's heads show the morale smiley; the tab pages' heads the role glyph.
+// A name of 19 characters or more shows its first 19 and a ".".
+TEST_F(TeamDraw, ARoadHeadShowsMoraleAndALongNameIsCutAtNineteen) {
+    CHARACTER *c = member(1, 0);
+    game.leader_charid = 1;
+    BUTTON b{};
+    b.id = 1;
+    b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+    b.callback = team_btn_char_head_lite;
+    const char smiley = static_cast<char>(game_stat_smiley_chr(chara_effective_stat(c, STAT_MORALE)));
+    const std::string lite = team_caption(team_btn_char_head_lite, &b);
+    EXPECT_NE(lite.find(smiley), std::string::npos);
+    EXPECT_EQ(lite.find('\224'), std::string::npos);
+    const std::string role = team_caption(team_btn_char_head, &b);
+    EXPECT_EQ(role.find(smiley), std::string::npos);
+    EXPECT_NE(role.find('\224'), std::string::npos);
+    auto letters = [](const std::string &s) {
+        std::string out;
+        for (char ch : s)
+            if ((ch >= 'A' && ch <= 'Z') || ch == '.') out += ch;
+        return out;
+    };
+    b.w = 400;  // room for the whole name on one line
+    main_strncpy(c->name, "ABCDEFGHIJKLMNOPQRSTUVWXY", sizeof c->name);
+    EXPECT_EQ(letters(team_caption(team_btn_char_head, &b)), "ABCDEFGHIJKLMNOPQRS.");
+    main_strncpy(c->name, "ABCDEFGHIJKLMNOPQRS", sizeof c->name);
+    EXPECT_EQ(letters(team_caption(team_btn_char_head, &b)), "ABCDEFGHIJKLMNOPQRS");
+    // A head numbered 0 stands for nobody: it draws nothing.
+    b.id = 0;
+    EXPECT_EQ(team_caption(team_btn_char_head, &b), "");
+}
+
+// The part layer of a heart below the maximum hides while the sine of the
+// clock runs negative: ten degrees a tick at one point, five above it.
+TEST_F(TeamDraw, AHeartsPartLayerBlinksAtItsRate) {
+    sprite_set_plot_recorder(record, nullptr);
+    for (const auto &[v, rate] : {std::pair{1, 10.0}, std::pair{4, 5.0}}) {
+        for (int t = 0; t < 80; ++t) {
+            zov_ticks = t;
+            alphas.clear();
+            team_plot_stat_heart(v, 8);
+            ASSERT_GE(alphas.size(), 4u);
+            const bool hidden = sine_lookup(t * rate) < 0;
+            EXPECT_EQ(alphas[v == 1 ? 2 : 3] == 0, hidden) << v << " at " << t;
+        }
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
