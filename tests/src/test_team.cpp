@@ -17,6 +17,7 @@
 #include "screen_kit.h"
 #include "src/char_stats.h"
 #include "src/character.h"
+#include "src/cursor.h"
 #include "src/game.h"
 #include "src/game_tick.h"
 #include "src/graphics.h"
@@ -1118,4 +1119,270 @@ TEST_F(TeamDraw, AHeartsPartLayerBlinksAtItsRate) {
         }
     }
     sprite_set_plot_recorder(nullptr, nullptr);
+}
+
+namespace {
+// The font's glyphs plotted in colour, with where and how bright.
+struct TmGlyph {
+    char c;
+    double x, y;
+    float r;
+};
+std::vector<TmGlyph> tm_glyphs;
+void tm_record_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    tm_glyphs.push_back({static_cast<char>(id - font6x8.first_id + font6x8.first_char), turtle.x, turtle.y, turtle.r});
+}
+std::vector<TmGlyph> tm_caption_glyphs(BUTTON *b) {
+    turtle_reset();
+    turtle_set_scale(2, 2);
+    turtle_set_rgba(1, 1, 1, 1);
+    tm_glyphs.clear();
+    sprite_set_plot_recorder(tm_record_glyph, nullptr);
+    b->callback(b, BUTTON_MSG_CAPTION);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    return tm_glyphs;
+}
+std::string tm_text_of(const std::vector<TmGlyph> &g) {
+    std::string s;
+    for (const TmGlyph &x : g) s += x.c;
+    return s;
+}
+BUTTON *tm_stats_page() {
+    main_buttons_start();
+    team_char_stats_layout();
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->limit == 1 && button_get(i)->alignment == 0 && button_get(i)->no_click) return button_get(i);
+    return nullptr;
+}
+}  // namespace
+
+// The Status page: three columns of stats, loyalty alone in the middle of the
+// fourth row, each unknown one dimmed with a "?" 16 units before its
+// column's end; a name wider than its column less 24 units is cut with a ".".
+TEST_F(TeamDraw, TheStatusPageSetsTenStatsInThreeColumns) {
+    CHARACTER *c = member(1, 0);
+    game.menu_selected_charid = 1;
+    std::memset(c->known, 0, sizeof c->known);
+    BUTTON *page = tm_stats_page();
+    ASSERT_NE(page, nullptr);
+    const double gs = global_scale, cw = (page->w / gs - 12) / 3, rh = glyph_h(&font6x8, 'X') + 1;
+    std::vector<TmGlyph> marks;
+    for (const TmGlyph &g : tm_caption_glyphs(page))
+        if (g.c == '?') marks.push_back(g);
+    ASSERT_EQ(marks.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        const int col = i == 9 ? 1 : i % 3, row = i / 3;
+        EXPECT_NEAR(marks[i].x - marks[0].x, col * cw * gs, 1e-3) << i;
+        EXPECT_NEAR(marks[i].y - marks[0].y, row * rh * gs, 1e-3) << i;
+    }
+    // Known stats are bright, unknown ones dim.
+    std::memset(c->known, 1, sizeof c->known);
+    c->known[STAT_WITS] = 0;
+    const std::vector<TmGlyph> shown = tm_caption_glyphs(page);
+    const std::string text = tm_text_of(shown);
+    const size_t wits = text.find("wits"), strength = text.find("strength");
+    ASSERT_NE(wits, std::string::npos) << text;
+    ASSERT_NE(strength, std::string::npos) << text;
+    EXPECT_FLOAT_EQ(shown[wits].r, 0.25f);
+    EXPECT_FLOAT_EQ(shown[strength].r, 1.0f);
+    // A page just wide enough for the widest name shows every name whole; a unit narrower cuts it.
+    const int order[10] = {STAT_STRENGTH, STAT_WITS,      STAT_MORALE,     STAT_FITNESS, STAT_ATTITUDE,
+                           STAT_MEDICAL,  STAT_SHOOTING, STAT_COMPOSURE, STAT_MECHANICAL, STAT_LOYALTY};
+    int widest = 0;
+    for (int s : order) {
+        int w = 0;
+        for (const char *p = chara_stat_name(s); *p; ++p) w += glyph_w(&font6x8, static_cast<unsigned char>(*p));
+        widest = std::max(widest, w);
+    }
+    BUTTON b = *page;
+    for (const auto &[extra, cut] : {std::pair{0, false}, std::pair{-1, true}}) {
+        b.w = static_cast<float>(gs * (3 * (widest + 24 + extra) + 12));
+        const std::string names = tm_text_of(tm_caption_glyphs(&b));
+        EXPECT_EQ(names.find('.') != std::string::npos, cut) << names;
+    }
+    // Nobody to show: no stats at all.
+    std::memset(game.team_charid, 0, sizeof game.team_charid);
+    game.menu_selected_charid = 0;
+    EXPECT_EQ(tm_text_of(tm_caption_glyphs(page)).find("wits"), std::string::npos);
+}
+
+namespace {
+int tm_hooked = -1;
+void tm_hook(int id) { tm_hooked = id; }
+void tm_click(BUTTON *b) {
+    button_do_click_ex(static_cast<int32_t>(b->x), static_cast<int32_t>(b->y), 0, 0, BUTTON_EVENT_RELEASE);
+}
+}  // namespace
+
+// An info card is selected by its click alone, lit while it is the selected
+// one, calls its hook with its id, and brings the cursors to where it is shown.
+TEST_F(TeamPages, AnInfoCardIsSelectedByItsClickAndCallsItsHook) {
+    main_buttons_start();
+    button_set_layout(4, 3);
+    BUTTON *card = button_ex(0, 0, 5, "", team_btn_char_info_chara), *other = button_ex(2, 1, 6, "", team_btn_char_info_chara);
+    card->data = reinterpret_cast<void *>(tm_hook);
+    tm_hooked = -1;
+    card->callback(card, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(team_get_selected_button(), nullptr);
+    EXPECT_EQ(card->highlighted, 0);
+    tm_click(card);
+    EXPECT_EQ(tm_hooked, 5);
+    EXPECT_EQ(team_get_selected_button(), card);
+    EXPECT_GT(card->pulse, 0.0f);
+    EXPECT_EQ(cursor_current_button(0), card);
+    card->callback(card, BUTTON_MSG_UPDATE);
+    other->callback(other, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(card->highlighted, 1);
+    EXPECT_EQ(other->highlighted, 0);
+    // The cursors go to where the button is shown, not where it stands.
+    cursor_to_button(0, other);
+    for (int axis : {0, 1}) {
+        cursor_to_button(0, other);
+        other->x_offset = axis == 0 ? card->x - other->x : 0;
+        other->y_offset = axis == 1 ? card->y - other->y : 0;
+        if (axis == 1) card->x = other->x;  // the card straight above
+        team_set_selected_button(other);
+        EXPECT_EQ(cursor_current_button(0), card) << axis;
+    }
+    other->x_offset = other->y_offset = 0;
+}
+
+// A head clicked selects its member and pulses; one numbered 0 stands for
+// nobody and takes no click.
+TEST_F(TeamPages, AHeadForNobodyTakesNoClick) {
+    member(2, 1);
+    main_buttons_start();
+    BUTTON *first = team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->id, 1);  // the first head made
+    BUTTON *two = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->id == 2 && button_get(i)->callback == first->callback) two = button_get(i);
+    ASSERT_NE(two, nullptr);
+    tm_click(two);
+    EXPECT_EQ(game.menu_selected_charid, 2);
+    EXPECT_GT(two->pulse, 0.0f);
+    two->id = 0;
+    two->pulse = 0;
+    EXPECT_EQ(two->callback(two, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(game.menu_selected_charid, 2);
+}
+
+// The heads' panel lays out in the lower strip and gives the caller's box back whole;
+// on a full button list the pages make what fits and go on.
+TEST_F(TeamPages, TheHeadsPanelKeepsTheCallersBoxAndAFullListIsNoFault) {
+    member(2, 1);
+    main_buttons_start();
+    button_set_box(0.1f, 0.2f, 0.7f, 0.8f);
+    team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);
+    const float *box = button_box();
+    EXPECT_FLOAT_EQ(box[0], 0.1f);
+    EXPECT_FLOAT_EQ(box[1], 0.2f);
+    EXPECT_FLOAT_EQ(box[2], 0.7f);
+    EXPECT_FLOAT_EQ(box[3], 0.8f);
+    main_buttons_start();
+    while (buttons_count() < BUTTON_MAX) button(0, 0, 0, "");
+    EXPECT_EQ(team_layout_char_panel_ex(LOCATION_ROAD, 0, 0), nullptr);
+    team_char_stats_layout();
+    team_char_info_layout();
+    EXPECT_EQ(buttons_count(), BUTTON_MAX);
+    main_buttons_start();
+}
+
+// The party summary rebuilt writes the selected member's own line too.
+TEST_F(TeamPages, TheSummaryRebuiltWritesTheSelectedMembersLine) {
+    std::memset(c->loot, 0, sizeof c->loot);
+    c->loot[LOOT_MEDICAL] = 4;
+    game.trunk_loot[LOOT_FOOD] = 2;
+    team_chara_weapon_info_text[0] = 0;
+    team_update_weapon_loot_string();
+    const auto icon = [](int k) { return std::string(1, static_cast<char>(game_loot_stat_icon(k))); };
+    EXPECT_EQ(std::string(team_weapon_info_text), icon(LOOT_FOOD) + "2 ");
+    EXPECT_EQ(std::string(team_chara_weapon_info_text), icon(LOOT_MEDICAL) + "4 ");
+}
+
+// A one-byte buffer takes the empty list; the INFO page follows the selection on
+// every tick, and with nobody selected lists nothing.
+TEST_F(TeamPages, TheInfoPageFollowsTheSelection) {
+    std::snprintf(game.mods[3].desc, sizeof game.mods[3].desc, "Hungry");
+    game.mods[3].icon = static_cast<int8_t>(205);
+    char one[2] = {'x', 'y'};
+    c->mod_flags = 1 << 3;
+    EXPECT_EQ(char_get_statmod_descs(c, one, 1), 0);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(char_get_statmod_descs(c, one, 0), 0);
+    EXPECT_EQ(char_get_statmod_descs(c, nullptr, 10), 0);
+    CHARACTER *b = member(2, 1);
+    b->mod_flags = 0;
+    main_buttons_start();
+    team_char_info_layout();
+    BUTTON *info = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->text && std::strncmp(button_get(i)->text, "INFO:", 5) == 0) info = button_get(i);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::string(info->text), "INFO: \315\n\n\315 Hungry");
+    game.menu_selected_charid = 2;
+    info->callback(info, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(std::string(info->text), "INFO:\n\n");
+    std::memset(game.team_charid, 0, sizeof game.team_charid);
+    game.menu_selected_charid = 0;
+    game.characters[0].mod_flags = 1 << 3;  // the record behind id 0 is nobody's
+    info->callback(info, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(std::string(info->text), "INFO:\n\n");
+    game.characters[0].mod_flags = 0;
+}
+
+// A weapon slot past the member's last draws neither backing nor caption; a
+// no-drop slot stands on black unless lit.
+TEST_F(TeamPages, ASlotPastTheLastIsNotDrawnAndANoDropOneIsBlack) {
+    c->carrying.slot_count = 2;
+    c->weaponb = kShotgun;
+    plots::fake_sheet();
+    BUTTON s{};
+    s.callback = team_btn_char_weapon;
+    s.w = s.h = 60, s.hit_hw = s.hit_hh = 30;
+    s.backing = MAIN_SPRITE_BACKING;
+    for (int id : {2, 1}) {
+        s.id = id;
+        plots::start();
+        EXPECT_EQ(team_btn_char_weapon(&s, BUTTON_MSG_BACKING), 1);
+        EXPECT_EQ(plots::seen().empty(), id == 2) << id;  // the frame of a real slot
+        plots::start();
+        EXPECT_EQ(team_btn_char_weapon(&s, BUTTON_MSG_CAPTION), 1);
+        EXPECT_EQ(plots::seen().empty(), id == 2) << id;
+        plots::stop();
+    }
+    struct Row { int nodrop, lit; bool black; };
+    for (const Row &r : {Row{1, 0, true}, Row{1, 1, false}, Row{0, 0, false}}) {
+        s.tag2 = r.nodrop;
+        s.highlighted = static_cast<uint8_t>(r.lit);
+        s.bg = {0.5f, 0.6f, 0.7f, 0.8f};
+        team_btn_char_weapon(&s, BUTTON_MSG_BACKING);
+        EXPECT_EQ(s.bg.r == 0 && s.bg.g == 0 && s.bg.b == 0, r.black) << r.nodrop << r.lit;
+        EXPECT_FLOAT_EQ(s.bg.a, 0.8f);
+        s.bg = {0.5f, 0.6f, 0.7f, 0.8f};
+        team_btn_char_weapon(&s, BUTTON_MSG_UPDATE);
+        team_btn_char_weapon(&s, BUTTON_MSG_CAPTION);
+        EXPECT_FLOAT_EQ(s.bg.r, 0.5f) << "only the backing blackens";
+    }
+    plots::drop_sheet();
+}
+
+// With nobody selected the card and the weapon slots draw no one: the record
+// behind id 0 is nobody's.
+TEST_F(TeamDraw, WithNobodySelectedTheCardAndTheSlotsDrawNothing) {
+    game.menu_selected_charid = 0;
+    game.characters[0].carrying.slot_count = 3;
+    game.characters[0].weapona = kShotgun;
+    game.characters[0].health = 1;
+    for (BUTTON_FN fn : {team_btn_char_info_chara, team_btn_char_weapon}) {
+        BUTTON b{};
+        b.callback = fn;
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        EXPECT_EQ(fn(&b, BUTTON_MSG_CAPTION), 1);
+        EXPECT_TRUE(tm_draw(&b).empty());
+    }
+    game.characters[0] = CHARACTER{};
 }
