@@ -808,6 +808,10 @@ TEST_F(TeamDraw, TheFuelGaugeMarksFromEToF) {
         EXPECT_EQ(shown[0], static_cast<char>(game_loot_stat_icon(LOOT_GAS)));  // the gas icon leads
     }
     game.vehicle.which = 0;
+    BUTTON walking{};
+    walking.text = "X";
+    EXPECT_EQ(team_caption(team_btn_fuel, &walking), "");  // on foot: no gauge, and not the caption either
+    EXPECT_NE(team_btn_fuel(&walking, BUTTON_MSG_CAPTION), 0);
 }
 
 std::vector<TURTLE> pens;
@@ -1385,4 +1389,116 @@ TEST_F(TeamDraw, WithNobodySelectedTheCardAndTheSlotsDrawNothing) {
         EXPECT_TRUE(tm_draw(&b).empty());
     }
     game.characters[0] = CHARACTER{};
+}
+
+// Only a caption draws: no button of the party pages plots anything on its
+// tick, a press or a pointer passing over it.
+TEST_F(TeamDraw, ThePagesButtonsDrawOnlyForTheirCaption) {
+    CHARACTER *c = member(1, 0);
+    member(2, 1);
+    game.menu_selected_charid = 1;
+    c->weapona = kShotgun;
+    c->loot[LOOT_FOOD] = 2;
+    game.trunk_loot[LOOT_GAS] = 40;
+    game.vehicle.max_gas = 100;
+    game.trunk[0] = {kPistol, 2};
+    struct Page {
+        const char *name;
+        void (*layout)();
+        int car;
+    } pages[] = {{"road panel with a car", [] { team_layout_char_panel_driving(LOCATION_ROAD, 0); }, 1},
+                 {"road panel on foot", [] { team_layout_char_panel_driving(LOCATION_ROAD, 0); }, 0},
+                 {"status", team_char_stats_layout, 0},
+                 {"info", team_char_info_layout, 0},
+                 {"team", team_char_team_layout, 0},
+                 {"equip", team_char_equip_layout, 0},
+                 {"role", team_char_role_layout, 0}};
+    for (const Page &p : pages) {
+        SCOPED_TRACE(p.name);
+        game.vehicle.which = p.car;
+        main_buttons_start();
+        p.layout();
+        int drawn = 0;
+        for (int i = 0; i < buttons_count(); ++i) {
+            BUTTON *b = button_get(i);
+            if (!b->callback) continue;
+            for (int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_PRESS, BUTTON_MSG_MOTION})
+                EXPECT_TRUE(tm_draw(b, msg).empty()) << "button " << i << " message " << msg;
+            drawn += !tm_draw(b).empty();
+        }
+        EXPECT_GT(drawn, 0);
+    }
+    game.vehicle.which = 1;
+    for (BUTTON_FN fn : {team_btn_loot, team_btn_fuel}) {
+        BUTTON b{};
+        b.callback = fn;
+        b.id = LOOT_GAS;
+        for (int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_PRESS, BUTTON_MSG_MOTION}) EXPECT_TRUE(tm_draw(&b, msg).empty());
+        EXPECT_FALSE(tm_draw(&b).empty());
+    }
+    game.vehicle.which = 0;
+}
+
+// The flags' last bit of the first word is a modifier like any; the list ends
+// at the last modifier, whatever lies after the table.
+TEST_F(TeamPages, TheModifierListTakesBitThirtyOneAndStopsAtTheTable) {
+    std::snprintf(game.mods[31].desc, sizeof game.mods[31].desc, "Sore");
+    game.mods[31].icon = static_cast<int8_t>(206);
+    std::snprintf(game.mods[32].desc, sizeof game.mods[32].desc, "Lucky");
+    c->mod_flags = static_cast<int32_t>(1u << 31);
+    c->mod_flags2 = 1;
+    game.mode = GAME_MODE_MISSION;  // the byte after the table is not zero
+    char out[200];
+    char_get_statmod_descs(c, out, sizeof out);
+    EXPECT_EQ(std::string(out), "\316 Sore, Lucky");
+    main_buttons_start();
+    team_char_info_layout();
+    BUTTON *info = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->text && std::strncmp(button_get(i)->text, "INFO:", 5) == 0) info = button_get(i);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::string(info->text), "INFO: \316\n\n\316 Sore, Lucky");
+    game.mode = GAME_MODE_ROAD;
+}
+
+// The preferred slot's mark is dimmed when its weapon cannot serve as preferred.
+TEST_F(TeamDraw, ThePreferredMarkDimsWhenTheSlotCannotServe) {
+    CHARACTER *c = member(1, 0);
+    game.menu_selected_charid = 1;
+    c->weapona = kLighter;  // charges: it serves while any is left
+    c->ai.prefer_weapon_slot = 1;
+    BUTTON b{};
+    b.callback = team_btn_char_weapon;
+    b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+    for (int stack : {1, 0}) {
+        c->stackeda = stack;
+        float mark = -1;
+        for (const TmGlyph &g : tm_caption_glyphs(&b))
+            if (g.c == '\265') mark = g.r;
+        EXPECT_FLOAT_EQ(mark, stack ? 1.0f : 0.25f) << stack;
+    }
+}
+
+// The ammunition line names any kind from the first (1) to the last; a weapon
+// id past the table reads as weapon 0's row.
+TEST_F(TeamDraw, ASlotsAmmunitionKindRunsFromTheFirstKind) {
+    CHARACTER *c = member(1, 0);
+    game.menu_selected_charid = 1;
+    c->loot[LOOT_FOOD] = 6;
+    c->loot[LOOT_RIFLE] = 4;
+    BUTTON b{};
+    b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+    c->weapona = kRifle;
+    c->stackeda = 1;
+    weapon_info(kRifle)->ammo_type = LOOT_FOOD;
+    EXPECT_EQ(team_caption(team_btn_char_weapon, &b), std::string(game_loot_name(LOOT_FOOD)) + "6");
+    weapon_info(kRifle)->ammo_type = 0;
+    weapon_info(kRifle)->fuel_type = LOOT_FOOD;
+    EXPECT_EQ(team_caption(team_btn_char_weapon, &b), std::string(game_loot_name(LOOT_FOOD)) + "6");
+    weapon_info(kRifle)->fuel_type = 0;
+    weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
+    weapon_info(0)->ammo_type = LOOT_RIFLE;
+    c->weapona = WEAPON_COUNT;
+    EXPECT_EQ(team_caption(team_btn_char_weapon, &b), std::string(game_loot_name(LOOT_RIFLE)) + "4");
+    weapon_info(0)->ammo_type = 0;
 }
