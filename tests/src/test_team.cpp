@@ -1502,3 +1502,183 @@ TEST_F(TeamDraw, ASlotsAmmunitionKindRunsFromTheFirstKind) {
     EXPECT_EQ(team_caption(team_btn_char_weapon, &b), std::string(game_loot_name(LOOT_RIFLE)) + "4");
     weapon_info(0)->ammo_type = 0;
 }
+
+namespace {
+// The centre of cell (gx, gy) of an across by down grid laid over box, in window pixels.
+void tm_expect_cell(const BUTTON *b, const float box[4], float across, float down, float gx, float gy, const char *what) {
+    ASSERT_NE(b, nullptr) << what;
+    const float W = static_cast<float>(zov_w()), H = static_cast<float>(zov_h());
+    const float cw = W * (box[2] - box[0]) / across, ch = H * (box[3] - box[1]) / down;
+    EXPECT_NEAR(b->x, box[0] * W + cw / 2 + cw * gx, 0.01f) << what;
+    EXPECT_NEAR(b->y, box[1] * H + ch / 2 + ch * gy, 0.01f) << what;
+}
+void tm_box_of(const BUTTON *b, float out[4]) {
+    const float W = static_cast<float>(zov_w()), H = static_cast<float>(zov_h());
+    out[0] = (b->x - b->hit_hw) / W, out[1] = (b->y - b->hit_hh) / H;
+    out[2] = (b->x + b->hit_hw) / W, out[3] = (b->y + b->hit_hh) / H;
+}
+}  // namespace
+
+// The Equip page: the card and the three slots in the first of six columns,
+// the black panel across the other five, the trunk's grid of the page's box
+// on it with the can in the last cell, the description over the whole panel;
+// locked, the trunk takes no clicks.
+TEST_F(TeamPages, TheEquipPageStandsOnItsGrid) {
+    for (int locked : {0, 1}) {
+        SCOPED_TRACE(locked);
+        main_buttons_start();
+        const float box[4] = {0.05f, 0.1f, 0.95f, 0.7f};
+        button_set_box(box[0], box[1], box[2], box[3]);
+        if (locked) team_char_equip_layout_locked();
+        else team_char_equip_layout();
+        ASSERT_GE(buttons_count(), 21);
+        BUTTON *card = button_get(0), *anchor = button_get(4), *desc = button_get(20);
+        EXPECT_EQ(card->callback, team_btn_char_info_chara);
+        tm_expect_cell(card, box, 6, 3, 0, 0, "card");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(button_get(1 + i)->id, i);
+            tm_expect_cell(button_get(1 + i), box, 6, 3, 0, 5.0f / 6 + 2.0f / 3 * i, "weapon slot");
+        }
+        tm_expect_cell(anchor, box, 6, 1, 3, 0, "panel");
+        EXPECT_NEAR(anchor->w, 5 * zov_w() * (box[2] - box[0]) / 6, 0.01f);
+        float panel[4];
+        tm_box_of(anchor, panel);
+        for (int j = 0; j <= TEAM_TRUNK_TRASH; ++j) {
+            BUTTON *t = button_get(5 + j);
+            EXPECT_EQ(t->id, j);
+            EXPECT_EQ(t->callback, j == TEAM_TRUNK_TRASH ? trunk_trash_btn : trunk_slot_btn) << j;
+            const bool can = j == TEAM_TRUNK_TRASH;
+            tm_expect_cell(t, box, 6.25f, 4.25f, can ? 5.1375f : j % 5 + 1.1375f, can ? 3.0f : j / 5 + 1.0f, "trunk");
+            EXPECT_EQ(t->backing, can ? 191 : 130) << j;
+            EXPECT_EQ(t->no_click, locked) << j;
+            EXPECT_FLOAT_EQ(t->bg.r, locked ? 0.125f : 0.5f) << j;
+        }
+        EXPECT_EQ(desc->callback, team_btn_weapon_desc);
+        tm_expect_cell(desc, panel, 1, 1, 0, 0, "description");
+    }
+    main_buttons_start();
+}
+
+// The Role page: its text over the whole box, the three choices in the last of four rows of it.
+TEST_F(TeamPages, TheRolePageStandsOnItsGrid) {
+    main_buttons_start();
+    const float box[4] = {0.05f, 0.1f, 0.95f, 0.7f};
+    button_set_box(box[0], box[1], box[2], box[3]);
+    team_char_role_layout();
+    BUTTON *text = button_get(0);
+    EXPECT_EQ(text->callback, btn_role_text);
+    tm_expect_cell(text, box, 1, 1, 0, 0, "role text");
+    float page[4];
+    tm_box_of(text, page);
+    const char *names[3] = {"LEAD", "FOLLOW", "REST"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(button_get(1 + i)->text, names[i]);
+        tm_expect_cell(button_get(1 + i), page, 3, 4, static_cast<float>(i), 3, names[i]);
+    }
+    main_buttons_start();
+}
+
+// A follower's choice leaves the lead where it is; the leader's own page
+// lights neither FOLLOW nor REST.
+TEST_F(TeamPages, AFollowersChoiceKeepsTheLeader) {
+    CHARACTER *b = member(2, 1);
+    game.menu_selected_charid = 2;
+    BUTTON *rest = button_ex(0, 0, 0, "REST", btn_radio_rest_mode);
+    EXPECT_NE(btn_radio_rest_mode(rest, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(game.leader_charid, 1);
+    EXPECT_EQ(b->party, 0);
+    EXPECT_EQ(c->party, 1);
+    game.menu_selected_charid = 1;
+    btn_radio_rest_mode(rest, BUTTON_MSG_CAPTION);
+    ASSERT_NE(rest->data, nullptr);
+    EXPECT_NE(*static_cast<int32_t *>(rest->data), 0);  // the leader is neither resting nor following
+    EXPECT_NE(*static_cast<int32_t *>(rest->data), 1);
+    game.menu_selected_charid = 2;
+    btn_radio_rest_mode(rest, BUTTON_MSG_CAPTION);
+    EXPECT_EQ(rest->data, &b->party);
+}
+
+// Food (kind 1) is a loot kind like the others: a weapon that takes it loads it and names it.
+TEST_F(TeamModel, TheFirstLootKindIsAKind) {
+    CHARACTER *c = member(1, 0);
+    weapon_info(kRifle)->ammo_type = LOOT_FOOD;
+    weapon_info(kRifle)->ammo_max = 3;
+    std::strcpy(weapon_info(kRifle)->name, "Rifle");
+    c->weapona = kRifle;
+    game.trunk_loot[LOOT_FOOD] = 10;
+    fill_ammo_and_fuel(c);
+    EXPECT_EQ(c->loot[LOOT_FOOD], 3);
+    EXPECT_EQ(game.trunk_loot[LOOT_FOOD], 7);
+    update_weapon_info_text(kRifle);
+    EXPECT_EQ(std::string(team_weapon_info_text), std::string("Rifle uses ") + static_cast<char>(game_loot_stat_icon(LOOT_FOOD)) + " 3 of 7");
+    weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
+    weapon_info(kRifle)->ammo_max = 10;
+}
+
+// Temporaries and permanent members are counted over the living members at the mission, the first too.
+TEST_F(TeamModel, TemporariesCountFromTheFirstMissionMember) {
+    CHARACTER *t = member(4, 0);
+    t->location = LOCATION_MISSION;
+    t->temp = 1;
+    member(6, 1)->location = LOCATION_MISSION;
+    CHARACTER *dead = member(8, 2);
+    dead->location = LOCATION_MISSION;
+    dead->health = 0;
+    EXPECT_EQ(team_count_temps(), 1);
+    EXPECT_EQ(team_count_permanent_members(), 1);
+}
+
+// An empty slot moved onto an empty trunk slot moves nothing and says it did.
+TEST_F(TeamModel, AnEmptySlotOntoAnEmptyTrunkSlotLeavesItEmpty) {
+    CHARACTER *c = member(1, 0);
+    c->weapona = 0;
+    c->stackeda = 0;
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 5), 1);
+    EXPECT_EQ(game.trunk[5].weapon, 0);
+    EXPECT_EQ(game.trunk[5].count, 0);
+    EXPECT_EQ(c->weapona, 0);
+}
+
+// A trade with a trunk stack that the tidy-up folds into an earlier stack of
+// its kind takes the folded stack: the slot's weapon ends in the earlier slot.
+TEST_F(TeamModel, ATradeWithAStackFoldedEarlierTakesTheFoldedStack) {
+    CHARACTER *c = member(1, 0);
+    c->weapona = kShotgun;
+    c->stackeda = 1;
+    trunk(0, kLighter, 3);
+    trunk(2, kPistol, 1);
+    trunk(7, kPistol, 2);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 7), 1);
+    EXPECT_EQ(c->weapona, kPistol);
+    EXPECT_EQ(c->stackeda, 3);
+    EXPECT_EQ(game.trunk[2].weapon, kShotgun);
+    EXPECT_EQ(game.trunk[2].count, 1);
+    EXPECT_EQ(game.trunk[7].weapon, 0);
+    EXPECT_EQ(team_count_trunk_weapon(kPistol), 0);
+    EXPECT_EQ(game.trunk[0].weapon, kLighter);
+}
+
+// The source blinks on the ticks with bit 3 set and no other, a weapon slot
+// too; a slot the pointer is not over leaves the description alone.
+TEST_F(TeamPages, TheSourceBlinksOnBitThreeAndOnlyAHoveredSlotDescribes) {
+    c->weapona = kShotgun;
+    trunk(2, kPistol, 3);
+    BUTTON *t = slot_button(2, 2), *w = slot_button(1, 0), *empty = slot_button(2, 4);
+    kit::mouse_move(1, kit::WIN_H - 1);
+    for (BUTTON *src : {t, w}) {
+        SCOPED_TRACE(src == t ? "trunk" : "weapon");
+        src->callback(src, BUTTON_MSG_CLICK);
+        ASSERT_EQ(team_equip_source(), src);
+        for (int tick : {1, 7, 9, 15, 16, 24}) {
+            zov_ticks = tick;
+            src->callback(src, BUTTON_MSG_UPDATE);
+            const bool on = (tick & 8) != 0;
+            EXPECT_EQ(src->highlighted, on ? 1 : 0) << tick;
+            EXPECT_EQ(src->backing, src == t ? (on ? 179 : 130) : (on ? 129 : static_cast<int>(MAIN_SPRITE_BACKING))) << tick;
+        }
+        src->callback(src, BUTTON_MSG_CLICK);  // clicked again: no longer the source
+    }
+    std::strcpy(team_weapon_info_text, "kept");
+    for (BUTTON *b : {t, w, empty}) b->callback(b, BUTTON_MSG_UPDATE);
+    EXPECT_STREQ(team_weapon_info_text, "kept");
+}
