@@ -2,6 +2,7 @@
 // hearts and the road panel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "plot_recorder.h"
@@ -168,7 +170,8 @@ TEST_F(TeamModel, OnlyARealWeaponInARealTrunkSlotIsDrawn) {
     plots::fake_sheet();
     weapon_info(0)->spriteid = weapon_info(kPistol)->spriteid = 4000;
     struct Row { int id, plots; };
-    for (const Row &r : {Row{kPistol, 2}, Row{0, 0}, Row{-1, 0}, Row{WEAPON_COUNT, 0}}) {
+    weapon_info(1)->spriteid = 4000;
+    for (const Row &r : {Row{kPistol, 2}, Row{1, 2}, Row{0, 0}, Row{-1, 0}, Row{WEAPON_COUNT, 0}}) {
         plots::start();
         team_draw_weapon_sprite(r.id);
         EXPECT_EQ(plots::count_of(4000), r.plots) << r.id;
@@ -1582,6 +1585,8 @@ TEST_F(TeamPages, TheRolePageStandsOnItsGrid) {
 // lights neither FOLLOW nor REST.
 TEST_F(TeamPages, AFollowersChoiceKeepsTheLeader) {
     CHARACTER *b = member(2, 1);
+    member(3, 2);
+    game.team_charid[0] = 2, game.team_charid[1] = 3, game.team_charid[2] = 1;  // the leader last
     game.menu_selected_charid = 2;
     BUTTON *rest = button_ex(0, 0, 0, "REST", btn_radio_rest_mode);
     EXPECT_NE(btn_radio_rest_mode(rest, BUTTON_MSG_CLICK), 0);
@@ -1681,4 +1686,104 @@ TEST_F(TeamPages, TheSourceBlinksOnBitThreeAndOnlyAHoveredSlotDescribes) {
     std::strcpy(team_weapon_info_text, "kept");
     for (BUTTON *b : {t, w, empty}) b->callback(b, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(team_weapon_info_text, "kept");
+}
+
+// Charges that are never counted aloud show "empty" at none and nothing more from one.
+TEST_F(TeamDraw, UncountedChargesShowEmptyAtNone) {
+    weapon_info(kLighter)->stack_no_show = 1;
+    for (const auto &[count, shown] : {std::pair{0, "\275empty"}, std::pair{1, "\275"}, std::pair{4, "\275"}}) {
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        turtle_set_rgba(1, 1, 1, 1);
+        team_glyphs.clear();
+        sprite_set_plot_recorder(record_team_glyph, nullptr);
+        team_draw_charge_text(kLighter, count, 4);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        std::string letters;
+        for (char ch : team_glyphs)
+            if (ch != ' ' && static_cast<unsigned char>(ch) < 0360) letters += ch;
+        EXPECT_EQ(letters, shown) << count;
+    }
+    weapon_info(kLighter)->stack_no_show = 0;
+}
+
+namespace {
+uint64_t tm_now_ms = 0;
+uint64_t tm_clock() { return tm_now_ms; }
+}  // namespace
+
+// The can: holding a weapon it stands 3 units down with its lid 6 above that
+// and the weapon circling at half its size five degrees a tick; as the
+// source it bobs with the sine of 45 degrees a tick, the lid 5.5 above, the
+// weapon circling at that sine three times as fast. Emptied, it pops to
+// twice its size and shrinks back over a tenth of a second.
+TEST_F(TeamDraw, TheCanBobsAndPops) {
+    const int can = icons16_id + 27, lid = icons16_id + 28;
+    BUTTON b{};
+    b.callback = trunk_trash_btn;
+    b.tag = 2;
+    b.id = TEAM_TRUNK_TRASH;
+    b.hit_hw = 30, b.hit_hh = 20, b.w = 60, b.h = 40;
+    const double hw = b.hit_hw / global_scale, hh = b.hit_hh / global_scale;
+    auto pen_after = [](double up, double up2) {
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        turtle_set_rgba(1, 1, 1, 1);
+        turtle_move(up);
+        const TURTLE first = turtle;
+        turtle_move(up2);
+        return std::pair{first, turtle};
+    };
+    for (int source : {0, 1}) {
+        game.trunk[TEAM_TRUNK_TRASH] = {kShotgun, 1};
+        if (source) trunk_slot_btn(&b, BUTTON_MSG_CLICK);
+        ASSERT_EQ(team_equip_source() == &b, source == 1);
+        for (int t : {3, 10}) {
+            zov_ticks = t;
+            const double sw = source ? sine_lookup(45.0 * t) : 1, rate = source ? 15 : 5, amp = source ? sw : 0.5;
+            const std::vector<TmPlot> p = tm_draw(&b);
+            ASSERT_GE(p.size(), 3u) << source;
+            EXPECT_EQ(p[0].id, can);
+            EXPECT_EQ(p[1].id, lid);
+            const auto [at_can, at_lid] = pen_after(source ? sw - 3 : -3, source ? 5.5 : 6);
+            EXPECT_NEAR(p[0].pen.y, at_can.y, 1e-3) << source << " at " << t;
+            EXPECT_NEAR(p[1].pen.y, at_lid.y, 1e-3) << source << " at " << t;
+            // The weapon as team_draw_weapon_sprite draws it from the circling point.
+            turtle_reset();
+            turtle_set_scale(2, 2);
+            turtle_set_rgba(1, 1, 1, 1);
+            turtle_trans(amp * hw * sine_lookup(rate * t), amp * hh * cosine_lookup(rate * t));
+            tm_plots.clear();
+            sprite_set_plot_recorder(tm_record, nullptr);
+            team_draw_weapon_sprite(kShotgun);
+            sprite_set_plot_recorder(nullptr, nullptr);
+            ASSERT_FALSE(tm_plots.empty());
+            const TmPlot want = tm_plots.back();
+            EXPECT_NEAR(p.back().pen.x, want.pen.x, 1e-3) << source << " at " << t;
+            EXPECT_NEAR(p.back().pen.y, want.pen.y, 1e-3) << source << " at " << t;
+        }
+        if (source) trunk_slot_btn(&b, BUTTON_MSG_CLICK);  // the can clicked as its own target: emptied
+    }
+    ASSERT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 0);
+    // The pop, on a clock of our own: emptied at second 0 of the run and again later.
+    wrapper_set_ms_clock(tm_clock);
+    tm_now_ms = 1000000;
+    const uint64_t start_ms = static_cast<uint64_t>(std::llround(tm_now_ms - zov_seconds() * 1000));
+    for (uint64_t emptied : {start_ms, start_ms + 5000}) {
+        tm_now_ms = emptied;
+        game.trunk[TEAM_TRUNK_TRASH] = {kShotgun, 1};
+        trunk_slot_btn(&b, BUTTON_MSG_CLICK);
+        trunk_slot_btn(&b, BUTTON_MSG_CLICK);
+        ASSERT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 0);
+        for (const auto &[after, k] : {std::pair{0, 2.0}, std::pair{50, 1.5}, std::pair{100, 1.0}, std::pair{400, 1.0}}) {
+            tm_now_ms = emptied + after;
+            const std::vector<TmPlot> p = tm_draw(&b);
+            ASSERT_EQ(p.size(), 2u);
+            EXPECT_EQ(p[0].id, can);
+            EXPECT_EQ(p[1].id, lid);
+            EXPECT_NEAR(p[0].pen.scalex, 2 * k, 1e-6) << emptied - start_ms << " +" << after;
+            EXPECT_NEAR(p[1].pen.scaley, 2 * k, 1e-6) << emptied - start_ms << " +" << after;
+        }
+    }
+    wrapper_set_ms_clock(nullptr);
 }
