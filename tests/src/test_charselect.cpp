@@ -617,9 +617,10 @@ TEST_F(CharSelect, TheLeadStaysWithItsPlayerAndPassesToTheFirstLeft) {
     pad_click(2, member_btn(2));  // player 2 takes player 1's member
     EXPECT_EQ(game.leader_playerid, 0);
     EXPECT_EQ(player_get(), m[0]);
-    pad_click(0, member_btn(4));  // the leading player takes a free member
+    pad_click(0, member_btn(4));  // the leading player takes a free member: it leads
     EXPECT_EQ(game.leader_playerid, 0);
     EXPECT_EQ(player_get(), m[3]);
+    EXPECT_EQ(game.leader_charid, 4);
     pad_click(0, member_btn(4));  // and gives it up: players 1 (none now) and 2 are left
     EXPECT_EQ(game.players[0], nullptr);
     EXPECT_EQ(game.leader_playerid, 2);
@@ -682,6 +683,10 @@ TEST_F(CharSelect, ATemporaryShowsEveryPickersLabelAndTheFirstOnesColour) {
     EXPECT_EQ(cs_backing(t), cs_cursor(1, t));
     EXPECT_NE(cs_cursor(1, t), cs_cursor(2, t));
     EXPECT_NE(plain, cs_cursor(1, t));
+    std::array<float, 3> own = {t->hi_bg.r, t->hi_bg.g, t->hi_bg.b};  // unpicked, it kept its own colour
+    if (main_is_cursor_hover(t) && own != std::array<float, 3>{0, 0, 0})
+        for (float &x : own) x = std::clamp(x * 2, 0.25f, 1.0f);
+    EXPECT_EQ(plain, own);
     // A member's backing takes its player's colour.
     EXPECT_EQ(cs_backing(member_btn(1)), cs_cursor(0, member_btn(1)));
 }
@@ -742,4 +747,35 @@ TEST_F(CharSelect, NoScriptSystemNoEventAndNullButtonsAreRefused) {
     EXPECT_EQ(btn_human(nullptr, BUTTON_MSG_CAPTION), 0);
     EXPECT_EQ(btn_temp_char(nullptr, BUTTON_MSG_CLICK), 0);
     ASSERT_TRUE(kit::boot_scripts());
+}
+
+namespace {
+// A main-event word that takes its three arguments and leaves one cell behind.
+void word_tidy(fs_system *sys) {
+    told.push_back({static_cast<CHARACTER *>(fs_get_user_of(sys, -3, 2)), fs_get_int(sys, -2), fs_get_int(sys, -1)});
+    fs_remove(sys, 3);
+    fs_push_int(sys, 7);
+}
+}  // namespace
+
+// The one cell a word leaves is taken off too.
+TEST_F(CharSelect, EvenOneCellOfLitterIsTakenOff) {
+    party(1, 1);
+    fs_register_func(script_get_sys(), "tidy-chara", word_tidy, 0);
+    main_register_event_handle(script_find_word_handle("tidy-chara"));
+    const int32_t depth = fs_depth(script_get_sys());
+    main_post_chara_event(chara_get(1), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].joined, 1);
+    EXPECT_EQ(fs_depth(script_get_sys()), depth);
+}
+
+// With no member at the mission the cursors all start on the temporary slot.
+TEST_F(CharSelect, WithNoMemberHereTheCursorsStartOnTheTemporary) {
+    party(1, 0);
+    chara_get(1)->location = LOCATION_ROAD;
+    pads(2);
+    open();
+    ASSERT_NE(temp_btn(), nullptr);
+    for (int p = 0; p < CURSOR_COUNT; ++p) EXPECT_EQ(cursor_current_button(p), temp_btn()) << p;
 }
