@@ -923,18 +923,23 @@ void record_team_green(const SPRITE *s, int, int, void *) {
     team_greens.push_back(turtle.g);
 }
 
+// A stack's count drawn from a plain white pen, seen through a recorder.
+void draw_charges(int id, int count, SPRITE_PLOT_RECORDER recorder) {
+    turtle_reset();
+    turtle_set_scale(2, 2);
+    turtle_set_rgba(1, 1, 1, 1);
+    sprite_set_plot_recorder(recorder, nullptr);
+    team_draw_charge_text(id, count, 4);
+    sprite_set_plot_recorder(nullptr, nullptr);
+}
+
 // A stack of charges counts white while any is left, red at none.
 TEST_F(TeamDraw, ChargesCountWhiteWhileAnyIsLeftAndRedAtNone) {
     zov_ticks = 32 * 100;  // no toggle of the red's channels
     game_use_coloured_text(1);
     for (const auto &[count, green] : {std::pair{0, 0.25f}, std::pair{1, 1.0f}, std::pair{5, 1.0f}}) {
-        turtle_reset();
-        turtle_set_scale(2, 2);
-        turtle_set_rgba(1, 1, 1, 1);
         team_greens.clear();
-        sprite_set_plot_recorder(record_team_green, nullptr);
-        team_draw_charge_text(kLighter, count, 4);
-        sprite_set_plot_recorder(nullptr, nullptr);
+        draw_charges(kLighter, count, record_team_green);
         ASSERT_FALSE(team_greens.empty()) << count;
         EXPECT_FLOAT_EQ(team_greens.back(), green) << count;
     }
@@ -950,14 +955,18 @@ struct TmPlot {
 };
 std::vector<TmPlot> tm_plots;
 void tm_record(const SPRITE *s, int flip, int, void *) { tm_plots.push_back({sprite_get_id(s), flip, turtle}); }
-std::vector<TmPlot> tm_draw(BUTTON *b, int32_t msg = BUTTON_MSG_CAPTION) {
+// One message sent from a plain white pen at scale 2, its plots seen through the recorder.
+void tm_send(BUTTON *b, int32_t msg, SPRITE_PLOT_RECORDER recorder) {
     turtle_reset();
     turtle_set_scale(2, 2);
     turtle_set_rgba(1, 1, 1, 1);
-    tm_plots.clear();
-    sprite_set_plot_recorder(tm_record, nullptr);
+    sprite_set_plot_recorder(recorder, nullptr);
     b->callback(b, msg);
     sprite_set_plot_recorder(nullptr, nullptr);
+}
+std::vector<TmPlot> tm_draw(BUTTON *b, int32_t msg = BUTTON_MSG_CAPTION) {
+    tm_plots.clear();
+    tm_send(b, msg, tm_record);
     return tm_plots;
 }
 // The driving panel's button whose caption plots that sprite first.
@@ -1142,13 +1151,8 @@ void tm_record_glyph(const SPRITE *s, int, int, void *) {
     tm_glyphs.push_back({static_cast<char>(id - font6x8.first_id + font6x8.first_char), turtle.x, turtle.y, turtle.r});
 }
 std::vector<TmGlyph> tm_caption_glyphs(BUTTON *b) {
-    turtle_reset();
-    turtle_set_scale(2, 2);
-    turtle_set_rgba(1, 1, 1, 1);
     tm_glyphs.clear();
-    sprite_set_plot_recorder(tm_record_glyph, nullptr);
-    b->callback(b, BUTTON_MSG_CAPTION);
-    sprite_set_plot_recorder(nullptr, nullptr);
+    tm_send(b, BUTTON_MSG_CAPTION, tm_record_glyph);
     return tm_glyphs;
 }
 std::string tm_text_of(const std::vector<TmGlyph> &g) {
@@ -1310,6 +1314,17 @@ TEST_F(TeamPages, TheSummaryRebuiltWritesTheSelectedMembersLine) {
     EXPECT_EQ(std::string(team_chara_weapon_info_text), icon(LOOT_MEDICAL) + "4 ");
 }
 
+namespace {
+// The INFO page laid out afresh: its text button.
+BUTTON *tm_info_page() {
+    main_buttons_start();
+    team_char_info_layout();
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->text && std::strncmp(button_get(i)->text, "INFO:", 5) == 0) return button_get(i);
+    return nullptr;
+}
+}  // namespace
+
 // A one-byte buffer takes the empty list; the INFO page follows the selection on
 // every tick, and with nobody selected lists nothing.
 TEST_F(TeamPages, TheInfoPageFollowsTheSelection) {
@@ -1323,11 +1338,7 @@ TEST_F(TeamPages, TheInfoPageFollowsTheSelection) {
     EXPECT_EQ(char_get_statmod_descs(c, nullptr, 10), 0);
     CHARACTER *b = member(2, 1);
     b->mod_flags = 0;
-    main_buttons_start();
-    team_char_info_layout();
-    BUTTON *info = nullptr;
-    for (int i = 0; i < buttons_count(); ++i)
-        if (button_get(i)->text && std::strncmp(button_get(i)->text, "INFO:", 5) == 0) info = button_get(i);
+    BUTTON *info = tm_info_page();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::string(info->text), "INFO: \315\n\n\315 Hungry");
     game.menu_selected_charid = 2;
@@ -1454,11 +1465,7 @@ TEST_F(TeamPages, TheModifierListTakesBitThirtyOneAndStopsAtTheTable) {
     char out[200];
     char_get_statmod_descs(c, out, sizeof out);
     EXPECT_EQ(std::string(out), "\316 Sore, Lucky");
-    main_buttons_start();
-    team_char_info_layout();
-    BUTTON *info = nullptr;
-    for (int i = 0; i < buttons_count(); ++i)
-        if (button_get(i)->text && std::strncmp(button_get(i)->text, "INFO:", 5) == 0) info = button_get(i);
+    BUTTON *info = tm_info_page();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::string(info->text), "INFO: \316\n\n\316 Sore, Lucky");
     game.mode = GAME_MODE_ROAD;
@@ -1692,13 +1699,8 @@ TEST_F(TeamPages, TheSourceBlinksOnBitThreeAndOnlyAHoveredSlotDescribes) {
 TEST_F(TeamDraw, UncountedChargesShowEmptyAtNone) {
     weapon_info(kLighter)->stack_no_show = 1;
     for (const auto &[count, shown] : {std::pair{0, "\275empty"}, std::pair{1, "\275"}, std::pair{4, "\275"}}) {
-        turtle_reset();
-        turtle_set_scale(2, 2);
-        turtle_set_rgba(1, 1, 1, 1);
         team_glyphs.clear();
-        sprite_set_plot_recorder(record_team_glyph, nullptr);
-        team_draw_charge_text(kLighter, count, 4);
-        sprite_set_plot_recorder(nullptr, nullptr);
+        draw_charges(kLighter, count, record_team_glyph);
         std::string letters;
         for (char ch : team_glyphs)
             if (ch != ' ' && static_cast<unsigned char>(ch) < 0360) letters += ch;

@@ -118,6 +118,13 @@ protected:
         return nullptr;
     }
     static int count(const std::vector<int32_t> &v, int32_t x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
+    // Between rows: the scene beneath again, with a clean shell.
+    static void back_to_a_fresh_base() {
+        kit::switch_to(&team_base_state);
+        kit::reset_shell();
+        layout_compute(zov_w(), zov_h());
+        kit::switch_to(&team_base_state);
+    }
 };
 
 TEST_F(TeamScreens, PushOverAPopupKeepsTheDepth) {
@@ -369,10 +376,7 @@ TEST_F(TeamScreens, TheTabsTextsStartAtTheirPanelsLeftEdge) {
         sprite_set_plot_recorder(nullptr, nullptr);
         ASSERT_FALSE(letter_xs.empty()) << r.tab;
         EXPECT_GE(*std::min_element(letter_xs.begin(), letter_xs.end()), 0.0f) << r.tab;
-        kit::switch_to(&team_base_state);
-        kit::reset_shell();
-        layout_compute(zov_w(), zov_h());
-        kit::switch_to(&team_base_state);
+        back_to_a_fresh_base();
     }
 }
 
@@ -408,10 +412,7 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
         EXPECT_EQ(r.car_food != 0, letters_plotted.find("no loot") == std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find("Nothing."), std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find(r.other), std::string::npos) << letters_plotted;  // none of it carried
-        kit::switch_to(&team_base_state);
-        kit::reset_shell();
-        layout_compute(zov_w(), zov_h());
-        kit::switch_to(&team_base_state);
+        back_to_a_fresh_base();
     }
 }
 
@@ -629,10 +630,7 @@ TEST_F(TeamScreens, TheTabScreensButtonsDrawOnlyForTheirCaption) {
                 EXPECT_TRUE(screens_plotted.empty()) << "button " << i << " message " << msg;
             }
         }
-        kit::switch_to(&team_base_state);
-        kit::reset_shell();
-        layout_compute(zov_w(), zov_h());
-        kit::switch_to(&team_base_state);
+        back_to_a_fresh_base();
     }
 }
 
