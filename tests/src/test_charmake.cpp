@@ -23,12 +23,15 @@
 #include "look_kit.h"
 #include "src/character.h"
 #include "src/charmake.h"
+#include "src/cursor.h"
 #include "src/custom_chars.h"
 #include "src/cyoa.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
+#include "src/screen_utils.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/main_services.h"
 #include "report_kit.h"
 #include "src/main_tabs.h"
@@ -668,4 +671,175 @@ TEST_F(MakerScreen, FortyFiveKeysLeaveThirtyNineCharacters) {
     }
 }
 
+}  // namespace
+
+namespace {
+// A palette claims at most 256 colours; a look count past 65535 wraps at 65535.
+TEST_F(CharMake, LookCountsAreHeldToTheirLimits) {
+    CHARACTER &c = custom(40);
+    std::memset(&c, 0, sizeof c);
+    skin_pal[0] = 300;
+    c.skincolour = 256;
+    validate_body(40);
+    EXPECT_EQ(c.skincolour, 0);
+    skin_pal[0] = 7;
+    male_head_parts = 2 * 70000;  // 70000 faces
+    c.headtype = -1;              // 65535
+    validate_body(40);
+    EXPECT_EQ(static_cast<uint16_t>(c.headtype), 0);
+    c.headtype = -2;  // 65534
+    validate_body(40);
+    EXPECT_EQ(static_cast<uint16_t>(c.headtype), 65534);
+}
+
+// The two-way arrow: a click at or right of its centre steps up, wrapping at
+// the count (at once for a count of one); other messages leave the value alone.
+TEST_F(CharMake, TheTwoWayArrowStepsUpFromItsCentre) {
+    struct Row { int count; uint16_t from; float pointer; uint16_t to; };
+    for (const Row &r : {Row{4, 2, 100, 3}, Row{4, 3, 100, 0}, Row{1, 0, 110, 0}, Row{4, 1, 90, 0}, Row{0, 5, 110, 6}}) {
+        BUTTON b{};
+        uint16_t v = r.from;
+        b.data = &v;
+        b.limit = r.count;
+        b.x = 100;
+        b.pointer_x = r.pointer;
+        EXPECT_NE(btn_rotate_uint16_val(&b, BUTTON_MSG_CLICK), 0);
+        EXPECT_EQ(v, r.to) << r.count << " from " << r.from << " at " << r.pointer;
+        for (int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_CAPTION, BUTTON_MSG_PRESS}) {
+            btn_rotate_uint16_val(&b, msg);
+            EXPECT_EQ(v, r.to) << msg;
+        }
+    }
+}
+}  // namespace
+
+namespace {
+std::vector<int> maker_plots;
+void maker_record(const SPRITE *s, int, int, void *) { maker_plots.push_back(sprite_get_id(s)); }
+
+// The maker's grid: in the tab's box, on six columns by eight rows the preview
+// (three rows from row 1), HEAD and BODY, the labels, and the name, perk and
+// trait three columns wide from column 4; the settings header across row 3;
+// every selector's arrows and value on a ten-column grid; the three big
+// buttons in the lower strip.
+TEST_F(MakerScreen, TheMakersButtonsStandOnTheirGrid) {
+    std::strcpy(perks.perk[0].name, "Tough");
+    perks.perk_count = 1;
+    std::strcpy(perks.trait[0].name, "Lazy");
+    perks.trait_count = 1;
+    open();
+    CHARACTER &c = edited();
+    float box[4];
+    game_upper_box(box);
+    const float W = static_cast<float>(zov_w()), H = static_cast<float>(zov_h());
+    auto at = [&](const BUTTON *b, const float *bx, float across, float down, float gx, float gy, const char *what) {
+        ASSERT_NE(b, nullptr) << what;
+        const float cw = W * (bx[2] - bx[0]) / across, ch = H * (bx[3] - bx[1]) / down;
+        EXPECT_NEAR(b->x, bx[0] * W + cw / 2 + cw * gx, 0.01f) << what;
+        EXPECT_NEAR(b->y, bx[1] * H + ch / 2 + ch * gy, 0.01f) << what;
+    };
+    BUTTON *panel = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->data == charmake_dude()) panel = button_get(i);
+    at(panel, box, 6, 8, 0, 1, "preview");
+    at(kit::find("HEAD"), box, 6, 8, 1, 0.5f, "HEAD");
+    at(kit::find("BODY"), box, 6, 8, 1, 1.5f, "BODY");
+    at(kit::find("NAME"), box, 6, 8, 2, 0, "NAME");
+    BUTTON *name = nullptr;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->callback == main_btn_edit_focus) name = button_get(i);
+    at(name, box, 6, 8, 4, 0, "name");
+    at(kit::find("Tough"), box, 6, 8, 4, 1, "perk");
+    at(kit::find("Lazy"), box, 6, 8, 4, 2, "trait");
+    at(kit::find("HEAD SETTINGS"), box, 1, 8, 0, 3, "header");
+    const struct {
+        const void *value;
+        float col, row;
+    } sels[] = {{&c.headtype, 0, 4}, {&c.skincolour, 1, 4}, {&c.hairtype, 0, 5}, {&c.haircolour, 1, 5},
+                {&c.hattype, 0, 6},  {&c.glassestype, 1, 6}, {&c.facetype, 0, 7}};
+    for (const auto &s : sels) {
+        at(arrow(btn_rotate_uint16_val_dec, s.value), box, 10, 8, 5 * s.col, s.row, "left arrow");
+        at(arrow(btn_rotate_uint16_val_inc, s.value), box, 10, 8, 5 * s.col + 4, s.row, "right arrow");
+        at(middle(s.value), box, 10, 8, 5 * s.col + 2, s.row, "value");
+        int arrows = 0;
+        for (int i = 0; i < buttons_count(); ++i)
+            arrows += button_get(i)->data == s.value && button_get(i)->callback != middle(s.value)->callback;
+        EXPECT_EQ(arrows, 2);
+    }
+    float lower[4];
+    game_lower_box(lower);
+    at(kit::find("Random"), lower, 3, 1, 0, 0, "Random");
+    at(kit::find("Save"), lower, 3, 1, 1, 0, "Save");
+    at(kit::find("Load"), lower, 3, 1, 2, 0, "Load");
+    // The arrows count the styles: shades and extras with their 0 for none.
+    EXPECT_EQ(arrow(btn_rotate_uint16_val_inc, &c.glassestype)->limit, char_glasses_count(c.female) + 1);
+    EXPECT_EQ(arrow(btn_rotate_uint16_val_inc, &c.facetype)->limit, char_beard_count(c.female) + 1);
+    click("BODY");
+    EXPECT_EQ(arrow(btn_rotate_uint16_val_inc, &c.female)->limit, 2);
+    // A rebuilt page shows its values at once, before any tick.
+    main_tabscreen_refresh();
+    EXPECT_STREQ(middle(&c.female)->text, shown("\022 GENDER %d \022", c.female + 1).c_str());
+    // Only the preview's caption draws it: no sprite on a tick, a press or a passing pointer.
+    for (int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_PRESS, BUTTON_MSG_MOTION, BUTTON_MSG_CAPTION}) {
+        maker_plots.clear();
+        sprite_set_plot_recorder(maker_record, nullptr);
+        panel = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->data == charmake_dude()) panel = button_get(i);
+        ASSERT_NE(panel, nullptr);
+        panel->callback(panel, msg);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(maker_plots.empty(), msg != BUTTON_MSG_CAPTION) << msg;
+    }
+}
+
+// A perk or trait renamed while the maker is open shows on the next tick; a
+// rebuild asked for by the shell lays the maker out again, and leaves the
+// cursors where they were.
+TEST_F(MakerScreen, TheMakerFollowsItsRecordAndRebuildsOnRequest) {
+    std::strcpy(perks.perk[0].name, "Tough");
+    perks.perk_count = 1;
+    open();
+    std::strcpy(edited().perk, "Brave");
+    kit::tick();
+    EXPECT_NE(kit::find("Brave"), nullptr);
+    BUTTON *body = kit::find("BODY");
+    ASSERT_NE(body, nullptr);
+    cursor_to_button(0, body);
+    const uint32_t gen = buttons_generation();
+    session.refresh_layout = 1;
+    kit::tick(2);
+    EXPECT_NE(buttons_generation(), gen);
+    EXPECT_EQ(state_current(), &customize_reenter_state);
+    EXPECT_EQ(cursor_current_button(0), kit::find("BODY"));
+}
+
+// With the record under edit gone the page is empty, and the perk and trait
+// buttons draw nothing and log it.
+TEST_F(MakerScreen, WithoutItsRecordTheMakerLogsAndLaysOutNothing) {
+    perks_init();
+    open();
+    std::vector<BUTTON_FN> asks;  // the perk's and the trait's handlers, in that order
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->text && std::strcmp(button_get(i)->text, "select...") == 0) asks.push_back(button_get(i)->callback);
+    ASSERT_EQ(asks.size(), 2u);
+    error_init_log();
+    charmake_dude()->charid = -5;
+    main_tabscreen_refresh();
+    EXPECT_EQ(kit::find("HEAD SETTINGS"), nullptr);
+    BUTTON perk{}, trait{};
+    perk.text = trait.text = "X";
+    error_init_log();
+    asks[0](&perk, BUTTON_MSG_UPDATE);  // a tick logs nothing
+    EXPECT_EQ(error_context_at(0)->code, 0);
+    EXPECT_NE(asks[0](&perk, BUTTON_MSG_CAPTION), 0);
+    EXPECT_STREQ(error_context_at(0)->function, "btn_select_perk");
+    EXPECT_STREQ(error_context_at(0)->text, "chara");
+    EXPECT_NE(asks[1](&trait, BUTTON_MSG_CAPTION), 0);
+    EXPECT_STREQ(error_context_at(0)->function, "btn_select_trait");
+    EXPECT_EQ(error_log_count(), 1u);  // two entries
+    EXPECT_STREQ(perk.text, "X");
+    EXPECT_STREQ(trait.text, "X");
+    charmake_dude()->charid = CHARMAKE_EDIT_ID;
+}
 }  // namespace

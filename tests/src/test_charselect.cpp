@@ -3,6 +3,8 @@
 // events the scripts hear at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -18,6 +20,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "report_kit.h"
 #include "screen_kit.h"
 #include "sound_kit.h"
 #include "src/character.h"
@@ -29,6 +32,7 @@
 #include "src/graphics.h"
 #include "src/humans.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/main_text.h"
 #include "src/main_tabs.h"
 #include "src/map.h"
@@ -521,3 +525,257 @@ TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
 }
 
 }  // namespace
+
+namespace {
+// Pens of the font's glyphs plotted in colour, by character.
+struct CsGlyph {
+    char c;
+    double x, y;
+};
+std::vector<CsGlyph> cs_glyphs;
+void cs_record_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    cs_glyphs.push_back({static_cast<char>(id - font6x8.first_id + font6x8.first_char), turtle.x, turtle.y});
+}
+std::vector<CsGlyph> cs_caption(BUTTON *b) {
+    cs_glyphs.clear();
+    sprite_set_plot_recorder(cs_record_glyph, nullptr);
+    b->callback(b, BUTTON_MSG_CAPTION);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    return cs_glyphs;
+}
+// The pen colour a button's backing sprite was drawn with.
+std::vector<std::array<float, 3>> cs_pens;
+void cs_record_pen(const SPRITE *, int, int, void *) { cs_pens.push_back({turtle.r, turtle.g, turtle.b}); }
+std::array<float, 3> cs_backing(BUTTON *b) {
+    b->highlighted = 1;  // the list lights it from its own colour
+    turtle_set_rgba(1, 1, 1, 1);
+    cs_pens.clear();
+    sprite_set_plot_recorder(cs_record_pen, nullptr);
+    b->callback(b, BUTTON_MSG_BACKING);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    b->highlighted = 0;
+    return cs_pens.empty() ? std::array<float, 3>{-1, -1, -1} : cs_pens.front();  // the backing, before the frame
+}
+// Player p's colour, lit as a backing under a cursor is.
+std::array<float, 3> cs_cursor(int p, BUTTON *under) {
+    float rgb[3];
+    cursor_colour(rgb, p);
+    if (main_is_cursor_hover(under))
+        for (float &x : rgb) x = std::clamp(x * 2, 0.25f, 1.0f);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+}  // namespace
+
+// A dead member at the mission is no button and leaves no gap for a temporary.
+TEST_F(CharSelect, ADeadMemberIsNoButtonAndNoTemporarysRoom) {
+    party(3, 1);
+    chara_get(3)->health = 0;
+    pads(2);
+    open();
+    EXPECT_NE(member_btn(1), nullptr);
+    EXPECT_NE(member_btn(2), nullptr);
+    EXPECT_EQ(member_btn(3), nullptr);
+    EXPECT_EQ(temp_btn(), nullptr);
+}
+
+// The temporary slot is one button, whoever may pick it.
+TEST_F(CharSelect, OneTemporarySlotIsOffered) {
+    party(1, 1);
+    pads(3);
+    open();
+    int temps = 0;
+    for (int i = 0; i < buttons_count(); ++i) temps += button_get(i)->callback == btn_temp_char;
+    EXPECT_EQ(temps, 1);
+}
+
+// The join sound is the 5-to-500 chirp, the confirm a quarter-loud 10-to-1000 one.
+TEST_F(CharSelect, TheJoinAndConfirmSounds) {
+    party(3, 1);
+    pads(2);
+    open();
+    pad_click(1, member_btn(2));
+    SoundFields fx{};
+    ASSERT_TRUE(sound_last_of(fm_effect, &fx));
+    EXPECT_FLOAT_EQ(fx.freq, 5);
+    EXPECT_FLOAT_EQ(fx.freq2, 500);
+    confirm();
+    ASSERT_TRUE(sound_last_of(fm_effect, &fx));
+    EXPECT_FLOAT_EQ(fx.freq, 10);
+    EXPECT_FLOAT_EQ(fx.freq2, 1000);
+    EXPECT_FLOAT_EQ(fx.scale, 0.25f);
+}
+
+// The lead stays with the leading player when another player's member changes
+// hands, the leading player's new member becomes the leader's thing, and with
+// the leader's thing given up the first player left leads.
+TEST_F(CharSelect, TheLeadStaysWithItsPlayerAndPassesToTheFirstLeft) {
+    party(4, 3);
+    pads(4);
+    open();
+    pad_click(2, member_btn(2));  // player 2 takes player 1's member
+    EXPECT_EQ(game.leader_playerid, 0);
+    EXPECT_EQ(player_get(), m[0]);
+    pad_click(0, member_btn(4));  // the leading player takes a free member: it leads
+    EXPECT_EQ(game.leader_playerid, 0);
+    EXPECT_EQ(player_get(), m[3]);
+    EXPECT_EQ(game.leader_charid, 4);
+    pad_click(0, member_btn(4));  // and gives it up: players 1 (none now) and 2 are left
+    EXPECT_EQ(game.players[0], nullptr);
+    EXPECT_EQ(game.leader_playerid, 2);
+
+    TearDown();
+    SetUp();
+    party(3, 3);
+    pads(3);
+    open();
+    pad_click(0, member_btn(1));
+    EXPECT_EQ(game.leader_playerid, 1);  // the first of players 1 and 2
+}
+
+// A member's heart shows unless it is injured and the blink is off; the player
+// label stands 5 units under the button.
+TEST_F(CharSelect, AMembersHeartBlinksOnlyWhenInjuredAndItsLabelStandsBelow) {
+    party(2, 1);
+    pads(2);
+    open();
+    BUTTON *b = member_btn(1);
+    ASSERT_NE(b, nullptr);
+    struct Row { int health, tick; bool heart; };
+    for (const Row &r : {Row{3, 32, true}, Row{1, 32, false}, Row{1, 8, true}, Row{3, 8, true}}) {
+        chara_get(1)->health = r.health;
+        zov_ticks = r.tick;
+        bool heart = false;
+        for (const CsGlyph &g : cs_caption(b)) heart = heart || static_cast<unsigned char>(g.c) == 208;
+        EXPECT_EQ(heart, r.heart) << r.health << " at " << r.tick;
+    }
+    double label_y = -1;
+    for (const CsGlyph &g : cs_caption(b))
+        if (g.c == 'P') label_y = g.y;
+    EXPECT_NEAR(label_y, b->y + b->hit_hh + 5 * global_scale, 1e-3);
+}
+
+// A temporary picked by two players shows both labels, a label's width apart
+// about its centre, and stands in the first picker's colour.
+TEST_F(CharSelect, ATemporaryShowsEveryPickersLabelAndTheFirstOnesColour) {
+    party(1, 1);
+    pads(3);
+    open();
+    BUTTON *t = temp_btn();
+    ASSERT_NE(t, nullptr);
+    const std::array<float, 3> plain = cs_backing(t);
+    EXPECT_TRUE(cs_caption(t).empty());  // no picker yet
+    pad_click(1, t);
+    ASSERT_EQ(charselect_temp_slot(1), t);
+    double alone = -1;
+    for (const CsGlyph &g : cs_caption(t))
+        if (g.c == 'P') alone = g.x;
+    pad_click(2, t);
+    ASSERT_EQ(charselect_temp_slot(2), t);
+    std::vector<CsGlyph> ps;
+    for (const CsGlyph &g : cs_caption(t))
+        if (g.c == 'P') ps.push_back(g);
+    ASSERT_EQ(ps.size(), 2u);
+    const double step = (text_w("P0") + 2) * global_scale;
+    EXPECT_NEAR(ps[0].x, alone - step / 2, 1e-3);
+    EXPECT_NEAR(ps[1].x, alone + step / 2, 1e-3);
+    EXPECT_EQ(cs_backing(t), cs_cursor(1, t));
+    EXPECT_NE(cs_cursor(1, t), cs_cursor(2, t));
+    EXPECT_NE(plain, cs_cursor(1, t));
+    std::array<float, 3> own = {t->hi_bg.r, t->hi_bg.g, t->hi_bg.b};  // unpicked, it kept its own colour
+    if (main_is_cursor_hover(t) && own != std::array<float, 3>{0, 0, 0})
+        for (float &x : own) x = std::clamp(x * 2, 0.25f, 1.0f);
+    EXPECT_EQ(plain, own);
+    // A member's backing takes its player's colour.
+    EXPECT_EQ(cs_backing(member_btn(1)), cs_cursor(0, member_btn(1)));
+}
+
+// Each player holding a member is shown "P1".."P4" over it on the confirm.
+TEST_F(CharSelect, TheConfirmShowsEachPlayersNumberOverItsMember) {
+    report_kit_reset();
+    party(3, 2);
+    pads(2);
+    open();
+    reports_seen.clear();
+    confirm();
+    std::vector<std::pair<int, std::string>> seen;
+    for (const SEEN_REPORT &r : reports_seen) seen.push_back({r.id, r.text});
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{m[0]->id, "P1"}, {m[1]->id, "P2"}}));
+}
+
+// A temporary whose player moved to another member is told as gone.
+TEST_F(CharSelect, ATemporaryLeftForAnotherMemberIsToldOnce) {
+    party(2, 1);
+    chara_get(2)->location = LOCATION_ROAD;  // back at the car: every member here is taken
+    pads(2);
+    open();
+    pad_click(1, temp_btn());
+    confirm();
+    ASSERT_EQ(told.size(), 1u);
+    CHARACTER *temp = told[0].chara;
+    chara_get(2)->location = LOCATION_MISSION;
+    kit::tick();
+    open();
+    pad_click(1, member_btn(2));  // the temporary's player takes the member instead
+    confirm();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].chara, temp);
+    EXPECT_EQ(told[1].joined, 0);
+}
+
+// A full thing table makes no temporary and tells nothing.
+TEST_F(CharSelect, NoRoomForABodyMakesNoTemporary) {
+    party(1, 1);
+    pads(2);
+    open();
+    pad_click(1, temp_btn());
+    while (thing_new(THING_ITEM)) {
+    }
+    confirm();
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(game.temps_used, 0);
+    EXPECT_EQ(game.players[1], nullptr);
+}
+
+// Without a script system the event is dropped; null buttons are refused.
+TEST_F(CharSelect, NoScriptSystemNoEventAndNullButtonsAreRefused) {
+    party(1, 1);
+    script_reset();
+    main_post_chara_event(chara_get(1), 1);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(btn_human(nullptr, BUTTON_MSG_CAPTION), 0);
+    EXPECT_EQ(btn_temp_char(nullptr, BUTTON_MSG_CLICK), 0);
+    ASSERT_TRUE(kit::boot_scripts());
+}
+
+namespace {
+// A main-event word that takes its three arguments and leaves one cell behind.
+void word_tidy(fs_system *sys) {
+    told.push_back({static_cast<CHARACTER *>(fs_get_user_of(sys, -3, 2)), fs_get_int(sys, -2), fs_get_int(sys, -1)});
+    fs_remove(sys, 3);
+    fs_push_int(sys, 7);
+}
+}  // namespace
+
+// The one cell a word leaves is taken off too.
+TEST_F(CharSelect, EvenOneCellOfLitterIsTakenOff) {
+    party(1, 1);
+    fs_register_func(script_get_sys(), "tidy-chara", word_tidy, 0);
+    main_register_event_handle(script_find_word_handle("tidy-chara"));
+    const int32_t depth = fs_depth(script_get_sys());
+    main_post_chara_event(chara_get(1), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].joined, 1);
+    EXPECT_EQ(fs_depth(script_get_sys()), depth);
+}
+
+// With no member at the mission the cursors all start on the temporary slot.
+TEST_F(CharSelect, WithNoMemberHereTheCursorsStartOnTheTemporary) {
+    party(1, 0);
+    chara_get(1)->location = LOCATION_ROAD;
+    pads(2);
+    open();
+    ASSERT_NE(temp_btn(), nullptr);
+    for (int p = 0; p < CURSOR_COUNT; ++p) EXPECT_EQ(cursor_current_button(p), temp_btn()) << p;
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -17,17 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/synth_effects.h"
+#include "framework/core/turtle.h"
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
 #include "src/character.h"
 #include "src/charmake.h"
+#include "src/cursor.h"
 #include "src/custom_chars.h"
 #include "src/cyoa.h"
 #include "src/game.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
@@ -768,3 +773,83 @@ TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
 }
 
 }  // namespace
+
+namespace {
+// A load copies the whole record and keeps the target's own id: its index in
+// whichever pool holds it (record 0 too), or the id it had when it is in neither.
+TEST(CustomChars, ALoadKeepsTheTargetsOwnId) {
+    main_reset();
+    put(3, "CARLA");
+    CHARACTER outside{};
+    outside.id = 77;
+    charmake_do_load_from_slot(&outside, 1);
+    EXPECT_STREQ(outside.name, "CARLA");
+    EXPECT_EQ(outside.id, 77);
+    game.characters[0].id = 5;
+    charmake_do_load_from_slot(&game.characters[0], 1);
+    EXPECT_STREQ(game.characters[0].name, "CARLA");
+    EXPECT_EQ(game.characters[0].id, 0);
+    game.characters[0] = CHARACTER{};
+    main_reset();
+}
+
+int cc_name_plots = 0;
+const BUTTON *cc_box = nullptr;
+void cc_record_z(const SPRITE *s, int, int, void *) {
+    if (sprite_get_id(s) != font6x8.first_id + 'Z' - font6x8.first_char) return;
+    if (std::abs(turtle.x - cc_box->x) > cc_box->hit_hw || std::abs(turtle.y - cc_box->y) > cc_box->hit_hh) return;
+    ++cc_name_plots;
+}
+}  // namespace
+
+// The first layout puts the cursors on the back button; the pagers are as
+// tall as a row of slots; a slot's name is drawn once, by its own caption.
+TEST_F(SlotScreens, TheCursorsStartOnBackThePagersSpanARowAndANameIsDrawnOnce) {
+    put(2, "ZED");
+    open(&charsave_state);
+    BUTTON *back = kit::find("\213");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(cursor_current_button(0), back);
+    ASSERT_NE(pager(1), nullptr);
+    EXPECT_FLOAT_EQ(pager(1)->h, slot(0)->h);
+    EXPECT_FLOAT_EQ(pager(-1)->h, slot(0)->h);
+    cc_box = slot(0);
+    cc_name_plots = 0;
+    sprite_set_plot_recorder(cc_record_z, nullptr);
+    turtle_set_pos_unscaled(slot(0)->x, slot(0)->y);
+    slot(0)->callback(slot(0), BUTTON_MSG_CAPTION);
+    const int own = cc_name_plots;
+    cc_name_plots = 0;
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    EXPECT_GT(own, 0);
+    EXPECT_EQ(cc_name_plots, own);
+}
+
+// A slot button numbered past the bank saves nothing, and a delete answered
+// for a slot past the bank deletes nothing.
+TEST_F(SlotScreens, NothingPastTheBankIsSavedOrDeleted) {
+    roll_edit("ANNA");
+    put(CUSTOM_SLOT_LAST + 1, "BEYOND");
+    open(&charsave_state);
+    BUTTON *past = slot(7);
+    ASSERT_NE(past, nullptr);
+    past->id = CUSTOM_CHARS_MAX;
+    past->callback(past, BUTTON_MSG_CLICK);
+    EXPECT_STREQ(custom(CUSTOM_SLOT_LAST + 1)->name, "BEYOND");
+    EXPECT_EQ(charmake_slots_changed(), 0);
+    kit::tick(12);
+    put(4, "BORIS");
+    kit::tick();
+    click_slot(2);
+    ASSERT_EQ(state_current(), &cyoa_state_resume);
+    cyoa_set_hint(CUSTOM_CHARS_MAX);  // the answer comes back for a slot past the bank
+    settle_dialog();
+    ASSERT_TRUE(kit::click("DELETE"));
+    kit::tick(3);
+    EXPECT_STREQ(custom(CUSTOM_SLOT_LAST + 1)->name, "BEYOND");
+    EXPECT_STREQ(custom(4)->name, "BORIS");
+    EXPECT_EQ(charmake_slots_changed(), 0);
+    custom_chars_reset();
+    main_reset();
+}

@@ -18,6 +18,8 @@ TEST(Layout, ScaleForWindowSizes) {
         {1, 1, 2, 0, 0, 0},           {0, 0, 2, 0, 0, 0},           {3840, 2160, 11, 349, 196, 1},
         {800, 600, 3, 266, 200, 1},   {1080, 1920, 4, 270, 480, 0}, {480.7f, 320.2f, 2, 240, 160, 1},
         {1080, 2400, 5, 216, 480, 0},  // a tall window: the height sets the first guess
+        {1000, 400, 2, 500, 200, 1},   // the first guess of 3 leaves under 160 rows: one less
+        {720, 480, 3, 240, 160, 1},    // exactly 240 by 160 at 3 keeps 3
     };
     for (const ScaleRow &r : rows) {
         layout_reset();

@@ -2,15 +2,18 @@
 // layout boxes, titles and the coloured-text glyph hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "framework/extras/calc.h"
 #include "screen_kit.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -238,4 +241,125 @@ TEST(ScreenUtils, SmileyColoursHoldStillInsideTheScale) {
     }
 }
 
+}  // namespace
+
+namespace {
+float su_s01(double deg) { return 0.5f + 0.5f * sine_lookup(deg); }
+
+// The moving codes at a few clocks, each channel from its own sine: s(a) = 0.5 + 0.5 sin a.
+TEST(ScreenUtilsCodes, MovingCodesFollowTheClock) {
+    kit::use_layout();
+    struct Row {
+        int code;
+        double mul, r, g, b;  // phase of each channel; r below 0: the channel is 1
+    } rows[] = {{5, 40, -1, 240, 120}, {8, 10, 0, 120, 240}, {9, 45, 0, 120, 240}};
+    for (const Row &row : rows)
+        for (int t : {1, 2, 7, 13}) {
+            zov_ticks = t;
+            turtle_set_rgba(0.2f, 0.4f, 0.6f, 1);
+            game_icon_clr_turtle(row.code);
+            const float want_r = row.r < 0 ? 1.0f : su_s01(row.mul * t + row.r);
+            EXPECT_FLOAT_EQ(turtle.r, want_r) << row.code << " at " << t;
+            EXPECT_FLOAT_EQ(turtle.g, su_s01(row.mul * t + row.g)) << row.code << " at " << t;
+            EXPECT_FLOAT_EQ(turtle.b, su_s01(row.mul * t + row.b)) << row.code << " at " << t;
+        }
+    // The rotation and the blinks read one bit of the clock and no other.
+    for (int t : {1, 7, 17, 23, 9, 15}) {
+        zov_ticks = t;
+        turtle_set_rgba(0.2f, 0.4f, 0.6f, 1);
+        game_icon_clr_turtle(7);
+        EXPECT_FLOAT_EQ(turtle.r, t & 16 ? 0.4f : 0.2f) << t;
+        turtle_set_rgba(0.2f, 0.4f, 0.6f, 1);
+        game_icon_clr_turtle(10);
+        EXPECT_FLOAT_EQ(turtle.r, t & 8 ? 0.0f : 0.2f) << t;
+    }
+}
+
+// Past the faces the colour pulses: an excess f, hue 335 above and 90 below,
+// b = f*f + 3, d = b + 10, c = f / 2, m = c (0.5 sin(b t) + 0.5); the hue moved
+// by 45 sin(d t), each channel plus m, then 0.25 under a half, squared under
+// one, else 1; squared once more above the scale.
+TEST(ScreenUtils, SmileyColoursPastTheScalePulse) {
+    kit::use_layout();
+    for (int v : {7, 9, 12, 20, -1, -4, -6, -30})
+        for (int t : {0, 3, 11, 29}) {
+            zov_ticks = t;
+            const bool over = v > 6;
+            const float f = over ? static_cast<float>(std::min(v, 12) - 6) : static_cast<float>(std::max(v, -6));
+            const float b = f * f + 3, d = b + 10, c = f / 2;
+            const float m = c * (0.5f * sine_lookup(static_cast<double>(b) * t) + 0.5f);
+            float want[3];
+            angle_colour(want, (over ? 335.0f : 90.0f) + 45.0f * sine_lookup(static_cast<double>(d) * t), 0.7f, 1.0f);
+            for (float &x : want) {
+                x += m;
+                x = x < 0.5f ? 0.25f : x < 1.0f ? x * x : 1.0f;
+                if (over) x *= x;
+            }
+            float got[3];
+            game_stat_smiley_colour(got, v);
+            for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(got[k], want[k]) << v << " at " << t << " channel " << k;
+        }
+}
+
+// Coloured text stays off once turned off, and a reset turns it off.
+TEST_F(ColouredText, OffAndResetLeaveTheMarkupUncoloured) {
+    for (int way : {0, 1}) {
+        game_use_coloured_text(1);
+        if (way) screen_utils_reset();
+        else game_use_coloured_text(0);
+        EXPECT_EQ(game_coloured_text_on(), 0) << way;
+        turtle_set_rgba(1, 1, 1, 1);
+        plots.clear();
+        plot_text_noshadow("\363a", 0);
+        const Plot *p = find('a');
+        ASSERT_NE(p, nullptr) << way;
+        EXPECT_FLOAT_EQ(p->g, 1) << way;  // not the red
+    }
+}
+
+// Every markup byte is drawn as a glyph of its own; WHITE (240), the first, turns the pen white.
+TEST_F(ColouredText, WhiteIsAMarkupCodeAndMarkupGlyphsAreDrawn) {
+    turtle_set_rgba(0.5f, 0.5f, 0.5f, 1);
+    game_use_coloured_text(1);
+    plots.clear();
+    plot_text_noshadow("\363a\360b\361c", 0);
+    ASSERT_NE(find('b'), nullptr);
+    EXPECT_FLOAT_EQ(find('a')->g, 0.25f);
+    EXPECT_FLOAT_EQ(find('b')->r, 1);
+    EXPECT_FLOAT_EQ(find('b')->g, 1);
+    EXPECT_FLOAT_EQ(find('c')->r, 0.25f);
+    for (int g : {0363, 0360, 0361}) EXPECT_NE(find(g), nullptr) << g;
+    EXPECT_EQ(plots.size(), 6u);
+}
+
+// Before any layout the bottom strip has no height, on a window one pixel high
+// it has; the title's pop-up button
+// takes the last of eleven columns; a label on a full button list is none.
+TEST(ScreenUtils, BoxesWithoutALayoutTheTitleButtonAndAFullList) {
+    kit::use_layout();
+    kit::reset_shell();
+    layout_reset();
+    float upper[4], full[4], lower[4];
+    game_upper_box(upper);
+    game_full_box(full);
+    game_lower_box(lower);
+    EXPECT_FLOAT_EQ(upper[3], full[3]);
+    EXPECT_FLOAT_EQ(lower[1], full[3]);
+    layout_compute(300, 1);  // one row of pixels is a height: the strip is 32 scaled pixels of it
+    game_full_box(full);
+    game_lower_box(lower);
+    EXPECT_FLOAT_EQ(lower[1], full[3] - 32 * global_scale);
+    kit::use_layout();
+    main_buttons_start();
+    main_buttons_box();
+    const float *box = button_box();
+    const float left = box[0], right = box[2];
+    BUTTON *p = game_screen_title_ex("T", kit::use_layout, "go");
+    ASSERT_NE(p, nullptr);
+    const float cell = (right - left) * zov_w() / 11;
+    EXPECT_NEAR(p->x, left * zov_w() + 10.5f * cell, 0.01f);
+    while (buttons_count() < BUTTON_MAX) button(0, 0, 0, "");
+    EXPECT_EQ(game_label(0, 0, "L"), nullptr);
+    main_buttons_start();
+}
 }  // namespace

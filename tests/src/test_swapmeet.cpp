@@ -525,3 +525,159 @@ TEST_F(SwapMeet, EachMembersColumnTakesTheNextQuarterOfTheHues) {
 }
 
 }  // namespace
+
+namespace {
+// With the leading player's number out of range the first player's member
+// leads the reach; on the road nobody is away, wherever the bodies stand.
+TEST_F(SwapMeet, AnOutOfRangeLeadingPlayerIsTheFirstAndTheRoadHasNoAbsentees) {
+    THING *first = thing_get_active(chara_get(1)->cur_thingid), *second = thing_get_active(chara_get(2)->cur_thingid);
+    second->pos.x = second->oldpos.x = 100 + 30 * 16;  // far from the first
+    game.leader_charid = 1;
+    game.menu_selected_charid = 1;
+    for (int lead : {4, -1}) {
+        SCOPED_TRACE(lead);
+        game.leader_playerid = lead;
+        open_swap_tab();
+        ASSERT_NE(slot_btn(2, 0), nullptr);
+        EXPECT_TRUE(slot_btn(2, 0)->disabled);
+        EXPECT_FALSE(slot_btn(1, 0)->disabled);
+        main_buttons_start();
+        team_layout_char_panel_ex(LOCATION_MISSION, 0, 0);
+        BUTTON *head = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->id == 2) head = button_get(i);
+        ASSERT_NE(head, nullptr);
+        EXPECT_TRUE(head->disabled);
+        kit::tick();
+    }
+    game.leader_playerid = 0;
+    for (int id : {1, 2}) chara_get(id)->location = LOCATION_ROAD;
+    game.mode = GAME_MODE_ROAD;
+    main_buttons_start();
+    team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);
+    int heads = 0;
+    for (int i = 0; i < buttons_count(); ++i)
+        if (button_get(i)->id == 2 || button_get(i)->id == 1) {
+            ++heads;
+            EXPECT_FALSE(button_get(i)->disabled) << button_get(i)->id;
+        }
+    EXPECT_EQ(heads, 2);
+    (void)first;
+}
+
+// A slot's tick: its no-drop mark follows the member, a finished shake settles
+// by a quarter a tick, and the source alone blinks, backing and light, on the
+// ticks with bit 3 set.
+TEST_F(SwapMeet, ASlotsTickFollowsTheMemberSettlesAndBlinksTheSource) {
+    CHARACTER *a = chara_get(1);
+    chara_set_weapon(a, 0, PISTOL, 1);
+    open_swap_tab();
+    kit::mouse_move(1, kit::WIN_H - 1);
+    kit::tick(12);
+    BUTTON *s = slot_btn(1, 0), *other = slot_btn(1, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->tag, 0);
+    a->weapon_nodropa = 1;
+    weapon_picker_btn(s, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(s->tag, 1);
+    a->weapon_nodropa = 0;
+    gui_rumble = 0;
+    s->x_offset = 8, s->y_offset = -4;
+    weapon_picker_btn(s, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(s->x_offset, 6);
+    EXPECT_FLOAT_EQ(s->y_offset, -3);
+    s->x_offset = s->y_offset = 0;
+    kit::click(s);
+    ASSERT_EQ(swapmeet_src_btn(), s);
+    kit::mouse_move(1, kit::WIN_H - 1);
+    for (int tick : {1, 7, 8, 9, 16, 17, 24}) {
+        zov_ticks = tick;
+        weapon_picker_btn(s, BUTTON_MSG_UPDATE);
+        weapon_picker_btn(other, BUTTON_MSG_UPDATE);
+        const bool on = (tick & 8) != 0;
+        EXPECT_EQ(s->backing, on ? SWAPMEET_BACKING_BLINK : SWAPMEET_BACKING) << tick;
+        EXPECT_EQ(s->highlighted, on ? 1 : 0) << tick;
+        EXPECT_EQ(other->backing, SWAPMEET_BACKING) << tick;
+    }
+}
+
+// A picker without a member draws nothing; a full button list is no fault.
+TEST_F(SwapMeet, APickerWithoutAMemberDrawsNothingAndAFullListIsNoFault) {
+    BUTTON lone{};
+    lone.callback = weapon_picker_btn;
+    lone.w = lone.h = 40, lone.hit_hw = lone.hit_hh = 20;
+    EXPECT_NE(weapon_picker_btn(&lone, BUTTON_MSG_CAPTION), 0);
+    main_buttons_start();
+    while (buttons_count() < BUTTON_MAX - 2) button(0, 0, 0, "");
+    swapmeet_tab_locked();
+    EXPECT_LE(buttons_count(), BUTTON_MAX);
+    main_buttons_start();
+}
+
+// Any '\265' plotted inside the box, at whatever alpha.
+int swap_marks = 0;
+void swap_record_mark(const SPRITE *s, int, int, void *) {
+    if (sprite_get_id(s) != font6x8.first_id + 0265 - font6x8.first_char || turtle.r + turtle.g + turtle.b <= 0) return;
+    if (std::abs(turtle.x - swap_box->x) > swap_box->hit_hw || std::abs(turtle.y - swap_box->y) > swap_box->hit_hh) return;
+    ++swap_marks;
+}
+
+// The faint mark shows on a slot that is lit and under the pointer, not on one only lit.
+TEST_F(SwapMeet, TheFaintMarkNeedsTheSlotLitAndUnderThePointer) {
+    chara_set_weapon(chara_get(1), 0, PISTOL, 1);
+    open_swap_tab();
+    kit::tick(12);
+    swap_box = slot_btn(1, 0);
+    ASSERT_NE(swap_box, nullptr);
+    for (int over : {0, 1}) {
+        if (over) kit::mouse_move(static_cast<int>(swap_box->x), static_cast<int>(swap_box->y));
+        else kit::mouse_move(1, kit::WIN_H - 1);
+        kit::tick();
+        slot_btn(1, 0)->highlighted = 1;
+        swap_marks = 0;
+        sprite_set_plot_recorder(swap_record_mark, nullptr);
+        weapon_picker_btn(slot_btn(1, 0), BUTTON_MSG_CAPTION);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(swap_marks > 0, over == 1) << over;
+    }
+}
+
+int swap_pictures = 0;
+void record_picture(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    swap_pictures += id == weapons_base_id + 1 || id == weapons_base_id || id == 0;
+}
+
+// A slot holding weapon 1 shows that weapon, not the member's default.
+TEST_F(SwapMeet, WeaponOneIsAWeaponNotTheDefault) {
+    define(1, "KNIFE")->spriteid = weapons_base_id + 1;
+    CHARACTER *a = chara_get(1);
+    chara_set_default_weapon(a, AXE);
+    chara_set_weapon(a, 0, 1, 1);
+    a->stackeda = 2;
+    open_swap_tab();
+    swap_box = slot_btn(1, 0);
+    ASSERT_NE(swap_box, nullptr);
+    kit::mouse_move(1, kit::WIN_H - 1);
+    yellow_ys.clear();
+    swap_letters.clear();
+    sprite_set_plot_recorder(swap_record, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    EXPECT_EQ(swap_letters, "2");  // its stack; no yellow name of the default
+    sprite_set_plot_recorder(record_yellow, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    EXPECT_TRUE(yellow_ys.empty());
+    // Its picture is drawn, shadow and all; an empty slot whose default has no picture draws none.
+    for (int held : {1, 0}) {
+        chara_set_weapon(a, 0, held, 1);
+        weapon_info_writeable(AXE)->spriteid = 0;
+        swap_pictures = 0;
+        sprite_set_plot_recorder(record_picture, nullptr);
+        weapon_picker_btn(slot_btn(1, 0), BUTTON_MSG_CAPTION);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(swap_pictures, held ? 2 : 0) << held;
+    }
+}
+}  // namespace

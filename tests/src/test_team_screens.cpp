@@ -18,6 +18,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
+#include "sound_kit.h"
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/cursor.h"
@@ -33,7 +34,9 @@
 #include "src/screen_utils.h"
 #include "src/scripting.h"
 #include "src/settings.h"
+#include "src/sounds.h"
 #include "src/team.h"
+#include "src/thing.h"
 #include "src/weapons.h"
 #include "world_kit.h"
 
@@ -115,6 +118,13 @@ protected:
         return nullptr;
     }
     static int count(const std::vector<int32_t> &v, int32_t x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
+    // Between rows: the scene beneath again, with a clean shell.
+    static void back_to_a_fresh_base() {
+        kit::switch_to(&team_base_state);
+        kit::reset_shell();
+        layout_compute(zov_w(), zov_h());
+        kit::switch_to(&team_base_state);
+    }
 };
 
 TEST_F(TeamScreens, PushOverAPopupKeepsTheDepth) {
@@ -366,10 +376,7 @@ TEST_F(TeamScreens, TheTabsTextsStartAtTheirPanelsLeftEdge) {
         sprite_set_plot_recorder(nullptr, nullptr);
         ASSERT_FALSE(letter_xs.empty()) << r.tab;
         EXPECT_GE(*std::min_element(letter_xs.begin(), letter_xs.end()), 0.0f) << r.tab;
-        kit::switch_to(&team_base_state);
-        kit::reset_shell();
-        layout_compute(zov_w(), zov_h());
-        kit::switch_to(&team_base_state);
+        back_to_a_fresh_base();
     }
 }
 
@@ -405,10 +412,7 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
         EXPECT_EQ(r.car_food != 0, letters_plotted.find("no loot") == std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find("Nothing."), std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find(r.other), std::string::npos) << letters_plotted;  // none of it carried
-        kit::switch_to(&team_base_state);
-        kit::reset_shell();
-        layout_compute(zov_w(), zov_h());
-        kit::switch_to(&team_base_state);
+        back_to_a_fresh_base();
     }
 }
 
@@ -419,6 +423,8 @@ TEST_F(TeamScreens, ChoosingTheSameCombatOrderTwiceRaisesOneEvent) {
     main_push_popup_state(orders_tabscreen);
     kit::tick(2);
     ASSERT_TRUE(kit::click("SMASHIN!"));
+    kit::tick(2);
+    EXPECT_EQ(count(kit::events(), MAIN_EVENT_MISSION_ORDERS), 1);  // a new order is told at once
     ASSERT_TRUE(kit::click("SMASHIN!"));
     kit::tick(2);
     EXPECT_EQ(game.orders_combat, 1);
@@ -579,3 +585,168 @@ TEST_F(TeamScreens, TheTrunkSlotsFillRowsOfFiveAndTheCanTheLastCell) {
     }
 }
 }  // namespace
+
+namespace {
+std::vector<int> screens_plotted;
+void record_any_plot(const SPRITE *s, int, int, void *) { screens_plotted.push_back(sprite_get_id(s)); }
+BUTTON *page_of_orders() {
+    for (int i = 0; i < buttons_count(); ++i) {
+        BUTTON *b = button_get(i);
+        if (b->text && !b->text[0] && b->no_click && b->limit == 1 && b->alignment == 0) return b;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// No button of the tab screens draws on its tick, a press or a pointer
+// passing over it: only the frame's caption draws.
+TEST_F(TeamScreens, TheTabScreensButtonsDrawOnlyForTheirCaption) {
+    game.mode = GAME_MODE_MISSION;
+    CHARACTER *c = member(1, 0, LOCATION_MISSION);
+    member(2, 1, LOCATION_MISSION);
+    c->loot[LOOT_FOOD] = 2;
+    game.trunk_loot[LOOT_GAS] = 5;
+    game.menu_selected_charid = 1;
+    struct Screen {
+        void (*open)();
+        const char *tab;
+    } screens[] = {{team_char_mission_tabscreen, "Loot"}, {team_char_mission_tabscreen, "Status"},
+                   {team_char_mission_tabscreen, "Gear"}, {team_char_mission_trunk_tabscreen, "Vehicle"},
+                   {team_char_mission_trunk_tabscreen, "Trunk"}, {orders_tabscreen, "Team"}};
+    for (const Screen &sc : screens) {
+        SCOPED_TRACE(sc.tab);
+        main_push_popup_state(sc.open);
+        kit::tick(2);
+        ASSERT_TRUE(kit::click(sc.tab));
+        kit::tick(2);
+        for (int i = 0; i < buttons_count(); ++i) {
+            BUTTON *b = button_get(i);
+            if (!b->callback) continue;
+            for (int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_PRESS, BUTTON_MSG_MOTION}) {
+                screens_plotted.clear();
+                sprite_set_plot_recorder(record_any_plot, nullptr);
+                b->callback(b, msg);
+                sprite_set_plot_recorder(nullptr, nullptr);
+                EXPECT_TRUE(screens_plotted.empty()) << "button " << i << " message " << msg;
+            }
+        }
+        back_to_a_fresh_base();
+    }
+}
+
+// The Status page follows the selection on the next tick, drawn or not.
+TEST_F(TeamScreens, TheStatusPageFollowsTheSelectionOnTheNextTick) {
+    game.mode = GAME_MODE_MISSION;
+    member(1, 0, LOCATION_MISSION);
+    CHARACTER *b = member(2, 1, LOCATION_MISSION);
+    std::snprintf(game.mods[3].desc, sizeof game.mods[3].desc, "Hungry");
+    b->mod_flags = 1 << 3;
+    game.menu_selected_charid = 1;
+    main_push_popup_state(orders_tabscreen);
+    kit::tick(2);
+    ASSERT_TRUE(kit::click("Status"));
+    kit::tick(2);
+    EXPECT_EQ(std::string(main_textpad()).find("Hungry"), std::string::npos);
+    game.menu_selected_charid = 2;
+    kit::tick(2);
+    EXPECT_NE(std::string(main_textpad()).find("Hungry"), std::string::npos);
+    b->mod_flags = 0;
+    game.mods[3] = CHARACTER_MOD{};
+}
+
+// The Team tab: the two orders rows on a 4 by 6 grid of its page, less a
+// 3-unit margin, each label in the first column and its three choices after
+// it; the loot list names the mission members and nobody else.
+TEST_F(TeamScreens, TheTeamTabsOrdersStandOnTheirGridAndItListsTheMembersOnly) {
+    game.mode = GAME_MODE_MISSION;
+    main_strncpy(member(1, 0, LOCATION_MISSION)->name, "Abel", 8);
+    main_strncpy(member(2, 1, LOCATION_MISSION)->name, "Brin", 8);
+    main_strncpy(game.characters[0].name, "Zero", 8);  // the record behind id 0
+    kit::switch_to(&team_blank_state);
+    main_push_popup_state(orders_tabscreen);
+    kit::tick(2);
+    const BUTTON *page = page_of_orders();
+    ASSERT_NE(page, nullptr);
+    const float m = 3 * global_scale;
+    const float left = page->x - page->hit_hw + m, top = page->y - page->hit_hh + m;
+    const float cw = (2 * page->hit_hw - 2 * m) / 4, ch = (2 * page->hit_hh - 2 * m) / 6;
+    const struct {
+        const char *text;
+        float gx, gy;
+    } cells[] = {{"\361COMBAT >>> ", 0, 3.75f}, {"SMASHIN!", 1, 3.75f}, {"EITHER", 2, 3.75f}, {"SHOOTIN!", 3, 3.75f},
+                 {"\361TACTIC >>> ", 0, 4.75f}, {"RUNNIN!", 1, 4.75f}, {"DEFEND", 2, 4.75f}, {"FIGHTIN!", 3, 4.75f}};
+    for (const auto &k : cells) {
+        const BUTTON *b = kit::find(k.text);
+        ASSERT_NE(b, nullptr) << k.text;
+        EXPECT_NEAR(b->x, left + cw * (k.gx + 0.5f), 0.05f) << k.text;
+        EXPECT_NEAR(b->y, top + ch * (k.gy + 0.5f), 0.05f) << k.text;
+    }
+    letters_plotted.clear();
+    sprite_set_plot_recorder(record_letter_text, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    size_t lines = 0;
+    for (size_t at = letters_plotted.find("\360 : "); at != std::string::npos; at = letters_plotted.find("\360 : ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u * 2) << letters_plotted;  // each line and its shadow
+    EXPECT_EQ(letters_plotted.find("Zero"), std::string::npos);
+    game.characters[0] = CHARACTER{};
+    kit::switch_to(&team_base_state);
+}
+
+// Opening the mission's trunk screen rustles and bleeps: a ruffle from 500 to
+// 10 over 100 at half loudness, and a half-loud bleep of pitch 1, a little
+// varied, that falls to nine tenths.
+TEST_F(TeamScreens, TheTrunkScreenOpensWithARuffleAndABleep) {
+    game.mode = GAME_MODE_MISSION;
+    member(1, 0, LOCATION_MISSION);
+    sound_log_start();
+    main_push_popup_state(team_char_mission_trunk_tabscreen);
+    kit::tick(2);
+    SoundFields ruffle{}, bleep{};
+    ASSERT_TRUE(sound_last_of(ruffle_effect, &ruffle));
+    EXPECT_FLOAT_EQ(ruffle.freq, 500);
+    EXPECT_FLOAT_EQ(ruffle.freq2, 10);
+    EXPECT_FLOAT_EQ(ruffle.d, 100);
+    EXPECT_FLOAT_EQ(ruffle.scale, 0.5f);
+    ASSERT_TRUE(sound_last_of(sound_pulse_fx, &bleep));
+    EXPECT_GE(bleep.pitch, 0.975f);
+    EXPECT_LE(bleep.pitch, 1.125f);
+    EXPECT_FLOAT_EQ(bleep.freq2, 0.9f * bleep.freq);
+    EXPECT_FLOAT_EQ(bleep.scale, 0.5f);
+    sound_log_stop();
+}
+
+// The card shows its member facing up, unless the body is in its aiming state (9).
+TEST_F(TeamScreens, TheCardKeepsTheBodysAngleOnlyWhileAiming) {
+    game.mode = GAME_MODE_MISSION;
+    game_things_init();
+    CHARACTER *c = member(1, 0, LOCATION_MISSION);
+    game.menu_selected_charid = 1;
+    THING *t = thing_new(THING_HUMAN);
+    ASSERT_NE(t, nullptr);
+    t->charid = 1;
+    t->mapid = 0;
+    c->cur_thingid = static_cast<int16_t>(t->id);
+    BUTTON card{};
+    card.callback = team_btn_char_info_chara;
+    card.w = card.h = 60, card.hit_hw = card.hit_hh = 30;
+    auto pens = [&](int state, double angle) {
+        t->anim.state = state;
+        t->angle = angle;
+        screens_plotted.clear();
+        sprite_set_plot_recorder([](const SPRITE *, int, int, void *) { screens_plotted.push_back(static_cast<int>(turtle.angle * 1000)); },
+                                 nullptr);
+        turtle_reset();
+        turtle_set_scale(2, 2);
+        card.callback(&card, BUTTON_MSG_CAPTION);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        return screens_plotted;
+    };
+    const std::vector<int> upright = pens(0, 0);
+    ASSERT_FALSE(upright.empty());
+    EXPECT_EQ(pens(0, 90), upright);
+    EXPECT_EQ(pens(9, 0), upright);
+    EXPECT_NE(pens(9, 90), upright);
+    game_things_init();
+}
