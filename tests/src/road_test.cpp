@@ -497,18 +497,20 @@ TEST_F(Road, OnlyAFailingEngineSmokes) {
     }
 }
 
+// The party panel's head buttons laid out now.
+int road_heads() {
+    int n = 0;
+    for (int i = 0; i < buttons_count(); ++i) n += button_get(i)->callback == team_btn_char_head_lite;
+    return n;
+}
+
 // While the road's events pause, its buttons are not laid out again: a member
 // who joins meanwhile gets his head once the pause is over.
 TEST_F(Road, ThePanelWaitsOutAnEventPause) {
     one_member();
     main_state_switch(&driving_state);
     kit::tick(2);
-    const auto heads = [] {
-        int n = 0;
-        for (int i = 0; i < buttons_count(); ++i) n += button_get(i)->callback == team_btn_char_head_lite;
-        return n;
-    };
-    ASSERT_EQ(heads(), 1);
+    ASSERT_EQ(road_heads(), 1);
     session.main_event_pause = 50;
     CHARACTER *c = chara_get(2);
     c->health = 10;
@@ -516,10 +518,10 @@ TEST_F(Road, ThePanelWaitsOutAnEventPause) {
     game.team_charid[1] = 2;
     main_state_switch(&driving_state_resume);  // asks for a new layout
     kit::tick(2);
-    EXPECT_EQ(heads(), 1);
+    EXPECT_EQ(road_heads(), 1);
     session.main_event_pause = 0;
     kit::tick(2);
-    EXPECT_EQ(heads(), 2);
+    EXPECT_EQ(road_heads(), 2);
 }
 }  // namespace
 
@@ -810,16 +812,11 @@ TEST_F(Road, ComingBackLaysTheRoadOutAgain) {
     one_member();
     main_state_switch(&driving_state);
     kit::tick(2);
-    const auto heads = [] {
-        int n = 0;
-        for (int i = 0; i < buttons_count(); ++i) n += button_get(i)->callback == team_btn_char_head_lite;
-        return n;
-    };
-    ASSERT_EQ(heads(), 1);
+    ASSERT_EQ(road_heads(), 1);
     main_buttons_start();  // as a screen over the road leaves them
     main_state_switch(&driving_state_resume);
     kit::tick();
-    EXPECT_EQ(heads(), 1);
+    EXPECT_EQ(road_heads(), 1);
 }
 }  // namespace
 

@@ -53,6 +53,12 @@ protected:
         return c;
     }
     static void dialog_up() { cyoa_info.stamp = zov_ticks.load(); }
+    // The laid-out button of slot id, or null.
+    static BUTTON *slot_button(int id) {
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == btn_blurb && button_get(i)->id == id) return button_get(i);
+        return nullptr;
+    }
 };
 
 TEST_F(RoadMsg, AFullQueueChangesNothing) {
@@ -234,9 +240,7 @@ TEST_F(RoadMsg, ASaidLineTypesOnceTheSlotHasSlidIn) {
     team_layout_blurbs(0);
     team_blurb_say(named(7, "Ann"), "hi");
     team_update_blurbs();
-    BUTTON *b = nullptr;
-    for (int i = 0; i < buttons_count(); ++i)
-        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    BUTTON *b = slot_button(0);
     ASSERT_NE(b, nullptr);
     const BLURB &s = charblurbs.slots[0];
     for (int i = 0; i < 15; ++i) btn_blurb(b, BUTTON_MSG_UPDATE);
@@ -316,9 +320,7 @@ TEST_F(RoadMsg, ASlotHidesUntilItSlidesInAndFlashesGrey) {
     team_queue_blurb(0, 2, 0, 0, "news", 50);
     team_set_last_blurb_flash(3);
     team_update_blurbs();
-    BUTTON *b = nullptr;
-    for (int i = 0; i < buttons_count(); ++i)
-        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    BUTTON *b = slot_button(0);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 1);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
@@ -468,9 +470,7 @@ TEST_F(RoadMsg, TheTypingCursorBlinksEveryTwoTicks) {
     team_layout_blurbs(0);
     team_blurb_say(named(7, "Ann"), "hello");
     team_update_blurbs();
-    BUTTON *b = nullptr;
-    for (int i = 0; i < buttons_count(); ++i)
-        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    BUTTON *b = slot_button(0);
     ASSERT_NE(b, nullptr);
     const struct {
         int32_t tick;
@@ -504,9 +504,7 @@ protected:
         team_layout_blurbs(0);
         team_queue_blurb(charid, icon, 0, 0, "news", 50);
         team_update_blurbs();
-        BUTTON *b = nullptr;
-        for (int i = 0; i < buttons_count(); ++i)
-            if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+        BUTTON *b = slot_button(0);
         if (b) btn_blurb(b, BUTTON_MSG_UPDATE);
         return b;
     }

@@ -195,12 +195,15 @@ namespace {
 // A picture under the data folder loads without a warning; a name too long
 // for the path is cut to 255 characters in the warning.
 TEST_F(NewsBox, APictureLoadsAndALongNameIsCut) {
+    // A fresh page: an earlier test's atlas shut-down leaves the loader without pixels.
+    rgba_loader_init(newsbox_loader(), NEWSBOX_ATLAS, NEWSBOX_TEXTURE, NEWSBOX_TEXTURE);
     script_do("\"gfx/misc/gnomes.png\" newsbox_load_image");
     EXPECT_EQ(console_captured().find("Failed to load news image"), std::string::npos) << console_captured();
     ASSERT_NE(newsbox_loader()->atlas, nullptr);
     const std::string name(300, 'n');
     script_do(("\"" + name + "\" newsbox_load_image").c_str());
     EXPECT_NE(console_captured().find("'" + std::string(255, 'n') + "'"), std::string::npos);
+    rgba_loader_init(newsbox_loader(), NEWSBOX_ATLAS, NEWSBOX_TEXTURE, NEWSBOX_TEXTURE);  // no picture left for the next test
 }
 
 // The title and the big box stand in the right-hand column; the box draws
