@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "framework/extras/particles.h"
 #include "framework/core/turtle.h"
 #include "src/character.h"
+#include "src/controls.h"
 #include "src/cyoa.h"
 #include "src/layout.h"
 #include "src/game.h"
@@ -32,6 +34,7 @@
 #include "src/roadmsg.h"
 #include "src/team.h"
 #include "tests/src/screen_kit.h"
+#include "tests/src/plot_recorder.h"
 
 namespace {
 
@@ -117,6 +120,7 @@ TEST_F(Road, EntryFillsTheLayers) {
     EXPECT_GT(trees, 0);  // about half the trees' ring
     EXPECT_EQ(road_data->layers[6].base, trees_base_id);
     EXPECT_FLOAT_EQ(road_data->layers[8].speed, 0);
+    EXPECT_EQ(road_data->layers[8].base, 0);  // a layer of no sheet
     driving_state_exit();
     EXPECT_EQ(road_data, nullptr);
 }
@@ -493,18 +497,20 @@ TEST_F(Road, OnlyAFailingEngineSmokes) {
     }
 }
 
+// The party panel's head buttons laid out now.
+int road_heads() {
+    int n = 0;
+    for (int i = 0; i < buttons_count(); ++i) n += button_get(i)->callback == team_btn_char_head_lite;
+    return n;
+}
+
 // While the road's events pause, its buttons are not laid out again: a member
 // who joins meanwhile gets his head once the pause is over.
 TEST_F(Road, ThePanelWaitsOutAnEventPause) {
     one_member();
     main_state_switch(&driving_state);
     kit::tick(2);
-    const auto heads = [] {
-        int n = 0;
-        for (int i = 0; i < buttons_count(); ++i) n += button_get(i)->callback == team_btn_char_head_lite;
-        return n;
-    };
-    ASSERT_EQ(heads(), 1);
+    ASSERT_EQ(road_heads(), 1);
     session.main_event_pause = 50;
     CHARACTER *c = chara_get(2);
     c->health = 10;
@@ -512,10 +518,10 @@ TEST_F(Road, ThePanelWaitsOutAnEventPause) {
     game.team_charid[1] = 2;
     main_state_switch(&driving_state_resume);  // asks for a new layout
     kit::tick(2);
-    EXPECT_EQ(heads(), 1);
+    EXPECT_EQ(road_heads(), 1);
     session.main_event_pause = 0;
     kit::tick(2);
-    EXPECT_EQ(heads(), 2);
+    EXPECT_EQ(road_heads(), 2);
 }
 }  // namespace
 
@@ -625,5 +631,375 @@ TEST_F(RoadScreen, ABadMemberIdWalksNobody) {
     game.team_charid[1] = 300;
     drive_and_record_heads();
     EXPECT_FALSE(walker_heads.empty());
+}
+}  // namespace
+
+namespace {
+// Offsets a layer's slot took over many renewals, with how often each came.
+using Tally = std::map<int, int>;
+
+// The ring's tiles by layer: the road (32, or 32 to 36 one time in ten... half
+// plain), the near ones 24-26, the verge 40-42, the sky 0-4, the hills 8-13,
+// the fields 16-21, trees (half the slots bare) 0-4, and the street's props,
+// a third from the small ones.
+TEST_F(Road, EachLayerRenewsWithinItsOwnTiles) {
+    one_member();
+    Tally at_entry[ROAD_LAYERS];
+    for (int n = 0; n < 150; ++n) {
+        driving_state_init();
+        for (int l = 1; l <= 6; ++l)
+            for (const ROAD_SLOT &s : road_data->layers[l].slots) ++at_entry[l][s.offset];
+    }
+    const struct {
+        int layer, lo, hi;
+    } ranges[] = {{1, 24, 26}, {2, 40, 42}, {3, 0, 4}, {4, 8, 13}, {5, 16, 21}, {6, 0, 4}};
+    for (const auto &r : ranges) {
+        SCOPED_TRACE(r.layer);
+        for (int v = r.lo; v <= r.hi; ++v) EXPECT_GT(at_entry[r.layer][v], 0) << v;
+        int inside = 0, bare = 0;
+        for (const auto &[v, n] : at_entry[r.layer]) {
+            if (v >= r.lo && v <= r.hi) inside += n;
+            else if (v == -1) bare += n;
+        }
+        EXPECT_EQ(inside + bare, 150 * 16);
+        if (r.layer == 6) {
+            EXPECT_NEAR(bare, 150 * 8, 150);
+        } else {
+            EXPECT_EQ(bare, 0);
+        }
+    }
+
+    // The road and the props renew one slot at each 64 units their speed of 3 covers.
+    game.road_theme = 0;
+    Tally road, props;
+    int flips = 0;
+    for (int k = 10; k < 3010; ++k) {
+        for (int l : {0, 7})
+            for (ROAD_SLOT &s : road_data->layers[l].slots) s.offset = -7;
+        trip_position = static_cast<float>(64.0 * k / 3 - 0.5);
+        road_renew_layers();
+        for (int l : {0, 7}) {
+            int renewed = 0;
+            for (const ROAD_SLOT &s : road_data->layers[l].slots)
+                if (s.offset != -7) {
+                    ++renewed;
+                    ++(l ? props : road)[s.offset];
+                    if (l == 0) flips += s.flip != 0;
+                }
+            ASSERT_EQ(renewed, 1) << l << " " << k;
+        }
+    }
+    EXPECT_NEAR(road[32], 3000 * 6 / 10, 120);  // half plain, and a tenth of the rest
+    for (int v = 33; v <= 36; ++v) EXPECT_NEAR(road[v], 300, 80) << v;
+    EXPECT_EQ(road.size(), 5u);
+    EXPECT_NEAR(flips, 1500, 150);
+    int small = 0, large = 0;
+    for (const auto &[v, n] : props) {
+        const int o = v - street_tiles_id;
+        ASSERT_TRUE((o >= 28 && o <= 31) || (o >= 52 && o <= 60)) << o;
+        (o <= 31 ? small : large) += n;
+    }
+    EXPECT_NEAR(small, 1000, 100);
+    EXPECT_NEAR(large, 2000, 100);
+}
+
+// Rain: as many drops a tick as the weather asks, each falling until it is
+// 32 below the middle; a drop splashes on its last tick, once.
+TEST_F(Road, RainDropsFallAndSplashOnce) {
+    game.weather = 1;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    particles_init();
+    kit::tick();
+    std::vector<PARTICLE> drops;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (particle_get(i)->update && particle_get(i)->spriteid == particles_base_id + 8) drops.push_back(*particle_get(i));
+    ASSERT_EQ(drops.size(), 15u);
+    for (const PARTICLE &p : drops) {
+        EXPECT_EQ(p.ticks, static_cast<int32_t>(std::trunc((scaled_h / 2.0 + 32) / std::fabs(p.vel_y))));
+        EXPECT_EQ(p.layer, 4);
+    }
+    const PARTICLE_FN rain = particle_fn_get(drops[0].update);
+    ASSERT_NE(rain, nullptr);
+    const struct {
+        int32_t ticks, state;
+        bool splashes;
+    } rows[] = {{1, 0, true}, {0, 0, true}, {2, 0, false}, {1, 1, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.ticks << " " << r.state);
+        PARTICLE p = drops[0];
+        p.ticks = r.ticks;
+        p.state = r.state;
+        rain(&p);
+        EXPECT_EQ(p.spriteid == particles_base_id + 78, r.splashes);
+        if (r.splashes) {
+            EXPECT_EQ(p.state, 1);
+            EXPECT_EQ(p.ticks, 5);
+            EXPECT_EQ(p.total_ticks, 5);
+            EXPECT_EQ(p.layer, 3);
+            EXPECT_FLOAT_EQ(p.vel_x, -0.375f * 9);
+            EXPECT_FLOAT_EQ(p.vel_y, 0);
+        }
+    }
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(road_rain_count(0), 0);
+    game.weather = 0;
+}
+
+// Debris bounces once it reaches the ground (height 0 and below), not above it.
+TEST_F(Road, DebrisBouncesOffTheGround) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.chassis_display = 0;
+    game.vehicle.engine_display = 1;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = 36;
+    particles_init();
+    PARTICLE_FN debris = nullptr;
+    for (int t = 0; t < 64 && !debris; ++t) {
+        kit::tick();
+        for (int i = 0; i < PARTICLE_MAX && !debris; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (p->update && (p->spriteid == particles_base_id + 87 || p->spriteid == particles_base_id + 88))
+                debris = particle_fn_get(p->update);
+        }
+    }
+    ASSERT_NE(debris, nullptr);
+    const struct {
+        float pos_z;
+        bool bounces;
+    } rows[] = {{-0.15f, true}, {-0.1f, true}, {-0.2f, false}, {-1, false}};
+    for (const auto &r : rows) {
+        PARTICLE p{};
+        p.pos_z = r.pos_z;
+        p.grow = p.growx = p.growy = 1;
+        debris(&p);
+        EXPECT_EQ(p.vel_z < 0, r.bounces) << r.pos_z;
+        if (r.bounces) {
+            EXPECT_EQ(p.pos_z, 0.0f) << r.pos_z;
+        }
+    }
+}
+
+// While the game is paused the road stands still.
+TEST_F(Road, APausedRoadStandsStill) {
+    one_member();
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    const float at = trip_position;
+    main_pause(1);
+    kit::tick(5);
+    EXPECT_FLOAT_EQ(trip_position, at);
+    main_pause(0);
+    kit::tick();
+    EXPECT_LT(trip_position, at);
+}
+
+// The first player's start opens the party's tabs over the road.
+TEST_F(Road, TheFirstPlayersStartOpensTheTabs) {
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    ASSERT_EQ(controls_get_mapping_keyid(0, CMD_START, 0), K_SPACE);
+    keyevent[K_SPACE] = 1;
+    keys[K_SPACE] = 1;
+    kit::tick();
+    EXPECT_EQ(state_current(), &popup_state);
+    keys[K_SPACE] = 0;
+}
+
+// Coming back to the road lays its buttons out again.
+TEST_F(Road, ComingBackLaysTheRoadOutAgain) {
+    one_member();
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    ASSERT_EQ(road_heads(), 1);
+    main_buttons_start();  // as a screen over the road leaves them
+    main_state_switch(&driving_state_resume);
+    kit::tick();
+    EXPECT_EQ(road_heads(), 1);
+}
+}  // namespace
+
+namespace {
+// The plots of one frame of the road, pens and all.
+std::vector<plots::Plot> road_frame() {
+    turtle_set_rgba(1, 1, 1, 1);
+    plots::start();
+    driving_state_resume.render();
+    plots::stop();
+    return plots::seen();
+}
+// Plots of one layer's tiles: its offsets lo..hi from the road scene's theme block.
+int layer_tiles(const std::vector<plots::Plot> &seen, int lo, int hi) {
+    int n = 0;
+    for (const plots::Plot &p : seen) {
+        const int o = p.id - roadscene_base_id - game.road_theme * 48;
+        n += o >= lo && o <= hi;
+    }
+    return n;
+}
+
+// Tiles are drawn 64 apart from x -96 until one starts 64 past the screen's
+// right edge; a slot of offset 0 is a tile like any other; every layer draws.
+TEST_F(RoadScreen, TheLayersDrawTheirTilesAcrossTheScreen) {
+    one_member();
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    ASSERT_EQ(scaled_w, 240);
+    for (ROAD_SLOT &s : road_data->layers[3].slots) s.offset = 0;
+    for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = 32;
+    // The road's first tile 15.5 in: tiles at -80.5 + 64k, the seventh at 303.5, short of 304.
+    trip_position = 2138.5f;
+    const std::vector<plots::Plot> seen = road_frame();
+    EXPECT_EQ(layer_tiles(seen, 32, 36), 7);
+    EXPECT_GT(layer_tiles(seen, 0, 0), 0);    // the sky at offset 0
+    EXPECT_GT(layer_tiles(seen, 24, 26), 0);  // the near layer
+    EXPECT_GT(layer_tiles(seen, 8, 13), 0);
+    EXPECT_GT(layer_tiles(seen, 16, 21), 0);
+    EXPECT_GT(layer_tiles(seen, 40, 42), 0);
+}
+
+// With the road's lighting on, the tiles take the near-tile colour and the
+// car the near-thing colour, the verge in front of it the tiles' again.
+TEST_F(RoadScreen, TheLightingColoursTheTilesAndTheCar) {
+    one_member();
+    game.vehicle.which = 1;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    game.road_lighting = 1;
+    game.clr_near_tile = {0.5f, 0.625f, 0.75f};
+    game.clr_near_thing = {1, 0.25f, 0.125f};
+    const std::vector<plots::Plot> seen = road_frame();
+    game.road_lighting = 0;
+    int tiles = 0, cars = 0;
+    for (const plots::Plot &p : seen) {
+        const int o = p.id - roadscene_base_id;
+        const bool tile = o >= 0 && o < 48, car = p.id >= cars_base_id && p.id < cars_base_id + 6;
+        if (tile) {
+            ++tiles;
+            EXPECT_EQ(p.pen.r, 0.5f) << o;
+            EXPECT_EQ(p.pen.g, 0.625f) << o;
+            EXPECT_EQ(p.pen.b, 0.75f) << o;
+        }
+        if (car && p.pen.r + p.pen.g + p.pen.b > 0) {  // past the shadow
+            ++cars;
+            EXPECT_EQ(p.pen.r, 1.0f);
+            EXPECT_EQ(p.pen.g, 0.25f);
+            EXPECT_EQ(p.pen.b, 0.125f);
+        }
+    }
+    EXPECT_GT(tiles, 40);
+    EXPECT_EQ(cars, 2);
+}
+
+// A standing car leans back on a rough tile by 3 (0.5 sin(60 T) + 0.75), its
+// shadow drawn first in black; on a smooth one it stands level.
+TEST_F(RoadScreen, AStandingCarLeansByTheRoughTile) {
+    one_member();
+    game.vehicle.which = 1;
+    game.vehicle.speed_display = 0;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    const struct {
+        int offset;
+        float trip;
+        float angle;
+    } rows[] = {{36, 1.5f, -3.75f}, {36, 4.5f, -0.75f}, {36, 3.0f, -2.25f}, {32, 1.5f, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.offset << " " << r.trip);
+        for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = r.offset;
+        trip_position = r.trip;
+        std::vector<plots::Plot> car;
+        for (const plots::Plot &p : road_frame())
+            if (p.id >= cars_base_id && p.id < cars_base_id + 6) car.push_back(p);
+        ASSERT_EQ(car.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(car[i].pen.angle, r.angle, 1e-3) << i;
+            EXPECT_EQ(car[i].pen.r + car[i].pen.g + car[i].pen.b == 0, i < 2) << i;
+        }
+    }
+}
+
+// The party walks a ring spaced by the members there are, whatever slots stand empty between them.
+TEST_F(RoadScreen, ThePartysRingIsSpacedByItsMembers) {
+    const struct {
+        std::vector<int> slots;  // team slots holding a member
+        float apart;             // degrees between neighbours
+    } rows[] = {{{0, 2}, 180}, {{0, 1, 2}, 120}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.slots.size());
+        game_reset();
+        chara_reset();
+        for (int slot : r.slots) {
+            const int id = slot + 1;
+            chara_new_ex(id);
+            CHARACTER *c = chara_get(id);
+            c->health = 10;
+            c->team_status = TEAM_STATUS_RECRUITED;
+            game.team_charid[slot] = id;
+        }
+        drive_and_record_heads();
+        ASSERT_GE(walker_heads.size(), r.slots.size());
+        const float gs = global_scale;
+        for (size_t i = 1; i < r.slots.size(); ++i) {
+            const double a0 = (15 + r.apart * (i - 1)) * M_PI / 180, a1 = (15 + r.apart * i) * M_PI / 180;
+            EXPECT_NEAR((walker_heads[i].first - walker_heads[i - 1].first) / gs, 24 * (std::sin(a1) - std::sin(a0)), 1.0) << i;
+        }
+        road_reset();
+    }
+}
+
+// The fifth theme shows the blurbs in their band, bare, and no party panel.
+TEST_F(RoadScreen, TheFifthThemeHasTheBandAndNoPanel) {
+    one_member();
+    for (int theme : {3, 4}) {
+        SCOPED_TRACE(theme);
+        game.road_theme = theme;
+        main_state_switch(&driving_state);
+        kit::tick(2);
+        int heads = 0, bare = 0, slots = 0;
+        for (int i = 0; i < buttons_count(); ++i) {
+            const BUTTON *b = button_get(i);
+            heads += b->callback == team_btn_char_head_lite;
+            if (b->callback == btn_blurb) ++slots, bare += b->backing == 0;
+        }
+        EXPECT_EQ(heads, theme == 4 ? 0 : 1);
+        EXPECT_EQ(bare, theme == 4 ? slots : 0);
+    }
+}
+}  // namespace
+
+namespace {
+// Debris thrown further down than half the car body's height flies behind it
+// (layer 1, fading in slower), the rest in front; the body is the vehicle's
+// own sprite of its variant.
+TEST_F(RoadScreen, DebrisBelowHalfTheBodyFliesBehindIt) {
+    one_member();
+    game.vehicle.which = 2;
+    game.vehicle.variant = 3;
+    game.vehicle.speed_display = 0;
+    game.vehicle.engine_display = 1;
+    game.vehicle.chassis_display = 0;
+    main_state_switch(&driving_state);
+    kit::tick(2);
+    for (ROAD_SLOT &s : road_data->layers[0].slots) s.offset = 36;
+    const SPRITE *body = sprite_get(cars_base_id + 6 + 3);
+    ASSERT_NE(body, nullptr);
+    const float half = body->h / 2.0f;
+    int behind = 0, in_front = 0;
+    for (int t = 0; t < 400; ++t) {
+        kit::tick();
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            if (!p->update || p->ticks != 120 || (p->spriteid != particles_base_id + 87 && p->spriteid != particles_base_id + 88))
+                continue;
+            const bool low = p->pos_y + road_data->car_y > half;
+            EXPECT_EQ(p->layer, low ? 1 : 2);
+            EXPECT_EQ(p->fade_in, low ? 15 : 10);
+            (low ? behind : in_front) += 1;
+        }
+    }
+    EXPECT_GT(behind, 3);
+    EXPECT_GT(in_front, 3);
 }
 }  // namespace

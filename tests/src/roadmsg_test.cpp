@@ -1,6 +1,7 @@
 // Road messages: the blurb queue, the slots it feeds and the makers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,9 +17,15 @@
 #include "src/game.h"
 #include "src/roadmsg.h"
 #include "src/main_buttons.h"
+#include "src/screen_utils.h"
 #include "src/sounds.h"
 #include "tests/src/sound_kit.h"
 #include "tests/src/screen_kit.h"
+#include "tests/src/plot_recorder.h"
+#include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
+#include "src/graphics.h"
+#include "src/team.h"
 
 namespace {
 
@@ -46,6 +53,12 @@ protected:
         return c;
     }
     static void dialog_up() { cyoa_info.stamp = zov_ticks.load(); }
+    // The laid-out button of slot id, or null.
+    static BUTTON *slot_button(int id) {
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->callback == btn_blurb && button_get(i)->id == id) return button_get(i);
+        return nullptr;
+    }
 };
 
 TEST_F(RoadMsg, AFullQueueChangesNothing) {
@@ -200,8 +213,9 @@ TEST_F(RoadMsg, EventBlurbsSoundByTheirIcon) {
         int icon;
         float freq, freq2;
         int i;
-    } rows[] = {{0, 50, 2000, -1}, {1, 50, 2000, -1},  {2, 50, 1000, 30},
-                {3, 1000, 120, 30}, {4, -1, -1, 30}, {5, 1000, 1000, 2400}};
+        float d, a;  // decay and attack
+    } rows[] = {{0, 50, 2000, -1, 25, 25},  {1, 50, 2000, -1, 25, 25}, {2, 50, 1000, 30, 125, 25},
+                {3, 1000, 120, 30, 125, 25}, {4, -1, -1, 30, 125, 25},  {5, 1000, 1000, 2400, 250, 250}};
     for (const auto &r : rows) {
         const int icon = r.icon;
         roadmsg_reset();
@@ -215,6 +229,8 @@ TEST_F(RoadMsg, EventBlurbsSoundByTheirIcon) {
         if (r.freq >= 0) { EXPECT_FLOAT_EQ(fx->freq, r.freq) << icon; }
         if (r.freq2 >= 0) { EXPECT_FLOAT_EQ(fx->freq2, r.freq2) << icon; }
         if (r.i >= 0) { EXPECT_EQ(fx->i, r.i) << icon; }
+        EXPECT_FLOAT_EQ(fx->d, r.d) << icon;
+        EXPECT_FLOAT_EQ(fx->a, r.a) << icon;
         sound_log_stop();
     }
 }
@@ -224,9 +240,7 @@ TEST_F(RoadMsg, ASaidLineTypesOnceTheSlotHasSlidIn) {
     team_layout_blurbs(0);
     team_blurb_say(named(7, "Ann"), "hi");
     team_update_blurbs();
-    BUTTON *b = nullptr;
-    for (int i = 0; i < buttons_count(); ++i)
-        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    BUTTON *b = slot_button(0);
     ASSERT_NE(b, nullptr);
     const BLURB &s = charblurbs.slots[0];
     for (int i = 0; i < 15; ++i) btn_blurb(b, BUTTON_MSG_UPDATE);
@@ -306,9 +320,7 @@ TEST_F(RoadMsg, ASlotHidesUntilItSlidesInAndFlashesGrey) {
     team_queue_blurb(0, 2, 0, 0, "news", 50);
     team_set_last_blurb_flash(3);
     team_update_blurbs();
-    BUTTON *b = nullptr;
-    for (int i = 0; i < buttons_count(); ++i)
-        if (button_get(i)->callback == btn_blurb && button_get(i)->id == 0) b = button_get(i);
+    BUTTON *b = slot_button(0);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 1);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
@@ -318,6 +330,313 @@ TEST_F(RoadMsg, ASlotHidesUntilItSlidesInAndFlashesGrey) {
         turtle.r = turtle.g = turtle.b = 1;
         EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 0);
         EXPECT_FLOAT_EQ(turtle.r, tick < 3 ? 0.25f : 0.0f);
+    }
+}
+}  // namespace
+
+namespace {
+// The makers queue their texts for 20 ticks with their colour marks: a rise
+// and a gain in the good colour (242), a fall and a loss in the bad one (243).
+TEST_F(RoadMsg, MakersQueueTwentyTickBlurbsWithTheirMarks) {
+    CHARACTER *c = named(7, "Ann");
+    team_blurb_say(c, "hi");
+    team_blurb_emit(c, "waves");
+    const std::string up = team_blurb_stat_change(c, 0, 1);
+    const std::string down = team_blurb_stat_change(c, 0, -1);
+    team_blurb_stat_revealed(c, 0);
+    ASSERT_EQ(team_blurbs_queued(), 5);
+    const struct {
+        int32_t charid, icon, mode;
+    } want[] = {{7, 0, 1}, {7, 0, 0}, {7, 2, 0}, {7, 3, 0}, {7, 1, 0}};
+    for (int i = 0; i < 5; ++i) {
+        const BLURB *e = team_blurb_queued_at(i);
+        EXPECT_EQ(e->duration, 20) << i;
+        EXPECT_EQ(e->charid, want[i].charid) << i;
+        EXPECT_EQ(e->icon, want[i].icon) << i;
+        EXPECT_EQ(e->mode, want[i].mode) << i;
+    }
+    const std::string stat = chara_stat_name(0);
+    EXPECT_EQ(up.rfind("\362Ann's " + stat + " increases ", 0), 0u) << up;
+    EXPECT_EQ(down.rfind("\363Ann's " + stat + " decreases ", 0), 0u) << down;
+    EXPECT_EQ(up.back(), '\360');
+
+    team_clear_blurbs();
+    const struct {
+        int32_t kind, change, have;
+        const char *mark;
+        const char *word;
+        const char *amount;
+    } loot[] = {{0, 3, 0, "\362", "GET", "+3"}, {7, 1, 4, "\362", "GET", "+1"}, {1, -5, 1, "\363", "LOSE", "-1"},
+                {2, -2, 9, "\363", "LOSE", "-2"}};
+    for (const auto &l : loot) {
+        SCOPED_TRACE(l.kind);
+        game.trunk_loot[l.kind] = l.have;
+        const std::string name = game_loot_stat_name(l.kind);
+        const char icon = static_cast<char>(game_loot_stat_icon(l.kind));
+        EXPECT_EQ(std::string(team_blurb_loot_change(l.kind, l.change)),
+                  std::string(l.mark) + l.word + " " + name + " \231 \360" + icon + " " + l.mark + l.amount + "\360");
+        EXPECT_EQ(team_blurb_queued_at(team_blurbs_queued() - 1)->icon, l.change > 0 ? 2 : 3);
+        EXPECT_EQ(team_blurb_queued_at(team_blurbs_queued() - 1)->duration, 20);
+        game.trunk_loot[l.kind] = 0;
+    }
+    EXPECT_EQ(team_blurbs_queued(), 4);
+
+    // A missing text queues as an empty one.
+    EXPECT_EQ(team_queue_blurb(0, 0, 0, 0, nullptr, 5), 1);
+    EXPECT_STREQ(team_blurb_queued_at(4)->text, "");
+    EXPECT_STREQ(team_get_last_blurb_text(), "");
+    team_set_last_blurb_text(nullptr);
+    EXPECT_STREQ(team_blurb_queued_at(4)->text, "");
+}
+
+// A said line babbles in the speaker's voice: a woman's half a step higher.
+TEST_F(RoadMsg, TheBabbleIsHigherForAWoman) {
+    for (int female : {0, 1}) {
+        roadmsg_reset();
+        CHARACTER *c = named(5, "Abc");
+        c->seed = 0;
+        c->female = static_cast<decltype(c->female)>(female);
+        sound_log_start();
+        team_blurb_say(c, "hello there");
+        team_update_blurbs();
+        SoundFields f{};
+        ASSERT_TRUE(sound_last_of(babble_effect, &f)) << female;
+        EXPECT_FLOAT_EQ(f.pitch, female ? 0.5f : 0.25f);
+        sound_log_stop();
+    }
+}
+
+// The slots' rows: one column as wide as the box less 8 units, backed on the
+// road and bare in the band, all hidden; the first layout alone empties the queue.
+TEST_F(RoadMsg, TheSlotsLayOutInOneColumnAndTheFirstLayoutClears) {
+    team_queue_blurb(0, 0, 0, 0, "before", 5);
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        main_buttons_start();
+        team_layout_blurbs(flag);
+        EXPECT_EQ(team_blurbs_queued(), 0);  // cleared once, and nothing queued since
+        const float *box = button_box();
+        const float W = static_cast<float>(zov_w());
+        int slots = 0;
+        for (int i = 0; i < buttons_count(); ++i) {
+            const BUTTON *b = button_get(i);
+            if (b->callback != btn_blurb) continue;
+            ++slots;
+            EXPECT_NEAR(b->x, (box[0] + box[2]) / 2 * W, 0.01f);
+            EXPECT_NEAR(b->w, (box[2] - box[0]) * W - 8 * global_scale, 0.01f);
+            EXPECT_EQ(b->backing == 0, flag == 1);
+        }
+        EXPECT_EQ(slots, BLURB_SLOTS);
+        for (const BLURB &s : charblurbs.slots) EXPECT_EQ(s.countdown, 15);
+    }
+    team_queue_blurb(0, 0, 0, 0, "kept", 5);
+    main_buttons_start();
+    team_layout_blurbs(0);
+    EXPECT_EQ(team_blurbs_queued(), 1);
+
+    // Room for one slot only: it lays out alone and the row step stays as it was.
+    const float dy = charblurbs.dy;
+    main_buttons_start();
+    while (buttons_count() < BUTTON_MAX - 1) ASSERT_NE(button_ex(0, 0, 0, "", nullptr), nullptr);
+    team_layout_blurbs(0);
+    EXPECT_EQ(button_get(BUTTON_MAX - 1)->callback, btn_blurb);
+    EXPECT_FLOAT_EQ(charblurbs.dy, dy);
+}
+
+// The slide-in delay counts down a tick at a time once a blurb shows; a
+// count of shown slots a script left below -1 starts again from none.
+TEST_F(RoadMsg, TheDelayCountsDownAndABadShownCountStartsOver) {
+    team_queue_blurb(0, 0, 0, 0, "a", 10);
+    team_update_blurbs();
+    EXPECT_EQ(charblurbs.delay, 15);
+    for (int i = 1; i <= 3; ++i) {
+        team_update_blurbs();
+        EXPECT_EQ(charblurbs.delay, 15 - i);
+    }
+    const struct {
+        int32_t before, after;
+    } rows[] = {{-1, 0}, {-2, 1}, {-7, 1}, {2, 3}};
+    for (const auto &r : rows) {
+        roadmsg_reset();
+        charblurbs.shown = r.before;
+        team_queue_blurb(0, 0, 0, 0, "b", 2);
+        team_update_blurbs();
+        EXPECT_EQ(charblurbs.shown, r.after) << r.before;
+    }
+}
+
+// A said line types behind a cursor glyph that blinks every two ticks.
+TEST_F(RoadMsg, TheTypingCursorBlinksEveryTwoTicks) {
+    team_layout_blurbs(0);
+    team_blurb_say(named(7, "Ann"), "hello");
+    team_update_blurbs();
+    BUTTON *b = slot_button(0);
+    ASSERT_NE(b, nullptr);
+    const struct {
+        int32_t tick;
+        char glyph;
+    } rows[] = {{1004, '\347'}, {1006, '\350'}, {1008, '\347'}, {1010, '\350'}};
+    for (const auto &r : rows) {
+        zov_ticks = r.tick;
+        btn_blurb(b, BUTTON_MSG_UPDATE);
+        const std::string label = b->text;
+        ASSERT_FALSE(label.empty());
+        EXPECT_EQ(label.back(), r.glyph) << r.tick;
+    }
+}
+}  // namespace
+
+namespace {
+class RoadMsgScreen : public RoadMsg {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        RoadMsg::SetUp();
+    }
+    void TearDown() override {
+        RoadMsg::TearDown();
+        kit::close_sheets();
+    }
+    // Slot 0's button after one blurb of (charid, icon) came in and slid partway.
+    static BUTTON *slot_showing(int32_t charid, int32_t icon) {
+        main_buttons_start();
+        team_layout_blurbs(0);
+        team_queue_blurb(charid, icon, 0, 0, "news", 50);
+        team_update_blurbs();
+        BUTTON *b = slot_button(0);
+        if (b) btn_blurb(b, BUTTON_MSG_UPDATE);
+        return b;
+    }
+};
+
+bool roadmsg_is_head(int id) {
+    const auto in = [id](const SPRITE *sheet, int n) {
+        return sheet && id >= sprite_get_id(sheet) && id < sprite_get_id(sheet) + n;
+    };
+    return in(male_heads, male_head_parts + male_head_parts_extra) || in(female_heads, female_head_parts + female_head_parts_extra);
+}
+
+// The picture beside a slot's text: the speaker's head, the event's icon (none
+// for icon 0), or both with the icon on the right; the text takes the icon's
+// colour, or the speaker's own when there is no icon.
+TEST_F(RoadMsgScreen, ASlotDrawsWhoAndWhatInTheirColours) {
+    chara_new_ex(7);
+    const struct {
+        int32_t charid, icon;
+        int image_w;
+        bool head, icon_shown;
+        float r, g, b;  // the text's pen
+    } rows[] = {{7, 0, 12, true, false, 0.7776f, 0.4102f, 0.9121f},
+                {0, 2, 12, false, true, 0.25f, 1, 0.5f},
+                {7, 2, 24, true, true, 0.25f, 1, 0.5f},
+                {0, 0, 12, false, false, 1, 1, 1},
+                {0, 1, 12, false, true, -1, -1, -1}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.charid << " " << r.icon);
+        roadmsg_reset();
+        BUTTON *b = slot_showing(r.charid, r.icon);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->image_w, r.image_w);
+        EXPECT_EQ(b->image_h, 20);
+        turtle_set_pos(0, 0);
+        turtle_set_rgba(1, 1, 1, 1);
+        plots::start();
+        reinterpret_cast<BUTTON_FN>(b->data)(b, BUTTON_MSG_CAPTION);
+        plots::stop();
+        double head_x = 0, icon_x = 0;
+        int heads = 0, icons = 0;
+        for (const plots::Plot &p : plots::seen()) {
+            if (roadmsg_is_head(p.id)) ++heads, head_x = p.pen.x;
+            if (p.id == icons16_id + r.icon) ++icons, icon_x = p.pen.x;
+        }
+        EXPECT_EQ(heads > 0, r.head);
+        EXPECT_EQ(icons, r.icon_shown ? 2 : 0);  // its shadow, then itself
+        if (r.head && r.icon_shown) {
+            EXPECT_GT(icon_x, head_x);
+        }
+        if (r.r < 0) continue;
+        plots::start();
+        EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
+        plots::stop();
+        ASSERT_FALSE(plots::seen().empty());
+        const TURTLE &pen = plots::seen().back().pen;  // the text's last letter
+        EXPECT_NEAR(pen.r, r.r, 1e-3);
+        EXPECT_NEAR(pen.g, r.g, 1e-3);
+        EXPECT_NEAR(pen.b, r.b, 1e-3);
+    }
+    // Before it slides in a slot draws nothing at all.
+    roadmsg_reset();
+    BUTTON *b = slot_showing(0, 2);
+    charblurbs.slots[0].countdown = 15;
+    plots::start();
+    EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
+    plots::stop();
+    EXPECT_TRUE(plots::seen().empty());
+}
+
+// Each event icon moves in its own way, by the tick: a bob (1), a rise (2) or
+// a fall (3), a short hop (4), a shake (5), a white bob (6 to 24), and a white
+// fading shake with the red icon above (25).
+TEST_F(RoadMsgScreen, EachEventIconMovesByItsKind) {
+    const struct {
+        int icon;
+        int32_t tick;
+        double dx, dy;  // the pen moved by, across and up
+        bool shake;     // dx, dy then scale the generator's first two draws
+        float r, g, b;  // -1: the icon's own colour
+    } rows[] = {
+        {1, 0, 0, 1.41421, false, -1, -1, -1},     // 2 sin(2 x 45 + 45)
+        {2, 0, 0, -2, false, -1, -1, -1},          // 4 sin^4(540) - 2
+        {3, 0, 0, -2, false, -1, -1, -1},          // 2 - 4 sin^4(810)
+        {4, 86, 0, -0.9047, false, -1, -1, -1},   // at p = 10/127: 2 sin(7200 p), the table a degree apart
+        {4, 0, 0, 0, false, -1, -1, -1},           // past p = 0.3 it stands
+        {5, 0, 2 * (0.75 + 0.25 * std::sin(225 * M_PI / 180)), 0, true, -1, -1, -1},
+        {7, 10, 0, -1, false, 1, 1, 1},            // 2 sin(45 x 7 + 3 x 325)
+        {24, 10, 0, 1, false, 1, 1, 1},            // 2 sin(45 x 24 + 3 x 1090)
+        {25, 60, 4 * std::pow(1 - 33.0 / 127, 5), 0, true, 0.894f, 0.109f, 0.149f},  // at p = 33/127
+        {25, 100, 0, 0, false, 0.894f, 0.109f, 0.149f},  // past half its cycle it keeps still
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.icon << " at " << r.tick);
+        roadmsg_reset();
+        BUTTON *b = slot_showing(0, r.icon);
+        ASSERT_NE(b, nullptr);
+        b->x = -b->w;  // the icon's phase from the slot's place: none
+        zov_ticks = r.tick;
+        turtle_set_pos(0, 0);
+        turtle_set_angle(0);
+        turtle_set_scale(1, 1);
+        turtle_set_rgba(1, 1, 1, 1);
+        plots::start();
+        reinterpret_cast<BUTTON_FN>(b->data)(b, BUTTON_MSG_CAPTION);
+        plots::stop();
+        ASSERT_EQ(plots::seen().size(), 2u);
+        const plots::Plot &shadow = plots::seen()[0], &icon = plots::seen()[1];
+        EXPECT_EQ(icon.id, icons16_id + r.icon);
+        double dx = r.dx, dy = r.dy;
+        if (r.shake) {
+            const int32_t t = r.tick + 45 * r.icon;
+            uint32_t seed = static_cast<uint32_t>(t / 2);
+            const float ux = frnd_ex(&seed, -1, 1), uy = frnd_ex(&seed, -1, 1);
+            dy = r.dx * uy, dx = r.dx * ux;
+        }
+        EXPECT_NEAR(icon.pen.x, dx, 1e-3);
+        EXPECT_NEAR(icon.pen.y, -dy, 1e-3);
+        EXPECT_NEAR(shadow.pen.x, dx + 1, 1e-3);
+        EXPECT_EQ(shadow.pen.r + shadow.pen.g + shadow.pen.b, 0.0f);
+        if (r.r >= 0) {
+            EXPECT_NEAR(icon.pen.r, r.r, 1e-3);
+            EXPECT_NEAR(icon.pen.g, r.g, 1e-3);
+            EXPECT_NEAR(icon.pen.b, r.b, 1e-3);
+        } else {
+            TURTLE saved = turtle;
+            game_icon_clr_turtle(r.icon);
+            EXPECT_NEAR(icon.pen.r, turtle.r, 1e-3);
+            EXPECT_NEAR(icon.pen.g, turtle.g, 1e-3);
+            EXPECT_NEAR(icon.pen.b, turtle.b, 1e-3);
+            turtle = saved;
+        }
     }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,11 +28,13 @@
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "plot_recorder.h"
 #include "report_kit.h"
 #include "src/sounds.h"
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "screen_kit.h"
+#include "sound_kit.h"
 
 namespace {
 
@@ -108,6 +111,13 @@ protected:
         report_kit_reset();
         claims.clear();
         sound_set_claim_tap(log_claim);
+    }
+    // Closed quietly if open, then opened again with every buffer fresh.
+    static void reopen() {
+        console_quiet(1);
+        if (state_current() == &console_state) main_state_pop();
+        console_reset();
+        open();
     }
     static void boot_then_open() {
         ASSERT_EQ(script_init(), 0);  // its text is dropped: the console is not ready yet
@@ -520,8 +530,12 @@ TEST_F(ConsoleTest, RowColourFollowsTheModeAndAnOpenDefinitionHighlights) {
     Pixel p = brightest_text_pixel();
     EXPECT_TRUE(p.r == p.g && p.g == p.b && p.r > 100 && p.r < 160) << int(p.r) << " " << int(p.g) << " " << int(p.b);
 
-    session.console_clr_mode = 1;
+    session.console_clr_mode = 0;  // the rainbow, whatever the colour
     session.console_clr_r = 1;
+    p = brightest_text_pixel();
+    EXPECT_FALSE(p.r == p.g && p.g == p.b) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    session.console_clr_mode = 1;
     p = brightest_text_pixel();
     EXPECT_TRUE(p.r > 200 && p.g < 30 && p.b < 30) << int(p.r) << " " << int(p.g) << " " << int(p.b);
 
@@ -596,6 +610,378 @@ TEST_F(ConsoleTest, CursorKeysClickWhenTheyMoveAndBipAtTheEnds) {
         EXPECT_EQ(console_input_cursor(), r.cursor);
         EXPECT_EQ(bips(), r.refused ? 1 : 0);
         EXPECT_EQ(clicks(), r.refused ? 0 : 1);
+    }
+}
+}  // namespace
+
+namespace {
+// The glyphs the console's window plotted in one frame, row by row as drawn,
+// the newest first (a row: every glyph at one pen height), the thumb apart.
+struct Drawn {
+    std::vector<std::string> rows;
+    int thumbs = 0;
+};
+Drawn drawn_rows() {
+    plots::start();
+    state_render();
+    glFinish();
+    plots::stop();
+    Drawn out;
+    double y = 0;
+    for (const plots::Plot &p : plots::seen()) {
+        const int c = p.id - font6x8.first_id;
+        const bool cursor = c == 231 || c == 232;
+        if (c != 1 && !cursor && (c < 32 || c > 126)) continue;  // the frame's pieces
+        if (c == 1) {
+            ++out.thumbs;
+            continue;
+        }
+        if (out.rows.empty() || std::fabs(p.pen.y - y) > 0.5) out.rows.emplace_back();
+        y = p.pen.y;
+        out.rows.back() += static_cast<char>(c);
+    }
+    return out;
+}
+
+constexpr char CURSOR_ON = static_cast<char>(231), CURSOR_OFF = static_cast<char>(232);
+
+// The window shows as many rows as it has lines, the newest last with the
+// blinking cursor glyph at the cursor, and the thumb once a row is hidden.
+TEST_F(ConsoleTest, TheWindowShowsItsLinesTheCursorAndTheThumbOnceARowIsHidden) {
+    open();
+    const int lines = console_window_lines();
+    ASSERT_GT(lines, 10);
+    const struct {
+        int written;  // finished rows before the newest
+        int shown;
+        int thumbs;
+    } rows[] = {{3, 4, 0}, {lines - 1, lines, 0}, {lines, lines, 0}, {lines + 1, lines, 1}, {200, lines, 1}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.written);
+        reopen();
+        for (int i = 0; i < r.written; ++i) console_write("r%d\n", i);
+        console_insert_char('a');
+        console_insert_char('b');
+        zov_ticks = 1000;  // bit 3 set: the cursor glyph is lit
+        const Drawn d = drawn_rows();
+        ASSERT_EQ(static_cast<int>(d.rows.size()), r.shown);
+        EXPECT_EQ(d.thumbs, r.thumbs);
+        EXPECT_EQ(d.rows.front(), std::string("ab") + CURSOR_ON);
+        EXPECT_EQ(d.rows[1], "r" + std::to_string(r.written - 1));
+        EXPECT_EQ(d.rows.back(), "r" + std::to_string(r.written - r.shown + 1));
+        for (size_t i = 1; i < d.rows.size(); ++i) EXPECT_EQ(d.rows[i].find(CURSOR_ON), std::string::npos) << i;
+    }
+}
+
+// The cursor glyph stands at the cursor's column, lit while bit 3 of the tick
+// is set; on a line wrapped over two rows the newest row shows the cursor's
+// place counted from the line's end, at its start when the cursor is further back.
+TEST_F(ConsoleTest, TheCursorGlyphBlinksAtTheCursorsColumn) {
+    const struct {
+        int32_t tick;
+        int lefts;
+        const char *shown;
+    } rows[] = {{1000, 0, "abc\347"}, {1008, 0, "abc\350"}, {1015, 1, "ab\350c"}, {1016, 3, "\347abc"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.tick);
+        reopen();
+        type("abc");
+        for (int i = 0; i < r.lefts; ++i) frame({key(K_LEFT)});
+        zov_ticks = r.tick;
+        EXPECT_EQ(drawn_rows().rows.front(), r.shown);
+    }
+    reopen();
+    for (int i = 0; i < 127; ++i) console_insert_char('a' + i % 26);
+    const std::string tail = row(0);
+    ASSERT_GT(tail.size(), 0u);
+    ASSERT_LT(tail.size(), 63u);  // the newest row holds less than half the line
+    frame({key(K_HOME)});
+    for (size_t i = 0; i < tail.size(); ++i) frame({key(K_RIGHT)});
+    ASSERT_EQ(console_input_cursor(), static_cast<int>(tail.size()));
+    zov_ticks = 1000;
+    EXPECT_EQ(drawn_rows().rows.front(), CURSOR_ON + tail);
+}
+}  // namespace
+
+namespace {
+// A typed character clicks (a short high ring), a refusal bips (a long low
+// one with the square duty), each at most once a tick however much is typed;
+// opening and closing play their two tones.
+TEST_F(ConsoleTest, ClicksBipsAndTonesAreTheirOwnSoundsOnceATick) {
+    STATE beneath = {nullptr, nullptr, nullptr, nullptr};
+    state_switch(&beneath);
+    sound_log_start();
+    main_state_push(&console_state);
+    SoundFields f{};
+    ASSERT_TRUE(sound_last_of(dtmf_effect, &f));
+    EXPECT_EQ(f.freq, 1633.0f);
+    EXPECT_EQ(f.freq2, 941.0f);
+    EXPECT_EQ(f.d, 100.0f);
+
+    frame({typed('a'), typed('b'), typed('c')});
+    EXPECT_EQ(sounds_of(ringmod_effect, 2.0f), 1);
+    frame({typed('d')});
+    EXPECT_EQ(sounds_of(ringmod_effect, 2.0f), 2);
+    ASSERT_TRUE(sound_last_of(ringmod_effect, &f));
+    EXPECT_EQ(f.d, 3.0f);
+    EXPECT_EQ(f.i, 300);
+    EXPECT_STREQ(console_input(), "abcd");
+
+    frame({typed(1), typed(2)});
+    EXPECT_EQ(sounds_of(ringmod_effect, 0.5f), 1);
+    ASSERT_TRUE(sound_last_of(ringmod_effect, &f));
+    EXPECT_EQ(f.pitch, 0.5f);
+    EXPECT_EQ(f.d, 3.0f);
+    EXPECT_EQ(f.i, 8000);
+    EXPECT_EQ(f.s, 0.9f);
+    EXPECT_EQ(f.r, 0.0f);
+    EXPECT_EQ(f.duty, 1.0f);
+
+    main_state_pop();
+    ASSERT_TRUE(sound_last_of(dtmf_effect, &f));
+    EXPECT_EQ(f.freq, 1209.0f);
+    EXPECT_EQ(f.freq2, 697.0f);
+    EXPECT_EQ(f.d, 100.0f);
+    EXPECT_EQ(sounds_of(dtmf_effect), 2);
+    sound_log_stop();
+}
+
+// The history keeps the last 63 lines once more than 64 were entered; Up and
+// Down walk it as change_history does, bipping at either end.
+TEST_F(ConsoleTest, HistoryKeepsTheLast63LinesPastTheRing) {
+    open();
+    for (int i = 0; i < 70; ++i) {
+        const std::string line = "l" + std::to_string(i);
+        for (char c : line) console_insert_char(c);
+        console_insert_char('\n');
+        console_clear_input();
+    }
+    type("wip");
+    for (int back = 1; back <= 63; ++back) {
+        ASSERT_EQ(change_history(-1), 1) << back;
+        EXPECT_EQ(std::string(console_input()), "l" + std::to_string(70 - back));
+    }
+    EXPECT_EQ(change_history(-1), 0);
+    EXPECT_STREQ(console_input(), "l7");
+    EXPECT_EQ(change_history(0), 0);  // neither way
+    EXPECT_STREQ(console_input(), "l7");
+    for (int fwd = 1; fwd < 63; ++fwd) ASSERT_EQ(change_history(+1), 1) << fwd;
+    EXPECT_STREQ(console_input(), "l69");
+    EXPECT_EQ(change_history(+1), 1);
+    EXPECT_STREQ(console_input(), "wip");
+
+    const struct {
+        int k;
+        const char *line;
+        bool refused;
+    } keys_[] = {{K_UP, "l69", false}, {K_UP, "l68", false}, {K_DOWN, "l69", false},
+                 {K_DOWN, "wip", false}, {K_DOWN, "wip", true}};
+    for (const auto &k : keys_) {
+        SCOPED_TRACE(k.line);
+        claims.clear();
+        frame({key(k.k)});
+        EXPECT_STREQ(console_input(), k.line);
+        EXPECT_EQ(row(0), k.line);
+        EXPECT_EQ(bips(), k.refused ? 1 : 0);
+        EXPECT_EQ(clicks(), k.refused ? 0 : 1);
+    }
+}
+}  // namespace
+
+namespace {
+// One frame as ConsoleTest::frame, with a wheel step (3 up, 4 down) seen by the pointers.
+void frame_with_wheel(int pointer, std::vector<INPUT_EVENT> events = {}) {
+    for (const INPUT_EVENT &e : events) input_add_event(&e);
+    input_update_events();
+    if (pointer) mouse_state[pointer].state |= INPUT_EVENT_PRESS;
+    state_update();
+    input_clear_events();
+    ++zov_ticks;
+}
+
+// Page Up and Down step a page less one row, the wheel five rows.
+TEST_F(ConsoleTest, PagesAndTheWheelScrollByTheirSteps) {
+    open();
+    const int lines = console_window_lines();
+    for (int i = 0; i < 200; ++i) console_write("%d\n", i);
+    const struct {
+        int k, wheel;
+        int scrollback;
+    } steps[] = {{K_PGUP, 0, lines - 1}, {K_PGUP, 0, 2 * (lines - 1)}, {K_PGDN, 0, lines - 1},
+                 {0, 3, lines + 4},      {0, 3, lines + 9},            {0, 4, lines + 4},
+                 {K_PGDN, 0, 5},         {0, 4, 0},                    {0, 4, 0}};
+    for (const auto &s : steps) {
+        claims.clear();
+        frame_with_wheel(s.wheel, s.k ? std::vector<INPUT_EVENT>{key(s.k)} : std::vector<INPUT_EVENT>{});
+        EXPECT_EQ(console_scrollback(), s.scrollback) << s.k << " " << s.wheel;
+    }
+    EXPECT_EQ(bips(), 1);  // the last: already at the newest
+}
+
+// Ctrl+V pastes after whatever else was typed in its tick, unless a line ran
+// in it; with Ctrl+C in the same tick it pastes the line just copied.
+TEST_F(ConsoleTest, APasteFollowsTheTicksOtherKeysUnlessALineRan) {
+    const struct {
+        const char *what;
+        const char *first;  // on the line before the tick
+        std::vector<INPUT_EVENT> before;
+        int wheel;
+        const char *line;  // after the tick
+    } rows[] = {
+        {"a character", "", {typed('x')}, 0, "xpaste"},
+        {"a cursor key", "x", {key(K_LEFT)}, 0, "pastex"},
+        {"Tab", " ", {key(K_TAB)}, 0, " paste"},
+        {"the wheel up", "", {}, 3, "paste"},
+        {"the wheel down", "", {}, 4, "paste"},
+        {"Enter", "7", {key(K_ENTER, 13)}, 0, ""},
+        {"Ctrl+C", "x", {key(K_C)}, 0, "x"},
+    };
+    boot_then_open();
+    for (int i = 0; i < 50; ++i) console_write("%d\n", i);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        console_clear_input();
+        console_write("\n");
+        for (const char *p = r.first; *p; ++p) console_insert_char(*p);
+        wrapper_set_clipboard_text("paste");
+        keys[K_LCTRL] = 1;
+        std::vector<INPUT_EVENT> events = r.before;
+        events.push_back(key(K_V));
+        frame_with_wheel(r.wheel, events);
+        keys[K_LCTRL] = 0;
+        EXPECT_STREQ(console_input(), r.line);
+    }
+}
+}  // namespace
+
+namespace {
+// The tick that closes the console or reboots the scripts takes no typing.
+TEST_F(ConsoleTest, ClosingAndRebootingTicksTakeNoTyping) {
+    STATE beneath = {nullptr, nullptr, nullptr, nullptr};
+    state_switch(&beneath);
+    open();
+    frame({key(K_TILDE, '`')});
+    EXPECT_STREQ(console_input(), "");
+    frame({key(K_TILDE, '`')});  // the close itself: a second Tilde asks for nothing more
+    EXPECT_EQ(state_current(), &beneath);
+    EXPECT_EQ(main_console_popup(), 0);
+    EXPECT_STREQ(console_input(), "");
+
+    boot_then_open();
+    keys[K_LCTRL] = 1;
+    frame({key(K_R, 'r')});
+    keys[K_LCTRL] = 0;
+    EXPECT_STREQ(console_input(), "");
+    EXPECT_EQ(state_current(), &console_state);
+}
+
+// A fresh layout (the window resized, or asked for by a script) builds the window again.
+TEST_F(ConsoleTest, ALayoutRefreshBuildsTheWindowAgain) {
+    open();
+    ASSERT_EQ(buttons_count(), 1);
+    button_ex(0, 0, 0, "stray", nullptr);
+    frame();
+    EXPECT_EQ(buttons_count(), 2);
+    session.refresh_layout = 1;
+    frame();
+    EXPECT_EQ(buttons_count(), 1);
+    EXPECT_EQ(console_window(), button_get(0));
+}
+
+// The ring keeps its last 998 rows, the slot past them emptied, and an empty
+// newest one, however many were written.
+TEST_F(ConsoleTest, TheFullRingKeeps998RowsAtEveryCount) {
+    for (int written : {999, 1000, 1001, 1002, 1003}) {
+        SCOPED_TRACE(written);
+        reopen();
+        for (int i = 0; i < written; ++i) console_write("L%d\n", i);
+        EXPECT_EQ(console_rows(), CONSOLE_ROWS - 1);
+        EXPECT_EQ(row(1), "L" + std::to_string(written - 1));
+        EXPECT_EQ(row(998), "L" + std::to_string(written - 998));
+        EXPECT_EQ(row(999), "");
+    }
+}
+
+// Deleting past the start of the only row leaves an empty scrollback, not a full one.
+TEST_F(ConsoleTest, DeletingPastTheOnlyRowLeavesItEmpty) {
+    open();
+    console_write("ab");
+    for (int i = 0; i < 4; ++i) console_delete_char();
+    EXPECT_EQ(console_rows(), 0);
+    EXPECT_EQ(row(0), "");
+    console_write("cd");
+    EXPECT_EQ(row(0), "cd");
+    EXPECT_EQ(console_rows(), 0);
+}
+
+// A text longer than 8,191 characters is written whole, wrapped like any other.
+TEST_F(ConsoleTest, AVeryLongTextIsWrittenWhole) {
+    open();
+    std::string text;
+    for (int i = 0; text.size() < 9000; ++i) text += "w" + std::to_string(i) + " ";
+    console_write("%s\n", text.c_str());
+    std::string joined;
+    for (int back = console_rows(); back >= 1; --back) joined += row(back);
+    const auto squeeze = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    };
+    EXPECT_EQ(squeeze(joined), squeeze(text));
+    EXPECT_GT(console_rows(), 20);
+}
+
+// Blanks before a word that fills the row are dropped: the word keeps its row.
+TEST_F(ConsoleTest, BlanksBeforeAFullWidthWordAreDropped) {
+    open();
+    console_write("%s\n", std::string(300, 'm').c_str());
+    // A blankless line is cut one short of what fits: the widest word is one longer.
+    const std::string word(row(console_rows()).size() + 1, 'm');
+    for (const char *blanks : {"", "  "}) {
+        SCOPED_TRACE(std::strlen(blanks));
+        reopen();
+        console_write("%s%s", blanks, word.c_str());
+        EXPECT_EQ(row(0), word);
+        EXPECT_EQ(console_rows(), 0);
+    }
+}
+}  // namespace
+
+namespace {
+// Completion takes the vocabulary on top of the search order, the global
+// words when there is none; a one-letter fragment completes, and a word found
+// alone is found again on the next Tab without a bip.
+TEST_F(ConsoleTest, CompletionLooksInTheVocabularyOnTopOfTheSearchOrder) {
+    boot_then_open();
+    ASSERT_EQ(script_do(": zzroot ; vocabulary vz also vz definitions : zzin ; previous definitions"), 0);
+    const struct {
+        const char *script;  // run first
+        const char *prefix;
+        const char *found;
+    } rows[] = {{"", "zz", "zzroot"}, {"vz", "zz", "zzin"}, {"vz", "zzr", nullptr}, {"previous", "zz", "zzroot"},
+                {"", "zzi", nullptr}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.script << " " << r.prefix);
+        ASSERT_EQ(script_do(r.script), 0);
+        const fs_word *w = forth_next_word_like(r.prefix, nullptr, 1);
+        EXPECT_STREQ(w ? w->name : nullptr, r.found);
+    }
+    EXPECT_EQ(forth_next_word_like(nullptr, nullptr, 1), forth_next_word_like("", nullptr, 1));  // no prefix: any name
+
+    const struct {
+        const char *typed;
+        int tabs;
+        const char *line;
+        int bips;
+    } tabs[] = {{"z", 1, "zzroot", 0}, {"zzr", 2, "zzroot", 0}, {"zzr", 3, "zzroot", 0}};
+    for (const auto &t : tabs) {
+        SCOPED_TRACE(testing::Message() << t.typed << " " << t.tabs);
+        console_clear_input();
+        console_write("\n");
+        type(t.typed);
+        claims.clear();
+        for (int i = 0; i < t.tabs; ++i) frame({key(K_TAB)});
+        EXPECT_STREQ(console_input(), t.line);
+        EXPECT_EQ(bips(), t.bips);
     }
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "framework/core/input.h"
 #include "framework/core/wrapper.h"
@@ -279,6 +280,60 @@ TEST(Controls, ABlockIsValidWhileEveryCodeFitsItsKind) {
     }
     EXPECT_EQ(controls_block_valid(-1), 0);
     EXPECT_EQ(controls_block_valid(NUM_PLAYERS), 0);
+    settings_defaults();
+}
+}  // namespace
+
+namespace {
+// A player or command outside the tables reads as unbound, sets nothing and is never pressed.
+TEST(Controls, ABindingOutsideTheTablesReadsAsUnbound) {
+    settings_defaults();
+    std::fill(std::begin(keyevent), std::end(keyevent), static_cast<uint8_t>(3));
+    for (int p = 0; p < INPUT_PADS; ++p) std::fill(std::begin(joy_state_[p].buttons), std::end(joy_state_[p].buttons), 3);
+    std::vector<int32_t> before(settings, settings + SETTINGS_WORDS);
+    const struct {
+        int player, cmd;
+    } rows[] = {{0, CMD_COUNT}, {0, -1}, {-1, 0}, {-1, -1}, {NUM_PLAYERS, 0}, {NUM_PLAYERS, CMD_COUNT}, {NUM_PLAYERS - 1, CMD_COUNT}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.player << " " << r.cmd);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(controls_get_mapping_mode(r.player, r.cmd, n), 0);
+            EXPECT_EQ(controls_get_mapping_keyid(r.player, r.cmd, n), 0);
+            EXPECT_EQ(controls_set_mapping(r.player, r.cmd, n, 1, 5), 0);
+        }
+        EXPECT_EQ(controls_test_key(r.player, r.cmd, 3), 0);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), settings));
+    }
+    input_init();
+    settings_defaults();
+}
+
+// Replacing counts every binding it cleared: each of them once.
+TEST(Controls, ReplacingCountsEachClearedBindingOnce) {
+    settings_defaults();
+    int unbound = 0;  // keyboard bindings of no key, any player's
+    for (int p = 0; p < NUM_PLAYERS; ++p)
+        for (int c = 0; c < CMD_COUNT; ++c)
+            for (int n = 0; n < 2; ++n) unbound += controls_get_mapping_mode(p, c, n) == 0 && controls_get_mapping_keyid(p, c, n) == 0;
+    EXPECT_EQ(controls_replace_and_set_key_mapping(1, CMD_UP, 0, 0, 0), unbound);
+    settings_defaults();
+    controls_set_mapping(2, CMD_USE, 1, 0, K_X);  // player 1 has X for attack
+    EXPECT_EQ(controls_replace_and_set_key_mapping(0, CMD_SWAP, 0, 0, K_X), 2);
+    settings_defaults();
+}
+
+// Checking the first player's keys leaves the other players' keys alone
+// unless they clash, whatever the words after the first player's bindings hold.
+TEST(Controls, ValidatingTheMappingsClearsOnlyClashingKeys) {
+    settings_defaults();
+    ASSERT_EQ(word(0, CTRL_PAD), 0);
+    ASSERT_EQ(word(0, CTRL_LEFT_STICK), 1);  // a key code of 1 after the last command's words
+    controls_set_mapping(2, CMD_UP, 0, 0, 1);
+    controls_set_mapping(3, CMD_USE, 0, 0, K_X);  // player 1's attack key
+    controls_validate_mappings();
+    EXPECT_EQ(controls_get_mapping_keyid(2, CMD_UP, 0), 1);
+    EXPECT_EQ(controls_get_mapping_keyid(3, CMD_USE, 0), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_ATTACK, 0), K_X);
     settings_defaults();
 }
 }  // namespace

@@ -319,3 +319,62 @@ TEST_F(IntroScreen, LiveThingsAreDrawnUpToTheLastSlot) {
     }
 }
 }  // namespace
+
+namespace {
+// Tick by tick, with the countdown each tick saw: the rocket's two roars (at
+// 270 and 120), the slow climb until 121 and the fast one from 120, the
+// gnome's wave at 240 and rest at 225, and its dance from 209 (frames 2 and 3
+// by bit 3) with a pip every 16th tick.
+TEST_F(IntroScreen, TheSequenceByTheCountdown) {
+    main_state_switch(&intro_state);
+    std::vector<int> roars, pips;
+    for (int seen = INTRO_TICKS; seen > INTRO_GNOME_GONE; --seen) {
+        ASSERT_EQ(intro_countdown(), seen);
+        const float vx = intro_rocket()->vel.x;
+        sound_log_start();
+        kit::tick();
+        if (sounds_of(sound_noise_fx) > 0) roars.push_back(seen);
+        if (sounds_of(pip_effect) > 0) pips.push_back(seen);
+        sound_log_stop();
+        if (seen == 121) {
+            EXPECT_FLOAT_EQ(intro_rocket()->vel.x, (vx + 0.01f) * 0.95f);
+        }
+        if (seen == 120) {
+            EXPECT_FLOAT_EQ(intro_rocket()->vel.x, (vx + 0.5f) * 0.95f);
+        }
+        const int state = intro_gnome()->anim.state;
+        const int want = seen > 240 ? state : seen > 225 ? 1 : seen > 209 ? 0 : (seen & 8) ? 3 : 2;
+        EXPECT_EQ(state, want) << seen;
+    }
+    EXPECT_EQ(roars, (std::vector<int>{270, 120}));
+    std::vector<int> want = {240};
+    for (int c = 208; c > INTRO_GNOME_GONE; c -= 16) want.push_back(c);
+    EXPECT_EQ(pips, want);
+}
+
+// F5 starts the intro over; a click skips it; handing over leaves the countdown at 0.
+TEST_F(IntroScreen, F5RestartsAClickSkipsAndTheHandOverStopsTheCount) {
+    main_state_switch(&intro_state);
+    kit::tick(20);
+    INPUT_EVENT e{};
+    e.kind = INPUT_EVENT_RELEASE;
+    e.code = K_F5;
+    input_add_event(&e);
+    kit::tick();
+    EXPECT_EQ(state_current(), &intro_state);
+    EXPECT_EQ(intro_countdown(), INTRO_TICKS);
+
+    kit::tick(5);
+    kit::mouse_down(100, 100);
+    kit::tick();
+    EXPECT_EQ(state_current(), &intro_state);
+    kit::mouse_up(100, 100);  // the release is the touch that skips
+    kit::tick();
+    EXPECT_NE(state_current(), &intro_state);
+
+    main_state_switch(&intro_state);
+    kit::tick(INTRO_TICKS + 1);
+    EXPECT_NE(state_current(), &intro_state);
+    EXPECT_EQ(intro_countdown(), 0);
+}
+}  // namespace

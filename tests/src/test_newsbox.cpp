@@ -190,3 +190,45 @@ TEST_F(NewsBox, ThePictureFillsItsBoxWithoutSpilling) {
     main_sprite_batches_draw();
 }
 }  // namespace
+
+namespace {
+// A picture under the data folder loads without a warning; a name too long
+// for the path is cut to 255 characters in the warning.
+TEST_F(NewsBox, APictureLoadsAndALongNameIsCut) {
+    // A fresh page: an earlier test's atlas shut-down leaves the loader without pixels.
+    rgba_loader_init(newsbox_loader(), NEWSBOX_ATLAS, NEWSBOX_TEXTURE, NEWSBOX_TEXTURE);
+    script_do("\"gfx/misc/gnomes.png\" newsbox_load_image");
+    EXPECT_EQ(console_captured().find("Failed to load news image"), std::string::npos) << console_captured();
+    ASSERT_NE(newsbox_loader()->atlas, nullptr);
+    const std::string name(300, 'n');
+    script_do(("\"" + name + "\" newsbox_load_image").c_str());
+    EXPECT_NE(console_captured().find("'" + std::string(255, 'n') + "'"), std::string::npos);
+    rgba_loader_init(newsbox_loader(), NEWSBOX_ATLAS, NEWSBOX_TEXTURE, NEWSBOX_TEXTURE);  // no picture left for the next test
+}
+
+// The title and the big box stand in the right-hand column; the box draws
+// its own backing; a button runs its handler when clicked, and only then.
+TEST_F(NewsBox, TheBoxStandsRightAndAButtonRunsOnlyWhenClicked) {
+    script_do(": news-run news_enable@ 1 + news_enable! ; ' news-run 0 #news_btn_handler!");
+    script_do("\"TITLE\" news_title! \"BOX\" news_bigbox_text! \"A\" 0 #news_btn_text!");
+    session.news_enable = 0;
+    main_buttons_start();
+    newsbox_layout();
+    const float *box = button_box();
+    const float cw = zov_w() * (box[2] - box[0]) / 3;
+    const float right = box[0] * zov_w() + cw / 2 + 2 * cw;
+    for (const char *caption : {"TITLE", "BOX", "A"}) {
+        ASSERT_NE(kit::find(caption), nullptr) << caption;
+        EXPECT_NEAR(kit::find(caption)->x, right, 0.01f) << caption;
+    }
+    BUTTON *big = kit::find("BOX");
+    EXPECT_NE(big->callback(big, BUTTON_MSG_BACKING), 0);  // drawn: the default backing stays off
+    main_sprite_batches_draw();
+    BUTTON *a = newsbox_button(0);
+    for (int i = 0; i < 3; ++i) buttons_update();
+    for (int32_t msg : {BUTTON_MSG_PRESS, BUTTON_MSG_MOTION, BUTTON_MSG_CAPTION}) a->callback(a, msg);
+    EXPECT_EQ(session.news_enable, 0);
+    EXPECT_EQ(a->callback(a, BUTTON_MSG_CLICK), 1);
+    EXPECT_EQ(session.news_enable, 1);
+}
+}  // namespace

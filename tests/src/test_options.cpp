@@ -30,6 +30,8 @@
 #include "src/touch_setup.h"
 #include "src/zombies.h"
 #include "sound_kit.h"
+#include "plot_recorder.h"
+#include "framework/core/synth.h"
 
 namespace {
 
@@ -548,5 +550,376 @@ TEST_F(OptionsScreen, EachSettingsMarkSwitchesItsOwnSetting) {
     BUTTON *dead = by_text("Deadzone");
     ASSERT_NE(dead, nullptr);
     EXPECT_EQ(dead->data, &settings[SET_MAPPINGS + CTRL_DEAD_ZONE]);
+}
+}  // namespace
+
+namespace {
+// The centre of grid cell (gx, gy) of an across by down layout in the page's box, in window pixels.
+struct Cell {
+    float x, y;
+};
+Cell options_cell(float across, float down, float gx, float gy) {
+    const float *box = button_box();
+    const float W = static_cast<float>(zov_w()), H = static_cast<float>(zov_h());
+    const float cw = W * (box[2] - box[0]) / across, ch = H * (box[3] - box[1]) / down;
+    return {box[0] * W + cw / 2 + cw * gx, box[1] * H + ch / 2 + ch * gy};
+}
+struct Place {
+    const char *caption;
+    float across, down, gx, gy;
+};
+void expect_places(const std::vector<Place> &places) {
+    for (const Place &p : places) {
+        const BUTTON *b = kit::find(p.caption);
+        ASSERT_NE(b, nullptr) << p.caption;
+        const Cell c = options_cell(p.across, p.down, p.gx, p.gy);
+        EXPECT_NEAR(b->x, c.x, 0.01f) << p.caption;
+        EXPECT_NEAR(b->y, c.y, 0.01f) << p.caption;
+    }
+}
+int options_count_of(BUTTON_FN fn) {
+    int n = 0;
+    for (int i = 0; i < buttons_count(); ++i) n += button_get(i)->callback == fn;
+    return n;
+}
+
+// Each control of the settings screen stands in its grid cell, for a keyboard
+// player in a window, fullscreen, in a game and with touch controls; the
+// cursors start on the back button.
+TEST_F(OptionsScreen, TheSettingsScreenPutsEachControlInItsCell) {
+    const std::vector<Place> common = {
+        {"\t", 10, 5, 0, 1.125f},     {"Sound", 10, 5, 2.5f, 1.125f}, {"\n", 10, 5, 5, 1.125f},
+        {"Game Music", 10, 5, 7.5f, 1.125f}, {"Scratch", 4, 5, 0, 2.25f}, {"Grain", 4, 5, 1, 2.25f},
+        {"Glitch", 4, 5, 2, 2.25f},   {"Fast Text", 4, 5, 3, 2.25f},
+    };
+    const std::vector<Place> players = {{"P1 Controls", 4, 5, 0, 0}, {"P2 Controls", 4, 5, 1, 0},
+                                        {"P3 Controls", 4, 5, 2, 0}, {"P4 Controls", 4, 5, 3, 0}};
+    const struct {
+        const char *what;
+        int touch, display_mode;
+        int8_t mode;
+        std::vector<Place> more;
+    } rows[] = {
+        {"windowed", 0, 0, GAME_MODE_TITLE,
+         {{"Fullscreen SOFT", 4, 5, 0, 3.375f}, {"Fullscreen HARD", 4, 5, 1, 3.375f},
+          {"Window size", 4, 5, 2, 3.375f}, {"VSYNC", 4, 5, 3, 3.375f}}},
+        {"fullscreen", 0, 1, GAME_MODE_TITLE, {{"Go windowed", 2, 5, 0, 3.375f}, {"VSYNC", 2, 5, 1, 3.375f}}},
+        {"in a mission", 0, 0, GAME_MODE_MISSION, {{"QUIT", 5, 10, 0, 9}}},
+        {"touch", 1, 0, GAME_MODE_TITLE, {{"Controls", 2, 5, 0, 0}}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        session.touch_controls = r.touch;
+        settings[SET_DISPLAY_MODE] = r.display_mode;
+        game.mode = r.mode;
+        kit::switch_to(&options_state);
+        expect_places(common);
+        expect_places(r.more);
+        if (!r.touch) expect_places(players);
+        EXPECT_EQ(options_count_of(main_btn_image_push_state), r.touch ? 0 : NUM_PLAYERS);
+        EXPECT_EQ(cursor_current_button(0), kit::find("\213"));
+    }
+    settings[SET_DISPLAY_MODE] = 0;
+}
+
+// QUIT takes the game's other colour in a mission and the third one on the road.
+TEST_F(OptionsScreen, QuitIsColouredByWhereTheGameIs) {
+    const float bg[4] = {0.1f, 0.2f, 0.3f, 0.875f};
+    std::memcpy(session.bg, bg, sizeof bg);
+    kit::switch_to(&options_state);
+
+    const BUTTON_RGBA plain = kit::find("Window size")->bg;
+    game.mode = GAME_MODE_MISSION;
+    kit::switch_to(&options_state);
+    BUTTON_RGBA c = kit::find("QUIT")->bg;
+    EXPECT_EQ(c.r, plain.b);
+    EXPECT_EQ(c.g, plain.r);
+    EXPECT_EQ(c.b, plain.g);
+    game.mode = GAME_MODE_ROAD;
+    kit::switch_to(&options_state);
+    c = kit::find("QUIT")->bg;
+    EXPECT_EQ(c.r, plain.g);
+    EXPECT_EQ(c.g, plain.b);
+    EXPECT_EQ(c.b, plain.r);
+}
+
+// Each remap screen puts its pad marks in their cells, tied to its own player's words.
+TEST_F(OptionsScreen, EachRemapScreenTiesItsPadMarksToItsPlayer) {
+    STATE *const screens[NUM_PLAYERS] = {&remap_state1, &remap_state2, &remap_state3, &remap_state4};
+    for (int player = 0; player < NUM_PLAYERS; ++player) {
+        SCOPED_TRACE(player);
+        kit::switch_to(screens[player]);
+        expect_places({{"L-stick", 2, 8, 0, 6}, {"R-stick", 2, 8, 1, 6}, {"Deadzone", 2, 8, 0.5f, 4.5f},
+                       {"D-pad", 3, 8, 0, 7}, {"RESET", 3, 8, 2, 7}});
+        const BUTTON *joy = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->data == &settings[SET_PAD_ROTATION]) joy = button_get(i);
+        ASSERT_NE(joy, nullptr);
+        const Cell c = options_cell(3, 8, 1, 7);
+        EXPECT_NEAR(joy->x, c.x, 0.01f);
+        EXPECT_NEAR(joy->y, c.y, 0.01f);
+        const struct {
+            const char *mark;
+            int word;
+        } marks[] = {{"L-stick", CTRL_LEFT_STICK}, {"R-stick", CTRL_RIGHT_STICK}, {"Deadzone", CTRL_DEAD_ZONE}, {"D-pad", CTRL_HAT}};
+        for (const auto &m : marks)
+            EXPECT_EQ(kit::find(m.mark)->data, &settings[SET_MAPPINGS + SET_MAPPING_BLOCK * player + m.word]) << m.mark;
+        EXPECT_EQ(cursor_current_button(0), kit::find("\213"));
+    }
+}
+}  // namespace
+
+namespace {
+// A drag along the Sound slider hands the level to the synthesizer as it
+// goes; the Music slider takes its caption and its level from a click.
+TEST_F(OptionsScreen, DraggingTheSlidersAppliesTheirLevels) {
+    kit::switch_to(&options_state);
+    BUTTON *sound = kit::find("Sound");
+    ASSERT_NE(sound, nullptr);
+    synraw.volume = 0.5f;
+    const int y = static_cast<int>(sound->y), x = static_cast<int>(sound->x);
+    kit::mouse_down(x, y);
+    kit::tick();
+    const float pressed_at = synraw.volume;
+    EXPECT_FLOAT_EQ(pressed_at, settings[SET_SOUND_VOLUME] / 100.0f);
+    kit::mouse_move(x - static_cast<int>(sound->hit_hw) + 1, y);
+    kit::tick();
+    EXPECT_EQ(settings[SET_SOUND_VOLUME], 0);
+    EXPECT_FLOAT_EQ(synraw.volume, 0.0f);  // applied while dragged
+    kit::mouse_up(x - static_cast<int>(sound->hit_hw) + 1, y);
+    kit::tick();
+
+    BUTTON *music = kit::find("Game Music");
+    ASSERT_NE(music, nullptr);
+    settings[SET_MUSIC_VOLUME] = 50;
+    music->pointer_x = music->x + music->hit_hw;
+    music->pointer_y = music->y;
+    music->click_value = 0;
+    music->callback(music, BUTTON_MSG_CLICK);
+    EXPECT_EQ(settings[SET_MUSIC_VOLUME], 100);
+}
+
+// Clicking "Window size" steps the window to its next size.
+TEST_F(OptionsScreen, WindowSizeStepsTheWindow) {
+    settings[SET_DISPLAY_MODE] = 0;
+    kit::switch_to(&options_state);
+    const int w = zov_w();
+    kit::click(kit::find("Window size"));
+    EXPECT_NE(zov_w(), w);
+    kit::open_window();
+}
+
+// Only the first pointer clicks the settings screen: a middle button there does nothing.
+TEST_F(OptionsScreen, TheMiddleButtonClicksNothing) {
+    kit::switch_to(&options_state);
+    BUTTON *grain = kit::find("Grain");
+    const int32_t before = settings[SET_GRAIN];
+    for (int kind : {INPUT_EVENT_PRESS, INPUT_EVENT_RELEASE}) {
+        zov_ticks.fetch_add(1);
+        input_update_events();
+        mouse_state[1].x = static_cast<int32_t>(grain->x);
+        mouse_state[1].y = static_cast<int32_t>(grain->y);
+        mouse_state[1].down = kind == INPUT_EVENT_PRESS;
+        mouse_state[1].state = kind;
+        state_update();
+        input_clear_events();
+    }
+    EXPECT_EQ(settings[SET_GRAIN], before);
+    kit::click(grain);
+    EXPECT_NE(settings[SET_GRAIN], before);
+}
+}  // namespace
+
+namespace {
+// Virtual pads plugged in for a test, all unplugged again at its end.
+struct Pads {
+    explicit Pads(int n) { set(n); }
+    ~Pads() { set(0); }
+    static void set(int n) {
+        while (SDL_NumJoysticks() < n) SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+        while (SDL_NumJoysticks() > n) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
+        kit::tick(2);
+    }
+};
+
+// A binding reads "---" unbound, the key's name cut to six, or the pad's own
+// name for the button, marked while the player has that pad.
+TEST_F(OptionsScreen, ABindingsCaptionNamesWhatIsBound) {
+    Pads pads(1);
+    ASSERT_EQ(wrapper_joy_count(), 1);
+    const std::string key_name = std::string(input_name(K_LEFT)).substr(0, 6);
+    const std::string pad_name = uppercase(wrapper_joy_button_name(0, 0));
+    const struct {
+        STATE *screen;
+        int player, mode, id;
+        std::string caption;
+    } rows[] = {{&remap_state1, 0, 0, 0, "---"},
+                {&remap_state1, 0, 0, K_LEFT, key_name},
+                {&remap_state1, 0, 1, 0, "\361\367" + pad_name},
+                {&remap_state2, 1, 1, 0, pad_name},  // player 2 has no pad: the first pad's name, unmarked
+                {&remap_state2, 1, 0, K_LEFT, key_name}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.caption);
+        kit::switch_to(r.screen);
+        controls_set_mapping(r.player, CMD_UP, 0, r.mode, r.id);
+        BUTTON *b = binding(CMD_UP, 0);
+        btn_keymap(b, BUTTON_MSG_CAPTION);
+        EXPECT_EQ(std::string(b->text), r.caption);
+    }
+}
+
+// A refused key flashes: "IN USE" while bit 4 of the count left is set, lit
+// throughout, red while bit 3 of the count after the tick is set; the flash
+// blips at most every 16 ticks.
+TEST_F(OptionsScreen, TheInUseFlashByItsCountdown) {
+    to_remap();
+    BUTTON *b = binding(CMD_UP, 0);
+    const struct {
+        int32_t limit;
+        bool in_use;
+    } captions[] = {{0, false}, {1, false}, {15, false}, {16, true}, {17, true}, {31, true}, {32, false}, {48, true}};
+    for (const auto &c : captions) {
+        b->limit = c.limit;
+        btn_keymap(b, BUTTON_MSG_CAPTION);
+        EXPECT_EQ(std::strcmp(b->text, "IN USE") == 0, c.in_use) << c.limit;
+    }
+    const struct {
+        int32_t limit;
+        bool lit, red;
+    } updates[] = {{0, false, false}, {1, true, false}, {2, true, false}, {9, true, true}, {10, true, true}, {17, true, false}};
+    for (const auto &u : updates) {
+        b->limit = u.limit;
+        btn_keymap(b, BUTTON_MSG_UPDATE);
+        EXPECT_EQ(b->highlighted != 0, u.lit) << u.limit;
+        EXPECT_EQ(b->limit, std::max(0, u.limit - 1)) << u.limit;
+        if (u.limit > 0) {
+            EXPECT_EQ(b->hi_bg.r == 1.0f && b->hi_bg.g == 0.25f, u.red) << u.limit;
+        }
+    }
+    sound_log_start();
+    const struct {
+        int32_t at;
+        int blips;  // so far
+    } ticks[] = {{9000, 1}, {9015, 1}, {9016, 2}, {9031, 2}, {9032, 3}, {8000, 4}};
+    for (const auto &t : ticks) {
+        zov_ticks = t.at;
+        b->limit = 16;
+        btn_keymap(b, BUTTON_MSG_CAPTION);
+        EXPECT_EQ(sounds_of(sound_pulse_fx), t.blips) << t.at;
+    }
+    sound_log_stop();
+}
+
+// The pen a binding's backing is drawn with: cycling while it listens, grey
+// with no pad at all, red while the player's own pad is missing.
+TEST_F(OptionsScreen, ABindingsBackingIsTintedByListeningAndThePads) {
+    const struct {
+        const char *what;
+        int pads;
+        STATE *screen;
+        int mode;  // of the binding
+        bool listening;
+        float r, g, b;
+    } rows[] = {
+        {"a key", 0, &remap_state1, 0, false, 1, 1, 1},
+        {"no pad at all", 0, &remap_state1, 1, false, 0.25f, 0.25f, 0.25f},
+        {"the player's pad", 1, &remap_state1, 1, false, 1, 1, 1},
+        {"another's pad only", 1, &remap_state2, 1, false, 0.5f, 0.25f, 0.25f},
+        {"listening", 1, &remap_state1, 1, true, 1, 0.25f, 0.25f},  // at tick 6: sin 90, 210, 330
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        Pads pads(r.pads);
+        kit::switch_to(r.screen);
+        kit::mouse_move(1, kit::WIN_H - 1);
+        kit::tick();
+        const int player = r.screen == &remap_state1 ? 0 : 1;
+        controls_set_mapping(player, CMD_USE, 0, r.mode, r.mode ? 3 : K_A);
+        BUTTON *b = binding(CMD_USE, 0);
+        if (r.listening) {
+            kit::click(b);
+            kit::mouse_move(1, kit::WIN_H - 1);  // unlit by no hover
+            kit::tick();
+            ASSERT_EQ(remap_listening(), b);
+        }
+        zov_ticks = 6;
+        turtle_set_rgba(1, 1, 1, 1);
+        plots::start();
+        btn_keymap(b, BUTTON_MSG_BACKING);
+        plots::stop();
+        ASSERT_FALSE(plots::seen().empty());
+        const TURTLE &pen = plots::seen().front().pen;
+        EXPECT_NEAR(pen.r, r.r, 1e-4);
+        EXPECT_NEAR(pen.g, r.g, 1e-4);
+        EXPECT_NEAR(pen.b, r.b, 1e-4);
+        zov_ticks = 5000;
+    }
+}
+
+// The pad button names the player's pad, greys out without one, is lit while
+// the pads are rotated, and a click turns the rotation on and off.
+TEST_F(OptionsScreen, ThePadButtonShowsAndTurnsTheRotation) {
+    const struct {
+        int pads;
+        STATE *screen;
+        int32_t rotation;
+        const char *caption;
+        float fg;
+    } rows[] = {{1, &remap_state1, 0, "\361\367JOY 1", 1},  {1, &remap_state1, 1, "NO JOY", 0.5f},
+                {2, &remap_state2, 0, "\361\367JOY 2", 1},  {2, &remap_state2, 1, "\361\367JOY 1", 1},
+                {2, &remap_state3, 0, "NO JOY", 0.5f}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.pads << " " << r.rotation << " " << r.caption);
+        Pads pads(r.pads);
+        settings[SET_PAD_ROTATION] = r.rotation;
+        kit::switch_to(r.screen);
+        BUTTON *joy = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->data == &settings[SET_PAD_ROTATION]) joy = button_get(i);
+        ASSERT_NE(joy, nullptr);
+        EXPECT_STREQ(joy->text, r.caption);
+        EXPECT_EQ(joy->fg.r, r.fg);
+        EXPECT_EQ(joy->highlighted, r.rotation != 0 ? 1 : 0);
+        kit::click(joy);
+        EXPECT_EQ(settings[SET_PAD_ROTATION], r.rotation ? 0 : 1);
+    }
+    settings[SET_PAD_ROTATION] = 0;
+}
+}  // namespace
+
+namespace {
+// A check mark's caption and its mark are drawn narrower together until both
+// fit inside the frame; a caption that fits as it is keeps its width.
+TEST_F(OptionsScreen, ACheckMarkAndItsCaptionFitInsideTheFrame) {
+    settings[SET_DISPLAY_MODE] = 0;
+    kit::switch_to(&options_state);
+    kit::mouse_move(1, kit::WIN_H - 1);
+    kit::tick();
+    plots::start();
+    kit::render();
+    plots::stop();
+    const float gs = global_scale;
+    for (const char *caption : {"Scratch", "Grain", "Glitch", "Fast Text", "VSYNC"}) {
+        SCOPED_TRACE(caption);
+        const BUTTON *b = kit::find(caption);
+        ASSERT_NE(b, nullptr);
+        double lo = 1e9, hi = -1e9;
+        int glyphs = 0;
+        for (const plots::Plot &p : plots::seen()) {
+            const int c = p.id - font6x8.first_id;
+            if ((c <= ' ' || c > 126) && c != 14 && c != 15) continue;  // letters and the mark, not the frame
+            if (std::fabs(p.pen.y - b->y) > b->hit_hh || std::fabs(p.pen.x - b->x) > b->hit_hw) continue;
+            const double half = glyph_w(&font6x8, static_cast<unsigned char>(c)) / 2.0 * std::fabs(p.pen.scalex);
+            lo = std::min(lo, p.pen.x - half), hi = std::max(hi, p.pen.x + half);
+            ++glyphs;
+        }
+        ASSERT_GT(glyphs, 0);
+        // Inside the frame's inner edge, give or take the shadow's offset.
+        EXPECT_GE(lo, b->x - b->w / 2 + 2 * gs) << glyphs;
+        EXPECT_LE(hi, b->x + b->w / 2 - 2 * gs) << glyphs;
+        if (b->squeeze_x < 1.0f) {
+            EXPECT_GT(hi - lo, b->w - 8 * gs - 2 * gs);  // squeezed no more than needed
+        }
+    }
 }
 }  // namespace

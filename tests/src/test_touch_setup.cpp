@@ -15,6 +15,9 @@
 #include "src/main.h"
 #include "src/settings.h"
 #include "src/touch_setup.h"
+#include "src/cursor.h"
+#include "src/options.h"
+#include "src/main_buttons.h"
 
 namespace {
 
@@ -158,5 +161,89 @@ TEST_F(TouchSetup, EachSliderHoldsItsOwnSetting) {
         ASSERT_NE(b, nullptr) << caption;
         EXPECT_EQ(b->data, &settings[word]) << caption;
     }
+}
+}  // namespace
+
+namespace {
+// The controls in their cells, the labels riding on their areas (from the
+// top, or from the bottom for a negative distance), the cursors on the back
+// button; a drag zone of 99 and only then locks the drag.
+TEST_F(TouchSetup, TheControlsStandInTheirCellsAndTheLabelsOnTheirAreas) {
+    kit::tick();
+    const BUTTON *nav = kit::find("\213");
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(cursor_current_button(0), nav);
+    const struct {
+        const char *caption;
+        int from_edge;  // scaled pixels from the area's top; negative from its bottom
+        bool stick;     // on the stick's area, else the buttons'
+    } labels[] = {{"Movement", 16, true}, {"Buttons", 16, false}, {"\361Entire box is ATTACK", 27, false},
+                  {"\362TAP to swap sides", -16, false}};
+    const float gs = global_scale;
+    for (const auto &l : labels) {
+        SCOPED_TRACE(l.caption);
+        const BUTTON *b = kit::find(l.caption);
+        ASSERT_NE(b, nullptr);
+        const BUTTON *area = l.stick ? touch_setup_stick_area() : touch_setup_button_area();
+        EXPECT_FLOAT_EQ(b->x, area->x + area->x_offset);
+        EXPECT_FLOAT_EQ(b->y, l.from_edge >= 0 ? area->y - area->hit_hh + l.from_edge * gs : area->y + area->hit_hh + l.from_edge * gs);
+    }
+    const BUTTON *dead = kit::find("Dead zone"), *drag = by_callback(btn_drag_slider), *alpha = kit::find("Transparency");
+    ASSERT_NE(drag, nullptr);
+    EXPECT_FLOAT_EQ(drag->x, dead->x);  // the drag zone under the dead zone, beside the transparency
+    EXPECT_GT(drag->y, dead->y);
+    EXPECT_FLOAT_EQ(drag->y, alpha->y);
+    EXPECT_LT(drag->x, alpha->x);
+
+    const struct {
+        int32_t drag;
+        int mode;
+        bool locked;
+    } zones[] = {{98, STICK_MODE_FLOATING, false}, {99, STICK_MODE_FREE, true}, {50, STICK_MODE_FLOATING, false}};
+    for (const auto &z : zones) {
+        SCOPED_TRACE(z.drag);
+        settings[SET_TOUCH_DRAG_ZONE] = z.drag;
+        kit::tick(2);
+        EXPECT_EQ(touch_stick.mode, z.mode);
+        EXPECT_EQ(std::strcmp(by_callback(btn_drag_slider)->text, "\362\367DRAG LOCKED") == 0, z.locked);
+    }
+}
+
+// Pushed from the settings screen the back button pops back to it.
+TEST_F(TouchSetup, TheBackButtonPopsBackToTheSettings) {
+    kit::switch_to(&options_state);
+    kit::click(kit::find("Controls"));
+    kit::tick(MAIN_CLICK_GUARD_TICKS);
+    ASSERT_EQ(state_current(), &touch_setup_state);
+    ASSERT_EQ(main_state_index(), 1);
+    kit::click(kit::find("\213"));
+    EXPECT_EQ(state_current(), &options_state);
+    EXPECT_EQ(main_state_index(), 0);
+}
+
+// A touch button shields the box under it: a tap on it moves it, never swaps
+// the sides; it draws its own backing and no caption.
+TEST_F(TouchSetup, ATouchButtonShieldsTheBoxUnderIt) {
+    kit::tick();
+    BUTTON *use = by_callback(btn_touch_config, 4);
+    ASSERT_NE(use, nullptr);
+    kit::click(use);
+    kit::tick();
+    EXPECT_EQ(settings[SET_TOUCH_SWAP_SIDE], 0);
+    EXPECT_NE(btn_touch_config(use, BUTTON_MSG_BACKING), 0);
+    EXPECT_NE(btn_touch_config(use, BUTTON_MSG_CAPTION), 0);
+    main_sprite_batches_draw();
+}
+
+// A press on the stick's area takes hold of the stick.
+TEST_F(TouchSetup, APressOnTheStickAreaTakesTheStick) {
+    kit::tick();
+    const BUTTON *area = touch_setup_stick_area();
+    kit::mouse_down(static_cast<int>(area->x + area->hit_hw / 3), static_cast<int>(area->y));
+    kit::tick();
+    EXPECT_EQ(touch_stick.active, 1);
+    kit::mouse_up(static_cast<int>(area->x + area->hit_hw / 3), static_cast<int>(area->y));
+    kit::tick(2);
+    EXPECT_EQ(touch_stick.active, 0);
 }
 }  // namespace
