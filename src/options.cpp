@@ -461,6 +461,8 @@ static int32_t btn_slider_check(BUTTON *b, int32_t msg) {
     } else if (msg == BUTTON_MSG_BACKING && *cell) {
         const BUTTON_RGBA saved = b->bg;
         b->bg = {b->hi_bg.b, b->hi_bg.r, b->hi_bg.g, b->hi_bg.a};
+        // The list set the pen from the plain colour before this message: the turned one must go on the pen.
+        if (!b->disabled && !b->highlighted) turtle.r = b->bg.r, turtle.g = b->bg.g, turtle.b = b->bg.b;
         const int32_t r = main_btn_framed(b, msg);
         b->bg = saved;
         return r;

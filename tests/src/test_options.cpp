@@ -190,6 +190,42 @@ TEST_F(OptionsScreen, MuteTwiceGivesSeventyFiveAndAppliesTheLevel) {
     EXPECT_EQ(settings[SET_MUSIC_VOLUME], 0);
 }
 
+// The pen of the first plot of one button drawn alone: its backing.
+float first_pen[3];
+int pen_plots = 0;
+void record_first_pen(const SPRITE *, int, int, void *) {
+    if (pen_plots++ == 0) first_pen[0] = turtle.r, first_pen[1] = turtle.g, first_pen[2] = turtle.b;
+}
+
+TEST_F(OptionsScreen, TheMuteMarkShowsWhetherTheSoundIsOn) {
+    settings[SET_SOUND_VOLUME] = 40;
+    kit::switch_to(&options_state);
+    BUTTON *mute = by_text("\t");
+    ASSERT_NE(mute, nullptr);
+    int index = 0;
+    while (button_get(index) != mute) ++index;
+    mute->highlighted = 0;
+    mute->bg = {0.2f, 0.3f, 0.4f, 1};
+    mute->hi_bg = {0.9f, 0.5f, 0.1f, 1};
+    struct Row {
+        int level;
+        float r, g, b;  // the backing's pen
+    };
+    // While the sound is on, the highlight colour with its channels turned (blue, red, green).
+    for (const Row &row : {Row{40, 0.1f, 0.9f, 0.5f}, Row{0, 0.2f, 0.3f, 0.4f}}) {
+        settings[SET_SOUND_VOLUME] = row.level;
+        pen_plots = 0;
+        sprite_set_plot_recorder(record_first_pen, nullptr);
+        buttons_draw_ex(0, index);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_GT(pen_plots, 0);
+        EXPECT_FLOAT_EQ(first_pen[0], row.r) << row.level;
+        EXPECT_FLOAT_EQ(first_pen[1], row.g) << row.level;
+        EXPECT_FLOAT_EQ(first_pen[2], row.b) << row.level;
+    }
+    EXPECT_FLOAT_EQ(mute->bg.r, 0.2f);  // the button keeps its own colour
+}
+
 TEST_F(OptionsScreen, QuitOnlyDuringAGameAndEveryLayoutPostsTheEvent) {
     kit::record_events();
     kit::switch_to(&options_state);
