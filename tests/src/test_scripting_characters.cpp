@@ -109,6 +109,9 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"0 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:0"},
         {"-1 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:1"},
         {"5 4 #character .weapon+? 4 #character .weapona@ 4 #character .weaponb@", 0, "i:1 i:5 i:0"},
+        {"1 4 #character .carrying.slot_count! 5 4 #character .weapon+? 6 4 #character .weapon+? "
+         "0 4 #character .carrying.slot_count!",
+         0, "i:0 i:0"},  // one slot, held by a full stack: no room for either
         {"12 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:12"},
         {"5 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:5"},  // stored, not added
         {"6 2 1 #character .lootamt! 1 #character .loot-to-trunk 2 1 #character .lootamt@", 0, "i:0"},  // the first id
@@ -213,6 +216,8 @@ TEST_F(ScriptingCharacters, PopTakesRecordsOfEitherPoolOnly) {
     }
     fs_push_int(sys(), 4);
     EXPECT_EQ(script_char_pop_from_valid_id(sys()), &game.characters[4]);
+    fs_push_int(sys(), 1);  // the first id
+    EXPECT_EQ(script_char_pop_from_valid_id(sys()), &game.characters[1]);
     // Outside the pools, or between two records: refused (outside a run only printed).
     static CHARACTER stray;
     fs_push_user(sys(), &stray, 2);
