@@ -72,6 +72,8 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
         {"rec 63 1@ rec 63 2@", USER, "i:0", ERR "field offset 63 (2 bytes) outside the thing record (64 bytes)\n"},
         {"1 rec 60 i! rec 61 i@", USER, "", ERR "field offset 61 (4 bytes) outside the thing record (64 bytes)\n"},
         {"rec 57 8@", USER, "", ERR "field offset 57 (8 bytes) outside the thing record (64 bytes)\n"},
+        {"rec 61 f@ rec 60 f@", USER, "", ERR "field offset 61 (4 bytes) outside the thing record (64 bytes)\n"},
+        {"rec 24 $!", FS_ERR_UNDERFLOW, "user:1 i:24", ""},
         {"\"abc\" rec 25 $!", USER, "", ERR "field offset 25 (40 bytes) outside the thing record (64 bytes)\n"},
         {"rec 2147483647 1@", USER, "", ERR "field offset 2147483647 (1 bytes) outside the thing record (64 bytes)\n"},
     };
@@ -82,11 +84,38 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
     t.define_user("tile", &cell, 4);
     EXPECT_EQ(t.run("tile 0 1@"), USER);
     EXPECT_EQ(t.console, ERR "field offset 0 (1 bytes) outside the tile record (0 bytes)\n");
+    // the first user index is a record kind like any other; one past the table has no size
+    AfHost u;
+    int32_t cells[2] = {0x11223344, 0};
+    forth_set_record_size(0, 4);
+    u.define_user("zero", &cells[0], 0);
+    u.define_user("far", &cells[1], FORTH_USER_TYPES);
+    EXPECT_EQ(u.run("zero 3 1@"), OK);
+    EXPECT_EQ(u.stack(), "i:17");
+    EXPECT_EQ(u.run("zero 1 4@"), USER);
+    EXPECT_EQ(u.console, ERR "field offset 1 (4 bytes) outside the none record (4 bytes)\n");
+    fs_reset(&u.sys);
+    u.console.clear();
+    EXPECT_EQ(u.run("far 0 1@"), USER);
+    EXPECT_EQ(u.console, ERR "field offset 0 (1 bytes) outside the USER+64 record (0 bytes)\n");
+    forth_fields_reset();
+}
+
+// A record the host's check no longer accepts is named, in capitals, as missing.
+TEST(ForthFields, RecordsTheHostRefusesAreNamed) {
+    AfHost t;
+    forth_set_record_check(1, [](const void *) { return 0; });
+    EXPECT_EQ(t.run("5 rec 0 1! rec 0 1@"), USER);
+    EXPECT_EQ(t.console, ERR "NULL THING\n");
+    EXPECT_EQ(t.stack(), "i:5");
+    EXPECT_EQ(t.rec.b, 0);
+    forth_fields_reset();
 }
 
 TEST(ForthFields, TextFetchStopsAtTheRecordEnd) {
     AfHost t;
     std::memset(&t.rec, 'z', sizeof t.rec);
+    std::memset(&t.chr, 'y', sizeof t.chr);  // whatever lies past the record is not read
     ASSERT_EQ(t.run("rec 60 $@"), OK);
     EXPECT_EQ(t.stack(), "s:\"zzzz\"");
 }
@@ -97,6 +126,7 @@ TEST(ForthPrinting, ValuesAndStacks) {
         {"3 2.5 \"hi\" .s", OK, "i:3 f:2.5 s:\"hi\"", "[ 3 2.5 \"hi\" ] "},
         {"3.0 . -7 . 0.1 .", OK, "", "3 -7 0.1 "},
         {"' dup . 4 stack . variable v v .", OK, "", "<word:dup> <stack:0/4> <ref:int> "},
+        {"variable v \"hi\" v ! v .", OK, "", "<ref:string> "},
         {"3 stack variable v v ! v . 7 >r rdepth . r> drop", OK, "", "<stackref:0/3> 2 "},
         {": gone ; ' gone forget gone .", FS_ERR_BAD_REFERENCE, "w:stale", ""},
         {"1 . .", FS_ERR_UNDERFLOW, "", "1 "},
@@ -151,10 +181,29 @@ TEST(ForthTypechk, MessagesNameBothTypes) {
         {"rec 1 typechk", OK, "user:1", ""},
         {"chr 1 typechk", USER, "user:2", ERR "INVALID TYPE (got character, want thing)\n"},
         {"3 1 typechk", USER, "i:3", ERR "INVALID TYPE (got int [1], want USER+1 [11])\n"},
+        {"rec 7 typechk", USER, "user:1", ERR "INVALID TYPE (got USER+1 [11], want USER+7 [17])\n"},
         {"rec 9 typechk", USER, "user:1", ERR "INVALID TYPE (got USER+1 [11], want USER+9 [19])\n"},
         {"rec", OK, "user:1", ""},
     };
     run_af_rows(rows);
+    // past the game's seven kinds the numbers are shown
+    AfHost t;
+    int32_t cell = 0;
+    t.define_user("kind7", &cell, 7);
+    EXPECT_EQ(t.run("kind7 1 typechk"), USER);
+    EXPECT_EQ(t.console, ERR "INVALID TYPE (got USER+7 [17], want USER+1 [11])\n");
+}
+
+// The call trace needs one free data slot and no more.
+TEST(ForthPrinting, CallTraceRunsWithOneFreeSlot) {
+    for (int filled : {127, 128}) {
+        SCOPED_TRACE(filled);
+        AfHost t;
+        const std::string script = ": fill " + std::to_string(filled) + " for 0 next ; : tr rdump ; fill tr";
+        EXPECT_EQ(t.run(script.c_str()), filled == 127 ? OK : FS_ERR_OVERFLOW);
+        EXPECT_EQ(fs_depth(&t.sys), filled);
+        EXPECT_EQ(t.console.find("  <internal>: INTERPRET\n") != std::string::npos, filled == 127) << t.console;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // print alike.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <set>
 #include <string>
@@ -58,6 +60,9 @@ TEST(ForthWords, Arithmetic) {
         {"1 0 xyangle 0 1 xyangle", OK, "f:90 f:180", ""},
         {"10 350 anglediff 350 10 anglediff", OK, "f:20 f:-20", ""},
         {"180 0 anglediff 0 180 anglediff 190 10 anglediff", OK, "f:-180 f:180 f:-180", ""},  // half a turn either way
+        {"179.5 0 anglediff", OK, "f:179.5", ""},                 // just short of half a turn keeps its sign
+        {"5 -0.0 0 clamp -5 -0.0 0 clamp", OK, "f:-0 f:0", ""},   // equal bounds: the first is the upper one
+        {"-0.0 -1 0 clamp", OK, "f:-0", ""},                      // a value at the upper bound is kept as it is
         {"1 +", FS_ERR_UNDERFLOW, "i:1", ""},     // a short stack stays whole
         {"1 2 clamp", FS_ERR_UNDERFLOW, "i:1 i:2", ""},
         {"1 2 3 xysub", FS_ERR_UNDERFLOW, "i:1 i:2 i:3", ""},
@@ -76,6 +81,7 @@ TEST(ForthWords, ComparisonsLogicAndBits) {
         {"2 2 <= 3 2 <=", OK, "i:-1 i:0", ""},
         {"3 2 > 2 3 >", OK, "i:-1 i:0", ""},
         {"2 2 >= 2 3 >=", OK, "i:-1 i:0", ""},
+        {"\"2\" 2 < \"2\" 2 >", OK, "i:0 i:0", ""},                // texts take the handlers' own path
         {"0 not 5 not", OK, "i:1 i:0", ""},
         {"0 0= 3 0=", OK, "i:-1 i:0", ""},
         {"2 3 and 1 0 and 0.5 1 and", OK, "i:1 i:0 i:0", ""},  // 0.5 reads as false
@@ -120,6 +126,7 @@ TEST(ForthWords, StackWords) {
         {"1 2 3 -1 pick", FS_ERR_BAD_PARAMETER, "i:1 i:2 i:3", ""},
         {"1 2 3 3 pick", FS_ERR_UNDERFLOW, "i:1 i:2 i:3", ""},
         {"1 2 3 4 5 2 remove", OK, "i:1 i:2 i:3", ""},
+        {"1 2 3 3 remove", OK, "", ""},                            // the whole stack
         {"1 -1 remove", FS_ERR_BAD_PARAMETER, "i:1", ""},
         {"1 2 remove", FS_ERR_UNDERFLOW, "i:1", ""},
         {"1 2 depth", OK, "i:1 i:2 i:2", ""},
@@ -178,6 +185,7 @@ TEST(ForthWords, DefiningAndCompiling) {
         {": t \"3\" evaluate 4 ; t", OK, "i:3 i:4", ""},   // the text runs when t's native returns
         {"0 throw 1", OK, "i:1", ""},
         {"7 throw 1", 7, "", ""},
+        {"1 throw 2", OK, "", ""},                                 // 1 ends the interpreter's run
         {"-90 throw", FS_ERR_BAD_PARAMETER, "", ""},
         {"(abort) 1", FS_ERR_USER, "", "\363ERROR: word_abort_ [2511]\n"},
         {"' nosuch", FS_ERR_USER, "", "\363ERROR: word \" nosuch \" not found\n"},
@@ -279,6 +287,7 @@ TEST(ForthWords, VocabulariesAndDictionary) {
          "alpha  alphabet  \n2 words\n"},
         {": alpha ; words-like alp", OK, "", "alpha  \n1 words\n"},
         {"words-like zzzq", OK, "", "\n0 words\n"},
+        {": zzhid [ words-like zhid ] ;", OK, "", "\n0 words\n"},  // not the word under construction
         {"words-like", FS_ERR_OUT_OF_TEXT, "", ""},
     };
     run_rows(rows);
@@ -292,6 +301,18 @@ TEST(ForthWords, ListingAllWordsCountsNamelessOnes) {
     EXPECT_EQ(std::stoi(m[2]), std::stoi(m[1]) + 1);
     EXPECT_EQ(t.console.rfind("@  !  :  ::  :noname  ", 0), 0u);
     EXPECT_NE(t.console.find("  zz  \n"), std::string::npos);
+}
+
+// Shared dictionaries come first, in the order they were attached.
+TEST(ForthWords, ListingsShowAttachedDictionariesFirst) {
+    ForthTestHost a, b, t;
+    ASSERT_EQ(a.run(": zq-a ;"), OK);
+    ASSERT_EQ(b.run(": zq-b ;"), OK);
+    ASSERT_EQ(t.run(": zq-t ;"), OK);
+    ASSERT_EQ(fs_dict_attach(&t.sys, a.sys.dict), 1);
+    ASSERT_EQ(fs_dict_attach(&t.sys, b.sys.dict), 1);
+    ASSERT_EQ(t.run("words-like zq-"), OK);
+    EXPECT_EQ(t.console, "zq-a  zq-b  zq-t  \n3 words\n");
 }
 
 TEST(ForthWords, DictionaryDumpsGoToStandardOutput) {
@@ -331,6 +352,9 @@ TEST(ForthWords, ParsingAndInput) {
         {"parse-line a b\r\n7", OK, "s:\"a b\" i:7", ""},
         {"parse-line\n\n\r\n5", OK, "s:\"\" i:5", ""},
         {"parse-line", OK, "s:\"\"", ""},
+        // an empty line takes the blank lines after it; a comment takes its line break
+        {": pl parse-line getchar ; pl\n\r\nX", OK, "s:\"\" i:88", ""},
+        {": sk postpone \\ getchar ; sk rest\nX", OK, "i:88", ""},
         {"getchar X", OK, "i:88", ""},
         {"getchar", OK, "i:0", ""},
         {"in.buf", OK, "s:\"in.buf\"", ""},
@@ -463,6 +487,24 @@ TEST(ForthWords, Clock) {
     EXPECT_TRUE(sec >= 0 && sec <= 60 && min >= 0 && min < 60 && hour >= 0 && hour < 24);
     EXPECT_TRUE(wday >= 0 && wday < 7 && mon >= 0 && mon < 12 && mday >= 1 && mday <= 31);
     EXPECT_TRUE(year > 120 && yday >= 0 && yday <= 365 && (dst == 0 || dst == 1) && moon >= 0 && moon < 8);
+}
+
+// Summer time as the local zone has it: none in UTC, all year in a zone
+// whose summer runs from the first day to past the last.
+TEST(ForthWords, SummerTimeFollowsTheLocalZone) {
+    const char *was = std::getenv("TZ");
+    const std::string kept = was ? was : "";
+    for (const char *zone : {"UTC0", "EST5EDT,0/0,J365/25"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        ForthTestHost t;
+        EXPECT_EQ(t.run("time.dst?"), OK);
+        EXPECT_EQ(t.stack(), std::strcmp(zone, "UTC0") == 0 ? "i:0" : "i:1");
+    }
+    if (was) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST(ForthWords, MoonPhaseComesFromTheHostWhenItHasOne) {

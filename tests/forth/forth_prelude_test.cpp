@@ -35,6 +35,7 @@ TEST(ForthPrelude, Words) {
         {"vocabulary tools also tools definitions : saw ; previous definitions order", OK, "", "CONTEXT: \nCOMPILE: \n"},
         {"in? in?token", OK, "i:-1 s:\"\"", ""},
         {"in?token   abc", OK, "s:\"abc\"", ""},
+        {"in?token   !x", OK, "s:\"!x\"", ""},                   // blanks end below the first printing byte
     };
     run_af_rows(rows);
 }

@@ -1,6 +1,7 @@
 // Text words, the string buffer, files in a temporary save and data folder,
 // and stack values.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -48,6 +49,7 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"\"Ab1z\" $upper \"Ab1Z\" $lower", OK, "s:\"AB1Z\" s:\"ab1z\"", ""},
         {"3 $typeof 2.5 >type rec $typeof", OK, "s:\"int\" i:2 s:\"USER+1\"", ""},
         {"\"abc\" $hash \"abc\" $hash = \"abc\" $hash \"abd\" $hash =", OK, "i:1 i:0", ""},
+        {"\"abc\" $hash \"\" $hash", OK, "i:-1704357826 i:1592598101", ""},  // stamps already written keep matching
     };
     run_af_rows(rows);
 }
@@ -78,6 +80,19 @@ TEST(ForthText, TextsStopAtTheLengthLimit) {
     }
 }
 
+// A text of exactly the limit is a text like any other; a replace whose tail
+// takes it past is refused with its three arguments still there.
+TEST(ForthText, TextsOfExactlyTheLimit) {
+    AfHost t;
+    ASSERT_EQ(t.run(": big \"x\" 26 for dup $cat next ; big $strbuf-cat strbuf@ $len"), OK) << t.console;
+    EXPECT_EQ(t.stack(), "i:67108864");
+    fs_remove(&t.sys, fs_depth(&t.sys));
+    forth_global_text_exit();
+    EXPECT_EQ(t.run("big 67108863 $left \"a\" swap $cat \"a\" \"bb\" $strrep"), USER);
+    EXPECT_NE(t.console.find("text of 67108865 bytes is over the 67108864-byte limit"), std::string::npos) << t.console;
+    EXPECT_EQ(fs_depth(&t.sys), 3);
+}
+
 TEST(ForthText, StackValues) {
     static const ForthRow rows[] = {
         {"2 stack 1 shove 2 shove 3 shove sizes swap depths", OK, "i:4 stack:3/4 i:3", ""},
@@ -87,8 +102,10 @@ TEST(ForthText, StackValues) {
         {"5 stack 1 pushs 2 pushs dequeues", OK, "stack:1/5 i:1", ""},
         {"5 stack dequeues", FS_ERR_UNDERFLOW, "stack:0/5", ""},
         {"1 stack 1 pushs 2 enqueues", FS_ERR_OVERFLOW, "stack:1/1 i:2", ""},
+        {"1 stack 5 enqueues dequeues", OK, "stack:0/1 i:5", ""},  // the last free slot, the last value
         {"3 stack 1 pushs 2 pushs 3 pushs 3 pulls pops", OK, "stack:2/3 i:1", ""},
         {"3 stack 1 pushs 0 pulls", FS_ERR_BAD_PARAMETER, "stack:1/3", ""},
+        {"3 stack 1 pushs 2 pushs 3 pushs -2 pulls pops", OK, "stack:2/3 i:2", ""},  // the count's sign is dropped
         {"3 stack 1 pushs 2 pushs 9 1 swaps swap 1 picks nip", OK, "i:1 i:9", ""},
         {"3 stack 1 pushs 9 1 swaps-", OK, "i:1", ""},
         {"3 stack 1 pushs 2 pushs 2 picks swap -1 picks", OK, "i:2 stack:2/3 i:2", ""},
@@ -99,6 +116,8 @@ TEST(ForthText, StackValues) {
         // a full stack of half the limit still doubles, to the limit itself
         {": fillup 524288 for 0 shove next ; 524288 stack fillup 0 shove sizes swap depths", OK, "i:1048576 stack:524289/1048576 i:524289", ""},
         {"5 stack 1 pushs 2 pushs 3 pushs shuffles depths >r pops swap pops swap pops nip + + r>", OK, "f:6 i:3", ""},
+        {"1 seed! 5 stack 1 pushs 2 pushs 3 pushs 4 pushs 5 pushs shuffles pops swap pops swap pops swap pops swap pops nip",
+         OK, "i:1 i:4 i:5 i:2 i:3", ""},  // a seeded shuffle replays
         {"5 pops", FS_ERR_BAD_TYPE, "i:5", ""},
         // one value short: the stack stays as it was
         {"4 resizes", FS_ERR_UNDERFLOW, "i:4", ""},
@@ -316,11 +335,50 @@ TEST_F(ForthFiles, DataFolderWords) {
     run_af_rows(rows);
 }
 
+// Every file word closes what it opens: with one descriptor left each runs
+// twice over; with none left a read says why.
+TEST_F(ForthFiles, FileWordsCloseWhatTheyOpen) {
+    put("f.txt", "abc");
+    AfHost t;
+    const int lowest = open("/dev/null", O_RDONLY);  // every descriptor below it is taken
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    struct rlimit old {};
+    getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit one = old;
+    one.rlim_cur = static_cast<rlim_t>(lowest) + 1;
+    setrlimit(RLIMIT_NOFILE, &one);
+    const int twice = t.run("\"f.txt\" $sexist \"f.txt\" $sexist \"f.txt\" $filesize \"f.txt\" $filesize "
+                            "\"f.txt\" $readfile \"f.txt\" $readfile \"f.txt\" $sread \"f.txt\" $sread");
+    struct rlimit none = old;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &none);
+    const std::string stack = t.stack();
+    fs_remove(&t.sys, fs_depth(&t.sys));
+    const int refused = t.run("\"f.txt\" $readfile");
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(twice, OK) << t.console;
+    EXPECT_EQ(stack, "i:1 i:1 i:3 i:3 s:\"abc\" s:\"abc\" s:\"abc\" i:3 s:\"abc\" i:3");
+    EXPECT_EQ(refused, USER);
+    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'f.txt', Too many open files");
+}
+
 TEST_F(ForthFiles, WithoutASaveFolderTheSaveWordsRefuse) {
     forth_set_folders("", dir.c_str());
     AfHost t;
     EXPECT_EQ(t.run("\"a.txt\" $sexist"), USER);
     EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'a.txt', no save folder is set");
+}
+
+TEST(ForthText, AnEmptyDataFolderIsTheWorkingFolder) {
+    forth_set_folders("/tmp/s", "");
+    EXPECT_STREQ(forth_data_folder(), "./");
+    forth_set_folders("/tmp/s", nullptr);
+    EXPECT_STREQ(forth_data_folder(), "./");
+    forth_set_folders("/tmp/s", "d");
+    EXPECT_STREQ(forth_data_folder(), "d/");
+    EXPECT_STREQ(forth_save_folder(), "/tmp/s/");
+    forth_text_reset();
 }
 
 TEST(ForthText, OpenUrlGoesToTheHost) {

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -161,6 +162,9 @@ TEST_F(Host, NothingRunsBeforeTheBoot) {
     EXPECT_EQ(script_do_handle_clean(12345), SCRIPT_NOT_BOOTED);
     EXPECT_EQ(script_do_event(MAIN_EVENT_NEW), SCRIPT_NOT_BOOTED);
     EXPECT_EQ(script_find_word_handle("dup"), 0u);
+    EXPECT_EQ(script_compile_it_once("early", "1"), 0);
+    script_reg_accessor(".early", 0, 'c', 2);
+    script_register_const_string("x", "early$");
     EXPECT_EQ(script_abort("quiet %d\n", 1), 0);  // only printed
     EXPECT_EQ(console(), "\363ERROR: quiet 1\n");
 }
@@ -404,6 +408,56 @@ TEST_F(Host, PositiveResultsAreNamed) {
     boot();
     script_do_input("1 5 throw");
     EXPECT_NE(console().find("RESULT: 'bye' FOR throw STACK IS: [ 1 ] \n"), std::string::npos) << console();
+    fs_remove(sys(), fs_depth(sys()));
+    reset_probe();
+    script_do_input("5 throw");
+    EXPECT_EQ(console(), "RESULT: 'bye' FOR throw\n");  // an empty stack is not shown
+}
+
+// A formatted line longer than the host's buffer is cut to the buffer, its
+// terminating zero left out.
+TEST_F(Host, AHugeTokenIsCutToTheLineBuffer) {
+    boot();
+    const std::string name(9000, 'q');
+    EXPECT_EQ(script_do_input(name.c_str()), FS_ERR_NOT_FOUND);
+    const std::string head = "\363ERROR: not found at \" ";
+    const size_t at = console().find(head);
+    ASSERT_NE(at, std::string::npos) << console().substr(0, 200);
+    const size_t run = console().find_first_not_of('q', at + head.size()) - (at + head.size());
+    EXPECT_EQ(run, SCRIPT_TEXT_MAX - 1 - head.size());
+    EXPECT_EQ(console().find('\0'), std::string::npos);
+}
+
+// The host reads a quit from SDL's queue without taking it, so the frame
+// loop still sees it.
+TEST_F(Host, AQuitWaitingInTheQueueInterruptsTheRun) {
+    boot();
+    const bool had = SDL_WasInit(SDL_INIT_EVENTS) != 0;
+    if (!had) {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    }
+    const ForthHost *h = fs_get_host(sys());
+    ASSERT_NE(h->interrupted, nullptr);
+    SDL_FlushEvent(SDL_QUIT);
+    EXPECT_EQ(h->interrupted(h->user), 0);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(h->interrupted(h->user), 1);
+    EXPECT_EQ(h->interrupted(h->user), 1);  // still there
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
+    SDL_FlushEvent(SDL_QUIT);
+    if (!had) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+TEST_F(Host, ConstantsOfEachKind) {
+    boot();
+    script_register_const(-7, "zq-int");
+    script_register_const_float(2.5f, "zq-float");
+    script_register_const_string("hello", "zq-text");
+    ASSERT_EQ(script_do("zq-int zq-float zq-text"), 0) << console();
+    EXPECT_EQ(script_stack_text(sys()), "i:-7 f:2.5 s:hello");
+    fs_remove(sys(), fs_depth(sys()));
 }
 
 TEST_F(Host, AccessorTexts) {
@@ -448,6 +502,9 @@ TEST_F(Host, AccessorPairReadsAndWritesTheField) {
     EXPECT_EQ(console(), "\363ERROR: COMPILING '.morale!', word already exists.\n"
                          "\363ERROR: COMPILING '.morale@', word already exists.\n");
     EXPECT_EQ(handle(".morale!"), before);
+    reset_probe();
+    script_reg_accessor(nullptr, 0, 'c', 2);  // no name: nothing
+    EXPECT_EQ(console(), "");
 }
 
 TEST_F(Host, CutTextIsNeverRun) {
@@ -512,12 +569,19 @@ TEST_F(Host, RestartWords) {
     EXPECT_EQ(session.main_events[2].event, MAIN_EVENT_NEW);
 }
 
+ZOV_AUDIO_HOOK glitch_heard = nullptr;
 TEST_F(Host, DebugRebootSoundsAroundTheBoot) {
     synth_effects_reset();
     synth_effects_init(8, 10);
     sounds_reset();
     zov_settings.synth_on = 1;
     boot();
+    // the noise hook as it stands while the boot prints
+    glitch_heard = nullptr;
+    script_set_console_tap([](const char *text, size_t length) {
+        if (!glitch_heard) glitch_heard = zov_settings.glitch_callback.load();
+        host_tap(text, length);
+    });
     script_debug_reboot();
     zov_settings.synth_on = 0;
     EXPECT_STREQ(console_input(), "");
@@ -538,6 +602,13 @@ TEST_F(Host, DebugRebootSoundsAroundTheBoot) {
     synth_effects_reset();
     EXPECT_EQ(zov_settings.glitch_callback.load(), nullptr);
     EXPECT_NE(console().find("Booting ASHENFORTH"), std::string::npos);
+    // The reboot's noise: every sample of both channels, at most an eighth of full scale.
+    ASSERT_NE(glitch_heard, nullptr);
+    std::vector<int16_t> noise(2 * 2000, -1);
+    glitch_heard(noise.data(), 2000, 0);
+    EXPECT_GE(*std::min_element(noise.begin(), noise.end()), 0);  // the draw is unsigned
+    EXPECT_LE(*std::max_element(noise.begin(), noise.end()), 8191);
+    EXPECT_GT(*std::max_element(noise.begin(), noise.end()), 4095);
 }
 
 }  // namespace

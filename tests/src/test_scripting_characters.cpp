@@ -85,6 +85,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         // records and pools
         {"3 #character 300 #character -1 #character 3 #character character#", 0, "C#3 i:0 i:0 i:3"},
         {"255 #character character# 256 #character", 0, "i:255 i:0"},
+        {"0 #character character#", 0, "i:0"},  // the first record is one of the pool's
         {"255 leader_charid! leader_charid@ 255 3 team_charid! 3 team_charid@ 0 3 team_charid!", 0, "i:255 i:255"},
         {"4 12 3 #character .stat! 12 3 #character .stat@", 0, "i:4"},
         {"2 STAT_WITS 3 #character .stat! 2 STAT_WITS 3 #character .stat! STAT_WITS 3 #character .stat@", 0, "i:2"},
@@ -93,6 +94,7 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"5 slot>savechar# 300 slot>savechar# -1 slot>savechar#", 0, "i:0 i:0 i:0"},
         {"-1 #savechar-clone 999 #gamechar-clone 7 #gamechar-clone", 0, "i:0 i:0 i:0"},
         {"STAT_VITALITY statname 13 statname", 0, "s:vitality s:invalid"},
+        {"\"STAT_INVALID\" find \".invalid@\" find", 0, "i:0 i:0"},  // a word per stat, none past them
         {"\"a job\" 3 #character .job! 3 #character .job@", 0, "s:a job"},
         // stats, clamped
         {"9 STAT_MORALE 3 #character .stat! 3 #character .morale@", 0, "i:6"},
@@ -107,8 +109,12 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"0 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:0"},
         {"-1 STAT_WITS 3 #character .knownstat! STAT_WITS 3 #character .knownstat@", 0, "i:1"},
         {"5 4 #character .weapon+? 4 #character .weapona@ 4 #character .weaponb@", 0, "i:1 i:5 i:0"},
+        {"1 4 #character .carrying.slot_count! 5 4 #character .weapon+? 6 4 #character .weapon+? "
+         "0 4 #character .carrying.slot_count!",
+         0, "i:0 i:0"},  // one slot, held by a full stack: no room for either
         {"12 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:12"},
         {"5 7 3 #character .lootamt! 7 3 #character .lootamt@", 0, "i:5"},  // stored, not added
+        {"6 2 1 #character .lootamt! 1 #character .loot-to-trunk 2 1 #character .lootamt@", 0, "i:0"},  // the first id
         // clamps of the accessor table
         {"70000 3 #character .specialhead! 3 #character .specialhead@", 0, "i:-1"},
         {"-5 3 #character .specialbody! 3 #character .specialbody@", 0, "i:0"},
@@ -204,8 +210,14 @@ TEST_F(ScriptingCharacters, BadInputAbortsAndChangesNothing) {
 TEST_F(ScriptingCharacters, PopTakesRecordsOfEitherPoolOnly) {
     fs_push_user(sys(), &session.custom_chars[5], 2);
     EXPECT_EQ(script_char_pop(sys()), &session.custom_chars[5]);
+    for (CHARACTER *first : {&game.characters[0], &session.custom_chars[0]}) {
+        fs_push_user(sys(), first, 2);
+        EXPECT_EQ(script_char_pop(sys()), first);
+    }
     fs_push_int(sys(), 4);
     EXPECT_EQ(script_char_pop_from_valid_id(sys()), &game.characters[4]);
+    fs_push_int(sys(), 1);  // the first id
+    EXPECT_EQ(script_char_pop_from_valid_id(sys()), &game.characters[1]);
     // Outside the pools, or between two records: refused (outside a run only printed).
     static CHARACTER stray;
     fs_push_user(sys(), &stray, 2);
@@ -339,6 +351,16 @@ TEST_F(ScriptingCharacters, ClonesCopyTheWholeRecordIntoTheGamePool) {
     EXPECT_STREQ(game.characters[b].name, "CHAR3");
     EXPECT_EQ(game.characters[b].stats[STAT_MORALE], 3);
     EXPECT_EQ(game.characters[b].id, b);
+    fs_remove(sys(), fs_depth(sys()));
+    // A full pool of the party's own takes no clone: 0, and no record is written over.
+    for (int id = 1; id < CHARACTERS_MAX; ++id) {
+        if (!game.characters[id].name[0]) std::snprintf(game.characters[id].name, 40, "TAKEN%d", id);
+        game.characters[id].party = 1;
+    }
+    const CHARACTER first = game.characters[0];
+    EXPECT_EQ(script_do("3 #gamechar-clone"), 0) << console();
+    EXPECT_EQ(character_stack(), "i:0");
+    EXPECT_EQ(std::memcmp(&game.characters[0], &first, sizeof first), 0);
 }
 
 TEST_F(ScriptingCharacters, TwoModifiersHoldTheEffectiveStatInRange) {

@@ -63,6 +63,11 @@ protected:
 };
 
 TEST_F(ScriptingCyoa, DialogWords) {
+    // none yet: a dialog counts as active only in the tick it was set up and the next
+    const int32_t kept_ticks = zov_ticks;
+    zov_ticks = 1000;
+    const ScriptRow none[] = {{"cyoa-active?", 0, "i:0"}};
+    run_rows(none, std::size(none));
     const ScriptRow rows[] = {
         {"cyoa-start- \"A long title that runs on past forty characters\" cyoa-title!", 0, ""},
         {"\"Rain.\" cyoa-text! \" More.\" cyoa-text-append cyoa-text-cr cyoa-leftjust", 0, ""},
@@ -75,6 +80,7 @@ TEST_F(ScriptingCyoa, DialogWords) {
         {"cyoa-chosen-text", 0, "s:Go"},
     };
     run_rows(rows, std::size(rows));
+    zov_ticks = kept_ticks;
     const CYOA_INFO &c = cyoa_info;
     EXPECT_STREQ(c.title, "A long title that runs on past forty cha");
     EXPECT_STREQ(c.text, "Rain. More.\n");

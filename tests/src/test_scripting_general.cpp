@@ -16,6 +16,7 @@
 
 #include "forth/fsystem.h"
 #include "framework/core/error.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sprite.h"
 #include "framework/core/synth.h"
 #include "framework/core/synth_effects.h"
@@ -219,6 +220,7 @@ TEST_F(ScriptingGeneral, RoomValuesTakeTheEdgesLowBits) {
     const ScriptRow rows[] = {
         {"-4 6 1 room_edge_leave! 2 1 room_edge_leave@", 0, "i:-4"},
         {"1 5 0 room_edge_map! 1 0 room_edge_map@", 0, "i:1"},
+        {"1 2 1 room_edge_map! 0 2 1 room_edge_map! 2 1 room_edge_map@", 0, "i:0"},  // map 0 is a target too
     };
     run_rows(rows, std::size(rows));
     EXPECT_EQ(mapgen_room(1)->edges[2].leave, -4);
@@ -271,6 +273,10 @@ TEST_F(ScriptingGeneral, MainEventsTimersAndTint) {
     EXPECT_EQ(session.main_event_countdown, 0);
     ASSERT_EQ(script_do("0.5 main-event-pause!"), 0);
     EXPECT_EQ(session.main_event_pause, 30);  // seconds as ticks
+    ASSERT_EQ(script_do("1 main-event-pause!"), 0);
+    EXPECT_EQ(session.main_event_pause, 60);
+    ASSERT_EQ(script_do("0 main-event-pause!"), 0);
+    EXPECT_EQ(session.main_event_pause, 0);  // no pause
 }
 
 // Player 1's pad binding counts only with a pad that is player 1's: none, or a lone pad rotated away, is no.
@@ -481,10 +487,29 @@ TEST_F(ScriptingGeneral, GameRandomWordsDrawFromTheGameSeed) {
     }
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
+    // 50:50 draws are 0 or 1, the game's own in order
+    game.gameseed = 77;
+    ASSERT_EQ(script_do("grnd5050 grnd5050 grnd5050 grnd5050 grnd5050 grnd5050 grnd5050 grnd5050"), 0);
+    game.gameseed = 77;
+    std::string coins;
+    for (int i = 0; i < 8; ++i) coins += std::string(coins.empty() ? "" : " ") + (game_rnd5050() ? "i:1" : "i:0");
+    EXPECT_NE(coins.find("i:1"), std::string::npos);
+    EXPECT_EQ(script_stack_text(sys()), coins);
+    fs_remove(sys(), fs_depth(sys()));
     static char men[] = "ADAM BERT CARL", women[] = "ANNA BETH CORA";
     char *const kept_men = mnames, *const kept_women = fnames;
     mnames = men;
     fnames = women;
+    // a random name draws its seed from the engine's generator
+    for (int female = 0; female < 2; ++female) {
+        SCOPED_TRACE(female);
+        mrand_seed = 4321;
+        uint32_t state = 4321;
+        const std::string want = main_rnd_name(static_cast<uint32_t>(mrand_ex(&state)), female);
+        ASSERT_EQ(scriptf_do("%d rnd-name", female), 0);
+        EXPECT_EQ(script_stack_text(sys()), "s:" + want);
+        fs_remove(sys(), fs_depth(sys()));
+    }
     for (int female = 0; female < 2; ++female) {
         SCOPED_TRACE(female);
         ASSERT_EQ(scriptf_do("7 %d seeded-name", female), 0);
@@ -583,6 +608,7 @@ TEST_F(ScriptingGeneral, TagsWithoutADefinitionRaiseTheNullError) {
         {"tags", FS_ERR_NULL, ""},
         {"loc-tags", FS_ERR_NULL, ""},
         {"0 0 room_edge_leave@", 0, "i:0"},
+        {"0 9 room_edge_map@ 0 9 room_edge_leave@", 0, "i:0 i:0"},  // no room record: nothing
     };
     run_rows(rows, std::size(rows));
     map_select(0);
@@ -597,12 +623,14 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
         {"0 weaponid$ 1025 weaponid$ 1026 weaponid$ -1 weaponid$", 0, "s:first s:last s: s:"},
         {"7 1 seeded-name 7 1 seeded-name $=", 0, "i:-1"},
         {"-1 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:0"},
+        {"-1 2 joy-btn$", 0, "s:BTN2\360"},  // in capitals, white after
         {"0 2 joy-btn$ 0 $asc 241 256 - =", 0, "i:1"},  // the first pad has the pad's colour
         {"CMD_ATTACK -1 p1_btn_name CMD_ATTACK 1 p1_btn_name $= CMD_ATTACK 0 p1_btn_name CMD_ATTACK 1 p1_btn_name $=",
          0, "i:-1 i:0"},  // any other flag than 0 names the second binding
 
         {"trunk.count 1026 trunk.weapon@", 0, "i:0 i:0"},
         {"5 3 trunk.loot! -4 2 trunk.loot! 3 trunk.loot@ 2 trunk.loot@", 0, "i:5 i:0"},
+        {"4 0 trunk.loot! 0 trunk.loot@", 0, "i:4"},  // the first kind
         {"6 7 trunk.loot! 7 trunk.loot@ 2 1025 trunk.weapon+ 1025 trunk.weapon@", 0, "i:6 i:2"},
         {"3 1025 trunk.weapon! 1025 trunk.weapon@", 0, "i:3"},
         {"' dup fword ' dup =", 0, "i:1"},
@@ -625,6 +653,13 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
     std::snprintf(pad_name, sizeof pad_name, "CMD_ATTACK 0 p1_btn_name %d 2 joy-btn$ $=", joy_id(0));
     const ScriptRow pads[] = {{pad_name, 0, "i:-1"}};
     run_rows(pads, std::size(pads));
+    // A key binding names its key; key 0 is no key at all.
+    attack[0] = 0, attack[1] = 0;
+    const ScriptRow no_key[] = {{"CMD_ATTACK 0 p1_btn_name", 0, "s:"}};
+    run_rows(no_key, std::size(no_key));
+    attack[1] = 1;
+    const ScriptRow first_key[] = {{"CMD_ATTACK 0 p1_btn_name", 0, "s:MOUSE"}};
+    run_rows(first_key, std::size(first_key));
     attack[0] = kept[0], attack[1] = kept[1];
     std::strcpy(weapon_info_[0].name, first.c_str());
     std::strcpy(weapon_info_[WEAPON_COUNT - 1].name, last.c_str());

@@ -138,6 +138,10 @@ TEST_F(ScriptingMap, BadTilesAndIdsAbortAndChangeNothing) {
     }
     EXPECT_EQ(std::memcmp(before.data(), map_tile(0, 0), before.size()), 0);
     EXPECT_EQ(game.mission.location_count, 0);
+    // with one location made, the sign is that one's
+    location_add_empty();
+    EXPECT_EQ(script_do("map{ \"Solo\" sign-text! }"), 0) << console();
+    EXPECT_STREQ(mapgen_location(0)->sign_text, "Solo");
     EXPECT_EQ(script_do(below), 0) << console();
     EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, count - 1);
 
@@ -341,6 +345,7 @@ TEST_F(ScriptingMap, LocationDefinitionWords) {
     };
     run_rows(rows, std::size(rows));
     EXPECT_EQ(console().find("COMPILING"), std::string::npos) << console();
+    EXPECT_EQ(console().find("OUT OF LOCATIONS"), std::string::npos) << console();  // each one made
     const LOCATIONDEF *d = locationdef_get(1);
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->tags, "t1");
@@ -491,8 +496,11 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
 
     // A door on the top edge at the anchor's column; a second one there does not fit.
     const size_t before_doors = console().size();  // no room left: no door tried
-    ASSERT_EQ(script_do("3 3 anchor! 0 edge-door"), 0) << console();
+    const VEC2 no_door = last_door;
+    ASSERT_EQ(script_do("3 3 anchor! 0 edge-door 1 column-door 1 row-door"), 0) << console();
     EXPECT_EQ(console().find("DOOR", before_doors), std::string::npos) << console().substr(before_doors);
+    EXPECT_EQ(last_door.x, no_door.x);
+    EXPECT_EQ(last_door.y, no_door.y);
     ASSERT_EQ(script_do("10 rooms-max! 0 edge-inc 3 3 anchor! 0 edge-door last-edge"), 0) << console();
     EXPECT_EQ(tile_stack(), "i:0");
     fs_remove(sys(), fs_depth(sys()));
@@ -507,7 +515,7 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_EQ(last_door.x, door.x);
     // Column doors go on the top or bottom at the anchor's column, row doors on the left or right at its row.
     const ScriptRow doors[] = {
-        {"1 edge-inc 3 2 anchor! 1 row-door last-edge last-linkxy", 0, "i:1 i:5 i:2"},
+        {"1 edge-inc 3 2 anchor! 0 row-door last-edge last-linkxy", 0, "i:1 i:5 i:2"},  // 0 is the right too
         {"3 edge-inc 3 2 anchor! -1 row-door last-edge last-linkxy", 0, "i:3 i:0 i:2"},
         {"2 edge-inc 3 2 anchor! 0 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},  // 0 is the bottom too
     };
@@ -569,6 +577,18 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     for (int id = 1; id <= THING_ID_MAX; ++id)
         near_corner += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE && things[id].pos.x < 130.0f;
     EXPECT_EQ(near_corner, 5);
+    // So is one on the left column.
+    script_set_map_anchor(0.0f, 300.0f);
+    auto near_left = [] {
+        int n = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id)
+            n += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE && things[id].pos.x < 130.0f &&
+                 things[id].pos.y > 250.0f;
+        return n;
+    };
+    const int left_before = near_left();
+    ASSERT_EQ(script_do("4 5 zombs-spread"), 0);
+    EXPECT_EQ(near_left() - left_before, 5);
     ASSERT_EQ(script_do("randpos"), 0);
     const std::string pos = tile_stack();
     EXPECT_EQ(pos.substr(0, 2), "i:");
@@ -581,6 +601,42 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
         const int32_t y = fs_pop_int(sys()), x = fs_pop_int(sys());
         EXPECT_FALSE(tile_collides(map_tile(x, y))) << x << " " << y;
     }
+    // With none free: a hundred tries, the last one's tile given.
+    map_clear_to(TILE_BLOCK);
+    uint32_t state = mrand_seed;
+    int x = 0, y = 0;
+    for (int i = 0; i < 100; ++i) {
+        x = rnd_ex(&state, 1, map_tiles_w() - 2);
+        y = rnd_ex(&state, 1, map_tiles_h() - 2);
+    }
+    ASSERT_EQ(script_do("randpos"), 0);
+    EXPECT_EQ(tile_stack(), "i:" + std::to_string(x) + " i:" + std::to_string(y));
+    EXPECT_EQ(mrand_seed, state);
+    fs_remove(sys(), fs_depth(sys()));
+}
+
+// On a map of no location the door and event words find nothing to work on.
+TEST_F(ScriptingMap, DoorWordsWithoutALocationDoNothing) {
+    roomdef_parse_room(":map 1 :tags closet :size 6 6 :tiles 222222 333333 211112 211112 222222 333333");
+    map_select(1);
+    ASSERT_EQ(mapgen_location_here(), nullptr);
+    TILE *link = map_tile(3, 3);
+    link->id = TILE_LINK_DOOR;
+    link->chosen_pool = 5;
+    last_door = VEC2{3.0f, 3.0f};
+    const ScriptRow rows[] = {
+        {"0 random-inset-door 0 inset-door rooms-left loc_here_events@", 0, "i:0 i:0"},
+        {"1 last-link!", 0, ""},
+    };
+    run_rows(rows, std::size(rows));
+    EXPECT_EQ(link->chosen_template, 1);
+    EXPECT_EQ(link->chosen_pool, 0);  // no location: the first pool
+    ASSERT_EQ(script_do("0 last-link!"), 0) << console();  // 0 clears the choice
+    EXPECT_EQ(link->chosen_template, 0);
+    last_door = VEC2{4.0f, 4.0f};  // a floor tile: no link to set
+    EXPECT_EQ(script_do("1 last-link!"), 0) << console();
+    EXPECT_EQ(map_tile(4, 4)->chosen_template, 0);
+    map_select(0);
 }
 
 TEST_F(ScriptingMap, CurrentLocationDoorSettings) {

@@ -109,6 +109,12 @@ TEST_F(ScriptingSynth, StartersAccessorsAndAliases) {
         {"sfx{ base{ chime } dup .a@ swap .i@ }", 0, "f:50 i:20"},
         {"sfx{ base{ triangle .freq@ } }", 0, "f:110"},
         {"sfx{ pulse freq@ }", 0, "f:220"},
+        // each starter's own settings
+        {"sfx{ base{ noise dup .freq@ swap .d@ } }", 0, "f:250 f:125"},
+        {"sfx{ dtmf freq@ freq2@ d@ }", 0, "f:1209 f:770 f:125"},
+        {"sfx{ ruffle freq@ freq2@ d@ }", 0, "f:500 f:10 f:500"},
+        {"sfx{ shred pitch@ r@ organ pitch@ d@ }", 0, "f:1 f:500 f:1 f:250"},
+        {"sfx{ sing pitch@ q@ j@ babble pitch@ j@ }", 0, "f:0.5 f:0.595122 i:240 f:0.5 i:60"},  // voice 900
         {"sfx{ Db0 D0 Eb0 E0 F0 Gb0 G0 Ab0 Bb0 }", 0,
          "f:17.324 f:18.354 f:19.445 f:20.602 f:21.827 f:23.125 f:24.5 f:25.957 f:29.135"},
     };

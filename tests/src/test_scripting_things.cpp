@@ -10,6 +10,7 @@
 
 #include "forth/fdict.h"
 #include "framework/core/error.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/synth_effects.h"
@@ -174,6 +175,33 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
     ASSERT_EQ(script_do("1 1 1 #thing .scatterxy"), 0);
     EXPECT_LE(std::fabs(thing_get(1)->pos.x - 40.0f), 16.0f);
     EXPECT_LE(std::fabs(thing_get(1)->pos.y - 40.0f), 16.0f);
+    // A spot drawn anywhere: x then y, each 16 pixels in from the map's sides.
+    thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+    mrand_seed = 99;
+    uint32_t state = 99;
+    const float want_x = static_cast<float>(rnd_ex(&state, 16, 32 * 16 - 16));
+    const float want_y = static_cast<float>(rnd_ex(&state, 16, 32 * 16 - 16));
+    ASSERT_NE(map_coord_tile(want_x, want_y)->id, TILE_BLOCK);
+    ASSERT_EQ(script_do("1 #thing .scatter"), 0);
+    EXPECT_EQ(thing_get(1)->pos.x, want_x);
+    EXPECT_EQ(thing_get(1)->pos.y, want_y);
+    // The thing of the last id counts among the others: covering the whole map, it
+    // leaves no clear spot, and after fifty tries the thing stays put.
+    THING *cover = &things[THING_ID_MAX];
+    const THING kept_cover = *cover;
+    cover->id = static_cast<uint16_t>(THING_ID_MAX);
+    cover->mapid = 0;
+    cover->pos = {256.0f, 256.0f, 0.0f};
+    cover->rad = {1000.0f, 0.0f, 1.0f};
+    thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+    mrand_seed = 99;
+    state = 99;
+    for (int i = 0; i < 2 * 50; ++i) mrand_ex(&state);
+    ASSERT_EQ(script_do("1 #thing .scatter"), 0);
+    EXPECT_EQ(thing_get(1)->pos.x, 40.0f);
+    EXPECT_EQ(thing_get(1)->pos.y, 40.0f);
+    EXPECT_EQ(mrand_seed, state);
+    *cover = kept_cover;
     // With every tile solid the thing stays where it was.
     map_clear_to(TILE_BLOCK);
     thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
@@ -336,6 +364,13 @@ TEST_F(ScriptingThings, ReportWordsTimeTheirTexts) {
     particles_update();
     EXPECT_FALSE(particle_is_active(first));
     EXPECT_TRUE(particle_is_active(second));
+    // A report that finds no free particle leaves the newest as it was.
+    while (particle_is_valid(particle_new())) {
+    }
+    ASSERT_EQ(script_do("5 \"third\" 1 #thing .reportdurex"), 0) << console();
+    particles_update();
+    EXPECT_TRUE(particle_is_active(second));
+    EXPECT_GT(second->ticks, 0);
 }
 
 TEST_F(ScriptingThings, EffectWordsMakeTheirParticlesAndSurviveBadThings) {
@@ -449,6 +484,10 @@ TEST_F(ScriptingThings, ShapeFromTheSprite) {
     EXPECT_FLOAT_EQ(things[1].rad.x, 3.5f);
     EXPECT_FLOAT_EQ(things[1].rad.y, 0.0f);
     EXPECT_FLOAT_EQ(things[1].mass, 20.0f * 12.25f / 112.25f);
+    s->w = 40;  // half sizes 20 by 10: an area of exactly 200
+    s->h = 20;
+    EXPECT_EQ(script_do("1 #thing .bbox"), 0);
+    EXPECT_FLOAT_EQ(things[1].mass, 10.0f);
     *s = SPRITE{};
 }
 
@@ -504,6 +543,7 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
 TEST_F(ScriptingThings, BulletOnAFullTablePushesANullThing) {
     EXPECT_EQ(script_do("bullet thing# blast .hitcheck.rad@"), 0);
     EXPECT_EQ(thing_stack(), "i:3 f:50");
+    EXPECT_EQ(console().find("Cannot allocate"), std::string::npos) << console();  // made: no warning
     fs_remove(sys(), 2);
     for (int i = 1; i <= THING_ID_MAX; ++i)
         if (!things[i].id) things[i].id = static_cast<uint16_t>(i);

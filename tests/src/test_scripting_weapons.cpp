@@ -145,6 +145,8 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
         {"weapondef{ 1 437 i! }", "outside the 440-byte record"},
         {"weapondef{ 1.0 -1 f! }", "outside the 440-byte record"},
         {"weapondef{ 440 c@ }", "outside the 440-byte record"},
+        {"weapondef{ 1.0 437 f! }", "outside the 440-byte record"},
+        {"weapondef{ 437 f@ }", "outside the 440-byte record"},
         {"weapondef{ 0 437 h! }", "outside the 440-byte record"},
     };
     std::vector<unsigned char> before(sizeof weapon_info_);
@@ -156,8 +158,9 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
         EXPECT_NE(console().find(b.message), std::string::npos) << console();
         EXPECT_TRUE(unchanged());
     }
-    ASSERT_EQ(script_do("weapondef{ 5 sel 1 436 i! 436 i@ 1024 sel }"), 0) << console();  // the last four bytes
-    EXPECT_EQ(weapon_stack(), "i:1");
+    // the last four bytes, the last byte and the first
+    ASSERT_EQ(script_do("weapondef{ 5 sel 1 436 i! 436 i@ 439 c@ 0 c@ drop 1024 sel }"), 0) << console();
+    EXPECT_EQ(weapon_stack(), "i:1 i:0");
     fs_remove(sys(), fs_depth(sys()));
     std::memcpy(before.data(), weapon_info_, sizeof weapon_info_);
     for (const Bad &b : selected) {
