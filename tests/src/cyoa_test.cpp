@@ -812,13 +812,23 @@ TEST_F(CyoaScreen, GlitchLooksHoldForEightTicks) {
                 out.insert(out.end(), {double(p.id), p.pen.x, p.pen.y, p.pen.scalex, p.pen.scaley, p.pen.a});
         return out;
     };
-    std::vector<double> plain_grain, plain_text;
-    int grain_changes = 0, text_changes = 0;
+    std::vector<double> block0_grain, block0_text;
+    int grain_changes = 0, text_changes = 0, faintest = 0;
     for (int block = 0; block < 100; ++block) {
         std::vector<double> first_grain, first_text;
         for (int k = 0; k < 8; ++k) {
             zov_ticks = start + 8 * block + k;
             const std::vector<plots::Plot> all = cyoa_frame();
+            // The flash: white, an eighth of the backing drawn just before it, faint unless a roll lit it.
+            for (size_t i = 1; i < all.size(); ++i) {
+                if (all[i].id != filmgrain_id) continue;
+                EXPECT_EQ(all[i - 1].id, font6x8.first_id + 128);
+                EXPECT_NEAR(all[i].pen.scalex, all[i - 1].pen.scalex * 0.125, 1e-6);
+                EXPECT_NEAR(all[i].pen.scaley, all[i - 1].pen.scaley * 0.125, 1e-6);
+                EXPECT_EQ(all[i].pen.r + all[i].pen.g + all[i].pen.b, 3.0f);
+                EXPECT_GE(all[i].pen.a, 0.2f * 0.2f - 1e-6f);
+                EXPECT_LE(all[i].pen.a, 0.95f * 0.95f);
+            }
             if (k == 0) {
                 first_grain = look(all, true), first_text = look(all, false);
                 continue;
@@ -826,12 +836,15 @@ TEST_F(CyoaScreen, GlitchLooksHoldForEightTicks) {
             ASSERT_EQ(look(all, true), first_grain) << block << " " << k;
             ASSERT_EQ(look(all, false), first_text) << block << " " << k;
         }
-        if (block == 0) plain_grain = first_grain, plain_text = first_text;
-        grain_changes += first_grain != plain_grain;
-        text_changes += first_text != plain_text;
+        ASSERT_EQ(first_grain.size(), 2 * 6u);  // one flash a choice
+        faintest += (std::fabs(first_grain[5] - 0.04) < 1e-6) + (std::fabs(first_grain[11] - 0.04) < 1e-6);
+        if (block == 0) block0_grain = first_grain, block0_text = first_text;
+        grain_changes += first_grain != block0_grain;
+        text_changes += first_text != block0_text;
     }
     EXPECT_GT(grain_changes, 0);
     EXPECT_GT(text_changes, 0);
+    EXPECT_GT(faintest, 100);  // of the 200 flashes most are at their faintest: no roll lit them
     session.touch_controls = 0;
 }
 

@@ -411,10 +411,13 @@ TEST_F(ShellButtons, RangeStepsWithinItsLimit) {
     b->pointer_x = b->x;  // the centre steps down
     main_btn_range(b, BUTTON_MSG_CLICK);
     EXPECT_EQ(cell, 1);
-    b->limit = 0;  // counts as 1
-    b->icon = 0;   // step 1
+    b->icon = 0;  // step 1
     cell = 0;
     b->pointer_x = b->x + 1;
+    main_btn_range(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 1);
+    b->limit = 0;  // counts as 1
+    cell = 0;
     main_btn_range(b, BUTTON_MSG_CLICK);
     main_btn_range(b, BUTTON_MSG_CLICK);
     EXPECT_EQ(cell, 1);
@@ -1194,18 +1197,6 @@ TEST_F(ShellButtons, ANarrowSliderStillSplitsAtItsCentre) {
         main_btn_slider(b, BUTTON_MSG_CLICK);
         EXPECT_EQ(cell, r.want) << r.dx;
     }
-}
-
-// A range with no step of its own steps by one.
-TEST_F(ShellButtons, ARangeWithoutAStepStepsByOne) {
-    int32_t cell = 0;
-    BUTTON *b = button_ex(1, 1, 0, "R", main_btn_range);
-    b->data = &cell;
-    b->limit = 5;
-    b->icon = 0;
-    b->pointer_x = b->x + 1;
-    main_btn_range(b, BUTTON_MSG_CLICK);
-    EXPECT_EQ(cell, 1);
 }
 
 // An icon button: framed like any other, its icon for a caption, on the

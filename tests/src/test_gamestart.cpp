@@ -394,11 +394,7 @@ void count_premission_checks(int32_t event) { premission_checks += event == MAIN
 class PreMission : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kit::open_window());
-        ASSERT_TRUE(kit::load_sheets());
-        kit::reset_shell();
-        settings[SET_GRAIN] = 0;
-        layout_compute(zov_w(), zov_h());
+        ASSERT_TRUE(kit::open_screen());
         chara_reset();
         weapons_init();
         std::memset(game.team_charid, 0, sizeof game.team_charid);
