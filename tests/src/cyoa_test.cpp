@@ -160,6 +160,8 @@ void under_render() {
 }
 STATE cyoa_base_state = {nullptr, nullptr, under_render, nullptr};
 
+std::vector<int> cyoa_glyphs;
+void cyoa_record_glyph(const SPRITE *s, int, int, void *) { cyoa_glyphs.push_back(sprite_get_id(s)); }
 std::vector<int> handled;  // choice indices in handler order
 int32_t handled_tick = 0;
 void record_choice(CYOA_CHOICE *c) {
@@ -353,18 +355,30 @@ TEST_F(CyoaScreen, ALongTextPagesByMoreToItsChoices) {
     cyoa_set_choice_func(record_choice);
     kit::tick(11);
     int pages = 0;
+    float more_y = 0;
     while (pages < 400) {
         std::vector<BUTTON *> b = choices();
         ASSERT_EQ(b.size(), 1u);
         if (b[0]->id != -1) break;
         EXPECT_STREQ(b[0]->text, "MORE...");
+        more_y = b[0]->y;
         ++pages;
         kit::click(b[0]);  // finishes the typing
+        if (pages == 1) {  // MORE shows lit, with an icon of its own
+            kit::tick();
+            EXPECT_EQ(b[0]->highlighted, 1);
+            cyoa_glyphs.clear();
+            sprite_set_plot_recorder(cyoa_record_glyph, nullptr);
+            kit::render();
+            sprite_set_plot_recorder(nullptr, nullptr);
+            EXPECT_NE(std::find(cyoa_glyphs.begin(), cyoa_glyphs.end(), icons16_id + 21), cyoa_glyphs.end());
+        }
         kit::click(b[0]);  // the next page
     }
     EXPECT_GT(pages, 1);
     EXPECT_LT(pages, 400);
     EXPECT_STREQ(choices()[0]->text, "OK");
+    EXPECT_FLOAT_EQ(choices()[0]->y, more_y);  // MORE stands in the one row of choices
     EXPECT_LE(cyoa_info.textp, cyoa_info.text + text.size());
 }
 
@@ -425,8 +439,6 @@ TEST_F(CyoaScreen, FastTextTypesTenCharactersATick) {
 
 // Each choice shows its own icon; once one blinks, clicks on the others do
 // nothing and only its caption shows.
-std::vector<int> cyoa_glyphs;
-void cyoa_record_glyph(const SPRITE *s, int, int, void *) { cyoa_glyphs.push_back(sprite_get_id(s)); }
 TEST_F(CyoaScreen, DuringTheBlinkTheOtherChoicesAreOff) {
     cyoa_start(nullptr);
     cyoa_set_title("pick");
@@ -630,6 +642,387 @@ TEST_F(CyoaScreen, AHeadChoiceDrawsItsCharacter) {
     EXPECT_TRUE(head_plotted());
     cyoa_info.choices[0].charid = -1;
     EXPECT_FALSE(head_plotted());
+    BUTTON *b = choices()[0];
+    const auto drawer = reinterpret_cast<BUTTON_FN>(b->data);
+    EXPECT_EQ(drawer(b, BUTTON_MSG_INIT), 0);  // the image wrap draws on, whatever the head did
+    EXPECT_EQ(drawer(b, BUTTON_MSG_CAPTION), 0);
     chara_free(id);
 }
+}  // namespace
+
+#include "src/game.h"
+#include "src/sounds.h"
+#include "src/thing.h"
+#include "tests/src/plot_recorder.h"
+#include "tests/src/sound_kit.h"
+
+namespace {
+
+// The dialog's text box: the one button laid out from its top that takes no click.
+BUTTON *cyoa_textbox() {
+    for (int i = 0; i < buttons_count(); i++) {
+        BUTTON *b = button_get(i);
+        if (b->limit == 1 && b->no_click == 1 && b->callback != cyoa_btn_choice && b->callback != cyoa_more_btn) return b;
+    }
+    return nullptr;
+}
+
+// The plots of one frame, the recorder on for it alone.
+std::vector<plots::Plot> cyoa_frame() {
+    plots::start();
+    kit::render();
+    plots::stop();
+    return plots::seen();
+}
+
+// The plots of a button's own look (font cells, its icon) drawn inside its hit box.
+std::vector<plots::Plot> cyoa_inside(const std::vector<plots::Plot> &all, const BUTTON *b) {
+    std::vector<plots::Plot> in;
+    const int icon = b->id >= 0 && b->id < CYOA_CHOICES ? cyoa_info.choices[b->id].iconid : icons16_id + 21;
+    for (const plots::Plot &p : all) {
+        const bool own = (p.id >= font6x8.first_id && p.id < font6x8.first_id + 256) || p.id == icon;
+        if (own && std::fabs(p.pen.x - b->x) < b->hit_hw && std::fabs(p.pen.y - b->y) < b->hit_hh) in.push_back(p);
+    }
+    return in;
+}
+
+// The dialog types its text a pip a character, each pitched by its character,
+// and falls silent once all of it shows.
+TEST_F(CyoaScreen, TypingPipsOncePerCharacterUntilAllIsShown) {
+    cyoa_start(nullptr);
+    cyoa_set_text("Hi!");
+    cyoa_add_choice();
+    kit::tick(10);  // the fade-in
+    ASSERT_EQ(cyoa_info.typed, 0);
+    sound_log_start();
+    kit::tick(10);
+    sound_log_stop();
+    EXPECT_EQ(cyoa_info.typed, 3);
+    EXPECT_EQ(sounds_of(pip_effect), 3);
+    SoundFields last{};
+    ASSERT_TRUE(sound_last_of(pip_effect, &last));
+    EXPECT_FLOAT_EQ(last.pitch, 1);
+    EXPECT_FLOAT_EQ(last.d, 2);
+    EXPECT_FLOAT_EQ(last.scale, 0.25f);
+    EXPECT_FLOAT_EQ(last.freq, 16.0f * '!');
+}
+
+// While it types, the text box shows what is typed so far and a cursor glyph
+// that blinks every two ticks.
+TEST_F(CyoaScreen, TheTypedTextEndsInABlinkingCursor) {
+    cyoa_start(nullptr);
+    cyoa_set_text("Hello there");
+    cyoa_add_choice();
+    kit::tick(12);
+    ASSERT_TRUE(cyoa_is_typing());
+    BUTTON *box = cyoa_textbox();
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const int n = cyoa_info.typed;  // the box takes the text before the tick types on
+        kit::tick();
+        const char glyph = static_cast<char>((zov_ticks.load() / 2) % 2 ? 232 : 231);
+        EXPECT_EQ(std::string(box->text), std::string("Hello there", static_cast<size_t>(n)) + glyph) << i;
+    }
+}
+
+// Until the text is all shown the choices are not drawn at all.
+TEST_F(CyoaScreen, WhileTypingTheChoicesAreNotDrawn) {
+    cyoa_start(nullptr);
+    cyoa_set_text("A rather long line of text that takes a while to type out.");
+    cyoa_add_choice();
+    cyoa_set_choice_text("YES");
+    kit::tick(12);
+    ASSERT_TRUE(cyoa_is_typing());
+    const std::vector<BUTTON *> b = choices();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(cyoa_inside(cyoa_frame(), b[0]).empty());
+    cyoa_info.typed = cyoa_info.length;
+    kit::tick();
+    EXPECT_FALSE(cyoa_inside(cyoa_frame(), b[0]).empty());
+}
+
+// The text box and the choices sit on the plain backing, with no grain; the
+// choice taken lights up, blinks blue and dark on a backing of its own while
+// the others vanish, and the pick is told only once the blink ends.
+TEST_F(CyoaScreen, TheTakenChoiceBlinksOnItsOwnBacking) {
+    cyoa_start(nullptr);
+    for (const char *text : {"NO", "YES"}) {
+        cyoa_add_choice();
+        cyoa_set_choice_text(text);
+        cyoa_set_choice_func(record_choice);
+    }
+    settle();
+    const std::vector<BUTTON *> b = choices();
+    ASSERT_EQ(b.size(), 2u);
+    const int plain = font6x8.first_id + 128, lit = font6x8.first_id + 129;
+    std::vector<plots::Plot> all = cyoa_frame();
+    EXPECT_EQ(plots::count_of(filmgrain_id), 0);
+    BUTTON *box = cyoa_textbox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(cyoa_inside(all, box).empty());
+    EXPECT_EQ(cyoa_inside(all, box)[0].id, plain);
+    for (BUTTON *c : b) {
+        EXPECT_EQ(c->highlighted, 0);
+        ASSERT_FALSE(cyoa_inside(all, c).empty());
+        EXPECT_EQ(cyoa_inside(all, c)[0].id, plain);
+    }
+    kit::click(b[1]);
+    int blue = 0, dark = 0;
+    while (cyoa_info.blink > 1) {
+        SCOPED_TRACE(cyoa_info.blink);
+        EXPECT_EQ(cyoa_picked(), -1);
+        EXPECT_EQ(b[1]->highlighted, 1);
+        EXPECT_EQ(b[0]->highlighted, 0);
+        all = cyoa_frame();
+        EXPECT_TRUE(cyoa_inside(all, b[0]).empty());
+        const std::vector<plots::Plot> taken = cyoa_inside(all, b[1]);
+        ASSERT_FALSE(taken.empty());
+        EXPECT_EQ(taken[0].id, lit);
+        if (cyoa_info.blink % 12 <= 5) {
+            ++blue;
+            EXPECT_GT(taken[0].pen.b, 0.99f);
+            EXPECT_LE(taken[0].pen.r, 0.25f);
+        } else {
+            ++dark;
+            EXPECT_EQ(taken[0].pen.r + taken[0].pen.g + taken[0].pen.b, 0.0f);
+        }
+        kit::tick();
+    }
+    EXPECT_GT(blue, 0);
+    EXPECT_GT(dark, 0);
+    kit::tick(3);
+    EXPECT_EQ(cyoa_picked(), 1);
+    EXPECT_EQ(handled, (std::vector<int>{1}));
+}
+
+// With the glitch setting the choices' looks change in steps of eight ticks:
+// now and then a grain flash on the backing, a jump or stretch of the caption.
+TEST_F(CyoaScreen, GlitchLooksHoldForEightTicks) {
+    settings[SET_GLITCH] = 1;
+    session.touch_controls = 1;  // no cursors: the frame changes with the looks alone
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_add_choice();
+    settle();
+    const int32_t start = (zov_ticks.load() + 8) & ~7;
+    const auto look = [](const std::vector<plots::Plot> &all, bool grain) {
+        std::vector<double> out;
+        for (const plots::Plot &p : all)
+            if ((p.id == filmgrain_id) == grain)
+                out.insert(out.end(), {double(p.id), p.pen.x, p.pen.y, p.pen.scalex, p.pen.scaley, p.pen.a});
+        return out;
+    };
+    std::vector<double> block0_grain, block0_text;
+    int grain_changes = 0, text_changes = 0, faintest = 0;
+    for (int block = 0; block < 100; ++block) {
+        std::vector<double> first_grain, first_text;
+        for (int k = 0; k < 8; ++k) {
+            zov_ticks = start + 8 * block + k;
+            const std::vector<plots::Plot> all = cyoa_frame();
+            // The flash: white, an eighth of the backing drawn just before it, faint unless a roll lit it.
+            for (size_t i = 1; i < all.size(); ++i) {
+                if (all[i].id != filmgrain_id) continue;
+                EXPECT_EQ(all[i - 1].id, font6x8.first_id + 128);
+                EXPECT_NEAR(all[i].pen.scalex, all[i - 1].pen.scalex * 0.125, 1e-6);
+                EXPECT_NEAR(all[i].pen.scaley, all[i - 1].pen.scaley * 0.125, 1e-6);
+                EXPECT_EQ(all[i].pen.r + all[i].pen.g + all[i].pen.b, 3.0f);
+                EXPECT_GE(all[i].pen.a, 0.2f * 0.2f - 1e-6f);
+                EXPECT_LE(all[i].pen.a, 0.95f * 0.95f);
+            }
+            if (k == 0) {
+                first_grain = look(all, true), first_text = look(all, false);
+                continue;
+            }
+            ASSERT_EQ(look(all, true), first_grain) << block << " " << k;
+            ASSERT_EQ(look(all, false), first_text) << block << " " << k;
+        }
+        ASSERT_EQ(first_grain.size(), 2 * 6u);  // one flash a choice
+        faintest += (std::fabs(first_grain[5] - 0.04) < 1e-6) + (std::fabs(first_grain[11] - 0.04) < 1e-6);
+        if (block == 0) block0_grain = first_grain, block0_text = first_text;
+        grain_changes += first_grain != block0_grain;
+        text_changes += first_text != block0_text;
+    }
+    EXPECT_GT(grain_changes, 0);
+    EXPECT_GT(text_changes, 0);
+    EXPECT_GT(faintest, 100);  // of the 200 flashes most are at their faintest: no roll lit them
+    session.touch_controls = 0;
+}
+
+// While the game is held a click on a choice or on MORE does nothing.
+TEST_F(CyoaScreen, DuringAHoldTheChoicesTakeNoClick) {
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    cyoa_set_choice_func(record_choice);
+    settle();
+    session.global_delay = 1000;
+    kit::click(choices()[0]);
+    EXPECT_EQ(cyoa_info.blink, 0);
+    EXPECT_EQ(cyoa_info.selected, -1);
+    session.global_delay = 0;
+    kit::tick(40);
+    EXPECT_TRUE(handled.empty());
+
+    std::string text;
+    while (text.size() < 2000) text += "word ";
+    cyoa_start(nullptr);
+    cyoa_set_text(text.c_str());
+    cyoa_add_choice();
+    settle();
+    ASSERT_EQ(choices()[0]->id, -1);
+    const char *page = cyoa_info.textp;
+    session.global_delay = 1000;
+    EXPECT_EQ(cyoa_more_btn(choices()[0], BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(cyoa_info.textp, page);
+    session.global_delay = 0;
+}
+
+// A rebuild asked for while the dialog stands lays its choices out afresh.
+TEST_F(CyoaScreen, ARebuildLaysTheChoicesOutAgain) {
+    cyoa_start(nullptr);
+    cyoa_add_choice();
+    settle();
+    const float x = choices()[0]->x;
+    choices()[0]->x += 40;
+    session.refresh_layout = 1;
+    kit::tick();
+    ASSERT_EQ(choices().size(), 1u);
+    EXPECT_FLOAT_EQ(choices()[0]->x, x);
+}
+
+// What the dialog's buttons answer the list: 1 where they drew or acted
+// themselves, 0 for a click that only finished the typing or came too late.
+TEST_F(CyoaScreen, TheDialogsButtonsAnswerTheList) {
+    cyoa_popup_opened = false;
+    cyoa_start(nullptr);
+    cyoa_set_title_popup_button("?", cyoa_test_popup);
+    cyoa_set_text("A rather long line of text that takes a while to type out.");
+    cyoa_add_choice();
+    cyoa_add_choice();
+    cyoa_set_choice_func(record_choice);
+    kit::tick(12);
+    ASSERT_TRUE(cyoa_is_typing());
+    BUTTON *b0 = choices()[0], *b1 = choices()[1];
+    EXPECT_EQ(cyoa_btn_choice(b0, BUTTON_MSG_BACKING), 1);
+    EXPECT_EQ(cyoa_btn_choice(b0, BUTTON_MSG_CAPTION), 1);
+    const auto drawer = reinterpret_cast<BUTTON_FN>(b0->data);
+    EXPECT_EQ(drawer(b0, BUTTON_MSG_INIT), 0);
+    EXPECT_EQ(drawer(b0, BUTTON_MSG_CAPTION), 0);
+    EXPECT_EQ(cyoa_btn_choice(b0, BUTTON_MSG_CLICK), 0);
+    EXPECT_FALSE(cyoa_is_typing());
+    EXPECT_EQ(cyoa_info.blink, 0);
+    settings[SET_GLITCH] = 1;
+    EXPECT_EQ(cyoa_btn_choice(b0, BUTTON_MSG_BACKING), 1);
+    settings[SET_GLITCH] = 0;
+
+    EXPECT_EQ(cyoa_btn_choice(b1, BUTTON_MSG_CLICK), 1);
+    const int32_t blink = cyoa_info.blink;
+    ASSERT_GT(blink, 0);
+    EXPECT_EQ(cyoa_btn_choice(b0, BUTTON_MSG_BACKING), 1);
+    EXPECT_EQ(cyoa_btn_choice(b0, BUTTON_MSG_CLICK), 0);  // too late: the other one is taken
+    EXPECT_EQ(cyoa_info.selected, 1);
+    EXPECT_EQ(cyoa_info.blink, blink);
+    BUTTON *title = nullptr;
+    for (int i = 0; i < buttons_count(); i++)
+        if (button_get(i)->text && std::strcmp(button_get(i)->text, "?") == 0) title = button_get(i);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->callback(title, BUTTON_MSG_CLICK), 0);
+    EXPECT_FALSE(cyoa_popup_opened);
+    EXPECT_EQ(state_current(), &cyoa_state_resume);
+
+    std::string text;
+    while (text.size() < 2000) text += "word ";
+    cyoa_start(nullptr);
+    cyoa_set_text(text.c_str());
+    cyoa_add_choice();
+    kit::tick(12);
+    ASSERT_TRUE(cyoa_is_typing());
+    BUTTON *more = choices()[0];
+    ASSERT_EQ(more->id, -1);
+    EXPECT_EQ(cyoa_more_btn(more, BUTTON_MSG_CLICK), 0);
+    EXPECT_FALSE(cyoa_is_typing());
+    EXPECT_EQ(cyoa_more_btn(more, BUTTON_MSG_CLICK), 1);
+}
+
+// A picture card beside the text: its own size (16 by 16 for a bad sprite),
+// drawn in the tint given.
+TEST_F(CyoaScreen, AnEventCardPictureTakesItsSizeAndTint) {
+    const struct {
+        int32_t sprite;
+        float w, h;
+    } rows[] = {{icons16_id + 2, 0, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.sprite);
+        cyoa_start(nullptr);
+        cyoa_set_image_icon(r.sprite);
+        cyoa_set_image_icon_rgb(0.5f, 0.25f, 1);
+        cyoa_add_choice();
+        settle();
+        BUTTON *box = cyoa_textbox();
+        ASSERT_NE(box, nullptr);
+        const SPRITE *s = sprite_get(r.sprite);
+        EXPECT_FLOAT_EQ(box->image_w, s->w);
+        EXPECT_FLOAT_EQ(box->image_h, s->h);
+        const auto drawer = reinterpret_cast<BUTTON_FN>(box->data);
+        turtle_set_rgba(1, 1, 1, 1);
+        plots::start();
+        EXPECT_EQ(drawer(box, BUTTON_MSG_CAPTION), 0);
+        plots::stop();
+        ASSERT_EQ(plots::seen().size(), 1u);
+        EXPECT_EQ(plots::seen()[0].id, r.sprite);
+        EXPECT_FLOAT_EQ(plots::seen()[0].pen.r, 0.5f);
+        EXPECT_FLOAT_EQ(plots::seen()[0].pen.g, 0.25f);
+        EXPECT_FLOAT_EQ(plots::seen()[0].pen.b, 1.0f);
+        EXPECT_FLOAT_EQ(turtle.r, 1);
+    }
+}
+
+// A character's picture: the character alone, or facing the living human the
+// leader is talking to; a bad character shows nothing.
+TEST_F(CyoaScreen, ACharacterPictureShowsWhoTheLeaderTalksTo) {
+    const int id = chara_new(), other_id = chara_new();
+    ASSERT_GT(id, 0);
+    ASSERT_GT(other_id, 0);
+    THING *leader = thing_get(5), *other = thing_get(6);
+    leader->typeid_ = THING_HUMAN;
+    leader->charid = id;
+    other->typeid_ = THING_HUMAN;
+    other->charid = other_id;
+    chara_get(id)->health = chara_get(other_id)->health = 5;
+    game.players[0] = leader;
+    cyoa_start(nullptr);
+    cyoa_set_character_icon(id);
+    cyoa_add_choice();
+    settle();
+    BUTTON *box = cyoa_textbox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FLOAT_EQ(box->image_w, 24);
+    EXPECT_FLOAT_EQ(box->image_h, 24);
+    const auto drawer = reinterpret_cast<BUTTON_FN>(box->data);
+    const auto figures = [&]() {
+        plots::start();
+        EXPECT_EQ(drawer(box, BUTTON_MSG_CAPTION), 0);
+        plots::stop();
+        return plots::seen().size();
+    };
+    leader->interact_id = 0;
+    const size_t alone = figures();
+    ASSERT_GT(alone, 0u);
+    leader->interact_id = 6;
+    EXPECT_GT(figures(), alone + alone / 2);
+    chara_get(other_id)->health = 0;  // a dead one is not shown
+    EXPECT_EQ(figures(), alone);
+    chara_get(other_id)->health = 5;
+    other->typeid_ = THING_ZOMBIE;
+    EXPECT_EQ(figures(), alone);
+    other->typeid_ = THING_HUMAN;
+    cyoa_info.picture_param = 9999;
+    EXPECT_EQ(figures(), 0u);
+    EXPECT_EQ(drawer(box, BUTTON_MSG_INIT), 0);
+    game.players[0] = nullptr;
+    *leader = THING{};
+    *other = THING{};
+    chara_free(id);
+    chara_free(other_id);
+}
+
 }  // namespace

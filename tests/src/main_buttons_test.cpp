@@ -45,10 +45,14 @@ struct Plot {
     int id;
     double x, y;
     float r, g, b;
+    float a;
+    int batch;
+    double sx, sy;
 };
 std::vector<Plot> plots;
-void record_plot(const SPRITE *s, int, int, void *) {
-    plots.push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b});
+void record_plot(const SPRITE *s, int, int batch, void *) {
+    plots.push_back(
+        {sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b, turtle.a, batch, turtle.scalex, turtle.scaley});
 }
 
 constexpr int ICONS = 1000;  // icons16_id in these tests
@@ -154,6 +158,7 @@ TEST_F(ShellButtons, NavButtonArrowsAndDefaults) {
 
     BUTTON *left = main_button_nav(nullptr, 0, nullptr);
     EXPECT_STREQ(left->text, "\213");
+    EXPECT_NEAR(left->x, button_box_left() * W + box_w / 11 * 0.5f, 0.01);  // cell 0
     EXPECT_EQ(left->callback, main_btn_pop_state);
     EXPECT_EQ(left->target, nullptr);
 }
@@ -219,6 +224,7 @@ TEST_F(ShellButtons, PressAndClickPips) {
     BUTTON *b = button(0, 0, 0, "A");
     EXPECT_EQ(main_btn_default(b, BUTTON_MSG_PRESS), 0);
     SYNTH_EFFECT_STATE *fx = sound_last_claimed();
+    EXPECT_FLOAT_EQ(fx->d, 1);  // both pips are short ones
     EXPECT_FLOAT_EQ(fx->scale, 0.25f);
     EXPECT_EQ(fx->k, 1);
     EXPECT_FLOAT_EQ(fx->s, 0.9f);
@@ -226,6 +232,8 @@ TEST_F(ShellButtons, PressAndClickPips) {
     EXPECT_GE(fx->pitch, 0.9f);
     EXPECT_LE(fx->pitch, 1.1f);
     EXPECT_EQ(main_btn_default(b, BUTTON_MSG_CLICK), 1);
+    fx = sound_last_claimed();
+    EXPECT_FLOAT_EQ(fx->d, 1);
     EXPECT_FLOAT_EQ(fx->freq2, fx->freq * 1.25f);
     EXPECT_GE(fx->pitch, 0.75f * 2 * 0.9f);
     EXPECT_LE(fx->pitch, 0.75f * 2 * 1.1f);
@@ -290,6 +298,9 @@ TEST_F(ShellButtons, HoverByMouseCursorPulseAndNeverWithTouch) {
     cursor_timeout = 0;  // player 0's cursor, reset to (0, 0), is off the button
     b->pulse = 0;
     EXPECT_EQ(main_is_cursor_hover(b), 0);
+    cursor_timeout = 1;  // the pointer's last tick: it still counts
+    EXPECT_EQ(main_is_cursor_hover(b), 1);
+    cursor_timeout = 0;
     EXPECT_EQ(main_is_cursor_hover(nullptr), 0);
 }
 
@@ -400,10 +411,13 @@ TEST_F(ShellButtons, RangeStepsWithinItsLimit) {
     b->pointer_x = b->x;  // the centre steps down
     main_btn_range(b, BUTTON_MSG_CLICK);
     EXPECT_EQ(cell, 1);
-    b->limit = 0;  // counts as 1
-    b->icon = 0;   // step 1
+    b->icon = 0;  // step 1
     cell = 0;
     b->pointer_x = b->x + 1;
+    main_btn_range(b, BUTTON_MSG_CLICK);
+    EXPECT_EQ(cell, 1);
+    b->limit = 0;  // counts as 1
+    cell = 0;
     main_btn_range(b, BUTTON_MSG_CLICK);
     main_btn_range(b, BUTTON_MSG_CLICK);
     EXPECT_EQ(cell, 1);
@@ -511,6 +525,9 @@ TEST_F(ShellButtons, EscAndQuitButtons) {
     main_no_esc(1);
     main_do_esc_event_btn(esc, BUTTON_MSG_CLICK);  // blocked
     main_do_quit_event_btn(quit, BUTTON_MSG_CLICK);
+    main_no_esc(0);
+    main_do_esc_event_btn(esc, BUTTON_MSG_UPDATE);  // only a click asks
+    main_do_esc_event_btn(esc, BUTTON_MSG_BACKING);
     main_deliver_events();
     EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DO_ESC, MAIN_EVENT_DO_QUIT}));
     kit::stop_events();
@@ -547,7 +564,7 @@ TEST_F(ShellButtons, WrapKeepsHalfTheInsetFromItsAlignedSide) {
         plots.clear();
         main_btn_wrap(b, BUTTON_MSG_CAPTION);
         ASSERT_FALSE(plots.empty());
-        const double wrapped = plots.front().x;
+        const double wrapped = plots.front().x, wrapped_y = plots.front().y;
         turtle_set_pos_unscaled(b->x, b->y);  // the same line plotted straight from the pen
         plot_text_set_shadow(0, 0, 0, 1);
         plots.clear();
@@ -555,6 +572,7 @@ TEST_F(ShellButtons, WrapKeepsHalfTheInsetFromItsAlignedSide) {
         ASSERT_FALSE(plots.empty());
         const double shift = (alignment == 0 ? 6 : alignment == 2 ? -6 : 0) * global_scale;  // half the inset of 12
         EXPECT_NEAR(wrapped - plots.front().x, shift, 1e-3);
+        EXPECT_NEAR(wrapped_y, plots.front().y, 1e-3);  // a single line stays on the centre line
     }
 }
 
@@ -652,6 +670,8 @@ TEST_F(ShellButtons, PopupDefaultsToTwoSecondsWithTheLowSweep) {
     main_do_popup(1, "chirp", 5);
     main_popups_tick();
     EXPECT_FLOAT_EQ(sound_last_claimed()->ramp_start, 1500);
+    EXPECT_FLOAT_EQ(sound_last_claimed()->ramp_end, 1700);
+    EXPECT_FLOAT_EQ(sound_last_claimed()->value, 0.125f);
     EXPECT_FLOAT_EQ(sound_last_claimed()->freq, 30);
 }
 
@@ -996,5 +1016,418 @@ TEST_F(ShellButtons, TheScreenTitleIsHalfAgainAsWide) {
     ASSERT_NE(plain, nullptr);
     EXPECT_FLOAT_EQ(title->w, 1.5f * plain->w);
     EXPECT_EQ(title->no_click, 255);
+}
+}  // namespace
+
+namespace {
+
+std::vector<int> plotted_ids() {
+    std::vector<int> ids;
+    for (const Plot &p : plots) ids.push_back(p.id);
+    return ids;
+}
+
+// ---- the film grain over the frame
+
+// Grain tiles of 64 logical pixels cover the screen with a tile to spare each
+// way, once a tick, faint and tinted by the fuzz; with the setting off or the
+// effects off none is drawn, nor on the frame after the window changed size.
+TEST_F(ShellButtons, TheGrainTilesTheScreenOnceATick) {
+    const int32_t saved_id = filmgrain_id;
+    filmgrain_id = ICONS + 40;
+    settings[SET_GRAIN] = 1;
+    main_set_fuzz_factor(0.25f);
+    const auto frame = [](int final = 0) {
+        plots.clear();
+        turtle_set_rgba(1, 1, 1, 1);
+        turtle_set_scale(global_scale, global_scale);
+        main_sprite_batches_draw_ex(final);
+    };
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        zov_ticks = zov_ticks + 1;
+        frame();
+        ASSERT_EQ(plots.size(), 20u);  // 240 by 160: 5 by 4 tiles
+        std::vector<double> xs, ys;
+        for (const Plot &p : plots) {
+            EXPECT_GT(p.id, filmgrain_id);
+            EXPECT_LE(p.id, filmgrain_id + 7);
+            EXPECT_EQ(p.batch, 1);
+            EXPECT_FLOAT_EQ(p.a, 0.05f);
+            EXPECT_FLOAT_EQ(p.r, 0.3f);
+            EXPECT_FLOAT_EQ(p.b, 0.3f);
+            EXPECT_FLOAT_EQ(std::fabs(p.sx), global_scale);
+            EXPECT_FLOAT_EQ(std::fabs(p.sy), global_scale);
+            if (std::find(xs.begin(), xs.end(), p.x) == xs.end()) xs.push_back(p.x);
+            if (std::find(ys.begin(), ys.end(), p.y) == ys.end()) ys.push_back(p.y);
+        }
+        ASSERT_EQ(xs.size(), 5u);
+        ASSERT_EQ(ys.size(), 4u);
+        for (size_t i = 1; i < xs.size(); ++i) EXPECT_NEAR(xs[i] - xs[i - 1], 64 * global_scale, 1e-6);
+        for (size_t i = 1; i < ys.size(); ++i) EXPECT_NEAR(ys[i] - ys[i - 1], 64 * global_scale, 1e-6);
+        EXPECT_GE(xs[0], 0);  // shifted by up to half a tile from 32
+        EXPECT_LE(xs[0], 32 * global_scale);
+        frame();
+        EXPECT_TRUE(plots.empty());  // the same tick again
+    }
+    zov_ticks = zov_ticks + 1;
+    session.effects_off = 1;
+    frame();
+    EXPECT_TRUE(plots.empty());
+    session.effects_off = 0;
+    settings[SET_GRAIN] = 0;
+    frame();
+    EXPECT_TRUE(plots.empty());
+    settings[SET_GRAIN] = 1;
+    last_w = 100;  // the window changed since the last layout: this frame is skipped
+    frame(1);
+    EXPECT_TRUE(plots.empty());
+    kit::use_layout();
+    frame(1);
+    EXPECT_EQ(plots.size(), 20u);
+    main_set_fuzz_factor(0);
+    settings[SET_GRAIN] = 0;
+    filmgrain_id = saved_id;
+}
+
+// The grain window follows its cell: gone from the atlas it is left alone; a
+// cell two pixels tall still gets a window one pixel tall; a new grain sprite
+// is taken afresh even when it holds exactly what was last written.
+TEST_F(ShellButtons, TheGrainWindowFollowsItsCell) {
+    const int32_t saved_id = filmgrain_id;
+    filmgrain_id = ICONS + 40;
+    SPRITE *g = sprite_get(filmgrain_id);
+    g->x = 100, g->y = 200, g->w = 4, g->h = 2;
+    main_grain_frame();
+    EXPECT_EQ(g->w, 2);
+    EXPECT_EQ(g->h, 1);
+    EXPECT_EQ(g->y, 200);
+
+    main_buttons_reset();
+    g->x = 100, g->y = 200, g->w = 64, g->h = 64;
+    main_grain_frame();
+    ASSERT_EQ(g->w, 32);
+    SPRITE *other = sprite_get(ICONS + 41);
+    *other = *g;
+    filmgrain_id = ICONS + 41;
+    main_grain_frame();
+    EXPECT_EQ(other->w, 16);
+
+    const SPRITE before = *other;
+    other->atlas = nullptr;  // the sheet was dropped
+    main_grain_frame();
+    EXPECT_EQ(other->x, before.x);
+    EXPECT_EQ(other->w, before.w);
+    other->atlas = atlas_get(0);
+    filmgrain_id = saved_id;
+}
+
+// ---- plotting checks and the handler family drawn
+
+// When the placeholder is the sprite without a page, nothing is drawn at all.
+TEST_F(ShellButtons, AMissingPlaceholderDrawsNothing) {
+    SPRITE *placeholder = sprite_get(ICONS + 15);
+    placeholder->atlas = nullptr;
+    EXPECT_EQ(main_sprite_batch_plot(placeholder, 0, 0), nullptr);
+    EXPECT_EQ(main_sprite_batch_plot_centered(placeholder, 0, 0), nullptr);
+    EXPECT_TRUE(plots.empty());
+    placeholder->atlas = atlas_get(0);
+}
+
+// The slider's backing: the cell, the knob at the pointer, then the frame
+// with no backing of its own; an additive slider adds only its cell.
+TEST_F(ShellButtons, SliderBackingIsCellKnobAndABareFrame) {
+    int32_t cell = 30;
+    BUTTON *b = button_ex(1, 1, 0, "S", main_btn_slider);
+    b->data = &cell;
+    main_btn_slider(b, BUTTON_MSG_UPDATE);
+    for (uint8_t additive : {0, 1}) {
+        SCOPED_TRACE(int(additive));
+        b->bg_additive = additive;
+        plots.clear();
+        EXPECT_EQ(main_btn_slider(b, BUTTON_MSG_BACKING), 1);
+        EXPECT_EQ(plotted_ids(), (std::vector<int>{128, MAIN_SPRITE_KNOB, 131, 131, 132, 132, 133, 134, 136, 135}));
+        ASSERT_EQ(plots.size(), 10u);
+        EXPECT_EQ(plots[0].batch, additive);
+        for (size_t i = 1; i < plots.size(); ++i) EXPECT_EQ(plots[i].batch, 0) << i;
+        EXPECT_NEAR(plots[1].x, b->pointer_x, 1e-3);
+    }
+}
+
+// A slider and a range draw their own captions: the list adds
+// none of its own on top.
+TEST_F(ShellButtons, HandlersThatFormatTheirCaptionAreNotCaptionedTwice) {
+    int32_t cell = 1;
+    BUTTON *r = button_ex(0, 0, 0, "R", main_btn_range);
+    r->data = &cell;
+    BUTTON *s = button_ex(1, 0, 0, "S", main_btn_slider);
+    s->data = &cell;
+    plots.clear();
+    buttons_draw();
+    const std::vector<int> ids = plotted_ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), int('R')), 2);  // the text and its shadow
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), int('S')), 2);
+}
+
+// A slider with no cell is a plain framed button: nothing read, nothing written.
+TEST_F(ShellButtons, ASliderWithoutACellIsAPlainButton) {
+    BUTTON *b = button_ex(1, 1, 0, "S", main_btn_slider);
+    ASSERT_EQ(b->data, nullptr);
+    b->pointer_x = b->x;
+    for (int32_t msg : {BUTTON_MSG_PRESS, BUTTON_MSG_CLICK, BUTTON_MSG_UPDATE, BUTTON_MSG_CAPTION})
+        main_btn_slider(b, msg);
+    plots.clear();
+    EXPECT_EQ(main_btn_slider(b, BUTTON_MSG_BACKING), 1);
+    EXPECT_EQ(plotted_ids(), (std::vector<int>{128, 131, 131, 132, 132, 133, 134, 136, 135}));
+}
+
+// A slider too narrow for a knob run treats its run as two pixels: the centre
+// is half way, a click right of it the top.
+TEST_F(ShellButtons, ANarrowSliderStillSplitsAtItsCentre) {
+    int32_t cell = 0;
+    BUTTON *b = button_ex(1, 1, 0, "S", main_btn_slider);
+    b->data = &cell;
+    b->hit_hw = 8 * global_scale;
+    const struct {
+        float dx;
+        int32_t want;
+    } rows[] = {{0, 50}, {2, 100}, {-2, 0}};
+    for (const auto &r : rows) {
+        b->pointer_x = b->x + r.dx;
+        main_btn_slider(b, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cell, r.want) << r.dx;
+    }
+}
+
+// An icon button: framed like any other, its icon for a caption, on the
+// additive batch when its text would be; with a function it runs it on a click.
+TEST_F(ShellButtons, IconButtonsFrameTheirIconAndRunTheirFunction) {
+    static int ran;
+    ran = 0;
+    for (BUTTON_FN fn : {main_btn_icon, main_btn_icon_data_func}) {
+        BUTTON *b = button_ex(1, 1, 0, "I", fn);
+        b->icon = ICONS + 9;
+        b->data = reinterpret_cast<void *>(+[] { ++ran; });
+        plots.clear();
+        EXPECT_EQ(fn(b, BUTTON_MSG_BACKING), 1);
+        EXPECT_EQ(plotted_ids(), (std::vector<int>{128, 131, 131, 132, 132, 133, 134, 136, 135}));
+        for (uint8_t additive : {0, 1}) {
+            b->fg_additive = additive;
+            plots.clear();
+            EXPECT_EQ(fn(b, BUTTON_MSG_CAPTION), 1);
+            ASSERT_EQ(plots.size(), 1u);
+            EXPECT_EQ(plots[0].id, ICONS + 9);
+            EXPECT_EQ(plots[0].batch, additive);
+        }
+        const int32_t claims = sound_claim_count();
+        EXPECT_EQ(fn(b, BUTTON_MSG_CLICK), 1);
+        EXPECT_EQ(sound_claim_count(), claims + 1);  // the click's pip
+    }
+    EXPECT_EQ(ran, 1);  // the plain icon button has no function to run
+}
+
+// Clicked through the list: a plain button with a target goes to it, one
+// without pulses; a pop-up button on the pop-up itself still pulses.
+TEST_F(ShellButtons, ClickedThroughTheListButtonsGoToTheirTargetOrPulse) {
+    static STATE here{}, there{};
+    main_state_switch(&here);
+    const auto click = [](BUTTON *b) {
+        button_do_click_ex(static_cast<int32_t>(b->x), static_cast<int32_t>(b->y), 0, 0, BUTTON_EVENT_RELEASE);
+    };
+    BUTTON *plain = button(0, 0, 0, "P");
+    click(plain);
+    EXPECT_FLOAT_EQ(plain->pulse, 1);
+    plain->target = &there;
+    click(plain);
+    EXPECT_EQ(state_current(), &there);
+
+    main_buttons_start();
+    main_state_switch(&popup_state);
+    BUTTON *popup = button_ex(2, 2, 0, "again", main_btn_push_popup_state);
+    click(popup);
+    EXPECT_EQ(state_current(), &popup_state);
+    EXPECT_FLOAT_EQ(popup->pulse, 1);
+}
+
+// The screen's title keeps the list's own backing under it.
+TEST_F(ShellButtons, TheScreenTitleIsDrawnOnItsBacking) {
+    main_set_screen_title("T");
+    plots.clear();
+    buttons_draw();
+    EXPECT_TRUE(plotted(MAIN_SPRITE_TITLE));
+}
+
+// Going back from an image button is its click alone.
+TEST_F(ShellButtons, AnImageBackButtonPopsOnlyOnAClick) {
+    static STATE a{}, b{};
+    main_state_switch(&a);
+    main_state_push(&b);
+    BUTTON *back = button_ex(0, 0, 0, "back", main_btn_image_pop_state);
+    for (int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION, BUTTON_MSG_PRESS})
+        main_btn_image_pop_state(back, msg);
+    EXPECT_EQ(state_current(), &b);
+    EXPECT_EQ(main_btn_image_pop_state(back, BUTTON_MSG_CLICK), 1);
+    EXPECT_EQ(state_current(), &a);
+}
+
+// Each tick gives the wrapped button its full size back.
+TEST_F(ShellButtons, AWrappedButtonsUpdateUndoesAnySqueeze) {
+    BUTTON *b = button_ex(1, 1, 0, "abc", main_btn_wrap);
+    b->squeeze_x = b->squeeze_y = 0.5f;
+    main_btn_wrap(b, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(b->squeeze_x, 1);
+    EXPECT_FLOAT_EQ(b->squeeze_y, 1);
+}
+
+// ---- the image wrap
+
+int32_t sized_drawer(BUTTON *b, int32_t msg) {
+    if (msg == BUTTON_MSG_INIT) b->image_w = 20, b->image_h = 12;
+    if (msg == BUTTON_MSG_CAPTION) main_sprite_batch_plot(sprite_get(ICONS + 5), 0, 0);
+    return 0;
+}
+
+// The drawer sizes the picture when the button is made.
+TEST_F(ShellButtons, TheImageDrawerSizesThePictureAtInit) {
+    BUTTON *b = button_ex(1, 1, 0, "x", main_btn_image_wrap);
+    b->data = reinterpret_cast<void *>(sized_drawer);
+    button_init(b);
+    EXPECT_FLOAT_EQ(b->image_w, 20);
+    EXPECT_FLOAT_EQ(b->image_h, 12);
+}
+
+// What fits: a squeezed caption takes more lines; an empty line takes half of one.
+TEST_F(ShellButtons, ImageWrapCountsSqueezedAndEmptyLines) {
+    const struct {
+        const char *text;
+        float squeeze;
+        int count, length;
+    } rows[] = {
+        {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj", 1, 4, 8},
+        {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj", 0.5f, 9, 18},
+        {"a\n\n\nb\nc\nd", 1, 5, 8},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(r.text) << " " << r.squeeze);
+        BUTTON *b = button_ex(1, 1, 0, r.text, main_btn_image_wrap);
+        b->hit_hh = (4 * 9 / 2 + b->margin_y) * global_scale;  // room for four lines of 9
+        b->squeeze_y = r.squeeze;
+        int count = -1, length = -1;
+        main_calc_image_wrap_lines(b, &count, &length);
+        EXPECT_EQ(count, r.count);
+        EXPECT_EQ(length, r.length);
+    }
+}
+
+// The picture sits a margin in from the left edge, centred on the line or at
+// the top of the text; the lines stand beside it, centred as a block on the
+// button or from its top, and only the lines that fit are drawn.
+TEST_F(ShellButtons, ImageWrapPlacesThePictureAndTheLinesBesideIt) {
+    const struct {
+        const char *text;
+        uint8_t limit;
+        float half_height;  // of the hit box, logical pixels
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"ab", 0, 20, {"ab"}},
+        {"ab\ncd", 0, 20, {"ab", "cd"}},
+        {"ab\ncd\nef", 0, 20, {"ab", "cd", "ef"}},
+        {"ab\ncd", 1, 20, {"ab", "cd"}},
+        {"ab\ncd\nef", 0, 11, {"ab"}},  // room for one line of the three
+    };
+    const double gs = global_scale, L = 40, cy = 100;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(r.text) << " limit " << int(r.limit));
+        BUTTON *b = button_ex(1, 1, 0, r.text, main_btn_image_wrap);
+        b->data = reinterpret_cast<void *>(sized_drawer);
+        button_init(b);
+        b->limit = r.limit;
+        b->hit_hh = static_cast<float>(r.half_height * gs);
+        b->w = static_cast<float>(200 * gs);
+        const double q = r.half_height - b->margin_y, lh = 9;
+        turtle_set_pos_unscaled(L, cy);
+        turtle_set_scale(gs, gs);
+        turtle_set_rgba(1, 1, 1, 1);
+        plots.clear();
+        EXPECT_EQ(main_btn_image_wrap(b, BUTTON_MSG_CAPTION), 1);
+        const std::vector<Plot> got = plots;
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0].id, ICONS + 5);
+        EXPECT_NEAR(got[0].x, L + (6 + 10) * gs, 1e-3);
+        EXPECT_NEAR(got[0].y, cy - (r.limit ? q - 6 : 0) * gs, 1e-3);
+        // The same lines plotted straight from where they belong.
+        plots.clear();
+        const double height = lh * static_cast<double>(r.lines.size());
+        const double top = r.limit ? q - lh / 2 : (height - lh) / 2;
+        plot_text_set_shadow(0, 0, 0, 1);
+        for (size_t n = 0; n < r.lines.size(); ++n) {
+            turtle_set_pos_unscaled(L, cy);
+            turtle_trans(20 + 6, top - lh * static_cast<double>(n));
+            plot_text_ex(r.lines[n].c_str(), 0, 1, &font6x8);
+        }
+        ASSERT_EQ(got.size(), plots.size() + 1);
+        for (size_t i = 0; i < plots.size(); ++i) {
+            EXPECT_EQ(got[i + 1].id, plots[i].id) << i;
+            EXPECT_NEAR(got[i + 1].x, plots[i].x, 1e-3) << i;
+            EXPECT_NEAR(got[i + 1].y, plots[i].y, 1e-3) << i;
+        }
+    }
+}
+
+// A caption whose widest word already fits beside the picture is left at full size.
+TEST_F(ShellButtons, AFittingImageCaptionIsNotSqueezed) {
+    BUTTON *b = button_ex(1, 1, 0, "ab cd", main_btn_image_wrap);
+    b->image_w = 16;
+    b->w = 200 * global_scale;
+    main_fit_image_caption(b);
+    EXPECT_FLOAT_EQ(b->squeeze_x, 1);
+    EXPECT_FLOAT_EQ(b->squeeze_y, 1);
+}
+
+// ---- pop-ups
+
+// A pop-up without text shows an empty one; with none waiting nothing is drawn.
+TEST_F(ShellButtons, APopupWithoutTextAndNoPopupAtAll) {
+    session.touch_controls = 1;  // no cursors among the plots
+    main_do_popup(1, nullptr, 2);
+    ASSERT_NE(main_popup_text(), nullptr);
+    EXPECT_STREQ(main_popup_text(), "");
+    main_popups_tick();
+    main_popups_tick();
+    ASSERT_EQ(main_popup_text(), nullptr);
+    plots.clear();
+    main_buttons_draw();
+    EXPECT_TRUE(plots.empty());
+}
+
+}  // namespace
+
+namespace {
+// What each handler answers the list: 1 where it drew or acted itself, 0 where
+// the list goes on with its own (and for the messages whose answer it drops).
+TEST_F(ShellButtons, HandlersAnswerTheListAsDocumented) {
+    static STATE a{}, b{};
+    main_state_switch(&a);
+    main_state_push(&b);
+    const struct {
+        BUTTON_FN fn;
+        int32_t msg;
+        const char *text;
+        int32_t answer;
+    } rows[] = {
+        {main_btn_default, BUTTON_MSG_INIT, "A", 0},     {main_btn_default, BUTTON_MSG_UPDATE, "A", 0},
+        {main_btn_default, BUTTON_MSG_MOTION, "A", 0},   {main_btn_default, BUTTON_MSG_CAPTION, "A", 1},
+        {main_btn_default, BUTTON_MSG_CAPTION, nullptr, 1}, {main_btn_wrap, BUTTON_MSG_CAPTION, nullptr, 1},
+        {main_btn_image_wrap, BUTTON_MSG_CAPTION, nullptr, 1}, {main_btn_image_wrap_noframe, BUTTON_MSG_INIT, "A", 1},
+        {main_draw_icon, BUTTON_MSG_INIT, "A", 0},       {main_draw_icon, BUTTON_MSG_CAPTION, "A", 0},
+        {main_btn_pop_state, BUTTON_MSG_CLICK, "A", 1},
+    };
+    int n = 0;
+    for (const auto &r : rows) {
+        BUTTON *bt = button_ex(0, 0, 0, r.text, r.fn);
+        ASSERT_NE(bt, nullptr);
+        EXPECT_EQ(r.fn(bt, r.msg), r.answer) << "row " << n++;
+    }
+    EXPECT_EQ(state_current(), &a);  // the back button went back
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
+#include "plot_recorder.h"
 #include "screen_kit.h"
+#include "src/character.h"
 #include "src/app.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -118,6 +121,15 @@ TEST_F(ShellServices, GuiRumbleDiesInTheNineteenthFrame) {
     EXPECT_FLOAT_EQ(gui_rumble_decay, 0.99f);
     main_rumble_gui(1, -1);
     EXPECT_FLOAT_EQ(gui_rumble_decay, 0);
+    main_rumble_gui(1, NAN);
+    EXPECT_EQ(gui_rumble_decay, 0);
+    // Down to exactly the floor it still shakes; only below it does it stop.
+    main_rumble_gui(0.1f, 0.5f);
+    main_rumble_gui_tick();
+    EXPECT_EQ(gui_rumble, 0.05f);
+    EXPECT_EQ(gui_rumble_reset, 0);
+    main_rumble_gui_tick();
+    EXPECT_EQ(gui_rumble_reset, 1);
     main_bite_rumble();
     EXPECT_FLOAT_EQ(gui_rumble, 10);
     EXPECT_FLOAT_EQ(gui_rumble_decay, 0.75f);
@@ -143,10 +155,18 @@ TEST_F(ShellServices, CameraEasesClampsAndShakes) {
     main_update_camera(0, 0, 0, 0, 0);
     EXPECT_LE(std::fabs(camera.x), 4);
     EXPECT_FLOAT_EQ(camera.shake, 2);
-    camera.shake = 0.04f;
-    main_update_camera(0, 0, 0, 0, 0);
-    EXPECT_EQ(camera.x, 0);
-    EXPECT_EQ(camera.shake, 0);
+    for (float still : {0.04f, 0.05f}) {  // a shake down to the floor is over
+        camera.shake = still;
+        main_update_camera(0, 0, 0, 0, 0);
+        EXPECT_EQ(camera.x, 0) << still;
+        EXPECT_EQ(camera.shake, 0) << still;
+    }
+    // With no pen scale the clamp counts the scale as 1.
+    turtle_set_scale(0, 0);
+    camera.x = 1000, camera.y = 1000;
+    main_update_camera(0, 0, 1, 1, 1);
+    EXPECT_FLOAT_EQ(camera.x, 480.0f / 2 / 4);
+    EXPECT_FLOAT_EQ(camera.y, 320.0f / 2 / 4);
 }
 
 TEST_F(ShellServices, ScrollSwapTradesPlaces) {
@@ -197,6 +217,16 @@ TEST_F(ShellServices, ClockValuesFromTheLocalTime) {
     EXPECT_EQ(current_is_dst(), 0);
     EXPECT_STREQ(current_ascii_time(), "Thu Mar 18 18:00:00 2021\n");
     EXPECT_EQ(current_lunar_phase(), lunar_phase(121, 76));
+    tm.tm_hour = 6, tm.tm_min = 30, tm.tm_sec = 36;
+    fixed_time = timegm(&tm);
+    EXPECT_FLOAT_EQ(time_scale(), (6 * 3600 + 30 * 60 + 36) / 86400.0f);
+    // A time past what the calendar holds: every value 0, the text a question mark.
+    fixed_time = std::numeric_limits<std::time_t>::max();
+    for (int (*value)() : {current_hour, current_min, current_sec, current_week_day, current_month,
+                           current_month_day, current_year_day, current_year, current_is_dst, current_lunar_phase})
+        EXPECT_EQ(value(), 0);
+    EXPECT_EQ(time_scale(), 0);
+    EXPECT_STREQ(current_ascii_time(), "?");
     main_services_set_clock(nullptr);
     if (old_tz) setenv("TZ", saved.c_str(), 1);
     else unsetenv("TZ");
@@ -223,6 +253,11 @@ TEST_F(ShellServices, HashRunsItsPositionAcrossCalls) {
     hash1way(nullptr, 0, 0);
     const uint32_t high = hash1way("\xff", 1, 0);
     EXPECT_EQ(high, 0xFFFFFFFFu ^ (0xFFFFFFFFu << 13));
+    // Even places shift left, odd ones right, by their own amounts.
+    hash1way(nullptr, 0, 0);
+    EXPECT_EQ(hash1way("ab", 2, 0), 0xc2ce3u);
+    hash1way(nullptr, 0, 0);
+    EXPECT_EQ(hash1way("abcdefgh", 8, 0), 0xcd210f62u);
 }
 
 class NameLists : public ShellServices {
@@ -277,6 +312,9 @@ TEST_F(NameLists, BadListsGiveShortBoundedNames) {
 TEST_F(ShellServices, BuildStamp) {
     EXPECT_STREQ(main_build_stamp_from("Mar 18 2021", "10:08:33"), "MAR-18-2021.10.08");
     EXPECT_STREQ(main_build_stamp_from("Mar  8 2021", "09:05:00"), "MAR-08-2021.09.05");
+    EXPECT_STREQ(main_build_stamp_from("Mar 18 2021", "10:08"), "MAR-18-2021.10.08");  // hours and minutes suffice
+    EXPECT_STREQ(main_build_stamp_from("Mar 18 2021", "10:0"), "MAR-18-2021.00.00");
+    EXPECT_STREQ(main_build_stamp_from(nullptr, "10:08:33"), ".10.08");
     const std::string stamp = main_build_stamp();
     ASSERT_EQ(stamp.size(), 17u);
     EXPECT_EQ(stamp[3], '-');
@@ -349,4 +387,29 @@ TEST_F(ShellServices, SmallAnswers) {
     EXPECT_EQ(main_state_stack_at(0), &under);
 }
 
+}  // namespace
+
+namespace {
+// The head drawer draws a character's head for its caption and nothing for
+// any other message, answering 0 so the list goes on with the caption.
+TEST_F(ShellServices, TheHeadDrawerDrawsOnlyForTheCaption) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    const int id = chara_new();
+    ASSERT_GT(id, 0);
+    BUTTON b{};
+    b.image = id;
+    const auto plotted = [&b](int32_t msg) {
+        plots::start();
+        EXPECT_EQ(draw_character_head(&b, msg), 0) << msg;
+        plots::stop();
+        return plots::seen().size();
+    };
+    EXPECT_GT(plotted(BUTTON_MSG_CAPTION), 0u);
+    for (int32_t msg : {BUTTON_MSG_INIT, BUTTON_MSG_UPDATE, BUTTON_MSG_BACKING, BUTTON_MSG_CLICK})
+        EXPECT_EQ(plotted(msg), 0u) << msg;
+    EXPECT_EQ(draw_character_head(nullptr, BUTTON_MSG_CAPTION), 0);
+    chara_free(id);
+    kit::close_sheets();
+}
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -293,4 +294,48 @@ TEST_F(TextTest, WrappedLinesStepDownTheLineHeightAndTheGap) {
     EXPECT_NEAR(ys[3], ys[2], 1e-5);
 }
 
+}  // namespace
+
+namespace {
+// A width below 0 counts as 0: even a letter narrower than a logical pixel does not fit.
+TEST_F(TextTest, BelowZeroWidthNothingFitsHoweverNarrow) {
+    global_scale = 2;
+    turtle_set_scale(0.25, 0.25);  // letters of 0.75 logical pixels
+    EXPECT_EQ(main_get_str_pixelw_limit("ab", -3), 0);
+    EXPECT_EQ(main_get_str_pixelw_limit("ab", 1), 1);
+}
+
+// The line count is the number of lines the wrap gives, blanks at line starts dropped.
+TEST_F(TextTest, LineCountsMatchTheWrap) {
+    for (const char *text : {"ab      cd ef", "a  b  c  d", "   lead", "x\n\n  y"}) {
+        for (int width : {8, 14, 30}) {
+            EXPECT_EQ(wrap_text_lines(text, width), static_cast<int>(wrap_all(text, width).size()))
+                << testing::PrintToString(text) << " " << width;
+        }
+    }
+}
+
+// Formatting: no buffer or no format leaves things as they are; a size of one
+// holds just the end; a conversion that fails leaves an empty text.
+TEST_F(TextTest, FormattingRefusesWhatItCannotWrite) {
+    char buf[16] = "keep";
+    EXPECT_EQ(main_textf(buf, sizeof buf, nullptr), buf);
+    EXPECT_STREQ(buf, "keep");
+    EXPECT_EQ(main_textf(nullptr, 16, "%s", "x"), nullptr);
+    EXPECT_EQ(main_textf(buf, 1, "%s", "abc"), buf);
+    EXPECT_STREQ(buf, "");
+    std::strcpy(buf, "keep");
+    EXPECT_STREQ(main_textf(buf, sizeof buf, "ab%lc", static_cast<wint_t>(0x20AC)), "");
+    EXPECT_STREQ(main_stextf("ab%lc", static_cast<wint_t>(0x20AC)), "");
+}
+
+// Appending nothing at all appends an empty text where the pad stands.
+TEST_F(TextTest, AppendingNoTextAppendsAnEmptyOne) {
+    char *pad = main_textpad();
+    main_textpad_append("xyz");
+    char *at = main_textpad_append(nullptr);
+    EXPECT_EQ(at, pad + 3);
+    EXPECT_STREQ(pad, "xyz");
+    EXPECT_EQ(main_textptr(), pad + 3);
+}
 }  // namespace

@@ -26,6 +26,7 @@
 #include "src/popup.h"
 #include "src/scripting.h"
 #include "src/screen_utils.h"
+#include "src/settings.h"
 #include "src/team.h"
 
 #include <cstring>
@@ -128,6 +129,14 @@ bool resize(int w, int h) {
 bool load_sheets() {
     close_sheets();
     return load_gfx() == 0;
+}
+
+bool open_screen() {
+    if (!open_window() || !load_sheets()) return false;
+    reset_shell();
+    settings[SET_GRAIN] = 0;
+    layout_compute(zov_w(), zov_h());
+    return true;
 }
 
 // What load_gfx derives from the sheets, as before the first load: a test

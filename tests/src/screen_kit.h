@@ -25,6 +25,7 @@ void reset_shell();   // shell, buttons, pop-ups, services, report tap, input, s
 void close_sheets();  // frees the atlas and the sprite table; the numbers taken from the sheets back to 0
 void use_layout();    // the layout for the window size without a window (gs 2, 240 by 160)
 bool resize(int w, int h);  // the window at another size and its layout; open_window and use_layout go back
+bool open_screen();  // a screen test's start: open_window, load_sheets, reset_shell, no grain, the layout computed
 
 // --- main events: a script system whose main-event word records each event
 void record_events();         // boots the scripts; call stop_events at the end

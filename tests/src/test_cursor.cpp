@@ -5,11 +5,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/core/atlas.h"
 #include "framework/core/draw.h"
+#include "framework/core/error.h"
 #include "framework/core/input.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -31,6 +33,7 @@
 #include "src/settings.h"
 #include "src/sounds.h"
 #include "screen_kit.h"
+#include "plot_recorder.h"
 
 namespace {
 
@@ -471,4 +474,239 @@ TEST_F(Cursors, APressTowardNothingRefitsTheCursorToItsButton) {
     EXPECT_FLOAT_EQ(cursor[0].hh, 15.0f);
     EXPECT_EQ(sounds(), 0);  // it did not move
 }
+}  // namespace
+
+// ---- drawn, seen through the plot recorder -------------------------------------
+
+namespace {
+
+// The cursors' plots over a fake sheet whose particle cells start at 100.
+class CursorsPlotted : public Cursors {
+protected:
+    void SetUp() override {
+        Cursors::SetUp();
+        plots::fake_sheet();
+        saved_particles = particles_base_id;
+        particles_base_id = 100;
+        plots::start();
+    }
+    void TearDown() override {
+        plots::stop();
+        plots::drop_sheet();
+        particles_base_id = saved_particles;
+        session.global_delay = 0;
+        cursor_init();
+        Cursors::TearDown();
+    }
+    int32_t saved_particles = 0;
+};
+
+// The pen as a plot found it, with its sprite.
+struct PenAt {
+    int id;
+    double x, y, sx, sy;
+    float r, g, b, a;
+};
+void expect_pen(const plots::Plot &p, const PenAt &want, const char *what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(p.id, want.id);
+    EXPECT_NEAR(p.pen.x, want.x, 1e-3);
+    EXPECT_NEAR(p.pen.y, want.y, 1e-3);
+    EXPECT_NEAR(p.pen.scalex, want.sx, 1e-6);
+    EXPECT_NEAR(p.pen.scaley, want.sy, 1e-6);
+    EXPECT_NEAR(p.pen.r, want.r, 1e-5);
+    EXPECT_NEAR(p.pen.g, want.g, 1e-5);
+    EXPECT_NEAR(p.pen.b, want.b, 1e-5);
+    EXPECT_NEAR(p.pen.a, want.a, 1e-5);
+}
+
+// Markers bob by half a sine around 16 pixels up, odd players in the opposite
+// phase; the waves turn once every 90 ticks of the engine clock.
+double marker_rise(int c, int32_t ticks) {
+    const double s = sine_lookup(90.0 * c + 4.0 * (ticks % 360));
+    return (c % 2 == 0 ? 1 : -1) * s * 0.5 + 0.5 + 16;
+}
+
+// All four players on one button: the pointer's shadow, each cursor from the
+// last (corners clockwise from the top left, mirrored into place, then its
+// marker in the row of four above the button), and the pointer on top.
+TEST_F(CursorsPlotted, FourCursorsOnOneButtonPlotEveryPiece) {
+    add(1, 240, 160, 60, 30);
+    cursors_reset_nearest(240, 160);
+    cursor_timeout = 60;
+    mouse_state[0].x = 60;
+    mouse_state[0].y = 250;
+    for (int32_t ticks : {1000, 1017}) {
+        SCOPED_TRACE(ticks);
+        zov_ticks = ticks;
+        plots::seen().clear();
+        turtle_reset();
+        cursors_draw();
+        const std::vector<plots::Plot> &p = plots::seen();
+        ASSERT_EQ(p.size(), 22u);
+        expect_pen(p[0], {153, 76, 274, 2, 2, 0, 0, 0, 0.75f}, "shadow");
+        const double pulse = sine_lookup(4.0 * (ticks % 360)), K = 2 * pulse * pulse;
+        static constexpr int signs[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        for (int c = 3; c >= 0; --c) {
+            float rgb[3];
+            cursor_colour(rgb, c);
+            const size_t at = 1 + 5 * static_cast<size_t>(3 - c);
+            for (int i = 0; i < 4; ++i) {
+                const std::string what = "cursor " + std::to_string(c) + " corner " + std::to_string(i);
+                expect_pen(p[at + i],
+                           {211, 240 + signs[i][0] * (30 + K) * 2, 160 - signs[i][1] * (15 + K) * 2,
+                            -2.0 * signs[i][0], 2.0 * signs[i][1], rgb[0], rgb[1], rgb[2], 1},
+                           what.c_str());
+            }
+            const std::string what = "marker " + std::to_string(c);
+            expect_pen(p[at + 4],
+                       {260 + c, 240 + (14.0 * c - 21) * 2, 160 - marker_rise(c, ticks) * 2, 2, 2, rgb[0], rgb[1],
+                        rgb[2], 1},
+                       what.c_str());
+        }
+        expect_pen(p[21], {153, 76, 266, 2, 2, 1, 1, 1, 1}, "pointer");
+    }
+}
+
+// Cursors that stand on no button still count as sharing a place: markers for
+// four, side by side.
+TEST_F(CursorsPlotted, CursorsOnNoButtonShareTheirMarkerRow) {
+    cursors_reset(240, 160);
+    zov_ticks = 0;
+    cursors_draw();
+    std::vector<double> xs;
+    for (const plots::Plot &p : plots::seen())
+        if (p.id >= 260 && p.id < 264) xs.push_back(p.pen.x);
+    const std::vector<double> want = {240 + 21 * 2, 240 + 7 * 2, 240 - 7 * 2, 240 - 21 * 2};  // players 3 to 0
+    ASSERT_EQ(xs.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(xs[i], want[i], 1e-3) << i;
+}
+
+// The pointer stays while its time-out is above 0, to its last tick; a
+// player's own corner sprite replaces the default for that player only; and
+// nothing at all is drawn while the game is held.
+TEST_F(CursorsPlotted, PointerTimeoutOwnCornersAndTheHold) {
+    add(1, 240, 160, 60, 30);
+    cursors_reset_nearest(240, 160);
+    for (int c = 1; c < CURSOR_COUNT; ++c) cursor_set_hide_timeout(c, 300);  // only player 0 shown
+    const struct {
+        int timeout, pointers;
+    } rows[] = {{60, 2}, {1, 2}, {0, 0}};
+    for (const auto &r : rows) {
+        cursor_timeout = r.timeout;
+        plots::seen().clear();
+        cursors_draw();
+        EXPECT_EQ(plots::count_of(153), r.pointers) << r.timeout;
+        EXPECT_EQ(plots::count_of(211), 4) << r.timeout;
+    }
+    cursor_reset_hide_timeout(1);  // player 1 shown too, with a sprite of its own
+    cursor_set_which_spriteid(1, 77);
+    cursor_set_which_spriteid(CURSOR_COUNT, 78);
+    cursor_set_which_spriteid(-1, 78);
+    plots::seen().clear();
+    cursors_draw();
+    EXPECT_EQ(plots::count_of(77), 4);
+    EXPECT_EQ(plots::count_of(211), 4);
+    EXPECT_EQ(plots::count_of(78), 0);
+    session.global_delay = 3;
+    cursor_timeout = 60;
+    plots::seen().clear();
+    cursors_draw();
+    EXPECT_TRUE(plots::seen().empty());
+}
+
+// The colour writes three floats and nothing past them; no buffer, no write.
+TEST_F(Cursors, TheColourFillsThreeFloatsOnly) {
+    float rgb[4] = {-1, -1, -1, 0.75f};
+    zov_ticks = 1000;
+    cursor_colour(rgb, 1);
+    EXPECT_FLOAT_EQ(rgb[3], 0.75f);
+    EXPECT_GE(rgb[0], 0.0f);
+    cursor_colour(nullptr, 1);
+}
+
+// A key moves the cursor from the point a pixel past its own, in each of the
+// four directions: a button whose box starts a pixel and a half away is the next.
+TEST_F(Cursors, EachDirectionKeyMovesToTheNextButtonThatWay) {
+    const struct {
+        int key;
+        float x, y;  // the near button; a far one stands 300 on in the same direction
+        int dx, dy;
+    } rows[] = {{K_RIGHT, 141.5f, 100, 1, 0},
+                {K_LEFT, 58.5f, 100, -1, 0},
+                {K_DOWN, 100, 121.5f, 0, 1},
+                {K_UP, 100, 78.5f, 0, -1}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.key);
+        buttons_init();
+        cursor_init();
+        add(1, 100, 100);  // its box 60 to 140 by 80 to 120
+        add(2, r.x, r.y);
+        add(3, 100 + 300.0f * r.dx, 100 + 300.0f * r.dy);
+        cursors_reset_nearest(100, 100);
+        tick({});
+        tick({r.key});
+        EXPECT_EQ(cursor[0].x, r.x);
+        EXPECT_EQ(cursor[0].y, r.y);
+    }
+}
+
+// A cursor on no button (the list was rebuilt) takes the nearest one on its
+// next tick, with no key pressed; one already on a button stays.
+TEST_F(Cursors, ACursorOnNoButtonTakesTheNearestOnItsNextTick) {
+    add(1, 100, 100);
+    cursors_reset(300, 100);
+    ASSERT_EQ(cursor[0].button, nullptr);
+    tick({});
+    EXPECT_EQ(cursor[0].x, 100.0f);
+    EXPECT_NE(cursor[0].button, nullptr);
+    EXPECT_EQ(sounds(), 0);
+}
+
+// Restoring with nothing saved leaves every cursor where it stands.
+TEST_F(Cursors, RestoringWithNothingSavedMovesNoCursor) {
+    add(1, 100, 50);
+    add(2, 300, 50);
+    cursors_reset_nearest(300, 50);
+    cursor_restore();
+    for (int c = 0; c < CURSOR_COUNT; ++c) EXPECT_EQ(cursor[c].x, 300.0f) << c;
+}
+
+// One cursor's flag, on and off; a bad index touches no cursor's flag nor record.
+TEST_F(Cursors, OneCursorsFlagAndBadIndexesTouchNothing) {
+    add(1, 100, 50);
+    cursors_reset_nearest(100, 50);
+    cursor_disable(2, 1);
+    EXPECT_EQ(cursor_is_disabled(2), 1);
+    cursor_disable(2, 7);
+    EXPECT_EQ(cursor_is_disabled(2), 1);
+    cursor_disable(2, 0);
+    EXPECT_EQ(cursor_is_disabled(2), 0);
+    cursor_disable(0, 1);
+    cursor_save();
+    CURSOR before[CURSOR_COUNT];
+    std::memcpy(before, cursor, sizeof before);
+    for (int bad : {CURSOR_COUNT, -1}) {
+        cursor_reset_nearest(bad, 100, 50);
+        cursor_set_hide_timeout(bad, 5);
+        cursor_reset_hide_timeout(bad);
+    }
+    EXPECT_EQ(std::memcmp(before, cursor, sizeof before), 0);
+    const int flags[CURSOR_COUNT] = {1, 0, 0, 0};
+    for (int c = 0; c < CURSOR_COUNT; ++c) EXPECT_EQ(cursor_is_disabled(c), flags[c]) << c;
+    EXPECT_EQ(cursor_set_spriteid(0), particles_base_id + 53);
+}
+
+// A button dropped from the end of the list is never found under a point,
+// and the search reads the list within its count: no error is logged.
+TEST_F(Cursors, AButtonDroppedFromTheListIsNotUnderThePoint) {
+    add(1, 100, 50);
+    add(2, 300, 50);
+    buttons_reset_to(1);
+    error_clear_log();
+    EXPECT_EQ(cursor_button_under(300, 50), nullptr);
+    EXPECT_EQ(cursor_button_under(100, 50)->id, 1);
+    EXPECT_EQ(error_context_at(0)->code, 0);
+}
+
 }  // namespace

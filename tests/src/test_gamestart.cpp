@@ -360,3 +360,117 @@ TEST_F(GameStart, APointerPassingOverRandomRollsNothing) {
 }
 
 }  // namespace
+
+#include <SDL2/SDL.h>
+
+#include "framework/core/error.h"
+#include "framework/core/input.h"
+#include "src/controls.h"
+#include "src/layout.h"
+#include "src/screen_utils.h"
+#include "src/scripting.h"
+#include "src/settings.h"
+#include "src/team.h"
+#include "src/weapons.h"
+#include "world_kit.h"
+
+namespace {
+
+// A script that appends one mode past the most is stopped: the count stays at the most.
+TEST_F(GameStart, AModePastTheMostIsRefused) {
+    ASSERT_TRUE(kit::boot_scripts());
+    while (gamemode_count() < GAME_MODES_MAX) ASSERT_EQ(script_do("gamedef{ \"M\" $mode }"), 0) << gamemode_count();
+    ASSERT_EQ(gamemode_count(), GAME_MODES_MAX);
+    script_do("gamedef{ \"late\" $mode }");
+    EXPECT_EQ(gamemode_count(), GAME_MODES_MAX);
+    EXPECT_EQ(game_mode.current, nullptr);
+    script_reset();
+}
+
+// The pre-mission screen over the road, one member in the party.
+int premission_checks = 0;
+void count_premission_checks(int32_t event) { premission_checks += event == MAIN_EVENT_PREMISSION_CHECK; }
+
+class PreMission : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_screen());
+        chara_reset();
+        weapons_init();
+        std::memset(game.team_charid, 0, sizeof game.team_charid);
+        game.mode = GAME_MODE_ROAD;
+        chara_new_ex(1);
+        CHARACTER *c = chara_get(1);
+        c->health = 5;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        c->location = LOCATION_ROAD;
+        c->party = 1;
+        game.team_charid[0] = game.leader_charid = 1;
+        premission_checks = 0;
+        zov_ticks = 1000;
+        kit::mouse_move(1, kit::WIN_H - 1);
+        kit::switch_to(&title_like);
+        error_init_log();
+        main_state_push(&premission_state);
+        kit::tick(2);
+    }
+    void TearDown() override {
+        game.leader_playerid = 0;
+        main_pause(0);
+        kit::stop_events();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+};
+
+// Empty team slots are passed over at the load-up without a word in the log,
+// and record 0, which no character id names, is never loaded up, whatever it holds.
+TEST_F(PreMission, EmptySlotsAreLeftAlone) {
+    EXPECT_EQ(error_context_at(0)->code, 0);
+    main_state_pop();
+    kit::tick(2);
+    CHARACTER *none = chara_get(0);
+    ASSERT_NE(none, nullptr);
+    none->health = 5;
+    none->party = 1;
+    none->weapona = 5;
+    weapon_info(5)->ammo_type = LOOT_RIFLE;
+    weapon_info(5)->ammo_max = 10;
+    game.trunk_loot[LOOT_RIFLE] = 30;
+    main_state_push(&premission_state);
+    kit::tick(2);
+    EXPECT_EQ(none->loot[LOOT_RIFLE], 0);
+    EXPECT_EQ(game.trunk_loot[LOOT_RIFLE], 30);
+    *none = CHARACTER{};
+    game.trunk_loot[LOOT_RIFLE] = 0;
+}
+
+// Only the left button clicks: a middle-button click on a tab does nothing.
+TEST_F(PreMission, TheMiddleButtonClicksNothing) {
+    BUTTON *role = kit::find("Role");
+    ASSERT_NE(role, nullptr);
+    for (int32_t kind : {INPUT_EVENT_PRESS, INPUT_EVENT_RELEASE}) {
+        INPUT_EVENT e{kind, K_MOUSE, 1, 0, role->x, role->y, 0};
+        input_add_event(&e);
+        kit::tick();
+    }
+    EXPECT_EQ(main_tabscreen_selected(), 0);
+    kit::click(role);
+    EXPECT_EQ(main_tabscreen_selected(), 1);
+}
+
+// The first player's start asks the scripts even when another player leads,
+// except while the game is paused.
+TEST_F(PreMission, TheFirstPlayersStartAsksUnlessPaused) {
+    kit::record_events();
+    kit::on_event(count_premission_checks);
+    main_controls_setup_default_mappings();
+    game.leader_playerid = 1;
+    kit::key(SDLK_SPACE);
+    EXPECT_EQ(premission_checks, 1);
+    main_pause(1);
+    kit::key(SDLK_SPACE);
+    EXPECT_EQ(premission_checks, 1);
+}
+
+}  // namespace

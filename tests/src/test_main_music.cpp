@@ -135,9 +135,20 @@ TEST_F(MusicTest, VolumeIsTheSettingTimesTheRequestClamped) {
         main_music_set_volume(r.request);
         EXPECT_EQ(Mix_VolumeMusic(-1), r.mixer) << r.global << " " << r.request;
     }
+    main_music_set_global_volume(1);
+    main_music_set_volume(1);
     main_music_disable(1);
     main_music_set_volume(0.25f);
-    EXPECT_EQ(Mix_VolumeMusic(-1), 0);  // left alone while off
+    EXPECT_EQ(Mix_VolumeMusic(-1), 128);  // left alone while off
+}
+
+// A track that plays is loaded (1) and becomes the one remembered.
+TEST_F(MusicTest, AShippedTrackPlaysAndIsRemembered) {
+    EXPECT_EQ(main_music_load("road.wav"), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_STREQ(main_music_current(), "road.wav");
+    EXPECT_STREQ(main_music_last_known(), "road.wav");
+    EXPECT_EQ(failed_loads(), 0);
 }
 
 // --- the shipped tracks

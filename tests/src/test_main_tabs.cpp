@@ -219,6 +219,7 @@ TEST_F(ShellTest, EditFieldChanges) {
     const Row rows[] = {
         {"abc", 0, 8, 64, 0, "abc", 0, 0},  // backspace at the start: nothing, no sound
         {"abc", 2, 8, 64, 1, "ac", 1, 1},
+        {"abc", 1, 8, 64, 1, "bc", 0, 1},  // the first character can go
         {"abc", 1, 13, 64, -1, "abc", 1, 0},
         {"abc", 1, 10, 64, -1, "abc", 1, 0},
         {"abc", 1, 127, 64, 1, "ac", 1, 1},
@@ -232,6 +233,7 @@ TEST_F(ShellTest, EditFieldChanges) {
         {thirty_nine.c_str(), 39, 'y', 64, 1, nullptr, 40, 1},
         {forty.c_str(), 40, 'y', 64, 0, forty.c_str(), 40, 0},
         {forty.c_str(), 10, 'y', 64, 0, forty.c_str(), 10, 0},
+        {forty.c_str(), 50, 'y', 64, 0, forty.c_str(), 40, 0},  // full: the cursor at the most
         {forty_one.c_str(), 41, 'y', 64, 0, forty_one.c_str(), 40, 0},  // a cursor past the most is brought back
     };
     for (const Row &r : rows) {
@@ -255,15 +257,18 @@ TEST_F(ShellTest, EditCursorKeys) {
     kit::SoundPool pool;
     struct Row {
         int key, from, to, pips;
+        const char *text;
     };
-    const Row rows[] = {{K_LEFT, 2, 1, 1}, {K_LEFT, 0, 0, 0}, {K_RIGHT, 2, 3, 1}, {K_RIGHT, 4, 4, 0},
-                        {K_HOME, 3, 0, 1}, {K_END, 1, 4, 1},  {K_X, 2, 2, 0}};
+    const Row rows[] = {{K_LEFT, 2, 1, 1, "abcd"}, {K_LEFT, 0, 0, 0, "abcd"},  {K_RIGHT, 2, 3, 1, "abcd"},
+                        {K_RIGHT, 4, 4, 0, "abcd"}, {K_HOME, 3, 0, 1, "abcd"}, {K_END, 1, 4, 1, "abcd"},
+                        {K_X, 2, 2, 0, "abcd"},     {K_END, 0, 0, 0, nullptr}, {K_RIGHT, 0, 0, 0, nullptr}};
     for (const Row &r : rows) {
         int32_t cursor = r.from;
-        main_edit_cursor(r.key, "abcd", &cursor);
+        EXPECT_EQ(main_edit_cursor(r.key, r.text, &cursor), r.pips) << r.key << " " << r.from;  // 1 when it moved
         EXPECT_EQ(cursor, r.to) << r.key << " " << r.from;
         EXPECT_EQ(kit::SoundPool::take(pip_effect), r.pips) << r.key;
     }
+    EXPECT_EQ(main_edit_cursor(K_LEFT, "abcd", nullptr), 0);
 }
 
 TEST_F(ShellTest, ConvertedCharacters) {
@@ -387,6 +392,13 @@ TEST_F(ShellTest, CaptionShowsTheBlinkingCursorAndDropsItsHead) {
     f.b->w = 400;
     main_btn_edit_focus(f.b, BUTTON_MSG_CAPTION);
     EXPECT_EQ(drawn(), (std::vector<int>{'h', 'e', 2, 'l', 'l', 'o'}));
+    f.b->text_len = 5;  // at the end it blinks the same way
+    for (int32_t ticks : {16, 32}) {
+        glyphs.clear();
+        zov_ticks = ticks;
+        main_btn_edit_focus(f.b, BUTTON_MSG_CAPTION);
+        EXPECT_EQ(drawn(), (std::vector<int>{'h', 'e', 'l', 'l', 'o', ticks == 16 ? 1 : 2})) << ticks;
+    }
     sprite_set_plot_recorder(nullptr, nullptr);
 }
 
@@ -466,6 +478,159 @@ TEST_F(ShellTest, RepeatedKeyEventsFollow14TicksAfterThePress) {
     }
     EXPECT_EQ(got, (std::vector<int>{0, 14, 15, 16, 17}));
     keys[K_BS] = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The platform keyboard's answers: a character, a negative code for a
+// backspace, 0 for nothing; they arrive as typed keys.
+WRAPPER_CALL_DONE keyboard_answer = nullptr;
+int keyboard_opened = 0;
+int record_keyboard(const char *command, int count, const char **args, WRAPPER_CALL_DONE done) {
+    if (std::strcmp(command, "keyboard") == 0 && count == 1 && std::strcmp(args[0], "open") == 0) {
+        ++keyboard_opened;
+        keyboard_answer = done;
+    }
+    return 1;
+}
+
+TEST_F(ShellTest, ThePlatformKeyboardsAnswersArriveAsTypedKeys) {
+    keyboard_answer = nullptr;
+    keyboard_opened = 0;
+    wrapper_call_set_func(record_keyboard);
+    Field f("ab");
+    button_do_click_ex(100, 100, 0, 0, BUTTON_EVENT_RELEASE);
+    wrapper_call_set_func(nullptr);
+    ASSERT_EQ(keyboard_opened, 1);
+    ASSERT_NE(keyboard_answer, nullptr);
+    keyboard_answer('x');
+    keyboard_answer(-1);
+    keyboard_answer(0);
+    input_update_events();
+    EXPECT_EQ(input_get_key_ascii(), 8);
+    EXPECT_EQ(input_get_key_ascii(), 'x');
+    EXPECT_EQ(input_get_key_ascii(), 0);
+}
+
+// Tabs added after a first layout, then a tab picked: the arrows the rebuild
+// makes are real ones, not blanks carried over from none.
+TEST_F(ShellTest, ArrowsMadeByARebuildAreRealOnes) {
+    main_tabscreen_start();
+    for (const char *name : {"A", "B", "C"}) main_tabscreen_add_tab(name, layout_a);
+    ASSERT_EQ(main_tabscreen_start_btn, nullptr);
+    main_tabscreen_select_tab(1);
+    ASSERT_NE(main_tabscreen_start_btn, nullptr);
+    EXPECT_STREQ(main_tabscreen_start_btn->text, "\216");
+    EXPECT_EQ(main_tabscreen_start_btn->callback, main_btn_pop_state);
+
+    main_tabscreen_start();
+    main_tabscreen_add_tab("A", layout_a);
+    main_tabscreen_layout_ex(1);  // one tab: no exit arrow yet
+    ASSERT_EQ(main_tabscreen_exit_btn, nullptr);
+    main_tabscreen_add_tab("B", layout_b);
+    main_tabscreen_select_tab(1);
+    ASSERT_NE(main_tabscreen_exit_btn, nullptr);
+    EXPECT_STREQ(main_tabscreen_exit_btn->text, "\213");
+    EXPECT_EQ(main_tabscreen_exit_btn->callback, main_btn_pop_state);
+}
+
+// The start arrow of a one-tab page goes back, then on to the page's return override.
+TEST_F(ShellTest, AOneTabPagesArrowGoesBackThenToTheOverride) {
+    static STATE a{}, b{}, c{};
+    main_state_switch(&a);
+    main_state_push(&b);
+    main_common_page_set_return_override(&c);
+    main_tabscreen_start();
+    main_tabscreen_add_tab("Only", nullptr);
+    click(main_tabscreen_layout());
+    EXPECT_EQ(state_current(), &c);
+    EXPECT_EQ(main_state_index(), 0);
+}
+
+// With no display size the tab box is left as it is.
+TEST_F(ShellTest, TabBoxStaysWithoutADisplaySize) {
+    for (const auto &size : {std::pair<int, int>{0, 480}, {640, 0}}) {
+        wrapper_set_display_size(size.first, size.second);
+        button_set_box(0.25f, 0.25f, 0.75f, 0.75f);
+        main_tabscreen_tabbox_shrink();
+        EXPECT_FLOAT_EQ(button_box_left(), 0.25f) << size.first;
+        EXPECT_FLOAT_EQ(button_box_bottom(), 0.75f) << size.first;
+    }
+    wrapper_set_display_size(640, 480);
+}
+
+// Each tick lights the shown tab and only it.
+TEST_F(ShellTest, ATabsUpdateLightsOnlyTheShownTab) {
+    main_tabscreen_start();
+    main_tabscreen_add_tab("A", layout_a);
+    main_tabscreen_add_tab("B", layout_b);
+    main_tabscreen_layout();
+    tab_button(0)->highlighted = 0;
+    tab_button(1)->highlighted = 1;
+    btn_tab(tab_button(0), BUTTON_MSG_UPDATE);
+    btn_tab(tab_button(1), BUTTON_MSG_UPDATE);
+    EXPECT_EQ(tab_button(0)->highlighted, 1);
+    EXPECT_EQ(tab_button(1)->highlighted, 0);
+}
+
+// No button: the edit handler does nothing at all.
+TEST_F(ShellTest, TheEditHandlerWithoutAButtonDoesNothing) {
+    for (int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_CAPTION, BUTTON_MSG_CLICK, BUTTON_MSG_BACKING})
+        EXPECT_EQ(main_btn_edit_focus(nullptr, msg), 0) << msg;
+    EXPECT_EQ(main_edit_focus(), nullptr);
+}
+
+// A text that never fitted (too wide, or past the most characters) is cut to
+// what fits at the next key, never kept.
+TEST_F(ShellTest, ATextThatNeverFittedIsCutAtTheNextKey) {
+    for (size_t n : {20u, 50u}) {
+        SCOPED_TRACE(n);
+        Field f(std::string(n, 'a').c_str());
+        main_set_edit_focus(f.b);
+        f.b->text_len = static_cast<int32_t>(n);
+        type('b');
+        EXPECT_STREQ(f.text, std::string(16, 'a').c_str());
+        EXPECT_LE(f.b->text_len, 16);
+        buttons_init();
+    }
+}
+
+// Key repeat: no delay means no repeat; a key let go and pressed again acts at
+// once and then waits the whole delay again.
+TEST_F(ShellTest, KeyRepeatWithoutADelayAndAfterALetGo) {
+    keys[K_LEFT] = 1;
+    std::vector<int> acted;
+    for (int tick = 1; tick <= 5; ++tick)
+        if (keyrepeat_ex(K_LEFT, 0)) acted.push_back(tick);
+    EXPECT_EQ(acted, std::vector<int>{1});
+    keys[K_LEFT] = 0;
+    keyrepeat_ex(K_LEFT, 0);
+
+    acted.clear();
+    for (int tick = 1; tick <= 22; ++tick) {
+        keys[K_LEFT] = tick != 5;  // let go on the fifth tick
+        if (keyrepeat(K_LEFT)) acted.push_back(tick);
+    }
+    EXPECT_EQ(acted, (std::vector<int>{1, 6, 21, 22}));
+    keys[K_LEFT] = 0;
+}
+
+// A typed character with no key behind it comes once and never repeats; no
+// event to fill, nothing read.
+TEST_F(ShellTest, ATypedCharacterWithoutAKeyComesOnce) {
+    input_add_key_ascii('a');
+    input_update_events();
+    std::vector<int> got;
+    for (int tick = 0; tick <= 20; ++tick) {
+        INPUT_EVENT ev{};
+        get_key_event(&ev);
+        if (ev.index == 'a') got.push_back(tick);
+        input_clear_events();
+    }
+    EXPECT_EQ(got, std::vector<int>{0});
+    EXPECT_EQ(get_keyrepeat_event_ex(nullptr, KEYREPEAT_DELAY), nullptr);
 }
 
 }  // namespace

@@ -257,6 +257,7 @@ TEST_F(TitleScreen, TheHeadGroansOnceAtItsFirstUpdateAndTremblesAtFullSize) {
         particles_update();
         if (moved_at < 0 && head->ticks < 90) moved_at = i;
         if (groaned_at < 0 && sounds_of(zombie_effect) > 0) groaned_at = i;
+        ASSERT_LE(head->scale, 8) << i;  // it grows to full size and no further
     }
     EXPECT_EQ(sounds_of(zombie_effect), 1);  // after the 45-tick wait, once
     EXPECT_EQ(groaned_at, moved_at);         // on the first update after it
