@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,7 +19,9 @@
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/humans.h"
+#include "src/layout.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "report_kit.h"
 #include "src/weapons.h"
 #include "src/map.h"
@@ -175,6 +179,13 @@ TEST_F(HumansAiTest, LineScansCountStepsAlongTheLongerAxis) {
     EXPECT_EQ(ai_scan_los_steps(t, 100, 100, 100, 100, 0, 0), 1);  // no step length
     // Exactly one step: the start alone is tried, and it is blocked.
     EXPECT_EQ(ai_scan_los(t, 100, 100, 110, 100, 10, 0), 0.0f);
+    // Exactly one step of the step scan: the start is tried, blocked or walked to the end.
+    reached = -1;
+    EXPECT_EQ(ai_scan_los_steps_ex(t, 100, 100, 110, 100, 10, 0, &reached), 0);
+    EXPECT_EQ(reached, 0);
+    map_clear_to(TILE_FLOOR);
+    EXPECT_EQ(ai_scan_los_steps_ex(t, 100, 100, 110, 100, 10, 0, &reached), 1);
+    EXPECT_EQ(reached, 1);
     // A count of 1 tries two points: a wall at the third is not seen.
     map_clear_to(TILE_FLOOR);
     map_set_tile(7, 6, TILE_BLOCK);
@@ -325,14 +336,16 @@ TEST_F(HumansAiTest, TheSteeringFanReachesOut111Pixels) {
 TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
     struct Row {
         int items, on_map1, zombies;
+        float x;  // where they stand, in the same bucket
         bool fades;
     };
     const Row rows[] = {
-        {3, 0, 0, true},   // any kind of thing counts, not only zombies
-        {1, 0, 2, true},
-        {0, 0, 3, true},   // zombies, as before
-        {2, 0, 0, false},  // two are no crowd
-        {3, 1, 0, false},  // one of them is on another map
+        {3, 0, 0, 340, true},   // any kind of thing counts, not only zombies
+        {1, 0, 2, 340, true},
+        {0, 0, 3, 340, true},   // zombies, as before
+        {2, 0, 0, 340, false},  // two are no crowd
+        {3, 1, 0, 340, false},  // one of them is on another map
+        {3, 0, 0, 296, false},  // behind the human, on a tile the fan does not cross
     };
     THING *t = human(328, 248);
     t->ai.steer = {0.0f, 0.0f};
@@ -343,7 +356,7 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         std::vector<THING *> made;
         for (int i = 0; i < r.items + r.zombies; ++i) {
             THING *o = thing_new(i < r.items ? THING_ITEM : THING_ZOMBIE);
-            o->pos = {340.0f, 248.0f, 0.0f};
+            o->pos = {r.x, 248.0f, 0.0f};
             o->nocollide = 1;
             o->mapid = static_cast<uint8_t>(i < r.on_map1 ? 1 : 0);
             o->bucket_next = head;
@@ -356,7 +369,7 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         if (r.fades) {
             EXPECT_LT(x, open) << r.items << " " << r.zombies;
         } else {
-            EXPECT_EQ(x, open) << r.items << " " << r.on_map1;
+            EXPECT_EQ(x, open) << r.items << " " << r.on_map1 << " " << r.x;
         }
         map_tile(3, 2)->bucket_head = 0;
         for (THING *o : made) thing_free(o);
@@ -512,9 +525,12 @@ TEST_F(HumansAiTest, AScoreEqualToTheThresholdHoldsTheThreatFor300Ticks) {
     t->threat_pos = {400.0f, 400.0f};
     human_ai(t);  // the centre and spread from the sums
     c->ai.threat_threshold = threat_score(c->ai.threat_count_base, t);
+    c->ai.threat_respond_chance = 1.0f;
     t->ai.threat_time = 0;
+    t->ai.threat_mode = 0;
     human_ai(t);
     EXPECT_EQ(t->ai.threat_time, 300);
+    EXPECT_EQ(t->ai.threat_mode, 1);  // and a sure response turns the threat mode on
 }
 
 TEST_F(HumansAiTest, ThreatModeTurnsOnTwiceAsReadilyWhenFatigued) {
@@ -580,6 +596,13 @@ TEST_F(HumansAiTest, MeleeScoresOnATableOfWeapons) {
         EXPECT_NEAR(melee_weapon_score(t, id), r.want, 0.01f) << id;
         ++id;
     }
+    // The bare hands are a row of the table too, and one outside it is worth nothing.
+    const WEAPON_INFO bare = *weapon(0);
+    weapon(0)->no_ai_use = 1;
+    EXPECT_EQ(melee_weapon_score(t, 0), -1.0f);
+    *weapon(0) = bare;
+    EXPECT_EQ(melee_weapon_score(t, -1), 0.0f);
+    EXPECT_EQ(melee_weapon_score(t, WEAPON_COUNT), 0.0f);
 }
 
 TEST_F(HumansAiTest, BestMeleeKeepsTheFirstOfEqualsAndWorstSkipsTheKept) {
@@ -710,10 +733,14 @@ TEST_F(HumansAiTest, AWantedWeaponTwoSlotsOnTakesTwoMoments) {
 
 // ---------------------------------------------------------------- moving
 
+// Nor does its count of blocked ticks fade.
 TEST_F(HumansAiTest, NoWanderChanceNeverMoves) {
     THING *lead = make_leader(400, 100);
     THING *t = human(100, 100);
     ch(t)->ai.wander_chance = 0.0f;
+    t->ai.countup = 100;
+    human_ai(t);
+    EXPECT_EQ(t->ai.countup, 100);
     for (int i = 0; i < 30; ++i) {
         t->actioncmd = 0;
         human_ai(t);
@@ -843,21 +870,34 @@ TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
 }
 
 // The rush is rolled only while not yet rushing, and never by a fatigued fighter without a gun.
+// Nor does a follower whose leader is on another map or rides in something.
 TEST_F(HumansAiTest, AFatiguedFighterDoesNotRush) {
     weapon(51)->power = 1.0f;
     weapon(50)->anim = WEAPON_FUNC_SHOOT;
-    struct Row { int w, fatigue, engaged; float chance; int want; } rows[] = {
-        {51, 0, 0, 1.0f, 1}, {51, 60, 0, 1.0f, 0}, {50, 60, 0, 1.0f, 1}, {51, 0, 1, 0.0f, 1}, {51, 0, 0, 0.0f, 0},
+    enum { NO_LEADER, LEADER_HERE, LEADER_AWAY, LEADER_RIDING };
+    struct Row { int w, fatigue, engaged; float chance; int leader, want; } rows[] = {
+        {51, 0, 0, 1.0f, NO_LEADER, 1}, {51, 60, 0, 1.0f, NO_LEADER, 0}, {50, 60, 0, 1.0f, NO_LEADER, 1},
+        {51, 0, 1, 0.0f, NO_LEADER, 1}, {51, 0, 0, 0.0f, NO_LEADER, 0},  {51, 0, 0, 1.0f, LEADER_HERE, 1},
+        {51, 0, 1, 1.0f, LEADER_AWAY, 0}, {51, 0, 1, 1.0f, LEADER_RIDING, 0},
     };
     for (const Row &r : rows) {
         game_things_init();
+        if (r.leader != NO_LEADER) {
+            THING *lead = make_leader(120, 140, r.leader == LEADER_AWAY ? 1 : 0);
+            if (r.leader == LEADER_RIDING) {
+                THING *car = thing_new(THING_ITEM);
+                car->mapid = 0;
+                car->pos = lead->pos;
+                lead->inside_id = car->id;
+            }
+        }
         THING *t = facing_zombie(r.w, 200, 1000000);
         ch(t)->ai.rush_chance = r.chance;
         ch(t)->ai.wander_chance = 0.0f;
         t->fatigue = static_cast<int8_t>(r.fatigue);
         t->ai.engage = r.engaged;
         human_ai(t);
-        EXPECT_EQ(t->ai.engage, r.want) << r.w << " " << r.fatigue << " " << r.engaged;
+        EXPECT_EQ(t->ai.engage, r.want) << r.w << " " << r.fatigue << " " << r.engaged << " " << r.leader;
     }
 }
 
@@ -867,7 +907,8 @@ TEST_F(HumansAiTest, TheBackOffDistanceGrowsWithTheZombiesState) {
     struct Row { int state, fatigue; float d; bool backs; } rows[] = {
         {0, 0, 2, false}, {0, 60, 19, true},  {0, 60, 21, false}, {1, 0, 19, true},  {1, 0, 21, false},
         {2, 0, 31, true}, {2, 0, 33, false},  {1, 60, 31, true},  {3, 0, 39, true},  {4, 0, 19, true},
-        {4, 0, 21, false}, {-1, 0, 2, false},  // a script's negative state: no backing off at all
+        {4, 0, 21, false}, {4, 60, 31, true}, {4, 60, 33, false},  // fatigued at state 4: 0.8 of it
+        {-1, 0, 2, false},  // a script's negative state: no backing off at all
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -926,6 +967,12 @@ TEST_F(HumansAiTest, AvoidPointPushesTheDestinationAside) {
     // Passing exactly the radius off (a 3-4-5 obstacle: (2, -4) off the path) still turns aside.
     EXPECT_EQ(avoid_point(t, 140, 100, 103, 104, std::sqrt(20.0f)), 1);
     EXPECT_EQ(avoid_point(t, 140, 100, 103, 104, std::sqrt(19.9f)), 0);
+    // An obstacle exactly twice the radius away is still turned from.
+    t->destpos = {0, 0};
+    EXPECT_EQ(avoid_point(t, 140, 100, 116, 100, 8), 1);
+    EXPECT_NEAR(t->destpos.x, 116.0f, 1e-3f);
+    EXPECT_EQ(avoid_point(t, 140, 100, 116.01f, 100, 8), 0);
+    EXPECT_EQ(avoid_point(nullptr, 140, 100, 110, 100, 8), 0);
     // Straight at the obstacle's centre: pushed to one side, not onto it.
     EXPECT_EQ(avoid_point(t, 140, 100, 110, 100, 8), 1);
     EXPECT_NEAR(t->destpos.x, 110.0f, 1e-3f);
@@ -990,6 +1037,9 @@ TEST_F(HumansAiTest, ABuddyOnlyFollowsAndMoves) {
     human_buddy_set(1, t);
     t->ai.react = t->ai.assess = 1;
     CHARACTER *c = ch(t);
+    // Were it the plain AI, every tick would be a moment to react and assess, and to loot.
+    c->ai.react_min = c->ai.react_max = c->ai.assess_min = c->ai.assess_max = 0;
+    c->ai.loot_chance = 1.0f;
     c->weapona = 52, c->stackeda = 1;
     weapon(52)->power = 1.0f;
     THING *z = zombie(110, 100, 3);
@@ -1056,6 +1106,12 @@ TEST_F(HumansAiTest, SmallMapsStepByQuads) {
     EXPECT_EQ(t->ai.path_stuck, 1);
     // Another thing's goal map is not followed.
     EXPECT_EQ(pathfind(t, lead->id + 1), 0);
+    // On the goal quad itself there is no lower one to step to.
+    t->pos = {31 * 8 + 4, 12 * 8 + 4, 0};
+    t->destpos = {0, 0};
+    EXPECT_EQ(pathfind(t, lead->id), 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    EXPECT_EQ(pathfind(nullptr, lead->id), 0);
 }
 
 TEST_F(HumansAiTest, AStuckFollowerLeavesTheGoalMapForSixtyTicks) {
@@ -1088,18 +1144,25 @@ TEST_F(HumansAiTest, AStuckFollowerLeavesTheGoalMapForSixtyTicks) {
     EXPECT_TRUE(t->ai.follow_flags & 1);
 }
 
+// Map 1's edge that the region's opposite edge leads back from is the way out, aimed a tile past it.
 TEST_F(HumansAiTest, AnEdgeTowardTheLeadersMapIsTheRoute) {
     THING *lead = make_leader(100, 100, 0);
-    THING *t = human(300, 200, 1);
-    CHARACTER *c = ch(t);
-    t->ai.followid = lead->id;
-    mapgen_room(0)->edges[EDGE_LEFT].mapid = 1;  // map 1's right edge leads to the region
+    struct Row { int edge; float x, y; } rows[] = {
+        {EDGE_TOP, 300, -16}, {EDGE_RIGHT, 656, 200}, {EDGE_BOTTOM, 300, 496}, {EDGE_LEFT, -16, 200},
+    };
     MapSelection on(1);
-    EXPECT_EQ(follow_leader(c, t), 1);
-    EXPECT_EQ(t->destpos.x, 640.0f + 16.0f);
-    EXPECT_EQ(t->destpos.y, 200.0f);
-    EXPECT_EQ(t->ai.followpos.x, 656.0f);
-    EXPECT_EQ(t->leaveok, 1);
+    for (const Row &r : rows) {
+        THING *t = human(300, 200, 1);
+        t->ai.followid = lead->id;
+        for (ROOM_EDGE &e : mapgen_room(0)->edges) e.mapid = 0;
+        mapgen_room(0)->edges[(r.edge + 2) & 3].mapid = 1;
+        EXPECT_EQ(follow_leader(ch(t), t), 1) << r.edge;
+        EXPECT_EQ(t->destpos.x, r.x) << r.edge;
+        EXPECT_EQ(t->destpos.y, r.y) << r.edge;
+        EXPECT_EQ(t->ai.followpos.x, r.x) << r.edge;
+        EXPECT_EQ(t->leaveok, 1);
+        thing_free(t);
+    }
 }
 
 TEST_F(HumansAiTest, ADoorIntoAnUnbuiltRoomFallsBackToWandering) {
@@ -1123,6 +1186,15 @@ TEST_F(HumansAiTest, ADoorIntoAnUnbuiltRoomFallsBackToWandering) {
     EXPECT_EQ(t->ai.follow_flags, 4u);
     EXPECT_EQ(t->destpos.x, 15 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 14 * 16 + 8.0f);
+    // A door right under the fresh point but with no link of its own is found as a door near it.
+    TILE *under = map_set_tile(14, 14, TILE_LINK_DOOR);
+    under->roomid = 2;
+    t->ai.followpos = {0, 0};
+    t->ai.follow_flags = 0;
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 4u);
+    EXPECT_EQ(t->destpos.x, 14 * 16 + 8.0f);
+    map_set_tile(14, 14, TILE_FLOOR);
     // Moving along an axis makes no fresh point ahead: the door comes from the row scan, not as
     // one near the route.
     door->destx = 1;  // a link the row scan can read
@@ -1223,6 +1295,17 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
         weapon(60)->anim = r.ranged ? WEAPON_FUNC_SHOOT : WEAPON_FUNC_NONE;
         EXPECT_EQ(follow_dist(t), r.want) << r.follows << r.pos_set << r.inside << r.safety_time << r.ranged;
     }
+    // No threat at a safety threshold of 0 is not safe: the follow leash.
+    t->ai.followid = lead->id;
+    t->ai.followpos = {300, 300};
+    lead->inside_id = 0;
+    t->ai.safety_time = 0;
+    c->ai.safety_leash = 60;
+    weapon(60)->anim = WEAPON_FUNC_NONE;
+    const float threshold = c->ai.safety_threshold;
+    c->ai.safety_threshold = 0.0f;
+    EXPECT_EQ(follow_dist(t), 30.0f);
+    c->ai.safety_threshold = threshold;
     // The attack area is the safety leash around the follow point.
     c->ai.safety_leash = 60;
     t->ai.followpos = {300, 300};
@@ -1267,6 +1350,7 @@ TEST_F(HumansAiTest, AFollowerHeadsForTheLeaderFromExactlyTheLeash) {
         t->ai.follow_flags = 0;
         follow_leader(c, t);
         EXPECT_EQ((t->ai.follow_flags & 2) != 0, dx >= 30.0f) << dx;  // a clear line: straight at it
+        EXPECT_EQ(t->destpos.x, dx >= 30.0f ? 100 + dx : 0.0f) << dx;  // arrived inside the leash
     }
 }
 
@@ -1391,6 +1475,12 @@ TEST_F(HumansAiTest, TheLeashHoldsBackTheLootAction) {
     t->ai.react = 501;
     human_ai(t);
     EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_TILE_ACTION));
+    // Exactly the leash away at the last tick already holds it back.
+    t->use_chosen = 0;
+    t->ai.followpos = {130, 100};
+    t->ai.react = 501;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, 0u);
 }
 
 TEST_F(HumansAiTest, DoorsAreAskedForOnlyTowardAnotherMapsLeader) {
@@ -1590,6 +1680,8 @@ TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
         c->ai.prefer_weapon_slot = static_cast<uint8_t>(r.prefer);
         t->weapon_slot_using = static_cast<uint8_t>(r.using_slot);
         offer_weapon(t, 42);
+        c->ai.loot_chance = 1.0f;
+        t->use_offered |= USE_FLAG_ACTION;  // the take or the swap is the whole moment
         human_ai(t);
         EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
     }
@@ -1606,22 +1698,39 @@ TEST_F(HumansAiTest, UnderThreatTheLoadedGunIsWanted) {
     *weapon(62) = WEAPON_INFO{};
     weapon(62)->anim = WEAPON_FUNC_SHOOT;
     weapon(62)->ammo_type = 4;
-    struct Row { int mode, rounds, prefer; bool swaps; } rows[] = {
-        {1, 5, 0, true}, {1, 0, 0, false}, {0, 5, 0, false}, {0, 5, 2, true}, {0, 0, 2, false},
+    // The melee weapon in slot 1 and the gun in slot 2, or the other way round; the hand in the other one.
+    struct Row { int mode, rounds, prefer; bool gun_first; bool swaps; } rows[] = {
+        {1, 5, 0, false, true}, {1, 0, 0, false, false}, {0, 5, 0, false, false}, {0, 5, 2, false, true},
+        {0, 0, 2, false, false}, {1, 5, 0, true, true}, {0, 5, 2, true, false}, {0, 5, 1, true, true},
     };
     for (const Row &r : rows) {
         THING *t = reacting_human();
         CHARACTER *c = ch(t);
         c->ai.threat_relax_chance = 0.0f;
         c->carrying.slot_count = 2;
-        c->weapona = 40, c->stackeda = 1;
-        c->weaponb = 62, c->stackedb = 1;
+        c->weapona = r.gun_first ? 62 : 40, c->stackeda = 1;
+        c->weaponb = r.gun_first ? 40 : 62, c->stackedb = 1;
+        t->weapon_slot_using = r.gun_first ? 1 : 0;
         c->loot[4] = r.rounds;
         c->ai.prefer_weapon_slot = static_cast<uint8_t>(r.prefer);
         t->ai.threat_mode = r.mode;
         human_ai(t);
-        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_SWAP), r.swaps) << r.mode << " " << r.rounds << " " << r.prefer;
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_SWAP), r.swaps)
+            << r.mode << " " << r.rounds << " " << r.prefer << " " << r.gun_first;
     }
+    // The swap to the gun is the whole moment: no loot action after it.
+    THING *t = reacting_human();
+    CHARACTER *c = ch(t);
+    c->ai.threat_relax_chance = 0.0f;
+    c->ai.loot_chance = 1.0f;
+    c->carrying.slot_count = 2;
+    c->weapona = 40, c->stackeda = 1;
+    c->weaponb = 62, c->stackedb = 1;
+    c->loot[4] = 5;
+    t->ai.threat_mode = 1;
+    t->use_offered = USE_FLAG_ACTION;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_SWAP));
     *weapon(40) = kept[0], *weapon(62) = kept[1];
 }
 
@@ -1649,9 +1758,11 @@ TEST_F(HumansAiTest, AMeleeStrikeWaitsForTheHintedRange) {
         w->melee_range_cooldown_hint = r.cooldown_hint;
         THING *t = facing_zombie(51, 100 + r.dx, 1000000);
         t->action_cooldown = r.cooling;
+        t->aim_angle = 0.0f;
         human_ai(t);
         EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes)
             << r.hint << " " << r.min_hint << " " << int(r.cooldown_hint) << " " << r.cooling << " " << r.dx;
+        EXPECT_NEAR(t->aim_angle, r.strikes ? 90.0f : 0.0f, 1e-3f) << r.dx;  // a strike turns to the zombie
     }
     *w = saved;
 }
@@ -1685,9 +1796,20 @@ TEST_F(HumansAiTest, AGrappledHumanStrikesBackAtTheNearestZombie) {
     *weapon(0) = saved;
 }
 
-// Out of threat time the threat mode ends at the relax chance; threat time left holds it.
+// The global seed whose next roll is the given 16-bit value.
+uint32_t seed_rolling(int value) {
+    for (uint32_t seed = 1;; ++seed) {
+        uint32_t s = seed;
+        if (mrand_ex(&s) == value) return seed;
+    }
+}
+
+// Out of threat time the threat mode ends at the relax chance; threat time left holds it. A chance of
+// 0 holds it even on the lowest roll.
 TEST_F(HumansAiTest, TheThreatModeRelaxesOnlyWhenItsTimeIsOut) {
-    struct Row { float chance; int32_t time; int mode; } rows[] = {{1.0f, 0, 0}, {0.0f, 0, 1}, {1.0f, 2, 1}, {1.0f, 1, 0}};
+    struct Row { float chance; int32_t time; int roll; int mode; } rows[] = {
+        {1.0f, 0, -1, 0}, {0.0f, 0, -1, 1}, {1.0f, 2, -1, 1}, {1.0f, 1, -1, 0}, {0.0f, 0, 0, 1},
+    };
     for (const Row &r : rows) {
         game_things_init();
         THING *t = human(100, 100);
@@ -1696,26 +1818,39 @@ TEST_F(HumansAiTest, TheThreatModeRelaxesOnlyWhenItsTimeIsOut) {
         ch(t)->ai.threat_relax_chance = r.chance;
         t->ai.threat_mode = 1;
         t->ai.threat_time = r.time;
+        if (r.roll >= 0) mrand_seed = seed_rolling(r.roll);  // the relax roll is the tick's first
         human_ai(t);
-        EXPECT_EQ(t->ai.threat_mode, r.mode) << r.chance << " " << r.time;
+        EXPECT_EQ(t->ai.threat_mode, r.mode) << r.chance << " " << r.time << " " << r.roll;
     }
 }
 
 // Safe and within the safety leash of its leader, a follower is left free: no follow, no destination.
 TEST_F(HumansAiTest, ASafeFollowerWithinTheSafetyLeashIsLeftFree) {
-    struct Row { const char *what; float dx; int32_t safety_time; int8_t state; bool in_car; int follows; } rows[] = {
-        {"inside the leash", 59, 0, 0, false, 0},
-        {"at the leash", 60, 0, 0, false, 1},
-        {"held by a threat", 59, 5, 0, false, 1},
-        {"looting", 59, 0, 8, false, 1},
-        {"the leader in a car", 59, 0, 0, true, 1},
+    // Left free, it stops where it is, unless it has no follow point yet and so no follow distance.
+    struct Row {
+        const char *what;
+        float dx;
+        int32_t safety_time;
+        int8_t state;
+        bool in_car, no_safety, no_point;
+        int follows;
+        float dest;  // its destination's x when left free
+    } rows[] = {
+        {"inside the leash", 59, 0, 0, false, false, false, 0, 0},
+        {"at the leash", 60, 0, 0, false, false, false, 1, 0},
+        {"held by a threat", 59, 5, 0, false, false, false, 1, 0},
+        {"looting", 59, 0, 8, false, false, false, 1, 0},
+        {"the leader in a car", 59, 0, 0, true, false, false, 1, 0},
+        {"a safety threshold of 0", 59, 0, 0, false, true, false, 1, 0},
+        {"on the leader, no follow point yet", 0, 0, 0, false, false, true, 0, 50},
     };
     for (const Row &r : rows) {
         game_things_init();
         THING *lead = make_leader(100 + r.dx, 100);
         THING *t = human(100, 100);  // the default leashes: safety 60, follow 30
         t->ai.followid = lead->id;
-        t->ai.followpos = {lead->pos.x, lead->pos.y};
+        t->ai.followpos = r.no_point ? THING_XY{0, 0} : THING_XY{lead->pos.x, lead->pos.y};
+        if (r.no_safety) ch(t)->ai.safety_threshold = 0.0f;
         t->ai.safety_time = r.safety_time;
         t->anim.state = r.state;
         if (r.in_car) {
@@ -1727,7 +1862,7 @@ TEST_F(HumansAiTest, ASafeFollowerWithinTheSafetyLeashIsLeftFree) {
         t->destpos = {50, 50};
         EXPECT_EQ(follow_leader(ch(t), t), r.follows) << r.what;
         if (!r.follows) {
-            EXPECT_EQ(t->destpos.x, 0.0f) << r.what;
+            EXPECT_EQ(t->destpos.x, r.dest) << r.what;
         }
     }
 }
@@ -1737,18 +1872,17 @@ TEST_F(HumansAiTest, AWaitingOrSeatedHumanStandsStill) {
     struct Row { int32_t wait; bool seated, walks; } rows[] = {{0, false, true}, {1, false, true}, {2, false, false}, {0, true, false}};
     for (const Row &r : rows) {
         game_things_init();
+        THING *car = thing_new(THING_ITEM);  // the first id of all
+        ASSERT_EQ(car->id, 1);
+        car->mapid = 0;
+        car->pos = {100, 100, 0};
         THING *t = human(100, 100);
         quiet(t);
         ch(t)->ai.wander_chance = 1.0f;
         t->ai.counter = 100;  // strolling to its wander point
         t->ai.wander_pos = {200, 100};
         t->ai.wait = r.wait;  // counted down first
-        if (r.seated) {
-            THING *car = thing_new(THING_ITEM);
-            car->mapid = 0;
-            car->pos = t->pos;
-            t->inside_id = car->id;
-        }
+        if (r.seated) t->inside_id = car->id;
         human_ai(t);
         EXPECT_EQ((t->actioncmd & CMD_FLAG_MOVE) != 0, r.walks) << r.wait << r.seated;
         EXPECT_EQ(t->move_dir.x > 0.0f, r.walks) << r.wait << r.seated;
@@ -1775,8 +1909,12 @@ TEST_F(HumansAiTest, LootIsAWanderTargetWithAnAmountAndAnAction) {
         o->action = r.action;
         put_in_reach(o);
         t->ai.counter = 0;
+        t->destpos = {200, 240};  // left from before: dropped when the search finds nothing
         wander_actions(c, t);
         EXPECT_EQ(t->destpos.y == 250.0f, r.target) << int(r.loot) << " " << r.amount << " " << r.action;
+        if (!r.target) {
+            EXPECT_EQ(t->destpos.x, 0.0f) << int(r.loot) << " " << r.amount << " " << r.action;
+        }
         put_in_reach(nullptr);
     }
 }
@@ -1899,6 +2037,16 @@ TEST_F(HumansAiTest, ASafetyHoldStartsAtTheThresholdAndRunsOut) {
     const int32_t held = t->ai.safety_time;
     human_ai(t);
     EXPECT_EQ(t->ai.safety_time, held - 1);
+    // Over many holds every length from 60 to 180 comes, and none longer.
+    int shortest = 1000, longest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        t->ai.safety_time = t->ai.threat_time = 0;
+        human_ai(t);
+        shortest = std::min(shortest, t->ai.safety_time);
+        longest = std::max(longest, t->ai.safety_time);
+    }
+    EXPECT_EQ(shortest, 60);
+    EXPECT_EQ(longest, 180);
 }
 
 // A follower gets into the leader's car at its reaction moment once within 8 px of it.
@@ -1919,6 +2067,657 @@ TEST_F(HumansAiTest, AFollowerGetsIntoTheLeadersCarWhenNearAtItsMoment) {
         follower_actions(ch(t), t);
         EXPECT_EQ(t->inside_id == car->id, r.in) << r.x << " " << r.react;
     }
+}
+
+// ---------------------------------------------------------------- what is refused
+
+TEST_F(HumansAiTest, NoMoverMeansNoStepAndNoFollowing) {
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    const VEC2 a = ai_get_good_destpos(nullptr, 200, 100, 60, 0, 4, 2);
+    EXPECT_EQ(a.x, 0.0f);
+    EXPECT_EQ(a.y, 0.0f);
+    const VEC2 b = ai_get_good_destpos_scan(nullptr, 200, 100, 180);
+    EXPECT_EQ(b.x, 0.0f);
+    EXPECT_EQ(b.y, 0.0f);
+    THING *lead = make_leader(300, 100);
+    t->ai.followid = lead->id;
+    EXPECT_EQ(follow_leader(nullptr, t), 0);
+    EXPECT_EQ(follow_leader(c, nullptr), 0);
+    follower_actions(nullptr, t);
+    follower_actions(c, nullptr);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    EXPECT_EQ(t->ai.followpos.x, 0.0f);
+}
+
+// ---------------------------------------------------------------- more of the steering fan
+
+// Off the map no tile holds a crowd: where the fan crosses a leader standing half off the map's
+// edge, it steers as it would past a wall in the same place.
+TEST_F(HumansAiTest, TheSteeringFanFindsNoCrowdOffTheMap) {
+    game_ticks = 0;
+    auto pull = [&](float x0) {
+        game_things_init();
+        THING *lead = make_leader(x0 + 4.0f, 240);
+        lead->rad = {8.0f, 0.0f, 0.0f};
+        THING *t = human(x0 + 40.0f, 240);
+        t->ai.followid = lead->id;
+        t->ai.steer = {0.0f, 0.0f};
+        const VEC2 r = ai_get_good_destpos_scan(t, x0 + 4.0f, 240, 180);
+        return vecxy(r.x - x0, r.y);
+    };
+    const VEC2 edge = pull(0.0f);
+    for (int tx = 0; tx < 10; ++tx)
+        for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);  // all left of x 160 a wall
+    const VEC2 wall = pull(160.0f);
+    EXPECT_LT(edge.x, 40.0f);  // pulled toward the leader
+    EXPECT_NEAR(edge.x, wall.x, 1e-3f);
+    EXPECT_NEAR(edge.y, wall.y, 1e-3f);
+}
+
+// Only the followed thing and what it rides in are passed: a follower's fan still stops at walls.
+TEST_F(HumansAiTest, AFollowersSteeringFanStillStopsAtWalls) {
+    game_ticks = 0;
+    wall_column(26);  // 88 px ahead: the last points of the rays meet it
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    const VEC2 alone = ai_get_good_destpos_scan(t, 360, 248, 180);
+    THING *lead = make_leader(100, 400);
+    THING *car = thing_new(THING_ITEM);
+    car->pos = {100, 400, 0};
+    car->rad = {8, 0, 0};
+    car->mapid = 0;
+    t->ai.followid = lead->id;
+    for (bool riding : {false, true}) {
+        lead->inside_id = riding ? car->id : 0;
+        t->ai.steer = {0.0f, 0.0f};
+        const VEC2 r = ai_get_good_destpos_scan(t, 360, 248, 180);
+        EXPECT_EQ(r.x, alone.x) << riding;
+        EXPECT_EQ(r.y, alone.y) << riding;
+    }
+}
+
+// The live marks of one colour.
+std::vector<const PARTICLE *> marks(float r, float g, float b) {
+    std::vector<const PARTICLE *> v;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (particle_is_active(p) && p->r == r && p->g == g && p->b == b) v.push_back(p);
+    }
+    return v;
+}
+
+// With the AI view switched on (a script may), the steering target shows as a green dot, an
+// obstacle turned from as a red one with a yellow one where the path goes, and a follower's line
+// to the leader as a grey line.
+TEST_F(HumansAiTest, TheAiViewMarksSteeringAvoidingAndFollowing) {
+    game_debug_ai_vis = 1;
+    const float cx = camera.x, cy = camera.y;
+    const int sw = scaled_w, sh = scaled_h;
+    camera.x = 320, camera.y = 240;
+    scaled_w = scaled_h = 1024;
+    THING *t = human(328, 248);
+    particles_init();
+    const VEC2 r = ai_get_good_destpos_scan(t, 360, 248, 180);
+    const auto green = marks(0, 1, 0);
+    ASSERT_EQ(green.size(), 1u);
+    EXPECT_EQ(green[0]->pos_x, r.x);
+    EXPECT_EQ(green[0]->pos_y, r.y);
+    particles_init();
+    ASSERT_EQ(avoid_point(t, 368, 248, 338, 250, 8), 1);
+    const auto red = marks(1, 0, 0), yellow = marks(1, 1, 0);
+    ASSERT_EQ(red.size(), 1u);
+    ASSERT_EQ(yellow.size(), 1u);
+    EXPECT_EQ(red[0]->pos_x, 338.0f);
+    EXPECT_EQ(yellow[0]->pos_x, t->destpos.x);
+    EXPECT_EQ(yellow[0]->pos_y, t->destpos.y);
+    particles_init();
+    THING *lead = make_leader(428, 248);
+    t->ai.followid = lead->id;
+    follow_leader(ch(t), t);
+    EXPECT_EQ(marks(0.25f, 0.25f, 0.25f).size(), 1u);
+    camera.x = cx, camera.y = cy;
+    scaled_w = sw, scaled_h = sh;
+}
+
+// ---------------------------------------------------------------- moving and being blocked
+
+// A human that moved since the last tick, along either axis and by as little as the still limit,
+// is not counted as blocked: its count fades by a tenth instead of growing by 3.
+TEST_F(HumansAiTest, AHumanThatMovedIsNotCountedAsBlocked) {
+    struct Row { float x, y; int32_t countup; } rows[] = {
+        {102, 100, 90}, {100, 102, 90}, {100, 100, 103},
+        {0x1.9000e6p+6f, 0x1.9230dep+6f, 90},  // moved exactly 0.3 squared
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // strolling to its wander point
+        t->ai.wander_pos = {200, 100};
+        t->ai.countup = 100;
+        t->pos = {r.x, r.y, 0};
+        human_ai(t);
+        EXPECT_EQ(t->ai.countup, r.countup) << r.x << " " << r.y;
+    }
+}
+
+// A mover boxed in on every side finds no step, and does not claim to move.
+TEST_F(HumansAiTest, ABoxedInMoverDoesNotClaimToMove) {
+    THING *t = human(328, 248);
+    quiet(t);
+    t->rad.x = 12.0f;  // every first step lands in a wall
+    ch(t)->ai.wander_chance = 1.0f;
+    for (int x = 19; x <= 21; ++x)
+        for (int y = 14; y <= 16; ++y)
+            if (x != 20 || y != 15) map_set_tile(x, y, TILE_BLOCK);
+    t->ai.path_stuck = 5;  // stepping along a goal map
+    t->ai.counter = 100;
+    t->ai.wander_pos = {400, 248};
+    human_ai(t);
+    EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE);
+    EXPECT_EQ(t->move_dir.x, 0.0f);
+    EXPECT_EQ(t->move_dir.y, 0.0f);
+}
+
+// A follower with a clear line to its leader heads straight at it, whatever its old heading.
+TEST_F(HumansAiTest, AFollowerWithAClearLineHeadsStraightForTheLeader) {
+    make_leader(300, 240);
+    THING *t = human(100, 240);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->move_dir = {0, 1};
+    t->aim_angle = 90;
+    human_ai(t);
+    EXPECT_EQ(t->ai.follow_flags, 2u);
+    EXPECT_GT(t->move_dir.x, 0.9f);
+}
+
+// On a route to a door the follower eases its old heading a quarter toward the door instead of
+// turning at once.
+TEST_F(HumansAiTest, OnADoorRouteTheHeadingEasesTowardTheDoor) {
+    make_leader(100, 100, 2);
+    THING *t = human(200, 200, 1);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->move_dir = {0.6f, 0.8f};  // 40 px ahead: (224, 232), tile (14, 14); heading 53 degrees below the x axis
+    MapSelection on(1);
+    TILE *door = map_set_tile(15, 13, TILE_LINK_DOOR);  // beside that point: (248, 216), 18 degrees below
+    door->roomid = 2;
+    human_ai(t);
+    ASSERT_EQ(t->ai.follow_flags, 4u);
+    const float a = std::atan2(t->move_dir.y, t->move_dir.x) * 180.0f / 3.14159265f;
+    EXPECT_GT(a, 35.0f);
+    EXPECT_LT(a, 55.0f);
+}
+
+// ---------------------------------------------------------------- which weapon
+
+// Only a weapon item is a weapon to take, and one of a kind past the table is bare hands.
+TEST_F(HumansAiTest, AnItemIsTheWeaponItsKindSaysOnlyWhenItIsAWeapon) {
+    const WEAPON_INFO kept[2] = {*weapon(1), *weapon(30)};
+    for (int id : {1, 30}) {
+        *weapon(id) = WEAPON_INFO{};
+        weapon(id)->melee_score_scale = weapon(id)->melee_pickup_scale = 1.0f;
+    }
+    weapon(30)->power = 5.0f;
+    weapon(30)->stack_max = 3;
+    weapon(1)->power = 100.0f;
+    weapon(1)->stack_max = 1;
+    struct Row { const char *what; int type, subtype, kind; bool taken; } rows[] = {
+        {"one more of the held weapon", THING_ITEM, ITEM_WEAPON, 30, true},
+        {"a pickup of the held weapon's kind", THING_ITEM, ITEM_PICKUP, 30, false},
+        {"a weapon of a kind past the table", THING_ITEM, ITEM_WEAPON, WEAPON_COUNT + 1, false},
+        {"a zombie a script marked as that weapon", THING_ZOMBIE, ITEM_WEAPON, 30, false},
+    };
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->weapona = 30, c->stackeda = 1;
+        THING *item = offer_weapon(t, 30);
+        if (r.type != THING_ITEM) {
+            thing_free(item);
+            item = zombie(104, 100, 0);
+            t->nearest_pickup_id = item->id;
+        }
+        item->subtypeid = static_cast<uint8_t>(r.subtype);
+        item->itemtype = static_cast<uint16_t>(r.kind);
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), r.taken) << r.what;
+    }
+    *weapon(1) = kept[0], *weapon(30) = kept[1];
+}
+
+// Another weapon is taken only when it scores above the one held: an equal one is left.
+TEST_F(HumansAiTest, AnotherWeaponIsTakenOnlyWhenItScoresAboveTheHeldOne) {
+    const WEAPON_INFO kept[2] = {*weapon(30), *weapon(31)};
+    for (int id : {30, 31}) {
+        *weapon(id) = WEAPON_INFO{};
+        weapon(id)->power = 1.0f;
+        weapon(id)->melee_score_scale = weapon(id)->melee_pickup_scale = 1.0f;
+        weapon(id)->stack_max = 1;
+    }
+    for (float power : {0.5f, 1.0f, 2.0f}) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->weapona = 30, c->stackeda = 1;
+        weapon(31)->power = power;
+        offer_weapon(t, 31);
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), power > 1.0f) << power;
+    }
+    *weapon(30) = kept[0], *weapon(31) = kept[1];
+}
+
+// A loaded gun is no melee weapon to pick however hard it would hit; an empty one is swung like a club.
+TEST_F(HumansAiTest, ALoadedGunIsNoBestMeleeWeapon) {
+    const WEAPON_INFO kept[2] = {*weapon(40), *weapon(62)};
+    *weapon(40) = WEAPON_INFO{};
+    weapon(40)->power = 1.0f;
+    *weapon(62) = WEAPON_INFO{};
+    weapon(62)->anim = WEAPON_FUNC_SHOOT;
+    weapon(62)->ammo_type = 4;
+    weapon(62)->power = 5.0f;
+    for (int id : {40, 62}) {
+        weapon(id)->melee_score_scale = 1.0f;
+        weapon(id)->stack_max = 1;
+    }
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    c->carrying.slot_count = 2;
+    c->weapona = 62, c->stackeda = 1;
+    c->weaponb = 40, c->stackedb = 1;
+    for (int rounds : {5, 0}) {
+        c->loot[4] = rounds;
+        int slot = -1;
+        EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 0, &slot), rounds ? 40 : 62) << rounds;
+        EXPECT_EQ(slot, rounds ? 2 : 1) << rounds;
+    }
+    *weapon(40) = kept[0], *weapon(62) = kept[1];
+}
+
+// A pickup moment that takes nothing goes on to the loot action; one that takes an item is spent on it.
+TEST_F(HumansAiTest, APickupMomentThatTakesNothingGoesOnToTheLootAction) {
+    const WEAPON_INFO kept[3] = {*weapon(30), *weapon(31), *weapon(32)};
+    const float power[3] = {1.0f, 2.0f, 0.5f};
+    for (int i = 0; i < 3; ++i) {
+        *weapon(30 + i) = WEAPON_INFO{};
+        weapon(30 + i)->power = power[i];
+        weapon(30 + i)->melee_score_scale = weapon(30 + i)->melee_pickup_scale = 1.0f;
+        weapon(30 + i)->stack_max = 1;
+    }
+    const uint32_t loot = USE_FLAG_TAKE | USE_FLAG_ACTION;
+    struct Row { const char *what; int offered; bool leaders; uint32_t chosen; } rows[] = {
+        {"a better weapon", 31, false, USE_FLAG_TAKE},
+        {"a worse weapon", 32, false, loot},
+        {"the leader's to take", 31, true, loot},
+    };
+    for (const Row &r : rows) {
+        game.players[0] = nullptr;
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->weapona = 30, c->stackeda = 1;
+        c->ai.loot_chance = 1.0f;
+        THING *item = offer_weapon(t, r.offered);
+        t->use_offered = loot;
+        if (r.leaders) {
+            THING *lead = make_leader(300, 300);
+            lead->use_offered = USE_FLAG_TAKE;
+            lead->nearest_pickup_id = item->id;
+        }
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
+    }
+    for (int i = 0; i < 3; ++i) *weapon(30 + i) = kept[i];
+}
+
+// A gun with no room for it takes the place of the worst melee weapon in hand, or the hand is swapped
+// to that first; the moment is spent either way. A fallback weapon past the slots is no gun carried.
+TEST_F(HumansAiTest, AGunWithNoRoomReplacesTheWorstMeleeWeaponInHand) {
+    const WEAPON_INFO kept[3] = {*weapon(40), *weapon(41), *weapon(62)};
+    for (int id : {40, 41, 62}) {
+        *weapon(id) = WEAPON_INFO{};
+        weapon(id)->melee_score_scale = weapon(id)->melee_pickup_scale = 1.0f;
+        weapon(id)->stack_max = 1;
+    }
+    weapon(62)->anim = WEAPON_FUNC_SHOOT;  // no melee worth: only the bonus for a first gun, 5
+    weapon(62)->ammo_type = 4;
+    // 3.24 power makes 41 worth 5 exactly, as much as the gun with its bonus.
+    struct Row { const char *what; int slots, using_slot, fallback; float worst_power; uint32_t chosen; } rows[] = {
+        {"room for it", 3, 0, 0, 0.25f, USE_FLAG_TAKE},
+        {"full, the worst in hand", 2, 1, 0, 0.25f, USE_FLAG_TAKE},
+        {"full, the worst in the other slot", 2, 0, 0, 0.25f, USE_FLAG_SWAP},
+        {"full, a gun as the fallback weapon", 2, 0, 62, 0.25f, USE_FLAG_SWAP},
+        {"full, the worst worth as much as the gun", 2, 0, 0, 3.24f, USE_FLAG_TAKE | USE_FLAG_ACTION},  // the loot action
+    };
+    weapon(40)->power = 5.0f;
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        weapon(41)->power = r.worst_power;
+        if (r.worst_power > 1.0f) {
+            ASSERT_EQ(melee_weapon_score(t, 41), 5.0f);
+        }
+        CHARACTER *c = ch(t);
+        c->carrying.slot_count = static_cast<uint8_t>(r.slots);
+        c->weapona = 40, c->stackeda = 1;
+        c->weaponb = 41, c->stackedb = 1;
+        c->weapon_default = r.fallback;
+        c->ai.pickup_gun_max = 1;
+        c->ai.loot_chance = 1.0f;
+        t->weapon_slot_using = static_cast<uint8_t>(r.using_slot);
+        offer_weapon(t, 62);
+        t->use_offered |= USE_FLAG_ACTION;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
+    }
+    *weapon(40) = kept[0], *weapon(41) = kept[1], *weapon(62) = kept[2];
+}
+
+// A weapon left to players is swapped out of the hand for any other the AI may use, and kept when
+// there is none; a hand that needs nothing leaves the moment to the loot action.
+TEST_F(HumansAiTest, AWeaponLeftToPlayersIsSwappedOutOfTheHand) {
+    const WEAPON_INFO kept[3] = {*weapon(45), *weapon(46), *weapon(62)};
+    for (int id : {45, 46, 62}) {
+        *weapon(id) = WEAPON_INFO{};
+        weapon(id)->stack_max = 1;
+    }
+    weapon(45)->no_ai_use = weapon(46)->no_ai_use = 1;
+    weapon(62)->anim = WEAPON_FUNC_SHOOT;
+    weapon(62)->ammo_type = 4;
+    struct Row { const char *what; int other, in_hand; uint32_t offered, chosen; } rows[] = {
+        {"a loaded gun in the other slot", 62, 45, 0, USE_FLAG_SWAP},
+        {"nothing else the AI may use", 46, 45, 0, 0},
+        {"a hand that needs nothing", 46, 62, USE_FLAG_ACTION, USE_FLAG_ACTION},
+    };
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->carrying.slot_count = 2;
+        c->weapona = r.other, c->stackeda = 1;
+        c->weaponb = r.in_hand, c->stackedb = 1;
+        c->loot[4] = 5;
+        c->ai.loot_chance = 1.0f;
+        t->weapon_slot_using = 1;
+        t->use_offered = r.offered;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
+    }
+    *weapon(45) = kept[0], *weapon(46) = kept[1], *weapon(62) = kept[2];
+}
+
+// ---------------------------------------------------------------- fighting
+
+// A weapon left to players is not fought with unless it is in the character's preferred slot, and a
+// zombie on another map is not struck.
+TEST_F(HumansAiTest, WhatAMeleeFighterStrikesWith) {
+    WEAPON_INFO *w = weapon(51);
+    const WEAPON_INFO saved = *w;
+    *w = WEAPON_INFO{};
+    w->power = 1.0f;
+    struct Row { uint8_t no_ai_use, prefer, zombie_map; bool strikes; } rows[] = {
+        {0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {0, 0, 1, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        w->no_ai_use = r.no_ai_use;
+        THING *t = facing_zombie(51, 110, 100);
+        ch(t)->ai.prefer_weapon_slot = r.prefer;
+        thing_get(t->nearest_enemy_id)->mapid = r.zombie_map;
+        human_ai(t);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes)
+            << int(r.no_ai_use) << " " << int(r.prefer) << " " << int(r.zombie_map);
+    }
+    *w = saved;
+}
+
+// At its assessment a human lets go of a zombie it was after once no zombie is near; another kind of
+// action is kept.
+TEST_F(HumansAiTest, AnOldZombieActionEndsAtTheAssessment) {
+    for (int type : {THING_ZOMBIE, THING_ITEM}) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.assess = 501;
+        ch(t)->ai.wander_chance = 0.0f;
+        THING *old = thing_new(type);
+        old->mapid = 0;
+        old->pos = {300, 300, 0};
+        t->ai.actionid = old->id;
+        human_ai(t);
+        EXPECT_EQ(t->ai.actionid, type == THING_ZOMBIE ? 0 : old->id) << type;
+    }
+}
+
+// A gunner walks at a zombie only inside its shooting distance: at the distance itself it stays.
+TEST_F(HumansAiTest, ARangedRushStartsInsideTheShootingDistance) {
+    WEAPON_INFO *w = weapon(50);
+    const WEAPON_INFO saved = *w;
+    w->anim = WEAPON_FUNC_SHOOT;
+    w->point_blank_dist = 40;
+    w->range_guess = 30.0f;  // too far to shoot from
+    for (float dx : {79.0f, 80.0f}) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.assess = 501;
+        CHARACTER *c = ch(t);
+        c->ai.rush_chance = 1.0f;
+        c->ai.flee_dist = 0.0f;
+        c->ai.wander_chance = 1.0f;
+        c->ai.shoot_dist = 80.0f;
+        c->weapona = 50, c->stackeda = 1;
+        t->ai.counter = 100;  // standing: no stroll of its own
+        THING *z = zombie(100 + dx, 100, 2);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = static_cast<int32_t>(dx * dx);
+        human_ai(t);
+        EXPECT_EQ(t->ai.engage, 1);
+        EXPECT_EQ(t->move_dir.x > 0.5f, dx < 80.0f) << dx;
+    }
+    *w = saved;
+}
+
+// ---------------------------------------------------------------- keeping away
+
+// A fire is kept away from when no zombie is about or it is nearer than the nearest one; at the
+// same distance the zombie counts.
+TEST_F(HumansAiTest, AFireIsAvoidedWhenNoZombieIsAsNear) {
+    THING *t = human(300, 300);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    THING *fire = thing_new(THING_ITEM);
+    fire->pos = {310, 300, 0};
+    fire->rad = {4, 0, 0};
+    fire->mapid = 0;
+    fire->burning = 100;
+    t->nearest_fire_id = fire->id;
+    THING *z = zombie(250, 300, 3);
+    const float f2 = dist2_to_thing(300, 300, fire);
+    ASSERT_EQ(f2, std::trunc(f2));
+    const int32_t fd2 = static_cast<int32_t>(f2);
+    struct Row { bool zombie; int32_t enemy_d2; bool avoided; } rows[] = {
+        {false, 0, true}, {true, fd2 + 1, true}, {true, fd2, false}, {true, fd2 - 1, false},
+    };
+    for (const Row &r : rows) {
+        t->ai.move = 0;  // a fresh choice this tick
+        t->ai.moveid = 0;
+        t->nearest_enemy_id = r.zombie ? z->id : 0;
+        t->nearest_enemy_dist2 = r.enemy_d2;
+        human_ai(t);
+        EXPECT_EQ(t->ai.moveid == fire->id, r.avoided) << r.zombie << " " << r.enemy_d2;
+    }
+}
+
+// Between refreshes of its keep-away choice a human backs off only from what still counts as near.
+TEST_F(HumansAiTest, AStaleKeepAwayChoiceWaitsForItsRefresh) {
+    for (bool zombie_kind : {true, false}) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // standing
+        t->aim_angle = 90;
+        THING *o = zombie_kind ? zombie(120, 100, 3) : human(120, 100);
+        t->ai.move = 5;  // the choice stands for now
+        if (zombie_kind) {
+            t->ai.fleeid = o->id;
+            t->nearest_enemy_id = o->id;
+            t->nearest_enemy_dist2 = 1000000;  // gone out of reach since
+        } else {
+            t->ai.moveid = o->id;
+            t->nearest_human_id = o->id;
+            t->nearest_human_dist2 = 1000000;
+        }
+        human_ai(t);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE) << zombie_kind;
+    }
+}
+
+// Backing off from a zombie, a human does not turn aside from the humans near it as well.
+TEST_F(HumansAiTest, BackingOffFromAZombieIgnoresTheHumansNear) {
+    auto heading = [&](float other_y) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        ch(t)->ai.flock_dist = 8.0f;
+        t->ai.counter = 100;
+        t->aim_angle = 90;
+        THING *z = zombie(130, 100, 3);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = 900;
+        if (other_y != 0.0f) {
+            THING *b = human(100, other_y);
+            t->nearest_human_id = b->id;
+            t->nearest_human_dist2 = 144;
+        }
+        mrand_seed = 12345;
+        human_ai(t);
+        EXPECT_EQ(t->ai.fleeid, z->id);
+        return t->move_dir;
+    };
+    const THING_XY alone = heading(0.0f);
+    EXPECT_TRUE(alone.x != 0.0f || alone.y != 0.0f);
+    for (float y : {88.0f, 112.0f}) {
+        const THING_XY near = heading(y);
+        EXPECT_EQ(near.x, alone.x) << y;
+        EXPECT_EQ(near.y, alone.y) << y;
+    }
+}
+
+// A standing human with another just ahead steps aside from a point ahead of itself.
+TEST_F(HumansAiTest, AStandingHumanStepsAsideFromTheOneAhead) {
+    THING *a = human(100, 100);
+    quiet(a);
+    ch(a)->ai.wander_chance = 1.0f;
+    ch(a)->ai.flock_dist = 8.0f;
+    a->ai.counter = 100;
+    a->aim_angle = 90;
+    THING *b = human(106, 100);
+    a->nearest_human_id = b->id;
+    a->nearest_human_dist2 = 36;
+    human_ai(a);
+    EXPECT_EQ(a->ai.moveid, b->id);
+    EXPECT_TRUE(a->actioncmd & CMD_FLAG_MOVE);
+    EXPECT_GT(a->move_dir.x, 0.0f);  // sideways past it, not back
+    EXPECT_GT(std::fabs(a->move_dir.y), 0.5f);
+}
+
+// ---------------------------------------------------------------- cars and scripts
+
+// A follower in a car of its own stays in it while it moves, even beside the leader's car.
+TEST_F(HumansAiTest, AFollowerInAMovingCarStaysInIt) {
+    THING *lead = make_leader(150, 100);
+    THING *theirs = thing_new(THING_ITEM);
+    theirs->pos = {150, 100, 0};
+    theirs->rad = {4, 0, 0};
+    theirs->mapid = 0;
+    lead->inside_id = theirs->id;
+    THING *mine = thing_new(THING_ITEM);
+    mine->pos = {140, 100, 0};
+    mine->rad = {4, 0, 0};
+    mine->mapid = 0;
+    mine->vel.x = 1.0f;
+    THING *t = human(140, 100);
+    ch(t)->ai.assess_min = 100;
+    t->inside_id = mine->id;
+    t->aim_angle = 90;  // facing the leader's car
+    t->ai.followid = lead->id;
+    t->ai.react = 0;    // the reaction moment
+    t->ai.assess = 7;   // not the assessment
+    follower_actions(ch(t), t);
+    EXPECT_EQ(t->inside_id, mine->id);
+}
+
+THING freed_record;
+void word_ai_free_self(fs_system *sys) {
+    THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    thing_free(t);
+    freed_record = *t;
+}
+const fs_func_row ai_free_words[] = {{"ai-free-self", word_ai_free_self, 0}};
+
+// A human freed by the script of its own assessment is not touched again that tick.
+TEST_F(HumansAiTest, AHumanFreedByItsAssessmentScriptIsLeftAlone) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), ai_free_words);
+    script_do(": on-ai-free ai-free-self ;");
+    THING *t = human(100, 100);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->events = script_find_word_handle("on-ai-free");
+    t->ai.assess = 0;
+    human_ai(t);
+    EXPECT_EQ(std::memcmp(static_cast<const void *>(t), static_cast<const void *>(&freed_record), sizeof freed_record), 0);
+}
+
+// Over many reaction moments the loot search tries five random points: with hidden loot under half
+// of the search area it finds some 31 times in 32.
+TEST_F(HumansAiTest, TheLootSearchTriesFivePoints) {
+    THING *t = human(320, 240);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0001f;  // stands unless loot is found
+    t->rad.x = 10.0f;               // points 10 to 30 px away
+    c->ai.loot_chance = 1.0f;
+    c->ai.loot_dist = 30.0f;
+    for (int y = 12; y <= 18; ++y)
+        for (int x = 20; x <= 22; ++x) {  // all right of the human
+            TILE *tile = map_tile(x, y);
+            tile->item.lootid = 1;
+            tile->item.lootamount = 3;
+            tile->tile_events = 1;
+        }
+    constexpr int tries = 6000;
+    int found = 0;
+    for (int i = 0; i < tries; ++i) {
+        t->ai.counter = 0;
+        t->ai.wander_pos = {0, 0};
+        t->destpos = {0, 0};
+        wander_actions(c, t);
+        found += t->ai.counter > 0;
+    }
+    EXPECT_NEAR(static_cast<float>(found) / tries, 31.0f / 32.0f, 0.009f);
+}
+
+// A stroll that meets a wall stops short of it, on the side it faced: 16 px of clear line is
+// still room to walk, less the human's size and a pixel.
+TEST_F(HumansAiTest, AStrollTowardAWallStopsShortOfIt) {
+    THING *t = human(320, 248);  // in 4 px cells: 80; the wall starts at 84
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 1.0f;
+    c->ai.loot_dist = 0.0f;
+    wall_column(21);
+    int behind = 0, turned = 0;
+    for (int i = 0; i < 400; ++i) {
+        t->ai.counter = 0;
+        t->ai.wander_pos = {0, 0};
+        t->aim_angle = 90;  // facing the wall
+        wander_actions(c, t);
+        behind += t->ai.wander_pos.x < 320.0f;
+        turned += t->ai.counter == 15;
+    }
+    EXPECT_EQ(behind, 0);
+    EXPECT_EQ(turned, 0);
 }
 
 }  // namespace
