@@ -14,6 +14,7 @@
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "world_kit.h"
+#include "humans_test_kit.h"
 #include "src/ai_common.h"
 #include "src/character.h"
 #include "src/controls.h"
@@ -1794,14 +1795,6 @@ TEST_F(HumansAiTest, AGrappledHumanStrikesBackAtTheNearestZombie) {
         }
     }
     *weapon(0) = saved;
-}
-
-// The global seed whose next roll is the given 16-bit value.
-uint32_t seed_rolling(int value) {
-    for (uint32_t seed = 1;; ++seed) {
-        uint32_t s = seed;
-        if (mrand_ex(&s) == value) return seed;
-    }
 }
 
 // Out of threat time the threat mode ends at the relax chance; threat time left holds it. A chance of
