@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@
 #include "report_kit.h"
 #include "src/map.h"
 #include "src/sounds.h"
+#include "src/team.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
 #include "src/weapons.h"
@@ -244,16 +246,31 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
         {502, 5, -1, false},
         {500, -4, -9, true},  // (100, 113): straight below
         {0, 0, 0, false},     // an empty slot: nothing to kick, even right under the feet
+        {-500, 12, 31, false},  // tile (5, 8), below and left of the nine around, offset onto the feet
     };
     for (const Row &r : rows) {
-        place(2, r.sprite, r.offx, r.offy);
+        for (int n = 0; n < 3; ++n) map_tile(5, 8)->decals[n] = TILE_DECAL{};
+        if (r.sprite < 0) {
+            place(2, 0, 0, 0);
+            // Its centre is (88, 136): the offset puts it at the feet, (100, 105).
+            TILE_DECAL &far = map_tile(5, 8)->decals[2];
+            far.spriteid = static_cast<int16_t>(-r.sprite);
+            far.offx = static_cast<int8_t>(r.offx);
+            far.offy = static_cast<int8_t>(r.offy);
+            far.r = far.g = far.b = 1;
+        } else {
+            place(2, r.sprite, r.offx, r.offy);
+        }
         particles_init();
         report_kit_reset();
         THING *h = walker();
         if (r.sprite == 0) h->pos = {104, 99, 0};  // the feet on the tile's centre
         EXPECT_EQ(check_step_on_stuff(h, 0), 0);
-        if (r.sprite) {
+        if (r.sprite > 0) {
             EXPECT_EQ(slot(2).spriteid == 0, r.kicked) << r.sprite << " " << r.offx << " " << r.offy;
+        }
+        if (r.sprite < 0) {
+            EXPECT_EQ(map_tile(5, 8)->decals[2].spriteid, -r.sprite);
         }
         EXPECT_EQ(particles_active(), r.kicked ? 1 : 0);
         if (r.kicked) {
@@ -298,16 +315,17 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
 
 TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     // A bit of sprite 321 on the floor of tile (6, 6), rising at vz, after one kicked update.
-    auto kicked = [](float vz, float vx = 0.0f) {
+    auto kicked = [](float vz, float vx = 0.0f, float vy = 0.0f, float z = 0.0f) {
         particles_init();
         PARTICLE *p = particle_new();
-        p->pos_x = 104, p->pos_y = 104, p->pos_z = 0;
+        p->pos_x = 104, p->pos_y = 104, p->pos_z = z;
         p->vel_z = vz;
         p->vel_x = vx;
+        p->vel_y = vy;
         p->spriteid = 321;
         p->ticks = 50;
         p->update = particle_fn_register(kicked_update);
-        kicked_update(p);
+        EXPECT_EQ(kicked_update(p), 0);
         return p;
     };
     for (bool taken : {false, true}) {
@@ -328,9 +346,17 @@ TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     kicked(0.55f);
     EXPECT_EQ(sounds_of(pip_effect), 1);
     EXPECT_EQ(slot(2).spriteid, 0);  // bouncing: not settled
-    // Still sliding on landing: not settled either.
+    // Still sliding on landing, either way: not settled either.
     kicked(0.0f, 0.5f);
     EXPECT_EQ(slot(2).spriteid, 0);
+    kicked(0.0f, 0.0f, 0.5f);
+    EXPECT_EQ(slot(2).spriteid, 0);
+    // In the air it tumbles a quarter turn, the way it drifts, when it stops rising.
+    struct Row { float vz, vx, turn; } rows[] = {{-0.1f, 1, 90}, {-0.1f, -1, -90}, {-1.0f, 1, 0}, {0.5f, 1, 0}};
+    for (const Row &r : rows) {
+        const PARTICLE *p = kicked(r.vz, r.vx, 0.0f, -20.0f);
+        EXPECT_EQ(p->angle, r.turn) << r.vz << " " << r.vx;
+    }
 }
 
 TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
@@ -344,6 +370,17 @@ TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
     EXPECT_GE(last->spriteid, street_tiles_base_id + 288);
     EXPECT_LE(last->spriteid, street_tiles_base_id + 295);
     EXPECT_EQ(last->update, particle_fn_register(kicked_update));
+    EXPECT_EQ(junk_bit(60, 60)->wait, 0);  // one bit alone pops out at once
+    // The bits take any of the 8 pieces of junk, the first as well.
+    int lowest = 1 << 30, highest = -1;
+    for (int i = 0; i < 200; ++i) {
+        particles_init();
+        const int32_t id = junk_bit(60, 60)->spriteid - street_tiles_base_id;
+        lowest = std::min(lowest, id);
+        highest = std::max(highest, id);
+    }
+    EXPECT_EQ(lowest, 288);
+    EXPECT_EQ(highest, 295);
 }
 
 TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
@@ -353,7 +390,7 @@ TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
     p->vel_z = 2.0f;
     p->vel_x = 1;
     p->rotate = 3;
-    game_particle_update_3d(p);
+    EXPECT_EQ(game_particle_update_3d(p), 0);
     EXPECT_EQ(p->pos_z, 0.0f);
     EXPECT_FLOAT_EQ(p->vel_z, -1.075f);  // a real bounce
     EXPECT_EQ(p->ticks, 300);
@@ -370,6 +407,20 @@ TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
     p->vel_z = 0.1f;
     game_particle_update_3d(p);
     EXPECT_EQ(p->rotate, 0.0f);  // too soft to bounce
+    // Reaching the floor exactly is landing; bouncing up at exactly 0.15 is too soft to count.
+    p->pos_z = -0.15f;
+    p->vel_z = 0.0f;
+    p->layer = 0;
+    p->ticks = 5;
+    EXPECT_EQ(game_particle_update_3d(p), 0);
+    EXPECT_EQ(p->pos_z, 0.0f);
+    EXPECT_EQ(p->layer, 2);
+    p->pos_z = -0.25f;
+    p->vel_z = 0.15f;  // 0.3 on landing: up again at exactly 0.15
+    p->rotate = 3;
+    game_particle_update_3d(p);
+    EXPECT_EQ(p->ticks, 5);
+    EXPECT_EQ(p->rotate, 0.0f);
     // Resting on the floor, not falling onto it: no bounce at all.
     PARTICLE *still = particle_new();
     still->pos_x = still->pos_y = 100;
@@ -379,6 +430,37 @@ TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
     game_particle_update_3d(still);
     EXPECT_EQ(still->layer, 0);
     EXPECT_FLOAT_EQ(still->vel_x, 1.0f);
+}
+
+// Every hook and effect refuses a missing particle or human: nothing happens, 0 comes back.
+TEST_F(HumansFx, MissingParticlesAndHumansAreRefused) {
+    EXPECT_EQ(exit_draw(nullptr), 0);
+    EXPECT_EQ(heart_particle_draw(nullptr), 0);
+    EXPECT_EQ(loot_report_update(nullptr), 0);
+    EXPECT_EQ(swoosh_draw(nullptr), 0);
+    EXPECT_EQ(game_particle_draw_3d(nullptr), 0);
+    EXPECT_EQ(game_particle_update_3d(nullptr), 0);
+    EXPECT_EQ(kicked_update(nullptr), 0);
+    EXPECT_EQ(check_step_on_stuff(nullptr, 1), 0);
+    EXPECT_FALSE(particle_is_valid(junk_bits(nullptr, 1)));
+    EXPECT_EQ(particles_active(), 0);
+}
+
+// The heart hook draws the target's hearts and the loot line follows the team screen's text; both
+// hooks return 0.
+TEST_F(HumansFx, TheHeartAndTheLootLineHooksReturnNothing) {
+    THING *h = thing_new(THING_HUMAN);
+    const int id = chara_new();
+    h->charid = id;
+    chara_get(id)->health = 3;
+    PARTICLE *p = particle_new();
+    p->target_id = h->id;
+    p->ticks = 10;
+    p->a = 1;
+    EXPECT_EQ(heart_particle_draw(p), 0);
+    std::strcpy(team_chara_weapon_info_text, "2 rounds");
+    EXPECT_EQ(loot_report_update(p), 0);
+    EXPECT_STREQ(game_textpad_at(p->hook_ref), "2 rounds");
 }
 
 // ---------------------------------------------------------------- drawing hooks
@@ -400,7 +482,7 @@ TEST_F(HumansFx, TheExitArrowStandsOffAlongItsVector) {
     p.spriteid = 40;
     p.accel_x = 10;  // to the right
     p.a = 1;
-    exit_draw(&p);
+    EXPECT_EQ(exit_draw(&p), 0);
     sprite_set_plot_recorder(nullptr, nullptr);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[0].id, 42);
@@ -440,7 +522,7 @@ TEST_F(HumansFx, TheSwooshCastsAShadowThenGlows) {
     p.flipx = 1;
     p.hook_ref_w = made->hook_ref_w;
     p.pos_x = p.pos_y = 100;
-    swoosh_draw(&p);
+    EXPECT_EQ(swoosh_draw(&p), 0);
     sprite_set_plot_recorder(nullptr, nullptr);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[0].batch, 0);
@@ -508,6 +590,28 @@ TEST_F(HumansFxDrawn, AnExitMarkerDrawsItsSignAndArrowInAFrame) {
     EXPECT_GT(lit(240, 160, 2), 0);       // the sign
     EXPECT_GT(lit(264, 160, 2), 0);       // the arrow, 24 px to the right
     EXPECT_EQ(lit(240, 60, 4), 0);        // nothing far above
+}
+
+// The glimpse's particle draws its zombie, in the plain batch, and returns 0.
+TEST_F(HumansFxDrawn, TheGlimpseDrawsItsZombie) {
+    TILE *door = map_set_tile(3, 3, TILE_LINK_DOOR);
+    door->state = 1;
+    HUMAN_GLIMPSE g{100, 100, 300, 300, 0, 1, door, 1};
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = THING_XYZ{100, 100, 0};
+    particles_init();
+    callback_show_zombies(z, &g);
+    PARTICLE *p = nullptr;
+    for (int i = 0; i < PARTICLE_MAX && !p; ++i)
+        if (particle_is_active(particle_get(i))) p = particle_get(i);
+    ASSERT_NE(p, nullptr);
+    std::vector<FxPlot> plots;
+    sprite_set_plot_recorder(record_fx, &plots);
+    turtle_reset();
+    EXPECT_EQ(particle_fn_get(p->draw)(p), 0);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_FALSE(plots.empty());
+    for (const FxPlot &q : plots) EXPECT_EQ(q.batch, 0) << q.id;
 }
 
 }  // namespace
