@@ -132,6 +132,23 @@ protected:
         for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
     }
     static WEAPON_INFO *weapon(int id) { return weapon_info(id); }
+    // Weapon id made a plain melee weapon of the given power, scored and picked up at full weight,
+    // one to a slot; the table is reset before the next test.
+    static WEAPON_INFO *melee(int id, float power) {
+        WEAPON_INFO *w = weapon_info(id);
+        *w = WEAPON_INFO{};
+        w->power = power;
+        w->melee_score_scale = w->melee_pickup_scale = 1.0f;
+        w->stack_max = 1;
+        return w;
+    }
+    // Weapon id made a gun for rounds of kind 4 and nothing more.
+    static WEAPON_INFO *gun(int id) {
+        WEAPON_INFO *w = melee(id, 0.0f);
+        w->anim = WEAPON_FUNC_SHOOT;
+        w->ammo_type = 4;
+        return w;
+    }
     // A quiet human at (100, 100) holding weapon w that assesses, on its next tick, a zombie at (zx, 100) in state 2.
     static THING *facing_zombie(int w, float zx, int32_t enemy_dist2) {
         THING *t = human(100, 100);
@@ -1658,14 +1675,9 @@ TEST_F(HumansAiTest, TheWorstMeleeIsOnlyOneThatMayBeDropped) {
 // With every slot taken a better weapon is taken in place of the worst one in hand; else the
 // hand is swapped to the worst first. A preferred slot with nothing in it counts as taken.
 TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
-    const WEAPON_INFO kept[3] = {*weapon(40), *weapon(41), *weapon(42)};
-    const float power[3] = {0.5f, 0.25f, 2.0f};
-    for (int i = 0; i < 3; ++i) {
-        *weapon(40 + i) = WEAPON_INFO{};
-        weapon(40 + i)->power = power[i];
-        weapon(40 + i)->melee_score_scale = weapon(40 + i)->melee_pickup_scale = 1.0f;
-        weapon(40 + i)->stack_max = 1;
-    }
+    melee(40, 0.5f);
+    melee(41, 0.25f);
+    melee(42, 2.0f);
     struct Row { const char *what; int slots, using_slot, prefer; uint32_t chosen; } rows[] = {
         {"room for it", 3, 0, 0, USE_FLAG_TAKE},
         {"full, the worst in hand", 2, 1, 0, USE_FLAG_TAKE},
@@ -1686,7 +1698,6 @@ TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
         human_ai(t);
         EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
     }
-    for (int i = 0; i < 3; ++i) *weapon(40 + i) = kept[i];
 }
 
 // Under threat the AI wants the first gun it has rounds for; a preferred slot it can use comes first.
@@ -2249,15 +2260,8 @@ TEST_F(HumansAiTest, OnADoorRouteTheHeadingEasesTowardTheDoor) {
 
 // Only a weapon item is a weapon to take, and one of a kind past the table is bare hands.
 TEST_F(HumansAiTest, AnItemIsTheWeaponItsKindSaysOnlyWhenItIsAWeapon) {
-    const WEAPON_INFO kept[2] = {*weapon(1), *weapon(30)};
-    for (int id : {1, 30}) {
-        *weapon(id) = WEAPON_INFO{};
-        weapon(id)->melee_score_scale = weapon(id)->melee_pickup_scale = 1.0f;
-    }
-    weapon(30)->power = 5.0f;
-    weapon(30)->stack_max = 3;
-    weapon(1)->power = 100.0f;
-    weapon(1)->stack_max = 1;
+    melee(30, 5.0f)->stack_max = 3;
+    melee(1, 100.0f);
     struct Row { const char *what; int type, subtype, kind; bool taken; } rows[] = {
         {"one more of the held weapon", THING_ITEM, ITEM_WEAPON, 30, true},
         {"a pickup of the held weapon's kind", THING_ITEM, ITEM_PICKUP, 30, false},
@@ -2279,43 +2283,26 @@ TEST_F(HumansAiTest, AnItemIsTheWeaponItsKindSaysOnlyWhenItIsAWeapon) {
         human_ai(t);
         EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), r.taken) << r.what;
     }
-    *weapon(1) = kept[0], *weapon(30) = kept[1];
 }
 
 // Another weapon is taken only when it scores above the one held: an equal one is left.
 TEST_F(HumansAiTest, AnotherWeaponIsTakenOnlyWhenItScoresAboveTheHeldOne) {
-    const WEAPON_INFO kept[2] = {*weapon(30), *weapon(31)};
-    for (int id : {30, 31}) {
-        *weapon(id) = WEAPON_INFO{};
-        weapon(id)->power = 1.0f;
-        weapon(id)->melee_score_scale = weapon(id)->melee_pickup_scale = 1.0f;
-        weapon(id)->stack_max = 1;
-    }
+    melee(30, 1.0f);
     for (float power : {0.5f, 1.0f, 2.0f}) {
         THING *t = reacting_human();
         CHARACTER *c = ch(t);
         c->weapona = 30, c->stackeda = 1;
-        weapon(31)->power = power;
+        melee(31, power);
         offer_weapon(t, 31);
         human_ai(t);
         EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), power > 1.0f) << power;
     }
-    *weapon(30) = kept[0], *weapon(31) = kept[1];
 }
 
 // A loaded gun is no melee weapon to pick however hard it would hit; an empty one is swung like a club.
 TEST_F(HumansAiTest, ALoadedGunIsNoBestMeleeWeapon) {
-    const WEAPON_INFO kept[2] = {*weapon(40), *weapon(62)};
-    *weapon(40) = WEAPON_INFO{};
-    weapon(40)->power = 1.0f;
-    *weapon(62) = WEAPON_INFO{};
-    weapon(62)->anim = WEAPON_FUNC_SHOOT;
-    weapon(62)->ammo_type = 4;
-    weapon(62)->power = 5.0f;
-    for (int id : {40, 62}) {
-        weapon(id)->melee_score_scale = 1.0f;
-        weapon(id)->stack_max = 1;
-    }
+    melee(40, 1.0f);
+    gun(62)->power = 5.0f;
     THING *t = human(100, 100);
     CHARACTER *c = ch(t);
     c->carrying.slot_count = 2;
@@ -2327,19 +2314,13 @@ TEST_F(HumansAiTest, ALoadedGunIsNoBestMeleeWeapon) {
         EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 0, &slot), rounds ? 40 : 62) << rounds;
         EXPECT_EQ(slot, rounds ? 2 : 1) << rounds;
     }
-    *weapon(40) = kept[0], *weapon(62) = kept[1];
 }
 
 // A pickup moment that takes nothing goes on to the loot action; one that takes an item is spent on it.
 TEST_F(HumansAiTest, APickupMomentThatTakesNothingGoesOnToTheLootAction) {
-    const WEAPON_INFO kept[3] = {*weapon(30), *weapon(31), *weapon(32)};
-    const float power[3] = {1.0f, 2.0f, 0.5f};
-    for (int i = 0; i < 3; ++i) {
-        *weapon(30 + i) = WEAPON_INFO{};
-        weapon(30 + i)->power = power[i];
-        weapon(30 + i)->melee_score_scale = weapon(30 + i)->melee_pickup_scale = 1.0f;
-        weapon(30 + i)->stack_max = 1;
-    }
+    melee(30, 1.0f);
+    melee(31, 2.0f);
+    melee(32, 0.5f);
     const uint32_t loot = USE_FLAG_TAKE | USE_FLAG_ACTION;
     struct Row { const char *what; int offered; bool leaders; uint32_t chosen; } rows[] = {
         {"a better weapon", 31, false, USE_FLAG_TAKE},
@@ -2362,20 +2343,12 @@ TEST_F(HumansAiTest, APickupMomentThatTakesNothingGoesOnToTheLootAction) {
         human_ai(t);
         EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
     }
-    for (int i = 0; i < 3; ++i) *weapon(30 + i) = kept[i];
 }
 
 // A gun with no room for it takes the place of the worst melee weapon in hand, or the hand is swapped
 // to that first; the moment is spent either way. A fallback weapon past the slots is no gun carried.
 TEST_F(HumansAiTest, AGunWithNoRoomReplacesTheWorstMeleeWeaponInHand) {
-    const WEAPON_INFO kept[3] = {*weapon(40), *weapon(41), *weapon(62)};
-    for (int id : {40, 41, 62}) {
-        *weapon(id) = WEAPON_INFO{};
-        weapon(id)->melee_score_scale = weapon(id)->melee_pickup_scale = 1.0f;
-        weapon(id)->stack_max = 1;
-    }
-    weapon(62)->anim = WEAPON_FUNC_SHOOT;  // no melee worth: only the bonus for a first gun, 5
-    weapon(62)->ammo_type = 4;
+    gun(62);  // no melee worth: only the bonus for a first gun, 5
     // 3.24 power makes 41 worth 5 exactly, as much as the gun with its bonus.
     struct Row { const char *what; int slots, using_slot, fallback; float worst_power; uint32_t chosen; } rows[] = {
         {"room for it", 3, 0, 0, 0.25f, USE_FLAG_TAKE},
@@ -2384,10 +2357,10 @@ TEST_F(HumansAiTest, AGunWithNoRoomReplacesTheWorstMeleeWeaponInHand) {
         {"full, a gun as the fallback weapon", 2, 0, 62, 0.25f, USE_FLAG_SWAP},
         {"full, the worst worth as much as the gun", 2, 0, 0, 3.24f, USE_FLAG_TAKE | USE_FLAG_ACTION},  // the loot action
     };
-    weapon(40)->power = 5.0f;
+    melee(40, 5.0f);
     for (const Row &r : rows) {
         THING *t = reacting_human();
-        weapon(41)->power = r.worst_power;
+        melee(41, r.worst_power);
         if (r.worst_power > 1.0f) {
             ASSERT_EQ(melee_weapon_score(t, 41), 5.0f);
         }
@@ -2404,20 +2377,14 @@ TEST_F(HumansAiTest, AGunWithNoRoomReplacesTheWorstMeleeWeaponInHand) {
         human_ai(t);
         EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
     }
-    *weapon(40) = kept[0], *weapon(41) = kept[1], *weapon(62) = kept[2];
 }
 
 // A weapon left to players is swapped out of the hand for any other the AI may use, and kept when
 // there is none; a hand that needs nothing leaves the moment to the loot action.
 TEST_F(HumansAiTest, AWeaponLeftToPlayersIsSwappedOutOfTheHand) {
-    const WEAPON_INFO kept[3] = {*weapon(45), *weapon(46), *weapon(62)};
-    for (int id : {45, 46, 62}) {
-        *weapon(id) = WEAPON_INFO{};
-        weapon(id)->stack_max = 1;
-    }
-    weapon(45)->no_ai_use = weapon(46)->no_ai_use = 1;
-    weapon(62)->anim = WEAPON_FUNC_SHOOT;
-    weapon(62)->ammo_type = 4;
+    melee(45, 0.0f)->no_ai_use = 1;
+    melee(46, 0.0f)->no_ai_use = 1;
+    gun(62);
     struct Row { const char *what; int other, in_hand; uint32_t offered, chosen; } rows[] = {
         {"a loaded gun in the other slot", 62, 45, 0, USE_FLAG_SWAP},
         {"nothing else the AI may use", 46, 45, 0, 0},
@@ -2436,7 +2403,6 @@ TEST_F(HumansAiTest, AWeaponLeftToPlayersIsSwappedOutOfTheHand) {
         human_ai(t);
         EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
     }
-    *weapon(45) = kept[0], *weapon(46) = kept[1], *weapon(62) = kept[2];
 }
 
 // ---------------------------------------------------------------- fighting
@@ -2444,10 +2410,7 @@ TEST_F(HumansAiTest, AWeaponLeftToPlayersIsSwappedOutOfTheHand) {
 // A weapon left to players is not fought with unless it is in the character's preferred slot, and a
 // zombie on another map is not struck.
 TEST_F(HumansAiTest, WhatAMeleeFighterStrikesWith) {
-    WEAPON_INFO *w = weapon(51);
-    const WEAPON_INFO saved = *w;
-    *w = WEAPON_INFO{};
-    w->power = 1.0f;
+    WEAPON_INFO *w = melee(51, 1.0f);
     struct Row { uint8_t no_ai_use, prefer, zombie_map; bool strikes; } rows[] = {
         {0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {0, 0, 1, false},
     };
@@ -2461,7 +2424,6 @@ TEST_F(HumansAiTest, WhatAMeleeFighterStrikesWith) {
         EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes)
             << int(r.no_ai_use) << " " << int(r.prefer) << " " << int(r.zombie_map);
     }
-    *w = saved;
 }
 
 // At its assessment a human lets go of a zombie it was after once no zombie is near; another kind of

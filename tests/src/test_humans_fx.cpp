@@ -383,53 +383,38 @@ TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
     EXPECT_EQ(highest, 295);
 }
 
+// A bit reaching the floor while falling lands on the floor layer, halves and turns its fall and
+// slows; it bounces for real, with 300 more ticks, only when it goes up again faster than 0.15.
 TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
-    PARTICLE *p = particle_new();
-    p->pos_x = p->pos_y = 100;
-    p->pos_z = -0.1f;
-    p->vel_z = 2.0f;
-    p->vel_x = 1;
-    p->rotate = 3;
-    EXPECT_EQ(game_particle_update_3d(p), 0);
-    EXPECT_EQ(p->pos_z, 0.0f);
-    EXPECT_FLOAT_EQ(p->vel_z, -1.075f);  // a real bounce
-    EXPECT_EQ(p->ticks, 300);
-    EXPECT_EQ(p->layer, 2);
-    EXPECT_FLOAT_EQ(p->vel_x, 0.9f);
-    // Landing at 0.35: up again at 0.175, still a real bounce.
-    p->pos_z = -0.01f;
-    p->vel_z = 0.2f;
-    p->ticks = 5;
-    p->rotate = 3;
-    game_particle_update_3d(p);
-    EXPECT_EQ(p->ticks, 300);
-    p->pos_z = -0.01f;
-    p->vel_z = 0.1f;
-    game_particle_update_3d(p);
-    EXPECT_EQ(p->rotate, 0.0f);  // too soft to bounce
-    // Reaching the floor exactly is landing; bouncing up at exactly 0.15 is too soft to count.
-    p->pos_z = -0.15f;
-    p->vel_z = 0.0f;
-    p->layer = 0;
-    p->ticks = 5;
-    EXPECT_EQ(game_particle_update_3d(p), 0);
-    EXPECT_EQ(p->pos_z, 0.0f);
-    EXPECT_EQ(p->layer, 2);
-    p->pos_z = -0.25f;
-    p->vel_z = 0.15f;  // 0.3 on landing: up again at exactly 0.15
-    p->rotate = 3;
-    game_particle_update_3d(p);
-    EXPECT_EQ(p->ticks, 5);
-    EXPECT_EQ(p->rotate, 0.0f);
-    // Resting on the floor, not falling onto it: no bounce at all.
-    PARTICLE *still = particle_new();
-    still->pos_x = still->pos_y = 100;
-    still->pos_z = 0.0f;
-    still->vel_z = -0.15f;
-    still->vel_x = 1;
-    game_particle_update_3d(still);
-    EXPECT_EQ(still->layer, 0);
-    EXPECT_FLOAT_EQ(still->vel_x, 1.0f);
+    struct Row { const char *what; float z, vz, vz_after; bool landed, bounces; } rows[] = {
+        {"falling fast", -0.1f, 2.0f, -1.075f, true, true},
+        {"landing at 0.35", -0.01f, 0.2f, -0.175f, true, true},
+        {"landing at 0.25", -0.01f, 0.1f, -0.125f, true, false},
+        {"reaching the floor exactly", -0.15f, 0.0f, -0.075f, true, false},
+        {"up again at exactly 0.15", -0.25f, 0.15f, -0.15f, true, false},
+        {"resting on the floor, not falling onto it", 0.0f, -0.15f, 0.0f, false, false},
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        PARTICLE *p = particle_new();
+        p->pos_x = p->pos_y = 100;
+        p->pos_z = r.z;
+        p->vel_z = r.vz;
+        p->vel_x = 1;
+        p->rotate = 3;
+        p->ticks = 5;
+        EXPECT_EQ(game_particle_update_3d(p), 0);
+        EXPECT_FLOAT_EQ(p->vel_z, r.vz_after) << r.what;
+        EXPECT_EQ(p->layer, r.landed ? 2 : 0) << r.what;
+        EXPECT_FLOAT_EQ(p->vel_x, r.landed ? 0.9f : 1.0f) << r.what;
+        EXPECT_EQ(p->ticks, r.bounces ? 300 : 5) << r.what;
+        if (r.landed) {
+            EXPECT_EQ(p->pos_z, 0.0f) << r.what;
+        }
+        if (!r.bounces) {
+            EXPECT_EQ(p->rotate, r.landed ? 0.0f : 3.0f) << r.what;  // a soft landing stops the spin
+        }
+    }
 }
 
 // Every hook and effect refuses a missing particle or human: nothing happens, 0 comes back.
