@@ -68,6 +68,15 @@ TEST_F(HumansAnim, TheSwingArcAndReachByCounter) {
     h->data.weapon_state.reach = 4.0f;
     human_do_swing_anim(h);
     EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 3.7f);
+    // A swung weapon past the table swings as the bare hands do.
+    weapon_info(1)->melee_windup_angle = weapon_info(0)->melee_windup_angle + 50.0f;
+    h->anim.swung_weaponid = 0;
+    h->anim.weapon_counter = 8;
+    human_do_swing_anim(h);
+    const float bare = h->swing_angle;
+    h->anim.swung_weaponid = WEAPON_COUNT + 5;
+    human_do_swing_anim(h);
+    EXPECT_EQ(h->swing_angle, bare);
 }
 
 TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
@@ -135,6 +144,12 @@ TEST_F(HumansAnim, EveryWeaponPutAwayRunsItsPackStepAndAnAnimationEndsWithItsCou
     packs_run = 0;
     human_do_anim(h);
     EXPECT_EQ(packs_run, 1);
+    // With the hand on the second slot the first is put away.
+    c->weaponc = 4;
+    h->weapon_slot_using = 1;
+    packs_run = 0;
+    human_do_anim(h);
+    EXPECT_EQ(packs_run, 2);
     *weapon_info(0) = bare;
     *weapon_info(4) = kept;
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
@@ -345,6 +360,23 @@ TEST_F(HumansAnim, AThrowStartsHighAndGoesTwiceAsFarInY) {
     weapon_info(kClub)->melee_fatigue_scale = fatigue_scale;
 }
 
+// A thrown weapon leaves upward at its own lob, 1 when it has none; a missing thrower throws nothing.
+TEST_F(HumansAnim, AThrownWeaponRisesAtItsLob) {
+    weapon_info(kClub)->melee_thrown = 1;
+    for (float lob : {0.0f, 2.5f}) {
+        game_things_init();
+        weapon_info(kClub)->melee_thrown_lob = lob;
+        THING *h = wielder(100, 100);
+        do_throw(h);
+        THING *t = nullptr;
+        for (int id = 1; id <= THING_ID_MAX; ++id)
+            if (things[id].id && things[id].typeid_ == THING_ITEM) t = &things[id];
+        ASSERT_NE(t, nullptr) << lob;
+        EXPECT_FLOAT_EQ(t->vel.z, lob != 0.0f ? -lob : -1.0f) << lob;
+    }
+    do_throw(nullptr);
+}
+
 TEST_F(HumansAnim, AThrowLetsGoAtMinus25AndEndsOnLandingOrAtMinus1) {
     for (bool airborne : {false, true}) {
         game_things_init();
@@ -466,6 +498,7 @@ TEST_F(HumansAnim, FlipAndTurnFrameFollowTheAim) {
     struct Row { float aim; uint8_t before, flip, turn; } rows[] = {
         {-5, 0, 0, 1}, {-6, 0, 1, 1}, {5, 1, 1, 1}, {6, 1, 0, 1}, {175, 1, 1, 0}, {176, 0, 0, 0}, {-120, 0, 1, 0},
         {59, 1, 0, 1}, {60, 1, 0, 0},  // the turned frame within 60 degrees of straight up
+        {-175, 0, 0, 0}, {-174, 0, 1, 0},
     };
     for (const Row &r : rows) {
         h->flip = r.before;
@@ -894,6 +927,9 @@ TEST_F(HumansAnim, TheSwingsWallScanStartsAtTheSwinger) {
 TEST_F(HumansAnim, AMissingHumanOrTargetDoesNothing) {
     human_do_swing_anim(nullptr);
     EXPECT_EQ(human_do_melee_hit_check(nullptr, 24), 0);
+    EXPECT_EQ(human_do_hit_check_ex(nullptr, 24, 0, 1), nullptr);
+    human_try_flip(nullptr);
+    human_face_towards_pos(nullptr, 0, 0);
     THING *h = wielder(100, 100);
     THING *z = thing(THING_ZOMBIE, 150, 100);
     h->aim_angle = h->move_angle = 10;
