@@ -531,6 +531,7 @@ TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, z->id), 16.0f);
     chara(h)->stats[STAT_SHOOTING] = 0;
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
+    EXPECT_EQ(human_target_accuracy_radius(nullptr, z->id), 0.0f);
     w->skill_angle_range = 48;  // the weapon's part is held at 24
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
     w->skill_angle_range = 24;
@@ -546,26 +547,35 @@ TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
     EXPECT_EQ(human_target_ranged_accuracy(h, 0), 0.0f);
 }
 
+// Pushed humans are staggered by id: the one of id 1 hops where 213 + the tick is a multiple of 32.
 TEST_F(HumansAnim, APushedHumanHopsOneTickInThirtyTwo) {
     THING *h = human(100, 100);
-    h->move_dir = {1, 0};
-    h->last_move_dir = {1, 0};
-    int hops = 0;
-    for (game_ticks = 0; game_ticks < 64; ++game_ticks) {
-        h->vel = {0, 0, 0};
-        h->pos.z = 0;
-        human_anim_walk(h);
-        hops += h->vel.z < 0;
+    THING *second = human(140, 100);
+    ASSERT_EQ(h->id, 1);
+    ASSERT_EQ(second->id, 2);
+    for (THING *t : {h, second}) {
+        t->move_dir = {1, 0};
+        t->last_move_dir = {1, 0};
     }
-    EXPECT_EQ(hops, 2);
+    std::vector<int> hops, seconds;
+    for (game_ticks = 0; game_ticks < 64; ++game_ticks) {
+        for (THING *t : {h, second}) {
+            t->vel = {0, 0, 0};
+            t->pos.z = 0;
+            human_anim_walk(t);
+            if (t->vel.z < 0) (t == h ? hops : seconds).push_back(game_ticks);
+        }
+    }
+    EXPECT_EQ(hops, (std::vector<int>{11, 43}));
+    EXPECT_EQ(seconds, (std::vector<int>{22, 54}));  // 426 + the tick
     h->last_move_dir = {0, 0};  // walking into a wall by itself: every tick
-    hops = 0;
+    int every = 0;
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->vel = {0, 0, 0};
         human_anim_walk(h);
-        hops += h->vel.z < 0;
+        every += h->vel.z < 0;
     }
-    EXPECT_EQ(hops, 8);
+    EXPECT_EQ(every, 8);
     // Sliding hops too once its speed squared is over 0.05.
     h->move_dir = {0, 0};
     for (float vx : {0.22f, 0.24f}) {
