@@ -1260,6 +1260,29 @@ TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
     EXPECT_EQ(follow_leader(c, t), 1);
     EXPECT_EQ(t->destpos.x, 10 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 20 * 16 + 8.0f);
+    // The bottom row and the first column are read too.
+    TILE *corner = map_set_tile(0, 29, TILE_LINK_DOOR);
+    corner->roomid = 2;
+    corner->destx = 1;
+    t->ai.followpos = {0, 0};
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->destpos.x, 8.0f);
+    EXPECT_EQ(t->destpos.y, 29 * 16 + 8.0f);
+}
+
+// Toward the leader on another map a follower takes the leader's goal map where it has one.
+TEST_F(HumansAiTest, TheLeadersGoalMapLeadsToItsMap) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 240, 1);
+    t->ai.followid = lead->id;
+    MapSelection on(1);
+    path_reset_goal_map(lead->id);
+    path_set_goal_pos(31, 15, 0);
+    path_calc_goal_map();
+    EXPECT_EQ(follow_leader(ch(t), t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 1u);
+    EXPECT_EQ(t->destpos.x, 216.0f);  // one tile along it
+    EXPECT_EQ(t->destpos.y, 240.0f);
 }
 
 TEST_F(HumansAiTest, ABuddyLeavesTheCarOnlyWhenItHasAlmostStopped) {
