@@ -872,10 +872,17 @@ TEST_F(HumansAiTest, AGunnerOffItsMarkTurnsTowardTheZombieBeforeShooting) {
 }
 
 TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
-    // 4 and 4 px radii: the rush needs d squared of 16 + 16 + 144 = 176.
-    for (float dx : {13.2f, 13.3f, 60.0f, 60.5f}) {  // and no farther than the attack distance, 60
+    // 4 and 4 px radii: the rush needs d squared of 16 + 16 + 144 = 176; a zombie of radius 3 one of
+    // exactly 169, 13 squared.
+    struct Row { float dx, zombie_rad; bool rushes; } rows[] = {
+        {13.2f, 4, false}, {13.3f, 4, true}, {60.0f, 4, true}, {60.5f, 4, false},  // no farther than 60
+        {13.0f, 3, true},
+    };
+    for (const Row &r : rows) {
+        const float dx = r.dx;
         game_things_init();
         THING *t = facing_zombie(51, 100 + dx, 1000000);
+        thing_get(t->nearest_enemy_id)->rad.x = r.zombie_rad;
         CHARACTER *c = ch(t);
         c->ai.rush_chance = 1.0f;
         c->ai.wander_chance = 1.0f;
@@ -883,7 +890,7 @@ TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
         t->ai.counter = 100;  // no new stroll
         human_ai(t);
         EXPECT_EQ(t->ai.engage, 1);
-        EXPECT_EQ(t->move_dir.x > 0.0f, dx > 13.25f && dx <= 60.0f) << dx;
+        EXPECT_EQ(t->move_dir.x > 0.0f, r.rushes) << dx << " " << r.zombie_rad;
     }
 }
 
@@ -893,10 +900,12 @@ TEST_F(HumansAiTest, AFatiguedFighterDoesNotRush) {
     weapon(51)->power = 1.0f;
     weapon(50)->anim = WEAPON_FUNC_SHOOT;
     enum { NO_LEADER, LEADER_HERE, LEADER_AWAY, LEADER_RIDING };
-    struct Row { int w, fatigue, engaged; float chance; int leader, want; } rows[] = {
-        {51, 0, 0, 1.0f, NO_LEADER, 1}, {51, 60, 0, 1.0f, NO_LEADER, 0}, {50, 60, 0, 1.0f, NO_LEADER, 1},
-        {51, 0, 1, 0.0f, NO_LEADER, 1}, {51, 0, 0, 0.0f, NO_LEADER, 0},  {51, 0, 0, 1.0f, LEADER_HERE, 1},
-        {51, 0, 1, 1.0f, LEADER_AWAY, 0}, {51, 0, 1, 1.0f, LEADER_RIDING, 0},
+    // roll: the rush roll's 16-bit value, -1 as it comes.
+    struct Row { int w, fatigue, engaged; float chance; int leader, roll, want; } rows[] = {
+        {51, 0, 0, 1.0f, NO_LEADER, -1, 1},   {51, 60, 0, 1.0f, NO_LEADER, -1, 0},  {50, 60, 0, 1.0f, NO_LEADER, -1, 1},
+        {51, 0, 1, 0.0f, NO_LEADER, -1, 1},   {51, 0, 0, 0.0f, NO_LEADER, -1, 0},   {51, 0, 0, 1.0f, LEADER_HERE, -1, 1},
+        {51, 0, 1, 1.0f, LEADER_AWAY, -1, 0}, {51, 0, 1, 1.0f, LEADER_RIDING, -1, 0},
+        {51, 0, 0, 0.0f, NO_LEADER, 0, 0},  // a chance of 0 even on the lowest roll
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -914,8 +923,9 @@ TEST_F(HumansAiTest, AFatiguedFighterDoesNotRush) {
         ch(t)->ai.wander_chance = 0.0f;
         t->fatigue = static_cast<int8_t>(r.fatigue);
         t->ai.engage = r.engaged;
+        if (r.roll >= 0) mrand_seed = seed_rolling(r.roll);  // the rush roll is the tick's first
         human_ai(t);
-        EXPECT_EQ(t->ai.engage, r.want) << r.w << " " << r.fatigue << " " << r.engaged << " " << r.leader;
+        EXPECT_EQ(t->ai.engage, r.want) << r.w << " " << r.fatigue << " " << r.engaged << " " << r.leader << " " << r.roll;
     }
 }
 
@@ -926,6 +936,7 @@ TEST_F(HumansAiTest, TheBackOffDistanceGrowsWithTheZombiesState) {
         {0, 0, 2, false}, {0, 60, 19, true},  {0, 60, 21, false}, {1, 0, 19, true},  {1, 0, 21, false},
         {2, 0, 31, true}, {2, 0, 33, false},  {1, 60, 31, true},  {3, 0, 39, true},  {4, 0, 19, true},
         {4, 0, 21, false}, {4, 60, 31, true}, {4, 60, 33, false},  // fatigued at state 4: 0.8 of it
+        {2, 0, 40, false},  // exactly the flee distance away: fled, not yet backed off from
         {-1, 0, 2, false},  // a script's negative state: no backing off at all
     };
     for (const Row &r : rows) {
@@ -2199,6 +2210,12 @@ TEST_F(HumansAiTest, TheAiViewMarksSteeringAvoidingAndFollowing) {
     EXPECT_EQ(yellow[0]->pos_x, t->destpos.x);
     EXPECT_EQ(yellow[0]->pos_y, t->destpos.y);
     particles_init();
+    ch(t)->ai.wander_chance = 1.0f;
+    ch(t)->ai.loot_dist = 0.0f;
+    t->ai.counter = 0;
+    wander_actions(ch(t), t);  // a stroll: its line in red
+    EXPECT_EQ(marks(1, 0, 0).size(), 1u);
+    particles_init();
     THING *lead = make_leader(428, 248);
     t->ai.followid = lead->id;
     follow_leader(ch(t), t);
@@ -2529,6 +2546,22 @@ TEST_F(HumansAiTest, AFireIsAvoidedWhenNoZombieIsAsNear) {
 
 // Between refreshes of its keep-away choice a human backs off only from what still counts as near.
 TEST_F(HumansAiTest, AStaleKeepAwayChoiceWaitsForItsRefresh) {
+    // Nor from a zombie fled from but freed since, with another now in reach.
+    {
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;
+        THING *gone = zombie(120, 100, 3);
+        THING *z = zombie(130, 100, 3);
+        t->ai.move = 5;
+        t->ai.fleeid = gone->id;
+        thing_free(gone);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = 900;
+        human_ai(t);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE);
+    }
     for (bool zombie_kind : {true, false}) {
         game_things_init();
         THING *t = human(100, 100);
@@ -2603,6 +2636,23 @@ TEST_F(HumansAiTest, AStandingHumanStepsAsideFromTheOneAhead) {
 }
 
 // ---------------------------------------------------------------- cars and scripts
+
+// A follower in a stopped car gets out at its assessment only to follow a leader on the same map.
+TEST_F(HumansAiTest, AFollowerLeavesAStoppedCarOnlyForALeaderOnItsMap) {
+    for (int lead_map : {0, 2}) {
+        game_things_init();
+        THING *lead = make_leader(200, 300, lead_map);
+        THING *car = thing_new(THING_ITEM);
+        car->pos = {200, 200, 0};
+        car->mapid = 0;
+        THING *t = human(200, 200);
+        t->inside_id = car->id;
+        t->ai.followid = lead->id;
+        t->ai.assess = 0;  // the assessment moment
+        follower_actions(ch(t), t);
+        EXPECT_EQ(t->inside_id == 0, lead_map == 0) << lead_map;
+    }
+}
 
 // A follower in a car of its own stays in it while it moves, even beside the leader's car.
 TEST_F(HumansAiTest, AFollowerInAMovingCarStaysInIt) {
