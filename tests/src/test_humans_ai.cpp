@@ -333,6 +333,9 @@ TEST_F(HumansAiTest, TheSteeringPullFadesFastWithTheTargetsDistance) {
     // 0 steps a ray means the usual 8.
     t->ai.steer = {0.0f, 0.0f};
     EXPECT_EQ(ai_get_good_destpos_scan_ex(t, 352, 248, 180, 10, 0).x, near.x);
+    // On open ground a mover of no mass steers as any other.
+    t->ai.steer = {0.0f, 0.0f};
+    EXPECT_EQ(ai_get_good_destpos_scan_ex(t, 352, 248, 180, 0, 8).x, near.x);
 }
 
 TEST_F(HumansAiTest, TheSteeringFanReachesOut111Pixels) {
@@ -531,6 +534,14 @@ TEST_F(HumansAiTest, ThreatScoreByHand) {
     human_ai(t);
     EXPECT_EQ(t->ai.threat_centre.x, 132.0f);
     EXPECT_EQ(t->ai.threat_spread, 16.0f);
+    // One zombie is a threat of its own.
+    t->threat_count = 1;
+    t->threat_pos = {150.0f, 120.0f};
+    t->threat_dist2 = 100.0f;
+    human_ai(t);
+    EXPECT_EQ(t->ai.threat_centre.x, 150.0f);
+    EXPECT_EQ(t->ai.threat_centre.y, 120.0f);
+    EXPECT_EQ(t->ai.threat_spread, 10.0f);
 }
 
 TEST_F(HumansAiTest, AScoreEqualToTheThresholdHoldsTheThreatFor300Ticks) {
@@ -2247,22 +2258,26 @@ TEST_F(HumansAiTest, AHumanThatMovedIsNotCountedAsBlocked) {
     }
 }
 
-// A mover boxed in on every side finds no step, and does not claim to move.
+// A mover boxed in on every side while stepping along a goal map finds no step, and does not claim
+// to move.
 TEST_F(HumansAiTest, ABoxedInMoverDoesNotClaimToMove) {
-    THING *t = human(328, 248);
-    quiet(t);
-    t->rad.x = 12.0f;  // every first step lands in a wall
-    ch(t)->ai.wander_chance = 1.0f;
-    for (int x = 19; x <= 21; ++x)
-        for (int y = 14; y <= 16; ++y)
-            if (x != 20 || y != 15) map_set_tile(x, y, TILE_BLOCK);
-    t->ai.path_stuck = 5;  // stepping along a goal map
-    t->ai.counter = 100;
-    t->ai.wander_pos = {400, 248};
-    human_ai(t);
-    EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE);
-    EXPECT_EQ(t->move_dir.x, 0.0f);
-    EXPECT_EQ(t->move_dir.y, 0.0f);
+    for (int32_t stuck : {5, 2}) {  // 4 or 1 by the time it moves
+        game_things_init();
+        THING *t = human(328, 248);
+        quiet(t);
+        t->rad.x = 12.0f;  // every first step lands in a wall
+        ch(t)->ai.wander_chance = 1.0f;
+        for (int x = 19; x <= 21; ++x)
+            for (int y = 14; y <= 16; ++y)
+                if (x != 20 || y != 15) map_set_tile(x, y, TILE_BLOCK);
+        t->ai.path_stuck = stuck;
+        t->ai.counter = 100;
+        t->ai.wander_pos = {400, 248};
+        human_ai(t);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE) << stuck;
+        EXPECT_EQ(t->move_dir.x, 0.0f) << stuck;
+        EXPECT_EQ(t->move_dir.y, 0.0f) << stuck;
+    }
 }
 
 // A follower with a clear line to its leader heads straight at it, whatever its old heading.
