@@ -183,11 +183,14 @@ TEST_F(HumansDraw, BackViewPutsTheWeaponBehindUnlessItIsOnTop) {
     std::vector<int> behind{club};
     behind.insert(behind.end(), body.begin(), body.end());
     EXPECT_EQ(ids(), behind);
+    const DrawPlot below = plots.front();
     h->anim.weapontop = 1;
     draw(h);
     std::vector<int> top = body;
     top.push_back(club);
     EXPECT_EQ(ids(), top);
+    EXPECT_NEAR(plots.back().x, below.x, 1e-4);  // on top, at the same place
+    EXPECT_NEAR(plots.back().y, below.y, 1e-4);
     // Short hair has nothing to add over the body: the second pass stops before the hat.
     chara(h)->hairtype = 1;
     h->anim.weapontop = 0;
@@ -289,7 +292,13 @@ TEST_F(HumansDraw, ALyingBodyMovesByItsHalfHeight) {
         ASSERT_FALSE(plots.empty());
         EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), r.dist, 1e-4) << r.angle;
     }
+    // With 1 health left a tilted human still stands: 5 down, then up half the base frame, tilted.
     h->carrierid = 0;
+    chara(h)->health = 1;
+    h->angle = 45;
+    draw(h);
+    ASSERT_FALSE(plots.empty());
+    EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), 7.0, 1e-4);
     h->angle = 0;
     draw(h);
     EXPECT_NEAR(plots[0].y, 200 - 7, 1e-4);  // standing: 5 down, then up half the base frame
@@ -351,6 +360,7 @@ TEST_F(HumansDraw, PortraitsAndMissingArguments) {
     human_draw(nullptr, 0);
     EXPECT_TRUE(plots.empty());
     EXPECT_EQ(human_breath(nullptr), 0.0f);
+    EXPECT_EQ(human_head_spr(h, nullptr), nullptr);
     // A pet's portrait is its own head from the pet sheets (none here), none of a human's parts.
     c->pet = 1;
     human_char_draw_head(c, 1, 0, 0);
@@ -551,6 +561,26 @@ TEST_F(HumansDraw, ASmallHeadSitsOnTheTorso) {
     // Up half the torso, 12, then down the offset by the square of the head's share, 9 / 9.
     EXPECT_NEAR(plots[2].y - normal, -11.0, 1e-4);
     sprite_get(heads + 2)->offset_y = 0;
+}
+
+// A woman is drawn from the women's sheets, her styles wrapped by the women's counts.
+TEST_F(HumansDraw, AWomanIsDrawnFromTheWomensSheetsAndCounts) {
+    const int fheads = sheet(4), fhats = sheet(4);
+    female_bodies = male_bodies;
+    female_heads = sprite_get(fheads);
+    female_hats = sprite_get(fhats);
+    female_head_parts = 4;  // two styles
+    female_hat_parts = 2;   // one
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->female = 1;
+    c->weapona = 0;
+    c->hairtype = c->glassestype = 0;
+    c->hattype = 2;  // past her one hat: none
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{bodies + 20 + 1 + 1, bodies + 40 + 1 + 3, fheads + 2}));
+    female_bodies = female_heads = female_hats = nullptr;
+    female_head_parts = female_hat_parts = 0;
 }
 
 }  // namespace

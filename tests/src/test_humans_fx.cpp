@@ -245,6 +245,7 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
         {502, 4, -1, true},
         {502, 5, -1, false},
         {500, -4, -9, true},  // (100, 113): straight below
+        {500, -4, -10, false},  // (100, 114): one more
         {0, 0, 0, false},     // an empty slot: nothing to kick, even right under the feet
         {-500, 12, 31, false},  // tile (5, 8), below and left of the nine around, offset onto the feet
     };
@@ -427,7 +428,13 @@ TEST_F(HumansFx, MissingParticlesAndHumansAreRefused) {
     EXPECT_EQ(game_particle_update_3d(nullptr), 0);
     EXPECT_EQ(kicked_update(nullptr), 0);
     EXPECT_EQ(check_step_on_stuff(nullptr, 1), 0);
+    THING *corner = walker();  // at the map's corner, most of the tiles around are off it
+    corner->pos = THING_XYZ{2, 2, 0};
+    EXPECT_EQ(check_step_on_stuff(corner, 1), 0);
+    thing_free(corner);
     EXPECT_FALSE(particle_is_valid(junk_bits(nullptr, 1)));
+    EXPECT_FALSE(particle_is_valid(human_float_angst(nullptr, "!")));
+    icon_buddy_colour(nullptr, nullptr);
     EXPECT_EQ(particles_active(), 0);
 }
 
@@ -446,6 +453,31 @@ TEST_F(HumansFx, TheHeartAndTheLootLineHooksReturnNothing) {
     std::strcpy(team_chara_weapon_info_text, "2 rounds");
     EXPECT_EQ(loot_report_update(p), 0);
     EXPECT_STREQ(game_textpad_at(p->hook_ref), "2 rounds");
+    // The same line is not copied again; a new one is.
+    const int32_t at = p->hook_ref;
+    loot_report_update(p);
+    EXPECT_EQ(p->hook_ref, at);
+    std::strcpy(team_chara_weapon_info_text, "3 rounds");
+    loot_report_update(p);
+    EXPECT_STREQ(game_textpad_at(p->hook_ref), "3 rounds");
+}
+
+// The party's loot line forgets itself on its last tick.
+TEST_F(HumansFx, TheLootLineEndsWithItsLastTick) {
+    THING *h = thing_new(THING_HUMAN);
+    h->charid = chara_new();
+    chara_get(h->charid)->team_status = TEAM_STATUS_RECRUITED;
+    game.players[0] = h;
+    human_add_loot(h, 4, 5);
+    PARTICLE *p = human_loot_report();
+    ASSERT_NE(p, nullptr);
+    p->ticks = 1;
+    loot_report_update(p);
+    EXPECT_EQ(human_loot_report(), p);
+    p->ticks = 0;
+    loot_report_update(p);
+    EXPECT_EQ(human_loot_report(), nullptr);
+    game.players[0] = nullptr;
 }
 
 // ---------------------------------------------------------------- drawing hooks
@@ -594,6 +626,7 @@ TEST_F(HumansFxDrawn, TheGlimpseDrawsItsZombie) {
     sprite_set_plot_recorder(record_fx, &plots);
     turtle_reset();
     EXPECT_EQ(particle_fn_get(p->draw)(p), 0);
+    EXPECT_EQ(particle_fn_get(p->draw)(nullptr), 0);
     sprite_set_plot_recorder(nullptr, nullptr);
     ASSERT_FALSE(plots.empty());
     for (const FxPlot &q : plots) EXPECT_EQ(q.batch, 0) << q.id;
