@@ -100,6 +100,14 @@ protected:
         return l;
     }
     static CHARACTER *ch(THING *t) { return chara_get(t->charid); }
+    // A plain item of radius rad at (x, y) on map 0: a car to sit in, a box, a fire.
+    static THING *item(float x, float y, float rad = 4.0f) {
+        THING *i = thing_new(THING_ITEM);
+        i->pos = {x, y, 0.0f};
+        i->rad = {rad, 0.0f, 0.0f};
+        i->mapid = 0;
+        return i;
+    }
     // Moments far away, so that only what a test arranges happens.
     static void quiet(THING *t) {
         CHARACTER *c = ch(t);
@@ -922,12 +930,7 @@ TEST_F(HumansAiTest, AFatiguedFighterDoesNotRush) {
         game_things_init();
         if (r.leader != NO_LEADER) {
             THING *lead = make_leader(120, 140, r.leader == LEADER_AWAY ? 1 : 0);
-            if (r.leader == LEADER_RIDING) {
-                THING *car = thing_new(THING_ITEM);
-                car->mapid = 0;
-                car->pos = lead->pos;
-                lead->inside_id = car->id;
-            }
+            if (r.leader == LEADER_RIDING) lead->inside_id = item(lead->pos.x, lead->pos.y)->id;
         }
         THING *t = facing_zombie(r.w, 200, 1000000);
         ch(t)->ai.rush_chance = r.chance;
@@ -1057,10 +1060,7 @@ TEST_F(HumansAiTest, FlockersPushApartAndFireComesFirst) {
     THING *t = human(300, 300);
     quiet(t);
     ch(t)->ai.wander_chance = 1.0f;
-    THING *fire = thing_new(THING_ITEM);
-    fire->pos = {310, 300, 0};
-    fire->rad = {4, 0, 0};
-    fire->mapid = 0;
+    THING *fire = item(310, 300);
     fire->burning = 100;
     THING *z = zombie(280, 300, 3);
     t->nearest_fire_id = fire->id;
@@ -1921,10 +1921,8 @@ TEST_F(HumansAiTest, AWaitingOrSeatedHumanStandsStill) {
     struct Row { int32_t wait; bool seated, walks; } rows[] = {{0, false, true}, {1, false, true}, {2, false, false}, {0, true, false}};
     for (const Row &r : rows) {
         game_things_init();
-        THING *car = thing_new(THING_ITEM);  // the first id of all
+        THING *car = item(100, 100);  // the first id of all
         ASSERT_EQ(car->id, 1);
-        car->mapid = 0;
-        car->pos = {100, 100, 0};
         THING *t = human(100, 100);
         quiet(t);
         ch(t)->ai.wander_chance = 1.0f;
@@ -2172,10 +2170,7 @@ TEST_F(HumansAiTest, AFollowersSteeringFanStillStopsAtWalls) {
     t->ai.steer = {0.0f, 0.0f};
     const VEC2 alone = ai_get_good_destpos_scan(t, 360, 248, 180);
     THING *lead = make_leader(100, 400);
-    THING *car = thing_new(THING_ITEM);
-    car->pos = {100, 400, 0};
-    car->rad = {8, 0, 0};
-    car->mapid = 0;
+    THING *car = item(100, 400, 8.0f);
     t->ai.followid = lead->id;
     for (bool riding : {false, true}) {
         lead->inside_id = riding ? car->id : 0;
@@ -2536,10 +2531,7 @@ TEST_F(HumansAiTest, AFireIsAvoidedWhenNoZombieIsAsNear) {
     THING *t = human(300, 300);
     quiet(t);
     ch(t)->ai.wander_chance = 1.0f;
-    THING *fire = thing_new(THING_ITEM);
-    fire->pos = {310, 300, 0};
-    fire->rad = {4, 0, 0};
-    fire->mapid = 0;
+    THING *fire = item(310, 300);
     fire->burning = 100;
     t->nearest_fire_id = fire->id;
     THING *z = zombie(250, 300, 3);
@@ -2657,9 +2649,7 @@ TEST_F(HumansAiTest, AFollowerLeavesAStoppedCarOnlyForALeaderOnItsMap) {
     for (int lead_map : {0, 2}) {
         game_things_init();
         THING *lead = make_leader(200, 300, lead_map);
-        THING *car = thing_new(THING_ITEM);
-        car->pos = {200, 200, 0};
-        car->mapid = 0;
+        THING *car = item(200, 200);
         THING *t = human(200, 200);
         t->inside_id = car->id;
         t->ai.followid = lead->id;
@@ -2672,15 +2662,9 @@ TEST_F(HumansAiTest, AFollowerLeavesAStoppedCarOnlyForALeaderOnItsMap) {
 // A follower in a car of its own stays in it while it moves, even beside the leader's car.
 TEST_F(HumansAiTest, AFollowerInAMovingCarStaysInIt) {
     THING *lead = make_leader(150, 100);
-    THING *theirs = thing_new(THING_ITEM);
-    theirs->pos = {150, 100, 0};
-    theirs->rad = {4, 0, 0};
-    theirs->mapid = 0;
+    THING *theirs = item(150, 100);
     lead->inside_id = theirs->id;
-    THING *mine = thing_new(THING_ITEM);
-    mine->pos = {140, 100, 0};
-    mine->rad = {4, 0, 0};
-    mine->mapid = 0;
+    THING *mine = item(140, 100);
     mine->vel.x = 1.0f;
     THING *t = human(140, 100);
     ch(t)->ai.assess_min = 100;
