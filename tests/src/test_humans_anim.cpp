@@ -74,9 +74,11 @@ TEST_F(HumansAnim, TheSwingArcAndReachByCounter) {
     h->anim.weapon_counter = 8;
     human_do_swing_anim(h);
     const float bare = h->swing_angle;
-    h->anim.swung_weaponid = WEAPON_COUNT + 5;
-    human_do_swing_anim(h);
-    EXPECT_EQ(h->swing_angle, bare);
+    for (int32_t past : {WEAPON_COUNT, WEAPON_COUNT + 5, -1}) {
+        h->anim.swung_weaponid = past;
+        human_do_swing_anim(h);
+        EXPECT_EQ(h->swing_angle, bare) << past;
+    }
 }
 
 TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
