@@ -695,13 +695,14 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
         const char *what;
         int held, stacked, stack_max;  // the hand: weapon 30 or none
         int charged, charges;          // the item, always weapon 30
-        bool taken;
+        bool offered, taken;           // offered to take: the use step's say
     } rows[] = {
-        {"a better weapon", 0, 0, 1, 0, 0, true},
-        {"one more of the held, with room", 30, 1, 3, 0, 0, true},
-        {"one more of the held, the stack full", 30, 3, 3, 0, 0, false},
-        {"an empty charged weapon", 0, 0, 1, 1, 0, false},
-        {"a charged weapon with a charge", 0, 0, 1, 1, 1, true},
+        {"a better weapon", 0, 0, 1, 0, 0, true, true},
+        {"one more of the held, with room", 30, 1, 3, 0, 0, true, true},
+        {"one more of the held, the stack full", 30, 3, 3, 0, 0, true, false},
+        {"an empty charged weapon", 0, 0, 1, 1, 0, true, false},
+        {"a charged weapon with a charge", 0, 0, 1, 1, 1, true, true},
+        {"a better weapon not offered to take", 0, 0, 1, 0, 0, false, false},
     };
     WEAPON_INFO *w = weapon(30);
     const WEAPON_INFO saved = *w;
@@ -715,6 +716,7 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
         w->stack_as_charges = static_cast<uint8_t>(r.charged);
         THING *item = offer_weapon(t, 30);
         item->item.charges = r.charges;
+        if (!r.offered) t->use_offered = 0;
         human_ai(t);
         EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), r.taken) << r.what;
     }
@@ -1264,6 +1266,38 @@ TEST_F(HumansAiTest, NoRouteToTheLeadersMapFallsBackToWandering) {
         EXPECT_EQ(t->ai.followpos.x, old.x);  // no route point is taken
         EXPECT_EQ(t->destpos.x, 0.0f);
     }
+    // A link far off is no route from an old point with no door by it either.
+    TILE *link = map_set_tile(2, 2, TILE_LINK);
+    link->roomid = 2;
+    link->destx = 1;
+    t->ai.followpos = {300, 300};
+    EXPECT_EQ(follow_leader(c, t), 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+}
+
+// Looking for a door ahead, closed doors count: the point 80 px along the aim is searched 4.5 tiles
+// round, here all closed doors to the leader's map.
+TEST_F(HumansAiTest, TheDoorSearchAheadFindsClosedDoors) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 200, 1);
+    ch(t)->ai.wander_chance = 0.0f;
+    t->ai.followid = lead->id;
+    t->aim_angle = 90;       // the search round (280, 200), tiles 13 to 21 by 8 to 16
+    t->move_dir = {1, 0};    // along an axis: no fresh point ahead of the heading
+    MapSelection on(1);
+    for (int x = 12; x <= 22; ++x)
+        for (int y = 7; y <= 17; ++y) {
+            TILE *door = map_set_tile(x, y, TILE_LINK_DOOR);
+            door->roomid = 2;
+            door->destx = 1;
+            door->state = 1;  // closed
+        }
+    TILE *far = map_set_tile(0, 29, TILE_LINK);  // where the row scan would go instead
+    far->roomid = 2;
+    far->destx = 1;
+    EXPECT_EQ(follow_leader(ch(t), t), 1);
+    EXPECT_GE(t->destpos.x, 12 * 16.0f);
+    EXPECT_LT(t->destpos.y, 18 * 16.0f);
 }
 
 TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
@@ -1282,7 +1316,17 @@ TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
     EXPECT_EQ(follow_leader(c, t), 1);
     EXPECT_EQ(t->destpos.x, 10 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 20 * 16 + 8.0f);
-    // The bottom row and the first column are read too.
+    // The top row is read too.
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) map_set_tile(x, y, TILE_FLOOR);
+    TILE *top = map_set_tile(7, 0, TILE_LINK);
+    top->roomid = 2;
+    top->destx = 1;
+    t->ai.followpos = {0, 0};
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->destpos.x, 7 * 16 + 8.0f);
+    EXPECT_EQ(t->destpos.y, 8.0f);
+    // And the bottom row and the first column.
     TILE *corner = map_set_tile(0, 29, TILE_LINK_DOOR);
     corner->roomid = 2;
     corner->destx = 1;
@@ -1369,6 +1413,7 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
     c->ai.safety_threshold = 0.0f;
     EXPECT_EQ(follow_dist(t), 30.0f);
     c->ai.safety_threshold = threshold;
+    EXPECT_EQ(is_within_allowed_attack_area(nullptr, 300, 300), 0);
     // The attack area is the safety leash around the follow point.
     c->ai.safety_leash = 60;
     t->ai.followpos = {300, 300};
@@ -1592,6 +1637,11 @@ TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
     EXPECT_EQ(t->ai.persist, 28);
     EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
     t->oldpos = t->pos;
+    // One push short of 30: not stuck yet.
+    t->ai.persist = 27;
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.persist, 29);
+    EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
     for (int hp : {30, 21, 20, 10}) {
         box->hitpoints = hp;
         t->ai.persist = 28;  // 30 after this tick's push
@@ -2133,6 +2183,8 @@ TEST_F(HumansAiTest, NoMoverMeansNoStepAndNoFollowing) {
     EXPECT_EQ(follow_leader(c, nullptr), 0);
     follower_actions(nullptr, t);
     follower_actions(c, nullptr);
+    wander_actions(nullptr, t);
+    wander_actions(c, nullptr);
     EXPECT_EQ(t->destpos.x, 0.0f);
     EXPECT_EQ(t->ai.followpos.x, 0.0f);
 }

@@ -695,6 +695,8 @@ TEST_F(HumansAnim, TheReticleShowsOverPlayersWithAimingGuns) {
 }
 
 TEST_F(HumansAnim, ShellsOnlyForCartridgeAmmunition) {
+    human_drop_shell(nullptr);
+    EXPECT_EQ(particles_active(), 0);
     THING *h = wielder(100, 100);
     for (int8_t kind = 0; kind <= 7; ++kind) {
         particles_init();
