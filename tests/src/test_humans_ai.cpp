@@ -1336,6 +1336,26 @@ TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
     EXPECT_EQ(t->destpos.y, 29 * 16 + 8.0f);
 }
 
+// On the leader's goal map toward its map, the follower eases its old heading toward the route too.
+TEST_F(HumansAiTest, OnTheLeadersGoalMapTheHeadingEases) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 240, 1);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->ai.followid = lead->id;
+    t->ai.followpos = {400, 240};  // the route point, straight to the right
+    t->ai.path_stuck = -3;         // 0 by the time it moves: the route point is its destination
+    t->move_dir = {0, 1};          // heading down
+    MapSelection on(1);
+    path_reset_goal_map(lead->id);
+    path_set_goal_pos(31, 15, 0);
+    path_calc_goal_map();
+    human_ai(t);
+    ASSERT_EQ(t->ai.follow_flags, 1u);
+    EXPECT_GT(t->move_dir.y, 0.5f);  // still mostly down, bent a quarter toward the route
+    EXPECT_GT(t->move_dir.x, 0.0f);
+}
+
 // Toward the leader on another map a follower takes the leader's goal map where it has one.
 TEST_F(HumansAiTest, TheLeadersGoalMapLeadsToItsMap) {
     THING *lead = make_leader(100, 100, 2);
@@ -2287,9 +2307,10 @@ TEST_F(HumansAiTest, TheAiViewMarksSteeringAvoidingAndFollowing) {
 // A human that moved since the last tick, along either axis and by as little as the still limit,
 // is not counted as blocked: its count fades by a tenth instead of growing by 3.
 TEST_F(HumansAiTest, AHumanThatMovedIsNotCountedAsBlocked) {
-    struct Row { float x, y; int32_t countup; } rows[] = {
-        {102, 100, 90}, {100, 102, 90}, {100, 100, 103},
-        {0x1.9000e6p+6f, 0x1.9230dep+6f, 90},  // moved exactly 0.3 squared
+    struct Row { float x, y; int32_t from, countup; } rows[] = {
+        {102, 100, 100, 90}, {100, 102, 100, 90}, {100, 100, 100, 103},
+        {0x1.9000e6p+6f, 0x1.9230dep+6f, 100, 90},  // moved exactly 0.3 squared
+        {100, 100, -10, 0},                         // a count below 0 (a script's) starts again from 0
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -2298,7 +2319,7 @@ TEST_F(HumansAiTest, AHumanThatMovedIsNotCountedAsBlocked) {
         ch(t)->ai.wander_chance = 1.0f;
         t->ai.counter = 100;  // strolling to its wander point
         t->ai.wander_pos = {200, 100};
-        t->ai.countup = 100;
+        t->ai.countup = r.from;
         t->pos = {r.x, r.y, 0};
         human_ai(t);
         EXPECT_EQ(t->ai.countup, r.countup) << r.x << " " << r.y;
@@ -2576,6 +2597,24 @@ TEST_F(HumansAiTest, ARangedRushStartsInsideTheShootingDistance) {
 }
 
 // ---------------------------------------------------------------- keeping away
+
+// A human backs off from a fire whose edge comes within its flee distance.
+TEST_F(HumansAiTest, AHumanBacksOffFromAFireWithinItsFleeDistance) {
+    for (float dx : {38.0f, 41.0f}) {  // the radius 4, the flee distance 32 and the fire's radius 4: 40
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // standing
+        t->aim_angle = 90;
+        THING *fire = item(100 + dx, 100);
+        fire->burning = 100;
+        t->nearest_fire_id = fire->id;
+        human_ai(t);
+        EXPECT_EQ(t->ai.moveid, fire->id);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_MOVE) != 0, dx < 40.0f) << dx;
+    }
+}
 
 // A fire is kept away from when no zombie is about or it is nearer than the nearest one; at the
 // same distance the zombie counts.

@@ -218,6 +218,10 @@ TEST_F(HumansDraw, StylesWrapAndHairUnderAHatIsCut) {
     session.male_hattables = 2;
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 4);  // 2 mod 3: kept
+    c->facetype = 2;  // the second beard: two frames on
+    draw(h);
+    EXPECT_EQ(plots[4].id, beards + 2);
+    c->facetype = 1;
     session.male_hattables = -1;  // a bad count from a script cuts nothing
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 4);
@@ -551,6 +555,7 @@ TEST_F(HumansDraw, ASmallHeadSitsOnTheTorso) {
     c->health = 0;    // no breath to move the head
     c->bodytype = 2;  // nor any lift
     sprite_get(heads + 2)->offset_y = 9;
+    sprite_get(bodies + 45)->offset_y = 2;  // the torso frame
     draw(h);
     ASSERT_GE(plots.size(), 3u);
     ASSERT_EQ(plots[2].id, heads + 2);
@@ -558,9 +563,11 @@ TEST_F(HumansDraw, ASmallHeadSitsOnTheTorso) {
     c->scale.head = {0.5f, 0.5f};
     draw(h);
     ASSERT_GE(plots.size(), 3u);
-    // Up half the torso, 12, then down the offset by the square of the head's share, 9 / 9.
-    EXPECT_NEAR(plots[2].y - normal, -11.0, 1e-4);
+    // Up half the torso less its offset, 12 - 2, then down the head's offset by the square of the
+    // head's share, 9 / 9.
+    EXPECT_NEAR(plots[2].y - normal, -9.0, 1e-4);
     sprite_get(heads + 2)->offset_y = 0;
+    sprite_get(bodies + 45)->offset_y = 0;
 }
 
 // A woman is drawn from the women's sheets, her styles wrapped by the women's counts.

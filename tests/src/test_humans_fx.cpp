@@ -109,9 +109,14 @@ TEST_F(HumansFx, IconsBlinkOverThingsOnTheMapOnView) {
     EXPECT_EQ(p->ticks, 1);
     EXPECT_EQ(p->pos_x, 80.0f);
     EXPECT_EQ(p->pos_y, 70.0f);
+    EXPECT_EQ(p->r, 1.0f);
+    EXPECT_EQ(p->g, 1.0f);
     EXPECT_EQ(p->b, 0.5f);
     game_ticks = 31;
-    EXPECT_EQ(thing_show_icon(t, 5)->b, 1.0f);
+    PARTICLE *q = thing_show_icon(t, 5);
+    EXPECT_EQ(q->r, 0.25f);
+    EXPECT_EQ(q->g, 0.5f);
+    EXPECT_EQ(q->b, 1.0f);
     // Elsewhere: the dummy, which callers may scribble on.
     t->mapid = 1;
     int before = particles_active();
@@ -352,11 +357,14 @@ TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     EXPECT_EQ(slot(2).spriteid, 0);
     kicked(0.0f, 0.0f, 0.5f);
     EXPECT_EQ(slot(2).spriteid, 0);
-    // In the air it tumbles a quarter turn, the way it drifts, when it stops rising.
+    // In the air it tumbles a quarter turn, the way it drifts, when it stops rising; rising fast it
+    // makes no tick.
     struct Row { float vz, vx, turn; } rows[] = {{-0.1f, 1, 90}, {-0.1f, -1, -90}, {-1.0f, 1, 0}, {0.5f, 1, 0}};
     for (const Row &r : rows) {
+        const int pips = sounds_of(pip_effect);
         const PARTICLE *p = kicked(r.vz, r.vx, 0.0f, -20.0f);
         EXPECT_EQ(p->angle, r.turn) << r.vz << " " << r.vx;
+        EXPECT_EQ(sounds_of(pip_effect), pips) << r.vz;
     }
 }
 
