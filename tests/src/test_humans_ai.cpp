@@ -707,7 +707,9 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
     WEAPON_INFO *w = weapon(30);
     const WEAPON_INFO saved = *w;
     w->power = 1.0f;
-    w->melee_score_scale = w->melee_pickup_scale = 1.0f;
+    // Worth twice as much picked up as held: still no reason to take what is held already.
+    w->melee_score_scale = 1.0f;
+    w->melee_pickup_scale = 2.0f;
     for (const Row &r : rows) {
         THING *t = reacting_human();
         CHARACTER *c = ch(t);

@@ -305,6 +305,16 @@ TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
         EXPECT_EQ(h->stun, r.hits ? 0 : 10) << r.zx;  // bounced off the wall: stunned, held
         EXPECT_EQ(h->pause, r.hits ? 0 : 5);
     }
+    // The same down the map: a zombie nearer than the wall below is hit.
+    game_things_init();
+    map_set_tile(6, 7, TILE_BLOCK);  // y 112..127 below the human
+    THING *down = wielder(100, 100);
+    down->aim_angle = 180;
+    THING *below = thing(THING_ZOMBIE, 100, 106);
+    rebuild_buckets();
+    EXPECT_EQ(human_do_melee_hit_check(down, 24), below->id);
+    EXPECT_EQ(down->stun, 0);
+    map_set_tile(6, 7, TILE_FLOOR);
     // No wall: the zombie is hit, no bounce.
     game_things_init();
     THING *h = wielder(100, 300);
