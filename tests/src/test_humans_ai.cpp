@@ -568,6 +568,12 @@ TEST_F(HumansAiTest, AScoreEqualToTheThresholdHoldsTheThreatFor300Ticks) {
     human_ai(t);
     EXPECT_EQ(t->ai.threat_time, 300);
     EXPECT_EQ(t->ai.threat_mode, 1);  // and a sure response turns the threat mode on
+    // No response chance turns it on, even on the lowest roll.
+    c->ai.threat_respond_chance = 0.0f;
+    t->ai.threat_mode = 0;
+    mrand_seed = seed_rolling(0);  // the response roll is the tick's first
+    human_ai(t);
+    EXPECT_EQ(t->ai.threat_mode, 0);
 }
 
 TEST_F(HumansAiTest, ThreatModeTurnsOnTwiceAsReadilyWhenFatigued) {
@@ -816,6 +822,11 @@ TEST_F(HumansAiTest, ABlockedMoverTurnsAwayOnTheSixtiethTick) {
     t->actioncmd = 0;
     human_ai(t);
     EXPECT_EQ(t->ai.countup, 179);
+    // Stepping along a goal map past the top it is held at 180, where a script reads it.
+    t->ai.countup = 177;
+    t->ai.path_stuck = 5;
+    human_ai(t);
+    EXPECT_EQ(t->ai.countup, 180);
 }
 
 // With nowhere to go the blocked count runs down by a tenth a tick.
@@ -1795,11 +1806,13 @@ TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
     melee(40, 0.5f);
     melee(41, 0.25f);
     melee(42, 2.0f);
-    struct Row { const char *what; int slots, using_slot, prefer; uint32_t chosen; } rows[] = {
-        {"room for it", 3, 0, 0, USE_FLAG_TAKE},
-        {"full, the worst in hand", 2, 1, 0, USE_FLAG_TAKE},
-        {"full, the worst in the other slot", 2, 0, 0, USE_FLAG_SWAP},
-        {"room kept for the preferred slot", 3, 0, 3, USE_FLAG_SWAP},
+    // With nothing that may be dropped it is left, and the moment goes on to the loot action.
+    struct Row { const char *what; int slots, using_slot, prefer; bool nodrop; uint32_t chosen; } rows[] = {
+        {"room for it", 3, 0, 0, false, USE_FLAG_TAKE},
+        {"full, the worst in hand", 2, 1, 0, false, USE_FLAG_TAKE},
+        {"full, the worst in the other slot", 2, 0, 0, false, USE_FLAG_SWAP},
+        {"room kept for the preferred slot", 3, 0, 3, false, USE_FLAG_SWAP},
+        {"full, nothing may be dropped", 2, 0, 0, true, USE_FLAG_TAKE | USE_FLAG_ACTION},
     };
     for (const Row &r : rows) {
         THING *t = reacting_human();
@@ -1807,6 +1820,7 @@ TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
         c->carrying.slot_count = static_cast<uint8_t>(r.slots);
         c->weapona = 40, c->stackeda = 1;
         c->weaponb = 41, c->stackedb = 1;
+        c->weapon_nodropa = c->weapon_nodropb = r.nodrop;
         c->ai.prefer_weapon_slot = static_cast<uint8_t>(r.prefer);
         t->weapon_slot_using = static_cast<uint8_t>(r.using_slot);
         offer_weapon(t, 42);
@@ -2536,18 +2550,21 @@ TEST_F(HumansAiTest, AWeaponLeftToPlayersIsSwappedOutOfTheHand) {
 // zombie on another map is not struck.
 TEST_F(HumansAiTest, WhatAMeleeFighterStrikesWith) {
     WEAPON_INFO *w = melee(51, 1.0f);
-    struct Row { uint8_t no_ai_use, prefer, zombie_map; bool strikes; } rows[] = {
-        {0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {0, 0, 1, false},
+    // Nor, unless held by it, with bare hands or tired.
+    struct Row { uint8_t no_ai_use, prefer, zombie_map; bool bare; int8_t fatigue; bool strikes; } rows[] = {
+        {0, 0, 0, false, 0, true}, {1, 0, 0, false, 0, false}, {1, 1, 0, false, 0, true}, {0, 0, 1, false, 0, false},
+        {0, 0, 0, true, 0, false}, {0, 0, 0, false, 60, false},
     };
     for (const Row &r : rows) {
         game_things_init();
         w->no_ai_use = r.no_ai_use;
-        THING *t = facing_zombie(51, 110, 100);
+        THING *t = facing_zombie(r.bare ? 0 : 51, 110, 100);
+        t->fatigue = r.fatigue;
         ch(t)->ai.prefer_weapon_slot = r.prefer;
         thing_get(t->nearest_enemy_id)->mapid = r.zombie_map;
         human_ai(t);
         EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes)
-            << int(r.no_ai_use) << " " << int(r.prefer) << " " << int(r.zombie_map);
+            << int(r.no_ai_use) << " " << int(r.prefer) << " " << int(r.zombie_map) << r.bare << int(r.fatigue);
     }
 }
 

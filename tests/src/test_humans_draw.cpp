@@ -133,6 +133,12 @@ TEST_F(HumansDraw, FrontViewPlotsBodyThenHeadThenWeapon) {
     draw(h);
     EXPECT_EQ(ids().back(), hats);
     weapon_info(kDrawClub)->no_held_sprite = 0;
+    // A weapon id past the table is drawn as the bare hands'.
+    weapon_info(0)->spriteid = club;
+    chara(h)->weapona = WEAPON_COUNT + 5;
+    draw(h);
+    EXPECT_EQ(ids().back(), club);
+    chara(h)->weapona = kDrawClub;
     // Negative leg and torso rows read as the first row.
     h->anim.state = 0;
     chara(h)->legstype = -1;
@@ -303,6 +309,10 @@ TEST_F(HumansDraw, ALyingBodyMovesByItsHalfHeight) {
     draw(h);
     ASSERT_FALSE(plots.empty());
     EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), 7.0, 1e-4);
+    chara(h)->health = 0;  // with none it lies tilted: 3.5 off the pen
+    draw(h);
+    EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), 3.5, 1e-4);
+    chara(h)->health = 5;
     h->angle = 0;
     draw(h);
     EXPECT_NEAR(plots[0].y, 200 - 7, 1e-4);  // standing: 5 down, then up half the base frame
@@ -427,6 +437,9 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
     EXPECT_FLOAT_EQ(rgba[0], 1.0f);
     EXPECT_FLOAT_EQ(rgba[1], 0.5f);
     h->fatigue = 30;  // half way to fatigued: half the flush
+    human_skin_colour(rgba, h);
+    EXPECT_FLOAT_EQ(rgba[1], 0.75f);
+    chara(h)->health = 1;  // the last point of health flushes too
     human_skin_colour(rgba, h);
     EXPECT_FLOAT_EQ(rgba[1], 0.75f);
     chara(h)->health = 0;  // the dead do not flush

@@ -161,6 +161,7 @@ TEST_F(HumansFx, TheGlimpseShowsZombiesNearTheFarDoor) {
         {"at the door", 100, 100, 0, 1, 1, 1, true, 1.0f},
         {"exactly R (closed)", 100, 68, 0, 1, 1, 1, false, 0},
         {"just inside R", 100, 68.5f, 0, 1, 1, 1, true, -1},
+        {"inside R but too faint", 100, 68.1f, 0, 1, 1, 1, false, 0},
         {"R of an open door", 100, 68, 0, 0, 1, 1, true, -1},
         {"just inside 2R of an open door", 100, 36.5f, 0, 0, 1, 1, true, -1},
         {"exactly 2R of an open door", 100, 36, 0, 0, 1, 1, false, 0},
@@ -300,6 +301,10 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
     place(2, 500, 0, -1);
     THING *h = walker();
     EXPECT_EQ(check_step_on_stuff(h, 0), 0);  // walking only kicks
+    THING *centred = walker();
+    centred->pos = THING_XYZ{168, 163, 0};  // the feet on the centre of tile (10, 10), which has no glass
+    EXPECT_EQ(check_step_on_stuff(centred, 1), 0);
+    thing_free(centred);
     EXPECT_EQ(slot(1).spriteid, 510);
     EXPECT_EQ(slot(2).spriteid, 0);
     place(2, 500, 0, -1);
