@@ -527,6 +527,12 @@ TEST_F(HumansAiTest, ThreatScoreByHand) {
     t->fatigue = 60;  // fatigued with a melee weapon: each zombie counts twice
     EXPECT_FLOAT_EQ(threat_score(3.0f, t), 8.0f / 12.0f);
     t->fatigue = 0;
+    // Nothing weighed at all, the sum 0, is still the whole chance.
+    t->threat_level = -2.0f;  // a script's
+    t->ai.threat_centre = {100.0f, 100.0f};
+    EXPECT_EQ(threat_score(0.0f, t), 1.0f);
+    t->threat_level = 2.0f;
+    t->ai.threat_centre = {132.0f, 100.0f};
     // A script-set base that brings the sum to 0 or below still gives a chance.
     EXPECT_EQ(threat_score(-5.0f, t), 1.0f);
     EXPECT_EQ(threat_score(-50.0f, t), 1.0f);
@@ -705,6 +711,7 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
     } rows[] = {
         {"a better weapon", 0, 0, 1, 0, 0, true, true},
         {"one more of the held, with room", 30, 1, 3, 0, 0, true, true},
+        {"one more of the held, with room for one", 30, 2, 3, 0, 0, true, true},
         {"one more of the held, the stack full", 30, 3, 3, 0, 0, true, false},
         {"an empty charged weapon", 0, 0, 1, 1, 0, true, false},
         {"a charged weapon with a charge", 0, 0, 1, 1, 1, true, true},
@@ -1454,6 +1461,9 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
     EXPECT_EQ(is_within_allowed_attack_area(t, 360, 300), 0);
     t->ai.followpos = {0, 300};
     EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
+    t->ai.followpos = {300, 300};
+    c->ai.safety_leash = 0;  // no safety leash: anywhere
+    EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
 }
 
 // A follower picks up the hold of a moving leader who holds 30 ticks or more, two ticks a tick
@@ -1533,6 +1543,26 @@ void put_in_reach(THING *o) {
     }
     for (int y = 12; y <= 18; ++y)
         for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o ? o->id : 0;
+}
+
+// A melee weapon no better than the one held is no wander target.
+TEST_F(HumansAiTest, AWeaponNoBetterThanTheHeldOneIsNoWanderTarget) {
+    THING *t = human(320, 240);
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 0.0001f;  // stands unless something is found
+    t->rad.x = 10.0f;
+    c->ai.loot_chance = 1.0f;
+    c->ai.loot_dist = 30.0f;
+    melee(40, 1.0f);
+    melee(41, 0.5f);
+    c->weapona = 40, c->stackeda = 1;
+    THING *club = thing_new(THING_ITEM);
+    club->subtypeid = ITEM_WEAPON;
+    club->itemtype = 41;
+    put_in_reach(club);
+    wander_actions(c, t);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    put_in_reach(nullptr);
 }
 
 TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
@@ -1670,11 +1700,16 @@ TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
     EXPECT_EQ(t->ai.persist, 28);
     EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
     t->oldpos = t->pos;
-    // One push short of 30: not stuck yet.
+    // One push short of 30: not stuck yet; nor at a blocked count of 120, but past it.
     t->ai.persist = 27;
     EXPECT_EQ(follow_leader(c, t), 1);
     EXPECT_EQ(t->ai.persist, 29);
     EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
+    for (int32_t count : {120, 121}) {
+        t->ai.persist = 0;
+        t->ai.countup = count;
+        EXPECT_EQ(follow_leader(c, t), count > 120 ? 0 : 1) << count;
+    }
     for (int hp : {30, 21, 20, 10}) {
         box->hitpoints = hp;
         t->ai.persist = 28;  // 30 after this tick's push
@@ -1722,6 +1757,16 @@ TEST_F(HumansAiTest, AQuarterWanderChanceStandsThreeTimesOutOfFour) {
         if (t->ai.counter) ++strolls;
     }
     EXPECT_NEAR(static_cast<float>(strolls) / tries, 0.25f, 0.04f);
+    // A roll exactly at the chance stands.
+    c->ai.wander_chance = 1.0f / 3.0f;
+    t->ai.counter = 0;
+    t->ai.wander_pos = {0, 0};
+    t->ai.react = 0;
+    mrand_seed = seed_rolling(21845);  // 21845 / 65535: a third
+    wander_actions(c, t);
+    EXPECT_EQ(t->ai.counter, 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    c->ai.wander_chance = 0.25f;
     // Off the moment it always stands.
     t->ai.counter = 0;
     t->ai.wander_pos = {0, 0};
@@ -2663,6 +2708,21 @@ TEST_F(HumansAiTest, AFireIsAvoidedWhenNoZombieIsAsNear) {
 
 // Between refreshes of its keep-away choice a human backs off only from what still counts as near.
 TEST_F(HumansAiTest, AStaleKeepAwayChoiceWaitsForItsRefresh) {
+    // Nor from a human counted near that stands out of reach.
+    {
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;
+        t->aim_angle = 90;
+        THING *b = human(120, 100);
+        t->nearest_human_id = b->id;
+        t->nearest_human_dist2 = 4;  // as the last scan had it
+        human_ai(t);
+        EXPECT_EQ(t->ai.moveid, b->id);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE);
+        game_things_init();
+    }
     // Nor from a zombie fled from but freed since, with another now in reach.
     {
         THING *t = human(100, 100);

@@ -93,6 +93,13 @@ TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
         for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 77;
         EXPECT_EQ(n, c <= 7 ? 1 : 0) << c;
     }
+    // A weapon with no swoosh sprites shows none.
+    weapon_info(kClub)->swoosh1id = 0;
+    particles_init();
+    h->anim.weapon_counter = 7;
+    human_do_swing_anim(h);
+    EXPECT_EQ(particles_active(), 0);
+    weapon_info(kClub)->swoosh1id = 77;
     // The swoosh sweeps the way the swing goes: mirrored for a swing from a higher angle to a lower one.
     WEAPON_INFO *w = weapon_info(kClub);
     struct Row { float start, end; uint8_t flip, mirrored; } rows[] = {
@@ -314,6 +321,12 @@ TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
     rebuild_buckets();
     EXPECT_EQ(human_do_melee_hit_check(down, 24), below->id);
     EXPECT_EQ(down->stun, 0);
+    thing_free(below);
+    THING *beyond = thing(THING_ZOMBIE, 100, 124);  // and one beyond it is not: the swing bounces
+    rebuild_buckets();
+    EXPECT_EQ(human_do_melee_hit_check(down, 24), 0);
+    EXPECT_EQ(down->hitcheck.closest_id, beyond->id);  // in reach, but behind the wall
+    EXPECT_EQ(down->stun, 10);
     map_set_tile(6, 7, TILE_FLOOR);
     // No wall: the zombie is hit, no bounce.
     game_things_init();
@@ -974,6 +987,7 @@ TEST_F(HumansAnim, WhatAStepTreadsOn) {
         {"a hop", 1, 0, 0, true, 0, false, true, false},
         {"a flat hop", 1, 0, 0, true, level, false, false, false},
         {"a shuffle at the least speed", quick, slow, 0, true, -1, false, true, false},
+        {"a shuffle that leaves no hop", quick, slow, 0, true, -0.75f, false, false, false},
         {"sliding at the least speed", quick, slow, 0, false, 0, false, false, false},
         {"landing in a car", 1, 0, 1, true, 0, true, false, false},
     };

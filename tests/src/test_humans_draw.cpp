@@ -179,6 +179,7 @@ TEST_F(HumansDraw, TheTorsoRisesWithTheBreathUntilDeath) {
     female_hair_parts = 8;  // styles counted, frames missing
     draw(h);
     EXPECT_EQ(ids(), std::vector<int>{});
+    EXPECT_EQ(error_context_at(0)->code, 0);  // a missing sheet is no fault
     female_hair_parts = 0;
 }
 

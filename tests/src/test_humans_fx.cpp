@@ -254,13 +254,15 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
         {500, -4, -10, false},  // (100, 114): one more
         {0, 0, 0, false},     // an empty slot: nothing to kick, even right under the feet
         {-500, 12, 31, false},  // tile (5, 8), below and left of the nine around, offset onto the feet
+        {-600, -20, 15, true},  // tile (7, 7), the last of the nine, below and right
     };
     for (const Row &r : rows) {
-        for (int n = 0; n < 3; ++n) map_tile(5, 8)->decals[n] = TILE_DECAL{};
+        for (int n = 0; n < 3; ++n) map_tile(5, 8)->decals[n] = map_tile(7, 7)->decals[n] = TILE_DECAL{};
         if (r.sprite < 0) {
             place(2, 0, 0, 0);
-            // Its centre is (88, 136): the offset puts it at the feet, (100, 105).
-            TILE_DECAL &far = map_tile(5, 8)->decals[2];
+            // Tile (5, 8), centre (88, 136), or (7, 7), centre (120, 120): the offset puts it at the
+            // feet, (100, 105).
+            TILE_DECAL &far = r.sprite == -500 ? map_tile(5, 8)->decals[2] : map_tile(7, 7)->decals[2];
             far.spriteid = static_cast<int16_t>(-r.sprite);
             far.offx = static_cast<int8_t>(r.offx);
             far.offy = static_cast<int8_t>(r.offy);
@@ -277,7 +279,8 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
             EXPECT_EQ(slot(2).spriteid == 0, r.kicked) << r.sprite << " " << r.offx << " " << r.offy;
         }
         if (r.sprite < 0) {
-            EXPECT_EQ(map_tile(5, 8)->decals[2].spriteid, -r.sprite);
+            const TILE *tile = r.sprite == -500 ? map_tile(5, 8) : map_tile(7, 7);
+            EXPECT_EQ(tile->decals[2].spriteid == 0, r.kicked) << r.sprite;
         }
         EXPECT_EQ(particles_active(), r.kicked ? 1 : 0);
         if (r.kicked) {
@@ -285,7 +288,7 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
             for (int i = 0; i < PARTICLE_MAX && !p; ++i)
                 if (particle_is_active(particle_get(i))) p = particle_get(i);
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(p->spriteid, r.sprite);
+            EXPECT_EQ(p->spriteid, std::abs(r.sprite));
             EXPECT_EQ(p->update, particle_fn_register(kicked_update));
             EXPECT_EQ(p->draw, particle_fn_register(game_particle_draw_3d));
             EXPECT_LT(p->vel_z, 0.0f);
@@ -347,6 +350,11 @@ TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
         EXPECT_EQ(slot(2).spriteid, taken ? 77 : 321);
         EXPECT_EQ(p->ticks, taken ? 120 : 0);  // landing gave it 120 ticks
     }
+    // Bouncing up at exactly 0.3, (0.45 + 0.15) x 0.5, it makes no tick yet.
+    slot(2) = TILE_DECAL{};
+    sound_log_start();
+    kicked(0.45f);
+    EXPECT_EQ(sounds_of(pip_effect), 0);
     // Landing at exactly 0.15 upward, (0.05 + 0.15) x 0.5 x 1.5, it still settles.
     slot(2) = TILE_DECAL{};
     kicked(0.05f);
