@@ -556,6 +556,7 @@ TEST_F(HumansAiTest, ThreatScoreByHand) {
     EXPECT_EQ(t->ai.threat_centre.x, 150.0f);
     EXPECT_EQ(t->ai.threat_centre.y, 120.0f);
     EXPECT_EQ(t->ai.threat_spread, 10.0f);
+    EXPECT_GT(threat_score(3.0f, t), 0.0f);
 }
 
 TEST_F(HumansAiTest, AScoreEqualToTheThresholdHoldsTheThreatFor300Ticks) {

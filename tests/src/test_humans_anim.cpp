@@ -427,6 +427,7 @@ TEST_F(HumansAnim, AThrowLetsGoAtMinus25AndEndsOnLandingOrAtMinus1) {
         EXPECT_EQ(hops, std::vector<int>{-30}) << airborne;  // the thrower's hop, on the first tick only
         EXPECT_EQ(thrown, -25) << airborne;
         EXPECT_EQ(ended, airborne ? -1 : -24) << airborne;
+        EXPECT_EQ(h->cooldown, 0) << airborne;  // the throw's end frees the hands at once
     }
 }
 
