@@ -2267,6 +2267,13 @@ TEST_F(HumansAiTest, NoMoverMeansNoStepAndNoFollowing) {
     follower_actions(c, nullptr);
     wander_actions(nullptr, t);
     wander_actions(c, nullptr);
+    human_ai(nullptr);
+    // A freed human is not thought for.
+    THING *gone = human(200, 200);
+    thing_free(gone);
+    const THING freed = *gone;
+    human_ai(gone);
+    EXPECT_EQ(std::memcmp(static_cast<const void *>(gone), static_cast<const void *>(&freed), sizeof freed), 0);
     EXPECT_EQ(t->destpos.x, 0.0f);
     EXPECT_EQ(t->ai.followpos.x, 0.0f);
 }

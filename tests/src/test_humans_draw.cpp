@@ -228,7 +228,15 @@ TEST_F(HumansDraw, StylesWrapAndHairUnderAHatIsCut) {
     c->facetype = 2;  // the second beard: two frames on
     draw(h);
     EXPECT_EQ(plots[4].id, beards + 2);
+    c->facetype = 3;  // past the two beards: none
+    draw(h);
+    EXPECT_EQ(plots[4].id, glasses);
+    EXPECT_EQ(plots[5].id, hats);
     c->facetype = 1;
+    c->glassestype = 2;  // the second glasses: two frames on
+    draw(h);
+    EXPECT_EQ(plots[5].id, glasses + 2);
+    c->glassestype = 1;
     session.male_hattables = -1;  // a bad count from a script cuts nothing
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 4);

@@ -370,6 +370,9 @@ TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     EXPECT_EQ(slot(2).spriteid, 0);
     kicked(0.0f, 0.0f, 0.5f);
     EXPECT_EQ(slot(2).spriteid, 0);
+    // Sliding at exactly the limit after the landing's slowdown, speed squared 0.001: not settled.
+    kicked(0.0f, 0x1.4f8b58p-16f, 0x1.1fd668p-4f);
+    EXPECT_EQ(slot(2).spriteid, 0);
     // In the air it tumbles a quarter turn, the way it drifts, when it stops rising; rising fast it
     // makes no tick.
     struct Row { float vz, vx, turn; } rows[] = {{-0.1f, 1, 90}, {-0.1f, -1, -90}, {-1.0f, 1, 0}, {0.5f, 1, 0}};
