@@ -100,6 +100,16 @@ protected:
         return l;
     }
     static CHARACTER *ch(THING *t) { return chara_get(t->charid); }
+    // A human at (320, 240) that stands unless its loot search, 10 to 30 px round, finds something.
+    static THING *looter() {
+        THING *t = human(320, 240);
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0001f;
+        t->rad.x = 10.0f;
+        c->ai.loot_chance = 1.0f;
+        c->ai.loot_dist = 30.0f;
+        return t;
+    }
     // A plain item of radius rad at (x, y) on map 0: a car to sit in, a box, a fire.
     static THING *item(float x, float y, float rad = 4.0f) {
         THING *i = thing_new(THING_ITEM);
@@ -114,6 +124,15 @@ protected:
         c->ai.react_min = c->ai.react_max = 1000;
         c->ai.assess_min = c->ai.assess_max = 1000;
         t->ai.react = t->ai.assess = 900;
+    }
+    // A quiet human at (100, 100) facing right, standing where it is but free to move away.
+    static THING *stander() {
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // no stroll of its own
+        t->aim_angle = 90;
+        return t;
     }
     // Alone in a fresh world, quiet but for its reaction moment on the next tick; it never wanders.
     static THING *reacting_human() {
@@ -134,6 +153,13 @@ protected:
         t->nearest_pickup_id = item->id;
         t->use_offered = USE_FLAG_TAKE;
         return item;
+    }
+    // A link (or a link door) at tile (tx, ty) of the selected map, leading to map `to`.
+    static TILE *link_at(int tx, int ty, int to, int kind = TILE_LINK) {
+        TILE *tile = map_set_tile(tx, ty, kind);
+        tile->roomid = static_cast<uint8_t>(to);
+        tile->destx = 1;
+        return tile;
     }
     static void wall_column(int tx, int map = 0) {
         MapSelection on(map);
@@ -1288,9 +1314,7 @@ TEST_F(HumansAiTest, NoRouteToTheLeadersMapFallsBackToWandering) {
         EXPECT_EQ(t->destpos.x, 0.0f);
     }
     // A link far off is no route from an old point with no door by it either.
-    TILE *link = map_set_tile(2, 2, TILE_LINK);
-    link->roomid = 2;
-    link->destx = 1;
+    link_at(2, 2, 2);
     t->ai.followpos = {300, 300};
     EXPECT_EQ(follow_leader(c, t), 0);
     EXPECT_EQ(t->destpos.x, 0.0f);
@@ -1307,15 +1331,8 @@ TEST_F(HumansAiTest, TheDoorSearchAheadFindsClosedDoors) {
     t->move_dir = {1, 0};    // along an axis: no fresh point ahead of the heading
     MapSelection on(1);
     for (int x = 12; x <= 22; ++x)
-        for (int y = 7; y <= 17; ++y) {
-            TILE *door = map_set_tile(x, y, TILE_LINK_DOOR);
-            door->roomid = 2;
-            door->destx = 1;
-            door->state = 1;  // closed
-        }
-    TILE *far = map_set_tile(0, 29, TILE_LINK);  // where the row scan would go instead
-    far->roomid = 2;
-    far->destx = 1;
+        for (int y = 7; y <= 17; ++y) link_at(x, y, 2, TILE_LINK_DOOR)->state = 1;  // closed
+    link_at(0, 29, 2);  // where the row scan would go instead
     EXPECT_EQ(follow_leader(ch(t), t), 1);
     EXPECT_GE(t->destpos.x, 12 * 16.0f);
     EXPECT_LT(t->destpos.y, 18 * 16.0f);
@@ -1329,28 +1346,20 @@ TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
     t->ai.followid = lead->id;
     t->aim_angle = 0.0f;  // looking off the map: no door near
     MapSelection on(1);
-    for (auto [x, y, to] : {std::tuple{30, 5, 2}, {10, 20, 2}, {25, 20, 2}, {5, 25, 0}}) {
-        TILE *tile = map_set_tile(x, y, TILE_LINK);
-        tile->roomid = static_cast<uint8_t>(to);
-        tile->destx = 1;
-    }
+    for (auto [x, y, to] : {std::tuple{30, 5, 2}, {10, 20, 2}, {25, 20, 2}, {5, 25, 0}}) link_at(x, y, to);
     EXPECT_EQ(follow_leader(c, t), 1);
     EXPECT_EQ(t->destpos.x, 10 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 20 * 16 + 8.0f);
     // The top row is read too.
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) map_set_tile(x, y, TILE_FLOOR);
-    TILE *top = map_set_tile(7, 0, TILE_LINK);
-    top->roomid = 2;
-    top->destx = 1;
+    link_at(7, 0, 2);
     t->ai.followpos = {0, 0};
     EXPECT_EQ(follow_leader(c, t), 1);
     EXPECT_EQ(t->destpos.x, 7 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 8.0f);
     // And the bottom row and the first column.
-    TILE *corner = map_set_tile(0, 29, TILE_LINK_DOOR);
-    corner->roomid = 2;
-    corner->destx = 1;
+    link_at(0, 29, 2, TILE_LINK_DOOR);
     t->ai.followpos = {0, 0};
     EXPECT_EQ(follow_leader(c, t), 1);
     EXPECT_EQ(t->destpos.x, 8.0f);
@@ -1546,47 +1555,29 @@ void put_in_reach(THING *o) {
         for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o ? o->id : 0;
 }
 
-// A melee weapon no better than the one held is no wander target.
-TEST_F(HumansAiTest, AWeaponNoBetterThanTheHeldOneIsNoWanderTarget) {
-    THING *t = human(320, 240);
-    CHARACTER *c = ch(t);
-    c->ai.wander_chance = 0.0001f;  // stands unless something is found
-    t->rad.x = 10.0f;
-    c->ai.loot_chance = 1.0f;
-    c->ai.loot_dist = 30.0f;
+// A weapon lying about is worth a wander when it beats what is held: a first gun does on its bonus
+// alone, a club no better than the one held does not.
+TEST_F(HumansAiTest, AWeaponIsWorthAWanderOnlyWhenItBeatsTheHeldOne) {
+    gun(61);  // no melee worth
     melee(40, 1.0f);
     melee(41, 0.5f);
-    c->weapona = 40, c->stackeda = 1;
-    THING *club = thing_new(THING_ITEM);
-    club->subtypeid = ITEM_WEAPON;
-    club->itemtype = 41;
-    put_in_reach(club);
-    wander_actions(c, t);
-    EXPECT_EQ(t->destpos.x, 0.0f);
-    put_in_reach(nullptr);
-}
-
-TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
-    THING *t = human(320, 240);
-    CHARACTER *c = ch(t);
-    c->ai.wander_chance = 0.0001f;  // stands unless something is found
-    t->rad.x = 10.0f;
-    c->ai.loot_chance = 1.0f;
-    c->ai.loot_dist = 30.0f;
-    WEAPON_INFO *w = weapon(61);
-    const WEAPON_INFO saved = *w;
-    w->anim = WEAPON_FUNC_SHOOT;
-    w->power = w->knockback = 0.0f;  // no melee worth: only the bonus for a first gun beats the bare hands
-    w->melee_extra_hits = 0;
-    w->melee_pickup_scale = 1.0f;
-    THING *gun = thing_new(THING_ITEM);
-    gun->subtypeid = ITEM_WEAPON;
-    gun->itemtype = 61;
-    put_in_reach(gun);
-    wander_actions(c, t);
-    EXPECT_EQ(t->destpos.x, 320.0f);
-    EXPECT_EQ(t->destpos.y, 250.0f);
-    *w = saved;
+    struct Row { const char *what; int held, lying; bool target; } rows[] = {
+        {"a first gun", 0, 61, true}, {"a club no better than the held", 40, 41, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = looter();
+        CHARACTER *c = ch(t);
+        c->weapona = r.held, c->stackeda = r.held ? 1 : 0;
+        THING *w = thing_new(THING_ITEM);
+        w->subtypeid = ITEM_WEAPON;
+        w->itemtype = static_cast<uint16_t>(r.lying);
+        put_in_reach(w);
+        wander_actions(c, t);
+        EXPECT_EQ(t->destpos.x, r.target ? 320.0f : 0.0f) << r.what;
+        EXPECT_EQ(t->destpos.y, r.target ? 250.0f : 0.0f) << r.what;
+        put_in_reach(nullptr);
+    }
 }
 
 // A pickup around is a wander target unless the leader is about to take it, or it is no item.
@@ -1595,12 +1586,8 @@ TEST_F(HumansAiTest, APickupIsAWanderTargetUnlessTheLeaderIsOnIt) {
     for (const Row &r : rows) {
         game_things_init();
         THING *lead = make_leader(400, 240);
-        THING *t = human(320, 240);
+        THING *t = looter();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0001f;  // stands unless something is found
-        t->rad.x = 10.0f;
-        c->ai.loot_chance = 1.0f;
-        c->ai.loot_dist = 30.0f;
         t->ai.followid = lead->id;
         THING *o = thing_new(r.item ? THING_ITEM : THING_ZOMBIE);
         o->subtypeid = ITEM_PICKUP;
@@ -1785,12 +1772,8 @@ TEST_F(HumansAiTest, AQuarterWanderChanceStandsThreeTimesOutOfFour) {
 }
 
 TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {
-    THING *t = human(320, 240);
+    THING *t = looter();
     CHARACTER *c = ch(t);
-    c->ai.wander_chance = 0.0001f;  // stands unless loot is found
-    t->rad.x = 10.0f;               // loot points lie 10 to 30 px away
-    c->ai.loot_chance = 1.0f;
-    c->ai.loot_dist = 30.0f;
     c->ai.assess_min = c->ai.assess_max = 20;
     for (int y = 12; y <= 18; ++y)
         for (int x = 17; x <= 23; ++x) {
@@ -2075,12 +2058,8 @@ TEST_F(HumansAiTest, LootIsAWanderTargetWithAnAmountAndAnAction) {
     };
     for (const Row &r : rows) {
         game_things_init();
-        THING *t = human(320, 240);
+        THING *t = looter();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0001f;  // stands unless something is found
-        t->rad.x = 10.0f;
-        c->ai.loot_chance = 1.0f;
-        c->ai.loot_dist = 30.0f;
         THING *o = thing_new(THING_ITEM);
         o->subtypeid = ITEM_BASIC;  // neither a pickup nor a weapon
         o->loot = r.loot;
@@ -2103,12 +2082,8 @@ TEST_F(HumansAiTest, TheLootSearchStaysWithinTheSafetyLeash) {
     struct Row { float follow_y; bool target; } rows[] = {{240, true}, {400, false}};
     for (const Row &r : rows) {
         game_things_init();
-        THING *t = human(320, 240);
+        THING *t = looter();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0001f;
-        t->rad.x = 10.0f;
-        c->ai.loot_chance = 1.0f;
-        c->ai.loot_dist = 30.0f;  // points 10 to 30 px off: all within 60 of (320, 240), none of (320, 400)
         t->ai.followpos = {320, r.follow_y};
         THING *o = thing_new(THING_ITEM);
         o->subtypeid = ITEM_PICKUP;
@@ -2642,30 +2617,21 @@ TEST_F(HumansAiTest, AnOldZombieActionEndsAtTheAssessment) {
 // A gunner walks at a zombie only inside its shooting distance: at the distance itself it stays.
 TEST_F(HumansAiTest, ARangedRushStartsInsideTheShootingDistance) {
     WEAPON_INFO *w = weapon(50);
-    const WEAPON_INFO saved = *w;
     w->anim = WEAPON_FUNC_SHOOT;
     w->point_blank_dist = 40;
     w->range_guess = 30.0f;  // too far to shoot from
     for (float dx : {79.0f, 80.0f}) {
         game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        t->ai.assess = 501;
+        THING *t = facing_zombie(50, 100 + dx, static_cast<int32_t>(dx * dx));
         CHARACTER *c = ch(t);
         c->ai.rush_chance = 1.0f;
-        c->ai.flee_dist = 0.0f;
         c->ai.wander_chance = 1.0f;
         c->ai.shoot_dist = 80.0f;
-        c->weapona = 50, c->stackeda = 1;
         t->ai.counter = 100;  // standing: no stroll of its own
-        THING *z = zombie(100 + dx, 100, 2);
-        t->nearest_enemy_id = z->id;
-        t->nearest_enemy_dist2 = static_cast<int32_t>(dx * dx);
         human_ai(t);
         EXPECT_EQ(t->ai.engage, 1);
         EXPECT_EQ(t->move_dir.x > 0.5f, dx < 80.0f) << dx;
     }
-    *w = saved;
 }
 
 // ---------------------------------------------------------------- keeping away
@@ -2674,11 +2640,7 @@ TEST_F(HumansAiTest, ARangedRushStartsInsideTheShootingDistance) {
 TEST_F(HumansAiTest, AHumanBacksOffFromAFireWithinItsFleeDistance) {
     for (float dx : {38.0f, 41.0f}) {  // the radius 4, the flee distance 32 and the fire's radius 4: 40
         game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        ch(t)->ai.wander_chance = 1.0f;
-        t->ai.counter = 100;  // standing
-        t->aim_angle = 90;
+        THING *t = stander();
         THING *fire = item(100 + dx, 100);
         fire->burning = 100;
         t->nearest_fire_id = fire->id;
@@ -2718,11 +2680,7 @@ TEST_F(HumansAiTest, AFireIsAvoidedWhenNoZombieIsAsNear) {
 TEST_F(HumansAiTest, AStaleKeepAwayChoiceWaitsForItsRefresh) {
     // Nor from a human counted near that stands out of reach.
     {
-        THING *t = human(100, 100);
-        quiet(t);
-        ch(t)->ai.wander_chance = 1.0f;
-        t->ai.counter = 100;
-        t->aim_angle = 90;
+        THING *t = stander();
         THING *b = human(120, 100);
         t->nearest_human_id = b->id;
         t->nearest_human_dist2 = 4;  // as the last scan had it
@@ -2749,11 +2707,7 @@ TEST_F(HumansAiTest, AStaleKeepAwayChoiceWaitsForItsRefresh) {
     }
     for (bool zombie_kind : {true, false}) {
         game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        ch(t)->ai.wander_chance = 1.0f;
-        t->ai.counter = 100;  // standing
-        t->aim_angle = 90;
+        THING *t = stander();
         THING *o = zombie_kind ? zombie(120, 100, 3) : human(120, 100);
         t->ai.move = 5;  // the choice stands for now
         if (zombie_kind) {
@@ -2774,12 +2728,8 @@ TEST_F(HumansAiTest, AStaleKeepAwayChoiceWaitsForItsRefresh) {
 TEST_F(HumansAiTest, BackingOffFromAZombieIgnoresTheHumansNear) {
     auto heading = [&](float other_y) {
         game_things_init();
-        THING *t = human(100, 100);
-        quiet(t);
-        ch(t)->ai.wander_chance = 1.0f;
+        THING *t = stander();
         ch(t)->ai.flock_dist = 8.0f;
-        t->ai.counter = 100;
-        t->aim_angle = 90;
         THING *z = zombie(130, 100, 3);
         t->nearest_enemy_id = z->id;
         t->nearest_enemy_dist2 = 900;
@@ -2804,12 +2754,8 @@ TEST_F(HumansAiTest, BackingOffFromAZombieIgnoresTheHumansNear) {
 
 // A standing human with another just ahead steps aside from a point ahead of itself.
 TEST_F(HumansAiTest, AStandingHumanStepsAsideFromTheOneAhead) {
-    THING *a = human(100, 100);
-    quiet(a);
-    ch(a)->ai.wander_chance = 1.0f;
+    THING *a = stander();
     ch(a)->ai.flock_dist = 8.0f;
-    a->ai.counter = 100;
-    a->aim_angle = 90;
     THING *b = human(106, 100);
     a->nearest_human_id = b->id;
     a->nearest_human_dist2 = 36;
@@ -2879,12 +2825,8 @@ TEST_F(HumansAiTest, AHumanFreedByItsAssessmentScriptIsLeftAlone) {
 // Over many reaction moments the loot search tries five random points: with hidden loot under half
 // of the search area it finds some 31 times in 32.
 TEST_F(HumansAiTest, TheLootSearchTriesFivePoints) {
-    THING *t = human(320, 240);
+    THING *t = looter();
     CHARACTER *c = ch(t);
-    c->ai.wander_chance = 0.0001f;  // stands unless loot is found
-    t->rad.x = 10.0f;               // points 10 to 30 px away
-    c->ai.loot_chance = 1.0f;
-    c->ai.loot_dist = 30.0f;
     for (int y = 12; y <= 18; ++y)
         for (int x = 20; x <= 22; ++x) {  // all right of the human
             TILE *tile = map_tile(x, y);

@@ -295,47 +295,33 @@ TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
     weapon_info(kClub)->melee_extra_chance = 0.0f;
 }
 
+// The scan's last solid point before x 127 is x 116 (y 116 below): a zombie whose edge is as near
+// as that is hit first; else, or with nothing to hit, the swing bounces off the wall, stunned and held.
 TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
-    map_set_tile(7, 6, TILE_BLOCK);  // x 112..127 at the human's row
-    // The scan's last solid point is x 116: a zombie whose edge is as near is hit first. With
-    // nothing to hit at all (x 0: none) the swing bounces too.
-    struct Row { float zx; bool hits; } rows[] = {{122.0f, false}, {120.0f, true}, {106.0f, true}, {0.0f, false}};
+    struct Row { const char *what; int wall_x, wall_y; float aim, zx, zy; bool hits; } rows[] = {
+        {"the wall first", 7, 6, 90, 122, 100, false},
+        {"the zombie's edge as near", 7, 6, 90, 120, 100, true},
+        {"the zombie well before the wall", 7, 6, 90, 106, 100, true},
+        {"nothing to hit", 7, 6, 90, 0, 0, false},
+        {"below, the zombie first", 6, 7, 180, 100, 106, true},
+        {"below, the wall first", 6, 7, 180, 100, 124, false},
+        {"no wall", -1, -1, 90, 110, 100, true},
+    };
     for (const Row &r : rows) {
+        map_clear_to(TILE_FLOOR);
+        if (r.wall_x >= 0) map_set_tile(r.wall_x, r.wall_y, TILE_BLOCK);
         game_things_init();
         THING *h = wielder(100, 100);
-        h->aim_angle = 90;
-        THING *z = r.zx != 0.0f ? thing(THING_ZOMBIE, r.zx, 100) : nullptr;
+        h->aim_angle = r.aim;
+        THING *z = r.zx != 0.0f ? thing(THING_ZOMBIE, r.zx, r.zy) : nullptr;
         rebuild_buckets();
         const int32_t hit = human_do_melee_hit_check(h, 24);
-        EXPECT_GT(h->hitcheck.wall_hits, 0);
-        EXPECT_EQ(hit, r.hits ? z->id : 0) << r.zx;
-        EXPECT_EQ(h->stun, r.hits ? 0 : 10) << r.zx;  // bounced off the wall: stunned, held
-        EXPECT_EQ(h->pause, r.hits ? 0 : 5);
+        EXPECT_EQ(h->hitcheck.wall_hits > 0, r.wall_x >= 0) << r.what;
+        EXPECT_EQ(h->hitcheck.closest_id, z ? z->id : 0) << r.what;  // in reach, wall or not
+        EXPECT_EQ(hit, r.hits ? z->id : 0) << r.what;
+        EXPECT_EQ(h->stun, r.hits ? 0 : 10) << r.what;
+        EXPECT_EQ(h->pause, r.hits ? 0 : 5) << r.what;
     }
-    // The same down the map: a zombie nearer than the wall below is hit.
-    game_things_init();
-    map_set_tile(6, 7, TILE_BLOCK);  // y 112..127 below the human
-    THING *down = wielder(100, 100);
-    down->aim_angle = 180;
-    THING *below = thing(THING_ZOMBIE, 100, 106);
-    rebuild_buckets();
-    EXPECT_EQ(human_do_melee_hit_check(down, 24), below->id);
-    EXPECT_EQ(down->stun, 0);
-    thing_free(below);
-    THING *beyond = thing(THING_ZOMBIE, 100, 124);  // and one beyond it is not: the swing bounces
-    rebuild_buckets();
-    EXPECT_EQ(human_do_melee_hit_check(down, 24), 0);
-    EXPECT_EQ(down->hitcheck.closest_id, beyond->id);  // in reach, but behind the wall
-    EXPECT_EQ(down->stun, 10);
-    map_set_tile(6, 7, TILE_FLOOR);
-    // No wall: the zombie is hit, no bounce.
-    game_things_init();
-    THING *h = wielder(100, 300);
-    h->aim_angle = 90;
-    THING *z = thing(THING_ZOMBIE, 110, 300);
-    rebuild_buckets();
-    EXPECT_EQ(human_do_melee_hit_check(h, 24), z->id);
-    EXPECT_EQ(h->stun, 0);
 }
 
 TEST_F(HumansAnim, AFatiguedSwingHitsSofter) {
