@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/zov.h"
 #include "framework/extras/particles.h"
@@ -27,6 +28,14 @@
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 #include "src/weapons.h"
+
+// The global seed whose next roll is the given 16-bit value: a chance met on its very edge.
+inline uint32_t seed_rolling(int value) {
+    for (uint32_t seed = 1;; ++seed) {
+        uint32_t s = seed;
+        if (mrand_ex(&s) == value) return seed;
+    }
+}
 
 class HumansKit : public testing::Test {
 protected:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,12 +14,15 @@
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
 #include "world_kit.h"
+#include "humans_test_kit.h"
 #include "src/ai_common.h"
 #include "src/character.h"
 #include "src/controls.h"
 #include "src/game.h"
 #include "src/humans.h"
+#include "src/layout.h"
 #include "src/main.h"
+#include "src/main_services.h"
 #include "report_kit.h"
 #include "src/weapons.h"
 #include "src/map.h"
@@ -95,12 +100,39 @@ protected:
         return l;
     }
     static CHARACTER *ch(THING *t) { return chara_get(t->charid); }
+    // A human at (320, 240) that stands unless its loot search, 10 to 30 px round, finds something.
+    static THING *looter() {
+        THING *t = human(320, 240);
+        CHARACTER *c = ch(t);
+        c->ai.wander_chance = 0.0001f;
+        t->rad.x = 10.0f;
+        c->ai.loot_chance = 1.0f;
+        c->ai.loot_dist = 30.0f;
+        return t;
+    }
+    // A plain item of radius rad at (x, y) on map 0: a car to sit in, a box, a fire.
+    static THING *item(float x, float y, float rad = 4.0f) {
+        THING *i = thing_new(THING_ITEM);
+        i->pos = {x, y, 0.0f};
+        i->rad = {rad, 0.0f, 0.0f};
+        i->mapid = 0;
+        return i;
+    }
     // Moments far away, so that only what a test arranges happens.
     static void quiet(THING *t) {
         CHARACTER *c = ch(t);
         c->ai.react_min = c->ai.react_max = 1000;
         c->ai.assess_min = c->ai.assess_max = 1000;
         t->ai.react = t->ai.assess = 900;
+    }
+    // A quiet human at (100, 100) facing right, standing where it is but free to move away.
+    static THING *stander() {
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // no stroll of its own
+        t->aim_angle = 90;
+        return t;
     }
     // Alone in a fresh world, quiet but for its reaction moment on the next tick; it never wanders.
     static THING *reacting_human() {
@@ -122,11 +154,35 @@ protected:
         t->use_offered = USE_FLAG_TAKE;
         return item;
     }
+    // A link (or a link door) at tile (tx, ty) of the selected map, leading to map `to`.
+    static TILE *link_at(int tx, int ty, int to, int kind = TILE_LINK) {
+        TILE *tile = map_set_tile(tx, ty, kind);
+        tile->roomid = static_cast<uint8_t>(to);
+        tile->destx = 1;
+        return tile;
+    }
     static void wall_column(int tx, int map = 0) {
         MapSelection on(map);
         for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);
     }
     static WEAPON_INFO *weapon(int id) { return weapon_info(id); }
+    // Weapon id made a plain melee weapon of the given power, scored and picked up at full weight,
+    // one to a slot; the table is reset before the next test.
+    static WEAPON_INFO *melee(int id, float power) {
+        WEAPON_INFO *w = weapon_info(id);
+        *w = WEAPON_INFO{};
+        w->power = power;
+        w->melee_score_scale = w->melee_pickup_scale = 1.0f;
+        w->stack_max = 1;
+        return w;
+    }
+    // Weapon id made a gun for rounds of kind 4 and nothing more.
+    static WEAPON_INFO *gun(int id) {
+        WEAPON_INFO *w = melee(id, 0.0f);
+        w->anim = WEAPON_FUNC_SHOOT;
+        w->ammo_type = 4;
+        return w;
+    }
     // A quiet human at (100, 100) holding weapon w that assesses, on its next tick, a zombie at (zx, 100) in state 2.
     static THING *facing_zombie(int w, float zx, int32_t enemy_dist2) {
         THING *t = human(100, 100);
@@ -175,6 +231,13 @@ TEST_F(HumansAiTest, LineScansCountStepsAlongTheLongerAxis) {
     EXPECT_EQ(ai_scan_los_steps(t, 100, 100, 100, 100, 0, 0), 1);  // no step length
     // Exactly one step: the start alone is tried, and it is blocked.
     EXPECT_EQ(ai_scan_los(t, 100, 100, 110, 100, 10, 0), 0.0f);
+    // Exactly one step of the step scan: the start is tried, blocked or walked to the end.
+    reached = -1;
+    EXPECT_EQ(ai_scan_los_steps_ex(t, 100, 100, 110, 100, 10, 0, &reached), 0);
+    EXPECT_EQ(reached, 0);
+    map_clear_to(TILE_FLOOR);
+    EXPECT_EQ(ai_scan_los_steps_ex(t, 100, 100, 110, 100, 10, 0, &reached), 1);
+    EXPECT_EQ(reached, 1);
     // A count of 1 tries two points: a wall at the third is not seen.
     map_clear_to(TILE_FLOOR);
     map_set_tile(7, 6, TILE_BLOCK);
@@ -304,6 +367,9 @@ TEST_F(HumansAiTest, TheSteeringPullFadesFastWithTheTargetsDistance) {
     // 0 steps a ray means the usual 8.
     t->ai.steer = {0.0f, 0.0f};
     EXPECT_EQ(ai_get_good_destpos_scan_ex(t, 352, 248, 180, 10, 0).x, near.x);
+    // On open ground a mover of no mass steers as any other.
+    t->ai.steer = {0.0f, 0.0f};
+    EXPECT_EQ(ai_get_good_destpos_scan_ex(t, 352, 248, 180, 0, 8).x, near.x);
 }
 
 TEST_F(HumansAiTest, TheSteeringFanReachesOut111Pixels) {
@@ -325,14 +391,16 @@ TEST_F(HumansAiTest, TheSteeringFanReachesOut111Pixels) {
 TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
     struct Row {
         int items, on_map1, zombies;
+        float x;  // where they stand, in the same bucket
         bool fades;
     };
     const Row rows[] = {
-        {3, 0, 0, true},   // any kind of thing counts, not only zombies
-        {1, 0, 2, true},
-        {0, 0, 3, true},   // zombies, as before
-        {2, 0, 0, false},  // two are no crowd
-        {3, 1, 0, false},  // one of them is on another map
+        {3, 0, 0, 340, true},   // any kind of thing counts, not only zombies
+        {1, 0, 2, 340, true},
+        {0, 0, 3, 340, true},   // zombies, as before
+        {2, 0, 0, 340, false},  // two are no crowd
+        {3, 1, 0, 340, false},  // one of them is on another map
+        {3, 0, 0, 296, false},  // behind the human, on a tile the fan does not cross
     };
     THING *t = human(328, 248);
     t->ai.steer = {0.0f, 0.0f};
@@ -343,7 +411,7 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         std::vector<THING *> made;
         for (int i = 0; i < r.items + r.zombies; ++i) {
             THING *o = thing_new(i < r.items ? THING_ITEM : THING_ZOMBIE);
-            o->pos = {340.0f, 248.0f, 0.0f};
+            o->pos = {r.x, 248.0f, 0.0f};
             o->nocollide = 1;
             o->mapid = static_cast<uint8_t>(i < r.on_map1 ? 1 : 0);
             o->bucket_next = head;
@@ -356,7 +424,7 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         if (r.fades) {
             EXPECT_LT(x, open) << r.items << " " << r.zombies;
         } else {
-            EXPECT_EQ(x, open) << r.items << " " << r.on_map1;
+            EXPECT_EQ(x, open) << r.items << " " << r.on_map1 << " " << r.x;
         }
         map_tile(3, 2)->bucket_head = 0;
         for (THING *o : made) thing_free(o);
@@ -485,6 +553,12 @@ TEST_F(HumansAiTest, ThreatScoreByHand) {
     t->fatigue = 60;  // fatigued with a melee weapon: each zombie counts twice
     EXPECT_FLOAT_EQ(threat_score(3.0f, t), 8.0f / 12.0f);
     t->fatigue = 0;
+    // Nothing weighed at all, the sum 0, is still the whole chance.
+    t->threat_level = -2.0f;  // a script's
+    t->ai.threat_centre = {100.0f, 100.0f};
+    EXPECT_EQ(threat_score(0.0f, t), 1.0f);
+    t->threat_level = 2.0f;
+    t->ai.threat_centre = {132.0f, 100.0f};
     // A script-set base that brings the sum to 0 or below still gives a chance.
     EXPECT_EQ(threat_score(-5.0f, t), 1.0f);
     EXPECT_EQ(threat_score(-50.0f, t), 1.0f);
@@ -500,6 +574,15 @@ TEST_F(HumansAiTest, ThreatScoreByHand) {
     human_ai(t);
     EXPECT_EQ(t->ai.threat_centre.x, 132.0f);
     EXPECT_EQ(t->ai.threat_spread, 16.0f);
+    // One zombie is a threat of its own.
+    t->threat_count = 1;
+    t->threat_pos = {150.0f, 120.0f};
+    t->threat_dist2 = 100.0f;
+    human_ai(t);
+    EXPECT_EQ(t->ai.threat_centre.x, 150.0f);
+    EXPECT_EQ(t->ai.threat_centre.y, 120.0f);
+    EXPECT_EQ(t->ai.threat_spread, 10.0f);
+    EXPECT_GT(threat_score(3.0f, t), 0.0f);
 }
 
 TEST_F(HumansAiTest, AScoreEqualToTheThresholdHoldsTheThreatFor300Ticks) {
@@ -512,9 +595,18 @@ TEST_F(HumansAiTest, AScoreEqualToTheThresholdHoldsTheThreatFor300Ticks) {
     t->threat_pos = {400.0f, 400.0f};
     human_ai(t);  // the centre and spread from the sums
     c->ai.threat_threshold = threat_score(c->ai.threat_count_base, t);
+    c->ai.threat_respond_chance = 1.0f;
     t->ai.threat_time = 0;
+    t->ai.threat_mode = 0;
     human_ai(t);
     EXPECT_EQ(t->ai.threat_time, 300);
+    EXPECT_EQ(t->ai.threat_mode, 1);  // and a sure response turns the threat mode on
+    // No response chance turns it on, even on the lowest roll.
+    c->ai.threat_respond_chance = 0.0f;
+    t->ai.threat_mode = 0;
+    mrand_seed = seed_rolling(0);  // the response roll is the tick's first
+    human_ai(t);
+    EXPECT_EQ(t->ai.threat_mode, 0);
 }
 
 TEST_F(HumansAiTest, ThreatModeTurnsOnTwiceAsReadilyWhenFatigued) {
@@ -580,6 +672,13 @@ TEST_F(HumansAiTest, MeleeScoresOnATableOfWeapons) {
         EXPECT_NEAR(melee_weapon_score(t, id), r.want, 0.01f) << id;
         ++id;
     }
+    // The bare hands are a row of the table too, and one outside it is worth nothing.
+    const WEAPON_INFO bare = *weapon(0);
+    weapon(0)->no_ai_use = 1;
+    EXPECT_EQ(melee_weapon_score(t, 0), -1.0f);
+    *weapon(0) = bare;
+    EXPECT_EQ(melee_weapon_score(t, -1), 0.0f);
+    EXPECT_EQ(melee_weapon_score(t, WEAPON_COUNT), 0.0f);
 }
 
 TEST_F(HumansAiTest, BestMeleeKeepsTheFirstOfEqualsAndWorstSkipsTheKept) {
@@ -635,18 +734,22 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
         const char *what;
         int held, stacked, stack_max;  // the hand: weapon 30 or none
         int charged, charges;          // the item, always weapon 30
-        bool taken;
+        bool offered, taken;           // offered to take: the use step's say
     } rows[] = {
-        {"a better weapon", 0, 0, 1, 0, 0, true},
-        {"one more of the held, with room", 30, 1, 3, 0, 0, true},
-        {"one more of the held, the stack full", 30, 3, 3, 0, 0, false},
-        {"an empty charged weapon", 0, 0, 1, 1, 0, false},
-        {"a charged weapon with a charge", 0, 0, 1, 1, 1, true},
+        {"a better weapon", 0, 0, 1, 0, 0, true, true},
+        {"one more of the held, with room", 30, 1, 3, 0, 0, true, true},
+        {"one more of the held, with room for one", 30, 2, 3, 0, 0, true, true},
+        {"one more of the held, the stack full", 30, 3, 3, 0, 0, true, false},
+        {"an empty charged weapon", 0, 0, 1, 1, 0, true, false},
+        {"a charged weapon with a charge", 0, 0, 1, 1, 1, true, true},
+        {"a better weapon not offered to take", 0, 0, 1, 0, 0, false, false},
     };
     WEAPON_INFO *w = weapon(30);
     const WEAPON_INFO saved = *w;
     w->power = 1.0f;
-    w->melee_score_scale = w->melee_pickup_scale = 1.0f;
+    // Worth twice as much picked up as held: still no reason to take what is held already.
+    w->melee_score_scale = 1.0f;
+    w->melee_pickup_scale = 2.0f;
     for (const Row &r : rows) {
         THING *t = reacting_human();
         CHARACTER *c = ch(t);
@@ -655,6 +758,7 @@ TEST_F(HumansAiTest, WhichWeaponItemsAreTaken) {
         w->stack_as_charges = static_cast<uint8_t>(r.charged);
         THING *item = offer_weapon(t, 30);
         item->item.charges = r.charges;
+        if (!r.offered) t->use_offered = 0;
         human_ai(t);
         EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), r.taken) << r.what;
     }
@@ -710,10 +814,14 @@ TEST_F(HumansAiTest, AWantedWeaponTwoSlotsOnTakesTwoMoments) {
 
 // ---------------------------------------------------------------- moving
 
+// Nor does its count of blocked ticks fade.
 TEST_F(HumansAiTest, NoWanderChanceNeverMoves) {
     THING *lead = make_leader(400, 100);
     THING *t = human(100, 100);
     ch(t)->ai.wander_chance = 0.0f;
+    t->ai.countup = 100;
+    human_ai(t);
+    EXPECT_EQ(t->ai.countup, 100);
     for (int i = 0; i < 30; ++i) {
         t->actioncmd = 0;
         human_ai(t);
@@ -748,6 +856,11 @@ TEST_F(HumansAiTest, ABlockedMoverTurnsAwayOnTheSixtiethTick) {
     t->actioncmd = 0;
     human_ai(t);
     EXPECT_EQ(t->ai.countup, 179);
+    // Stepping along a goal map past the top it is held at 180, where a script reads it.
+    t->ai.countup = 177;
+    t->ai.path_stuck = 5;
+    human_ai(t);
+    EXPECT_EQ(t->ai.countup, 180);
 }
 
 // With nowhere to go the blocked count runs down by a tenth a tick.
@@ -827,10 +940,17 @@ TEST_F(HumansAiTest, AGunnerOffItsMarkTurnsTowardTheZombieBeforeShooting) {
 }
 
 TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
-    // 4 and 4 px radii: the rush needs d squared of 16 + 16 + 144 = 176.
-    for (float dx : {13.2f, 13.3f, 60.0f, 60.5f}) {  // and no farther than the attack distance, 60
+    // 4 and 4 px radii: the rush needs d squared of 16 + 16 + 144 = 176; a zombie of radius 3 one of
+    // exactly 169, 13 squared.
+    struct Row { float dx, zombie_rad; bool rushes; } rows[] = {
+        {13.2f, 4, false}, {13.3f, 4, true}, {60.0f, 4, true}, {60.5f, 4, false},  // no farther than 60
+        {13.0f, 3, true},
+    };
+    for (const Row &r : rows) {
+        const float dx = r.dx;
         game_things_init();
         THING *t = facing_zombie(51, 100 + dx, 1000000);
+        thing_get(t->nearest_enemy_id)->rad.x = r.zombie_rad;
         CHARACTER *c = ch(t);
         c->ai.rush_chance = 1.0f;
         c->ai.wander_chance = 1.0f;
@@ -838,26 +958,37 @@ TEST_F(HumansAiTest, AMeleeRushStartsOutsideTwelvePixelsBeyondBothRadii) {
         t->ai.counter = 100;  // no new stroll
         human_ai(t);
         EXPECT_EQ(t->ai.engage, 1);
-        EXPECT_EQ(t->move_dir.x > 0.0f, dx > 13.25f && dx <= 60.0f) << dx;
+        EXPECT_EQ(t->move_dir.x > 0.0f, r.rushes) << dx << " " << r.zombie_rad;
     }
 }
 
 // The rush is rolled only while not yet rushing, and never by a fatigued fighter without a gun.
+// Nor does a follower whose leader is on another map or rides in something.
 TEST_F(HumansAiTest, AFatiguedFighterDoesNotRush) {
     weapon(51)->power = 1.0f;
     weapon(50)->anim = WEAPON_FUNC_SHOOT;
-    struct Row { int w, fatigue, engaged; float chance; int want; } rows[] = {
-        {51, 0, 0, 1.0f, 1}, {51, 60, 0, 1.0f, 0}, {50, 60, 0, 1.0f, 1}, {51, 0, 1, 0.0f, 1}, {51, 0, 0, 0.0f, 0},
+    enum { NO_LEADER, LEADER_HERE, LEADER_AWAY, LEADER_RIDING };
+    // roll: the rush roll's 16-bit value, -1 as it comes.
+    struct Row { int w, fatigue, engaged; float chance; int leader, roll, want; } rows[] = {
+        {51, 0, 0, 1.0f, NO_LEADER, -1, 1},   {51, 60, 0, 1.0f, NO_LEADER, -1, 0},  {50, 60, 0, 1.0f, NO_LEADER, -1, 1},
+        {51, 0, 1, 0.0f, NO_LEADER, -1, 1},   {51, 0, 0, 0.0f, NO_LEADER, -1, 0},   {51, 0, 0, 1.0f, LEADER_HERE, -1, 1},
+        {51, 0, 1, 1.0f, LEADER_AWAY, -1, 0}, {51, 0, 1, 1.0f, LEADER_RIDING, -1, 0},
+        {51, 0, 0, 0.0f, NO_LEADER, 0, 0},  // a chance of 0 even on the lowest roll
     };
     for (const Row &r : rows) {
         game_things_init();
+        if (r.leader != NO_LEADER) {
+            THING *lead = make_leader(120, 140, r.leader == LEADER_AWAY ? 1 : 0);
+            if (r.leader == LEADER_RIDING) lead->inside_id = item(lead->pos.x, lead->pos.y)->id;
+        }
         THING *t = facing_zombie(r.w, 200, 1000000);
         ch(t)->ai.rush_chance = r.chance;
         ch(t)->ai.wander_chance = 0.0f;
         t->fatigue = static_cast<int8_t>(r.fatigue);
         t->ai.engage = r.engaged;
+        if (r.roll >= 0) mrand_seed = seed_rolling(r.roll);  // the rush roll is the tick's first
         human_ai(t);
-        EXPECT_EQ(t->ai.engage, r.want) << r.w << " " << r.fatigue << " " << r.engaged;
+        EXPECT_EQ(t->ai.engage, r.want) << r.w << " " << r.fatigue << " " << r.engaged << " " << r.leader << " " << r.roll;
     }
 }
 
@@ -867,7 +998,9 @@ TEST_F(HumansAiTest, TheBackOffDistanceGrowsWithTheZombiesState) {
     struct Row { int state, fatigue; float d; bool backs; } rows[] = {
         {0, 0, 2, false}, {0, 60, 19, true},  {0, 60, 21, false}, {1, 0, 19, true},  {1, 0, 21, false},
         {2, 0, 31, true}, {2, 0, 33, false},  {1, 60, 31, true},  {3, 0, 39, true},  {4, 0, 19, true},
-        {4, 0, 21, false}, {-1, 0, 2, false},  // a script's negative state: no backing off at all
+        {4, 0, 21, false}, {4, 60, 31, true}, {4, 60, 33, false},  // fatigued at state 4: 0.8 of it
+        {2, 0, 40, false},  // exactly the flee distance away: fled, not yet backed off from
+        {-1, 0, 2, false},  // a script's negative state: no backing off at all
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -926,6 +1059,12 @@ TEST_F(HumansAiTest, AvoidPointPushesTheDestinationAside) {
     // Passing exactly the radius off (a 3-4-5 obstacle: (2, -4) off the path) still turns aside.
     EXPECT_EQ(avoid_point(t, 140, 100, 103, 104, std::sqrt(20.0f)), 1);
     EXPECT_EQ(avoid_point(t, 140, 100, 103, 104, std::sqrt(19.9f)), 0);
+    // An obstacle exactly twice the radius away is still turned from.
+    t->destpos = {0, 0};
+    EXPECT_EQ(avoid_point(t, 140, 100, 116, 100, 8), 1);
+    EXPECT_NEAR(t->destpos.x, 116.0f, 1e-3f);
+    EXPECT_EQ(avoid_point(t, 140, 100, 116.01f, 100, 8), 0);
+    EXPECT_EQ(avoid_point(nullptr, 140, 100, 110, 100, 8), 0);
     // Straight at the obstacle's centre: pushed to one side, not onto it.
     EXPECT_EQ(avoid_point(t, 140, 100, 110, 100, 8), 1);
     EXPECT_NEAR(t->destpos.x, 110.0f, 1e-3f);
@@ -970,10 +1109,7 @@ TEST_F(HumansAiTest, FlockersPushApartAndFireComesFirst) {
     THING *t = human(300, 300);
     quiet(t);
     ch(t)->ai.wander_chance = 1.0f;
-    THING *fire = thing_new(THING_ITEM);
-    fire->pos = {310, 300, 0};
-    fire->rad = {4, 0, 0};
-    fire->mapid = 0;
+    THING *fire = item(310, 300);
     fire->burning = 100;
     THING *z = zombie(280, 300, 3);
     t->nearest_fire_id = fire->id;
@@ -990,6 +1126,9 @@ TEST_F(HumansAiTest, ABuddyOnlyFollowsAndMoves) {
     human_buddy_set(1, t);
     t->ai.react = t->ai.assess = 1;
     CHARACTER *c = ch(t);
+    // Were it the plain AI, every tick would be a moment to react and assess, and to loot.
+    c->ai.react_min = c->ai.react_max = c->ai.assess_min = c->ai.assess_max = 0;
+    c->ai.loot_chance = 1.0f;
     c->weapona = 52, c->stackeda = 1;
     weapon(52)->power = 1.0f;
     THING *z = zombie(110, 100, 3);
@@ -1056,6 +1195,12 @@ TEST_F(HumansAiTest, SmallMapsStepByQuads) {
     EXPECT_EQ(t->ai.path_stuck, 1);
     // Another thing's goal map is not followed.
     EXPECT_EQ(pathfind(t, lead->id + 1), 0);
+    // On the goal quad itself there is no lower one to step to.
+    t->pos = {31 * 8 + 4, 12 * 8 + 4, 0};
+    t->destpos = {0, 0};
+    EXPECT_EQ(pathfind(t, lead->id), 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    EXPECT_EQ(pathfind(nullptr, lead->id), 0);
 }
 
 TEST_F(HumansAiTest, AStuckFollowerLeavesTheGoalMapForSixtyTicks) {
@@ -1088,18 +1233,25 @@ TEST_F(HumansAiTest, AStuckFollowerLeavesTheGoalMapForSixtyTicks) {
     EXPECT_TRUE(t->ai.follow_flags & 1);
 }
 
+// Map 1's edge that the region's opposite edge leads back from is the way out, aimed a tile past it.
 TEST_F(HumansAiTest, AnEdgeTowardTheLeadersMapIsTheRoute) {
     THING *lead = make_leader(100, 100, 0);
-    THING *t = human(300, 200, 1);
-    CHARACTER *c = ch(t);
-    t->ai.followid = lead->id;
-    mapgen_room(0)->edges[EDGE_LEFT].mapid = 1;  // map 1's right edge leads to the region
+    struct Row { int edge; float x, y; } rows[] = {
+        {EDGE_TOP, 300, -16}, {EDGE_RIGHT, 656, 200}, {EDGE_BOTTOM, 300, 496}, {EDGE_LEFT, -16, 200},
+    };
     MapSelection on(1);
-    EXPECT_EQ(follow_leader(c, t), 1);
-    EXPECT_EQ(t->destpos.x, 640.0f + 16.0f);
-    EXPECT_EQ(t->destpos.y, 200.0f);
-    EXPECT_EQ(t->ai.followpos.x, 656.0f);
-    EXPECT_EQ(t->leaveok, 1);
+    for (const Row &r : rows) {
+        THING *t = human(300, 200, 1);
+        t->ai.followid = lead->id;
+        for (ROOM_EDGE &e : mapgen_room(0)->edges) e.mapid = 0;
+        mapgen_room(0)->edges[(r.edge + 2) & 3].mapid = 1;
+        EXPECT_EQ(follow_leader(ch(t), t), 1) << r.edge;
+        EXPECT_EQ(t->destpos.x, r.x) << r.edge;
+        EXPECT_EQ(t->destpos.y, r.y) << r.edge;
+        EXPECT_EQ(t->ai.followpos.x, r.x) << r.edge;
+        EXPECT_EQ(t->leaveok, 1);
+        thing_free(t);
+    }
 }
 
 TEST_F(HumansAiTest, ADoorIntoAnUnbuiltRoomFallsBackToWandering) {
@@ -1123,6 +1275,15 @@ TEST_F(HumansAiTest, ADoorIntoAnUnbuiltRoomFallsBackToWandering) {
     EXPECT_EQ(t->ai.follow_flags, 4u);
     EXPECT_EQ(t->destpos.x, 15 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 14 * 16 + 8.0f);
+    // A door right under the fresh point but with no link of its own is found as a door near it.
+    TILE *under = map_set_tile(14, 14, TILE_LINK_DOOR);
+    under->roomid = 2;
+    t->ai.followpos = {0, 0};
+    t->ai.follow_flags = 0;
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 4u);
+    EXPECT_EQ(t->destpos.x, 14 * 16 + 8.0f);
+    map_set_tile(14, 14, TILE_FLOOR);
     // Moving along an axis makes no fresh point ahead: the door comes from the row scan, not as
     // one near the route.
     door->destx = 1;  // a link the row scan can read
@@ -1152,6 +1313,29 @@ TEST_F(HumansAiTest, NoRouteToTheLeadersMapFallsBackToWandering) {
         EXPECT_EQ(t->ai.followpos.x, old.x);  // no route point is taken
         EXPECT_EQ(t->destpos.x, 0.0f);
     }
+    // A link far off is no route from an old point with no door by it either.
+    link_at(2, 2, 2);
+    t->ai.followpos = {300, 300};
+    EXPECT_EQ(follow_leader(c, t), 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+}
+
+// Looking for a door ahead, closed doors count: the point 80 px along the aim is searched 4.5 tiles
+// round, here all closed doors to the leader's map.
+TEST_F(HumansAiTest, TheDoorSearchAheadFindsClosedDoors) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 200, 1);
+    ch(t)->ai.wander_chance = 0.0f;
+    t->ai.followid = lead->id;
+    t->aim_angle = 90;       // the search round (280, 200), tiles 13 to 21 by 8 to 16
+    t->move_dir = {1, 0};    // along an axis: no fresh point ahead of the heading
+    MapSelection on(1);
+    for (int x = 12; x <= 22; ++x)
+        for (int y = 7; y <= 17; ++y) link_at(x, y, 2, TILE_LINK_DOOR)->state = 1;  // closed
+    link_at(0, 29, 2);  // where the row scan would go instead
+    EXPECT_EQ(follow_leader(ch(t), t), 1);
+    EXPECT_GE(t->destpos.x, 12 * 16.0f);
+    EXPECT_LT(t->destpos.y, 18 * 16.0f);
 }
 
 TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
@@ -1162,14 +1346,59 @@ TEST_F(HumansAiTest, RowScanFindsTheLastRowsFirstLink) {
     t->ai.followid = lead->id;
     t->aim_angle = 0.0f;  // looking off the map: no door near
     MapSelection on(1);
-    for (auto [x, y, to] : {std::tuple{30, 5, 2}, {10, 20, 2}, {25, 20, 2}, {5, 25, 0}}) {
-        TILE *tile = map_set_tile(x, y, TILE_LINK);
-        tile->roomid = static_cast<uint8_t>(to);
-        tile->destx = 1;
-    }
+    for (auto [x, y, to] : {std::tuple{30, 5, 2}, {10, 20, 2}, {25, 20, 2}, {5, 25, 0}}) link_at(x, y, to);
     EXPECT_EQ(follow_leader(c, t), 1);
     EXPECT_EQ(t->destpos.x, 10 * 16 + 8.0f);
     EXPECT_EQ(t->destpos.y, 20 * 16 + 8.0f);
+    // The top row is read too.
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) map_set_tile(x, y, TILE_FLOOR);
+    link_at(7, 0, 2);
+    t->ai.followpos = {0, 0};
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->destpos.x, 7 * 16 + 8.0f);
+    EXPECT_EQ(t->destpos.y, 8.0f);
+    // And the bottom row and the first column.
+    link_at(0, 29, 2, TILE_LINK_DOOR);
+    t->ai.followpos = {0, 0};
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->destpos.x, 8.0f);
+    EXPECT_EQ(t->destpos.y, 29 * 16 + 8.0f);
+}
+
+// On the leader's goal map toward its map, the follower eases its old heading toward the route too.
+TEST_F(HumansAiTest, OnTheLeadersGoalMapTheHeadingEases) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 240, 1);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->ai.followid = lead->id;
+    t->ai.followpos = {400, 240};  // the route point, straight to the right
+    t->ai.path_stuck = -3;         // 0 by the time it moves: the route point is its destination
+    t->move_dir = {0, 1};          // heading down
+    MapSelection on(1);
+    path_reset_goal_map(lead->id);
+    path_set_goal_pos(31, 15, 0);
+    path_calc_goal_map();
+    human_ai(t);
+    ASSERT_EQ(t->ai.follow_flags, 1u);
+    EXPECT_GT(t->move_dir.y, 0.5f);  // still mostly down, bent a quarter toward the route
+    EXPECT_GT(t->move_dir.x, 0.0f);
+}
+
+// Toward the leader on another map a follower takes the leader's goal map where it has one.
+TEST_F(HumansAiTest, TheLeadersGoalMapLeadsToItsMap) {
+    THING *lead = make_leader(100, 100, 2);
+    THING *t = human(200, 240, 1);
+    t->ai.followid = lead->id;
+    MapSelection on(1);
+    path_reset_goal_map(lead->id);
+    path_set_goal_pos(31, 15, 0);
+    path_calc_goal_map();
+    EXPECT_EQ(follow_leader(ch(t), t), 1);
+    EXPECT_EQ(t->ai.follow_flags, 1u);
+    EXPECT_EQ(t->destpos.x, 216.0f);  // one tile along it
+    EXPECT_EQ(t->destpos.y, 240.0f);
 }
 
 TEST_F(HumansAiTest, ABuddyLeavesTheCarOnlyWhenItHasAlmostStopped) {
@@ -1223,12 +1452,27 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
         weapon(60)->anim = r.ranged ? WEAPON_FUNC_SHOOT : WEAPON_FUNC_NONE;
         EXPECT_EQ(follow_dist(t), r.want) << r.follows << r.pos_set << r.inside << r.safety_time << r.ranged;
     }
+    // No threat at a safety threshold of 0 is not safe: the follow leash.
+    t->ai.followid = lead->id;
+    t->ai.followpos = {300, 300};
+    lead->inside_id = 0;
+    t->ai.safety_time = 0;
+    c->ai.safety_leash = 60;
+    weapon(60)->anim = WEAPON_FUNC_NONE;
+    const float threshold = c->ai.safety_threshold;
+    c->ai.safety_threshold = 0.0f;
+    EXPECT_EQ(follow_dist(t), 30.0f);
+    c->ai.safety_threshold = threshold;
+    EXPECT_EQ(is_within_allowed_attack_area(nullptr, 300, 300), 0);
     // The attack area is the safety leash around the follow point.
     c->ai.safety_leash = 60;
     t->ai.followpos = {300, 300};
     EXPECT_EQ(is_within_allowed_attack_area(t, 350, 300), 1);
     EXPECT_EQ(is_within_allowed_attack_area(t, 360, 300), 0);
     t->ai.followpos = {0, 300};
+    EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
+    t->ai.followpos = {300, 300};
+    c->ai.safety_leash = 0;  // no safety leash: anywhere
     EXPECT_EQ(is_within_allowed_attack_area(t, 900, 900), 1);
 }
 
@@ -1267,6 +1511,7 @@ TEST_F(HumansAiTest, AFollowerHeadsForTheLeaderFromExactlyTheLeash) {
         t->ai.follow_flags = 0;
         follow_leader(c, t);
         EXPECT_EQ((t->ai.follow_flags & 2) != 0, dx >= 30.0f) << dx;  // a clear line: straight at it
+        EXPECT_EQ(t->destpos.x, dx >= 30.0f ? 100 + dx : 0.0f) << dx;  // arrived inside the leash
     }
 }
 
@@ -1310,27 +1555,29 @@ void put_in_reach(THING *o) {
         for (int x = 17; x <= 23; ++x) map_tile(x, y)->occupant = o ? o->id : 0;
 }
 
-TEST_F(HumansAiTest, AGunIsWorthAWanderWhileNoneIsCarried) {
-    THING *t = human(320, 240);
-    CHARACTER *c = ch(t);
-    c->ai.wander_chance = 0.0001f;  // stands unless something is found
-    t->rad.x = 10.0f;
-    c->ai.loot_chance = 1.0f;
-    c->ai.loot_dist = 30.0f;
-    WEAPON_INFO *w = weapon(61);
-    const WEAPON_INFO saved = *w;
-    w->anim = WEAPON_FUNC_SHOOT;
-    w->power = w->knockback = 0.0f;  // no melee worth: only the bonus for a first gun beats the bare hands
-    w->melee_extra_hits = 0;
-    w->melee_pickup_scale = 1.0f;
-    THING *gun = thing_new(THING_ITEM);
-    gun->subtypeid = ITEM_WEAPON;
-    gun->itemtype = 61;
-    put_in_reach(gun);
-    wander_actions(c, t);
-    EXPECT_EQ(t->destpos.x, 320.0f);
-    EXPECT_EQ(t->destpos.y, 250.0f);
-    *w = saved;
+// A weapon lying about is worth a wander when it beats what is held: a first gun does on its bonus
+// alone, a club no better than the one held does not.
+TEST_F(HumansAiTest, AWeaponIsWorthAWanderOnlyWhenItBeatsTheHeldOne) {
+    gun(61);  // no melee worth
+    melee(40, 1.0f);
+    melee(41, 0.5f);
+    struct Row { const char *what; int held, lying; bool target; } rows[] = {
+        {"a first gun", 0, 61, true}, {"a club no better than the held", 40, 41, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = looter();
+        CHARACTER *c = ch(t);
+        c->weapona = r.held, c->stackeda = r.held ? 1 : 0;
+        THING *w = thing_new(THING_ITEM);
+        w->subtypeid = ITEM_WEAPON;
+        w->itemtype = static_cast<uint16_t>(r.lying);
+        put_in_reach(w);
+        wander_actions(c, t);
+        EXPECT_EQ(t->destpos.x, r.target ? 320.0f : 0.0f) << r.what;
+        EXPECT_EQ(t->destpos.y, r.target ? 250.0f : 0.0f) << r.what;
+        put_in_reach(nullptr);
+    }
 }
 
 // A pickup around is a wander target unless the leader is about to take it, or it is no item.
@@ -1339,12 +1586,8 @@ TEST_F(HumansAiTest, APickupIsAWanderTargetUnlessTheLeaderIsOnIt) {
     for (const Row &r : rows) {
         game_things_init();
         THING *lead = make_leader(400, 240);
-        THING *t = human(320, 240);
+        THING *t = looter();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0001f;  // stands unless something is found
-        t->rad.x = 10.0f;
-        c->ai.loot_chance = 1.0f;
-        c->ai.loot_dist = 30.0f;
         t->ai.followid = lead->id;
         THING *o = thing_new(r.item ? THING_ITEM : THING_ZOMBIE);
         o->subtypeid = ITEM_PICKUP;
@@ -1391,6 +1634,12 @@ TEST_F(HumansAiTest, TheLeashHoldsBackTheLootAction) {
     t->ai.react = 501;
     human_ai(t);
     EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_TILE_ACTION));
+    // Exactly the leash away at the last tick already holds it back.
+    t->use_chosen = 0;
+    t->ai.followpos = {130, 100};
+    t->ai.react = 501;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, 0u);
 }
 
 TEST_F(HumansAiTest, DoorsAreAskedForOnlyTowardAnotherMapsLeader) {
@@ -1439,6 +1688,16 @@ TEST_F(HumansAiTest, AStuckFollowerBreaksAWeakItemInItsWay) {
     EXPECT_EQ(t->ai.persist, 28);
     EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
     t->oldpos = t->pos;
+    // One push short of 30: not stuck yet; nor at a blocked count of 120, but past it.
+    t->ai.persist = 27;
+    EXPECT_EQ(follow_leader(c, t), 1);
+    EXPECT_EQ(t->ai.persist, 29);
+    EXPECT_FALSE(t->actioncmd & CMD_FLAG_ATTACK);
+    for (int32_t count : {120, 121}) {
+        t->ai.persist = 0;
+        t->ai.countup = count;
+        EXPECT_EQ(follow_leader(c, t), count > 120 ? 0 : 1) << count;
+    }
     for (int hp : {30, 21, 20, 10}) {
         box->hitpoints = hp;
         t->ai.persist = 28;  // 30 after this tick's push
@@ -1486,6 +1745,16 @@ TEST_F(HumansAiTest, AQuarterWanderChanceStandsThreeTimesOutOfFour) {
         if (t->ai.counter) ++strolls;
     }
     EXPECT_NEAR(static_cast<float>(strolls) / tries, 0.25f, 0.04f);
+    // A roll exactly at the chance stands.
+    c->ai.wander_chance = 1.0f / 3.0f;
+    t->ai.counter = 0;
+    t->ai.wander_pos = {0, 0};
+    t->ai.react = 0;
+    mrand_seed = seed_rolling(21845);  // 21845 / 65535: a third
+    wander_actions(c, t);
+    EXPECT_EQ(t->ai.counter, 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    c->ai.wander_chance = 0.25f;
     // Off the moment it always stands.
     t->ai.counter = 0;
     t->ai.wander_pos = {0, 0};
@@ -1503,12 +1772,8 @@ TEST_F(HumansAiTest, AQuarterWanderChanceStandsThreeTimesOutOfFour) {
 }
 
 TEST_F(HumansAiTest, HiddenLootNeedsATileHandlerToBeAWanderTarget) {
-    THING *t = human(320, 240);
+    THING *t = looter();
     CHARACTER *c = ch(t);
-    c->ai.wander_chance = 0.0001f;  // stands unless loot is found
-    t->rad.x = 10.0f;               // loot points lie 10 to 30 px away
-    c->ai.loot_chance = 1.0f;
-    c->ai.loot_dist = 30.0f;
     c->ai.assess_min = c->ai.assess_max = 20;
     for (int y = 12; y <= 18; ++y)
         for (int x = 17; x <= 23; ++x) {
@@ -1567,19 +1832,16 @@ TEST_F(HumansAiTest, TheWorstMeleeIsOnlyOneThatMayBeDropped) {
 // With every slot taken a better weapon is taken in place of the worst one in hand; else the
 // hand is swapped to the worst first. A preferred slot with nothing in it counts as taken.
 TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
-    const WEAPON_INFO kept[3] = {*weapon(40), *weapon(41), *weapon(42)};
-    const float power[3] = {0.5f, 0.25f, 2.0f};
-    for (int i = 0; i < 3; ++i) {
-        *weapon(40 + i) = WEAPON_INFO{};
-        weapon(40 + i)->power = power[i];
-        weapon(40 + i)->melee_score_scale = weapon(40 + i)->melee_pickup_scale = 1.0f;
-        weapon(40 + i)->stack_max = 1;
-    }
-    struct Row { const char *what; int slots, using_slot, prefer; uint32_t chosen; } rows[] = {
-        {"room for it", 3, 0, 0, USE_FLAG_TAKE},
-        {"full, the worst in hand", 2, 1, 0, USE_FLAG_TAKE},
-        {"full, the worst in the other slot", 2, 0, 0, USE_FLAG_SWAP},
-        {"room kept for the preferred slot", 3, 0, 3, USE_FLAG_SWAP},
+    melee(40, 0.5f);
+    melee(41, 0.25f);
+    melee(42, 2.0f);
+    // With nothing that may be dropped it is left, and the moment goes on to the loot action.
+    struct Row { const char *what; int slots, using_slot, prefer; bool nodrop; uint32_t chosen; } rows[] = {
+        {"room for it", 3, 0, 0, false, USE_FLAG_TAKE},
+        {"full, the worst in hand", 2, 1, 0, false, USE_FLAG_TAKE},
+        {"full, the worst in the other slot", 2, 0, 0, false, USE_FLAG_SWAP},
+        {"room kept for the preferred slot", 3, 0, 3, false, USE_FLAG_SWAP},
+        {"full, nothing may be dropped", 2, 0, 0, true, USE_FLAG_TAKE | USE_FLAG_ACTION},
     };
     for (const Row &r : rows) {
         THING *t = reacting_human();
@@ -1587,13 +1849,15 @@ TEST_F(HumansAiTest, ABetterWeaponWithNoRoomReplacesTheWorstInHand) {
         c->carrying.slot_count = static_cast<uint8_t>(r.slots);
         c->weapona = 40, c->stackeda = 1;
         c->weaponb = 41, c->stackedb = 1;
+        c->weapon_nodropa = c->weapon_nodropb = r.nodrop;
         c->ai.prefer_weapon_slot = static_cast<uint8_t>(r.prefer);
         t->weapon_slot_using = static_cast<uint8_t>(r.using_slot);
         offer_weapon(t, 42);
+        c->ai.loot_chance = 1.0f;
+        t->use_offered |= USE_FLAG_ACTION;  // the take or the swap is the whole moment
         human_ai(t);
         EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
     }
-    for (int i = 0; i < 3; ++i) *weapon(40 + i) = kept[i];
 }
 
 // Under threat the AI wants the first gun it has rounds for; a preferred slot it can use comes first.
@@ -1606,22 +1870,39 @@ TEST_F(HumansAiTest, UnderThreatTheLoadedGunIsWanted) {
     *weapon(62) = WEAPON_INFO{};
     weapon(62)->anim = WEAPON_FUNC_SHOOT;
     weapon(62)->ammo_type = 4;
-    struct Row { int mode, rounds, prefer; bool swaps; } rows[] = {
-        {1, 5, 0, true}, {1, 0, 0, false}, {0, 5, 0, false}, {0, 5, 2, true}, {0, 0, 2, false},
+    // The melee weapon in slot 1 and the gun in slot 2, or the other way round; the hand in the other one.
+    struct Row { int mode, rounds, prefer; bool gun_first; bool swaps; } rows[] = {
+        {1, 5, 0, false, true}, {1, 0, 0, false, false}, {0, 5, 0, false, false}, {0, 5, 2, false, true},
+        {0, 0, 2, false, false}, {1, 5, 0, true, true}, {0, 5, 2, true, false}, {0, 5, 1, true, true},
     };
     for (const Row &r : rows) {
         THING *t = reacting_human();
         CHARACTER *c = ch(t);
         c->ai.threat_relax_chance = 0.0f;
         c->carrying.slot_count = 2;
-        c->weapona = 40, c->stackeda = 1;
-        c->weaponb = 62, c->stackedb = 1;
+        c->weapona = r.gun_first ? 62 : 40, c->stackeda = 1;
+        c->weaponb = r.gun_first ? 40 : 62, c->stackedb = 1;
+        t->weapon_slot_using = r.gun_first ? 1 : 0;
         c->loot[4] = r.rounds;
         c->ai.prefer_weapon_slot = static_cast<uint8_t>(r.prefer);
         t->ai.threat_mode = r.mode;
         human_ai(t);
-        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_SWAP), r.swaps) << r.mode << " " << r.rounds << " " << r.prefer;
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_SWAP), r.swaps)
+            << r.mode << " " << r.rounds << " " << r.prefer << " " << r.gun_first;
     }
+    // The swap to the gun is the whole moment: no loot action after it.
+    THING *t = reacting_human();
+    CHARACTER *c = ch(t);
+    c->ai.threat_relax_chance = 0.0f;
+    c->ai.loot_chance = 1.0f;
+    c->carrying.slot_count = 2;
+    c->weapona = 40, c->stackeda = 1;
+    c->weaponb = 62, c->stackedb = 1;
+    c->loot[4] = 5;
+    t->ai.threat_mode = 1;
+    t->use_offered = USE_FLAG_ACTION;
+    human_ai(t);
+    EXPECT_EQ(t->use_chosen, static_cast<uint32_t>(USE_FLAG_SWAP));
     *weapon(40) = kept[0], *weapon(62) = kept[1];
 }
 
@@ -1649,9 +1930,11 @@ TEST_F(HumansAiTest, AMeleeStrikeWaitsForTheHintedRange) {
         w->melee_range_cooldown_hint = r.cooldown_hint;
         THING *t = facing_zombie(51, 100 + r.dx, 1000000);
         t->action_cooldown = r.cooling;
+        t->aim_angle = 0.0f;
         human_ai(t);
         EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes)
             << r.hint << " " << r.min_hint << " " << int(r.cooldown_hint) << " " << r.cooling << " " << r.dx;
+        EXPECT_NEAR(t->aim_angle, r.strikes ? 90.0f : 0.0f, 1e-3f) << r.dx;  // a strike turns to the zombie
     }
     *w = saved;
 }
@@ -1685,9 +1968,12 @@ TEST_F(HumansAiTest, AGrappledHumanStrikesBackAtTheNearestZombie) {
     *weapon(0) = saved;
 }
 
-// Out of threat time the threat mode ends at the relax chance; threat time left holds it.
+// Out of threat time the threat mode ends at the relax chance; threat time left holds it. A chance of
+// 0 holds it even on the lowest roll.
 TEST_F(HumansAiTest, TheThreatModeRelaxesOnlyWhenItsTimeIsOut) {
-    struct Row { float chance; int32_t time; int mode; } rows[] = {{1.0f, 0, 0}, {0.0f, 0, 1}, {1.0f, 2, 1}, {1.0f, 1, 0}};
+    struct Row { float chance; int32_t time; int roll; int mode; } rows[] = {
+        {1.0f, 0, -1, 0}, {0.0f, 0, -1, 1}, {1.0f, 2, -1, 1}, {1.0f, 1, -1, 0}, {0.0f, 0, 0, 1},
+    };
     for (const Row &r : rows) {
         game_things_init();
         THING *t = human(100, 100);
@@ -1696,26 +1982,39 @@ TEST_F(HumansAiTest, TheThreatModeRelaxesOnlyWhenItsTimeIsOut) {
         ch(t)->ai.threat_relax_chance = r.chance;
         t->ai.threat_mode = 1;
         t->ai.threat_time = r.time;
+        if (r.roll >= 0) mrand_seed = seed_rolling(r.roll);  // the relax roll is the tick's first
         human_ai(t);
-        EXPECT_EQ(t->ai.threat_mode, r.mode) << r.chance << " " << r.time;
+        EXPECT_EQ(t->ai.threat_mode, r.mode) << r.chance << " " << r.time << " " << r.roll;
     }
 }
 
 // Safe and within the safety leash of its leader, a follower is left free: no follow, no destination.
 TEST_F(HumansAiTest, ASafeFollowerWithinTheSafetyLeashIsLeftFree) {
-    struct Row { const char *what; float dx; int32_t safety_time; int8_t state; bool in_car; int follows; } rows[] = {
-        {"inside the leash", 59, 0, 0, false, 0},
-        {"at the leash", 60, 0, 0, false, 1},
-        {"held by a threat", 59, 5, 0, false, 1},
-        {"looting", 59, 0, 8, false, 1},
-        {"the leader in a car", 59, 0, 0, true, 1},
+    // Left free, it stops where it is, unless it has no follow point yet and so no follow distance.
+    struct Row {
+        const char *what;
+        float dx;
+        int32_t safety_time;
+        int8_t state;
+        bool in_car, no_safety, no_point;
+        int follows;
+        float dest;  // its destination's x when left free
+    } rows[] = {
+        {"inside the leash", 59, 0, 0, false, false, false, 0, 0},
+        {"at the leash", 60, 0, 0, false, false, false, 1, 0},
+        {"held by a threat", 59, 5, 0, false, false, false, 1, 0},
+        {"looting", 59, 0, 8, false, false, false, 1, 0},
+        {"the leader in a car", 59, 0, 0, true, false, false, 1, 0},
+        {"a safety threshold of 0", 59, 0, 0, false, true, false, 1, 0},
+        {"on the leader, no follow point yet", 0, 0, 0, false, false, true, 0, 50},
     };
     for (const Row &r : rows) {
         game_things_init();
         THING *lead = make_leader(100 + r.dx, 100);
         THING *t = human(100, 100);  // the default leashes: safety 60, follow 30
         t->ai.followid = lead->id;
-        t->ai.followpos = {lead->pos.x, lead->pos.y};
+        t->ai.followpos = r.no_point ? THING_XY{0, 0} : THING_XY{lead->pos.x, lead->pos.y};
+        if (r.no_safety) ch(t)->ai.safety_threshold = 0.0f;
         t->ai.safety_time = r.safety_time;
         t->anim.state = r.state;
         if (r.in_car) {
@@ -1727,7 +2026,7 @@ TEST_F(HumansAiTest, ASafeFollowerWithinTheSafetyLeashIsLeftFree) {
         t->destpos = {50, 50};
         EXPECT_EQ(follow_leader(ch(t), t), r.follows) << r.what;
         if (!r.follows) {
-            EXPECT_EQ(t->destpos.x, 0.0f) << r.what;
+            EXPECT_EQ(t->destpos.x, r.dest) << r.what;
         }
     }
 }
@@ -1737,18 +2036,15 @@ TEST_F(HumansAiTest, AWaitingOrSeatedHumanStandsStill) {
     struct Row { int32_t wait; bool seated, walks; } rows[] = {{0, false, true}, {1, false, true}, {2, false, false}, {0, true, false}};
     for (const Row &r : rows) {
         game_things_init();
+        THING *car = item(100, 100);  // the first id of all
+        ASSERT_EQ(car->id, 1);
         THING *t = human(100, 100);
         quiet(t);
         ch(t)->ai.wander_chance = 1.0f;
         t->ai.counter = 100;  // strolling to its wander point
         t->ai.wander_pos = {200, 100};
         t->ai.wait = r.wait;  // counted down first
-        if (r.seated) {
-            THING *car = thing_new(THING_ITEM);
-            car->mapid = 0;
-            car->pos = t->pos;
-            t->inside_id = car->id;
-        }
+        if (r.seated) t->inside_id = car->id;
         human_ai(t);
         EXPECT_EQ((t->actioncmd & CMD_FLAG_MOVE) != 0, r.walks) << r.wait << r.seated;
         EXPECT_EQ(t->move_dir.x > 0.0f, r.walks) << r.wait << r.seated;
@@ -1762,12 +2058,8 @@ TEST_F(HumansAiTest, LootIsAWanderTargetWithAnAmountAndAnAction) {
     };
     for (const Row &r : rows) {
         game_things_init();
-        THING *t = human(320, 240);
+        THING *t = looter();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0001f;  // stands unless something is found
-        t->rad.x = 10.0f;
-        c->ai.loot_chance = 1.0f;
-        c->ai.loot_dist = 30.0f;
         THING *o = thing_new(THING_ITEM);
         o->subtypeid = ITEM_BASIC;  // neither a pickup nor a weapon
         o->loot = r.loot;
@@ -1775,8 +2067,12 @@ TEST_F(HumansAiTest, LootIsAWanderTargetWithAnAmountAndAnAction) {
         o->action = r.action;
         put_in_reach(o);
         t->ai.counter = 0;
+        t->destpos = {200, 240};  // left from before: dropped when the search finds nothing
         wander_actions(c, t);
         EXPECT_EQ(t->destpos.y == 250.0f, r.target) << int(r.loot) << " " << r.amount << " " << r.action;
+        if (!r.target) {
+            EXPECT_EQ(t->destpos.x, 0.0f) << int(r.loot) << " " << r.amount << " " << r.action;
+        }
         put_in_reach(nullptr);
     }
 }
@@ -1786,12 +2082,8 @@ TEST_F(HumansAiTest, TheLootSearchStaysWithinTheSafetyLeash) {
     struct Row { float follow_y; bool target; } rows[] = {{240, true}, {400, false}};
     for (const Row &r : rows) {
         game_things_init();
-        THING *t = human(320, 240);
+        THING *t = looter();
         CHARACTER *c = ch(t);
-        c->ai.wander_chance = 0.0001f;
-        t->rad.x = 10.0f;
-        c->ai.loot_chance = 1.0f;
-        c->ai.loot_dist = 30.0f;  // points 10 to 30 px off: all within 60 of (320, 240), none of (320, 400)
         t->ai.followpos = {320, r.follow_y};
         THING *o = thing_new(THING_ITEM);
         o->subtypeid = ITEM_PICKUP;
@@ -1899,6 +2191,16 @@ TEST_F(HumansAiTest, ASafetyHoldStartsAtTheThresholdAndRunsOut) {
     const int32_t held = t->ai.safety_time;
     human_ai(t);
     EXPECT_EQ(t->ai.safety_time, held - 1);
+    // Over many holds every length from 60 to 180 comes, and none longer.
+    int shortest = 1000, longest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        t->ai.safety_time = t->ai.threat_time = 0;
+        human_ai(t);
+        shortest = std::min(shortest, t->ai.safety_time);
+        longest = std::max(longest, t->ai.safety_time);
+    }
+    EXPECT_EQ(shortest, 60);
+    EXPECT_EQ(longest, 180);
 }
 
 // A follower gets into the leader's car at its reaction moment once within 8 px of it.
@@ -1919,6 +2221,650 @@ TEST_F(HumansAiTest, AFollowerGetsIntoTheLeadersCarWhenNearAtItsMoment) {
         follower_actions(ch(t), t);
         EXPECT_EQ(t->inside_id == car->id, r.in) << r.x << " " << r.react;
     }
+}
+
+// ---------------------------------------------------------------- what is refused
+
+TEST_F(HumansAiTest, NoMoverMeansNoStepAndNoFollowing) {
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    const VEC2 a = ai_get_good_destpos(nullptr, 200, 100, 60, 0, 4, 2);
+    EXPECT_EQ(a.x, 0.0f);
+    EXPECT_EQ(a.y, 0.0f);
+    const VEC2 b = ai_get_good_destpos_scan(nullptr, 200, 100, 180);
+    EXPECT_EQ(b.x, 0.0f);
+    EXPECT_EQ(b.y, 0.0f);
+    THING *lead = make_leader(300, 100);
+    t->ai.followid = lead->id;
+    EXPECT_EQ(follow_leader(nullptr, t), 0);
+    EXPECT_EQ(follow_leader(c, nullptr), 0);
+    follower_actions(nullptr, t);
+    follower_actions(c, nullptr);
+    wander_actions(nullptr, t);
+    wander_actions(c, nullptr);
+    human_ai(nullptr);
+    // A freed human is not thought for.
+    THING *gone = human(200, 200);
+    thing_free(gone);
+    const THING freed = *gone;
+    human_ai(gone);
+    EXPECT_EQ(std::memcmp(static_cast<const void *>(gone), static_cast<const void *>(&freed), sizeof freed), 0);
+    EXPECT_EQ(t->destpos.x, 0.0f);
+    EXPECT_EQ(t->ai.followpos.x, 0.0f);
+}
+
+// ---------------------------------------------------------------- more of the steering fan
+
+// Off the map no tile holds a crowd: where the fan crosses a leader standing half off the map's
+// edge, it steers as it would past a wall in the same place.
+TEST_F(HumansAiTest, TheSteeringFanFindsNoCrowdOffTheMap) {
+    game_ticks = 0;
+    auto pull = [&](float x0) {
+        game_things_init();
+        THING *lead = make_leader(x0 + 4.0f, 240);
+        lead->rad = {8.0f, 0.0f, 0.0f};
+        THING *t = human(x0 + 40.0f, 240);
+        t->ai.followid = lead->id;
+        t->ai.steer = {0.0f, 0.0f};
+        const VEC2 r = ai_get_good_destpos_scan(t, x0 + 4.0f, 240, 180);
+        return vecxy(r.x - x0, r.y);
+    };
+    const VEC2 edge = pull(0.0f);
+    for (int tx = 0; tx < 10; ++tx)
+        for (int ty = 0; ty < 30; ++ty) map_set_tile(tx, ty, TILE_BLOCK);  // all left of x 160 a wall
+    const VEC2 wall = pull(160.0f);
+    EXPECT_LT(edge.x, 40.0f);  // pulled toward the leader
+    EXPECT_NEAR(edge.x, wall.x, 1e-3f);
+    EXPECT_NEAR(edge.y, wall.y, 1e-3f);
+}
+
+// Only the followed thing and what it rides in are passed: a follower's fan still stops at walls.
+TEST_F(HumansAiTest, AFollowersSteeringFanStillStopsAtWalls) {
+    game_ticks = 0;
+    wall_column(26);  // 88 px ahead: the last points of the rays meet it
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    const VEC2 alone = ai_get_good_destpos_scan(t, 360, 248, 180);
+    THING *lead = make_leader(100, 400);
+    THING *car = item(100, 400, 8.0f);
+    t->ai.followid = lead->id;
+    for (bool riding : {false, true}) {
+        lead->inside_id = riding ? car->id : 0;
+        t->ai.steer = {0.0f, 0.0f};
+        const VEC2 r = ai_get_good_destpos_scan(t, 360, 248, 180);
+        EXPECT_EQ(r.x, alone.x) << riding;
+        EXPECT_EQ(r.y, alone.y) << riding;
+    }
+}
+
+// The live marks of one colour.
+std::vector<const PARTICLE *> marks(float r, float g, float b) {
+    std::vector<const PARTICLE *> v;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (particle_is_active(p) && p->r == r && p->g == g && p->b == b) v.push_back(p);
+    }
+    return v;
+}
+
+// With the AI view switched on (a script may), the steering target shows as a green dot, an
+// obstacle turned from as a red one with a yellow one where the path goes, and a follower's line
+// to the leader as a grey line.
+TEST_F(HumansAiTest, TheAiViewMarksSteeringAvoidingAndFollowing) {
+    game_debug_ai_vis = 1;
+    const float cx = camera.x, cy = camera.y;
+    const int sw = scaled_w, sh = scaled_h;
+    camera.x = 320, camera.y = 240;
+    scaled_w = scaled_h = 1024;
+    THING *t = human(328, 248);
+    particles_init();
+    const VEC2 r = ai_get_good_destpos_scan(t, 360, 248, 180);
+    const auto green = marks(0, 1, 0);
+    ASSERT_EQ(green.size(), 1u);
+    EXPECT_EQ(green[0]->pos_x, r.x);
+    EXPECT_EQ(green[0]->pos_y, r.y);
+    particles_init();
+    ASSERT_EQ(avoid_point(t, 368, 248, 338, 250, 8), 1);
+    const auto red = marks(1, 0, 0), yellow = marks(1, 1, 0);
+    ASSERT_EQ(red.size(), 1u);
+    ASSERT_EQ(yellow.size(), 1u);
+    EXPECT_EQ(red[0]->pos_x, 338.0f);
+    EXPECT_EQ(yellow[0]->pos_x, t->destpos.x);
+    EXPECT_EQ(yellow[0]->pos_y, t->destpos.y);
+    particles_init();
+    ch(t)->ai.wander_chance = 1.0f;
+    ch(t)->ai.loot_dist = 0.0f;
+    t->ai.counter = 0;
+    wander_actions(ch(t), t);  // a stroll: its line in red
+    EXPECT_EQ(marks(1, 0, 0).size(), 1u);
+    particles_init();
+    THING *lead = make_leader(428, 248);
+    t->ai.followid = lead->id;
+    follow_leader(ch(t), t);
+    EXPECT_EQ(marks(0.25f, 0.25f, 0.25f).size(), 1u);
+    camera.x = cx, camera.y = cy;
+    scaled_w = sw, scaled_h = sh;
+}
+
+// ---------------------------------------------------------------- moving and being blocked
+
+// A human that moved since the last tick, along either axis and by as little as the still limit,
+// is not counted as blocked: its count fades by a tenth instead of growing by 3.
+TEST_F(HumansAiTest, AHumanThatMovedIsNotCountedAsBlocked) {
+    struct Row { float x, y; int32_t from, countup; } rows[] = {
+        {102, 100, 100, 90}, {100, 102, 100, 90}, {100, 100, 100, 103},
+        {0x1.9000e6p+6f, 0x1.9230dep+6f, 100, 90},  // moved exactly 0.3 squared
+        {100, 100, -10, 0},                         // a count below 0 (a script's) starts again from 0
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;  // strolling to its wander point
+        t->ai.wander_pos = {200, 100};
+        t->ai.countup = r.from;
+        t->pos = {r.x, r.y, 0};
+        human_ai(t);
+        EXPECT_EQ(t->ai.countup, r.countup) << r.x << " " << r.y;
+    }
+}
+
+// A mover boxed in on every side while stepping along a goal map finds no step, and does not claim
+// to move.
+TEST_F(HumansAiTest, ABoxedInMoverDoesNotClaimToMove) {
+    for (int32_t stuck : {5, 2}) {  // 4 or 1 by the time it moves
+        game_things_init();
+        THING *t = human(328, 248);
+        quiet(t);
+        t->rad.x = 12.0f;  // every first step lands in a wall
+        ch(t)->ai.wander_chance = 1.0f;
+        for (int x = 19; x <= 21; ++x)
+            for (int y = 14; y <= 16; ++y)
+                if (x != 20 || y != 15) map_set_tile(x, y, TILE_BLOCK);
+        t->ai.path_stuck = stuck;
+        t->ai.counter = 100;
+        t->ai.wander_pos = {400, 248};
+        human_ai(t);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE) << stuck;
+        EXPECT_EQ(t->move_dir.x, 0.0f) << stuck;
+        EXPECT_EQ(t->move_dir.y, 0.0f) << stuck;
+    }
+}
+
+// A follower with a clear line to its leader heads straight at it, whatever its old heading.
+TEST_F(HumansAiTest, AFollowerWithAClearLineHeadsStraightForTheLeader) {
+    make_leader(300, 240);
+    THING *t = human(100, 240);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->move_dir = {0, 1};
+    t->aim_angle = 90;
+    human_ai(t);
+    EXPECT_EQ(t->ai.follow_flags, 2u);
+    EXPECT_GT(t->move_dir.x, 0.9f);
+}
+
+// On a route to a door the follower eases its old heading a quarter toward the door instead of
+// turning at once.
+TEST_F(HumansAiTest, OnADoorRouteTheHeadingEasesTowardTheDoor) {
+    make_leader(100, 100, 2);
+    THING *t = human(200, 200, 1);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->move_dir = {0.6f, 0.8f};  // 40 px ahead: (224, 232), tile (14, 14); heading 53 degrees below the x axis
+    MapSelection on(1);
+    TILE *door = map_set_tile(15, 13, TILE_LINK_DOOR);  // beside that point: (248, 216), 18 degrees below
+    door->roomid = 2;
+    human_ai(t);
+    ASSERT_EQ(t->ai.follow_flags, 4u);
+    const float a = std::atan2(t->move_dir.y, t->move_dir.x) * 180.0f / 3.14159265f;
+    EXPECT_GT(a, 35.0f);
+    EXPECT_LT(a, 55.0f);
+}
+
+// ---------------------------------------------------------------- which weapon
+
+// Only a weapon item is a weapon to take, and one of a kind past the table is bare hands.
+TEST_F(HumansAiTest, AnItemIsTheWeaponItsKindSaysOnlyWhenItIsAWeapon) {
+    melee(30, 5.0f)->stack_max = 3;
+    melee(1, 100.0f);
+    struct Row { const char *what; int type, subtype, kind; bool taken; } rows[] = {
+        {"one more of the held weapon", THING_ITEM, ITEM_WEAPON, 30, true},
+        {"a pickup of the held weapon's kind", THING_ITEM, ITEM_PICKUP, 30, false},
+        {"a weapon of a kind past the table", THING_ITEM, ITEM_WEAPON, WEAPON_COUNT + 1, false},
+        {"a zombie a script marked as that weapon", THING_ZOMBIE, ITEM_WEAPON, 30, false},
+    };
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->weapona = 30, c->stackeda = 1;
+        THING *item = offer_weapon(t, 30);
+        if (r.type != THING_ITEM) {
+            thing_free(item);
+            item = zombie(104, 100, 0);
+            t->nearest_pickup_id = item->id;
+        }
+        item->subtypeid = static_cast<uint8_t>(r.subtype);
+        item->itemtype = static_cast<uint16_t>(r.kind);
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), r.taken) << r.what;
+    }
+}
+
+// Another weapon is taken only when it scores above the one held: an equal one is left.
+TEST_F(HumansAiTest, AnotherWeaponIsTakenOnlyWhenItScoresAboveTheHeldOne) {
+    melee(30, 1.0f);
+    for (float power : {0.5f, 1.0f, 2.0f}) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->weapona = 30, c->stackeda = 1;
+        melee(31, power);
+        offer_weapon(t, 31);
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen == static_cast<uint32_t>(USE_FLAG_TAKE), power > 1.0f) << power;
+    }
+}
+
+// A loaded gun is no melee weapon to pick however hard it would hit; an empty one is swung like a club.
+TEST_F(HumansAiTest, ALoadedGunIsNoBestMeleeWeapon) {
+    melee(40, 1.0f);
+    gun(62)->power = 5.0f;
+    THING *t = human(100, 100);
+    CHARACTER *c = ch(t);
+    c->carrying.slot_count = 2;
+    c->weapona = 62, c->stackeda = 1;
+    c->weaponb = 40, c->stackedb = 1;
+    for (int rounds : {5, 0}) {
+        c->loot[4] = rounds;
+        int slot = -1;
+        EXPECT_EQ(best_melee_weapon_carried_ex(c, t, 0, &slot), rounds ? 40 : 62) << rounds;
+        EXPECT_EQ(slot, rounds ? 2 : 1) << rounds;
+    }
+}
+
+// A pickup moment that takes nothing goes on to the loot action; one that takes an item is spent on it.
+TEST_F(HumansAiTest, APickupMomentThatTakesNothingGoesOnToTheLootAction) {
+    melee(30, 1.0f);
+    melee(31, 2.0f);
+    melee(32, 0.5f);
+    const uint32_t loot = USE_FLAG_TAKE | USE_FLAG_ACTION;
+    struct Row { const char *what; int offered; bool leaders; uint32_t chosen; } rows[] = {
+        {"a better weapon", 31, false, USE_FLAG_TAKE},
+        {"a worse weapon", 32, false, loot},
+        {"the leader's to take", 31, true, loot},
+    };
+    for (const Row &r : rows) {
+        game.players[0] = nullptr;
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->weapona = 30, c->stackeda = 1;
+        c->ai.loot_chance = 1.0f;
+        THING *item = offer_weapon(t, r.offered);
+        t->use_offered = loot;
+        if (r.leaders) {
+            THING *lead = make_leader(300, 300);
+            lead->use_offered = USE_FLAG_TAKE;
+            lead->nearest_pickup_id = item->id;
+        }
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
+    }
+}
+
+// A gun with no room for it takes the place of the worst melee weapon in hand, or the hand is swapped
+// to that first; the moment is spent either way. A fallback weapon past the slots is no gun carried.
+TEST_F(HumansAiTest, AGunWithNoRoomReplacesTheWorstMeleeWeaponInHand) {
+    gun(62);  // no melee worth: only the bonus for a first gun, 5
+    // 3.24 power makes 41 worth 5 exactly, as much as the gun with its bonus.
+    struct Row { const char *what; int slots, using_slot, fallback; float worst_power; uint32_t chosen; } rows[] = {
+        {"room for it", 3, 0, 0, 0.25f, USE_FLAG_TAKE},
+        {"full, the worst in hand", 2, 1, 0, 0.25f, USE_FLAG_TAKE},
+        {"full, the worst in the other slot", 2, 0, 0, 0.25f, USE_FLAG_SWAP},
+        {"full, a gun as the fallback weapon", 2, 0, 62, 0.25f, USE_FLAG_SWAP},
+        {"full, the worst worth as much as the gun", 2, 0, 0, 3.24f, USE_FLAG_TAKE | USE_FLAG_ACTION},  // the loot action
+    };
+    melee(40, 5.0f);
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        melee(41, r.worst_power);
+        if (r.worst_power > 1.0f) {
+            ASSERT_EQ(melee_weapon_score(t, 41), 5.0f);
+        }
+        CHARACTER *c = ch(t);
+        c->carrying.slot_count = static_cast<uint8_t>(r.slots);
+        c->weapona = 40, c->stackeda = 1;
+        c->weaponb = 41, c->stackedb = 1;
+        c->weapon_default = r.fallback;
+        c->ai.pickup_gun_max = 1;
+        c->ai.loot_chance = 1.0f;
+        t->weapon_slot_using = static_cast<uint8_t>(r.using_slot);
+        offer_weapon(t, 62);
+        t->use_offered |= USE_FLAG_ACTION;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
+    }
+}
+
+// A weapon left to players is swapped out of the hand for any other the AI may use, and kept when
+// there is none; a hand that needs nothing leaves the moment to the loot action.
+TEST_F(HumansAiTest, AWeaponLeftToPlayersIsSwappedOutOfTheHand) {
+    melee(45, 0.0f)->no_ai_use = 1;
+    melee(46, 0.0f)->no_ai_use = 1;
+    gun(62);
+    struct Row { const char *what; int other, in_hand; uint32_t offered, chosen; } rows[] = {
+        {"a loaded gun in the other slot", 62, 45, 0, USE_FLAG_SWAP},
+        {"nothing else the AI may use", 46, 45, 0, 0},
+        {"a hand that needs nothing", 46, 62, USE_FLAG_ACTION, USE_FLAG_ACTION},
+    };
+    for (const Row &r : rows) {
+        THING *t = reacting_human();
+        CHARACTER *c = ch(t);
+        c->carrying.slot_count = 2;
+        c->weapona = r.other, c->stackeda = 1;
+        c->weaponb = r.in_hand, c->stackedb = 1;
+        c->loot[4] = 5;
+        c->ai.loot_chance = 1.0f;
+        t->weapon_slot_using = 1;
+        t->use_offered = r.offered;
+        human_ai(t);
+        EXPECT_EQ(t->use_chosen, r.chosen) << r.what;
+    }
+}
+
+// ---------------------------------------------------------------- fighting
+
+// A weapon left to players is not fought with unless it is in the character's preferred slot, and a
+// zombie on another map is not struck.
+TEST_F(HumansAiTest, WhatAMeleeFighterStrikesWith) {
+    WEAPON_INFO *w = melee(51, 1.0f);
+    // Nor, unless held by it, with bare hands or tired.
+    struct Row { uint8_t no_ai_use, prefer, zombie_map; bool bare; int8_t fatigue; bool strikes; } rows[] = {
+        {0, 0, 0, false, 0, true}, {1, 0, 0, false, 0, false}, {1, 1, 0, false, 0, true}, {0, 0, 1, false, 0, false},
+        {0, 0, 0, true, 0, false}, {0, 0, 0, false, 60, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        w->no_ai_use = r.no_ai_use;
+        THING *t = facing_zombie(r.bare ? 0 : 51, 110, 100);
+        t->fatigue = r.fatigue;
+        ch(t)->ai.prefer_weapon_slot = r.prefer;
+        thing_get(t->nearest_enemy_id)->mapid = r.zombie_map;
+        human_ai(t);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_ATTACK) != 0, r.strikes)
+            << int(r.no_ai_use) << " " << int(r.prefer) << " " << int(r.zombie_map) << r.bare << int(r.fatigue);
+    }
+}
+
+// At its assessment a human lets go of a zombie it was after once no zombie is near; another kind of
+// action is kept.
+TEST_F(HumansAiTest, AnOldZombieActionEndsAtTheAssessment) {
+    for (int type : {THING_ZOMBIE, THING_ITEM}) {
+        game_things_init();
+        THING *t = human(100, 100);
+        quiet(t);
+        t->ai.assess = 501;
+        ch(t)->ai.wander_chance = 0.0f;
+        THING *old = thing_new(type);
+        old->mapid = 0;
+        old->pos = {300, 300, 0};
+        t->ai.actionid = old->id;
+        human_ai(t);
+        EXPECT_EQ(t->ai.actionid, type == THING_ZOMBIE ? 0 : old->id) << type;
+    }
+}
+
+// A gunner walks at a zombie only inside its shooting distance: at the distance itself it stays.
+TEST_F(HumansAiTest, ARangedRushStartsInsideTheShootingDistance) {
+    WEAPON_INFO *w = weapon(50);
+    w->anim = WEAPON_FUNC_SHOOT;
+    w->point_blank_dist = 40;
+    w->range_guess = 30.0f;  // too far to shoot from
+    for (float dx : {79.0f, 80.0f}) {
+        game_things_init();
+        THING *t = facing_zombie(50, 100 + dx, static_cast<int32_t>(dx * dx));
+        CHARACTER *c = ch(t);
+        c->ai.rush_chance = 1.0f;
+        c->ai.wander_chance = 1.0f;
+        c->ai.shoot_dist = 80.0f;
+        t->ai.counter = 100;  // standing: no stroll of its own
+        human_ai(t);
+        EXPECT_EQ(t->ai.engage, 1);
+        EXPECT_EQ(t->move_dir.x > 0.5f, dx < 80.0f) << dx;
+    }
+}
+
+// ---------------------------------------------------------------- keeping away
+
+// A human backs off from a fire whose edge comes within its flee distance.
+TEST_F(HumansAiTest, AHumanBacksOffFromAFireWithinItsFleeDistance) {
+    for (float dx : {38.0f, 41.0f}) {  // the radius 4, the flee distance 32 and the fire's radius 4: 40
+        game_things_init();
+        THING *t = stander();
+        THING *fire = item(100 + dx, 100);
+        fire->burning = 100;
+        t->nearest_fire_id = fire->id;
+        human_ai(t);
+        EXPECT_EQ(t->ai.moveid, fire->id);
+        EXPECT_EQ((t->actioncmd & CMD_FLAG_MOVE) != 0, dx < 40.0f) << dx;
+    }
+}
+
+// A fire is kept away from when no zombie is about or it is nearer than the nearest one; at the
+// same distance the zombie counts.
+TEST_F(HumansAiTest, AFireIsAvoidedWhenNoZombieIsAsNear) {
+    THING *t = human(300, 300);
+    quiet(t);
+    ch(t)->ai.wander_chance = 1.0f;
+    THING *fire = item(310, 300);
+    fire->burning = 100;
+    t->nearest_fire_id = fire->id;
+    THING *z = zombie(250, 300, 3);
+    const float f2 = dist2_to_thing(300, 300, fire);
+    ASSERT_EQ(f2, std::trunc(f2));
+    const int32_t fd2 = static_cast<int32_t>(f2);
+    struct Row { bool zombie; int32_t enemy_d2; bool avoided; } rows[] = {
+        {false, 0, true}, {true, fd2 + 1, true}, {true, fd2, false}, {true, fd2 - 1, false},
+    };
+    for (const Row &r : rows) {
+        t->ai.move = 0;  // a fresh choice this tick
+        t->ai.moveid = 0;
+        t->nearest_enemy_id = r.zombie ? z->id : 0;
+        t->nearest_enemy_dist2 = r.enemy_d2;
+        human_ai(t);
+        EXPECT_EQ(t->ai.moveid == fire->id, r.avoided) << r.zombie << " " << r.enemy_d2;
+    }
+}
+
+// Between refreshes of its keep-away choice a human backs off only from what still counts as near.
+TEST_F(HumansAiTest, AStaleKeepAwayChoiceWaitsForItsRefresh) {
+    // Nor from a human counted near that stands out of reach.
+    {
+        THING *t = stander();
+        THING *b = human(120, 100);
+        t->nearest_human_id = b->id;
+        t->nearest_human_dist2 = 4;  // as the last scan had it
+        human_ai(t);
+        EXPECT_EQ(t->ai.moveid, b->id);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE);
+        game_things_init();
+    }
+    // Nor from a zombie fled from but freed since, with another now in reach.
+    {
+        THING *t = human(100, 100);
+        quiet(t);
+        ch(t)->ai.wander_chance = 1.0f;
+        t->ai.counter = 100;
+        THING *gone = zombie(120, 100, 3);
+        THING *z = zombie(130, 100, 3);
+        t->ai.move = 5;
+        t->ai.fleeid = gone->id;
+        thing_free(gone);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = 900;
+        human_ai(t);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE);
+    }
+    for (bool zombie_kind : {true, false}) {
+        game_things_init();
+        THING *t = stander();
+        THING *o = zombie_kind ? zombie(120, 100, 3) : human(120, 100);
+        t->ai.move = 5;  // the choice stands for now
+        if (zombie_kind) {
+            t->ai.fleeid = o->id;
+            t->nearest_enemy_id = o->id;
+            t->nearest_enemy_dist2 = 1000000;  // gone out of reach since
+        } else {
+            t->ai.moveid = o->id;
+            t->nearest_human_id = o->id;
+            t->nearest_human_dist2 = 1000000;
+        }
+        human_ai(t);
+        EXPECT_FALSE(t->actioncmd & CMD_FLAG_MOVE) << zombie_kind;
+    }
+}
+
+// Backing off from a zombie, a human does not turn aside from the humans near it as well.
+TEST_F(HumansAiTest, BackingOffFromAZombieIgnoresTheHumansNear) {
+    auto heading = [&](float other_y) {
+        game_things_init();
+        THING *t = stander();
+        ch(t)->ai.flock_dist = 8.0f;
+        THING *z = zombie(130, 100, 3);
+        t->nearest_enemy_id = z->id;
+        t->nearest_enemy_dist2 = 900;
+        if (other_y != 0.0f) {
+            THING *b = human(100, other_y);
+            t->nearest_human_id = b->id;
+            t->nearest_human_dist2 = 144;
+        }
+        mrand_seed = 12345;
+        human_ai(t);
+        EXPECT_EQ(t->ai.fleeid, z->id);
+        return t->move_dir;
+    };
+    const THING_XY alone = heading(0.0f);
+    EXPECT_TRUE(alone.x != 0.0f || alone.y != 0.0f);
+    for (float y : {88.0f, 112.0f}) {
+        const THING_XY near = heading(y);
+        EXPECT_EQ(near.x, alone.x) << y;
+        EXPECT_EQ(near.y, alone.y) << y;
+    }
+}
+
+// A standing human with another just ahead steps aside from a point ahead of itself.
+TEST_F(HumansAiTest, AStandingHumanStepsAsideFromTheOneAhead) {
+    THING *a = stander();
+    ch(a)->ai.flock_dist = 8.0f;
+    THING *b = human(106, 100);
+    a->nearest_human_id = b->id;
+    a->nearest_human_dist2 = 36;
+    human_ai(a);
+    EXPECT_EQ(a->ai.moveid, b->id);
+    EXPECT_TRUE(a->actioncmd & CMD_FLAG_MOVE);
+    EXPECT_GT(a->move_dir.x, 0.0f);  // sideways past it, not back
+    EXPECT_GT(std::fabs(a->move_dir.y), 0.5f);
+}
+
+// ---------------------------------------------------------------- cars and scripts
+
+// A follower in a stopped car gets out at its assessment only to follow a leader on the same map.
+TEST_F(HumansAiTest, AFollowerLeavesAStoppedCarOnlyForALeaderOnItsMap) {
+    for (int lead_map : {0, 2}) {
+        game_things_init();
+        THING *lead = make_leader(200, 300, lead_map);
+        THING *car = item(200, 200);
+        THING *t = human(200, 200);
+        t->inside_id = car->id;
+        t->ai.followid = lead->id;
+        t->ai.assess = 0;  // the assessment moment
+        follower_actions(ch(t), t);
+        EXPECT_EQ(t->inside_id == 0, lead_map == 0) << lead_map;
+    }
+}
+
+// A follower in a car of its own stays in it while it moves, even beside the leader's car.
+TEST_F(HumansAiTest, AFollowerInAMovingCarStaysInIt) {
+    THING *lead = make_leader(150, 100);
+    THING *theirs = item(150, 100);
+    lead->inside_id = theirs->id;
+    THING *mine = item(140, 100);
+    mine->vel.x = 1.0f;
+    THING *t = human(140, 100);
+    ch(t)->ai.assess_min = 100;
+    t->inside_id = mine->id;
+    t->aim_angle = 90;  // facing the leader's car
+    t->ai.followid = lead->id;
+    t->ai.react = 0;    // the reaction moment
+    t->ai.assess = 7;   // not the assessment
+    follower_actions(ch(t), t);
+    EXPECT_EQ(t->inside_id, mine->id);
+}
+
+THING freed_record;
+void word_ai_free_self(fs_system *sys) {
+    THING *t = static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING));
+    thing_free(t);
+    freed_record = *t;
+}
+const fs_func_row ai_free_words[] = {{"ai-free-self", word_ai_free_self, 0}};
+
+// A human freed by the script of its own assessment is not touched again that tick.
+TEST_F(HumansAiTest, AHumanFreedByItsAssessmentScriptIsLeftAlone) {
+    ASSERT_EQ(script_init(), 0);
+    fs_register_funcs(script_get_sys(), ai_free_words);
+    script_do(": on-ai-free ai-free-self ;");
+    THING *t = human(100, 100);
+    ch(t)->ai.wander_chance = 1.0f;
+    t->events = script_find_word_handle("on-ai-free");
+    t->ai.assess = 0;
+    human_ai(t);
+    EXPECT_EQ(std::memcmp(static_cast<const void *>(t), static_cast<const void *>(&freed_record), sizeof freed_record), 0);
+}
+
+// Over many reaction moments the loot search tries five random points: with hidden loot under half
+// of the search area it finds some 31 times in 32.
+TEST_F(HumansAiTest, TheLootSearchTriesFivePoints) {
+    THING *t = looter();
+    CHARACTER *c = ch(t);
+    for (int y = 12; y <= 18; ++y)
+        for (int x = 20; x <= 22; ++x) {  // all right of the human
+            TILE *tile = map_tile(x, y);
+            tile->item.lootid = 1;
+            tile->item.lootamount = 3;
+            tile->tile_events = 1;
+        }
+    constexpr int tries = 6000;
+    int found = 0;
+    for (int i = 0; i < tries; ++i) {
+        t->ai.counter = 0;
+        t->ai.wander_pos = {0, 0};
+        t->destpos = {0, 0};
+        wander_actions(c, t);
+        found += t->ai.counter > 0;
+    }
+    EXPECT_NEAR(static_cast<float>(found) / tries, 31.0f / 32.0f, 0.009f);
+}
+
+// A stroll that meets a wall stops short of it, on the side it faced: 16 px of clear line is
+// still room to walk, less the human's size and a pixel.
+TEST_F(HumansAiTest, AStrollTowardAWallStopsShortOfIt) {
+    THING *t = human(320, 248);  // in 4 px cells: 80; the wall starts at 84
+    CHARACTER *c = ch(t);
+    c->ai.wander_chance = 1.0f;
+    c->ai.loot_dist = 0.0f;
+    wall_column(21);
+    int behind = 0, turned = 0;
+    for (int i = 0; i < 400; ++i) {
+        t->ai.counter = 0;
+        t->ai.wander_pos = {0, 0};
+        t->aim_angle = 90;  // facing the wall
+        wander_actions(c, t);
+        behind += t->ai.wander_pos.x < 320.0f;
+        turned += t->ai.counter == 15;
+    }
+    EXPECT_EQ(behind, 0);
+    EXPECT_EQ(turned, 0);
 }
 
 }  // namespace

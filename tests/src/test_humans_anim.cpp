@@ -42,14 +42,22 @@ protected:
 TEST_F(HumansAnim, TheSwingArcAndReachByCounter) {
     THING *h = wielder(100, 100);
     h->flip = 1;  // flipx 1
-    struct Row { int c; float angle; } rows[] = {{14, 53.0f}, {8, 101.0f}, {7, 105.0f - 265.0f / 15.0f}, {1, 105.0f - 265.0f * 6.5f / 7.5f}};
+    h->aim_angle = 90;
+    // The body bobs along the aim by 4 sin(360 t), t the counter over 15.
+    struct Row { int c; float angle, bob; } rows[] = {
+        {14, 53.0f, -1.62695f}, {8, 101.0f, -0.83165f}, {7, 105.0f - 265.0f / 15.0f, 0.83165f},
+        {1, 105.0f - 265.0f * 6.5f / 7.5f, 1.62695f},
+    };
     for (const Row &r : rows) {
         h->anim.weapon_counter = r.c;
         h->pause = 0;
+        h->anim.off = {0, 0};
         human_do_swing_anim(h);
         EXPECT_NEAR(h->swing_angle, r.angle, 1e-3f) << r.c;
         const float t = r.c / 15.0f;
         EXPECT_NEAR(h->data.weapon_state.reach, 6.0f * (2 * (1 - t) * (1 - t) - (1 - t * t)), 1e-4f) << r.c;
+        EXPECT_NEAR(h->anim.off.x, r.bob, 1e-2f) << r.c;
+        EXPECT_NEAR(h->anim.off.y, 0.0f, 1e-4f) << r.c;
     }
     h->flip = 0;  // mirrored
     h->anim.weapon_counter = 8;
@@ -60,6 +68,17 @@ TEST_F(HumansAnim, TheSwingArcAndReachByCounter) {
     h->data.weapon_state.reach = 4.0f;
     human_do_swing_anim(h);
     EXPECT_FLOAT_EQ(h->data.weapon_state.reach, 3.7f);
+    // A swung weapon past the table swings as the bare hands do.
+    weapon_info(1)->melee_windup_angle = weapon_info(0)->melee_windup_angle + 50.0f;
+    h->anim.swung_weaponid = 0;
+    h->anim.weapon_counter = 8;
+    human_do_swing_anim(h);
+    const float bare = h->swing_angle;
+    for (int32_t past : {WEAPON_COUNT, WEAPON_COUNT + 5, -1}) {
+        h->anim.swung_weaponid = past;
+        human_do_swing_anim(h);
+        EXPECT_EQ(h->swing_angle, bare) << past;
+    }
 }
 
 TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
@@ -74,6 +93,13 @@ TEST_F(HumansAnim, TheSwooshShowsFromCounterSevenDown) {
         for (int i = 0; i < PARTICLE_MAX; ++i) n += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == 77;
         EXPECT_EQ(n, c <= 7 ? 1 : 0) << c;
     }
+    // A weapon with no swoosh sprites shows none.
+    weapon_info(kClub)->swoosh1id = 0;
+    particles_init();
+    h->anim.weapon_counter = 7;
+    human_do_swing_anim(h);
+    EXPECT_EQ(particles_active(), 0);
+    weapon_info(kClub)->swoosh1id = 77;
     // The swoosh sweeps the way the swing goes: mirrored for a swing from a higher angle to a lower one.
     WEAPON_INFO *w = weapon_info(kClub);
     struct Row { float start, end; uint8_t flip, mirrored; } rows[] = {
@@ -127,6 +153,12 @@ TEST_F(HumansAnim, EveryWeaponPutAwayRunsItsPackStepAndAnAnimationEndsWithItsCou
     packs_run = 0;
     human_do_anim(h);
     EXPECT_EQ(packs_run, 1);
+    // With the hand on the second slot the first is put away.
+    c->weaponc = 4;
+    h->weapon_slot_using = 1;
+    packs_run = 0;
+    human_do_anim(h);
+    EXPECT_EQ(packs_run, 2);
     *weapon_info(0) = bare;
     *weapon_info(4) = kept;
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
@@ -138,7 +170,8 @@ int32_t count_anim(THING *) {
     return 1;
 }
 
-// The weapon animates itself only in a free hand: not from a seat, not under a load.
+// The weapon animates itself only in a free hand: not from a seat, not under a load; searching is
+// not sitting, and pushing a door leaves the hand free. A paused human does nothing at all.
 TEST_F(HumansAnim, AWeaponsOwnAnimationRunsOnlyInAFreeHand) {
     const WEAPON_FUNCS saved = weapon_funcs[WEAPON_FUNC_FLASHLIGHT];
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT].anim = count_anim;
@@ -147,19 +180,34 @@ TEST_F(HumansAnim, AWeaponsOwnAnimationRunsOnlyInAFreeHand) {
     THING *h = wielder(100, 100);
     THING *car = thing(THING_ITEM, 100, 100);
     THING *box = thing(THING_ITEM, 100, 100);
-    struct Row { bool inside, carrying; int runs; } rows[] = {{false, false, 1}, {true, false, 0}, {false, true, 0}};
+    enum { FREE, SEATED, SEARCHING };
+    struct Row { int where; bool carrying; int8_t state; int16_t pause; int runs; } rows[] = {
+        {FREE, false, 0, 0, 1}, {SEATED, false, 0, 0, 0}, {FREE, true, 0, 0, 0}, {SEARCHING, false, 0, 0, 1},
+        {FREE, false, 7, 0, 1}, {FREE, false, 0, 5, 0},
+    };
     for (const Row &r : rows) {
-        h->inside_id = r.inside ? car->id : 0;
+        h->inside_id = r.where == SEATED ? car->id : r.where == SEARCHING ? THING_SEARCH : 0;
         h->carryid = r.carrying ? box->id : 0;
+        h->anim.state = r.state;
+        h->pause = r.pause;
         h->anim.weapon_counter = 8;
         h->swing_angle = 0;
         anims_run = 0;
         human_do_anim(h);
-        EXPECT_EQ(anims_run, r.runs) << r.inside << r.carrying;
+        EXPECT_EQ(anims_run, r.runs) << r.where << r.carrying << int(r.state) << r.pause;
         // What animates itself has no swing on top.
-        EXPECT_EQ(h->swing_angle == 0.0f, r.runs == 1) << r.inside << r.carrying;
+        EXPECT_EQ(h->swing_angle == 0.0f, r.runs == 1 || r.pause) << r.where << r.carrying << int(r.state);
+        EXPECT_EQ(h->anim.weapon_counter, r.pause ? 8 : 7) << r.pause;  // paused, not even the counters step
     }
+    // A weapon with no animation of its own swings.
     weapon_info(kClub)->anim = anim;
+    h->inside_id = h->carryid = 0;
+    h->pause = 0;
+    h->anim.state = 0;
+    h->anim.weapon_counter = 8;
+    h->swing_angle = 0;
+    human_do_anim(h);
+    EXPECT_NE(h->swing_angle, 0.0f);
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
 }
 
@@ -219,12 +267,14 @@ TEST_F(HumansAnim, TheSwingsPitchIsLowBareHandedAndFallsWithTheCooldown) {
 }
 
 TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
-    struct Row { uint8_t extra; float chance; int32_t hits_allowed; std::vector<int> checked; } rows[] = {
-        {0, 0.0f, 1, {4}},
-        {2, 0.0f, 1, {4, 3, 2}},     // no chance set: always
-        {2, 0.0f, 0, {4, 3, 2}},     // a first swing: the check at 4 allows the extra ones
-        {2, 1.0f, 1, {4, 3, 2}},     // a sure chance
-        {2, 0.0001f, 1, {4}},        // next to none: only the swing's own check
+    struct Row { uint8_t extra; float chance; int32_t hits_allowed; bool spent, top_roll; std::vector<int> checked; } rows[] = {
+        {0, 0.0f, 1, false, false, {4}},
+        {2, 0.0f, 1, false, false, {4, 3, 2}},  // no chance set: always
+        {2, 0.0f, 0, false, false, {4, 3, 2}},  // a first swing: the check at 4 allows the extra ones
+        {2, 1.0f, 1, false, false, {4, 3, 2}},  // a sure chance
+        {2, 1.0f, 1, false, true, {4, 3, 2}},   // even on the highest roll
+        {2, 0.0001f, 1, false, false, {4}},     // next to none: only the swing's own check
+        {2, 0.0f, 1, true, false, {4}},         // the first blow's script spent the hits
     };
     for (const Row &r : rows) {
         THING *h = wielder(100, 100);
@@ -235,38 +285,43 @@ TEST_F(HumansAnim, HitChecksRunAtFourAndTheExtraCounters) {
         for (int c = 15; c >= 0; --c) {
             h->anim.weapon_counter = c;
             h->hitcheck.dist = -1;  // a check writes it
+            if (r.top_roll) mrand_seed = seed_rolling(65535);
             human_do_swing_anim(h);
             if (h->hitcheck.dist != -1) checked.push_back(c);
+            if (r.spent && c == 4) h->hitcheck.hits_allowed = 0;
         }
-        EXPECT_EQ(checked, r.checked) << int(r.extra) << " " << r.chance << " " << r.hits_allowed;
+        EXPECT_EQ(checked, r.checked) << int(r.extra) << " " << r.chance << " " << r.hits_allowed << r.spent << r.top_roll;
     }
     weapon_info(kClub)->melee_extra_chance = 0.0f;
 }
 
+// The scan's last solid point before x 127 is x 116 (y 116 below): a zombie whose edge is as near
+// as that is hit first; else, or with nothing to hit, the swing bounces off the wall, stunned and held.
 TEST_F(HumansAnim, AWallBeforeTheZombieBouncesTheSwing) {
-    map_set_tile(7, 6, TILE_BLOCK);  // x 112..127 at the human's row
-    // The scan's last solid point is x 116: a zombie whose edge is as near is hit first.
-    struct Row { float zx; bool hits; } rows[] = {{122.0f, false}, {120.0f, true}, {106.0f, true}};
+    struct Row { const char *what; int wall_x, wall_y; float aim, zx, zy; bool hits; } rows[] = {
+        {"the wall first", 7, 6, 90, 122, 100, false},
+        {"the zombie's edge as near", 7, 6, 90, 120, 100, true},
+        {"the zombie well before the wall", 7, 6, 90, 106, 100, true},
+        {"nothing to hit", 7, 6, 90, 0, 0, false},
+        {"below, the zombie first", 6, 7, 180, 100, 106, true},
+        {"below, the wall first", 6, 7, 180, 100, 124, false},
+        {"no wall", -1, -1, 90, 110, 100, true},
+    };
     for (const Row &r : rows) {
+        map_clear_to(TILE_FLOOR);
+        if (r.wall_x >= 0) map_set_tile(r.wall_x, r.wall_y, TILE_BLOCK);
         game_things_init();
         THING *h = wielder(100, 100);
-        h->aim_angle = 90;
-        THING *z = thing(THING_ZOMBIE, r.zx, 100);
+        h->aim_angle = r.aim;
+        THING *z = r.zx != 0.0f ? thing(THING_ZOMBIE, r.zx, r.zy) : nullptr;
         rebuild_buckets();
         const int32_t hit = human_do_melee_hit_check(h, 24);
-        EXPECT_GT(h->hitcheck.wall_hits, 0);
-        EXPECT_EQ(hit, r.hits ? z->id : 0) << r.zx;
-        EXPECT_EQ(h->stun, r.hits ? 0 : 10) << r.zx;  // bounced off the wall: stunned, held
-        EXPECT_EQ(h->pause, r.hits ? 0 : 5);
+        EXPECT_EQ(h->hitcheck.wall_hits > 0, r.wall_x >= 0) << r.what;
+        EXPECT_EQ(h->hitcheck.closest_id, z ? z->id : 0) << r.what;  // in reach, wall or not
+        EXPECT_EQ(hit, r.hits ? z->id : 0) << r.what;
+        EXPECT_EQ(h->stun, r.hits ? 0 : 10) << r.what;
+        EXPECT_EQ(h->pause, r.hits ? 0 : 5) << r.what;
     }
-    // No wall: the zombie is hit, no bounce.
-    game_things_init();
-    THING *h = wielder(100, 300);
-    h->aim_angle = 90;
-    THING *z = thing(THING_ZOMBIE, 110, 300);
-    rebuild_buckets();
-    EXPECT_EQ(human_do_melee_hit_check(h, 24), z->id);
-    EXPECT_EQ(h->stun, 0);
 }
 
 TEST_F(HumansAnim, AFatiguedSwingHitsSofter) {
@@ -316,6 +371,23 @@ TEST_F(HumansAnim, AThrowStartsHighAndGoesTwiceAsFarInY) {
     weapon_info(kClub)->melee_fatigue_scale = fatigue_scale;
 }
 
+// A thrown weapon leaves upward at its own lob, 1 when it has none; a missing thrower throws nothing.
+TEST_F(HumansAnim, AThrownWeaponRisesAtItsLob) {
+    weapon_info(kClub)->melee_thrown = 1;
+    for (float lob : {0.0f, 2.5f}) {
+        game_things_init();
+        weapon_info(kClub)->melee_thrown_lob = lob;
+        THING *h = wielder(100, 100);
+        do_throw(h);
+        THING *t = nullptr;
+        for (int id = 1; id <= THING_ID_MAX; ++id)
+            if (things[id].id && things[id].typeid_ == THING_ITEM) t = &things[id];
+        ASSERT_NE(t, nullptr) << lob;
+        EXPECT_FLOAT_EQ(t->vel.z, lob != 0.0f ? -lob : -1.0f) << lob;
+    }
+    do_throw(nullptr);
+}
+
 TEST_F(HumansAnim, AThrowLetsGoAtMinus25AndEndsOnLandingOrAtMinus1) {
     for (bool airborne : {false, true}) {
         game_things_init();
@@ -341,6 +413,7 @@ TEST_F(HumansAnim, AThrowLetsGoAtMinus25AndEndsOnLandingOrAtMinus1) {
         EXPECT_EQ(hops, std::vector<int>{-30}) << airborne;  // the thrower's hop, on the first tick only
         EXPECT_EQ(thrown, -25) << airborne;
         EXPECT_EQ(ended, airborne ? -1 : -24) << airborne;
+        EXPECT_EQ(h->cooldown, 0) << airborne;  // the throw's end frees the hands at once
     }
 }
 
@@ -406,6 +479,7 @@ TEST_F(HumansAnim, ASmashThrowsOnceAndSlamsTheZombieDown) {
     z->carrierid = h->id;
     h->anim.state = 5;
     h->anim.counter = -30;
+    h->anim.weapon_counter = 100;  // a swing cut short: the smash's end puts the weapon at rest
     h->cooldown = h->cooldown_set = 30;
     h->aim_angle = 90;
     float slam = 0;
@@ -428,6 +502,7 @@ TEST_F(HumansAnim, ASmashThrowsOnceAndSlamsTheZombieDown) {
     EXPECT_EQ(h->anim.state, 0);
     EXPECT_FLOAT_EQ(slam, 4.0f);  // -1 lob + 5
     EXPECT_FLOAT_EQ(z->vel.x, 1.0f);
+    EXPECT_EQ(h->anim.weapon_counter, 0);
 }
 
 TEST_F(HumansAnim, FlipAndTurnFrameFollowTheAim) {
@@ -435,6 +510,7 @@ TEST_F(HumansAnim, FlipAndTurnFrameFollowTheAim) {
     struct Row { float aim; uint8_t before, flip, turn; } rows[] = {
         {-5, 0, 0, 1}, {-6, 0, 1, 1}, {5, 1, 1, 1}, {6, 1, 0, 1}, {175, 1, 1, 0}, {176, 0, 0, 0}, {-120, 0, 1, 0},
         {59, 1, 0, 1}, {60, 1, 0, 0},  // the turned frame within 60 degrees of straight up
+        {-175, 0, 0, 0}, {-174, 0, 1, 0},
     };
     for (const Row &r : rows) {
         h->flip = r.before;
@@ -467,6 +543,7 @@ TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, z->id), 16.0f);
     chara(h)->stats[STAT_SHOOTING] = 0;
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
+    EXPECT_EQ(human_target_accuracy_radius(nullptr, z->id), 0.0f);
     w->skill_angle_range = 48;  // the weapon's part is held at 24
     EXPECT_FLOAT_EQ(human_target_accuracy_radius(h, 0), 52.0f);
     w->skill_angle_range = 24;
@@ -482,26 +559,35 @@ TEST_F(HumansAnim, ReticleRadiusAndPointBlankAccuracy) {
     EXPECT_EQ(human_target_ranged_accuracy(h, 0), 0.0f);
 }
 
+// Pushed humans are staggered by id: the one of id 1 hops where 213 + the tick is a multiple of 32.
 TEST_F(HumansAnim, APushedHumanHopsOneTickInThirtyTwo) {
     THING *h = human(100, 100);
-    h->move_dir = {1, 0};
-    h->last_move_dir = {1, 0};
-    int hops = 0;
-    for (game_ticks = 0; game_ticks < 64; ++game_ticks) {
-        h->vel = {0, 0, 0};
-        h->pos.z = 0;
-        human_anim_walk(h);
-        hops += h->vel.z < 0;
+    THING *second = human(140, 100);
+    ASSERT_EQ(h->id, 1);
+    ASSERT_EQ(second->id, 2);
+    for (THING *t : {h, second}) {
+        t->move_dir = {1, 0};
+        t->last_move_dir = {1, 0};
     }
-    EXPECT_EQ(hops, 2);
+    std::vector<int> hops, seconds;
+    for (game_ticks = 0; game_ticks < 64; ++game_ticks) {
+        for (THING *t : {h, second}) {
+            t->vel = {0, 0, 0};
+            t->pos.z = 0;
+            human_anim_walk(t);
+            if (t->vel.z < 0) (t == h ? hops : seconds).push_back(game_ticks);
+        }
+    }
+    EXPECT_EQ(hops, (std::vector<int>{11, 43}));
+    EXPECT_EQ(seconds, (std::vector<int>{22, 54}));  // 426 + the tick
     h->last_move_dir = {0, 0};  // walking into a wall by itself: every tick
-    hops = 0;
+    int every = 0;
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->vel = {0, 0, 0};
         human_anim_walk(h);
-        hops += h->vel.z < 0;
+        every += h->vel.z < 0;
     }
-    EXPECT_EQ(hops, 8);
+    EXPECT_EQ(every, 8);
     // Sliding hops too once its speed squared is over 0.05.
     h->move_dir = {0, 0};
     for (float vx : {0.22f, 0.24f}) {
@@ -595,21 +681,32 @@ TEST_F(HumansAnim, TheReticleShowsOverPlayersWithAimingGuns) {
     THING *h = wielder(100, 100);
     chara(h)->loot[4] = 50;
     THING *z = thing(THING_ZOMBIE, 100, 50);
-    struct Row { bool player; int32_t filter; uint8_t targeting; int shown; } rows[] = {
-        {true, 0, 1, 4}, {false, 0, 1, 0}, {true, USE_FLAG_SHOOT, 1, 0}, {true, 0, 0, 0},
+    THING *car = thing(THING_ITEM, 100, 100);
+    // Nor with no target, from a seat, under a load, or for one who may not use weapons.
+    struct Row { bool player; int32_t filter, info; uint8_t targeting; bool target, seated, carrying; int shown; } rows[] = {
+        {true, 0, 0, 1, true, false, false, 4},  {false, 0, 0, 1, true, false, false, 0},
+        {true, USE_FLAG_SHOOT, 0, 1, true, false, false, 0}, {true, 0, 0, 0, true, false, false, 0},
+        {true, 0, USE_INFO_NO_USE_WEAPON, 1, true, false, false, 0}, {true, 0, 0, 1, false, false, false, 0},
+        {true, 0, 0, 1, true, true, false, 0},   {true, 0, 0, 1, true, false, true, 0},
     };
     for (const Row &r : rows) {
         particles_init();
         game.players[0] = r.player ? h : nullptr;
         chara(h)->use_filter = r.filter;
+        chara(h)->use_info = r.info;
         w->targeting = r.targeting;
-        h->targetid = z->id;
+        h->targetid = r.target ? z->id : 0;
+        h->inside_id = r.seated ? car->id : 0;
+        h->carryid = r.carrying ? car->id : 0;
         human_show_reticle(h);
-        EXPECT_EQ(particles_active(), r.shown) << r.player << " " << r.filter << " " << int(r.targeting);
+        EXPECT_EQ(particles_active(), r.shown)
+            << r.player << " " << r.filter << " " << r.info << " " << int(r.targeting) << r.target << r.seated << r.carrying;
     }
 }
 
 TEST_F(HumansAnim, ShellsOnlyForCartridgeAmmunition) {
+    human_drop_shell(nullptr);
+    EXPECT_EQ(particles_active(), 0);
     THING *h = wielder(100, 100);
     for (int8_t kind = 0; kind <= 7; ++kind) {
         particles_init();
@@ -692,13 +789,17 @@ TEST_F(HumansAnim, ALandedSwingStopsTheSwingerAndMayBreakTheWeapon) {
     WEAPON_INFO *w = weapon_info(kClub);
     const WEAPON_INFO saved = *w;
     w->melee_break_scale = 1.0f;  // a sure break
-    struct Row { int type; uint8_t no_zombie_break; bool breaks; } rows[] = {
-        {THING_ZOMBIE, 0, true}, {THING_ZOMBIE, 1, false}, {THING_ITEM, 1, true},
+    // The leader's blow shakes the camera as well.
+    struct Row { int type; uint8_t no_zombie_break; bool leader, breaks; } rows[] = {
+        {THING_ZOMBIE, 0, false, true}, {THING_ZOMBIE, 1, false, false}, {THING_ITEM, 1, false, true},
+        {THING_ZOMBIE, 0, true, true},
     };
     for (const Row &r : rows) {
         game_things_init();
         w->no_zombie_break = r.no_zombie_break;
         THING *h = wielder(100, 100);
+        game.players[0] = r.leader ? h : nullptr;
+        camera.shake = 0.0f;
         h->aim_angle = 90;
         h->vel = {1.0f, 1.0f, 0.0f};
         thing(r.type, 110, 100);
@@ -709,22 +810,28 @@ TEST_F(HumansAnim, ALandedSwingStopsTheSwingerAndMayBreakTheWeapon) {
         EXPECT_EQ(h->vel.x, 0.0f) << r.type;
         EXPECT_EQ(h->vel.y, 0.0f) << r.type;
         EXPECT_EQ(human_weapon(h) == 0, r.breaks) << r.type << " " << int(r.no_zombie_break);
+        EXPECT_EQ(camera.shake, r.leader ? 2.0f : 0.0f) << r.leader;
     }
+    game.players[0] = nullptr;
     *w = saved;
 }
 
 // Only a throwing weapon leaves the hand, or any weapon when the throw is forced; the force is spent.
 TEST_F(HumansAnim, OnlyAThrowingWeaponOrAForcedThrowLeavesTheHand) {
-    struct Row { uint8_t thrown, forced; bool flies; } rows[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}};
+    // Bare hands have nothing to throw, forced or not.
+    struct Row { uint8_t thrown, forced; bool bare, flies; } rows[] = {
+        {0, 0, false, false}, {1, 0, false, true}, {0, 1, false, true}, {0, 1, true, false},
+    };
     for (const Row &r : rows) {
         game_things_init();
         weapon_info(kClub)->melee_thrown = r.thrown;
         THING *h = wielder(100, 100);
+        if (r.bare) chara(h)->weapona = 0, chara(h)->stackeda = 0;
         h->force_throw = r.forced;
         h->aim_angle = 90;
         do_throw(h);
-        EXPECT_EQ(h->anim.state == 4, r.flies) << int(r.thrown) << int(r.forced);
-        EXPECT_EQ(human_weapon(h) == 0, r.flies) << int(r.thrown) << int(r.forced);
+        EXPECT_EQ(h->anim.state == 4, r.flies) << int(r.thrown) << int(r.forced) << r.bare;
+        EXPECT_EQ(human_weapon(h) == 0, r.flies || r.bare) << int(r.thrown) << int(r.forced);
         EXPECT_EQ(h->force_throw, 0);
     }
     weapon_info(kClub)->melee_thrown = 0;
@@ -815,6 +922,111 @@ TEST_F(HumansAnim, AThrowerFreedByItsThrowDoesNoMore) {
     freed_by_script = nullptr;
     *weapon_info(4) = kept;
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
+}
+
+// The swing's wall scan tries points 8 px apart from the swinger itself out to half again the reach;
+// beyond the map's edge is no wall.
+TEST_F(HumansAnim, TheSwingsWallScanStartsAtTheSwinger) {
+    struct Row { const char *what; float x; float aim; int wall_x; int hits; float last_x; } rows[] = {
+        {"open floor", 104, 90, -1, 0, 0},
+        {"the swinger's own tile", 104, 90, 6, 1, 104},
+        {"the tile ahead", 104, 90, 7, 2, 120},  // points at 104, 112 and 120
+        {"facing off the map", 4, 270, -1, 0, 0},
+    };
+    for (const Row &r : rows) {
+        map_clear_to(TILE_FLOOR);
+        if (r.wall_x >= 0) map_set_tile(r.wall_x, 6, TILE_BLOCK);
+        game_things_init();
+        THING *h = wielder(r.x, 104);
+        h->aim_angle = r.aim;
+        const THING_HITCHECK *hc = human_do_hit_check_ex(h, 24, 0, 1);
+        EXPECT_EQ(hc->wall_hits, r.hits) << r.what;
+        if (r.hits) {
+            EXPECT_NEAR(hc->wall_pos.x, r.last_x, 1e-3f) << r.what;
+        }
+    }
+}
+
+// A missing human or target is refused: nothing happens and nothing is hit.
+TEST_F(HumansAnim, AMissingHumanOrTargetDoesNothing) {
+    human_do_swing_anim(nullptr);
+    EXPECT_EQ(human_do_melee_hit_check(nullptr, 24), 0);
+    EXPECT_EQ(human_do_hit_check_ex(nullptr, 24, 0, 1), nullptr);
+    human_try_flip(nullptr);
+    human_face_towards_pos(nullptr, 0, 0);
+    THING *h = wielder(100, 100);
+    THING *z = thing(THING_ZOMBIE, 150, 100);
+    h->aim_angle = h->move_angle = 10;
+    human_face_towards_thing_ex(h, nullptr, 1.0f);
+    human_face_towards_thing_ex(nullptr, z, 1.0f);
+    EXPECT_EQ(h->aim_angle, 10.0f);
+    EXPECT_EQ(h->move_angle, 10.0f);
+}
+
+// What a step treads on: landing crunches glass and kicks junk at the feet; a hop kicks junk when
+// it leaves the ground upward, and a slow shuffle of a bouncy human when it is quick enough to
+// count as moving at all, squared 0.05. One seated in a car treads on nothing.
+TEST_F(HumansAnim, WhatAStepTreadsOn) {
+    const float quick = 0x1.711948p-15f, slow = 0x1.c9f25cp-3f;  // squared and summed: exactly 0.05
+    const float level = 0.2f * 1.0f - 1.0f;                      // the bounce that makes a speed-1 hop flat
+    struct Row { const char *what; float vx, vy, vz; bool moving; float bounce; bool seated, kicked, crunched; } rows[] = {
+        {"landing", 1, 0, 1, true, 0, false, true, true},
+        {"a hop", 1, 0, 0, true, 0, false, true, false},
+        {"a flat hop", 1, 0, 0, true, level, false, false, false},
+        {"a shuffle at the least speed", quick, slow, 0, true, -1, false, true, false},
+        {"a shuffle that leaves no hop", quick, slow, 0, true, -0.75f, false, false, false},
+        {"sliding at the least speed", quick, slow, 0, false, 0, false, false, false},
+        {"landing in a car", 1, 0, 1, true, 0, true, false, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(100, 100);  // the feet at (100, 105): tile (6, 6), whose centre is (104, 104)
+        if (r.seated) h->inside_id = thing(THING_ITEM, 100, 100)->id;
+        TILE *tile = map_tile(6, 6);
+        for (int n : {1, 2}) {
+            tile->decals[n] = TILE_DECAL{};
+            tile->decals[n].spriteid = static_cast<int16_t>(500 + n);
+            tile->decals[n].offx = -4;
+            tile->decals[n].offy = -1;
+        }
+        h->vel = {r.vx, r.vy, r.vz};
+        h->move_dir = r.moving ? THING_XY{1, 0} : THING_XY{0, 0};
+        chara(h)->bounceval = r.bounce;
+        human_anim_walk(h);
+        EXPECT_EQ(tile->decals[2].spriteid == 0, r.kicked) << r.what;
+        EXPECT_EQ(tile->decals[1].spriteid == 0, r.crunched) << r.what;
+    }
+}
+
+// Legs coming to rest make a last footstep; legs already at rest make none.
+TEST_F(HumansAnim, LegsComingToRestStepOnce) {
+    sound_log_start();
+    for (uint8_t legs : {0, 2}) {
+        game_things_init();
+        THING *h = human(100, 100);
+        h->legframe = legs;
+        zov_ticks = 3000 + legs;  // a tick of its own
+        const int before = sounds_of(sound_noise_fx);
+        human_anim_walk(h);
+        EXPECT_EQ(h->legframe, 0);
+        EXPECT_EQ(sounds_of(sound_noise_fx) - before, legs ? 1 : 0) << int(legs);
+    }
+    sound_log_stop();
+}
+
+// Standing in water a human makes rings one tick in 64, by its seed and age together.
+TEST_F(HumansAnim, AHumanStandingInWaterRipplesOneTickIn64) {
+    map_tile(6, 6)->wet = 1;
+    struct Row { int16_t seed; int32_t age; bool rings; } rows[] = {{10, 54, true}, {10, 53, false}, {0, 64, true}};
+    for (const Row &r : rows) {
+        game_things_init();
+        particles_init();
+        THING *h = human(100, 100);
+        h->thingseed = r.seed;
+        h->tick_count = r.age;
+        human_anim_walk(h);
+        EXPECT_EQ(particles_active() > 0, r.rings) << r.seed << " " << r.age;
+    }
 }
 
 }  // namespace

@@ -15,9 +15,11 @@ struct DrawPlot {
     int id;
     double x, y;
     float r, g, b;
+    double angle;
 };
 void record_draw(const SPRITE *s, int, int, void *context) {
-    static_cast<std::vector<DrawPlot> *>(context)->push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b});
+    static_cast<std::vector<DrawPlot> *>(context)->push_back(
+        {sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b, turtle.angle});
 }
 
 constexpr int kDrawClub = 3;
@@ -49,7 +51,7 @@ protected:
         hats = sheet(4);
         beards = sheet(4);
         glasses = sheet(4);
-        special = sheet(14);
+        special = sheet(28);
         club = sheet(1);
         male_bodies = sprite_get(bodies);
         male_heads = sprite_get(heads);
@@ -131,6 +133,12 @@ TEST_F(HumansDraw, FrontViewPlotsBodyThenHeadThenWeapon) {
     draw(h);
     EXPECT_EQ(ids().back(), hats);
     weapon_info(kDrawClub)->no_held_sprite = 0;
+    // A weapon id past the table is drawn as the bare hands'.
+    weapon_info(0)->spriteid = club;
+    chara(h)->weapona = WEAPON_COUNT + 5;
+    draw(h);
+    EXPECT_EQ(ids().back(), club);
+    chara(h)->weapona = kDrawClub;
     // Negative leg and torso rows read as the first row.
     h->anim.state = 0;
     chara(h)->legstype = -1;
@@ -171,6 +179,7 @@ TEST_F(HumansDraw, TheTorsoRisesWithTheBreathUntilDeath) {
     female_hair_parts = 8;  // styles counted, frames missing
     draw(h);
     EXPECT_EQ(ids(), std::vector<int>{});
+    EXPECT_EQ(error_context_at(0)->code, 0);  // a missing sheet is no fault
     female_hair_parts = 0;
 }
 
@@ -181,11 +190,14 @@ TEST_F(HumansDraw, BackViewPutsTheWeaponBehindUnlessItIsOnTop) {
     std::vector<int> behind{club};
     behind.insert(behind.end(), body.begin(), body.end());
     EXPECT_EQ(ids(), behind);
+    const DrawPlot below = plots.front();
     h->anim.weapontop = 1;
     draw(h);
     std::vector<int> top = body;
     top.push_back(club);
     EXPECT_EQ(ids(), top);
+    EXPECT_NEAR(plots.back().x, below.x, 1e-4);  // on top, at the same place
+    EXPECT_NEAR(plots.back().y, below.y, 1e-4);
     // Short hair has nothing to add over the body: the second pass stops before the hat.
     chara(h)->hairtype = 1;
     h->anim.weapontop = 0;
@@ -213,6 +225,18 @@ TEST_F(HumansDraw, StylesWrapAndHairUnderAHatIsCut) {
     session.male_hattables = 2;
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 4);  // 2 mod 3: kept
+    c->facetype = 2;  // the second beard: two frames on
+    draw(h);
+    EXPECT_EQ(plots[4].id, beards + 2);
+    c->facetype = 3;  // past the two beards: none
+    draw(h);
+    EXPECT_EQ(plots[4].id, glasses);
+    EXPECT_EQ(plots[5].id, hats);
+    c->facetype = 1;
+    c->glassestype = 2;  // the second glasses: two frames on
+    draw(h);
+    EXPECT_EQ(plots[5].id, glasses + 2);
+    c->glassestype = 1;
     session.male_hattables = -1;  // a bad count from a script cuts nothing
     draw(h);
     EXPECT_EQ(plots[3].id, hair + 4);
@@ -233,9 +257,26 @@ TEST_F(HumansDraw, SpecialStripsReplaceTheParts) {
     c->weapona = 0;
     draw(h);
     EXPECT_EQ(ids(), (std::vector<int>{special + 7 + 6, special + 7 + 1, special + 7 + 4}));
+    // The strip of type 2 starts 7 frames on, wrapped by the frame count of the sheet.
+    special_chars_count = 21;
+    EXPECT_EQ(sprite_get_id(human_head_spr(h, c)), special + 7 + 6);
     special_chars_count = 0;  // no sheet: nothing of the strip, and no crash
     draw(h);
     EXPECT_TRUE(plots.empty());
+    special_chars_count = 14;
+    // Its skin is the skin tint whatever the palette, for a special head alone too.
+    c->specialtype = 0;
+    c->specialhead = 2;
+    c->tint.skin = {0.5f, 0.25f, 0.75f, 1.0f};
+    const uint32_t pal[2] = {skin_pal[0], skin_pal[1]};
+    skin_pal[0] = 1;
+    skin_pal[1] = 0xFF0000;
+    float rgba[4];
+    human_char_skin_colour(rgba, c);
+    EXPECT_EQ(rgba[0], 0.5f);
+    EXPECT_EQ(rgba[1], 0.25f);
+    EXPECT_EQ(rgba[2], 0.75f);
+    skin_pal[0] = pal[0], skin_pal[1] = pal[1];
 }
 
 TEST_F(HumansDraw, TheBodyReddensTowardDeath) {
@@ -270,10 +311,24 @@ TEST_F(HumansDraw, ALyingBodyMovesByItsHalfHeight) {
         ASSERT_FALSE(plots.empty());
         EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), r.dist, 1e-4) << r.angle;
     }
+    // With 1 health left a tilted human still stands: 5 down, then up half the base frame, tilted.
     h->carrierid = 0;
+    chara(h)->health = 1;
+    h->angle = 45;
+    draw(h);
+    ASSERT_FALSE(plots.empty());
+    EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), 7.0, 1e-4);
+    chara(h)->health = 0;  // with none it lies tilted: 3.5 off the pen
+    draw(h);
+    EXPECT_NEAR(std::hypot(plots[0].x - 200, plots[0].y - 200), 3.5, 1e-4);
+    chara(h)->health = 5;
     h->angle = 0;
     draw(h);
     EXPECT_NEAR(plots[0].y, 200 - 7, 1e-4);  // standing: 5 down, then up half the base frame
+    sprite_get(bodies + 20)->offset_y = 2;  // and its offset
+    draw(h);
+    EXPECT_NEAR(plots[0].y, 200 - 9, 1e-4);
+    sprite_get(bodies + 20)->offset_y = 0;
 }
 
 TEST_F(HumansDraw, AGlowingWeaponStaysBlackInTheShadowPass) {
@@ -327,6 +382,13 @@ TEST_F(HumansDraw, PortraitsAndMissingArguments) {
     human_char_draw_head(nullptr, 0, 0, 0);
     human_draw(nullptr, 0);
     EXPECT_TRUE(plots.empty());
+    EXPECT_EQ(human_breath(nullptr), 0.0f);
+    EXPECT_EQ(human_head_spr(h, nullptr), nullptr);
+    // A pet's portrait is its own head from the pet sheets (none here), none of a human's parts.
+    c->pet = 1;
+    human_char_draw_head(c, 1, 0, 0);
+    EXPECT_TRUE(plots.empty());
+    c->pet = 0;
     h->inside_id = 5;  // in the car: not drawn
     draw(h);
     EXPECT_TRUE(plots.empty());
@@ -361,6 +423,18 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
     skin_pal[0] = 300;  // a count past the table reads as the whole table
     human_char_skin_colour(rgba, c);
     EXPECT_EQ(rgba[1], 1.0f);
+    skin_pal[0] = 257;  // one past the table is the whole table too
+    skin_pal[1] = 0xFF0000;
+    c->skincolour = 512;  // twice round the 256 entries: the first again
+    human_char_skin_colour(rgba, c);
+    EXPECT_EQ(rgba[0], 1.0f);
+    EXPECT_EQ(rgba[1], 0.0f);
+    skin_pal[0] = 1;  // a palette of one entry: every index is it
+    c->skincolour = 7;
+    human_char_skin_colour(rgba, c);
+    EXPECT_EQ(rgba[0], 1.0f);
+    EXPECT_EQ(rgba[1], 0.0f);
+    EXPECT_EQ(rgba[2], 0.0f);
     std::memcpy(skin_pal, whole, sizeof whole);
     skin_pal[0] = 0;  // an empty palette: white
     human_char_skin_colour(rgba, c);
@@ -372,6 +446,9 @@ TEST_F(HumansDraw, ColoursFromThePalettes) {
     EXPECT_FLOAT_EQ(rgba[0], 1.0f);
     EXPECT_FLOAT_EQ(rgba[1], 0.5f);
     h->fatigue = 30;  // half way to fatigued: half the flush
+    human_skin_colour(rgba, h);
+    EXPECT_FLOAT_EQ(rgba[1], 0.75f);
+    chara(h)->health = 1;  // the last point of health flushes too
     human_skin_colour(rgba, h);
     EXPECT_FLOAT_EQ(rgba[1], 0.75f);
     chara(h)->health = 0;  // the dead do not flush
@@ -466,6 +543,73 @@ TEST_F(HumansDraw, TheHeadMovesByItsOffsetAndItsChatter) {
         EXPECT_NEAR(plots[2].x - head.x, r.dx, 1e-4) << int(r.flip) << " " << int(r.chatter);
         EXPECT_NEAR(std::fabs(plots[2].y - head.y), r.dy, 1e-4) << int(r.flip) << " " << int(r.chatter);
     }
+}
+
+// A weapon that aims in melee turns with the aim; any other, or one used as a gun, keeps its angle.
+TEST_F(HumansDraw, OnlyAMeleeAimingWeaponTurnsWithTheAim) {
+    WEAPON_INFO *w = weapon_info(kDrawClub);
+    const WEAPON_INFO saved = *w;
+    THING *h = dressed(0);
+    chara(h)->loot[4] = 5;
+    struct Row { uint8_t aiming; bool gun; double turn; } rows[] = {{0, false, 0}, {1, false, 90}, {1, true, 0}};
+    for (const Row &r : rows) {
+        w->melee_aiming = r.aiming;
+        w->anim = r.gun ? WEAPON_FUNC_SHOOT : WEAPON_FUNC_NONE;
+        w->ammo_type = r.gun ? 4 : 0;
+        double angle[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            h->aim_angle = i ? 90.0f : 0.0f;
+            draw(h);
+            ASSERT_FALSE(plots.empty());
+            ASSERT_EQ(plots.back().id, club) << int(r.aiming) << r.gun;
+            angle[i] = plots.back().angle;
+        }
+        EXPECT_NEAR(angle[1] - angle[0], r.turn, 1e-3) << int(r.aiming) << r.gun;
+    }
+    *w = saved;
+}
+
+// A head smaller than the body sits on the torso's top, lowered by part of its own offset.
+TEST_F(HumansDraw, ASmallHeadSitsOnTheTorso) {
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->weapona = 0;
+    c->health = 0;    // no breath to move the head
+    c->bodytype = 2;  // nor any lift
+    sprite_get(heads + 2)->offset_y = 9;
+    sprite_get(bodies + 45)->offset_y = 2;  // the torso frame
+    draw(h);
+    ASSERT_GE(plots.size(), 3u);
+    ASSERT_EQ(plots[2].id, heads + 2);
+    const double normal = plots[2].y;
+    c->scale.head = {0.5f, 0.5f};
+    draw(h);
+    ASSERT_GE(plots.size(), 3u);
+    // Up half the torso less its offset, 12 - 2, then down the head's offset by the square of the
+    // head's share, 9 / 9.
+    EXPECT_NEAR(plots[2].y - normal, -9.0, 1e-4);
+    sprite_get(heads + 2)->offset_y = 0;
+    sprite_get(bodies + 45)->offset_y = 0;
+}
+
+// A woman is drawn from the women's sheets, her styles wrapped by the women's counts.
+TEST_F(HumansDraw, AWomanIsDrawnFromTheWomensSheetsAndCounts) {
+    const int fheads = sheet(4), fhats = sheet(4);
+    female_bodies = male_bodies;
+    female_heads = sprite_get(fheads);
+    female_hats = sprite_get(fhats);
+    female_head_parts = 4;  // two styles
+    female_hat_parts = 2;   // one
+    THING *h = dressed(0);
+    CHARACTER *c = chara(h);
+    c->female = 1;
+    c->weapona = 0;
+    c->hairtype = c->glassestype = 0;
+    c->hattype = 2;  // past her one hat: none
+    draw(h);
+    EXPECT_EQ(ids(), (std::vector<int>{bodies + 20 + 1 + 1, bodies + 40 + 1 + 3, fheads + 2}));
+    female_bodies = female_heads = female_hats = nullptr;
+    female_head_parts = female_hat_parts = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@
 #include "report_kit.h"
 #include "src/map.h"
 #include "src/sounds.h"
+#include "src/team.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
 #include "src/weapons.h"
@@ -107,9 +109,14 @@ TEST_F(HumansFx, IconsBlinkOverThingsOnTheMapOnView) {
     EXPECT_EQ(p->ticks, 1);
     EXPECT_EQ(p->pos_x, 80.0f);
     EXPECT_EQ(p->pos_y, 70.0f);
+    EXPECT_EQ(p->r, 1.0f);
+    EXPECT_EQ(p->g, 1.0f);
     EXPECT_EQ(p->b, 0.5f);
     game_ticks = 31;
-    EXPECT_EQ(thing_show_icon(t, 5)->b, 1.0f);
+    PARTICLE *q = thing_show_icon(t, 5);
+    EXPECT_EQ(q->r, 0.25f);
+    EXPECT_EQ(q->g, 0.5f);
+    EXPECT_EQ(q->b, 1.0f);
     // Elsewhere: the dummy, which callers may scribble on.
     t->mapid = 1;
     int before = particles_active();
@@ -154,6 +161,7 @@ TEST_F(HumansFx, TheGlimpseShowsZombiesNearTheFarDoor) {
         {"at the door", 100, 100, 0, 1, 1, 1, true, 1.0f},
         {"exactly R (closed)", 100, 68, 0, 1, 1, 1, false, 0},
         {"just inside R", 100, 68.5f, 0, 1, 1, 1, true, -1},
+        {"inside R but too faint", 100, 68.1f, 0, 1, 1, 1, false, 0},
         {"R of an open door", 100, 68, 0, 0, 1, 1, true, -1},
         {"just inside 2R of an open door", 100, 36.5f, 0, 0, 1, 1, true, -1},
         {"exactly 2R of an open door", 100, 36, 0, 0, 1, 1, false, 0},
@@ -243,17 +251,36 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
         {502, 4, -1, true},
         {502, 5, -1, false},
         {500, -4, -9, true},  // (100, 113): straight below
+        {500, -4, -10, false},  // (100, 114): one more
         {0, 0, 0, false},     // an empty slot: nothing to kick, even right under the feet
+        {-500, 12, 31, false},  // tile (5, 8), below and left of the nine around, offset onto the feet
+        {-600, -20, 15, true},  // tile (7, 7), the last of the nine, below and right
     };
     for (const Row &r : rows) {
-        place(2, r.sprite, r.offx, r.offy);
+        for (int n = 0; n < 3; ++n) map_tile(5, 8)->decals[n] = map_tile(7, 7)->decals[n] = TILE_DECAL{};
+        if (r.sprite < 0) {
+            place(2, 0, 0, 0);
+            // Tile (5, 8), centre (88, 136), or (7, 7), centre (120, 120): the offset puts it at the
+            // feet, (100, 105).
+            TILE_DECAL &far = r.sprite == -500 ? map_tile(5, 8)->decals[2] : map_tile(7, 7)->decals[2];
+            far.spriteid = static_cast<int16_t>(-r.sprite);
+            far.offx = static_cast<int8_t>(r.offx);
+            far.offy = static_cast<int8_t>(r.offy);
+            far.r = far.g = far.b = 1;
+        } else {
+            place(2, r.sprite, r.offx, r.offy);
+        }
         particles_init();
         report_kit_reset();
         THING *h = walker();
         if (r.sprite == 0) h->pos = {104, 99, 0};  // the feet on the tile's centre
         EXPECT_EQ(check_step_on_stuff(h, 0), 0);
-        if (r.sprite) {
+        if (r.sprite > 0) {
             EXPECT_EQ(slot(2).spriteid == 0, r.kicked) << r.sprite << " " << r.offx << " " << r.offy;
+        }
+        if (r.sprite < 0) {
+            const TILE *tile = r.sprite == -500 ? map_tile(5, 8) : map_tile(7, 7);
+            EXPECT_EQ(tile->decals[2].spriteid == 0, r.kicked) << r.sprite;
         }
         EXPECT_EQ(particles_active(), r.kicked ? 1 : 0);
         if (r.kicked) {
@@ -261,7 +288,7 @@ TEST_F(HumansFx, KickReachFollowsTheSpriteSize) {
             for (int i = 0; i < PARTICLE_MAX && !p; ++i)
                 if (particle_is_active(particle_get(i))) p = particle_get(i);
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(p->spriteid, r.sprite);
+            EXPECT_EQ(p->spriteid, std::abs(r.sprite));
             EXPECT_EQ(p->update, particle_fn_register(kicked_update));
             EXPECT_EQ(p->draw, particle_fn_register(game_particle_draw_3d));
             EXPECT_LT(p->vel_z, 0.0f);
@@ -277,6 +304,10 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
     place(2, 500, 0, -1);
     THING *h = walker();
     EXPECT_EQ(check_step_on_stuff(h, 0), 0);  // walking only kicks
+    THING *centred = walker();
+    centred->pos = THING_XYZ{168, 163, 0};  // the feet on the centre of tile (10, 10), which has no glass
+    EXPECT_EQ(check_step_on_stuff(centred, 1), 0);
+    thing_free(centred);
     EXPECT_EQ(slot(1).spriteid, 510);
     EXPECT_EQ(slot(2).spriteid, 0);
     place(2, 500, 0, -1);
@@ -298,16 +329,17 @@ TEST_F(HumansFx, ALandingCrunchesGlassAndKicksJunk) {
 
 TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     // A bit of sprite 321 on the floor of tile (6, 6), rising at vz, after one kicked update.
-    auto kicked = [](float vz, float vx = 0.0f) {
+    auto kicked = [](float vz, float vx = 0.0f, float vy = 0.0f, float z = 0.0f) {
         particles_init();
         PARTICLE *p = particle_new();
-        p->pos_x = 104, p->pos_y = 104, p->pos_z = 0;
+        p->pos_x = 104, p->pos_y = 104, p->pos_z = z;
         p->vel_z = vz;
         p->vel_x = vx;
+        p->vel_y = vy;
         p->spriteid = 321;
         p->ticks = 50;
         p->update = particle_fn_register(kicked_update);
-        kicked_update(p);
+        EXPECT_EQ(kicked_update(p), 0);
         return p;
     };
     for (bool taken : {false, true}) {
@@ -318,6 +350,11 @@ TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
         EXPECT_EQ(slot(2).spriteid, taken ? 77 : 321);
         EXPECT_EQ(p->ticks, taken ? 120 : 0);  // landing gave it 120 ticks
     }
+    // Bouncing up at exactly 0.3, (0.45 + 0.15) x 0.5, it makes no tick yet.
+    slot(2) = TILE_DECAL{};
+    sound_log_start();
+    kicked(0.45f);
+    EXPECT_EQ(sounds_of(pip_effect), 0);
     // Landing at exactly 0.15 upward, (0.05 + 0.15) x 0.5 x 1.5, it still settles.
     slot(2) = TILE_DECAL{};
     kicked(0.05f);
@@ -328,9 +365,23 @@ TEST_F(HumansFx, AKickedBitSettlesOnlyInAFreeSlot) {
     kicked(0.55f);
     EXPECT_EQ(sounds_of(pip_effect), 1);
     EXPECT_EQ(slot(2).spriteid, 0);  // bouncing: not settled
-    // Still sliding on landing: not settled either.
+    // Still sliding on landing, either way: not settled either.
     kicked(0.0f, 0.5f);
     EXPECT_EQ(slot(2).spriteid, 0);
+    kicked(0.0f, 0.0f, 0.5f);
+    EXPECT_EQ(slot(2).spriteid, 0);
+    // Sliding at exactly the limit after the landing's slowdown, speed squared 0.001: not settled.
+    kicked(0.0f, 0x1.4f8b58p-16f, 0x1.1fd668p-4f);
+    EXPECT_EQ(slot(2).spriteid, 0);
+    // In the air it tumbles a quarter turn, the way it drifts, when it stops rising; rising fast it
+    // makes no tick.
+    struct Row { float vz, vx, turn; } rows[] = {{-0.1f, 1, 90}, {-0.1f, -1, -90}, {-1.0f, 1, 0}, {0.5f, 1, 0}};
+    for (const Row &r : rows) {
+        const int pips = sounds_of(pip_effect);
+        const PARTICLE *p = kicked(r.vz, r.vx, 0.0f, -20.0f);
+        EXPECT_EQ(p->angle, r.turn) << r.vz << " " << r.vx;
+        EXPECT_EQ(sounds_of(pip_effect), pips) << r.vz;
+    }
 }
 
 TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
@@ -344,41 +395,113 @@ TEST_F(HumansFx, JunkPopsOutOneAfterAnother) {
     EXPECT_GE(last->spriteid, street_tiles_base_id + 288);
     EXPECT_LE(last->spriteid, street_tiles_base_id + 295);
     EXPECT_EQ(last->update, particle_fn_register(kicked_update));
+    EXPECT_EQ(junk_bit(60, 60)->wait, 0);  // one bit alone pops out at once
+    // The bits take any of the 8 pieces of junk, the first as well.
+    int lowest = 1 << 30, highest = -1;
+    for (int i = 0; i < 200; ++i) {
+        particles_init();
+        const int32_t id = junk_bit(60, 60)->spriteid - street_tiles_base_id;
+        lowest = std::min(lowest, id);
+        highest = std::max(highest, id);
+    }
+    EXPECT_EQ(lowest, 288);
+    EXPECT_EQ(highest, 295);
 }
 
+// A bit reaching the floor while falling lands on the floor layer, halves and turns its fall and
+// slows; it bounces for real, with 300 more ticks, only when it goes up again faster than 0.15.
 TEST_F(HumansFx, BouncingBitsLoseHeightAndSettle) {
+    struct Row { const char *what; float z, vz, vz_after; bool landed, bounces; } rows[] = {
+        {"falling fast", -0.1f, 2.0f, -1.075f, true, true},
+        {"landing at 0.35", -0.01f, 0.2f, -0.175f, true, true},
+        {"landing at 0.25", -0.01f, 0.1f, -0.125f, true, false},
+        {"reaching the floor exactly", -0.15f, 0.0f, -0.075f, true, false},
+        {"up again at exactly 0.15", -0.25f, 0.15f, -0.15f, true, false},
+        {"resting on the floor, not falling onto it", 0.0f, -0.15f, 0.0f, false, false},
+    };
+    for (const Row &r : rows) {
+        particles_init();
+        PARTICLE *p = particle_new();
+        p->pos_x = p->pos_y = 100;
+        p->pos_z = r.z;
+        p->vel_z = r.vz;
+        p->vel_x = 1;
+        p->rotate = 3;
+        p->ticks = 5;
+        EXPECT_EQ(game_particle_update_3d(p), 0);
+        EXPECT_FLOAT_EQ(p->vel_z, r.vz_after) << r.what;
+        EXPECT_EQ(p->layer, r.landed ? 2 : 0) << r.what;
+        EXPECT_FLOAT_EQ(p->vel_x, r.landed ? 0.9f : 1.0f) << r.what;
+        EXPECT_EQ(p->ticks, r.bounces ? 300 : 5) << r.what;
+        if (r.landed) {
+            EXPECT_EQ(p->pos_z, 0.0f) << r.what;
+        }
+        if (!r.bounces) {
+            EXPECT_EQ(p->rotate, r.landed ? 0.0f : 3.0f) << r.what;  // a soft landing stops the spin
+        }
+    }
+}
+
+// Every hook and effect refuses a missing particle or human: nothing happens, 0 comes back.
+TEST_F(HumansFx, MissingParticlesAndHumansAreRefused) {
+    EXPECT_EQ(exit_draw(nullptr), 0);
+    EXPECT_EQ(heart_particle_draw(nullptr), 0);
+    EXPECT_EQ(loot_report_update(nullptr), 0);
+    EXPECT_EQ(swoosh_draw(nullptr), 0);
+    EXPECT_EQ(game_particle_draw_3d(nullptr), 0);
+    EXPECT_EQ(game_particle_update_3d(nullptr), 0);
+    EXPECT_EQ(kicked_update(nullptr), 0);
+    EXPECT_EQ(check_step_on_stuff(nullptr, 1), 0);
+    THING *corner = walker();  // at the map's corner, most of the tiles around are off it
+    corner->pos = THING_XYZ{2, 2, 0};
+    EXPECT_EQ(check_step_on_stuff(corner, 1), 0);
+    thing_free(corner);
+    EXPECT_FALSE(particle_is_valid(junk_bits(nullptr, 1)));
+    EXPECT_FALSE(particle_is_valid(human_float_angst(nullptr, "!")));
+    icon_buddy_colour(nullptr, nullptr);
+    EXPECT_EQ(particles_active(), 0);
+}
+
+// The heart hook draws the target's hearts and the loot line follows the team screen's text; both
+// hooks return 0.
+TEST_F(HumansFx, TheHeartAndTheLootLineHooksReturnNothing) {
+    THING *h = thing_new(THING_HUMAN);
+    const int id = chara_new();
+    h->charid = id;
+    chara_get(id)->health = 3;
     PARTICLE *p = particle_new();
-    p->pos_x = p->pos_y = 100;
-    p->pos_z = -0.1f;
-    p->vel_z = 2.0f;
-    p->vel_x = 1;
-    p->rotate = 3;
-    game_particle_update_3d(p);
-    EXPECT_EQ(p->pos_z, 0.0f);
-    EXPECT_FLOAT_EQ(p->vel_z, -1.075f);  // a real bounce
-    EXPECT_EQ(p->ticks, 300);
-    EXPECT_EQ(p->layer, 2);
-    EXPECT_FLOAT_EQ(p->vel_x, 0.9f);
-    // Landing at 0.35: up again at 0.175, still a real bounce.
-    p->pos_z = -0.01f;
-    p->vel_z = 0.2f;
-    p->ticks = 5;
-    p->rotate = 3;
-    game_particle_update_3d(p);
-    EXPECT_EQ(p->ticks, 300);
-    p->pos_z = -0.01f;
-    p->vel_z = 0.1f;
-    game_particle_update_3d(p);
-    EXPECT_EQ(p->rotate, 0.0f);  // too soft to bounce
-    // Resting on the floor, not falling onto it: no bounce at all.
-    PARTICLE *still = particle_new();
-    still->pos_x = still->pos_y = 100;
-    still->pos_z = 0.0f;
-    still->vel_z = -0.15f;
-    still->vel_x = 1;
-    game_particle_update_3d(still);
-    EXPECT_EQ(still->layer, 0);
-    EXPECT_FLOAT_EQ(still->vel_x, 1.0f);
+    p->target_id = h->id;
+    p->ticks = 10;
+    p->a = 1;
+    EXPECT_EQ(heart_particle_draw(p), 0);
+    std::strcpy(team_chara_weapon_info_text, "2 rounds");
+    EXPECT_EQ(loot_report_update(p), 0);
+    EXPECT_STREQ(game_textpad_at(p->hook_ref), "2 rounds");
+    // The same line is not copied again; a new one is.
+    const int32_t at = p->hook_ref;
+    loot_report_update(p);
+    EXPECT_EQ(p->hook_ref, at);
+    std::strcpy(team_chara_weapon_info_text, "3 rounds");
+    loot_report_update(p);
+    EXPECT_STREQ(game_textpad_at(p->hook_ref), "3 rounds");
+}
+
+// The party's loot line forgets itself on its last tick.
+TEST_F(HumansFx, TheLootLineEndsWithItsLastTick) {
+    THING *h = thing_new(THING_HUMAN);
+    h->charid = chara_new();
+    chara_get(h->charid)->team_status = TEAM_STATUS_RECRUITED;
+    game.players[0] = h;
+    human_add_loot(h, 4, 5);
+    PARTICLE *p = human_loot_report();
+    ASSERT_NE(p, nullptr);
+    p->ticks = 1;
+    loot_report_update(p);
+    EXPECT_EQ(human_loot_report(), p);
+    p->ticks = 0;
+    loot_report_update(p);
+    EXPECT_EQ(human_loot_report(), nullptr);
+    game.players[0] = nullptr;
 }
 
 // ---------------------------------------------------------------- drawing hooks
@@ -400,7 +523,7 @@ TEST_F(HumansFx, TheExitArrowStandsOffAlongItsVector) {
     p.spriteid = 40;
     p.accel_x = 10;  // to the right
     p.a = 1;
-    exit_draw(&p);
+    EXPECT_EQ(exit_draw(&p), 0);
     sprite_set_plot_recorder(nullptr, nullptr);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[0].id, 42);
@@ -440,7 +563,7 @@ TEST_F(HumansFx, TheSwooshCastsAShadowThenGlows) {
     p.flipx = 1;
     p.hook_ref_w = made->hook_ref_w;
     p.pos_x = p.pos_y = 100;
-    swoosh_draw(&p);
+    EXPECT_EQ(swoosh_draw(&p), 0);
     sprite_set_plot_recorder(nullptr, nullptr);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[0].batch, 0);
@@ -508,6 +631,29 @@ TEST_F(HumansFxDrawn, AnExitMarkerDrawsItsSignAndArrowInAFrame) {
     EXPECT_GT(lit(240, 160, 2), 0);       // the sign
     EXPECT_GT(lit(264, 160, 2), 0);       // the arrow, 24 px to the right
     EXPECT_EQ(lit(240, 60, 4), 0);        // nothing far above
+}
+
+// The glimpse's particle draws its zombie, in the plain batch, and returns 0.
+TEST_F(HumansFxDrawn, TheGlimpseDrawsItsZombie) {
+    TILE *door = map_set_tile(3, 3, TILE_LINK_DOOR);
+    door->state = 1;
+    HUMAN_GLIMPSE g{100, 100, 300, 300, 0, 1, door, 1};
+    THING *z = thing_new(THING_ZOMBIE);
+    z->pos = THING_XYZ{100, 100, 0};
+    particles_init();
+    callback_show_zombies(z, &g);
+    PARTICLE *p = nullptr;
+    for (int i = 0; i < PARTICLE_MAX && !p; ++i)
+        if (particle_is_active(particle_get(i))) p = particle_get(i);
+    ASSERT_NE(p, nullptr);
+    std::vector<FxPlot> plots;
+    sprite_set_plot_recorder(record_fx, &plots);
+    turtle_reset();
+    EXPECT_EQ(particle_fn_get(p->draw)(p), 0);
+    EXPECT_EQ(particle_fn_get(p->draw)(nullptr), 0);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    ASSERT_FALSE(plots.empty());
+    for (const FxPlot &q : plots) EXPECT_EQ(q.batch, 0) << q.id;
 }
 
 }  // namespace
