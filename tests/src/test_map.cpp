@@ -350,6 +350,7 @@ TEST_F(MapDraw, TheSpanStopsAt4096TilesAndABadScaleDrawsTheMarginOnly) {
         {1.0 / 16, 4097, -1999.25f * 16, 4100, 53},  // past it: still 4106 (4107 would draw 54, 4102 rows)
         {0.0, 480, 8.0f, 4, 5},                      // no scale: the margin of 10 columns and 4 rows
         {-1.0, 480, 8.0f, 4, 5},
+        {1.0, -480, 8.0f, 4, 5},                     // a view below nothing: the margin only
     };
     for (const Row &r : rows) {
         map_reset();
@@ -423,6 +424,8 @@ TEST_F(MapDraw, WetTilesAreTintedByKindAndLayerAndOverlaidOnTheFloorTop) {
         {TILE_FLOOR, 0, true, false},
         {TILE_STREET, 1, true, true},    // only the floor top gets the overlay
         {TILE_WALLTOP, 1, true, false},  // a wall's floor top is tinted; its overlay keeps to the lower edge
+        {TILE_DEEP_WATER, 2, true, false},  // the last open kind
+        {TILE_DOOR, 2, false, false},       // the first wall kind
     };
     for (const Row &r : rows) {
         map_reset();

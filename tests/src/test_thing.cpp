@@ -302,6 +302,13 @@ TEST_F(ThingTest, InitFillsTheTypeTable) {
     EXPECT_STREQ(thing_info_[THING_PROJECTILE].name, "THING_PROJECTILE");
     EXPECT_EQ(thing_info_[THING_ZOMBIE].action, zombie_action);
     EXPECT_EQ(thing_info_[THING_ITEM].action, item_action);
+    // The empty kind takes no action; the last kind does.
+    const uint32_t before = errors();
+    thing_type_set_action(THING_NONE, record_action);
+    EXPECT_EQ(thing_info_[THING_NONE].action, nullptr);
+    EXPECT_EQ(errors(), before + 1);
+    thing_type_set_action(THING_PROJECTILE, record_action);
+    EXPECT_EQ(thing_info_[THING_PROJECTILE].action, record_action);
 }
 
 // ---------------------------------------------------------------- events
@@ -430,6 +437,15 @@ TEST_F(ThingTest, AHumansCharacterHearsItsEvents) {
     log_.clear();
     script_do("chara-nested");  // inside a running script: lost
     EXPECT_TRUE(log_.empty());
+    // Character 1 is a character like any; 0 is none.
+    chara_get(1)->main_events = handle("char-event");
+    chara_get(0)->main_events = handle("count");
+    for (int charid : {1, 0}) {
+        t->charid = charid;
+        game_thing_script_event(t, nullptr, THING_EVENT_DIED);
+    }
+    EXPECT_EQ(log_, (std::vector<std::string>{"chara 7 type 2 main 25"}));
+    chara_get(0)->main_events = chara_get(1)->main_events = 0;
 }
 
 TEST_F(ThingTest, NoHandlerRunsWithoutRoomForItsValues) {
@@ -508,6 +524,7 @@ TEST_F(ThingTest, HandlersFindTheirValuesInOrder) {
     mapgen_location(4)->events = handle("map-ev");
     game_map_script_event(2, 8);
     game_map_script_event(3, 8);  // no handler
+    game_map_script_event(4, 8);  // past the rooms in use: no room
     game_location_script_event(4, 6);
     game_location_script_event(50, 6);
     EXPECT_EQ(log_, (std::vector<std::string>{"ints 8", "map 2", "ints 6", "map 1"}));
@@ -666,6 +683,15 @@ TEST_F(ThingTest, JumpingToAHumansRoomFacesIntoTheRoom) {
     h->mapid = 1;
     thing_jump_to_human_room(t, h);  // no arrival point yet
     EXPECT_EQ(t->mapid, 0);
+    // A point on the map's left or top edge is an arrival point all the same.
+    struct Row { float x, y; } edges[] = {{0.0f, 50.2f}, {40.7f, 0.0f}};
+    for (const Row &r : edges) {
+        THING *j = thing_new(THING_ITEM);
+        h->arrival_pos = {r.x, r.y};
+        thing_jump_to_human_room(j, h);
+        EXPECT_EQ(j->mapid, 1) << r.x << "," << r.y;
+        thing_free(j);
+    }
     h->arrival_pos = {40.7f, 50.2f};
     map_select(1);
     map_tile(2, 3)->edge = 1 + 4;  // right, with bits above the edge
@@ -813,6 +839,17 @@ TEST_F(ThingTest, APassengerFollowsItsContainerUntilItIsFreed) {
     t->inside_id = 65535;
     EXPECT_EQ(thing_get_out(t), 0);
     EXPECT_EQ(t->inside_id, 0);
+    // And so does the first.
+    game_things_init();
+    THING *first = thing_new(THING_ITEM);
+    THING *rider = thing_new(THING_HUMAN);
+    ASSERT_EQ(first->id, 1);
+    first->pos = {20.0f, 30.0f, 0.0f};
+    rider->inside_id = first->id;
+    thing_inside_update(rider);
+    EXPECT_EQ(rider->inside_id, 1);
+    EXPECT_EQ(rider->pos.x, 20.0f);
+    EXPECT_EQ(rider->pos.y, 29.0f);
 }
 
 // ---------------------------------------------------------------- particle hooks
@@ -865,6 +902,14 @@ TEST_F(ThingTest, AReportFollowsItsThingAndTypesOut) {
     EXPECT_EQ(p->pos_y, 200.0f - 20.0f - 16.0f);
     EXPECT_EQ(t->report_particle, 0);
     EXPECT_EQ(t->report_tick, 0);
+    // One more character on an odd tick; a report of one character shows it at once.
+    struct Row { int32_t length, ticks, shown; } typing[] = {{3, 10, 0}, {3, 11, 1}, {1, 10, 1}, {0, 10, 0}};
+    for (const Row &r : typing) {
+        PARTICLE *q = report_on(t, r.ticks, r.length);
+        EXPECT_EQ(game_update_float_text(q), 0);
+        EXPECT_EQ(q->framerate, r.shown) << r.length << " " << r.ticks;
+        particle_free(q);
+    }
 }
 
 TEST_F(ThingTest, AHumansReportRisesFromAboveItsHead) {

@@ -163,6 +163,10 @@ TEST_F(ThingMoveTest, TileTestsReadTheTileUnderThePoint) {
     EXPECT_EQ(is_spawn_tile_ok(6, 2), 1);
     tile_info_[TILE_STAIRS].collision_mask = 1;
     EXPECT_EQ(is_spawn_tile_ok(6, 2), 0);
+    // A tile of no kind is no spawn place, whatever a script made of the kind.
+    tile_info_[TILE_NONE].collision_mask = 0;
+    tile_info_[TILE_NONE].nospawn = 0;
+    EXPECT_EQ(is_spawn_tile_ok(3, 1), 0);
 
     map_tile(4, 2)->wet = 3;
     map_tile(5, 2)->layers[LAYER_FLOOR].spriteid = static_cast<int16_t>(street_tiles_base_id + 151);
@@ -573,6 +577,9 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
         {"same thrower", [](THING *s, THING *o) { s->throwerid = o->throwerid = 9; }, false, false},
         {"other map", [](THING *, THING *o) { o->mapid = 1; }, false, false},
         {"no hit human", [](THING *s, THING *o) { s->weapon_no_hit_human = 1; o->typeid_ = THING_HUMAN; }, false, false},
+        {"no hit human, other an item", [](THING *s, THING *) { s->weapon_no_hit_human = 1; }, true, true},
+        {"other a human", [](THING *, THING *o) { o->typeid_ = THING_HUMAN; }, true, true},
+        {"both up in the air together", [](THING *s, THING *o) { s->pos.z = o->pos.z = -20.0f; }, true, true},
         {"too high", [](THING *, THING *o) { o->pos.z = -40.0f; }, false, false},
         {"exactly at the height limit", [](THING *, THING *o) { o->pos.z = -32.0f; }, true, true},
         {"just past the height limit", [](THING *, THING *o) { o->pos.z = -32.5f; }, false, false},
@@ -593,6 +600,7 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
          false, false},
         {"thrown and carried", [](THING *s, THING *o) { s->throwerid = 9, s->carrierid = 8, s->pos.z = -1.0f, o->thrown_margin = 2, o->pos.x = 113.0f; },
          false, false},
+        {"in the air, never thrown", [](THING *s, THING *o) { s->pos.z = -1.0f, o->thrown_margin = 2, o->pos.x = 113.0f; }, false, false},
         // Without a height of its own self reaches as high as the radii.
         {"flat self at the radius height", [](THING *s, THING *o) { s->rad.z = 0.0f, o->pos.z = -12.0f; }, true, true},
         {"flat self past the radius height", [](THING *s, THING *o) { s->rad.z = 0.0f, o->pos.z = -12.5f; }, false, false},
@@ -804,6 +812,8 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     THING *second = thing_at(THING_ITEM, 60, 60);  // shares bucket (0,0); pushed after, so walked first
     test_rebuild_buckets();
     EXPECT_EQ(game_pos_bucket_ex(10, 10), second->id);
+    EXPECT_EQ(game_pos_bucket_ex(NAN, 10), 0);  // no coordinate is not bucket 0
+    EXPECT_EQ(game_pos_bucket_ex(10, NAN), 0);
     EXPECT_EQ(game_pos_bucket_ex(-50, 10), 0);  // left of the map, not bucket 0 again
     EXPECT_EQ(game_pos_bucket_ex(95.9f, 10), second->id);
     EXPECT_EQ(game_pos_bucket_ex(10000, 10), 0);

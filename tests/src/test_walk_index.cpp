@@ -260,6 +260,37 @@ const WalkScene walk_scenes[] = {
          thing_walk_index_open();
          return self;
      }, WALK_BUDGET},
+    {"a bucket headed by the first slot", [] {
+         THING *first = scene_thing(105, 100);
+         THING *self = scene_thing(100, 100);
+         scene_chain(0, 0, {first});
+         thing_walk_index_open();
+         return self;
+     }, 1},
+    {"a link to the slot past the last ends the bucket", [] {
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100);
+         // A record there that would touch self, as a raw field write could leave it.
+         THING &past = things[THING_SEARCH];
+         past = *a;
+         past.id = THING_SEARCH;
+         past.bucket_next = 0;
+         scene_chain(0, 0, {a});
+         a->bucket_next = THING_SEARCH;
+         thing_walk_index_open();
+         return self;
+     }, 1},
+    {"three far things end a chain, then a looping bucket", [] {
+         // The budget counts the far three once: a run of fours never reads past a chain.
+         THING *self = scene_thing(100, 100);
+         scene_chain(0, 0, {scene_thing(300, 300), scene_thing(310, 300), scene_thing(320, 300)});
+         THING *h = scene_thing(300, 310), *x = scene_thing(105, 100), *y = scene_thing(95, 100);
+         scene_chain(1, 0, {h, x, y}, x);  // its far head is laid out right after the first chain
+         thing_walk_index_open();
+         foreach_active_thing_near_pos(100, 100, scene_fn, self);  // lays out both chains
+         contacts.clear();
+         return self;
+     }, WALK_BUDGET - 4},
     {"a looping bucket alone uses the budget up", [] {
          THING *self = scene_thing(100, 100);
          scene_loop(0, 0);
