@@ -75,6 +75,7 @@ TEST_F(MapTest, PixelLookupsStopAtTheEdges) {
     EXPECT_EQ(map_coord_tile(1.0f, 1.0f), nullptr);
     EXPECT_EQ(map_tile(0, 0), nullptr);
     EXPECT_EQ(map_coord_tile_snap(37, 20).x, 37.0f);
+    EXPECT_EQ(map_coord_tile_snap(37, 21).y, 21.0f);
 }
 
 TEST_F(MapTest, SelectionReturnsThePreviousIdAndRefusesBadIds) {
@@ -105,6 +106,9 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
     EXPECT_EQ(map_coord_tile(1.0f, 1.0f), nullptr);
     SPRITE *sheet = sprite_get(300);
     map_set_tile_base(sheet, 0, -2);  // a tile is at least one pixel a side
+    EXPECT_EQ(map_pixels_w(), 6);
+    EXPECT_EQ(map_pixels_h(), 5);
+    map_set_tile_base(sheet, -2, 0);
     EXPECT_EQ(map_pixels_w(), 6);
     EXPECT_EQ(map_pixels_h(), 5);
     map_set_tile_base(sheet, 16, 16);
@@ -204,6 +208,14 @@ TEST_F(MapTest, SettingATileOverwritesItWhole) {
     map_clear_to(TILE_WALLTOP);
     EXPECT_EQ(map_tile(0, 0)->id, TILE_WALLTOP);
     EXPECT_EQ(map_tile(3, 3)->id, TILE_WALLTOP);
+    // The first kind, the empty cell, is a kind like any.
+    before = errors();
+    EXPECT_EQ(map_set_tile(0, 0, TILE_NONE), map_tile(0, 0));
+    EXPECT_EQ(map_tile(0, 0)->id, TILE_NONE);
+    map_clear_to(TILE_NONE);
+    EXPECT_EQ(map_tile(3, 3)->id, TILE_NONE);
+    EXPECT_EQ(errors(), before);
+    map_clear_to(TILE_WALLTOP);
     map_clear();
     EXPECT_EQ(map_tile(3, 3)->id, 0);
     EXPECT_EQ(map_tile(3, 3)->layers[4].quadlight, 0);
@@ -378,6 +390,11 @@ TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
     double leftmost = 1e9;
     for (const plots::Plot &p : plots::seen()) leftmost = std::min(leftmost, p.pen.x);
     EXPECT_DOUBLE_EQ(leftmost, 240 + 8 * 2);  // tile 0's centre, not tile 0 again at tile -1's place
+    // A window at no number on either axis draws nothing.
+    plots::start();
+    map_draw(NAN, 160, 0);
+    map_draw(0, NAN, 0);
+    EXPECT_TRUE(plots::seen().empty());
 }
 
 // A layer draws its sprite plus its sprite bits (the group or door variant).
@@ -391,6 +408,11 @@ TEST_F(MapDraw, ALayerDrawsItsSpritePlusItsBits) {
     map_draw(24, 24, 2);
     ASSERT_EQ(plots::seen().size(), 1u);
     EXPECT_EQ(plots::seen().front().id, 13);
+    // A kind that draws its own layer is not drawn again by the map.
+    t->id = TILE_STAIRS;
+    plots::start();
+    map_draw(24, 24, 2);
+    EXPECT_EQ(plots::seen().size(), 1u);
 }
 
 TEST_F(MapDraw, TheFirstSpriteOfTheSheetIsDrawn) {
@@ -412,6 +434,11 @@ TEST_F(MapDraw, EmptyCellsAndSpritelessLayersAreSkipped) {
     neg->layers[0].spriteid = -3;
     neg->layers[0].spritebits = 1;  // a sum below 1
     plots::start();
+    map_draw(24, 8, 0);
+    EXPECT_TRUE(plots::seen().empty());
+    // Wet, a spriteless layer below the floor top still shows nothing.
+    map_tile(1, 0)->wet = 1;
+    neg->wet = 1;
     map_draw(24, 8, 0);
     EXPECT_TRUE(plots::seen().empty());
 }
@@ -517,6 +544,7 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
     map_set_view(16, 16);
     TILE *t = map_set_tile(1, 1, TILE_FLOOR);
     t->goal.quad[0] = 0x1a;
+    t->goal.quad[3] = 0x7e;
     t->goal.dist = 0x2b;
     auto glyphs = [&](int layer) {
         plots::start();
@@ -535,6 +563,7 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
     // A small map: the humans path by quads, so the four quad values show.
     const std::string quads = glyphs(4);
     EXPECT_NE(quads.find("1a"), std::string::npos) << quads;
+    EXPECT_NE(quads.find("7e"), std::string::npos) << quads;  // the last quad too
     EXPECT_EQ(quads.find("2b"), std::string::npos) << quads;
     // Quads 0 1 over 2 3 around the centre: 0 left of 1, 0 above 2.
     t->goal.quad[1] = 0x5c;

@@ -839,6 +839,7 @@ TEST_F(ThingTest, APassengerFollowsItsContainerUntilItIsFreed) {
     t->inside_id = 65535;
     EXPECT_EQ(thing_get_out(t), 0);
     EXPECT_EQ(t->inside_id, 0);
+    thing_inside_update(nullptr);
     // And so does the first.
     game_things_init();
     THING *first = thing_new(THING_ITEM);
@@ -892,6 +893,11 @@ TEST_F(ThingTest, AReportFollowsItsThingAndTypesOut) {
     particles_update();
     EXPECT_EQ(p->pos_x, 72.0f);
     EXPECT_EQ(p->pos_y, 258.0f);
+    t->pos = {-100.0f, 400.0f, 0.0f};  // beyond the left and the bottom of the view
+    particles_update();
+    EXPECT_EQ(p->pos_x, -72.0f);
+    EXPECT_EQ(p->pos_y, 342.0f);
+    t->pos = {100.0f, 200.0f, 0.0f};
     scaled_w = saved_w;
     scaled_h = saved_h;
     // At its end the report frees itself and the thing forgets it, risen the whole 16 pixels.
@@ -902,10 +908,14 @@ TEST_F(ThingTest, AReportFollowsItsThingAndTypesOut) {
     EXPECT_EQ(p->pos_y, 200.0f - 20.0f - 16.0f);
     EXPECT_EQ(t->report_particle, 0);
     EXPECT_EQ(t->report_tick, 0);
-    // One more character on an odd tick; a report of one character shows it at once.
-    struct Row { int32_t length, ticks, shown; } typing[] = {{3, 10, 0}, {3, 11, 1}, {1, 10, 1}, {0, 10, 0}};
+    // One more character on an odd tick; a report of one character shows it at once;
+    // a count written below nothing starts again from none.
+    struct Row { int32_t length, ticks, from, shown; } typing[] = {
+        {3, 10, 0, 0}, {3, 11, 0, 1}, {1, 10, 0, 1}, {2, 10, 0, 0}, {0, 10, 0, 0}, {3, 11, -5, 0},
+    };
     for (const Row &r : typing) {
         PARTICLE *q = report_on(t, r.ticks, r.length);
+        q->framerate = r.from;
         EXPECT_EQ(game_update_float_text(q), 0);
         EXPECT_EQ(q->framerate, r.shown) << r.length << " " << r.ticks;
         particle_free(q);

@@ -496,6 +496,13 @@ TEST_F(ThingMoveTest, DriftingCountsTheLastSlotAndGivesUpAfterFiftyTries) {
     mrand_seed = 12345;
     thing_drift(a);
     EXPECT_FALSE(thing_is_overlap(a, b));
+    // The first slot counts as well: from the same spot one slide never clears it.
+    game_things_init();
+    THING *first = thing_at(THING_ITEM, 200.0f, 200.0f);
+    THING *second = thing_at(THING_ITEM, 200.0f, 200.0f);
+    mrand_seed = 12345;
+    thing_drift(second);
+    EXPECT_FALSE(thing_is_overlap(first, second));
 
     // Walled in on one tile with another thing: fifty tries of four draws each, then it stays.
     game_things_init();
@@ -560,6 +567,14 @@ TEST_F(ThingMoveTest, OverlappingCirclesPushSelfAway) {
     EXPECT_EQ(other->id, 0);
     EXPECT_EQ(self->vel.x, 0.0f);
     EXPECT_EQ(std::count(move_log.begin(), move_log.end(), "action 7 id " + s + " arg " + o), 0);
+    // The same between boxes: the walk goes on.
+    other = thing_at(THING_ITEM, 102.0f, 100.0f);
+    self->rad.y = other->rad.y = 6.0f;
+    move_log.clear();
+    EXPECT_EQ(thing_handle_overlap(other, self), 0);
+    EXPECT_EQ(other->id, 0);
+    EXPECT_EQ(self->vel.x, 0.0f);
+    EXPECT_EQ(std::count(move_log.begin(), move_log.end(), "action 7 id " + s + " arg " + std::to_string(thing_id(other))), 0);
 }
 
 TEST_F(ThingMoveTest, ContactCasesTable) {
@@ -958,6 +973,7 @@ TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
     EXPECT_EQ(self->nearest_enemy_id, human->id);
     EXPECT_EQ(self->nearest_enemy_dist2, 25);
     EXPECT_EQ(self->nearest_interact_id, human->id);
+    EXPECT_EQ(self->nearest_pickup_id, 0);  // only pickups and weapons are picked up
     THING *human2 = thing_at(THING_HUMAN, 104, 103);  // 25 as well
     EXPECT_EQ(game_thing_check_for_nearest(human2, self), 1);  // ties replace enemies, not the interactable
     EXPECT_EQ(self->nearest_enemy_id, human2->id);
@@ -992,6 +1008,12 @@ TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
     THING *bullet = thing_at(THING_PROJECTILE, 101, 100);
     EXPECT_EQ(game_thing_check_for_nearest(bullet, self), 3);
     EXPECT_EQ(self->nearest_enemy_id, 0);
+    // A pickup is picked up like a weapon.
+    reset();
+    THING *ammo = thing_at(THING_ITEM, 101, 101);
+    ammo->subtypeid = ITEM_PICKUP;
+    game_thing_check_for_nearest(ammo, self);
+    EXPECT_EQ(self->nearest_pickup_id, ammo->id);
 }
 
 // ---------------------------------------------------------------- switching maps
@@ -1078,6 +1100,9 @@ TEST_F(ThingMoveTest, FootprintGeometry) {
     EXPECT_EQ(p.x, 212.0f);
     p = thing_get_nearest_point_ex(200, 130, box, 2.0f);  // below: the bottom edge and its pad
     EXPECT_EQ(p.y, 106.0f);
+    p = thing_get_nearest_point_ex(170, 70, box, 2.0f);  // above left: the top left corner
+    EXPECT_EQ(p.x, 188.0f);
+    EXPECT_EQ(p.y, 94.0f);
     p = thing_get_nearest_point_ex(100, 130, circle, 2.0f);
     EXPECT_NEAR(p.y, 108.0f, 1e-4);
     EXPECT_NEAR(p.x, 100.0f, 1e-4);

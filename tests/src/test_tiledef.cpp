@@ -316,6 +316,7 @@ TEST_F(TiledefTest, TheDefaultDrawPlacesThePenForTheLayer) {
     TILE *t = put(1, 1, TILE_FLOOR);
     t->layers[1] = TILE_LAYER{5, 0, 15, 0, 3, 2, 1, 1, 0};  // offset (3, 2), mirrored, a quarter turn
     t->layers[2] = TILE_LAYER{5, 0, 15, 0, 3, 2, 0, 1, 0};  // the same, not mirrored
+    t->decals[0].rot = 3;  // the byte a layer past the last would read as its x offset
     struct Row { int kind, layer; uint8_t quadlight; double x, y, sx, angle; } rows[] = {
         {TILE_FLOOR, 1, 15, 103, 202, -1, 90},
         {TILE_FLOOR, 1, 14, 103, 202, -1, 0},     // turned only with all four corners lit
@@ -401,6 +402,12 @@ TEST_F(TiledefTest, WaterSpritesScrollAHalfSizeWindow) {
     *sprite_get(1020) = SPRITE{};
     tile_scroll_ex(9, 1020, 5, 5);  // an empty sprite: nothing to divide by
     EXPECT_EQ(sprite_get(1020)->x, 0);
+    *sprite_get(1022) = SPRITE{};
+    sprite_get(1022)->x = 10;
+    sprite_get(1022)->w = -4;  // a negative size does not scroll either
+    tile_scroll_ex(6, 1022, 1, 0);
+    EXPECT_EQ(sprite_get(1022)->x, 10);
+    *sprite_get(1022) = SPRITE{};
     tiledef_init();
     *sprite_get(1019) = full;
     tile_scroll_ex(7, 1019, 0, 0);  // the last slot keeps the first sprite it saw
@@ -491,10 +498,12 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     EXPECT_EQ(drawn(d, 2), (std::vector<int>{30, 31, 1114}));
     d->desty = 0;
     d->destx = 3;
-    // An edge byte of 0 shows no exit arrow.
+    // An edge byte of 0 shows no exit arrow; the street, room 0, is never a room entered.
     d->edge = 0;
+    mapgen_room(0)->arrivals = 1;
     EXPECT_EQ(drawn(d, 2).size(), 3u);
-    EXPECT_NE(drawn(d, 2).back(), 1114);
+    EXPECT_EQ(drawn(d, 2).back(), 1055);
+    mapgen_room(0)->arrivals = 0;
     d->edge = EDGE_RIGHT;
     // Open, into a room the leader has entered: no marker.
     d->state = 0;
@@ -503,6 +512,11 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     ASSERT_NE(mapgen_room(5), nullptr);
     mapgen_room(5)->arrivals = 1;
     EXPECT_EQ(drawn(d, 2), (std::vector<int>{30}));
+    d->roomid = 1;  // the first room as well
+    mapgen_room(1)->arrivals = 1;
+    EXPECT_EQ(drawn(d, 2), (std::vector<int>{30}));
+    mapgen_room(1)->arrivals = 0;
+    d->roomid = 5;
     d->destx = 0;  // a room but no link yet: still pulsing
     EXPECT_EQ(drawn(d, 2), (std::vector<int>{30, 1055}));
     d->destx = 3;

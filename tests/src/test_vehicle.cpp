@@ -486,6 +486,17 @@ TEST_F(Vehicle, TheEngineKeepsItsOwnSlotAndLeavesAStolenOneAlone) {
     EXPECT_EQ(car->fx, 0);
     EXPECT_EQ(fx->state, 5);
     EXPECT_EQ(fx->q, 0.25f);
+    // Nor is the slot its own when only the sound or only the owner matches.
+    struct Taken { bool engine, this_car; };
+    for (const Taken &k : {Taken{true, false}, Taken{false, true}}) {
+        fx->callback = synth_effect_register(k.engine ? engine_effect : sound_thump_fx);
+        fx->user = k.this_car ? car->id : car->id + 1;
+        fx->state = 5;
+        car->fx = slot;
+        item_action(car, THING_ACTION_TICK, 0);
+        EXPECT_EQ(car->fx, 0) << k.engine;
+        EXPECT_EQ(fx->state, 5) << k.engine;
+    }
 
     // Its own slot is released when the engine stops.
     car->anim.state = 1;
@@ -609,6 +620,23 @@ TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
         item_action(car, THING_ACTION_TICK, 0);
         EXPECT_EQ(particles_active() > 0, tick == 4) << tick;
     }
+    // A car with a body smokes from 0.4 of its width ahead of its middle.
+    atlas_init();
+    SPRITE *body = sprite_get(car->spriteid);
+    const SPRITE saved_body = *body;
+    body->atlas = atlas_get(0);
+    body->w = 50;
+    car->pos = THING_XYZ{300, 400, 0};
+    car->vel = THING_XYZ{0, 0, 0};
+    particles_init();
+    game_ticks = 4;
+    item_action(car, THING_ACTION_TICK, 0);
+    ASSERT_EQ(particles_active(), 1);
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        if (const PARTICLE *p = particle_get(i); particle_is_active(p)) EXPECT_NEAR(p->pos_x, 320.0f, 4.01f);
+    *body = saved_body;
+    atlas_exit();
+    atlas_init();
 
     // A worn chassis sheds parts when going faster than 0.5.
     game.vehicle.engine_display = 1;

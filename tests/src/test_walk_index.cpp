@@ -331,6 +331,22 @@ const WalkScene walk_scenes[] = {
          thing_walk_index_open();
          return self;
      }, 4},
+    {"a contact cuts the chain after the next and a nested walk re-reads it", [] {
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100), *b = scene_thing(95, 100), *c = scene_thing(100, 105);
+         scene_ids[0] = a->id;
+         scene_ids[1] = b->id;
+         scene_chain(0, 0, {a, b, c});
+         scene_push = [](THING *self, THING *other) {
+             if (other->id != scene_ids[0]) return;
+             THING *next = thing_get_active(scene_ids[1]);
+             next->bucket_next = 0;
+             thing_walk_touch_field(&next->bucket_next);
+             foreach_active_thing_near_pos(600, 400, scene_fn, self);  // nothing there; the packed copy is refreshed
+         };
+         thing_walk_index_open();
+         return self;
+     }, 2},
     {"a thing touched many times before the walk", [] {
          THING *self = scene_thing(100, 100);
          THING *a = scene_thing(105, 100);
