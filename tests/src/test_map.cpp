@@ -380,6 +380,15 @@ TEST_F(MapDraw, TheSpanStopsAt4096TilesAndABadScaleDrawsTheMarginOnly) {
     }
 }
 
+TEST_F(MapDraw, AMapNeverMadeDrawsNoRows) {
+    map_select(7);
+    map_set_view(480, 320);
+    curmap->row_callback = count_row;
+    map_draw(100, 100, 0);
+    EXPECT_EQ(rows_seen, 0);
+    curmap->row_callback = nullptr;
+}
+
 TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
     floor_map(20, 20, 0);
     map_set_view(480, 320);
@@ -426,13 +435,14 @@ TEST_F(MapDraw, TheFirstSpriteOfTheSheetIsDrawn) {
 }
 
 TEST_F(MapDraw, EmptyCellsAndSpritelessLayersAreSkipped) {
-    make(3, 1);
+    make(4, 1);
     map_set_view(16, 16);
     map_tile(0, 0)->layers[0].spriteid = 10;  // kind 0: never drawn
     map_set_tile(1, 0, TILE_FLOOR)->layers[0].spriteid = 0;
     TILE *neg = map_set_tile(2, 0, TILE_FLOOR);
     neg->layers[0].spriteid = -3;
     neg->layers[0].spritebits = 1;  // a sum below 1
+    map_set_tile(3, 0, TILE_FLOOR)->layers[0].spritebits = 2;  // variant bits, no sprite
     plots::start();
     map_draw(24, 8, 0);
     EXPECT_TRUE(plots::seen().empty());
@@ -518,8 +528,10 @@ TEST_F(MapDraw, DecalsDrawTheirFrameTurnedInTheirColour) {
     plots::start();
     map_draw(24, 24, -1);  // slot 0: empty
     EXPECT_TRUE(plots::seen().empty());
+    t->goal.dist = 0x22;  // the bytes a slot past the last would read as its sprite
     map_draw(24, 24, -1 - TILE_DECALS);  // past the last slot: nothing
     EXPECT_TRUE(plots::seen().empty());
+    t->goal.dist = 0;
     t->decals[0].spriteid = 10;  // where a layer past the last would be read
     map_draw(24, 24, LAYER_COUNT);  // past the last layer: nothing
     EXPECT_TRUE(plots::seen().empty());

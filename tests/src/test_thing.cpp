@@ -285,6 +285,11 @@ TEST_F(ThingTest, ActionsGoToTheTypesCallback) {
         t->typeid_ = type;
         EXPECT_EQ(thing_action_ex(t, THING_ACTION_TICK, 0), 0) << int(type);
     }
+    // The empty kind never acts, whatever its table entry holds.
+    thing_info_[THING_NONE].action = record_action;
+    t->typeid_ = THING_NONE;
+    EXPECT_EQ(thing_action_ex(t, THING_ACTION_TICK, 0), 0);
+    thing_info_[THING_NONE].action = nullptr;
     t->typeid_ = THING_ITEM;
     thing_type_set_action(THING_ITEM, nullptr);
     EXPECT_EQ(thing_action_ex(t, THING_ACTION_TICK, 0), 0);
@@ -936,13 +941,14 @@ TEST_F(ThingTest, AHumansReportRisesFromAboveItsHead) {
     h->pos = {100.0f, 200.0f, 0.0f};
     THING *box = thing_new(THING_ITEM);
     box->pos = h->pos;
-    struct Row { THING *t; float above; };
-    for (const Row &r : {Row{h, 24.0f}, Row{box, 20.0f}}) {
-        PARTICLE *p = report_on(r.t, 30, 3);
+    // It rises as its ticks run out: the last tick is the last step below the full 16 pixels.
+    struct Row { THING *t; float above; int32_t ticks; };
+    for (const Row &r : {Row{h, 24.0f, 30}, Row{box, 20.0f, 30}, Row{box, 20.0f, 1}, Row{box, 20.0f, 0}}) {
+        PARTICLE *p = report_on(r.t, r.ticks, 3);
         p->state = 1;
         EXPECT_EQ(game_update_float_text(p), 0);
-        const float k = 1.0f - 30.0f / 40.0f;
-        EXPECT_FLOAT_EQ(p->pos_y, 200.0f - r.above - 16.0f * k * k * k) << thing_id(r.t);
+        const float n = static_cast<float>(r.ticks), k = 1.0f - n / (n + 10.0f);
+        EXPECT_FLOAT_EQ(p->pos_y, 200.0f - r.above - 16.0f * k * k * k) << thing_id(r.t) << " " << r.ticks;
         EXPECT_EQ(p->pos_x, 100.0f);
     }
     *head = saved_head;
@@ -1091,6 +1097,7 @@ TEST_F(ThingTest, ShardsBounceOffFloorsBelowAndSplashOnlyOnWaterWhenLandingHard)
         {0, -0.1f, 3, 0, 0, -1.575f, 1, 1},           // hard on a dry tile: no splash
         {0, -0.1f, 3, 1, 0, -1.575f, 1, 0.25f},       // hard on water
         {0, -0.1f, 1, 1, 0, -0.575f, 1, 1},           // soft on water
+        {0, -0.1f, 2.0f - 0.15f, 1, 0, -1.0f, 1, 1},  // exactly at the splash speed: none yet
     };
     for (const Row &r : rows) {
         map_tile(2, 2)->wet = r.wet;

@@ -256,22 +256,25 @@ TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
 // Pushed back out of the tile it walked into, a thing is offered a link or a
 // link door as if it had stepped onto it; a wall is offered nothing.
 TEST_F(ThingMoveTest, WalkingIntoALinkOffersItBeforeThePushBack) {
-    struct Row { int kind; bool offered; };
-    for (const Row &r : {Row{TILE_LINK, true}, Row{TILE_LINK_DOOR, true}, Row{TILE_BLOCK, false}}) {
+    struct Row { int kind; bool offered, down; };
+    for (const Row &r : {Row{TILE_LINK, true, false}, Row{TILE_LINK_DOOR, true, false}, Row{TILE_BLOCK, false, false},
+                         Row{TILE_LINK, true, true}}) {
         game_things_init();
         for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_record_action);
         tiledef_init();
         kind_action = tile_info_[r.kind].action;
         tile_info_[r.kind].action = record_moved_onto;
         map_clear_to(TILE_FLOOR);
-        for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, r.kind);  // x 160..175
+        // A column at x 160..175, or a row at y 160..175 walked into from above.
+        for (int k = 0; k < 30; ++k) map_set_tile(r.down ? k : 10, r.down ? 10 : k, r.kind);
         move_log.clear();
-        THING *t = thing_at(THING_ITEM, 158.5f, 88.0f);  // the first slot
-        t->vel = {1.75f, 0.0f, 0.0f};  // to 160.25: the push takes it back to 159.9375
+        THING *t = r.down ? thing_at(THING_ITEM, 88.0f, 158.5f) : thing_at(THING_ITEM, 158.5f, 88.0f);  // the first slot
+        // To 160.25: the push takes it back to 159.9375.
+        t->vel = r.down ? THING_XYZ{0.0f, 1.75f, 0.0f} : THING_XYZ{1.75f, 0.0f, 0.0f};
         thing_update_map_position(t);
         EXPECT_EQ(std::count(move_log.begin(), move_log.end(), "moved onto kind " + std::to_string(r.kind)), r.offered ? 1 : 0)
-            << r.kind;
-        EXPECT_FLOAT_EQ(t->pos.x, 159.9375f) << r.kind;
+            << r.kind << " " << r.down;
+        EXPECT_FLOAT_EQ(r.down ? t->pos.y : t->pos.x, 159.9375f) << r.kind;
         EXPECT_EQ(t->wall_hit, 1) << r.kind;
     }
     kind_action = nullptr;
@@ -567,14 +570,14 @@ TEST_F(ThingMoveTest, OverlappingCirclesPushSelfAway) {
     EXPECT_EQ(other->id, 0);
     EXPECT_EQ(self->vel.x, 0.0f);
     EXPECT_EQ(std::count(move_log.begin(), move_log.end(), "action 7 id " + s + " arg " + o), 0);
-    // The same between boxes: the walk goes on.
-    other = thing_at(THING_ITEM, 102.0f, 100.0f);
+    // The same between boxes (deep enough in y to push along x): the walk goes on.
+    other = thing_at(THING_ITEM, 110.0f, 101.0f);
     self->rad.y = other->rad.y = 6.0f;
     move_log.clear();
     EXPECT_EQ(thing_handle_overlap(other, self), 0);
     EXPECT_EQ(other->id, 0);
     EXPECT_EQ(self->vel.x, 0.0f);
-    EXPECT_EQ(std::count(move_log.begin(), move_log.end(), "action 7 id " + s + " arg " + std::to_string(thing_id(other))), 0);
+    for (const std::string &e : move_log) EXPECT_NE(e.rfind("action 7 ", 0), 0u) << e;
 }
 
 TEST_F(ThingMoveTest, ContactCasesTable) {
@@ -588,6 +591,8 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
         {"apart", [](THING *, THING *o) { o->pos.x = 113.0f; }, false, false},
         {"other a projectile", [](THING *, THING *o) { o->typeid_ = THING_PROJECTILE; }, false, false},
         {"self inside", [](THING *s, THING *) { s->inside_id = 5; }, false, false},
+        {"self inside the last slot", [](THING *s, THING *) { s->inside_id = THING_ID_MAX; }, false, false},
+        {"an inside id past the table is none", [](THING *s, THING *) { s->inside_id = THING_SEARCH; }, true, true},
         {"self thrown by other", [](THING *s, THING *o) { s->throwerid = o->id; }, false, false},
         {"same thrower", [](THING *s, THING *o) { s->throwerid = o->throwerid = 9; }, false, false},
         {"other map", [](THING *, THING *o) { o->mapid = 1; }, false, false},
@@ -841,6 +846,12 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     seen.clear();
     EXPECT_EQ(foreach_active_thing_near_pos(100, 100, collect, &seen), 0);
     EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1], ids[2], ids[3]}));
+    // While the thing pass has its index open, a walk with another callback still calls it.
+    thing_walk_index_open();
+    seen.clear();
+    foreach_active_thing_near_pos(100, 100, collect, &seen);
+    thing_walk_index_close();
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1], ids[2], ids[3]}));
     // Probes falling in one bucket walk it once.
     seen.clear();
     foreach_active_thing_near_pos(40, 40, collect, &seen);
@@ -955,6 +966,12 @@ TEST_F(ThingMoveTest, EveryThingInSlotOrder) {
     EXPECT_EQ(seen, (std::vector<int>{a->id, c->id}));
     auto answer = [](THING *t, void *) -> int32_t { return t->id * 10; };
     EXPECT_EQ(foreach_active_thing(answer, nullptr), a->id * 10);
+    // Slot 0 is no thing, whatever was written into it.
+    things[0].id = 7;
+    seen.clear();
+    foreach_active_thing(collect, &seen);
+    things[0].id = 0;
+    EXPECT_EQ(seen, (std::vector<int>{a->id, c->id}));
 }
 
 TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
@@ -992,6 +1009,9 @@ TEST_F(ThingMoveTest, TheNearestScanKeepsTheClosestOfEachKind) {
     self->nearest_friend_id = 0;
     EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);
     EXPECT_EQ(self->nearest_friend_id, zombie->id);
+    chara_get(0)->health = 1;
+    reset();
+    EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 2);  // the last point of health is still alive
     chara_get(0)->health = 0;
     reset();
     EXPECT_EQ(game_thing_check_for_nearest(zombie, self), 3);  // a dead friend is only interactable

@@ -151,6 +151,13 @@ TEST_F(Vehicle, MadeAtTheLeftOfTheBottomLane) {
     EXPECT_EQ(car->rad.y, 12);
     EXPECT_EQ(car->rad.x, 0);  // its sprite is on no sheet: no width
     EXPECT_EQ(car->anim.state, 0);
+    // The model number is held to 1..1000.
+    struct Model { int32_t which, base; };
+    for (const Model &m : {Model{0, 0}, Model{-5, 0}, Model{1000, 999 * 6}, Model{1001, 999 * 6}}) {
+        game.vehicle.which = m.which;
+        EXPECT_EQ(vehicle_new()->spriteid, cars_base_id + m.base + 3) << m.which;
+    }
+    game.vehicle.which = 2;
     vehicle_drive_to(car, 320, 432);
     EXPECT_EQ(car->anim.state, 2);
     EXPECT_EQ(car->destpos.x, 320);
@@ -205,13 +212,13 @@ TEST_F(Vehicle, DrivingToAPointSteersAndArrives) {
     }
     EXPECT_EQ(car->anim.state, 1);
     EXPECT_LE(std::hypot(car->pos.x - 300, car->pos.y - 440), std::sqrt(8.0f) + 0.01f);
-    // On the point but still fast it has not arrived; slowed down, it has.
-    struct Row { float vx; int state; };
-    for (const Row &r : {Row{2.0f, 2}, Row{0.5f, 1}}) {
-        THING *c = car_at(300, 440, r.vx, 2);
+    // On the point but still fast it has not arrived; slowed down, it has, driving either way.
+    struct Row { float vx; int from, state; };
+    for (const Row &r : {Row{2.0f, 2, 2}, Row{0.5f, 2, 1}, Row{0.5f, -2, 1}, Row{2.0f, -2, -2}}) {
+        THING *c = car_at(300, 440, r.vx, r.from);
         c->destpos = THING_XY{300, 440};
         item_action(c, THING_ACTION_TICK, 0);
-        EXPECT_EQ(c->anim.state, r.state) << r.vx;
+        EXPECT_EQ(c->anim.state, r.state) << r.vx << " " << r.from;
     }
 }
 
@@ -334,8 +341,10 @@ TEST_F(Vehicle, ACollisionEndsWhereItsEventsFreeOneOfThem) {
         car = car_at(100, 400, 2, 1);
         box = crate_at(120, 1);
         (freed_car ? car : box)->events = die_on_hit;
+        if (freed_car) box->events = die_on_hit;  // never told: the collision ended with the car
         EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, box->id), 1) << freed_car;
         EXPECT_EQ((freed_car ? car : box)->id, 0) << freed_car;
+        if (freed_car) EXPECT_NE(box->id, 0);
         if (car->id) thing_free(car);
         if (box->id) thing_free(box);
     }
@@ -540,6 +549,14 @@ TEST_F(Vehicle, TheEngineInTheLastSlotIsKeptAndOnePastTheTableIsDropped) {
     EXPECT_EQ(car->fx, 1);
     EXPECT_EQ(first.state, 1);
     EXPECT_FLOAT_EQ(first.pitch, 0.5f + 3.0f * 0.1f);
+    // An engine claimed afresh into the first slot is the car's too.
+    for (int k = 0; k < 2 * SYNTH_EFFECT_SLOTS; ++k)
+        if (synth_effect_index(sound_effect(sound_thump_fx)) == synth_effects_max() - 1) break;
+    first.callback = 0;  // the next claim probes the first slot and finds it free
+    car->fx = 0;
+    item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(car->fx, 1);
+    EXPECT_EQ(first.callback, synth_effect_register(engine_effect));
 }
 
 TEST_F(Vehicle, WithTheSynthesizerOffTheEngineHoldsNoSlot) {
