@@ -446,7 +446,8 @@ TEST_F(MapDraw, EmptyCellsAndSpritelessLayersAreSkipped) {
     plots::start();
     map_draw(24, 8, 0);
     EXPECT_TRUE(plots::seen().empty());
-    // Wet, a spriteless layer below the floor top still shows nothing.
+    // Wet, a spriteless layer below the floor top still shows nothing (not the sheet's first sprite).
+    map_set_tile_base(sprite_get(100), 16, 16);
     map_tile(1, 0)->wet = 1;
     neg->wet = 1;
     map_draw(24, 8, 0);
@@ -576,6 +577,7 @@ TEST_F(MapDraw, TheAIDisplayWritesPathValuesOnTheFinalLayer) {
     const std::string quads = glyphs(4);
     EXPECT_NE(quads.find("1a"), std::string::npos) << quads;
     EXPECT_NE(quads.find("7e"), std::string::npos) << quads;  // the last quad too
+    EXPECT_EQ(std::count(quads.begin(), quads.end(), '0'), 4) << quads;  // quads 1 and 2 with their shadows, no fifth
     EXPECT_EQ(quads.find("2b"), std::string::npos) << quads;
     // Quads 0 1 over 2 3 around the centre: 0 left of 1, 0 above 2.
     t->goal.quad[1] = 0x5c;

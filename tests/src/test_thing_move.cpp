@@ -277,6 +277,24 @@ TEST_F(ThingMoveTest, WalkingIntoALinkOffersItBeforeThePushBack) {
         EXPECT_FLOAT_EQ(r.down ? t->pos.y : t->pos.x, 159.9375f) << r.kind;
         EXPECT_EQ(t->wall_hit, 1) << r.kind;
     }
+    // A link that takes the thing to another map: it arrives there, not pushed back here.
+    game_things_init();
+    for (int type = THING_HUMAN; type <= THING_PROJECTILE; ++type) thing_type_set_action(type, move_record_action);
+    tiledef_init();
+    tile_info_[TILE_LINK].action = record_moved_onto;
+    kind_action = [](TILE *, int32_t code, float, float, int32_t arg) -> int32_t {
+        if (code == TILE_ACTION_MOVED_ONTO) thing_switch_to_map_pos(thing_get_active(arg), 1, 40.0f, 50.0f);
+        return code == TILE_ACTION_SOLID ? 1 : 0;
+    };
+    map_clear_to(TILE_FLOOR);
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_LINK);
+    THING *t = thing_at(THING_ITEM, 158.5f, 88.0f);
+    t->vel = {1.75f, 0.0f, 0.0f};
+    thing_update_map_position(t);
+    EXPECT_EQ(t->mapid, 1);
+    EXPECT_EQ(t->pos.x, 40.0f);
+    EXPECT_EQ(t->pos.y, 50.0f);
+    EXPECT_EQ(t->wall_hit, 0);
     kind_action = nullptr;
     tiledef_init();
 }
@@ -856,6 +874,15 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     seen.clear();
     foreach_active_thing_near_pos(40, 40, collect, &seen);
     EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0]}));
+    // A head two neighbouring buckets share (a broken list) is walked once by either walk.
+    const uint16_t kept = map_tile(1, 0)->bucket_head;
+    map_tile(1, 0)->bucket_head = map_tile(0, 0)->bucket_head;
+    seen.clear();
+    foreach_active_thing_near_pos(100, 10, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0]}));
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_around_pos(50, 10, 1.0f, collect, &seen), 4);  // (0,0) once, (0,1), (1,1)
+    map_tile(1, 0)->bucket_head = kept;
     // A non-zero answer ends that bucket only, and is the result.
     seen.clear();
     auto stop = [](THING *t, void *data) -> int32_t {

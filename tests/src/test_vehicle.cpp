@@ -308,6 +308,11 @@ TEST_F(Vehicle, AHeavyCrateAheadStopsTheCarAndBothTakeTheSameDamage) {
     car->hitpoints = 1000;
     item_action(car, THING_ACTION_PUSHED, crate->id);
     EXPECT_EQ(car->shudder, 127);
+    car->shudder = 0;
+    car->anim.state = 1;
+    car->vel.x = -20;  // reversing into it: the other end of a byte
+    item_action(car, THING_ACTION_PUSHED, crate->id);
+    EXPECT_EQ(car->shudder, -128);
     EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, 0), 0);  // nothing there
 }
 
@@ -623,7 +628,7 @@ TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
     car->anim.extra = 1;  // the damage smoke with the engine off
     game_set_vehicle(car);
     struct Row { float engine; bool smokes; };
-    for (const Row &r : {Row{1.0f, false}, Row{0.0f, true}, Row{0.5f, false}}) {
+    for (const Row &r : {Row{1.0f, false}, Row{0.0f, true}, Row{0.5f, false}, Row{0.4f, true}}) {
         particles_init();
         game.vehicle.engine_display = r.engine;
         for (game_ticks = 4; game_ticks <= 400; game_ticks += 4) item_action(car, THING_ACTION_TICK, 0);

@@ -260,6 +260,33 @@ const WalkScene walk_scenes[] = {
          thing_walk_index_open();
          return self;
      }, WALK_BUDGET},
+    {"a stray id in slot 0 ends both kinds of chain", [] {
+         // Every chain ends in a link to 0: an exact one laid out flat, and one
+         // made during the pass walked link by link.
+         THING &zero = things[0];
+         zero = THING{};
+         zero.id = 7;
+         zero.typeid_ = THING_ITEM;
+         zero.pos = {104.0f, 100.0f, 0.0f};
+         zero.rad = {6.0f, 0.0f, 16.0f};
+         zero.mass = 1.0f;
+         THING *self = scene_thing(100, 100);
+         scene_chain(0, 0, {scene_thing(105, 100)});
+         thing_walk_index_open();
+         scene_chain(1, 0, {scene_thing(95, 100)});
+         return self;
+     }, 2},
+    {"thrown by the first slot, in the air, reaching others' margins", [] {
+         THING *thrower = scene_thing(300, 300);
+         THING *self = scene_thing(100, 100);
+         self->throwerid = thrower->id;
+         self->pos.z = -2.0f;
+         THING *a = scene_thing(114, 100), *b = scene_thing(86, 100);
+         a->thrown_margin = b->thrown_margin = 4;
+         scene_chain(0, 0, {a, b});
+         thing_walk_index_open();
+         return self;
+     }, 2},
     {"a bucket headed by the first slot", [] {
          THING *first = scene_thing(105, 100);
          THING *self = scene_thing(100, 100);
