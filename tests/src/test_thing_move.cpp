@@ -833,6 +833,17 @@ TEST_F(ThingMoveTest, FireCatchesAndSpreads) {
         try_spread_fire(src, target);
         EXPECT_EQ(target->burning >= 120, r.catches) << r.burning << " " << r.target_burning;
     }
+    // A source that does not spread draws no chance at all; the least spread still does.
+    target->throwerid = 0;
+    src->nearest_friend_id = 0;
+    for (int16_t s : {0, 1}) {
+        src->spreadability = s;
+        src->burning = 30;
+        target->burning = 0;
+        const uint32_t seed = mrand_seed;
+        try_spread_fire(src, target);
+        EXPECT_EQ(mrand_seed != seed, s != 0) << s;
+    }
 }
 
 // ---------------------------------------------------------------- buckets and walks

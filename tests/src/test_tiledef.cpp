@@ -511,7 +511,8 @@ TEST_F(TileDraw, LinkDoorsDrawTheirLeafAndTheirMarker) {
     game.map_count = 6;
     ASSERT_NE(mapgen_room(5), nullptr);
     mapgen_room(5)->arrivals = 1;
-    EXPECT_EQ(drawn(d, 2), (std::vector<int>{30}));
+    EXPECT_EQ(drawn(d, 2, &answer), (std::vector<int>{30}));
+    EXPECT_EQ(answer, 1);
     d->roomid = 1;  // the first room as well
     mapgen_room(1)->arrivals = 1;
     EXPECT_EQ(drawn(d, 2), (std::vector<int>{30}));

@@ -486,6 +486,7 @@ TEST_F(Vehicle, TheEngineKeepsItsOwnSlotAndLeavesAStolenOneAlone) {
     EXPECT_EQ(fx->filt_high, 40);
     EXPECT_FLOAT_EQ(fx->q, 0.7f);
     EXPECT_FLOAT_EQ(fx->pitch, 0.5f);  // at rest: no load
+    EXPECT_EQ(fx->state, 0);  // a fresh engine starts from its first state
     const int slot = car->fx;
     item_action(car, THING_ACTION_TICK, 0);
     EXPECT_EQ(car->fx, slot);  // kept, not claimed again
@@ -618,6 +619,7 @@ TEST_F(Vehicle, AnIdlingEngineSmokesLessThanADrivenOne) {
         puffs[k] = particles_active();
     }
     // Idling squares the draw: about 29 in 100 puff against 50 in 100.
+    EXPECT_GT(puffs[0], 0);
     EXPECT_GT(puffs[1], 0);
     EXPECT_LT(puffs[0] * 4, puffs[1] * 3) << puffs[0] << " " << puffs[1];
     game_set_vehicle(nullptr);
@@ -634,8 +636,14 @@ TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
         for (game_ticks = 4; game_ticks <= 400; game_ticks += 4) item_action(car, THING_ACTION_TICK, 0);
         EXPECT_EQ(particles_active() > 0, r.smokes) << r.engine;
     }
-    // It puffs every fourth tick only.
+    // Switched off and undamaged it never smokes.
+    car->anim.extra = 0;
+    particles_init();
     game.vehicle.engine_display = 0;
+    for (game_ticks = 4; game_ticks <= 400; game_ticks += 4) item_action(car, THING_ACTION_TICK, 0);
+    EXPECT_EQ(particles_active(), 0);
+    car->anim.extra = 1;
+    // It puffs every fourth tick only.
     for (int tick = 1; tick <= 4; ++tick) {
         particles_init();
         game_ticks = tick;

@@ -276,6 +276,15 @@ const WalkScene walk_scenes[] = {
          scene_chain(1, 0, {scene_thing(95, 100)});
          return self;
      }, 2},
+    {"a projectile self reaching others' margins", [] {
+         THING *self = scene_thing(100, 100);
+         self->typeid_ = THING_PROJECTILE;
+         THING *a = scene_thing(114, 100), *b = scene_thing(86, 100);
+         a->thrown_margin = b->thrown_margin = 4;
+         scene_chain(0, 0, {a, b});
+         thing_walk_index_open();
+         return self;
+     }, 2},
     {"thrown by the first slot, in the air, reaching others' margins", [] {
          THING *thrower = scene_thing(300, 300);
          THING *self = scene_thing(100, 100);
