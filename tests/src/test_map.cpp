@@ -142,6 +142,11 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
     EXPECT_EQ(map_pixels_w(), 2147483646);
     map_set_tile_base(sheet, INT_MAX, 1);
     EXPECT_EQ(map_pixels_w(), INT_MAX);
+    EXPECT_EQ(map_coord_tile(static_cast<float>(INT_MAX), 0.5f), nullptr);  // 2^31: past the held extent
+    ASSERT_EQ(map_init(1, 2), 1);
+    map_set_tile_base(sheet, 1, INT_MAX);
+    EXPECT_EQ(map_pixels_h(), INT_MAX);
+    EXPECT_EQ(map_coord_tile(0.5f, static_cast<float>(INT_MAX)), nullptr);
 }
 
 TEST_F(MapTest, BadSizesAreRefused) {

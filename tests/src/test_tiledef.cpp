@@ -414,6 +414,12 @@ TEST_F(TiledefTest, WaterSpritesScrollAHalfSizeWindow) {
     *sprite_get(1021) = SPRITE{};
     tile_scroll_ex(8, 1021, 8, 0);  // the first slot past it is the last one
     EXPECT_EQ(sprite_get(1021)->x, sprite_get(1019)->x + 8);
+    tiledef_init();
+    *sprite_get(1019) = full;
+    tile_scroll_ex(0, 1019, 0, 0);  // the first slot keeps the first sprite it saw
+    *sprite_get(1021) = SPRITE{};
+    tile_scroll_ex(-1, 1021, 8, 0);  // the slot just before it is the first one
+    EXPECT_EQ(sprite_get(1021)->x, sprite_get(1019)->x + 8);
     *sprite_get(1019) = *sprite_get(1021) = SPRITE{};
     for (int i = 0; i < 5; ++i) *sprite_get(1016 + i) = SPRITE{};
     particles32_base_id = saved_base;
