@@ -611,6 +611,23 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
         blood += particle_is_active(p) && p->update == particle_fn_register(blood_bits_update) && p->r < 0.5f;
     }
     EXPECT_GE(blood, 2);
+    // Each hit spills one fleck of the saw's own beside the zombie's 1.5 a point taken.
+    z->hitpoints = 100;
+    for (game_ticks = 0; game_ticks < 8; game_ticks += 4) {
+        h->data.weapon_state.val = 100.0f;
+        z->invincible_counter = 0;
+        const int before = z->hitpoints;
+        particles_init();
+        chainsaw_anim(h);
+        const int taken = before - z->hitpoints;
+        ASSERT_GT(taken, 0);
+        int flecks = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            flecks += particle_is_active(p) && p->update == particle_fn_register(blood_bits_update);
+        }
+        EXPECT_EQ(flecks, std::min(8, taken * 3 / 2) + 1) << taken;
+    }
     checks = 0;
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->data.weapon_state.val = 4.0f;
@@ -1261,14 +1278,49 @@ TEST_F(Weapons, BulletOverlapRadii) {
     }
 }
 
-// A bullet on the map's left edge checks from where it is.
+// A bullet on the map's left or top edge checks from where it is; one at the origin checks from
+// the place its check was given.
 TEST_F(Weapons, ABulletOnTheEdgeChecksWhereItIs) {
-    THING *z = zombie_at(8.0f, 100.0f);
-    THING *b = bullet_at(0.0f, 100.0f, 1.0f, 0.0f);
-    weapon_rebuild_buckets();
-    do_bullet_check(b);
-    EXPECT_EQ(b->hitcheck.hit_count, 1);
-    EXPECT_EQ(b->hitcheck.closest_id, z->id);
+    struct Row { float bx, by, zx, zy; };
+    for (const Row &r : {Row{0, 100, 8, 100}, Row{100, 0, 100, 8}, Row{0, 0, 100, 100}}) {
+        SCOPED_TRACE(testing::Message() << r.bx << " " << r.by);
+        game_things_init();
+        THING *z = zombie_at(r.zx, r.zy);
+        THING *b = bullet_at(r.bx, r.by, 1.0f, 0.0f);
+        b->hitcheck.pos = THING_XY{100, 100};
+        weapon_rebuild_buckets();
+        do_bullet_check(b);
+        EXPECT_EQ(b->hitcheck.hit_count, 1);
+        EXPECT_EQ(b->hitcheck.closest_id, z->id);
+    }
+}
+
+// What a bullet cannot hit, met first in the zombie's bucket, does not end the look for the zombie.
+TEST_F(Weapons, ABulletLooksPastWhatItCannotHit) {
+    struct Row { const char *what; int type, subtype, no_hit, low, layer, hp; };
+    const Row rows[] = {
+        {"unhittable", THING_ITEM, ITEM_BASIC, 1, 0, 0, 5}, {"low", THING_ITEM, ITEM_BASIC, 0, 1, 0, 5},
+        {"lying", THING_ITEM, ITEM_BASIC, 0, 0, 1, 5},      {"pickup", THING_ITEM, ITEM_PICKUP, 0, 0, 0, 5},
+        {"broken", THING_ITEM, ITEM_BASIC, 0, 0, 0, 0},     {"human", THING_HUMAN, 0, 0, 0, 0, 5},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        game_things_init();
+        THING *z = zombie_at(106.0f, 100.0f);
+        THING *o = thing_new(r.type);  // made after: met first
+        o->pos = {102.0f, 100.0f, 0.0f};
+        o->rad.x = 8.0f;
+        o->subtypeid = static_cast<uint8_t>(r.subtype);
+        o->no_hit = static_cast<uint8_t>(r.no_hit);
+        o->low_profile = static_cast<uint8_t>(r.low);
+        o->layer = static_cast<uint8_t>(r.layer);
+        o->hitpoints = r.hp;
+        THING *b = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+        weapon_rebuild_buckets();
+        do_bullet_check(b);
+        EXPECT_EQ(b->hitcheck.hit_count, 1);
+        EXPECT_EQ(b->hitcheck.closest_id, z->id);
+    }
 }
 
 // Both zombies overlap the bullet: the nearer is the one hit, whichever slot it has.
@@ -1709,6 +1761,9 @@ TEST_F(Weapons, AnEmptySawSputters) {
     for (int i = 0; i < 400; ++i) rare += step(9, CMD_FLAG_ATTACK, 0) == 9.25f;
     EXPECT_GT(rare, 10);  // 9 < rnd(0, 10) one time in eleven
     EXPECT_LT(rare, 70);
+    int sputtered = 0;
+    for (int i = 0; i < 1100; ++i) sputtered += step(1, CMD_FLAG_ATTACK, 0) == 9.25f;
+    EXPECT_NEAR(sputtered / 1100.0f, 9 / 11.0f, 0.04f);  // a roll of 0 keeps it running as well as 1
 }
 
 // A fresh start takes a quarter off the pull's speed before the step; one left at exactly 1 slows.
@@ -1916,6 +1971,23 @@ TEST_F(Weapons, ABlastSparesTheUnhittable) {
     EXPECT_EQ(blast->hitcheck.hit_count, 0);
     EXPECT_EQ(z->hitpoints, 5);
     EXPECT_EQ(z->shudder, 0);
+    // Met first in the bucket, neither it nor a weapon item ends the blast's walk.
+    game_things_init();
+    THING *behind = zombie_at(100.0f, 104.0f);
+    zombie_at(100.0f, 100.0f)->no_hit = 1;
+    THING *gun_item = weapon_new(GUN);
+    gun_item->pos = {100.0f, 96.0f, 0.0f};
+    gun_item->no_hit = 0;
+    gun_item->layer = 0;
+    THING *again = bullet_at(100.0f, 100.0f);
+    again->hitcheck.blast = 1;
+    again->hitcheck.rad = 50.0f;
+    again->hitcheck.power = 1.0f;
+    weapon_rebuild_buckets();
+    do_bullet_check(again);
+    EXPECT_EQ(again->hitcheck.hit_count, 1);
+    EXPECT_EQ(behind->shudder, 10);
+    EXPECT_EQ(gun_item->shudder, 0);
 }
 
 // A flat block the bullet flies over does not stop it.
