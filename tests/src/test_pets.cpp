@@ -716,6 +716,12 @@ TEST_F(Pets, TheWeaponLiesCrosswiseOrFollowsTheSwing) {
     t->aim_angle = 30;
     const PetPen swung = weapon_pen();
     EXPECT_NEAR(swung.angle, 20, 1e-3);
+    // Facing away it goes first, under the head and body.
+    t->turnframe = 1;
+    weapon_pen();
+    ASSERT_FALSE(pet_pens_.empty());
+    EXPECT_EQ(pet_pens_.front().sprite, FIRST + 40);
+    t->turnframe = 0;
     info->melee_aiming = 1;
     const PetPen aimed = weapon_pen();
     EXPECT_NEAR(aimed.angle, 50, 1e-3);

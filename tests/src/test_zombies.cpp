@@ -824,10 +824,11 @@ TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
 
 // A lunge needs the human within 32 px, in sight and not past dying.
 TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
-    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; int inside = 0; };
+    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; int inside = 0; float human_y = 100; };
     const Row rows[] = {
         {118, false, 3, true}, {118, true, 3, false},  // tile 6 (x 96..111) between them
         {122, false, 3, true}, {123, false, 3, false},  // from x 90: 32 px, then 33
+        {122, false, 3, false, 0, 1, 0, 101},  // 32 across and 1 down: 1025 squared
         {118, false, -44, true}, {118, false, -45, false},
         {118, false, 3, false, 5},     // still cooling down
         {118, false, 3, false, 0, 2},  // the same place on another map
@@ -841,7 +842,7 @@ TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
         THING *h = nullptr;
         {
             MapSelection there(r.map);
-            h = human(r.human_x, 100, 5, r.health);
+            h = human(r.human_x, r.human_y, 5, r.health);
             h->inside_id = static_cast<uint16_t>(r.inside);
         }
         THING *z = zombie(90, 100, 2);
@@ -1145,6 +1146,7 @@ TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
     struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; int health = 0; };
     const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false},  // standing at 20 px (400)
                         {28, false, 0, 0, 1},  // at 1 health it is not down
+                        {28, true, 0, 0, -44},  // the last health before dead still counts
                         {28, false, 4, 1}};  // 800 halved and 1 more ties a standing one at 401
     for (const Row &r : rows) {
         game_things_init();
@@ -1761,6 +1763,42 @@ TEST_F(Zombies, TheDoorScanReachesThreeTilesAhead) {
     }
 }
 
+// The scan reaches one to three tiles about its point: with doors under all that one tile can
+// reach, and under part of the wider reaches, about three scans in five find one.
+TEST_F(Zombies, TheDoorScanReachesFromOneTile) {
+    MapSelection on(1);
+    // Facing down-right from the far corner of tile (6, 6), the scan centres on (128.9, 128.9).
+    for (int ty = 7; ty <= 9; ++ty)
+        for (int tx = 7; tx <= 9; ++tx) {
+            TILE *d = map_set_tile(tx, ty, TILE_LINK_DOOR);
+            d->roomid = 2;
+            d->destx = 3;
+            d->desty = 4;
+        }
+    mapgen_room(2)->thing_count = 0;
+    THING *z = zombie(111.9f, 111.9f, 1);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    int found = 0;
+    const int n = 600;
+    for (int i = 1; i <= n; ++i) {
+        z->zomb.state = 1;
+        z->stun = 0;
+        z->pos = {111.9f, 111.9f, 0};
+        z->move_dir = {0.7071f, 0.7071f};
+        z->targetpos = {0, 0};
+        z->targetid = 0;
+        z->ai.persist = 0;
+        game_ticks = 8 * i;
+        zombie_ai(z);
+        found += z->targetpos.x != 0 || z->targetpos.y != 0;
+    }
+    // All of one tile's reach, 48 of 64 px each way at two, 48 of 96 at three.
+    EXPECT_NEAR(found / static_cast<float>(n), (1 + 0.5625f + 0.25f) / 3, 0.06f);
+    for (int ty = 7; ty <= 9; ++ty)
+        for (int tx = 7; tx <= 9; ++tx) map_set_tile(tx, ty, TILE_FLOOR);
+}
+
 // Boxed in with a place to go, a zombie widens its side-steps by 3 degrees a tick, at 177 or more
 // to 180, and one at -4 or less starts again from 0; a way found sets it back to 60.
 TEST_F(Zombies, ABlockedZombieWidensItsSideSteps) {
@@ -2266,27 +2304,33 @@ TEST_F(Zombies, WithNowhereToGoItPicksANearPoint) {
     EXPECT_NEAR(near / static_cast<float>(picks), 0.5f + 0.5f / 9, 0.07f);  // a far pick is near a ninth of the time
 }
 
-// Walking, a zombie bends its heading a quarter of the way towards its next point.
+// Walking, a zombie bends its heading a quarter of the way towards its next point; a heading
+// the bend cancels exactly is kept as it was.
 TEST_F(Zombies, AWalkerBendsAQuarterTowardsItsPoint) {
     MapSelection on(1);
-    THING *z = zombie(200, 200, 3);
-    z->thingseed = 0;
-    bool walked = false;
-    for (int i = 0; i < 40 && !walked; ++i) {
-        z->stun = 0;
-        z->pos = {200, 200, 0};
-        z->move_dir = {0, -1};
-        z->targetpos = {300, 200};
-        z->ai.persist = 10000;
-        z->destpos = {300, 200};
-        game_ticks = 2 * i + 1;
-        zombie_ai(z);
-        walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
-    }
-    ASSERT_TRUE(walked);
     const float l = std::sqrt(1 + 0.0625f);
-    EXPECT_NEAR(z->move_dir.x, 0.25f / l, 1e-4f);
-    EXPECT_NEAR(z->move_dir.y, -1 / l, 1e-4f);
+    struct Row { VEC2 from, to; };
+    for (const Row &r : {Row{{0, -1}, {0.25f / l, -1 / l}}, Row{{-0.25f, 0}, {-0.25f, 0}}}) {
+        SCOPED_TRACE(testing::Message() << r.from.x << " " << r.from.y);
+        game_things_init();
+        THING *z = zombie(200, 200, 3);
+        z->thingseed = 0;
+        bool walked = false;
+        for (int i = 0; i < 40 && !walked; ++i) {
+            z->stun = 0;
+            z->pos = {200, 200, 0};
+            z->move_dir = {r.from.x, r.from.y};
+            z->targetpos = {300, 200};
+            z->ai.persist = 10000;
+            z->destpos = {300, 200};
+            game_ticks = 2 * i + 1;
+            zombie_ai(z);
+            walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
+        }
+        ASSERT_TRUE(walked);
+        EXPECT_NEAR(z->move_dir.x, r.to.x, 1e-4f);
+        EXPECT_NEAR(z->move_dir.y, r.to.y, 1e-4f);
+    }
 }
 
 // An alert of level 2 lifts a zombie that hears it by two states and sends it to the place.
@@ -3052,9 +3096,11 @@ TEST_F(Zombies, AGutBitSettlesWhereItLands) {
     MapSelection on(1);
     THING *z = zombie(100, 100);
     camera.x = camera.y = 100;
-    struct Row { int tile; float vz, vy; };
-    for (const Row &r : {Row{TILE_FLOOR, -0.5f, 0.8f}, Row{TILE_STAIRS, -1, 0.99f}}) {
-        SCOPED_TRACE(r.tile);
+    struct Row { int tile; float vz, vy, in_vy = 0.0001f; };
+    // On stairs only a bit moving down them bounces on at full speed.
+    for (const Row &r : {Row{TILE_FLOOR, -0.5f, 0.8f}, Row{TILE_STAIRS, -1, 0.99f}, Row{TILE_STAIRS, -0.5f, 0.8f, 0},
+                         Row{TILE_STAIRS, -0.5f, 0.8f, -0.0001f}}) {
+        SCOPED_TRACE(testing::Message() << r.tile << " " << r.in_vy);
         map_set_tile(6, 6, r.tile);
         particles_init();
         zombie_slosh_out_some_guts(z, 1);
@@ -3064,14 +3110,15 @@ TEST_F(Zombies, AGutBitSettlesWhereItLands) {
         ASSERT_NE(p, nullptr);
         p->pos_x = p->pos_y = 100;
         p->pos_z = -0.1f;
-        p->vel_x = p->vel_y = 0.0001f;
+        p->vel_x = 0.0001f;
+        p->vel_y = r.in_vy;
         p->vel_z = 1 - 0.15f;  // 1 once gravity has had its tick
         p->rotate = 4;
         p->info = 0;
         guts_bits_update(p);
         EXPECT_EQ(p->pos_z, 0);
         EXPECT_NEAR(p->vel_z, r.vz, 1e-4f);
-        EXPECT_NEAR(p->vel_y, 0.0001f * r.vy, 1e-6f);
+        EXPECT_NEAR(p->vel_y, r.in_vy * r.vy, 1e-6f);
         EXPECT_NEAR(p->vel_x, 0.0001f * 0.8f, 1e-6f);
         EXPECT_EQ(p->rotate, 2);
         EXPECT_EQ(p->info, 1);
@@ -3591,22 +3638,27 @@ TEST_F(Zombies, AThrownHitFromNothingTakesAtMostOne) {
     EXPECT_EQ(most, 1);
 }
 
-// Two massless things share the speed half and half.
+// Two massless things share the speed half and half; light ones, weighing 1 between them, by mass.
 TEST_F(Zombies, MasslessThingsShareTheSpeedEvenly) {
     MapSelection on(1);
-    THING *thrower = human(50, 50, 4, 3);
-    THING *z = zombie(100, 100);
-    z->throwerid = thrower->id;
-    z->mass = 0;
-    z->vel = {4, 2, 0};
-    THING *crate = thing_new(THING_ITEM);
-    crate->pos = {110, 100, 0};
-    crate->mass = 0;
-    crate->vel = {0, 0, 0};
-    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
-    EXPECT_FLOAT_EQ(crate->vel.x, 2.0f);
-    EXPECT_FLOAT_EQ(crate->vel.y, 1.0f);
-    EXPECT_FLOAT_EQ(z->vel.x, 2.0f);
+    struct Row { float zm, cm, share; };
+    for (const Row &r : {Row{0, 0, 0.5f}, Row{0.25f, 0.75f, 0.25f}}) {
+        SCOPED_TRACE(r.zm);
+        game_things_init();
+        THING *thrower = human(50, 50, 4, 3);
+        THING *z = zombie(100, 100);
+        z->throwerid = thrower->id;
+        z->mass = r.zm;
+        z->vel = {4, 2, 0};
+        THING *crate = thing_new(THING_ITEM);
+        crate->pos = {110, 100, 0};
+        crate->mass = r.cm;
+        crate->vel = {0, 0, 0};
+        EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
+        EXPECT_FLOAT_EQ(crate->vel.x, 4 * r.share);
+        EXPECT_FLOAT_EQ(crate->vel.y, 2 * r.share);
+        EXPECT_FLOAT_EQ(z->vel.x, 4 * r.share);
+    }
 }
 
 // A zombie knocked fast enough along either axis falls.
@@ -3917,20 +3969,25 @@ TEST_F(Zombies, AOnePointHitSpillsAGutBitNowAndThen) {
     MapSelection on(1);
     camera.x = camera.y = 100;
     THING *z = zombie(100, 100);
-    int spilled = 0;
-    const int n = 1100;
-    for (int i = 0; i < n; ++i) {
-        particles_init();
-        z->hitpoints = 5;
-        z->anim.state = ZOMBIE_UPRIGHT;
-        ASSERT_EQ(zombie_hit(z, 1), 1);
-        int bits = 0;
-        for (int k = 0; k < PARTICLE_MAX; ++k)
-            bits += particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + 45;
-        ASSERT_LE(bits, 1);
-        spilled += bits;
+    // Points taken against a roll of 0 to 10: one spills a time in eleven, ten all but one in eleven.
+    struct Row { int damage, hp; float chance; };
+    for (const Row &r : {Row{1, 5, 1 / 11.0f}, Row{10, 100, 10 / 11.0f}}) {
+        int spilled = 0;
+        const int n = 1100;
+        for (int i = 0; i < n; ++i) {
+            particles_init();
+            z->hitpoints = r.hp;
+            z->invincible_counter = 0;
+            z->anim.state = ZOMBIE_UPRIGHT;
+            ASSERT_EQ(zombie_hit(z, r.damage), 1);
+            int bits = 0;
+            for (int k = 0; k < PARTICLE_MAX; ++k)
+                bits += particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + 45;
+            ASSERT_LE(bits, r.damage);
+            spilled += bits > 0;
+        }
+        EXPECT_NEAR(spilled / static_cast<float>(n), r.chance, 0.03f) << r.damage;
     }
-    EXPECT_NEAR(spilled / static_cast<float>(n), 1 / 11.0f, 0.03f);
 }
 
 // A zombie stored by its tick goes no further: it is not counted dead and its tile keeps it.
