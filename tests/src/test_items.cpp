@@ -335,6 +335,8 @@ TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
             EXPECT_FLOAT_EQ(i->vel.x, 2 - 2 * (1 - share) * 1.5f) << r.mass_i << " " << r.mass_t;
             EXPECT_EQ(i->pause, 3);
             EXPECT_GE(i->invincible_counter, 15);
+        } else {
+            EXPECT_EQ(i->vel.x, 2.0f);  // no share taken: it keeps its speed
         }
         thing_free(i);
         thing_free(t);
@@ -407,8 +409,10 @@ TEST_F(Items, InTheAirOnlyAThrownWeaponLifts) {
     THING *thrower = thing_new(THING_HUMAN);
     weapon_info(CLUB)->thrown_lift = 1.0f;
     struct Row { bool weapon, thrown; float floatval, floatheight; float vz; };
+    // Floating at phase 0 from 5 up toward 3 up: 2 px too high, pulled down by 0.15.
     const Row rows[] = {
         {true, true, 0, 0, -0.15f}, {true, false, 0, 0, 0}, {false, false, 1, 0, 0}, {false, false, 0, 5, 0},
+        {false, false, 0, 3, 0},    {false, false, 1, 3, 0.15f},
     };
     for (const Row &r : rows) {
         THING *t = r.weapon ? weapon_at(CLUB, 100, 100, -5) : item_at(ITEM_BASIC, 100, 100, -5);
@@ -419,6 +423,7 @@ TEST_F(Items, InTheAirOnlyAThrownWeaponLifts) {
         t->vel = THING_XYZ{0, 0, 0};
         t->anim.floatval = r.floatval;
         t->anim.floatheight = r.floatheight;
+        t->thingseed = 0;
         if (r.thrown) t->throwerid = thrower->id;
         tick(t);
         EXPECT_FLOAT_EQ(t->vel.z, r.vz) << r.weapon << " " << r.thrown << " " << r.floatval << " " << r.floatheight;
@@ -1142,6 +1147,23 @@ TEST_F(Items, AWeakWeaponCanMiss) {
     }
 }
 
+// The animation count steps toward 0 from either side, the animate event heard on each step.
+TEST_F(Items, TheAnimationCountStepsToZeroFromEitherSide) {
+    boot();
+    for (const int from : {2, -2}) {
+        SCOPED_TRACE(from);
+        item_events_.clear();
+        THING *t = item_at(ITEM_BASIC, 100, 100);
+        t->hitpoints = 10;
+        t->events = events_handle();
+        t->anim.counter = static_cast<int16_t>(from);
+        for (int i = 0; i < 4; ++i) tick(t);
+        EXPECT_EQ(t->anim.counter, 0);
+        EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "28 " + std::to_string(t->id)), 2);
+        thing_free(t);
+    }
+}
+
 // A script that frees either party as it hears of the collision ends the collision there.
 TEST_F(Items, AnEventThatFreesEndsTheCollision) {
     boot();
@@ -1213,10 +1235,10 @@ TEST_F(Items, LootSparklesOnlyWhenLitAndHeld) {
     sprite_get(200)->atlas = atlas_get(0);
     sprite_get(200)->w = sprite_get(200)->h = 16;
     sprite_get(particles_base_id + 55)->atlas = atlas_get(0);
-    struct Seen { int sprite, batch; double x, y; };
+    struct Seen { int sprite, flip, batch; double x, y; };
     static std::vector<Seen> seen;
-    sprite_set_plot_recorder([](const SPRITE *s, int, int batch, void *) {
-        seen.push_back({sprite_get_id(s), batch, turtle.x, turtle.y});
+    sprite_set_plot_recorder([](const SPRITE *s, int flip, int batch, void *) {
+        seen.push_back({sprite_get_id(s), flip, batch, turtle.x, turtle.y});
     }, nullptr);
     THING *t = item_at(ITEM_BASIC, 100, 100);
     t->spriteid = 200;
@@ -1238,6 +1260,7 @@ TEST_F(Items, LootSparklesOnlyWhenLitAndHeld) {
             if (p.sprite != particles_base_id + 55) continue;
             ++n;
             EXPECT_EQ(p.batch, 1);
+            EXPECT_EQ(p.flip, 0);  // mirrored by the scale's signs only
             EXPECT_NEAR(p.x, 300 - 4, 1e-3);
             EXPECT_NEAR(p.y, 300 + 4, 1e-3);
         }

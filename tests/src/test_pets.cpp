@@ -387,6 +387,7 @@ TEST_F(Pets, TheBreathLiftsTheHeadInThePhaseOfTheSeed) {
     EXPECT_EQ(head_lift(-90), low);
     EXPECT_EQ(head_lift(-270), high);
     EXPECT_EQ(head_lift(630), low);
+    EXPECT_EQ(head_lift(-10), head_lift(350));  // where the breath moves fastest as well
     sprite_set_plot_recorder(nullptr, nullptr);
     restore_cells(saved);
 }

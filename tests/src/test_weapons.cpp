@@ -1297,18 +1297,19 @@ TEST_F(Weapons, ABulletOnTheEdgeChecksWhereItIs) {
 
 // What a bullet cannot hit, met first in the zombie's bucket, does not end the look for the zombie.
 TEST_F(Weapons, ABulletLooksPastWhatItCannotHit) {
-    struct Row { const char *what; int type, subtype, no_hit, low, layer, hp; };
+    struct Row { const char *what; int type, subtype, no_hit, low, layer, hp; float x = 102.0f; };
     const Row rows[] = {
         {"unhittable", THING_ITEM, ITEM_BASIC, 1, 0, 0, 5}, {"low", THING_ITEM, ITEM_BASIC, 0, 1, 0, 5},
         {"lying", THING_ITEM, ITEM_BASIC, 0, 0, 1, 5},      {"pickup", THING_ITEM, ITEM_PICKUP, 0, 0, 0, 5},
         {"broken", THING_ITEM, ITEM_BASIC, 0, 0, 0, 0},     {"human", THING_HUMAN, 0, 0, 0, 0, 5},
+        {"out of reach", THING_ITEM, ITEM_BASIC, 0, 0, 0, 5, 150.0f},  // in the bucket, not on the bullet
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         game_things_init();
         THING *z = zombie_at(106.0f, 100.0f);
         THING *o = thing_new(r.type);  // made after: met first
-        o->pos = {102.0f, 100.0f, 0.0f};
+        o->pos = {r.x, 100.0f, 0.0f};
         o->rad.x = 8.0f;
         o->subtypeid = static_cast<uint8_t>(r.subtype);
         o->no_hit = static_cast<uint8_t>(r.no_hit);

@@ -731,25 +731,34 @@ TEST_F(ZombieDoor, AZombieAtRestNeverBangsAndAnyOtherDoes) {
     z->zomb.state = 0;
     EXPECT_EQ(bang(), 2000);
     EXPECT_EQ(door->hits, 0);
+    EXPECT_EQ(z->cooldown, 0);  // not even a failed try
+    EXPECT_EQ(z->stun, 0);
     z->zomb.state = 1;
     EXPECT_LT(bang(), 2000);
     EXPECT_EQ(door->hits, 3);
 }
 
-// A bang that fails its roll leaves the zombie a 30 tick cooldown and a stun of 15.
+// A bang that fails its roll leaves the zombie a 30 tick cooldown and a stun of 15; a roll of 0
+// to 2 against the state over 3 fails five times in six at state 1 and half the time at 3.
 TEST_F(ZombieDoor, AFailedBangWaits30) {
-    z->zomb.state = 1;  // a roll of 1 in 6
-    int failed = 0;
-    for (int i = 0; i < 30; ++i) {
-        z->stun = 0;
-        z->cooldown = 0;
-        zombie_bang_door(z);
-        if (z->cooldown == 0) continue;  // it banged: no cooldown of its own
-        ++failed;
-        EXPECT_EQ(z->cooldown, 30);
-        EXPECT_EQ(z->stun, 15);
+    struct Row { int state; float fails; };
+    for (const Row &r : {Row{1, 5 / 6.0f}, Row{3, 0.5f}}) {
+        z->zomb.state = static_cast<int8_t>(r.state);
+        int failed = 0;
+        const int n = 600;
+        for (int i = 0; i < n; ++i) {
+            door->hits = 0;
+            door->state = 1;
+            z->stun = 0;
+            z->cooldown = 0;
+            zombie_bang_door(z);
+            if (z->cooldown == 0) continue;  // it banged: no cooldown of its own
+            ++failed;
+            EXPECT_EQ(z->cooldown, 30);
+            EXPECT_EQ(z->stun, 15);
+        }
+        EXPECT_NEAR(failed / static_cast<float>(n), r.fails, 0.05f) << r.state;
     }
-    EXPECT_GT(failed, 10);
 }
 
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
@@ -790,15 +799,18 @@ TEST_F(Zombies, BelowState2NoLungeAtAHuman) {
 // An item in the way is attacked unless it lies low, cannot be hit, or is both heavy and sturdy.
 TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
     MapSelection on(1);
-    struct Row { float mass; int hp; bool attacked; };
-    for (const Row &r : {Row{20, 51, false}, Row{19.5f, 51, true}, Row{20, 50, true}, Row{2, 5, true}}) {
+    // Only one with a place to go or a human to get strikes.
+    struct Row { float mass; int hp; bool attacked; bool place = true, human = false; };
+    for (const Row &r : {Row{20, 51, false}, Row{19.5f, 51, true}, Row{20, 50, true}, Row{2, 5, true},
+                         Row{2, 5, true, false, true}, Row{2, 5, false, false, false}}) {
         game_things_init();
         THING *item = thing_new(THING_ITEM);
         item->pos = {104, 100, 0};
         item->mass = r.mass;
         item->hitpoints = r.hp;
         THING *z = zombie(100, 100, 2);
-        z->targetpos = {300, 300};
+        if (r.place) z->targetpos = {300, 300};
+        if (r.human) z->targetid = human(300, 300, 5, 3)->id;
         zombie_ai_item_bump(z, item);
         EXPECT_EQ(z->anim.weapon_counter, r.attacked ? 60 : 0) << r.mass << " " << r.hp;
     }
@@ -3188,6 +3200,12 @@ TEST_F(ZombieDraw, FacingAwayHeadFirstFacingUsHeadLast) {
     zombie_draw(posed(0), 0);
     zombie_head_count = heads;
     EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3}));
+    plots.clear();
+    int bodies = zombie_body_count;
+    zombie_body_count = 0;  // no body sheet: only the head
+    zombie_draw(posed(0), 0);
+    zombie_body_count = bodies;
+    EXPECT_EQ(plots, (std::vector<int>{head}));
 }
 
 // Reaching hands show while a lunge runs, but not on a zombie lying down; a carried one still reaches.
