@@ -1383,6 +1383,23 @@ TEST_F(Weapons, ShootThroughAKilledVictim) {
     }
 }
 
+// The shoot-through roll takes both ends of 0..1: one of exactly 0 does not take a bullet with no
+// shoot-through past its victim. The roll is the check's last draw, so the generator's state after
+// it shows the roll; the seed is one found to roll 0.
+TEST_F(Weapons, NoShootThroughStopsEvenOnARollOf0) {
+    THING *z = zombie_at(100.0f, 100.0f, 1);
+    THING *b = bullet_at(95.0f, 100.0f, 10.0f, 0.0f);
+    b->hitcheck.power = 5.0f;
+    b->hitcheck.shoot_thru = 0.0f;
+    weapon_rebuild_buckets();
+    mrand_seed = 142681;
+    const int flies = do_bullet_check(b);
+    ASSERT_LE(z->hitpoints, 0);
+    ASSERT_EQ(mrand_seed >> 16, 0u) << "the draws before the roll changed: find a seed that rolls 0";
+    EXPECT_EQ(flies, 0);
+    EXPECT_EQ(b->id, 0);
+}
+
 TEST_F(Weapons, RicochetOddsAndCorners) {
     for (int ty = 0; ty < 30; ++ty) map_set_tile(10, ty, TILE_BLOCK);  // x 160..175
     struct Row { int extra; bool lives; };

@@ -3607,15 +3607,21 @@ TEST_F(Zombies, StoringWaitsForHalfTheViewAnd16Out) {
 TEST_F(Zombies, RebuildingKeepsATargetInTheSecondColumn) {
     MapSelection on(1);
     camera.x = camera.y = 5000;
-    THING *z = zombie(56, 56, 1);
-    z->targetpos = {20, 5};
-    z->activity_timer = 0;
-    ASSERT_EQ(zombie_try_pickle(z), 1);
-    ASSERT_EQ(map_tile(3, 3)->destx, 1);
-    ASSERT_EQ(map_tile(3, 3)->desty, 0);
-    ASSERT_EQ(zombie_tile_try_unpickle(3, 3, 300), 1);
-    EXPECT_EQ(last_thing->targetpos.x, 24.0f);
-    EXPECT_EQ(last_thing->targetpos.y, 8.0f);
+    // A target tile in the second column or row comes back; none stored, none comes back.
+    struct Row { float x, y; int tx, ty; float wx, wy; };
+    for (const Row &r : {Row{20, 5, 1, 0, 24, 8}, Row{5, 20, 0, 1, 8, 24}, Row{0, 0, 0, 0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << r.x << " " << r.y);
+        game_things_init();
+        THING *z = zombie(56, 56, 1);
+        z->targetpos = {r.x, r.y};
+        z->activity_timer = 0;
+        ASSERT_EQ(zombie_try_pickle(z), 1);
+        ASSERT_EQ(map_tile(3, 3)->destx, r.tx);
+        ASSERT_EQ(map_tile(3, 3)->desty, r.ty);
+        ASSERT_EQ(zombie_tile_try_unpickle(3, 3, 300), 1);
+        EXPECT_EQ(last_thing->targetpos.x, r.wx);
+        EXPECT_EQ(last_thing->targetpos.y, r.wy);
+    }
 }
 
 // At night every bump from a human stirs a calm zombie; a pushed item is the item's business.
