@@ -810,6 +810,17 @@ TEST_F(Items, WindSwaysOnlyTheTopOfALowEnoughSprite) {
         EXPECT_EQ(q->v[0].x - q->v[1].x != 0.0f, r.sways) << r.wind << " " << r.force << " " << r.h;
         EXPECT_FLOAT_EQ(q->v[2].x - q->v[0].x, q->v[3].x - q->v[1].x);  // top and bottom keep their width
     }
+    // A sprite whose sheet is gone plots no quad of its own or of the stand-in: nothing to sway.
+    const SPRITE stand_in = *sprite_get(icons16_id + 15);
+    sprite_get(icons16_id + 15)->atlas = nullptr;
+    static ATLAS gone_sheet{};
+    sprite_get(200)->atlas = &gone_sheet;
+    sprite_get(200)->h = 16;
+    crate->wind = 1.0f;
+    game.mission.wind_force = 1.0f;
+    item_draw(crate, 0);
+    *sprite_get(icons16_id + 15) = stand_in;
+    sprite_get(200)->atlas = atlas_get(0);
     game.mission.wind_force = 0.0f;
     global_scale = saved_scale;
     sprite_batches_reset(atlas_get(0));
@@ -1097,13 +1108,14 @@ TEST_F(Items, ThrownCratesAndWhatTheyMeet) {
 TEST_F(Items, AWeaponMovingAwayAnswersAsACrate) {
     THING *thrower = thing_new(THING_HUMAN);
     thrower->pos = THING_XYZ{300, 300, 0};
-    struct Row { float z; int inv, nodmg; bool hit; };
-    for (const Row &r : {Row{-5, 0, 0, true}, Row{-0.5f, 0, 0, false}}) {
+    struct Row { float z; int inv, nodmg; bool hit; int target = THING_ZOMBIE; };
+    // Moving off a crate it is no collision at all: still 0.
+    for (const Row &r : {Row{-5, 0, 0, true}, Row{-0.5f, 0, 0, false}, Row{-5, 0, 0, false, THING_ITEM}}) {
         THING *w = club_in_flight();
         w->pos.z = r.z;
         w->vel = THING_XYZ{-2, 0, 0};
         w->throwerid = thrower->id;
-        THING *z = thing_new(THING_ZOMBIE);
+        THING *z = thing_new(r.target);
         z->pos = THING_XYZ{110, 100, 0};
         z->hitpoints = 100;
         EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 0) << r.z;
@@ -1189,6 +1201,8 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         {"weapon moving off freed on its zombie's bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 1, 1},
         // Into a crate: the crate is hurt first, then the thrown one; freed then, it ends there.
         {"crate freed as it is hurt itself", false, THING_ITEM, THING_EVENT_WAS_HIT, false, 0, 2, 1, 1},
+        // The zombie frees itself on its own bump: the crate goes no further.
+        {"crate's zombie freed on its own bump", false, THING_ZOMBIE, THING_EVENT_BUMP, true, 0, 2, 1, 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);

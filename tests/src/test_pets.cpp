@@ -254,7 +254,8 @@ TEST_F(Pets, CallingDropsACrosswiseWeaponAndAWielderShowsFaceSix) {
 
 TEST_F(Pets, WalkingSpeedFollowsDexterityAndBonus) {
     struct Row { int dex; float bonus; int weapon; float d; };
-    const Row rows[] = {{3, 0, 0, 1.5f}, {9, 3, 0, 4.0f}, {6, 0, 0, 1.6f}, {3, 0, BONE, 1.3f}, {0, -5, 0, 0.1f}};
+    const Row rows[] = {{3, 0, 0, 1.5f}, {9, 3, 0, 4.0f}, {6, 0, 0, 1.6f}, {3, 0, BONE, 1.3f}, {0, -5, 0, 0.1f},
+                        {4, 0, 0, 1.5f}};  // below 5 the half step holds
     for (const Row &r : rows) {
         game_things_init();
         THING *t = pet(2);
@@ -804,6 +805,9 @@ TEST_F(Pets, ABankMayStartAtSpriteZero) {
     t->faceframe = 0;
     pet_draw(t, 0);
     EXPECT_EQ(pet_plotted(), (std::vector<int>{7, 14}));
+    pet_plots_.clear();
+    pet_char_draw_head(chara_get(1), 1, 0);  // the portrait too
+    EXPECT_EQ(pet_plotted(), (std::vector<int>{18}));
     sprite_set_plot_recorder(nullptr, nullptr);
     for (int id = 0; id < 22; ++id) *sprite_get(id) = saved[id];
     atlas_exit();

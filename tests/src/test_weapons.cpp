@@ -792,7 +792,8 @@ TEST_F(Weapons, DrawFunctionsPlotTheirSprites) {
 
     // The lens is white, except in a shadow pass, which it keeps black.
     struct Pen { float r, g, b; float lens; };
-    for (const Pen &pen : {Pen{0.5f, 0.4f, 0.3f, 1.0f}, Pen{0.0f, 0.0f, 0.0f, 0.0f}}) {
+    for (const Pen &pen : {Pen{0.5f, 0.4f, 0.3f, 1.0f}, Pen{0.0f, 0.0f, 0.0f, 0.0f}, Pen{0.0f, 0.5f, 0.5f, 1.0f},
+                           Pen{0.5f, 0.0f, 0.0f, 1.0f}}) {
         plots_.clear();
         turtle_set_rgb(pen.r, pen.g, pen.b);
         flashlight_draw(h, 1);
@@ -1836,6 +1837,24 @@ TEST_F(Weapons, TheSawSlowsOnlyOnAHitAndBleedsOnlyZombies) {
     EXPECT_EQ(live_particles(), 0);  // no smoke off the 6th tick
     run(6, 1);
     EXPECT_GT(live_particles(), 0);
+    // Idle on the 6th tick it smokes one time in five; at a cooldown of 2, half the rest as well.
+    struct Smoke { int cooldown; float chance; };
+    for (const Smoke &r : {Smoke{0, 0.2f}, Smoke{2, 0.6f}}) {
+        int smoked = 0;
+        const int n = 500;
+        for (int i = 0; i < n; ++i) {
+            particles_init();
+            h->data.weapon_state.hint = 1;
+            h->data.weapon_state.val = 100.0f;
+            h->anim.weapon_counter = 0;
+            h->cooldown = static_cast<int16_t>(r.cooldown);
+            h->actioncmd = 0;
+            game_ticks = 6;
+            chainsaw_anim(h);
+            smoked += live_particles() > 0;
+        }
+        EXPECT_NEAR(smoked / static_cast<float>(n), r.chance, 0.06f) << r.cooldown;
+    }
     particles_init();
     THING *crate = thing_new(THING_ITEM);
     crate->pos = {110.0f, 100.0f, 0.0f};
@@ -1997,7 +2016,9 @@ TEST_F(Weapons, ABlastSparesTheUnhittable) {
     gun_item->pos = {100.0f, 96.0f, 0.0f};
     gun_item->no_hit = 0;
     gun_item->layer = 0;
+    THING *source = zombie_at(104.0f, 100.0f);  // the one that set it off, met before the rest
     THING *again = bullet_at(100.0f, 100.0f);
+    again->hitcheck.source_id = source->id;
     again->hitcheck.blast = 1;
     again->hitcheck.rad = 50.0f;
     again->hitcheck.power = 1.0f;
@@ -2006,6 +2027,7 @@ TEST_F(Weapons, ABlastSparesTheUnhittable) {
     EXPECT_EQ(again->hitcheck.hit_count, 1);
     EXPECT_EQ(behind->shudder, 10);
     EXPECT_EQ(gun_item->shudder, 0);
+    EXPECT_EQ(source->shudder, 0);
 }
 
 // A flat block the bullet flies over does not stop it.

@@ -292,6 +292,11 @@ TEST_F(Zombies, AThrownZombieSharesItsSpeedByMass) {
     EXPECT_FLOAT_EQ(crate->vel.x, 3.0f);  // 4 x 3 / (3 + 1)
     EXPECT_FLOAT_EQ(z->vel.x, 3.0f);
     EXPECT_EQ(z->invincible_counter, 15);
+    // Shielded now, though no one carries it: it shares nothing.
+    crate->vel = {0, 0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 0);
+    EXPECT_EQ(crate->vel.x, 0.0f);
+    EXPECT_FLOAT_EQ(z->vel.x, 3.0f);
 }
 
 // A thrown hit fells the zombie, slows it to a quarter both ways and shields it for 30 ticks;
@@ -640,10 +645,12 @@ TEST_F(Zombies, AGrabReachesFourPastTouching) {
 // A lunge smashes the item in front: not a weapon, and only within the item's box grown by 8.
 TEST_F(Zombies, ALungeSmashesTheItemInFront) {
     MapSelection on(1);
-    struct Row { int subtype; float ox, rad_y; bool smashed; };
+    struct Row { int subtype; float ox, rad_y; bool smashed; int type = THING_ITEM; };
     const Row rows[] = {
         {ITEM_BASIC, 0, 4, true}, {ITEM_PICKUP, 0, 4, true}, {ITEM_WEAPON, 0, 4, false},
         {ITEM_BASIC, 13, 4, true}, {ITEM_BASIC, 15, 4, false},  // the box is 6 + 8 wide
+        {ITEM_BASIC, 15, 1, false},  // a flat box: still a box, though its corner circle would reach
+        {0, 0, 4, false, THING_ZOMBIE}, {0, 0, 4, false, THING_HUMAN},  // only items are smashed
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -652,7 +659,7 @@ TEST_F(Zombies, ALungeSmashesTheItemInFront) {
         z->anim.weapon_counter = 31;  // 30 on this tick
         z->thingseed = 1;
         const VEC2 at = calc_angle_xy(0, 12);
-        THING *item = thing_new(THING_ITEM);
+        THING *item = thing_new(r.type);
         item->subtypeid = static_cast<uint8_t>(r.subtype);
         item->pos = {100 + at.x + r.ox, 100 + at.y, 0};
         item->rad.y = r.rad_y;
@@ -800,14 +807,17 @@ TEST_F(Zombies, BelowState2NoLungeAtAHuman) {
 TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
     MapSelection on(1);
     // Only one with a place to go or a human to get strikes.
-    struct Row { float mass; int hp; bool attacked; bool place = true, human = false; };
+    struct Row { float mass; int hp; bool attacked; bool place = true, human = false; int low = 0, no_hit = 0; };
     for (const Row &r : {Row{20, 51, false}, Row{19.5f, 51, true}, Row{20, 50, true}, Row{2, 5, true},
-                         Row{2, 5, true, false, true}, Row{2, 5, false, false, false}}) {
+                         Row{2, 5, true, false, true}, Row{2, 5, false, false, false}, Row{2, 5, false, true, false, 1, 0},
+                         Row{2, 5, false, true, false, 0, 1}}) {
         game_things_init();
         THING *item = thing_new(THING_ITEM);
         item->pos = {104, 100, 0};
         item->mass = r.mass;
         item->hitpoints = r.hp;
+        item->low_profile = static_cast<uint8_t>(r.low);
+        item->no_hit = static_cast<uint8_t>(r.no_hit);
         THING *z = zombie(100, 100, 2);
         if (r.place) z->targetpos = {300, 300};
         if (r.human) z->targetid = human(300, 300, 5, 3)->id;
@@ -1094,7 +1104,8 @@ TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
                         {2, 200, false, false},
                         {10000, 31, true, true},
                         {10000, 31.992f, true, true},  // 1023.5 squared: still short of 1024
-                        {10000, 32, true, false}};
+                        {10000, 32, true, false},
+                        {10000, 31, false, false}};  // reached, but checked only every 16th tick
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
@@ -2316,13 +2327,14 @@ TEST_F(Zombies, WithNowhereToGoItPicksANearPoint) {
     EXPECT_NEAR(near / static_cast<float>(picks), 0.5f + 0.5f / 9, 0.07f);  // a far pick is near a ninth of the time
 }
 
-// Walking, a zombie bends its heading a quarter of the way towards its next point; a heading
-// the bend cancels exactly is kept as it was.
+// Walking, a zombie bends its heading a quarter of the way towards its next point and faces it; a
+// heading the bend cancels exactly is kept as it was.
 TEST_F(Zombies, AWalkerBendsAQuarterTowardsItsPoint) {
     MapSelection on(1);
     const float l = std::sqrt(1 + 0.0625f);
-    struct Row { VEC2 from, to; };
-    for (const Row &r : {Row{{0, -1}, {0.25f / l, -1 / l}}, Row{{-0.25f, 0}, {-0.25f, 0}}}) {
+    struct Row { VEC2 from, to; THING_XY dest = {300, 200}; };
+    for (const Row &r : {Row{{0, -1}, {0.25f / l, -1 / l}}, Row{{-0.25f, 0}, {-0.25f, 0}},
+                         Row{{0, -1}, {0, -1}, {200, 100}}}) {
         SCOPED_TRACE(testing::Message() << r.from.x << " " << r.from.y);
         game_things_init();
         THING *z = zombie(200, 200, 3);
@@ -2332,9 +2344,10 @@ TEST_F(Zombies, AWalkerBendsAQuarterTowardsItsPoint) {
             z->stun = 0;
             z->pos = {200, 200, 0};
             z->move_dir = {r.from.x, r.from.y};
-            z->targetpos = {300, 200};
+            z->move_angle = 123;
+            z->targetpos = r.dest;
             z->ai.persist = 10000;
-            z->destpos = {300, 200};
+            z->destpos = r.dest;
             game_ticks = 2 * i + 1;
             zombie_ai(z);
             walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
@@ -2342,7 +2355,28 @@ TEST_F(Zombies, AWalkerBendsAQuarterTowardsItsPoint) {
         ASSERT_TRUE(walked);
         EXPECT_NEAR(z->move_dir.x, r.to.x, 1e-4f);
         EXPECT_NEAR(z->move_dir.y, r.to.y, 1e-4f);
+        EXPECT_NEAR(z->move_angle, calc_angle_to_point(r.to.x, r.to.y), 1e-3f);
     }
+}
+
+// A full-strength alert on the zombie's own spot reaches it whatever the roll, the top one too.
+TEST_F(Zombies, AFullAlertOnTheSpotReachesEvenOnTheTopRoll) {
+    MapSelection on(1);
+    uint32_t seed = 1;
+    for (; seed < (1u << 24); ++seed) {
+        mrand_seed = seed;
+        if (mrand() == 65535) break;  // from this seed the next frnd(0, 1) is exactly 1
+    }
+    THING *z = zombie(100, 100, 0);
+    ROOM alert{};
+    alert.alert_x = 100;
+    alert.alert_y = 100;
+    alert.alert_strength = 1;
+    alert.alert_flag = 1;
+    mrand_seed = seed;
+    func_alert_zombie(z, &alert);
+    EXPECT_EQ(z->zomb.state, 1);
+    EXPECT_EQ(z->targetpos.x, 100.0f);
 }
 
 // An alert of level 2 lifts a zombie that hears it by two states and sends it to the place.
@@ -2794,6 +2828,7 @@ TEST_F(Zombies, RebuildingAroundAPlaceTakesTheTilesInView) {
     for (int ty = 3; ty <= 8; ++ty)
         for (int tx = 3; tx <= 8; ++tx) map_tile(tx, ty)->pickle = TILE_PICKLE{1, 5, 1, {0, 0}};
     // From 100: the centres 88 and 104 are within 16 px, 72 and 120 are not.
+    EXPECT_EQ(game_unpickle_map_around(MAP_COUNT, 100, 100), 0);  // past the maps: nothing here is touched
     EXPECT_EQ(game_unpickle_map_around(1, 100, 100), 4);
     for (int ty = 3; ty <= 8; ++ty)
         for (int tx = 3; tx <= 8; ++tx) {
@@ -3201,6 +3236,11 @@ TEST_F(ZombieDraw, FacingAwayHeadFirstFacingUsHeadLast) {
     zombie_head_count = heads;
     EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3}));
     plots.clear();
+    zombie_head_count = 1;  // a single head is still a head
+    zombie_draw(posed(0), 0);
+    zombie_head_count = heads;
+    EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3, zombie_heads_base_id}));
+    plots.clear();
     int bodies = zombie_body_count;
     zombie_body_count = 0;  // no body sheet: only the head
     zombie_draw(posed(0), 0);
@@ -3564,6 +3604,15 @@ TEST_F(Zombies, TheVoicePatchWiresItsNodesByItsFields) {
     ASSERT_EQ(synth_effect_index(fx), 0);
     EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_STOP);
     EXPECT_EQ(s->nodes[0].type, 0);
+    // A record past the pool's last slot owns no nodes, even one claiming those after the pool.
+    syn_init(s, 22050, 1.0f, SYN_NODES);
+    synth_effects_reset();
+    synth_effects_set_synth(s);
+    synth_effects_init(8, 10);
+    SYNTH_EFFECT_STATE *past = &synth_effects[8];
+    past->first_node = 80;
+    EXPECT_EQ(zombie_effect(past), EFFECT_RESULT_STOP);
+    EXPECT_EQ(s->nodes[80].type, 0);
     zov_settings.synth_on = 0;
     synth_effects_reset();
 }
@@ -4169,6 +4218,20 @@ TEST_F(Zombies, AShoveOnTopPushesNothingAndPassesItsWayNowAndThen) {
     ASSERT_GT(pushes, 50);
     EXPECT_LT(passed, pushes / 4);
     EXPECT_GT(passed, 0);
+    // One gone since is no one to shove.
+    const uint16_t gone = o->id;
+    thing_free(o);
+    for (int i = 0; i < 50; ++i) {
+        z->stun = 0;
+        z->vel = {0, 0, 0};
+        z->destpos = {0, 0};
+        z->targetpos = {0, 0};
+        z->anim.weapon_counter = 0;
+        z->overlap_id = gone;
+        ++game_ticks;
+        zombie_ai(z);
+        ASSERT_EQ(z->vel.x, 0.0f) << i;
+    }
 }
 
 
