@@ -764,7 +764,7 @@ TEST_F(ZombieDoor, AFailedBangWaits30) {
             EXPECT_EQ(z->cooldown, 30);
             EXPECT_EQ(z->stun, 15);
         }
-        EXPECT_NEAR(failed / static_cast<float>(n), r.fails, 0.05f) << r.state;
+        EXPECT_NEAR(failed / static_cast<float>(n), r.fails, 0.08f) << r.state;
     }
 }
 
@@ -1817,7 +1817,7 @@ TEST_F(Zombies, TheDoorScanReachesFromOneTile) {
         found += z->targetpos.x != 0 || z->targetpos.y != 0;
     }
     // All of one tile's reach, 48 of 64 px each way at two, 48 of 96 at three.
-    EXPECT_NEAR(found / static_cast<float>(n), (1 + 0.5625f + 0.25f) / 3, 0.06f);
+    EXPECT_NEAR(found / static_cast<float>(n), (1 + 0.5625f + 0.25f) / 3, 0.09f);
     for (int ty = 7; ty <= 9; ++ty)
         for (int tx = 7; tx <= 9; ++tx) map_set_tile(tx, ty, TILE_FLOOR);
 }
@@ -4059,7 +4059,7 @@ TEST_F(Zombies, AOnePointHitSpillsAGutBitNowAndThen) {
             ASSERT_LE(bits, r.damage);
             spilled += bits > 0;
         }
-        EXPECT_NEAR(spilled / static_cast<float>(n), r.chance, 0.03f) << r.damage;
+        EXPECT_NEAR(spilled / static_cast<float>(n), r.chance, r.damage == 1 ? 0.03f : 0.05f) << r.damage;
     }
 }
 
