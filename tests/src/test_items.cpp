@@ -1108,14 +1108,16 @@ TEST_F(Items, ThrownCratesAndWhatTheyMeet) {
 TEST_F(Items, AWeaponMovingAwayAnswersAsACrate) {
     THING *thrower = thing_new(THING_HUMAN);
     thrower->pos = THING_XYZ{300, 300, 0};
-    struct Row { float z; int inv, nodmg; bool hit; int target = THING_ZOMBIE; };
-    // Moving off a crate it is no collision at all: still 0.
-    for (const Row &r : {Row{-5, 0, 0, true}, Row{-0.5f, 0, 0, false}, Row{-5, 0, 0, false, THING_ITEM}}) {
+    struct Row { float z; int inv, nodmg; bool hit; int target = THING_ZOMBIE; int target_inv = 0; };
+    // Moving off a crate, or off a shielded zombie, it is no collision at all: still 0.
+    for (const Row &r : {Row{-5, 0, 0, true}, Row{-0.5f, 0, 0, false}, Row{-5, 0, 0, false, THING_ITEM},
+                         Row{-5, 0, 0, false, THING_ZOMBIE, 5}}) {
         THING *w = club_in_flight();
         w->pos.z = r.z;
         w->vel = THING_XYZ{-2, 0, 0};
         w->throwerid = thrower->id;
         THING *z = thing_new(r.target);
+        z->invincible_counter = static_cast<uint8_t>(r.target_inv);
         z->pos = THING_XYZ{110, 100, 0};
         z->hitpoints = 100;
         EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 0) << r.z;
@@ -1203,6 +1205,8 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         {"crate freed as it is hurt itself", false, THING_ITEM, THING_EVENT_WAS_HIT, false, 0, 2, 1, 1},
         // The zombie frees itself on its own bump: the crate goes no further.
         {"crate's zombie freed on its own bump", false, THING_ZOMBIE, THING_EVENT_BUMP, true, 0, 2, 1, 1},
+        // Moving off, it hits as a crate; freed as it is hurt in turn, it answers as one.
+        {"weapon moving off freed as it is hurt", true, THING_ZOMBIE, THING_EVENT_WAS_HIT, false, 0, -2, 0, 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -1225,7 +1229,7 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         items_free_this_ = r.free_target ? t : i;
         EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), r.answer);
         EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(tid)), r.target_bumps);
-        if (r.weapon && r.code == THING_EVENT_WAS_HIT) {
+        if (r.weapon && r.code == THING_EVENT_WAS_HIT && r.vx > 0) {
             EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(iid)), 0);
         }
         if (!r.weapon && r.code == THING_EVENT_BUMP) {

@@ -1689,6 +1689,7 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
     EXPECT_EQ(z->shudder, 10);
     error_init_log();
     EXPECT_EQ(blast_handle_overlap(nullptr, things + 1), 0);
+    EXPECT_EQ(blast_handle_overlap(things + 1, nullptr), 0);  // no blast to check for
     EXPECT_EQ(error_context_at(0)->code, 2989);
     EXPECT_STREQ(error_context_at(0)->function, "blast_handle_overlap");
 }
@@ -2020,7 +2021,7 @@ TEST_F(Weapons, ABlastSparesTheUnhittable) {
     EXPECT_EQ(z->shudder, 0);
     // Met first in the bucket, neither it nor a weapon item ends the blast's walk.
     game_things_init();
-    THING *behind = zombie_at(100.0f, 104.0f);
+    THING *behind = zombie_at(100.0f, 104.0f, 1);  // a last hitpoint is still one to blast
     zombie_at(100.0f, 100.0f)->no_hit = 1;
     THING *gun_item = weapon_new(GUN);
     gun_item->pos = {100.0f, 96.0f, 0.0f};

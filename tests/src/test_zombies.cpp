@@ -645,11 +645,12 @@ TEST_F(Zombies, AGrabReachesFourPastTouching) {
 // A lunge smashes the item in front: not a weapon, and only within the item's box grown by 8.
 TEST_F(Zombies, ALungeSmashesTheItemInFront) {
     MapSelection on(1);
-    struct Row { int subtype; float ox, rad_y; bool smashed; int type = THING_ITEM; };
+    struct Row { int subtype; float ox, rad_y; bool smashed; int type = THING_ITEM; float rad_x = 6; };
     const Row rows[] = {
         {ITEM_BASIC, 0, 4, true}, {ITEM_PICKUP, 0, 4, true}, {ITEM_WEAPON, 0, 4, false},
         {ITEM_BASIC, 13, 4, true}, {ITEM_BASIC, 15, 4, false},  // the box is 6 + 8 wide
         {ITEM_BASIC, 15, 1, false},  // a flat box: still a box, though its corner circle would reach
+        {ITEM_BASIC, 17, 0, true, THING_ITEM, 7},  // round: 17 squared is 15 and 8 squared, just in reach
         {0, 0, 4, false, THING_ZOMBIE}, {0, 0, 4, false, THING_HUMAN},  // only items are smashed
     };
     for (const Row &r : rows) {
@@ -662,6 +663,7 @@ TEST_F(Zombies, ALungeSmashesTheItemInFront) {
         THING *item = thing_new(r.type);
         item->subtypeid = static_cast<uint8_t>(r.subtype);
         item->pos = {100 + at.x + r.ox, 100 + at.y, 0};
+        item->rad.x = r.rad_x;
         item->rad.y = r.rad_y;
         item->hitpoints = 10;
         zombie_rebuild_buckets();
@@ -712,8 +714,8 @@ TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
 
 // Furniture within 12 px of the far side holds the door for its hitpoints, 2 and its mass; at most 20.
 TEST_F(ZombieDoor, FurnitureBehindHoldsTheDoorLonger) {
-    struct Row { float dx; int hp; int hits; int walkover = 0; };
-    for (const Row &r : {Row{12, 2, 6}, Row{13, 2, 3}, Row{0, 100, 21}, Row{0, 2, 3, 1}}) {
+    struct Row { float dx; int hp; int hits; int walkover = 0; float dy = 0; };
+    for (const Row &r : {Row{12, 2, 6}, Row{13, 2, 3}, Row{0, 100, 21}, Row{0, 2, 3, 1}, Row{12, 2, 3, 0, 1}}) {
         SCOPED_TRACE(testing::Message() << r.dx << " " << r.hp);
         game_things_init();
         door->hits = 0;
@@ -723,7 +725,7 @@ TEST_F(ZombieDoor, FurnitureBehindHoldsTheDoorLonger) {
         {
             MapSelection far(2);
             THING *chest = thing_new(THING_ITEM);
-            chest->pos = {3 * 16 + 8 + r.dx, 4 * 16 + 8, 0};
+            chest->pos = {3 * 16 + 8 + r.dx, 4 * 16 + 8 + r.dy, 0};  // 12 and 1: 145 squared
             chest->hitpoints = r.hp;
             chest->mass = 1;
             chest->walkover = static_cast<uint8_t>(r.walkover);  // a rug holds nothing
@@ -2197,6 +2199,18 @@ TEST_F(ZombieDoor, ABangRattlesTheDoorUntilItIsOpen) {
     EXPECT_EQ(door->door_shake, 4);
     particles_update();
     EXPECT_EQ(door->door_shake, 3);
+    // Left alone the rattle keeps its link until its last tick.
+    const int16_t link = door->shake_particle;
+    const PARTICLE saved_particle = *particle_get(slot);
+    particles_update();
+    EXPECT_EQ(door->door_shake, 2);
+    EXPECT_EQ(door->shake_particle, link);
+    particles_update();
+    EXPECT_EQ(door->door_shake, 1);
+    EXPECT_EQ(door->shake_particle, 0);
+    *particle_get(slot) = saved_particle;  // back to three left
+    door->shake_particle = link;
+    door->door_shake = 3;
     door->state = 0;  // opened
     particles_update();
     EXPECT_EQ(door->door_shake, 0);
@@ -3171,6 +3185,15 @@ TEST_F(Zombies, AGutBitSettlesWhereItLands) {
         EXPECT_EQ(p->info, 1);
         EXPECT_EQ(p->layer, 1);
         EXPECT_EQ(p->ticks, 300);
+        // High up it only falls on.
+        p->pos_z = -5;
+        p->vel_z = 0;
+        p->info = 0;
+        p->layer = 0;
+        guts_bits_update(p);
+        EXPECT_FLOAT_EQ(p->pos_z, -4.85f);
+        EXPECT_EQ(p->info, 0);
+        EXPECT_EQ(p->layer, 0);
     }
     map_set_tile(6, 6, TILE_FLOOR);
 }
@@ -3923,8 +3946,8 @@ TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
 // are not, and no second one.
 TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
     MapSelection on(1);
-    enum Kind { UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE };
-    for (const int k : {UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE}) {
+    enum Kind { UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE, NOT_AN_ITEM };
+    for (const int k : {UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE, NOT_AN_ITEM}) {
         SCOPED_TRACE(k);
         game_things_init();
         THING *z = zombie(140, 140, 2);  // the items and it in one bucket
@@ -3937,7 +3960,7 @@ TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
         later->pos = {140 + at.x, 140 + at.y, 0};
         later->rad.y = 4;
         later->hitpoints = 10;
-        THING *first = thing_new(THING_ITEM);  // met first
+        THING *first = thing_new(k == NOT_AN_ITEM ? THING_ZOMBIE : THING_ITEM);  // met first
         first->subtypeid = ITEM_BASIC;
         // An item with no depth is reached within the corner of its grown box: 14 and 9 off a box
         // of 14 by 8 is past it.
@@ -3962,6 +3985,8 @@ TEST_F(Zombies, ANewLookTakesEachPartFromItsRange) {
     EXPECT_EQ(zombie_randtype(), 5 | 2 << 8 | 2 << 16);
     session.zombie_min_heads = session.zombie_max_heads = 200;
     EXPECT_EQ(zombie_randtype() & 255, 200);
+    session.zombie_min_bodies = session.zombie_max_bodies = 255;  // every bit of a part's byte
+    EXPECT_EQ(zombie_randtype() >> 8, 255 | 255 << 8);
 }
 
 // With every thing slot taken a new zombie is refused and not counted.
