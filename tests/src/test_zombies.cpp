@@ -768,6 +768,22 @@ TEST_F(ZombieDoor, AFailedBangWaits30) {
         }
         EXPECT_NEAR(failed / static_cast<float>(n), r.fails, 0.08f) << r.state;
     }
+    // A roll landing on the odds themselves bangs: 2 in 3 at state 2.
+    uint32_t seed = 1;
+    for (; seed < (1u << 24); ++seed) {
+        mrand_seed = seed;
+        if (mrand() == 21845) break;  // from this seed frnd(0, 2) is 2 / 3 exactly
+    }
+    ASSERT_EQ(21845.0f * 2.0f / 65535.0f, 2 / 3.0f);
+    z->zomb.state = 2;
+    door->hits = 0;
+    door->state = 1;
+    z->stun = 0;
+    z->cooldown = 0;
+    mrand_seed = seed;
+    zombie_bang_door(z);
+    EXPECT_EQ(z->cooldown, 0);
+    EXPECT_GT(z->stun, 0);  // the bang's own stun
 }
 
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
@@ -1401,6 +1417,33 @@ TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
         }
         map_set_tile(w.tx, w.ty, TILE_FLOOR);
     }
+}
+
+// A wandering turn is tried 16 px along the new heading: from half a pixel into its tile, a wall
+// in the next column takes every turn within about 14 degrees of it, and none lands in it.
+TEST_F(Zombies, AWanderingTurnIsTriedAWholeTileAhead) {
+    MapSelection on(1);
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(7, ty, TILE_BLOCK);  // x 112..127
+    THING *z = zombie(96.5f, 104);
+    z->thingseed = 0;
+    int turns = 0;
+    for (int i = 0; i < 400; ++i) {
+        z->zomb.state = 0;
+        z->stun = 0;
+        z->pos = {96.5f, 104, 0};
+        z->targetpos = {0, 0};
+        z->move_dir = {0, 1};  // its way on is clear; the turn is taken about east
+        z->move_angle = 90;
+        z->destpos = {1, 1};
+        game_ticks = 1;
+        zombie_ai(z);
+        if (z->destpos.x == 1) continue;
+        ++turns;
+        ASSERT_LT(z->destpos.x, 112.0f) << i;
+    }
+    EXPECT_GT(turns, 200);
+    EXPECT_LT(turns, 330);  // about three in ten of the turns meet the wall
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(7, ty, TILE_FLOOR);
 }
 
 // A hunter wandering without a place calms by one now and then, on every 16th tick 1 in 200;
