@@ -3970,6 +3970,20 @@ TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
     ASSERT_TRUE(bang_once());
     EXPECT_NE(door->shake_particle, first);
     EXPECT_EQ(old->update, particle_fn_register(particle_default_update));
+    // One now shaking another tile, in the next row or the next column, is left to that tile.
+    for (const bool next_row : {true, false}) {
+        SCOPED_TRACE(next_row);
+        const int linked = door->shake_particle;
+        PARTICLE *other = particle_get(linked - 1);
+        if (next_row) ++other->hook_ref;
+        else ++other->info;
+        const int tx = other->info, ty = other->hook_ref;
+        mapgen_room(1)->alert_strength = 0;
+        ASSERT_TRUE(bang_once());
+        EXPECT_NE(door->shake_particle, linked);
+        EXPECT_EQ(other->info, tx);
+        EXPECT_EQ(other->hook_ref, ty);
+    }
     // Left alone it runs down to 1 and lets go of the tile there.
     for (int i = 0; i < 10 && door->door_shake > 1; ++i) particles_update();
     EXPECT_EQ(door->door_shake, 1);
