@@ -1207,6 +1207,11 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         {"crate's zombie freed on its own bump", false, THING_ZOMBIE, THING_EVENT_BUMP, true, 0, 2, 1, 1},
         // Moving off, it hits as a crate; freed as it is hurt in turn, it answers as one.
         {"weapon moving off freed as it is hurt", true, THING_ZOMBIE, THING_EVENT_WAS_HIT, false, 0, -2, 0, 1},
+        {"weapon moving off freed on its own bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 0, 0},
+        // A crate freed as it is hit: the thrown one is not hurt after it.
+        {"crate's crate freed as it is hit", false, THING_ITEM, THING_EVENT_WAS_HIT, true, 0, 2, 0, 1},
+        // No one freed: a weapon's hit is heard by both, the zombie once.
+        {"weapon hits its zombie", true, THING_ZOMBIE, 0, false, 1, 2, 0, 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -1238,6 +1243,12 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         }
         if (!r.weapon && r.code == THING_EVENT_WAS_HIT) {
             EXPECT_EQ(i->invincible_counter, 0) << "the freed one is not shielded";
+        }
+        if (!r.weapon && r.code == THING_EVENT_WAS_HIT && r.free_target) {
+            EXPECT_EQ(i->hitpoints, 100);
+        }
+        if (r.code == 0) {
+            EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(iid)), 1);
         }
         if (things[iid].id) thing_free(&things[iid]);
         if (things[tid].id) thing_free(&things[tid]);

@@ -559,6 +559,7 @@ TEST_F(Pets, ANullPetIsLeftAlone) {
     pet_logic(nullptr);
     pet_walk(nullptr);
     pet_draw(nullptr, 0);
+    pet_char_draw_head(nullptr, 1, 0);
     EXPECT_EQ(sounds_logged(), 0);
 }
 
@@ -736,11 +737,17 @@ TEST_F(Pets, TheWeaponLiesCrosswiseOrFollowsTheSwing) {
     EXPECT_NEAR(std::hypot(far.x - near.x, far.y - near.y), std::hypot(far.x - 300, far.y - 300) - std::hypot(near.x - 300, near.y - 300), 0.5);
     info->melee_aiming = 0;
     info->melee_aiming_offset = 0;
-    // Its sheet not loaded, it is not drawn.
+    // Its sheet not loaded, it is not drawn, held either way; nor is the stand-in for it.
     sprite_get(FIRST + 40)->atlas = nullptr;
-    pet_pens_.clear();
-    pet_draw(t, 0);
-    for (const PetPen &p : pet_pens_) EXPECT_NE(p.sprite, FIRST + 40);
+    for (const int use_info : {0, static_cast<int>(USE_INFO_NO_USE_WEAPON)}) {
+        hold(1, BONE, use_info);
+        pet_pens_.clear();
+        pet_draw(t, 0);
+        for (const PetPen &p : pet_pens_) {
+            EXPECT_NE(p.sprite, FIRST + 40) << use_info;
+            EXPECT_NE(p.sprite, icons16_id + 15) << use_info;
+        }
+    }
 
 }
 

@@ -713,8 +713,15 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
         custom_aiming_anim(h);
         EXPECT_EQ(h->anim.state, cd ? 1 : 0) << cd;
     }
-    // Out of rounds with nothing running: it lets go and takes its cooldown.
+    // Out of rounds while its cooldown still runs, it stays engaged.
     chara_get(1)->loot[LOOT_BULLET] = 0;
+    h->data.weapon_state.hint = 1;
+    h->anim.weapon_counter = 0;
+    h->cooldown = 10;
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
+    EXPECT_EQ(h->cooldown, 10);
+    // Out of rounds with nothing running: it lets go and takes its cooldown.
     h->cooldown = 0;
     EXPECT_EQ(custom_aiming_anim(h), 0);
     EXPECT_EQ(h->data.weapon_state.hint, 0);

@@ -616,6 +616,7 @@ TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
 TEST_F(Zombies, AGrabReachesFourPastTouching) {
     MapSelection on(1);
     // Touching, the human is slowed; further off, pulled in by a twentieth of the grapple strength.
+    // A grab that holds bites at its end, at the very edge of the reach too.
     struct Row { float dx; bool held; float vel; };
     for (const Row &r : {Row{16, true, 0.95f}, Row{17, false, 1}, Row{12, true, 0.9f}, Row{13, true, 0.95f}}) {
         game_things_init();
@@ -625,9 +626,9 @@ TEST_F(Zombies, AGrabReachesFourPastTouching) {
         z->targetid = h->id;
         z->anim.weapon_counter = 31;
         z->thingseed = 1;  // off the scan ticks
-        bool held = false;
+        bool held = false, bit = false;
         float vel = 1;
-        for (int tick = 0; tick < 5; ++tick) {
+        for (int tick = 0; tick < 70; ++tick) {
             hold_in_place(z, h);
             h->pos.x = 100 + r.dx;
             h->vel = {1, 0, 0};
@@ -636,8 +637,10 @@ TEST_F(Zombies, AGrabReachesFourPastTouching) {
             zombie_update(z);
             if (!held && z->anim.extra == 1) vel = h->vel.x;
             held = held || z->anim.extra == 1;
+            bit = bit || z->cooldown == 60;
         }
         EXPECT_EQ(held, r.held) << r.dx;
+        EXPECT_EQ(bit, r.held) << r.dx;
         EXPECT_NEAR(vel, r.vel, 0.01f) << r.dx;
     }
 }
@@ -1423,27 +1426,57 @@ TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
 // in the next column takes every turn within about 14 degrees of it, and none lands in it.
 TEST_F(Zombies, AWanderingTurnIsTriedAWholeTileAhead) {
     MapSelection on(1);
-    for (int ty = 0; ty < 30; ++ty) map_set_tile(7, ty, TILE_BLOCK);  // x 112..127
-    THING *z = zombie(96.5f, 104);
+    // Turns about east with a wall in column 7, and about south with one in row 7 (112..127).
+    for (const bool east : {true, false}) {
+        SCOPED_TRACE(east);
+        for (int n = 0; n < 30; ++n) map_set_tile(east ? 7 : n, east ? n : 7, TILE_BLOCK);
+        const THING_XYZ at = east ? THING_XYZ{96.5f, 104, 0} : THING_XYZ{104, 96.5f, 0};
+        THING *z = zombie(at.x, at.y);
+        z->thingseed = 0;
+        int turns = 0;
+        for (int i = 0; i < 400; ++i) {
+            z->zomb.state = 0;
+            z->stun = 0;
+            z->pos = at;
+            z->targetpos = {0, 0};
+            z->move_dir = east ? THING_XY{0, 1} : THING_XY{-1, 0};  // its way on is clear
+            z->move_angle = east ? 90 : 180;
+            z->destpos = {1, 1};
+            game_ticks = 1;
+            zombie_ai(z);
+            if (z->destpos.x == 1) continue;
+            ++turns;
+            ASSERT_LT(east ? z->destpos.x : z->destpos.y, 112.0f) << i;
+        }
+        EXPECT_GT(turns, 200);
+        EXPECT_LT(turns, 330);  // about three in ten of the turns meet the wall
+        for (int n = 0; n < 30; ++n) map_set_tile(east ? 7 : n, east ? n : 7, TILE_FLOOR);
+        thing_free(z);
+    }
+    // Blocked ahead, its new way is tried a whole tile on as well: from half a pixel short of the
+    // next tile's end, a turn east may end right at the wall.
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(7, ty, TILE_BLOCK);
+    map_set_tile(5, 5, TILE_BLOCK);  // right above it
+    THING *z = zombie(95.5f, 104);
     z->thingseed = 0;
-    int turns = 0;
-    for (int i = 0; i < 400; ++i) {
+    int at_wall = 0;
+    for (int i = 0; i < 600; ++i) {
         z->zomb.state = 0;
         z->stun = 0;
-        z->pos = {96.5f, 104, 0};
+        z->pos = {95.5f, 104, 0};
         z->targetpos = {0, 0};
-        z->move_dir = {0, 1};  // its way on is clear; the turn is taken about east
-        z->move_angle = 90;
+        z->move_dir = {0, -1};
+        z->move_angle = 0;
         z->destpos = {1, 1};
         game_ticks = 1;
         zombie_ai(z);
         if (z->destpos.x == 1) continue;
-        ++turns;
         ASSERT_LT(z->destpos.x, 112.0f) << i;
+        at_wall += z->destpos.x > 111.1f;
     }
-    EXPECT_GT(turns, 200);
-    EXPECT_LT(turns, 330);  // about three in ten of the turns meet the wall
+    EXPECT_GT(at_wall, 0);
     for (int ty = 0; ty < 30; ++ty) map_set_tile(7, ty, TILE_FLOOR);
+    map_set_tile(5, 5, TILE_FLOOR);
 }
 
 // A hunter wandering without a place calms by one now and then, on every 16th tick 1 in 200;
@@ -1997,8 +2030,10 @@ TEST_F(Zombies, AHeldZombieDropsItsLungeAndALoosedOneTipsOver) {
         THING *loose = zombie(200, 100, 2);
         loose->anim.state = ZOMBIE_CARRIED;
         loose->angle = r.angle;
+        loose->turnframe = 1;
         zombie_update(loose);
         EXPECT_EQ(loose->angle, r.after) << r.angle;
+        EXPECT_EQ(loose->turnframe, 0);  // at rest it shows its front
         thing_free(loose);
     }
 }
@@ -2803,6 +2838,14 @@ TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
     dying->hitpoints = 0;
     dying->activity_timer = 0;
     EXPECT_EQ(zombie_try_pickle(dying), 0);
+    THING *last = zombie(56, 56);
+    last->hitpoints = 1;  // a last hitpoint is still alive
+    last->activity_timer = 0;
+    last->targetpos = {5000, 5};  // past 255 tiles: kept at 255
+    ASSERT_EQ(zombie_try_pickle(last), 1);
+    EXPECT_EQ(map_tile(3, 3)->pickle.hitpoints, 1);
+    EXPECT_EQ(map_tile(3, 3)->destx, 255);
+    tile_clear_pickle(map_tile(3, 3));
     THING *tough = zombie(56, 56);
     tough->hitpoints = 300;
     tough->activity_timer = 0;
@@ -3078,6 +3121,7 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
         p->vel_z = 0;
         blood_bits_update(p);
         EXPECT_EQ(p->ticks, wet ? 30 : 300) << wet;
+        EXPECT_EQ(p->fade_out, wet ? 30 : 180) << wet;  // fading all its life on wet ground
         map_coord_tile(100, 108)->wet = 0;
     }
     // A splash already on the ground stays put: it neither falls nor lands again.
@@ -3670,6 +3714,14 @@ TEST_F(Zombies, TheVoicePatchWiresItsNodesByItsFields) {
     ASSERT_EQ(synth_effect_index(fx), 0);
     EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_STOP);
     EXPECT_EQ(s->nodes[0].type, 0);
+    // A pool of one slot still voices it.
+    syn_init(s, 22050, 1.0f, SYN_NODES);
+    synth_effects_reset();
+    synth_effects_set_synth(s);
+    synth_effects_init(1, 10);
+    fx = voice_in_slot_0();
+    ASSERT_EQ(synth_effect_index(fx), 0);
+    EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_FINISHED);
     // A record past the pool's last slot owns no nodes, even one claiming those after the pool.
     syn_init(s, 22050, 1.0f, SYN_NODES);
     synth_effects_reset();
