@@ -335,6 +335,8 @@ TEST_F(Items, ThrownCratesShareMomentumAndWeightlessOnesPushNothing) {
             EXPECT_FLOAT_EQ(i->vel.x, 2 - 2 * (1 - share) * 1.5f) << r.mass_i << " " << r.mass_t;
             EXPECT_EQ(i->pause, 3);
             EXPECT_GE(i->invincible_counter, 15);
+        } else {
+            EXPECT_EQ(i->vel.x, 2.0f);  // no share taken: it keeps its speed
         }
         thing_free(i);
         thing_free(t);
@@ -407,8 +409,10 @@ TEST_F(Items, InTheAirOnlyAThrownWeaponLifts) {
     THING *thrower = thing_new(THING_HUMAN);
     weapon_info(CLUB)->thrown_lift = 1.0f;
     struct Row { bool weapon, thrown; float floatval, floatheight; float vz; };
+    // Floating at phase 0 from 5 up toward 3 up: 2 px too high, pulled down by 0.15.
     const Row rows[] = {
         {true, true, 0, 0, -0.15f}, {true, false, 0, 0, 0}, {false, false, 1, 0, 0}, {false, false, 0, 5, 0},
+        {false, false, 0, 3, 0},    {false, false, 1, 3, 0.15f},
     };
     for (const Row &r : rows) {
         THING *t = r.weapon ? weapon_at(CLUB, 100, 100, -5) : item_at(ITEM_BASIC, 100, 100, -5);
@@ -419,6 +423,7 @@ TEST_F(Items, InTheAirOnlyAThrownWeaponLifts) {
         t->vel = THING_XYZ{0, 0, 0};
         t->anim.floatval = r.floatval;
         t->anim.floatheight = r.floatheight;
+        t->thingseed = 0;
         if (r.thrown) t->throwerid = thrower->id;
         tick(t);
         EXPECT_FLOAT_EQ(t->vel.z, r.vz) << r.weapon << " " << r.thrown << " " << r.floatval << " " << r.floatheight;
@@ -805,6 +810,17 @@ TEST_F(Items, WindSwaysOnlyTheTopOfALowEnoughSprite) {
         EXPECT_EQ(q->v[0].x - q->v[1].x != 0.0f, r.sways) << r.wind << " " << r.force << " " << r.h;
         EXPECT_FLOAT_EQ(q->v[2].x - q->v[0].x, q->v[3].x - q->v[1].x);  // top and bottom keep their width
     }
+    // A sprite whose sheet is gone plots no quad of its own or of the stand-in: nothing to sway.
+    const SPRITE stand_in = *sprite_get(icons16_id + 15);
+    sprite_get(icons16_id + 15)->atlas = nullptr;
+    static ATLAS gone_sheet{};
+    sprite_get(200)->atlas = &gone_sheet;
+    sprite_get(200)->h = 16;
+    crate->wind = 1.0f;
+    game.mission.wind_force = 1.0f;
+    item_draw(crate, 0);
+    *sprite_get(icons16_id + 15) = stand_in;
+    sprite_get(200)->atlas = atlas_get(0);
     game.mission.wind_force = 0.0f;
     global_scale = saved_scale;
     sprite_batches_reset(atlas_get(0));
@@ -1092,13 +1108,16 @@ TEST_F(Items, ThrownCratesAndWhatTheyMeet) {
 TEST_F(Items, AWeaponMovingAwayAnswersAsACrate) {
     THING *thrower = thing_new(THING_HUMAN);
     thrower->pos = THING_XYZ{300, 300, 0};
-    struct Row { float z; int inv, nodmg; bool hit; };
-    for (const Row &r : {Row{-5, 0, 0, true}, Row{-0.5f, 0, 0, false}}) {
+    struct Row { float z; int inv, nodmg; bool hit; int target = THING_ZOMBIE; int target_inv = 0; };
+    // Moving off a crate, or off a shielded zombie, it is no collision at all: still 0.
+    for (const Row &r : {Row{-5, 0, 0, true}, Row{-0.5f, 0, 0, false}, Row{-5, 0, 0, false, THING_ITEM},
+                         Row{-5, 0, 0, false, THING_ZOMBIE, 5}}) {
         THING *w = club_in_flight();
         w->pos.z = r.z;
         w->vel = THING_XYZ{-2, 0, 0};
         w->throwerid = thrower->id;
-        THING *z = thing_new(THING_ZOMBIE);
+        THING *z = thing_new(r.target);
+        z->invincible_counter = static_cast<uint8_t>(r.target_inv);
         z->pos = THING_XYZ{110, 100, 0};
         z->hitpoints = 100;
         EXPECT_EQ(item_action(w, THING_ACTION_PUSHED, z->id), 0) << r.z;
@@ -1142,6 +1161,23 @@ TEST_F(Items, AWeakWeaponCanMiss) {
     }
 }
 
+// The animation count steps toward 0 from either side, the animate event heard on each step.
+TEST_F(Items, TheAnimationCountStepsToZeroFromEitherSide) {
+    boot();
+    for (const int from : {2, -2}) {
+        SCOPED_TRACE(from);
+        item_events_.clear();
+        THING *t = item_at(ITEM_BASIC, 100, 100);
+        t->hitpoints = 10;
+        t->events = events_handle();
+        t->anim.counter = static_cast<int16_t>(from);
+        for (int i = 0; i < 4; ++i) tick(t);
+        EXPECT_EQ(t->anim.counter, 0);
+        EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "28 " + std::to_string(t->id)), 2);
+        thing_free(t);
+    }
+}
+
 // A script that frees either party as it hears of the collision ends the collision there.
 TEST_F(Items, AnEventThatFreesEndsTheCollision) {
     boot();
@@ -1167,6 +1203,15 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         {"weapon moving off freed on its zombie's bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 1, 1},
         // Into a crate: the crate is hurt first, then the thrown one; freed then, it ends there.
         {"crate freed as it is hurt itself", false, THING_ITEM, THING_EVENT_WAS_HIT, false, 0, 2, 1, 1},
+        // The zombie frees itself on its own bump: the crate goes no further.
+        {"crate's zombie freed on its own bump", false, THING_ZOMBIE, THING_EVENT_BUMP, true, 0, 2, 1, 1},
+        // Moving off, it hits as a crate; freed as it is hurt in turn, it answers as one.
+        {"weapon moving off freed as it is hurt", true, THING_ZOMBIE, THING_EVENT_WAS_HIT, false, 0, -2, 0, 1},
+        {"weapon moving off freed on its own bump", true, THING_ZOMBIE, THING_EVENT_BUMP, false, 0, -2, 0, 0},
+        // A crate freed as it is hit: the thrown one is not hurt after it.
+        {"crate's crate freed as it is hit", false, THING_ITEM, THING_EVENT_WAS_HIT, true, 0, 2, 0, 1},
+        // No one freed: a weapon's hit is heard by both, the zombie once.
+        {"weapon hits its zombie", true, THING_ZOMBIE, 0, false, 1, 2, 0, 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -1189,7 +1234,7 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         items_free_this_ = r.free_target ? t : i;
         EXPECT_EQ(item_action(i, THING_ACTION_PUSHED, t->id), r.answer);
         EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(tid)), r.target_bumps);
-        if (r.weapon && r.code == THING_EVENT_WAS_HIT) {
+        if (r.weapon && r.code == THING_EVENT_WAS_HIT && r.vx > 0) {
             EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(iid)), 0);
         }
         if (!r.weapon && r.code == THING_EVENT_BUMP) {
@@ -1198,6 +1243,12 @@ TEST_F(Items, AnEventThatFreesEndsTheCollision) {
         }
         if (!r.weapon && r.code == THING_EVENT_WAS_HIT) {
             EXPECT_EQ(i->invincible_counter, 0) << "the freed one is not shielded";
+        }
+        if (!r.weapon && r.code == THING_EVENT_WAS_HIT && r.free_target) {
+            EXPECT_EQ(i->hitpoints, 100);
+        }
+        if (r.code == 0) {
+            EXPECT_EQ(std::count(item_events_.begin(), item_events_.end(), "16 " + std::to_string(iid)), 1);
         }
         if (things[iid].id) thing_free(&things[iid]);
         if (things[tid].id) thing_free(&things[tid]);
@@ -1213,10 +1264,10 @@ TEST_F(Items, LootSparklesOnlyWhenLitAndHeld) {
     sprite_get(200)->atlas = atlas_get(0);
     sprite_get(200)->w = sprite_get(200)->h = 16;
     sprite_get(particles_base_id + 55)->atlas = atlas_get(0);
-    struct Seen { int sprite, batch; double x, y; };
+    struct Seen { int sprite, flip, batch; double x, y; };
     static std::vector<Seen> seen;
-    sprite_set_plot_recorder([](const SPRITE *s, int, int batch, void *) {
-        seen.push_back({sprite_get_id(s), batch, turtle.x, turtle.y});
+    sprite_set_plot_recorder([](const SPRITE *s, int flip, int batch, void *) {
+        seen.push_back({sprite_get_id(s), flip, batch, turtle.x, turtle.y});
     }, nullptr);
     THING *t = item_at(ITEM_BASIC, 100, 100);
     t->spriteid = 200;
@@ -1238,6 +1289,7 @@ TEST_F(Items, LootSparklesOnlyWhenLitAndHeld) {
             if (p.sprite != particles_base_id + 55) continue;
             ++n;
             EXPECT_EQ(p.batch, 1);
+            EXPECT_EQ(p.flip, 0);  // mirrored by the scale's signs only
             EXPECT_NEAR(p.x, 300 - 4, 1e-3);
             EXPECT_NEAR(p.y, 300 + 4, 1e-3);
         }

@@ -254,7 +254,8 @@ TEST_F(Pets, CallingDropsACrosswiseWeaponAndAWielderShowsFaceSix) {
 
 TEST_F(Pets, WalkingSpeedFollowsDexterityAndBonus) {
     struct Row { int dex; float bonus; int weapon; float d; };
-    const Row rows[] = {{3, 0, 0, 1.5f}, {9, 3, 0, 4.0f}, {6, 0, 0, 1.6f}, {3, 0, BONE, 1.3f}, {0, -5, 0, 0.1f}};
+    const Row rows[] = {{3, 0, 0, 1.5f}, {9, 3, 0, 4.0f}, {6, 0, 0, 1.6f}, {3, 0, BONE, 1.3f}, {0, -5, 0, 0.1f},
+                        {4, 0, 0, 1.5f}};  // below 5 the half step holds
     for (const Row &r : rows) {
         game_things_init();
         THING *t = pet(2);
@@ -387,6 +388,7 @@ TEST_F(Pets, TheBreathLiftsTheHeadInThePhaseOfTheSeed) {
     EXPECT_EQ(head_lift(-90), low);
     EXPECT_EQ(head_lift(-270), high);
     EXPECT_EQ(head_lift(630), low);
+    EXPECT_EQ(head_lift(-10), head_lift(350));  // where the breath moves fastest as well
     sprite_set_plot_recorder(nullptr, nullptr);
     restore_cells(saved);
 }
@@ -557,6 +559,7 @@ TEST_F(Pets, ANullPetIsLeftAlone) {
     pet_logic(nullptr);
     pet_walk(nullptr);
     pet_draw(nullptr, 0);
+    pet_char_draw_head(nullptr, 1, 0);
     EXPECT_EQ(sounds_logged(), 0);
 }
 
@@ -716,6 +719,12 @@ TEST_F(Pets, TheWeaponLiesCrosswiseOrFollowsTheSwing) {
     t->aim_angle = 30;
     const PetPen swung = weapon_pen();
     EXPECT_NEAR(swung.angle, 20, 1e-3);
+    // Facing away it goes first, under the head and body.
+    t->turnframe = 1;
+    weapon_pen();
+    ASSERT_FALSE(pet_pens_.empty());
+    EXPECT_EQ(pet_pens_.front().sprite, FIRST + 40);
+    t->turnframe = 0;
     info->melee_aiming = 1;
     const PetPen aimed = weapon_pen();
     EXPECT_NEAR(aimed.angle, 50, 1e-3);
@@ -728,11 +737,17 @@ TEST_F(Pets, TheWeaponLiesCrosswiseOrFollowsTheSwing) {
     EXPECT_NEAR(std::hypot(far.x - near.x, far.y - near.y), std::hypot(far.x - 300, far.y - 300) - std::hypot(near.x - 300, near.y - 300), 0.5);
     info->melee_aiming = 0;
     info->melee_aiming_offset = 0;
-    // Its sheet not loaded, it is not drawn.
+    // Its sheet not loaded, it is not drawn, held either way; nor is the stand-in for it.
     sprite_get(FIRST + 40)->atlas = nullptr;
-    pet_pens_.clear();
-    pet_draw(t, 0);
-    for (const PetPen &p : pet_pens_) EXPECT_NE(p.sprite, FIRST + 40);
+    for (const int use_info : {0, static_cast<int>(USE_INFO_NO_USE_WEAPON)}) {
+        hold(1, BONE, use_info);
+        pet_pens_.clear();
+        pet_draw(t, 0);
+        for (const PetPen &p : pet_pens_) {
+            EXPECT_NE(p.sprite, FIRST + 40) << use_info;
+            EXPECT_NE(p.sprite, icons16_id + 15) << use_info;
+        }
+    }
 
 }
 
@@ -797,6 +812,9 @@ TEST_F(Pets, ABankMayStartAtSpriteZero) {
     t->faceframe = 0;
     pet_draw(t, 0);
     EXPECT_EQ(pet_plotted(), (std::vector<int>{7, 14}));
+    pet_plots_.clear();
+    pet_char_draw_head(chara_get(1), 1, 0);  // the portrait too
+    EXPECT_EQ(pet_plotted(), (std::vector<int>{18}));
     sprite_set_plot_recorder(nullptr, nullptr);
     for (int id = 0; id < 22; ++id) *sprite_get(id) = saved[id];
     atlas_exit();

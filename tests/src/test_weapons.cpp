@@ -611,6 +611,23 @@ TEST_F(Weapons, ChainsawSpeedCapAndHitCadence) {
         blood += particle_is_active(p) && p->update == particle_fn_register(blood_bits_update) && p->r < 0.5f;
     }
     EXPECT_GE(blood, 2);
+    // Each hit spills one fleck of the saw's own beside the zombie's 1.5 a point taken.
+    z->hitpoints = 100;
+    for (game_ticks = 0; game_ticks < 8; game_ticks += 4) {
+        h->data.weapon_state.val = 100.0f;
+        z->invincible_counter = 0;
+        const int before = z->hitpoints;
+        particles_init();
+        chainsaw_anim(h);
+        const int taken = before - z->hitpoints;
+        ASSERT_GT(taken, 0);
+        int flecks = 0;
+        for (int i = 0; i < PARTICLE_MAX; ++i) {
+            const PARTICLE *p = particle_get(i);
+            flecks += particle_is_active(p) && p->update == particle_fn_register(blood_bits_update);
+        }
+        EXPECT_EQ(flecks, std::min(8, taken * 3 / 2) + 1) << taken;
+    }
     checks = 0;
     for (game_ticks = 0; game_ticks < 8; ++game_ticks) {
         h->data.weapon_state.val = 4.0f;
@@ -696,8 +713,15 @@ TEST_F(Weapons, CustomAimingEngagesWithRoundsAndEases) {
         custom_aiming_anim(h);
         EXPECT_EQ(h->anim.state, cd ? 1 : 0) << cd;
     }
-    // Out of rounds with nothing running: it lets go and takes its cooldown.
+    // Out of rounds while its cooldown still runs, it stays engaged.
     chara_get(1)->loot[LOOT_BULLET] = 0;
+    h->data.weapon_state.hint = 1;
+    h->anim.weapon_counter = 0;
+    h->cooldown = 10;
+    EXPECT_EQ(custom_aiming_anim(h), 1);
+    EXPECT_EQ(h->data.weapon_state.hint, 1);
+    EXPECT_EQ(h->cooldown, 10);
+    // Out of rounds with nothing running: it lets go and takes its cooldown.
     h->cooldown = 0;
     EXPECT_EQ(custom_aiming_anim(h), 0);
     EXPECT_EQ(h->data.weapon_state.hint, 0);
@@ -775,7 +799,8 @@ TEST_F(Weapons, DrawFunctionsPlotTheirSprites) {
 
     // The lens is white, except in a shadow pass, which it keeps black.
     struct Pen { float r, g, b; float lens; };
-    for (const Pen &pen : {Pen{0.5f, 0.4f, 0.3f, 1.0f}, Pen{0.0f, 0.0f, 0.0f, 0.0f}}) {
+    for (const Pen &pen : {Pen{0.5f, 0.4f, 0.3f, 1.0f}, Pen{0.0f, 0.0f, 0.0f, 0.0f}, Pen{0.0f, 0.5f, 0.5f, 1.0f},
+                           Pen{0.5f, 0.0f, 0.0f, 1.0f}}) {
         plots_.clear();
         turtle_set_rgb(pen.r, pen.g, pen.b);
         flashlight_draw(h, 1);
@@ -1261,14 +1286,50 @@ TEST_F(Weapons, BulletOverlapRadii) {
     }
 }
 
-// A bullet on the map's left edge checks from where it is.
+// A bullet on the map's left or top edge checks from where it is; one at the origin checks from
+// the place its check was given.
 TEST_F(Weapons, ABulletOnTheEdgeChecksWhereItIs) {
-    THING *z = zombie_at(8.0f, 100.0f);
-    THING *b = bullet_at(0.0f, 100.0f, 1.0f, 0.0f);
-    weapon_rebuild_buckets();
-    do_bullet_check(b);
-    EXPECT_EQ(b->hitcheck.hit_count, 1);
-    EXPECT_EQ(b->hitcheck.closest_id, z->id);
+    struct Row { float bx, by, zx, zy; };
+    for (const Row &r : {Row{0, 100, 8, 100}, Row{100, 0, 100, 8}, Row{0, 0, 100, 100}}) {
+        SCOPED_TRACE(testing::Message() << r.bx << " " << r.by);
+        game_things_init();
+        THING *z = zombie_at(r.zx, r.zy);
+        THING *b = bullet_at(r.bx, r.by, 1.0f, 0.0f);
+        b->hitcheck.pos = THING_XY{100, 100};
+        weapon_rebuild_buckets();
+        do_bullet_check(b);
+        EXPECT_EQ(b->hitcheck.hit_count, 1);
+        EXPECT_EQ(b->hitcheck.closest_id, z->id);
+    }
+}
+
+// What a bullet cannot hit, met first in the zombie's bucket, does not end the look for the zombie.
+TEST_F(Weapons, ABulletLooksPastWhatItCannotHit) {
+    struct Row { const char *what; int type, subtype, no_hit, low, layer, hp; float x = 102.0f; };
+    const Row rows[] = {
+        {"unhittable", THING_ITEM, ITEM_BASIC, 1, 0, 0, 5}, {"low", THING_ITEM, ITEM_BASIC, 0, 1, 0, 5},
+        {"lying", THING_ITEM, ITEM_BASIC, 0, 0, 1, 5},      {"pickup", THING_ITEM, ITEM_PICKUP, 0, 0, 0, 5},
+        {"broken", THING_ITEM, ITEM_BASIC, 0, 0, 0, 0},     {"human", THING_HUMAN, 0, 0, 0, 0, 5},
+        {"out of reach", THING_ITEM, ITEM_BASIC, 0, 0, 0, 5, 150.0f},  // in the bucket, not on the bullet
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        game_things_init();
+        THING *z = zombie_at(106.0f, 100.0f);
+        THING *o = thing_new(r.type);  // made after: met first
+        o->pos = {r.x, 100.0f, 0.0f};
+        o->rad.x = 8.0f;
+        o->subtypeid = static_cast<uint8_t>(r.subtype);
+        o->no_hit = static_cast<uint8_t>(r.no_hit);
+        o->low_profile = static_cast<uint8_t>(r.low);
+        o->layer = static_cast<uint8_t>(r.layer);
+        o->hitpoints = r.hp;
+        THING *b = bullet_at(100.0f, 100.0f, 1.0f, 0.0f);
+        weapon_rebuild_buckets();
+        do_bullet_check(b);
+        EXPECT_EQ(b->hitcheck.hit_count, 1);
+        EXPECT_EQ(b->hitcheck.closest_id, z->id);
+    }
 }
 
 // Both zombies overlap the bullet: the nearer is the one hit, whichever slot it has.
@@ -1328,6 +1389,33 @@ TEST_F(Weapons, ShootThroughAKilledVictim) {
             thing_free(z);
         }
     }
+}
+
+// The shoot-through roll takes both ends of 0..1: one of exactly 0 does not take a bullet with no
+// shoot-through past its victim. The roll is the check's last draw, so the generator's state after
+// it shows the roll. The seed is one known to roll 0; should the draws before it change, the test
+// looks for another.
+TEST_F(Weapons, NoShootThroughStopsEvenOnARollOf0) {
+    struct Shot { int flies; bool gone, rolled_0; };
+    auto shoot = [&](uint32_t seed) {
+        THING *z = zombie_at(100.0f, 100.0f, 1);
+        THING *b = bullet_at(95.0f, 100.0f, 10.0f, 0.0f);
+        b->hitcheck.power = 5.0f;
+        b->hitcheck.shoot_thru = 0.0f;
+        weapon_rebuild_buckets();
+        mrand_seed = seed;
+        const int flies = do_bullet_check(b);
+        EXPECT_LE(z->hitpoints, 0);
+        const Shot shot{flies, b->id == 0, (mrand_seed >> 16) == 0};
+        if (b->id) thing_free(b);
+        thing_free(z);
+        return shot;
+    };
+    Shot shot = shoot(142681);
+    for (uint32_t seed = 1; !shot.rolled_0 && seed < (1u << 22); ++seed) shot = shoot(seed);
+    ASSERT_TRUE(shot.rolled_0);
+    EXPECT_EQ(shot.flies, 0);
+    EXPECT_TRUE(shot.gone);
 }
 
 TEST_F(Weapons, RicochetOddsAndCorners) {
@@ -1608,6 +1696,7 @@ TEST_F(Weapons, BlastsSpareOrHurtHumans) {
     EXPECT_EQ(z->shudder, 10);
     error_init_log();
     EXPECT_EQ(blast_handle_overlap(nullptr, things + 1), 0);
+    EXPECT_EQ(blast_handle_overlap(things + 1, nullptr), 0);  // no blast to check for
     EXPECT_EQ(error_context_at(0)->code, 2989);
     EXPECT_STREQ(error_context_at(0)->function, "blast_handle_overlap");
 }
@@ -1709,6 +1798,9 @@ TEST_F(Weapons, AnEmptySawSputters) {
     for (int i = 0; i < 400; ++i) rare += step(9, CMD_FLAG_ATTACK, 0) == 9.25f;
     EXPECT_GT(rare, 10);  // 9 < rnd(0, 10) one time in eleven
     EXPECT_LT(rare, 70);
+    int sputtered = 0;
+    for (int i = 0; i < 1100; ++i) sputtered += step(1, CMD_FLAG_ATTACK, 0) == 9.25f;
+    EXPECT_NEAR(sputtered / 1100.0f, 9 / 11.0f, 0.04f);  // a roll of 0 keeps it running as well as 1
 }
 
 // A fresh start takes a quarter off the pull's speed before the step; one left at exactly 1 slows.
@@ -1763,6 +1855,24 @@ TEST_F(Weapons, TheSawSlowsOnlyOnAHitAndBleedsOnlyZombies) {
     EXPECT_EQ(live_particles(), 0);  // no smoke off the 6th tick
     run(6, 1);
     EXPECT_GT(live_particles(), 0);
+    // Idle on the 6th tick it smokes one time in five; at a cooldown of 2, half the rest as well.
+    struct Smoke { int cooldown; float chance; };
+    for (const Smoke &r : {Smoke{0, 0.2f}, Smoke{2, 0.6f}}) {
+        int smoked = 0;
+        const int n = 500;
+        for (int i = 0; i < n; ++i) {
+            particles_init();
+            h->data.weapon_state.hint = 1;
+            h->data.weapon_state.val = 100.0f;
+            h->anim.weapon_counter = 0;
+            h->cooldown = static_cast<int16_t>(r.cooldown);
+            h->actioncmd = 0;
+            game_ticks = 6;
+            chainsaw_anim(h);
+            smoked += live_particles() > 0;
+        }
+        EXPECT_NEAR(smoked / static_cast<float>(n), r.chance, 0.1f) << r.cooldown;
+    }
     particles_init();
     THING *crate = thing_new(THING_ITEM);
     crate->pos = {110.0f, 100.0f, 0.0f};
@@ -1916,6 +2026,26 @@ TEST_F(Weapons, ABlastSparesTheUnhittable) {
     EXPECT_EQ(blast->hitcheck.hit_count, 0);
     EXPECT_EQ(z->hitpoints, 5);
     EXPECT_EQ(z->shudder, 0);
+    // Met first in the bucket, neither it nor a weapon item ends the blast's walk.
+    game_things_init();
+    THING *behind = zombie_at(100.0f, 104.0f, 1);  // a last hitpoint is still one to blast
+    zombie_at(100.0f, 100.0f)->no_hit = 1;
+    THING *gun_item = weapon_new(GUN);
+    gun_item->pos = {100.0f, 96.0f, 0.0f};
+    gun_item->no_hit = 0;
+    gun_item->layer = 0;
+    THING *source = zombie_at(104.0f, 100.0f);  // the one that set it off, met before the rest
+    THING *again = bullet_at(100.0f, 100.0f);
+    again->hitcheck.source_id = source->id;
+    again->hitcheck.blast = 1;
+    again->hitcheck.rad = 50.0f;
+    again->hitcheck.power = 1.0f;
+    weapon_rebuild_buckets();
+    do_bullet_check(again);
+    EXPECT_EQ(again->hitcheck.hit_count, 1);
+    EXPECT_EQ(behind->shudder, 10);
+    EXPECT_EQ(gun_item->shudder, 0);
+    EXPECT_EQ(source->shudder, 0);
 }
 
 // A flat block the bullet flies over does not stop it.

@@ -292,6 +292,11 @@ TEST_F(Zombies, AThrownZombieSharesItsSpeedByMass) {
     EXPECT_FLOAT_EQ(crate->vel.x, 3.0f);  // 4 x 3 / (3 + 1)
     EXPECT_FLOAT_EQ(z->vel.x, 3.0f);
     EXPECT_EQ(z->invincible_counter, 15);
+    // Shielded now, though no one carries it: it shares nothing.
+    crate->vel = {0, 0, 0};
+    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 0);
+    EXPECT_EQ(crate->vel.x, 0.0f);
+    EXPECT_FLOAT_EQ(z->vel.x, 3.0f);
 }
 
 // A thrown hit fells the zombie, slows it to a quarter both ways and shields it for 30 ticks;
@@ -611,6 +616,7 @@ TEST_F(Zombies, AGrabPullsOnlyATargetUnderMassTen) {
 TEST_F(Zombies, AGrabReachesFourPastTouching) {
     MapSelection on(1);
     // Touching, the human is slowed; further off, pulled in by a twentieth of the grapple strength.
+    // A grab that holds bites at its end, at the very edge of the reach too.
     struct Row { float dx; bool held; float vel; };
     for (const Row &r : {Row{16, true, 0.95f}, Row{17, false, 1}, Row{12, true, 0.9f}, Row{13, true, 0.95f}}) {
         game_things_init();
@@ -620,9 +626,9 @@ TEST_F(Zombies, AGrabReachesFourPastTouching) {
         z->targetid = h->id;
         z->anim.weapon_counter = 31;
         z->thingseed = 1;  // off the scan ticks
-        bool held = false;
+        bool held = false, bit = false;
         float vel = 1;
-        for (int tick = 0; tick < 5; ++tick) {
+        for (int tick = 0; tick < 70; ++tick) {
             hold_in_place(z, h);
             h->pos.x = 100 + r.dx;
             h->vel = {1, 0, 0};
@@ -631,8 +637,10 @@ TEST_F(Zombies, AGrabReachesFourPastTouching) {
             zombie_update(z);
             if (!held && z->anim.extra == 1) vel = h->vel.x;
             held = held || z->anim.extra == 1;
+            bit = bit || z->cooldown == 60;
         }
         EXPECT_EQ(held, r.held) << r.dx;
+        EXPECT_EQ(bit, r.held) << r.dx;
         EXPECT_NEAR(vel, r.vel, 0.01f) << r.dx;
     }
 }
@@ -640,10 +648,13 @@ TEST_F(Zombies, AGrabReachesFourPastTouching) {
 // A lunge smashes the item in front: not a weapon, and only within the item's box grown by 8.
 TEST_F(Zombies, ALungeSmashesTheItemInFront) {
     MapSelection on(1);
-    struct Row { int subtype; float ox, rad_y; bool smashed; };
+    struct Row { int subtype; float ox, rad_y; bool smashed; int type = THING_ITEM; float rad_x = 6; };
     const Row rows[] = {
         {ITEM_BASIC, 0, 4, true}, {ITEM_PICKUP, 0, 4, true}, {ITEM_WEAPON, 0, 4, false},
         {ITEM_BASIC, 13, 4, true}, {ITEM_BASIC, 15, 4, false},  // the box is 6 + 8 wide
+        {ITEM_BASIC, 15, 1, false},  // a flat box: still a box, though its corner circle would reach
+        {ITEM_BASIC, 17, 0, true, THING_ITEM, 7},  // round: 17 squared is 15 and 8 squared, just in reach
+        {0, 0, 4, false, THING_ZOMBIE}, {0, 0, 4, false, THING_HUMAN},  // only items are smashed
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -652,9 +663,10 @@ TEST_F(Zombies, ALungeSmashesTheItemInFront) {
         z->anim.weapon_counter = 31;  // 30 on this tick
         z->thingseed = 1;
         const VEC2 at = calc_angle_xy(0, 12);
-        THING *item = thing_new(THING_ITEM);
+        THING *item = thing_new(r.type);
         item->subtypeid = static_cast<uint8_t>(r.subtype);
         item->pos = {100 + at.x + r.ox, 100 + at.y, 0};
+        item->rad.x = r.rad_x;
         item->rad.y = r.rad_y;
         item->hitpoints = 10;
         zombie_rebuild_buckets();
@@ -705,8 +717,8 @@ TEST_F(ZombieDoor, WithoutFurnitureItBreaksOnTheThirdCountedHit) {
 
 // Furniture within 12 px of the far side holds the door for its hitpoints, 2 and its mass; at most 20.
 TEST_F(ZombieDoor, FurnitureBehindHoldsTheDoorLonger) {
-    struct Row { float dx; int hp; int hits; int walkover = 0; };
-    for (const Row &r : {Row{12, 2, 6}, Row{13, 2, 3}, Row{0, 100, 21}, Row{0, 2, 3, 1}}) {
+    struct Row { float dx; int hp; int hits; int walkover = 0; float dy = 0; };
+    for (const Row &r : {Row{12, 2, 6}, Row{13, 2, 3}, Row{0, 100, 21}, Row{0, 2, 3, 1}, Row{12, 2, 3, 0, 1}}) {
         SCOPED_TRACE(testing::Message() << r.dx << " " << r.hp);
         game_things_init();
         door->hits = 0;
@@ -716,7 +728,7 @@ TEST_F(ZombieDoor, FurnitureBehindHoldsTheDoorLonger) {
         {
             MapSelection far(2);
             THING *chest = thing_new(THING_ITEM);
-            chest->pos = {3 * 16 + 8 + r.dx, 4 * 16 + 8, 0};
+            chest->pos = {3 * 16 + 8 + r.dx, 4 * 16 + 8 + r.dy, 0};  // 12 and 1: 145 squared
             chest->hitpoints = r.hp;
             chest->mass = 1;
             chest->walkover = static_cast<uint8_t>(r.walkover);  // a rug holds nothing
@@ -731,25 +743,50 @@ TEST_F(ZombieDoor, AZombieAtRestNeverBangsAndAnyOtherDoes) {
     z->zomb.state = 0;
     EXPECT_EQ(bang(), 2000);
     EXPECT_EQ(door->hits, 0);
+    EXPECT_EQ(z->cooldown, 0);  // not even a failed try
+    EXPECT_EQ(z->stun, 0);
     z->zomb.state = 1;
     EXPECT_LT(bang(), 2000);
     EXPECT_EQ(door->hits, 3);
 }
 
-// A bang that fails its roll leaves the zombie a 30 tick cooldown and a stun of 15.
+// A bang that fails its roll leaves the zombie a 30 tick cooldown and a stun of 15; a roll of 0
+// to 2 against the state over 3 fails five times in six at state 1 and half the time at 3.
 TEST_F(ZombieDoor, AFailedBangWaits30) {
-    z->zomb.state = 1;  // a roll of 1 in 6
-    int failed = 0;
-    for (int i = 0; i < 30; ++i) {
-        z->stun = 0;
-        z->cooldown = 0;
-        zombie_bang_door(z);
-        if (z->cooldown == 0) continue;  // it banged: no cooldown of its own
-        ++failed;
-        EXPECT_EQ(z->cooldown, 30);
-        EXPECT_EQ(z->stun, 15);
+    struct Row { int state; float fails; };
+    for (const Row &r : {Row{1, 5 / 6.0f}, Row{3, 0.5f}}) {
+        z->zomb.state = static_cast<int8_t>(r.state);
+        int failed = 0;
+        const int n = 600;
+        for (int i = 0; i < n; ++i) {
+            door->hits = 0;
+            door->state = 1;
+            z->stun = 0;
+            z->cooldown = 0;
+            zombie_bang_door(z);
+            if (z->cooldown == 0) continue;  // it banged: no cooldown of its own
+            ++failed;
+            EXPECT_EQ(z->cooldown, 30);
+            EXPECT_EQ(z->stun, 15);
+        }
+        EXPECT_NEAR(failed / static_cast<float>(n), r.fails, 0.08f) << r.state;
     }
-    EXPECT_GT(failed, 10);
+    // A roll landing on the odds themselves bangs: 2 in 3 at state 2.
+    uint32_t seed = 1;
+    for (; seed < (1u << 24); ++seed) {
+        mrand_seed = seed;
+        if (mrand() == 21845) break;  // from this seed frnd(0, 2) is 2 / 3 exactly
+    }
+    ASSERT_EQ(21845.0f * 2.0f / 65535.0f, 2 / 3.0f);
+    z->zomb.state = 2;
+    door->hits = 0;
+    door->state = 1;
+    z->stun = 0;
+    z->cooldown = 0;
+    mrand_seed = seed;
+    zombie_bang_door(z);
+    EXPECT_EQ(z->cooldown, 0);
+    EXPECT_GT(z->stun, 0);  // the bang's own stun
 }
 
 TEST_F(ZombieDoor, WithAHandlerOrNoLinkItIsNeverBanged) {
@@ -790,15 +827,21 @@ TEST_F(Zombies, BelowState2NoLungeAtAHuman) {
 // An item in the way is attacked unless it lies low, cannot be hit, or is both heavy and sturdy.
 TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
     MapSelection on(1);
-    struct Row { float mass; int hp; bool attacked; };
-    for (const Row &r : {Row{20, 51, false}, Row{19.5f, 51, true}, Row{20, 50, true}, Row{2, 5, true}}) {
+    // Only one with a place to go or a human to get strikes.
+    struct Row { float mass; int hp; bool attacked; bool place = true, human = false; int low = 0, no_hit = 0; };
+    for (const Row &r : {Row{20, 51, false}, Row{19.5f, 51, true}, Row{20, 50, true}, Row{2, 5, true},
+                         Row{2, 5, true, false, true}, Row{2, 5, false, false, false}, Row{2, 5, false, true, false, 1, 0},
+                         Row{2, 5, false, true, false, 0, 1}}) {
         game_things_init();
         THING *item = thing_new(THING_ITEM);
         item->pos = {104, 100, 0};
         item->mass = r.mass;
         item->hitpoints = r.hp;
+        item->low_profile = static_cast<uint8_t>(r.low);
+        item->no_hit = static_cast<uint8_t>(r.no_hit);
         THING *z = zombie(100, 100, 2);
-        z->targetpos = {300, 300};
+        if (r.place) z->targetpos = {300, 300};
+        if (r.human) z->targetid = human(300, 300, 5, 3)->id;
         zombie_ai_item_bump(z, item);
         EXPECT_EQ(z->anim.weapon_counter, r.attacked ? 60 : 0) << r.mass << " " << r.hp;
     }
@@ -824,10 +867,11 @@ TEST_F(Zombies, AnItemInTheWayIsAttackedUnlessHeavyAndSturdy) {
 
 // A lunge needs the human within 32 px, in sight and not past dying.
 TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
-    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; int inside = 0; };
+    struct Row { float human_x; bool wall; int health; bool lunges; int cooldown = 0; int map = 1; int inside = 0; float human_y = 100; };
     const Row rows[] = {
         {118, false, 3, true}, {118, true, 3, false},  // tile 6 (x 96..111) between them
         {122, false, 3, true}, {123, false, 3, false},  // from x 90: 32 px, then 33
+        {122, false, 3, false, 0, 1, 0, 101},  // 32 across and 1 down: 1025 squared
         {118, false, -44, true}, {118, false, -45, false},
         {118, false, 3, false, 5},     // still cooling down
         {118, false, 3, false, 0, 2},  // the same place on another map
@@ -841,7 +885,7 @@ TEST_F(Zombies, ALungeNeedsReachSightAndALivingHuman) {
         THING *h = nullptr;
         {
             MapSelection there(r.map);
-            h = human(r.human_x, 100, 5, r.health);
+            h = human(r.human_x, r.human_y, 5, r.health);
             h->inside_id = static_cast<uint16_t>(r.inside);
         }
         THING *z = zombie(90, 100, 2);
@@ -1081,7 +1125,8 @@ TEST_F(Zombies, APlaceIsGivenUpWhenPersistenceEndsOrItIsReached) {
                         {2, 200, false, false},
                         {10000, 31, true, true},
                         {10000, 31.992f, true, true},  // 1023.5 squared: still short of 1024
-                        {10000, 32, true, false}};
+                        {10000, 32, true, false},
+                        {10000, 31, false, false}};  // reached, but checked only every 16th tick
     for (const Row &r : rows) {
         game_things_init();
         THING *z = zombie(100, 100, 2);
@@ -1145,6 +1190,7 @@ TEST_F(Zombies, DownedHumansWinAtTwiceTheDistance) {
     struct Row { float downed_dx; bool downed_wins; float dy = 0; float standing_dx = 0; int health = 0; };
     const Row rows[] = {{26, true}, {28, true}, {29, false}, {35, false},  // standing at 20 px (400)
                         {28, false, 0, 0, 1},  // at 1 health it is not down
+                        {28, true, 0, 0, -44},  // the last health before dead still counts
                         {28, false, 4, 1}};  // 800 halved and 1 more ties a standing one at 401
     for (const Row &r : rows) {
         game_things_init();
@@ -1374,6 +1420,63 @@ TEST_F(Zombies, WanderingTurnsALittleUnlessBlocked) {
         }
         map_set_tile(w.tx, w.ty, TILE_FLOOR);
     }
+}
+
+// A wandering turn is tried 16 px along the new heading: from half a pixel into its tile, a wall
+// in the next column takes every turn within about 14 degrees of it, and none lands in it.
+TEST_F(Zombies, AWanderingTurnIsTriedAWholeTileAhead) {
+    MapSelection on(1);
+    // Turns about east with a wall in column 7, and about south with one in row 7 (112..127).
+    for (const bool east : {true, false}) {
+        SCOPED_TRACE(east);
+        for (int n = 0; n < 30; ++n) map_set_tile(east ? 7 : n, east ? n : 7, TILE_BLOCK);
+        const THING_XYZ at = east ? THING_XYZ{96.5f, 104, 0} : THING_XYZ{104, 96.5f, 0};
+        THING *z = zombie(at.x, at.y);
+        z->thingseed = 0;
+        int turns = 0;
+        for (int i = 0; i < 400; ++i) {
+            z->zomb.state = 0;
+            z->stun = 0;
+            z->pos = at;
+            z->targetpos = {0, 0};
+            z->move_dir = east ? THING_XY{0, 1} : THING_XY{-1, 0};  // its way on is clear
+            z->move_angle = east ? 90 : 180;
+            z->destpos = {1, 1};
+            game_ticks = 1;
+            zombie_ai(z);
+            if (z->destpos.x == 1) continue;
+            ++turns;
+            ASSERT_LT(east ? z->destpos.x : z->destpos.y, 112.0f) << i;
+        }
+        EXPECT_GT(turns, 200);
+        EXPECT_LT(turns, 330);  // about three in ten of the turns meet the wall
+        for (int n = 0; n < 30; ++n) map_set_tile(east ? 7 : n, east ? n : 7, TILE_FLOOR);
+        thing_free(z);
+    }
+    // Blocked ahead, its new way is tried a whole tile on as well: from half a pixel short of the
+    // next tile's end, a turn east may end right at the wall.
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(7, ty, TILE_BLOCK);
+    map_set_tile(5, 5, TILE_BLOCK);  // right above it
+    THING *z = zombie(95.5f, 104);
+    z->thingseed = 0;
+    int at_wall = 0;
+    for (int i = 0; i < 600; ++i) {
+        z->zomb.state = 0;
+        z->stun = 0;
+        z->pos = {95.5f, 104, 0};
+        z->targetpos = {0, 0};
+        z->move_dir = {0, -1};
+        z->move_angle = 0;
+        z->destpos = {1, 1};
+        game_ticks = 1;
+        zombie_ai(z);
+        if (z->destpos.x == 1) continue;
+        ASSERT_LT(z->destpos.x, 112.0f) << i;
+        at_wall += z->destpos.x > 111.1f;
+    }
+    EXPECT_GT(at_wall, 0);
+    for (int ty = 0; ty < 30; ++ty) map_set_tile(7, ty, TILE_FLOOR);
+    map_set_tile(5, 5, TILE_FLOOR);
 }
 
 // A hunter wandering without a place calms by one now and then, on every 16th tick 1 in 200;
@@ -1761,6 +1864,42 @@ TEST_F(Zombies, TheDoorScanReachesThreeTilesAhead) {
     }
 }
 
+// The scan reaches one to three tiles about its point: with doors under all that one tile can
+// reach, and under part of the wider reaches, about three scans in five find one.
+TEST_F(Zombies, TheDoorScanReachesFromOneTile) {
+    MapSelection on(1);
+    // Facing down-right from the far corner of tile (6, 6), the scan centres on (128.9, 128.9).
+    for (int ty = 7; ty <= 9; ++ty)
+        for (int tx = 7; tx <= 9; ++tx) {
+            TILE *d = map_set_tile(tx, ty, TILE_LINK_DOOR);
+            d->roomid = 2;
+            d->destx = 3;
+            d->desty = 4;
+        }
+    mapgen_room(2)->thing_count = 0;
+    THING *z = zombie(111.9f, 111.9f, 1);
+    z->thingseed = 0;
+    mrand_seed = 1;
+    int found = 0;
+    const int n = 600;
+    for (int i = 1; i <= n; ++i) {
+        z->zomb.state = 1;
+        z->stun = 0;
+        z->pos = {111.9f, 111.9f, 0};
+        z->move_dir = {0.7071f, 0.7071f};
+        z->targetpos = {0, 0};
+        z->targetid = 0;
+        z->ai.persist = 0;
+        game_ticks = 8 * i;
+        zombie_ai(z);
+        found += z->targetpos.x != 0 || z->targetpos.y != 0;
+    }
+    // All of one tile's reach, 48 of 64 px each way at two, 48 of 96 at three.
+    EXPECT_NEAR(found / static_cast<float>(n), (1 + 0.5625f + 0.25f) / 3, 0.09f);
+    for (int ty = 7; ty <= 9; ++ty)
+        for (int tx = 7; tx <= 9; ++tx) map_set_tile(tx, ty, TILE_FLOOR);
+}
+
 // Boxed in with a place to go, a zombie widens its side-steps by 3 degrees a tick, at 177 or more
 // to 180, and one at -4 or less starts again from 0; a way found sets it back to 60.
 TEST_F(Zombies, ABlockedZombieWidensItsSideSteps) {
@@ -1891,8 +2030,10 @@ TEST_F(Zombies, AHeldZombieDropsItsLungeAndALoosedOneTipsOver) {
         THING *loose = zombie(200, 100, 2);
         loose->anim.state = ZOMBIE_CARRIED;
         loose->angle = r.angle;
+        loose->turnframe = 1;
         zombie_update(loose);
         EXPECT_EQ(loose->angle, r.after) << r.angle;
+        EXPECT_EQ(loose->turnframe, 0);  // at rest it shows its front
         thing_free(loose);
     }
 }
@@ -2136,6 +2277,18 @@ TEST_F(ZombieDoor, ABangRattlesTheDoorUntilItIsOpen) {
     EXPECT_EQ(door->door_shake, 4);
     particles_update();
     EXPECT_EQ(door->door_shake, 3);
+    // Left alone the rattle keeps its link until its last tick.
+    const int16_t link = door->shake_particle;
+    const PARTICLE saved_particle = *particle_get(slot);
+    particles_update();
+    EXPECT_EQ(door->door_shake, 2);
+    EXPECT_EQ(door->shake_particle, link);
+    particles_update();
+    EXPECT_EQ(door->door_shake, 1);
+    EXPECT_EQ(door->shake_particle, 0);
+    *particle_get(slot) = saved_particle;  // back to three left
+    door->shake_particle = link;
+    door->door_shake = 3;
     door->state = 0;  // opened
     particles_update();
     EXPECT_EQ(door->door_shake, 0);
@@ -2266,27 +2419,56 @@ TEST_F(Zombies, WithNowhereToGoItPicksANearPoint) {
     EXPECT_NEAR(near / static_cast<float>(picks), 0.5f + 0.5f / 9, 0.07f);  // a far pick is near a ninth of the time
 }
 
-// Walking, a zombie bends its heading a quarter of the way towards its next point.
+// Walking, a zombie bends its heading a quarter of the way towards its next point and faces it; a
+// heading the bend cancels exactly is kept as it was.
 TEST_F(Zombies, AWalkerBendsAQuarterTowardsItsPoint) {
     MapSelection on(1);
-    THING *z = zombie(200, 200, 3);
-    z->thingseed = 0;
-    bool walked = false;
-    for (int i = 0; i < 40 && !walked; ++i) {
-        z->stun = 0;
-        z->pos = {200, 200, 0};
-        z->move_dir = {0, -1};
-        z->targetpos = {300, 200};
-        z->ai.persist = 10000;
-        z->destpos = {300, 200};
-        game_ticks = 2 * i + 1;
-        zombie_ai(z);
-        walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
-    }
-    ASSERT_TRUE(walked);
     const float l = std::sqrt(1 + 0.0625f);
-    EXPECT_NEAR(z->move_dir.x, 0.25f / l, 1e-4f);
-    EXPECT_NEAR(z->move_dir.y, -1 / l, 1e-4f);
+    struct Row { VEC2 from, to; THING_XY dest = {300, 200}; };
+    for (const Row &r : {Row{{0, -1}, {0.25f / l, -1 / l}}, Row{{-0.25f, 0}, {-0.25f, 0}},
+                         Row{{0, -1}, {0, -1}, {200, 100}}}) {
+        SCOPED_TRACE(testing::Message() << r.from.x << " " << r.from.y);
+        game_things_init();
+        THING *z = zombie(200, 200, 3);
+        z->thingseed = 0;
+        bool walked = false;
+        for (int i = 0; i < 40 && !walked; ++i) {
+            z->stun = 0;
+            z->pos = {200, 200, 0};
+            z->move_dir = {r.from.x, r.from.y};
+            z->move_angle = 123;
+            z->targetpos = r.dest;
+            z->ai.persist = 10000;
+            z->destpos = r.dest;
+            game_ticks = 2 * i + 1;
+            zombie_ai(z);
+            walked = (z->actioncmd & CMD_FLAG_MOVE) != 0;
+        }
+        ASSERT_TRUE(walked);
+        EXPECT_NEAR(z->move_dir.x, r.to.x, 1e-4f);
+        EXPECT_NEAR(z->move_dir.y, r.to.y, 1e-4f);
+        EXPECT_NEAR(z->move_angle, calc_angle_to_point(r.to.x, r.to.y), 1e-3f);
+    }
+}
+
+// A full-strength alert on the zombie's own spot reaches it whatever the roll, the top one too.
+TEST_F(Zombies, AFullAlertOnTheSpotReachesEvenOnTheTopRoll) {
+    MapSelection on(1);
+    uint32_t seed = 1;
+    for (; seed < (1u << 24); ++seed) {
+        mrand_seed = seed;
+        if (mrand() == 65535) break;  // from this seed the next frnd(0, 1) is exactly 1
+    }
+    THING *z = zombie(100, 100, 0);
+    ROOM alert{};
+    alert.alert_x = 100;
+    alert.alert_y = 100;
+    alert.alert_strength = 1;
+    alert.alert_flag = 1;
+    mrand_seed = seed;
+    func_alert_zombie(z, &alert);
+    EXPECT_EQ(z->zomb.state, 1);
+    EXPECT_EQ(z->targetpos.x, 100.0f);
 }
 
 // An alert of level 2 lifts a zombie that hears it by two states and sends it to the place.
@@ -2656,6 +2838,14 @@ TEST_F(Zombies, StoringKeepsTheDyingAndSaturatesHitpoints) {
     dying->hitpoints = 0;
     dying->activity_timer = 0;
     EXPECT_EQ(zombie_try_pickle(dying), 0);
+    THING *last = zombie(56, 56);
+    last->hitpoints = 1;  // a last hitpoint is still alive
+    last->activity_timer = 0;
+    last->targetpos = {5000, 5};  // past 255 tiles: kept at 255
+    ASSERT_EQ(zombie_try_pickle(last), 1);
+    EXPECT_EQ(map_tile(3, 3)->pickle.hitpoints, 1);
+    EXPECT_EQ(map_tile(3, 3)->destx, 255);
+    tile_clear_pickle(map_tile(3, 3));
     THING *tough = zombie(56, 56);
     tough->hitpoints = 300;
     tough->activity_timer = 0;
@@ -2738,6 +2928,7 @@ TEST_F(Zombies, RebuildingAroundAPlaceTakesTheTilesInView) {
     for (int ty = 3; ty <= 8; ++ty)
         for (int tx = 3; tx <= 8; ++tx) map_tile(tx, ty)->pickle = TILE_PICKLE{1, 5, 1, {0, 0}};
     // From 100: the centres 88 and 104 are within 16 px, 72 and 120 are not.
+    EXPECT_EQ(game_unpickle_map_around(MAP_COUNT, 100, 100), 0);  // past the maps: nothing here is touched
     EXPECT_EQ(game_unpickle_map_around(1, 100, 100), 4);
     for (int ty = 3; ty <= 8; ++ty)
         for (int tx = 3; tx <= 8; ++tx) {
@@ -2930,6 +3121,7 @@ TEST_F(Zombies, BonesComeAsManyAsAskedAndBloodLastsLessOnWetGround) {
         p->vel_z = 0;
         blood_bits_update(p);
         EXPECT_EQ(p->ticks, wet ? 30 : 300) << wet;
+        EXPECT_EQ(p->fade_out, wet ? 30 : 180) << wet;  // fading all its life on wet ground
         map_coord_tile(100, 108)->wet = 0;
     }
     // A splash already on the ground stays put: it neither falls nor lands again.
@@ -3052,9 +3244,11 @@ TEST_F(Zombies, AGutBitSettlesWhereItLands) {
     MapSelection on(1);
     THING *z = zombie(100, 100);
     camera.x = camera.y = 100;
-    struct Row { int tile; float vz, vy; };
-    for (const Row &r : {Row{TILE_FLOOR, -0.5f, 0.8f}, Row{TILE_STAIRS, -1, 0.99f}}) {
-        SCOPED_TRACE(r.tile);
+    struct Row { int tile; float vz, vy, in_vy = 0.0001f; };
+    // On stairs only a bit moving down them bounces on at full speed.
+    for (const Row &r : {Row{TILE_FLOOR, -0.5f, 0.8f}, Row{TILE_STAIRS, -1, 0.99f}, Row{TILE_STAIRS, -0.5f, 0.8f, 0},
+                         Row{TILE_STAIRS, -0.5f, 0.8f, -0.0001f}}) {
+        SCOPED_TRACE(testing::Message() << r.tile << " " << r.in_vy);
         map_set_tile(6, 6, r.tile);
         particles_init();
         zombie_slosh_out_some_guts(z, 1);
@@ -3064,19 +3258,29 @@ TEST_F(Zombies, AGutBitSettlesWhereItLands) {
         ASSERT_NE(p, nullptr);
         p->pos_x = p->pos_y = 100;
         p->pos_z = -0.1f;
-        p->vel_x = p->vel_y = 0.0001f;
+        p->vel_x = 0.0001f;
+        p->vel_y = r.in_vy;
         p->vel_z = 1 - 0.15f;  // 1 once gravity has had its tick
         p->rotate = 4;
         p->info = 0;
         guts_bits_update(p);
         EXPECT_EQ(p->pos_z, 0);
         EXPECT_NEAR(p->vel_z, r.vz, 1e-4f);
-        EXPECT_NEAR(p->vel_y, 0.0001f * r.vy, 1e-6f);
+        EXPECT_NEAR(p->vel_y, r.in_vy * r.vy, 1e-6f);
         EXPECT_NEAR(p->vel_x, 0.0001f * 0.8f, 1e-6f);
         EXPECT_EQ(p->rotate, 2);
         EXPECT_EQ(p->info, 1);
         EXPECT_EQ(p->layer, 1);
         EXPECT_EQ(p->ticks, 300);
+        // High up it only falls on.
+        p->pos_z = -5;
+        p->vel_z = 0;
+        p->info = 0;
+        p->layer = 0;
+        guts_bits_update(p);
+        EXPECT_FLOAT_EQ(p->pos_z, -4.85f);
+        EXPECT_EQ(p->info, 0);
+        EXPECT_EQ(p->layer, 0);
     }
     map_set_tile(6, 6, TILE_FLOOR);
 }
@@ -3141,6 +3345,17 @@ TEST_F(ZombieDraw, FacingAwayHeadFirstFacingUsHeadLast) {
     zombie_draw(posed(0), 0);
     zombie_head_count = heads;
     EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3}));
+    plots.clear();
+    zombie_head_count = 1;  // a single head is still a head
+    zombie_draw(posed(0), 0);
+    zombie_head_count = heads;
+    EXPECT_EQ(plots, (std::vector<int>{legs, upper + 3, zombie_heads_base_id}));
+    plots.clear();
+    int bodies = zombie_body_count;
+    zombie_body_count = 0;  // no body sheet: only the head
+    zombie_draw(posed(0), 0);
+    zombie_body_count = bodies;
+    EXPECT_EQ(plots, (std::vector<int>{head}));
 }
 
 // Reaching hands show while a lunge runs, but not on a zombie lying down; a carried one still reaches.
@@ -3499,6 +3714,23 @@ TEST_F(Zombies, TheVoicePatchWiresItsNodesByItsFields) {
     ASSERT_EQ(synth_effect_index(fx), 0);
     EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_STOP);
     EXPECT_EQ(s->nodes[0].type, 0);
+    // A pool of one slot still voices it.
+    syn_init(s, 22050, 1.0f, SYN_NODES);
+    synth_effects_reset();
+    synth_effects_set_synth(s);
+    synth_effects_init(1, 10);
+    fx = voice_in_slot_0();
+    ASSERT_EQ(synth_effect_index(fx), 0);
+    EXPECT_EQ(zombie_effect(fx), EFFECT_RESULT_FINISHED);
+    // A record past the pool's last slot owns no nodes, even one claiming those after the pool.
+    syn_init(s, 22050, 1.0f, SYN_NODES);
+    synth_effects_reset();
+    synth_effects_set_synth(s);
+    synth_effects_init(8, 10);
+    SYNTH_EFFECT_STATE *past = &synth_effects[8];
+    past->first_node = 80;
+    EXPECT_EQ(zombie_effect(past), EFFECT_RESULT_STOP);
+    EXPECT_EQ(s->nodes[80].type, 0);
     zov_settings.synth_on = 0;
     synth_effects_reset();
 }
@@ -3542,15 +3774,21 @@ TEST_F(Zombies, StoringWaitsForHalfTheViewAnd16Out) {
 TEST_F(Zombies, RebuildingKeepsATargetInTheSecondColumn) {
     MapSelection on(1);
     camera.x = camera.y = 5000;
-    THING *z = zombie(56, 56, 1);
-    z->targetpos = {20, 5};
-    z->activity_timer = 0;
-    ASSERT_EQ(zombie_try_pickle(z), 1);
-    ASSERT_EQ(map_tile(3, 3)->destx, 1);
-    ASSERT_EQ(map_tile(3, 3)->desty, 0);
-    ASSERT_EQ(zombie_tile_try_unpickle(3, 3, 300), 1);
-    EXPECT_EQ(last_thing->targetpos.x, 24.0f);
-    EXPECT_EQ(last_thing->targetpos.y, 8.0f);
+    // A target tile in the second column or row comes back; none stored, none comes back.
+    struct Row { float x, y; int tx, ty; float wx, wy; };
+    for (const Row &r : {Row{20, 5, 1, 0, 24, 8}, Row{5, 20, 0, 1, 8, 24}, Row{0, 0, 0, 0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << r.x << " " << r.y);
+        game_things_init();
+        THING *z = zombie(56, 56, 1);
+        z->targetpos = {r.x, r.y};
+        z->activity_timer = 0;
+        ASSERT_EQ(zombie_try_pickle(z), 1);
+        ASSERT_EQ(map_tile(3, 3)->destx, r.tx);
+        ASSERT_EQ(map_tile(3, 3)->desty, r.ty);
+        ASSERT_EQ(zombie_tile_try_unpickle(3, 3, 300), 1);
+        EXPECT_EQ(last_thing->targetpos.x, r.wx);
+        EXPECT_EQ(last_thing->targetpos.y, r.wy);
+    }
 }
 
 // At night every bump from a human stirs a calm zombie; a pushed item is the item's business.
@@ -3591,22 +3829,27 @@ TEST_F(Zombies, AThrownHitFromNothingTakesAtMostOne) {
     EXPECT_EQ(most, 1);
 }
 
-// Two massless things share the speed half and half.
+// Two massless things share the speed half and half; light ones, weighing 1 between them, by mass.
 TEST_F(Zombies, MasslessThingsShareTheSpeedEvenly) {
     MapSelection on(1);
-    THING *thrower = human(50, 50, 4, 3);
-    THING *z = zombie(100, 100);
-    z->throwerid = thrower->id;
-    z->mass = 0;
-    z->vel = {4, 2, 0};
-    THING *crate = thing_new(THING_ITEM);
-    crate->pos = {110, 100, 0};
-    crate->mass = 0;
-    crate->vel = {0, 0, 0};
-    EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
-    EXPECT_FLOAT_EQ(crate->vel.x, 2.0f);
-    EXPECT_FLOAT_EQ(crate->vel.y, 1.0f);
-    EXPECT_FLOAT_EQ(z->vel.x, 2.0f);
+    struct Row { float zm, cm, share; };
+    for (const Row &r : {Row{0, 0, 0.5f}, Row{0.25f, 0.75f, 0.25f}}) {
+        SCOPED_TRACE(r.zm);
+        game_things_init();
+        THING *thrower = human(50, 50, 4, 3);
+        THING *z = zombie(100, 100);
+        z->throwerid = thrower->id;
+        z->mass = r.zm;
+        z->vel = {4, 2, 0};
+        THING *crate = thing_new(THING_ITEM);
+        crate->pos = {110, 100, 0};
+        crate->mass = r.cm;
+        crate->vel = {0, 0, 0};
+        EXPECT_EQ(zombie_action(z, THING_ACTION_PUSHED, crate->id), 1);
+        EXPECT_FLOAT_EQ(crate->vel.x, 4 * r.share);
+        EXPECT_FLOAT_EQ(crate->vel.y, 2 * r.share);
+        EXPECT_FLOAT_EQ(z->vel.x, 4 * r.share);
+    }
 }
 
 // A zombie knocked fast enough along either axis falls.
@@ -3779,6 +4022,20 @@ TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
     ASSERT_TRUE(bang_once());
     EXPECT_NE(door->shake_particle, first);
     EXPECT_EQ(old->update, particle_fn_register(particle_default_update));
+    // One now shaking another tile, in the next row or the next column, is left to that tile.
+    for (const bool next_row : {true, false}) {
+        SCOPED_TRACE(next_row);
+        const int linked = door->shake_particle;
+        PARTICLE *other = particle_get(linked - 1);
+        if (next_row) ++other->hook_ref;
+        else ++other->info;
+        const int tx = other->info, ty = other->hook_ref;
+        mapgen_room(1)->alert_strength = 0;
+        ASSERT_TRUE(bang_once());
+        EXPECT_NE(door->shake_particle, linked);
+        EXPECT_EQ(other->info, tx);
+        EXPECT_EQ(other->hook_ref, ty);
+    }
     // Left alone it runs down to 1 and lets go of the tile there.
     for (int i = 0; i < 10 && door->door_shake > 1; ++i) particles_update();
     EXPECT_EQ(door->door_shake, 1);
@@ -3798,8 +4055,8 @@ TEST_F(ZombieDoor, ABangKeepsOneShakeATile) {
 // are not, and no second one.
 TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
     MapSelection on(1);
-    enum Kind { UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE };
-    for (const int k : {UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE}) {
+    enum Kind { UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE, NOT_AN_ITEM };
+    for (const int k : {UNHITTABLE, OUT_OF_REACH, ROUND_OUT_OF_REACH, SMASHABLE, NOT_AN_ITEM}) {
         SCOPED_TRACE(k);
         game_things_init();
         THING *z = zombie(140, 140, 2);  // the items and it in one bucket
@@ -3812,7 +4069,7 @@ TEST_F(Zombies, ALungeSmashesOneItemPastThoseItCannot) {
         later->pos = {140 + at.x, 140 + at.y, 0};
         later->rad.y = 4;
         later->hitpoints = 10;
-        THING *first = thing_new(THING_ITEM);  // met first
+        THING *first = thing_new(k == NOT_AN_ITEM ? THING_ZOMBIE : THING_ITEM);  // met first
         first->subtypeid = ITEM_BASIC;
         // An item with no depth is reached within the corner of its grown box: 14 and 9 off a box
         // of 14 by 8 is past it.
@@ -3837,6 +4094,8 @@ TEST_F(Zombies, ANewLookTakesEachPartFromItsRange) {
     EXPECT_EQ(zombie_randtype(), 5 | 2 << 8 | 2 << 16);
     session.zombie_min_heads = session.zombie_max_heads = 200;
     EXPECT_EQ(zombie_randtype() & 255, 200);
+    session.zombie_min_bodies = session.zombie_max_bodies = 255;  // every bit of a part's byte
+    EXPECT_EQ(zombie_randtype() >> 8, 255 | 255 << 8);
 }
 
 // With every thing slot taken a new zombie is refused and not counted.
@@ -3917,20 +4176,25 @@ TEST_F(Zombies, AOnePointHitSpillsAGutBitNowAndThen) {
     MapSelection on(1);
     camera.x = camera.y = 100;
     THING *z = zombie(100, 100);
-    int spilled = 0;
-    const int n = 1100;
-    for (int i = 0; i < n; ++i) {
-        particles_init();
-        z->hitpoints = 5;
-        z->anim.state = ZOMBIE_UPRIGHT;
-        ASSERT_EQ(zombie_hit(z, 1), 1);
-        int bits = 0;
-        for (int k = 0; k < PARTICLE_MAX; ++k)
-            bits += particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + 45;
-        ASSERT_LE(bits, 1);
-        spilled += bits;
+    // Points taken against a roll of 0 to 10: one spills a time in eleven, ten all but one in eleven.
+    struct Row { int damage, hp; float chance; };
+    for (const Row &r : {Row{1, 5, 1 / 11.0f}, Row{10, 100, 10 / 11.0f}}) {
+        int spilled = 0;
+        const int n = 1100;
+        for (int i = 0; i < n; ++i) {
+            particles_init();
+            z->hitpoints = r.hp;
+            z->invincible_counter = 0;
+            z->anim.state = ZOMBIE_UPRIGHT;
+            ASSERT_EQ(zombie_hit(z, r.damage), 1);
+            int bits = 0;
+            for (int k = 0; k < PARTICLE_MAX; ++k)
+                bits += particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + 45;
+            ASSERT_LE(bits, r.damage);
+            spilled += bits > 0;
+        }
+        EXPECT_NEAR(spilled / static_cast<float>(n), r.chance, r.damage == 1 ? 0.03f : 0.05f) << r.damage;
     }
-    EXPECT_NEAR(spilled / static_cast<float>(n), 1 / 11.0f, 0.03f);
 }
 
 // A zombie stored by its tick goes no further: it is not counted dead and its tile keeps it.
@@ -4088,6 +4352,20 @@ TEST_F(Zombies, AShoveOnTopPushesNothingAndPassesItsWayNowAndThen) {
     ASSERT_GT(pushes, 50);
     EXPECT_LT(passed, pushes / 4);
     EXPECT_GT(passed, 0);
+    // One gone since is no one to shove.
+    const uint16_t gone = o->id;
+    thing_free(o);
+    for (int i = 0; i < 50; ++i) {
+        z->stun = 0;
+        z->vel = {0, 0, 0};
+        z->destpos = {0, 0};
+        z->targetpos = {0, 0};
+        z->anim.weapon_counter = 0;
+        z->overlap_id = gone;
+        ++game_ticks;
+        zombie_ai(z);
+        ASSERT_EQ(z->vel.x, 0.0f) << i;
+    }
 }
 
 
