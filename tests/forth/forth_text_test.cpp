@@ -36,6 +36,7 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"\"hello\" 1 $asc \"\xE9\" 0 $asc", OK, "i:101 i:-23", ""},
         {"\"hello\" 5 $asc", USER, "s:\"hello\" i:5", ERR "word_strasc [1344]"},
         {"65 $chr 321 $chr", OK, "s:\"A\" s:\"A\"", ""},
+        {"$chr", FS_ERR_UNDERFLOW, "", ""},
         {"1 2.5 $cat \"a\" \"b\" $cat", OK, "s:\"12.5\" s:\"ab\"", ""},
         {"1 $cat", FS_ERR_UNDERFLOW, "", ""},
         {"\"hello\" $len \"hi\" $$len", OK, "i:5 s:\"hi\" i:2", ""},
@@ -47,17 +48,47 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"\"abc\" \"b\" \"b\" $strrep \"abc\" \"\" \"x\" $strrep", OK, "s:\"abc\" s:\"abc\"", ""},
         {"\"a\" \"b\" $strrep", FS_ERR_UNDERFLOW, "", ""},
         {"\"Ab1z\" $upper \"Ab1Z\" $lower", OK, "s:\"AB1Z\" s:\"ab1z\"", ""},
+        {"$upper", FS_ERR_UNDERFLOW, "", ""},
         {"3 $typeof 2.5 >type rec $typeof", OK, "s:\"int\" i:2 s:\"USER+1\"", ""},
+        {"2.5 >type", OK, "i:2", ""},  // the one value it needs
+        {"$typeof", FS_ERR_UNDERFLOW, "", ""},
+        {">type", FS_ERR_UNDERFLOW, "", ""},
         {"\"abc\" $hash \"abc\" $hash = \"abc\" $hash \"abd\" $hash =", OK, "i:1 i:0", ""},
         {"\"abc\" $hash \"\" $hash", OK, "i:-1704357826 i:1592598101", ""},  // stamps already written keep matching
     };
     run_af_rows(rows);
 }
 
+// Called from the host outside a run, where a raise unwinds nothing, a word
+// one value short still takes nothing and says so.
+TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
+    static const struct {
+        const char *setup, *word, *stack;
+    } rows[] = {
+        {"", "$upper", ""},   {"", "$typeof", ""},       {"", "$chr", ""},      {"", ">type", ""},
+        {"", "$len", ""},     {"5", "$left", "i:5"},     {"5", "$right", "i:5"}, {"1 2", "$mid", "i:1 i:2"},
+        {"5", "$split", "i:5"}, {"5", "$asc", "i:5"},   {"\"a\"", "$strstr", "s:\"a\""},
+        {"", "$hash", ""},    {"", "$strbuf-cat", ""},   {"4 stack", "pushs", "stack:0/4"},
+        {"", "pops", ""},     {"4 stack", "picks", "stack:0/4"}, {"4 stack 1", "swaps", "stack:0/4 i:1"},
+        {"4 stack", "pulls", "stack:0/4"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        AfHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_word *w = fs_find_word_handle(&t.sys, r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, FS_ERR_UNDERFLOW);
+        EXPECT_EQ(t.stack(), r.stack);
+    }
+}
+
 TEST(ForthText, StringBuffer) {
     static const ForthRow rows[] = {
         {"strbuf@", OK, "s:\"\"", ""},
         {"\"ab\" $strbuf-cat \"cde\" $strbuf-cat strbuf@ strbuf-clear strbuf@", OK, "s:\"abcde\" s:\"\"", ""},
+        {"\"abc\" $strbuf-cat \"d\" $strbuf-cat strbuf@", OK, "s:\"abcd\"", ""},  // a text shorter than the buffer
         {"\"ab\" $strbuf-cat strbuf-delete strbuf@", OK, "s:\"\"", ""},
         {"\"x.txt\" $strbuf-write", USER, "s:\"x.txt\"", ERR "String buffer is NULL\n"},
     };
@@ -85,6 +116,15 @@ TEST(ForthText, TextsStopAtTheLengthLimit) {
 TEST(ForthText, TextsOfExactlyTheLimit) {
     AfHost t;
     ASSERT_EQ(t.run(": big \"x\" 26 for dup $cat next ; big $strbuf-cat strbuf@ $len"), OK) << t.console;
+    EXPECT_EQ(t.stack(), "i:67108864");
+    fs_remove(&t.sys, fs_depth(&t.sys));
+    // the full buffer takes no byte more; the refused text stays
+    EXPECT_EQ(t.run("\"a\" $strbuf-cat"), USER);
+    EXPECT_NE(t.console.find("text of 67108865 bytes is over the 67108864-byte limit"), std::string::npos) << t.console;
+    EXPECT_EQ(t.stack(), "s:\"a\"");
+    fs_reset(&t.sys);
+    t.console.clear();
+    EXPECT_EQ(t.run("strbuf@ $len"), OK);
     EXPECT_EQ(t.stack(), "i:67108864");
     fs_remove(&t.sys, fs_depth(&t.sys));
     forth_global_text_exit();
@@ -336,9 +376,12 @@ TEST_F(ForthFiles, DataFolderWords) {
 }
 
 // Every file word closes what it opens: with one descriptor left each runs
-// twice over; with none left a read says why.
+// twice over; with none left a read says why, and a file too long to be a
+// text is refused by its length without being opened.
 TEST_F(ForthFiles, FileWordsCloseWhatTheyOpen) {
     put("f.txt", "abc");
+    put("over.txt", "head");
+    ASSERT_EQ(truncate((dir + "/over.txt").c_str(), off_t{FS_STRING_MAX} + 1), 0);
     AfHost t;
     const int lowest = open("/dev/null", O_RDONLY);  // every descriptor below it is taken
     ASSERT_GE(lowest, 0);
@@ -356,11 +399,17 @@ TEST_F(ForthFiles, FileWordsCloseWhatTheyOpen) {
     const std::string stack = t.stack();
     fs_remove(&t.sys, fs_depth(&t.sys));
     const int refused = t.run("\"f.txt\" $readfile");
+    const std::string refused_text = t.console;
+    fs_reset(&t.sys);
+    t.console.clear();
+    const int too_long = t.run("\"over.txt\" $sread");
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(twice, OK) << t.console;
     EXPECT_EQ(stack, "i:1 i:1 i:3 i:3 s:\"abc\" s:\"abc\" s:\"abc\" i:3 s:\"abc\" i:3");
     EXPECT_EQ(refused, USER);
-    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'f.txt', Too many open files");
+    EXPECT_EQ(refused_text, ERR "handle_file_error [2185] file 'f.txt', Too many open files");
+    EXPECT_EQ(too_long, USER);
+    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'over.txt', File too large");
 }
 
 TEST_F(ForthFiles, WithoutASaveFolderTheSaveWordsRefuse) {

@@ -218,6 +218,10 @@ TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
     ASSERT_EQ(team_blurbs_queued(), 6);
     EXPECT_EQ(team_blurb_queued_at(0)->duration, 40);
     EXPECT_STREQ(team_blurb_queued_at(0)->text, "BLANK");
+    EXPECT_EQ(team_blurb_queued_at(0)->charid, 0);  // a plain blurb: nobody, no icon, no tab, shown at once
+    EXPECT_EQ(team_blurb_queued_at(0)->icon, 0);
+    EXPECT_EQ(team_blurb_queued_at(0)->tab, 0);
+    EXPECT_EQ(team_blurb_queued_at(0)->mode, 0);
     const BLURB &b = *team_blurb_queued_at(1);
     EXPECT_EQ(b.charid, 2);
     EXPECT_EQ(b.icon, 40);  // unclamped until shown

@@ -352,6 +352,8 @@ TEST_F(ScriptingMap, LocationDefinitionWords) {
     EXPECT_EQ(d->rooms_max, 44);
     EXPECT_EQ(script_do("locdef{ 200 def-rooms-max! }"), 0);  // the whole low byte
     EXPECT_EQ(d->rooms_max, 200);
+    EXPECT_EQ(script_do("locdef{ 511 def-rooms-max! }"), 0);
+    EXPECT_EQ(d->rooms_max, 255);
     // The set-up word lives in locgen, where the location scripts run.
     EXPECT_EQ(script_do("locgen{ locdef1-s } setups"), 0) << console();
     EXPECT_EQ(tile_stack(), "f:21");

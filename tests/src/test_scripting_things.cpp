@@ -202,6 +202,12 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
     EXPECT_EQ(thing_get(1)->pos.y, 40.0f);
     EXPECT_EQ(mrand_seed, state);
     *cover = kept_cover;
+    // A free slot of the table is no thing to move.
+    ASSERT_EQ(things[5].id, 0);
+    things[5].pos = {40.0f, 40.0f, 0.0f};
+    ASSERT_EQ(script_do("5 #thinga .scatter 1 1 5 #thinga .scatterxy"), 0) << console();
+    EXPECT_EQ(things[5].pos.x, 40.0f);
+    EXPECT_EQ(things[5].pos.y, 40.0f);
     // With every tile solid the thing stays where it was.
     map_clear_to(TILE_BLOCK);
     thing_get(1)->pos = {40.0f, 40.0f, 0.0f};

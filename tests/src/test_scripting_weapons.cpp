@@ -174,6 +174,43 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
     EXPECT_EQ(weapon_info_[1024].cooldown, 3.5f);
 }
 
+// A word of the weapondef{ vocabulary, found by name without opening it.
+fs_word *weapons_test_word(const char *name) {
+    for (fs_word *w = dict_get_first(sys()->dict); w; w = dict_get_prev(w))
+        if (w->voc && std::strcmp(dict_get_name(w->voc), "weapondef{") == 0 && std::strcmp(dict_get_name(w), name) == 0)
+            return w;
+    return nullptr;
+}
+
+// Called by the host outside a run, where an abort is only reported, a word
+// without a selection or with a bad entry or offset still writes nothing.
+TEST_F(ScriptingWeapons, OutsideARunARefusedWordWritesNothing) {
+    std::vector<unsigned char> before(sizeof weapon_info_);
+    std::memcpy(before.data(), weapon_info_, sizeof weapon_info_);
+    auto call = [](const char *name, const char *args) {
+        SCOPED_TRACE(std::string(args) + " " + name);
+        ASSERT_EQ(script_do(args), 0) << console();
+        fs_word *w = weapons_test_word(name);
+        ASSERT_NE(w, nullptr);
+        report_kit_reset();
+        w->exec(sys());
+        EXPECT_NE(console().find("\363ERROR: "), std::string::npos) << console();
+        fs_remove(sys(), fs_depth(sys()));
+    };
+    for (const char *name : {"spriteid!", "weaponfunc!", "wdup"}) call(name, "3");
+    call("name!", "\"X\"");
+    call("i!", "7 132");
+    call("f!", "1.5 132");
+    EXPECT_EQ(std::memcmp(before.data(), weapon_info_, sizeof weapon_info_), 0);
+    ASSERT_EQ(script_do("weapondef{ 5 sel }"), 0);
+    call("sel", "1025");
+    call("wdup", "-1");
+    call("i!", "7 437");
+    EXPECT_EQ(std::memcmp(before.data(), weapon_info_, sizeof weapon_info_), 0);
+    ASSERT_EQ(script_do("weapondef{ 3.5 cooldown! }"), 0);  // still the entry selected before
+    EXPECT_EQ(weapon_info_[5].cooldown, 3.5f);
+}
+
 // Every field word of the vocabulary keeps a field of its own.
 TEST_F(ScriptingWeapons, EveryFieldWordKeepsItsOwnField) {
     ASSERT_EQ(script_do("weapondef{ 5 sel }"), 0);
