@@ -74,6 +74,7 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
         {"rec 57 8@", USER, "", ERR "field offset 57 (8 bytes) outside the thing record (64 bytes)\n"},
         {"rec 61 f@ rec 60 f@", USER, "", ERR "field offset 61 (4 bytes) outside the thing record (64 bytes)\n"},
         {"rec 24 $!", FS_ERR_UNDERFLOW, "user:1 i:24", ""},
+        {"24 1@", FS_ERR_UNDERFLOW, "i:24", ""},
         {"\"abc\" rec 25 $!", USER, "", ERR "field offset 25 (40 bytes) outside the thing record (64 bytes)\n"},
         {"rec 2147483647 1@", USER, "", ERR "field offset 2147483647 (1 bytes) outside the thing record (64 bytes)\n"},
     };
@@ -99,6 +100,29 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
     EXPECT_EQ(u.run("far 0 1@"), USER);
     EXPECT_EQ(u.console, ERR "field offset 0 (1 bytes) outside the USER+64 record (0 bytes)\n");
     forth_fields_reset();
+}
+
+// Called by the host outside a run, where a raise unwinds nothing, a field
+// word one value short takes nothing.
+TEST(ForthFields, OutsideARunAShortStackIsRefusedWhole) {
+    static const struct {
+        const char *setup, *word, *stack;
+    } rows[] = {
+        {"24", "1@", "i:24"}, {"24", "f@", "i:24"}, {"rec 24", "$!", "user:1 i:24"},
+        {"1", "typechk", "i:1"}, {"", ".", ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        AfHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_word *w = fs_find_word_handle(&t.sys, r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, FS_ERR_UNDERFLOW);
+        EXPECT_EQ(t.stack(), r.stack);
+        EXPECT_EQ(t.console, "");
+        EXPECT_EQ(t.rec.i, 0);
+    }
 }
 
 // A record the host's check no longer accepts is named, in capitals, as missing.

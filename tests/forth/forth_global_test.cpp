@@ -56,6 +56,7 @@ TEST(ForthWords, Arithmetic) {
         {"3 4 xymag", OK, "f:5", ""},
         {"3 4 xynorm", OK, "f:0.6000000238 f:0.8000000119", ""},
         {"0 0 xynorm", OK, "f:0 f:0", ""},
+        {"1 0 xynorm 0 -1 xynorm", OK, "f:1 f:0 f:0 f:-1", ""},  // a unit vector stays itself
         {"5 7 1 2 xysub", OK, "f:4 f:5", ""},
         {"1 0 xyangle 0 1 xyangle", OK, "f:90 f:180", ""},
         {"10 350 anglediff 350 10 anglediff", OK, "f:20 f:-20", ""},
@@ -289,6 +290,9 @@ TEST(ForthWords, VocabulariesAndDictionary) {
          "alpha  alphabet  \n2 words\n"},
         {": alpha ; words-like alp", OK, "", "alpha  \n1 words\n"},
         {"words-like zzzq", OK, "", "\n0 words\n"},
+        // once the search order is empty again the listing is of the global words
+        {"variable mv ' mv current! : alpha ; current.clear ' mv voc.push voc.pop drop words-like alp", OK, "",
+         "\n0 words\n"},
         {": zzhid [ words-like zhid ] ;", OK, "", "\n0 words\n"},  // not the word under construction
         {"words-like", FS_ERR_OUT_OF_TEXT, "", ""},
     };

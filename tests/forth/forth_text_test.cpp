@@ -81,6 +81,7 @@ TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
         w->exec(&t.sys);
         EXPECT_EQ(t.sys.last_result, FS_ERR_UNDERFLOW);
         EXPECT_EQ(t.stack(), r.stack);
+        EXPECT_EQ(t.console, "");  // no other complaint
     }
 }
 
@@ -382,6 +383,8 @@ TEST_F(ForthFiles, FileWordsCloseWhatTheyOpen) {
     put("f.txt", "abc");
     put("over.txt", "head");
     ASSERT_EQ(truncate((dir + "/over.txt").c_str(), off_t{FS_STRING_MAX} + 1), 0);
+    put("limit.txt", "head");  // exactly as long as a text may be: it has to be opened
+    ASSERT_EQ(truncate((dir + "/limit.txt").c_str(), off_t{FS_STRING_MAX}), 0);
     AfHost t;
     const int lowest = open("/dev/null", O_RDONLY);  // every descriptor below it is taken
     ASSERT_GE(lowest, 0);
@@ -403,13 +406,19 @@ TEST_F(ForthFiles, FileWordsCloseWhatTheyOpen) {
     fs_reset(&t.sys);
     t.console.clear();
     const int too_long = t.run("\"over.txt\" $sread");
+    const std::string too_long_text = t.console;
+    fs_reset(&t.sys);
+    t.console.clear();
+    const int at_limit = t.run("\"limit.txt\" $sread");
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(twice, OK) << t.console;
     EXPECT_EQ(stack, "i:1 i:1 i:3 i:3 s:\"abc\" s:\"abc\" s:\"abc\" i:3 s:\"abc\" i:3");
     EXPECT_EQ(refused, USER);
     EXPECT_EQ(refused_text, ERR "handle_file_error [2185] file 'f.txt', Too many open files");
     EXPECT_EQ(too_long, USER);
-    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'over.txt', File too large");
+    EXPECT_EQ(too_long_text, ERR "handle_file_error [2185] file 'over.txt', File too large");
+    EXPECT_EQ(at_limit, USER);
+    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'limit.txt', Too many open files");
 }
 
 TEST_F(ForthFiles, WithoutASaveFolderTheSaveWordsRefuse) {

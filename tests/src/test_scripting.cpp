@@ -44,6 +44,7 @@ void word_nest_handle(fs_system *sys) { seen.push_back(script_do_handle(fs_pop_h
 void word_nest_event(fs_system *sys) { seen.push_back(script_do_event(fs_pop_int(sys))); }
 void word_boom(fs_system *) { script_abort("boom %d\n", 7); }
 void word_count(fs_system *) { seen.push_back(1); }
+void word_nest_nothing(fs_system *) { seen.push_back(script_inner_eval(nullptr)), seen.push_back(script_inner_eval("")); }
 void word_char_event(fs_system *sys) {
     // ( character event -- ): the record's user type and the event
     seen.push_back(fs_get_type(sys, -2));
@@ -52,6 +53,7 @@ void word_char_event(fs_system *sys) {
 const fs_func_row test_words[] = {
     {"nest-do", word_nest_do, 0},       {"nest-handle", word_nest_handle, 0}, {"nest-event", word_nest_event, 0},
     {"boom", word_boom, 0},             {"count", word_count, 0},             {"char-event", word_char_event, 0},
+    {"nest-nothing", word_nest_nothing, 0},
 };
 
 // Everything the host writes to the console, through its tap.
@@ -178,6 +180,14 @@ TEST_F(Host, EmptyTextChangesNothing) {
     EXPECT_EQ(script_get_err_state(), FS_ERR_UNDERFLOW);
     EXPECT_EQ(script_do_input("1 drop"), 0);
     EXPECT_EQ(script_get_err_state(), 0);
+    // nor inside a run: the run goes on
+    EXPECT_EQ(script_do("nest-nothing 5"), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));
+    EXPECT_EQ(fs_depth(sys()), 1);
+    // and no name finds no word
+    EXPECT_EQ(script_find_word_handle(nullptr), 0u);
+    script_reset();
+    EXPECT_EQ(handle("dup"), 0u);  // nor any name once the system is gone
 }
 
 TEST_F(Host, PromptCountsTheValuesLeft) {
@@ -533,6 +543,7 @@ TEST_F(Host, CutTextIsNeverRun) {
     EXPECT_EQ(scriptf_do("%s count", std::string(SCRIPT_TEXT_MAX - 7, ' ').c_str()), 0);
     EXPECT_EQ(scriptf_do("%s count", std::string(SCRIPT_TEXT_MAX - 6, ' ').c_str()), FS_ERR_OUT_OF_BOUNDS);
     EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+    EXPECT_EQ(scriptf_do("%s", ""), 0);  // an empty text is no cut one
     EXPECT_FALSE(script_is_compiling());
 }
 

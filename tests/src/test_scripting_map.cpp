@@ -628,6 +628,7 @@ TEST_F(ScriptingMap, DoorWordsWithoutALocationDoNothing) {
     last_door = VEC2{3.0f, 3.0f};
     const ScriptRow rows[] = {
         {"0 random-inset-door 0 inset-door rooms-left loc_here_events@", 0, "i:0 i:0"},
+        {"rooms-max rooms-created doors-created 9 rooms-max! rooms-max", 0, "i:0 i:0 i:0 i:0"},
         {"1 last-link!", 0, ""},
     };
     run_rows(rows, std::size(rows));

@@ -202,6 +202,16 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
     EXPECT_EQ(thing_get(1)->pos.y, 40.0f);
     EXPECT_EQ(mrand_seed, state);
     *cover = kept_cover;
+    // And so does the thing of the first id.
+    THING *first = thing_get(1);
+    const THING kept_first = *first;
+    first->pos = {256.0f, 256.0f, 0.0f};
+    first->rad = {1000.0f, 0.0f, 1.0f};
+    thing_get(2)->pos = {40.0f, 40.0f, 0.0f};
+    ASSERT_EQ(script_do("2 #thing .scatter"), 0);
+    EXPECT_EQ(thing_get(2)->pos.x, 40.0f);
+    EXPECT_EQ(thing_get(2)->pos.y, 40.0f);
+    *first = kept_first;
     // A free slot of the table is no thing to move.
     ASSERT_EQ(things[5].id, 0);
     things[5].pos = {40.0f, 40.0f, 0.0f};
@@ -445,6 +455,14 @@ TEST_F(ScriptingThings, AbsenteesNameEachMemberAwayOnce) {
     ASSERT_EQ(n, GAME_TEAM_SLOTS);
     ASSERT_EQ(script_do("absentees"), 0) << console();
     EXPECT_EQ(thing_stack(), "s:ANN and BOB and CAT and DAN i:4");
+    fs_remove(sys(), fs_depth(sys()));
+    // one beside the leader is no absentee
+    THING *bob = thing_get(chara_get(4)->cur_thingid);
+    bob->mapid = leader->mapid;
+    bob->inside_id = leader->inside_id;
+    bob->pos = leader->pos;
+    ASSERT_EQ(script_do("absentees"), 0) << console();
+    EXPECT_EQ(thing_stack(), "s:ANN and CAT and DAN i:3");
     game.players[0] = nullptr;
     for (int32_t &slot : game.team_charid) slot = 0;
 }
@@ -530,6 +548,9 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
     EXPECT_EQ(console().substr(from).rfind("\362\375WARNING: invalid THING 0x", 0), 0u) << console();
     EXPECT_TRUE(unchanged());
     EXPECT_EQ(thing_dummy()->pos.x, 0.0f);  // handed out fresh
+    // One value short of x y z: nothing is written.
+    EXPECT_EQ(script_do("2.0 3.0 1 #thing .pos3!"), FS_ERR_UNDERFLOW);
+    EXPECT_TRUE(unchanged());
 
     // A weapon id beyond the table.
     report_kit_reset();

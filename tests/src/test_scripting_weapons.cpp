@@ -201,11 +201,13 @@ TEST_F(ScriptingWeapons, OutsideARunARefusedWordWritesNothing) {
     call("name!", "\"X\"");
     call("i!", "7 132");
     call("f!", "1.5 132");
+    call("h!", "0 20");
     EXPECT_EQ(std::memcmp(before.data(), weapon_info_, sizeof weapon_info_), 0);
     ASSERT_EQ(script_do("weapondef{ 5 sel }"), 0);
     call("sel", "1025");
     call("wdup", "-1");
     call("i!", "7 437");
+    call("h!", "0 437");
     EXPECT_EQ(std::memcmp(before.data(), weapon_info_, sizeof weapon_info_), 0);
     ASSERT_EQ(script_do("weapondef{ 3.5 cooldown! }"), 0);  // still the entry selected before
     EXPECT_EQ(weapon_info_[5].cooldown, 3.5f);
