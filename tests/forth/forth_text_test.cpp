@@ -70,11 +70,19 @@ TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
         {"5", "$split", "i:5"}, {"5", "$asc", "i:5"},   {"\"a\"", "$strstr", "s:\"a\""},
         {"", "$hash", ""},    {"", "$strbuf-cat", ""},   {"4 stack", "pushs", "stack:0/4"},
         {"", "pops", ""},     {"4 stack", "picks", "stack:0/4"}, {"4 stack 1", "swaps", "stack:0/4 i:1"},
-        {"4 stack", "pulls", "stack:0/4"},
+        {"4 stack", "pulls", "stack:0/4"}, {"", "dequeues", ""}, {"", "$filesize", ""},
+        {"", "$$len", ""},    {"", "$sread", ""},        {"5", "$sread-max", "i:5"}, {"5", "$swrite", "i:5"},
+        {"5", "$sappend", "i:5"}, {"", "$snew", ""},     {"", "$sexist", ""},   {"", "$sdelete", ""},
+        {"", "$readfile", ""}, {"", "$loadfile", ""},    {"", "openurl", ""},   {"", "$strbuf-write", ""},
+        {"", "stack", ""},    {"4 stack", "shove", "stack:0/4"}, {"4 stack", "resizes", "stack:0/4"},
+        {"4 stack 1", "swaps-", "stack:0/4 i:1"}, {"4 stack", "enqueues", "stack:0/4"}, {"", "shuffles", ""},
+        {"", "sizes", ""},    {"", "depths", ""},
+        // these drop what there is
+        {"5", "$cat", ""},    {"5", "$=", ""},           {"5", "$cmp", ""},     {"5 6", "$strrep", ""},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.setup) + " " + r.word);
-        AfHost t;
+        ForthTestHost t;  // no prelude: $filesize is the native itself
         ASSERT_EQ(t.run(r.setup), OK);
         fs_word *w = fs_find_word_handle(&t.sys, r.word);
         ASSERT_NE(w, nullptr);
