@@ -99,6 +99,16 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
     u.console.clear();
     EXPECT_EQ(u.run("far 0 1@"), USER);
     EXPECT_EQ(u.console, ERR "field offset 0 (1 bytes) outside the USER+64 record (0 bytes)\n");
+    // nor can it be given one, and the first kind's printer is no size of it
+    forth_set_record_size(FORTH_USER_TYPES, 4);
+    forth_set_user_printer(0, [](fs_system *, int32_t, void *) {});
+    fs_reset(&u.sys);
+    u.console.clear();
+    EXPECT_EQ(u.run("far 0 1@"), USER);
+    EXPECT_EQ(u.console, ERR "field offset 0 (1 bytes) outside the USER+64 record (0 bytes)\n");
+    EXPECT_EQ(forth_get_record_size(FORTH_USER_TYPES), 0);
+    forth_set_record_size(3, -5);  // a negative size is none
+    EXPECT_EQ(forth_get_record_size(3), 0);
     forth_fields_reset();
 }
 
@@ -122,6 +132,17 @@ TEST(ForthFields, OutsideARunAShortStackIsRefusedWhole) {
         EXPECT_EQ(t.stack(), r.stack);
         EXPECT_EQ(t.console, "");
         EXPECT_EQ(t.rec.i, 0);
+    }
+    // and a store outside the record writes nothing
+    for (const char *text : {"1 rec 64", "1.5 rec -1", "\"a\" rec 64"}) {
+        for (const char *word : {"i!", "f!", "8!", "h!", "$!", "1!", "2!"}) {
+            SCOPED_TRACE(std::string(text) + " " + word);
+            AfHost t;
+            ASSERT_EQ(t.run(text), OK);
+            const FieldRec kept = t.rec;
+            fs_find_word_handle(&t.sys, word)->exec(&t.sys);
+            EXPECT_EQ(std::memcmp(&kept, &t.rec, sizeof kept), 0);
+        }
     }
 }
 

@@ -40,6 +40,7 @@ TEST(ForthWords, Arithmetic) {
         {"0.1 abs", OK, "f:0.1000000015", ""},    // single precision
         {"-2.5 abs", OK, "f:2.5", ""},
         {"2 3 min 2 3 max", OK, "f:2 f:3", ""},
+        {"0 -0.0 min -0.0 0 min 0 -0.0 max -0.0 0 max", OK, "f:-0 f:0 f:-0 f:0", ""},  // a tie gives the second
         {"3 2 min 3 2 max", OK, "f:2 f:3", ""},
         {"0.1 1 min", OK, "f:0.1000000015", ""},
         {"5 0 10 clamp 5 10 0 clamp", OK, "f:5 f:5", ""},
@@ -507,6 +508,7 @@ TEST(ForthWords, Clock) {
     static const ForthRow rows[] = {
         {"zovticks gameticks zovtime", OK, "i:5 i:6 f:1.5", ""},
         {"126 0 moonphaseyd 126 14 moonphaseyd", OK, "i:3 i:7", ""},
+        {"16 2 moonphaseyd 5 3 moonphaseyd", OK, "i:0 i:0", ""},  // the two years whose epact is stepped on
         {"1 moonphaseyd", FS_ERR_UNDERFLOW, "i:1", ""},
     };
     for (const ForthRow &r : rows) {
@@ -598,6 +600,10 @@ TEST(ForthWords, RegistrationOrderAndFlags) {
         EXPECT_EQ((w->flags & FS_FLAG_COMPILE_ONLY) != 0, n == ";") << n;
     }
     EXPECT_EQ(fs_voc_size(&t.sys), 32);
+    fs_system fresh{};
+    ASSERT_EQ(fs_sys_init_ex(&fresh, 16, 16, 256), 0);
+    EXPECT_EQ(forth_init(&fresh), 1);
+    fs_sys_exit(&fresh);
     EXPECT_EQ(t.run("cwd"), OK);
     EXPECT_EQ(t.stack(), "s:\"\"");
 }
