@@ -132,6 +132,9 @@ TEST_F(Host, ToolsSeeTheConsoleThroughTheTap) {
     EXPECT_EQ(tapped.rfind("Booting ASHENFORTH...\n\n", 0), 0u) << tapped;
     EXPECT_NE(tapped.find("CALL script_general\n"), std::string::npos);
     EXPECT_NE(tapped.find("Dictionary size: 4096\n"), std::string::npos);
+    tapped.clear();
+    script_console_printf("%s", "x");  // a text of one byte is a text
+    EXPECT_EQ(tapped, "x");
 }
 
 TEST_F(Host, BootWarnsAboutValuesLeftAndDropsThem) {

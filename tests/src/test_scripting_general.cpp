@@ -333,6 +333,14 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
         }
         EXPECT_EQ(std::memcmp(trunk.data(), game.trunk, trunk.size()), 0);
         EXPECT_EQ(std::memcmp(loot.data(), game.trunk_loot, loot.size()), 0);
+        // and the first kind past the table reads as none, whatever lies beyond it
+        const GAME_TRUNK_WEAPON kept = game.trunk[0];
+        std::memset(static_cast<void *>(&game.trunk[0]), 0x11, sizeof game.trunk[0]);
+        ASSERT_EQ(script_do("8"), 0);
+        fs_find_word_handle(sys(), "trunk.loot@")->exec(sys());
+        EXPECT_EQ(fs_get_int(sys(), -1), 0);
+        fs_remove(sys(), fs_depth(sys()));
+        game.trunk[0] = kept;
     }
     ASSERT_EQ(script_do("\"[ROOM]\\nMAP 3 3\\nTAGS kept\\n...\\n...\\n...\\n\" $parse-rooms"), 0) << console();
     const std::string kept(reinterpret_cast<const char *>(roomdef_get(0)), sizeof(ROOMDEF) * ROOMDEF_MAX);
