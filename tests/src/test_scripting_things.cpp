@@ -175,6 +175,14 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
     ASSERT_EQ(script_do("1 1 1 #thing .scatterxy"), 0);
     EXPECT_LE(std::fabs(thing_get(1)->pos.x - 40.0f), 16.0f);
     EXPECT_LE(std::fabs(thing_get(1)->pos.y - 40.0f), 16.0f);
+    // A range of 0 keeps that axis; only a negative one spans the map.
+    for (const char *text : {"2 0 1 #thing .scatterxy", "0 2 1 #thing .scatterxy"}) {
+        SCOPED_TRACE(text);
+        thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+        ASSERT_EQ(script_do(text), 0);
+        EXPECT_EQ(text[2] == '0' ? thing_get(1)->pos.y : thing_get(1)->pos.x, 40.0f);
+        EXPECT_LE(std::fabs(thing_get(1)->pos.x - 40.0f) + std::fabs(thing_get(1)->pos.y - 40.0f), 32.0f);
+    }
     // A spot drawn anywhere: x then y, each 16 pixels in from the map's sides.
     thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
     mrand_seed = 99;

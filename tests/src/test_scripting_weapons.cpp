@@ -147,6 +147,8 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
         {"weapondef{ 440 c@ }", "outside the 440-byte record"},
         {"weapondef{ 1.0 437 f! }", "outside the 440-byte record"},
         {"weapondef{ 437 f@ }", "outside the 440-byte record"},
+        {"weapondef{ 437 i@ }", "outside the 440-byte record"},
+        {"weapondef{ 439 h@ }", "outside the 440-byte record"},
         {"weapondef{ 0 437 h! }", "outside the 440-byte record"},
     };
     std::vector<unsigned char> before(sizeof weapon_info_);
@@ -227,6 +229,8 @@ TEST_F(ScriptingWeapons, WdupCopiesTheWholeRecord) {
     ASSERT_EQ(script_do("weapondef{ 9 sel \"AXE\" name! 3 weaponfunc! 2.0 264 f! 10 sel 9 wdup }"), 0) << console();
     EXPECT_EQ(std::memcmp(&weapon_info_[9], &weapon_info_[10], sizeof(WEAPON_INFO)), 0);
     EXPECT_STREQ(weapon_info_[10].name, "AXE");
+    ASSERT_EQ(script_do("weapondef{ 0 sel \"FISTS\" name! 10 sel 0 wdup }"), 0) << console();  // the first entry too
+    EXPECT_STREQ(weapon_info_[10].name, "FISTS");
 }
 
 TEST_F(ScriptingWeapons, SampleWeaponsOfTheBoot) {
