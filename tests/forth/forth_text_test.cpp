@@ -80,9 +80,11 @@ TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
         // these drop what there is
         {"5", "$cat", ""},    {"5", "$=", ""},           {"5", "$cmp", ""},     {"5 6", "$strrep", ""},
     };
+    static int opened = 0;
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.setup) + " " + r.word);
         ForthTestHost t;  // no prelude: $filesize is the native itself
+        t.host.open_url = [](void *, const char *) { ++opened; };
         ASSERT_EQ(t.run(r.setup), OK);
         fs_word *w = fs_find_word_handle(&t.sys, r.word);
         ASSERT_NE(w, nullptr);
@@ -90,6 +92,23 @@ TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
         EXPECT_EQ(t.sys.last_result, FS_ERR_UNDERFLOW);
         EXPECT_EQ(t.stack(), r.stack);
         EXPECT_EQ(t.console, "");  // no other complaint
+    }
+    EXPECT_EQ(opened, 0);
+    // a value that is no stack is left as it is too
+    static const struct {
+        const char *setup, *word, *stack;
+    } no_stack[] = {
+        {"5 1", "shove", "i:5 i:1"}, {"5 1", "enqueues", "i:5 i:1"}, {"5 1", "pulls", "i:5"},  // the count is taken first
+        {"5", "dequeues", "i:5"},    {"5", "shuffles", "i:5"},       {"5", "sizes", "i:5"},
+        {"5", "depths", "i:5"},      {"5", "pops", "i:5"},
+    };
+    for (const auto &r : no_stack) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        ForthTestHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_find_word_handle(&t.sys, r.word)->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, FS_ERR_BAD_TYPE);
+        EXPECT_EQ(t.stack(), r.stack);
     }
 }
 
