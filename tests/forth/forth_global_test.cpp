@@ -122,6 +122,7 @@ TEST(ForthWords, StackWords) {
         {"1 2 3 4 4 roll", OK, "i:2 i:3 i:4 i:1", ""},
         {"1 2 3 4 4 -roll", OK, "i:4 i:1 i:2 i:3", ""},
         {"1 2 3 1 roll", OK, "i:1 i:2 i:3", ""},
+        {"1 2 3 2 roll 4 5 2 -roll", OK, "i:1 i:3 i:2 i:5 i:4", ""},  // two entries: a swap either way
         {"1 2 3 0 roll", FS_ERR_BAD_PARAMETER, "i:1 i:2 i:3", ""},
         {"1 2 3 5 roll", FS_ERR_UNDERFLOW, "i:1 i:2 i:3", ""},
         {"1 2 3 0 pick", OK, "i:1 i:2 i:3 i:3", ""},
@@ -451,6 +452,7 @@ TEST(ForthWords, RandomNumbers) {
         {"1 seed! 3 6 dice", OK, "i:9", ""},
         {"1 seed! 0 6 dice seed", OK, "i:0 i:1", ""},      // no dice, no step
         {"100000 1 dice 65536 1 dice", OK, "i:100000 i:65536", ""},  // one-sided dice, drawn or summed
+        {"1 seed! 100000 6 dice 1 seed! 100000 0 dice", OK, "i:349377 i:49819", ""},  // drawn about the sum's mean
         // up to 65536 dice one step each; past that the sum is drawn in two steps
         {"1 seed! 65536 2 dice drop seed 1 seed! 65537 2 dice drop seed 1 seed! mrand mrand 2drop seed", OK,
          "i:-2119948451 i:-1731584433 i:-1731584433", ""},
@@ -508,6 +510,7 @@ TEST(ForthWords, Clock) {
     static const ForthRow rows[] = {
         {"zovticks gameticks zovtime", OK, "i:5 i:6 f:1.5", ""},
         {"126 0 moonphaseyd 126 14 moonphaseyd", OK, "i:3 i:7", ""},
+        {"126 9 moonphaseyd", OK, "i:5", ""},  // just short of a phase's edge
         {"16 2 moonphaseyd 5 3 moonphaseyd", OK, "i:0 i:0", ""},  // the two years whose epact is stepped on
         {"1 moonphaseyd", FS_ERR_UNDERFLOW, "i:1", ""},
     };

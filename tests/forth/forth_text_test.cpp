@@ -40,6 +40,7 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"1 2.5 $cat \"a\" \"b\" $cat", OK, "s:\"12.5\" s:\"ab\"", ""},
         {"1 $cat", FS_ERR_UNDERFLOW, "", ""},
         {"\"hello\" $len \"hi\" $$len", OK, "i:5 s:\"hi\" i:2", ""},
+        {"\"hi\" $$len", OK, "s:\"hi\" i:2", ""},
         {"\"ab\" \"ab\" $= \"ab\" \"b\" $= 3 \"3\" $=", OK, "i:-1 i:0 i:-1", ""},
         {"\"a\" $=", FS_ERR_UNDERFLOW, "", ""},
         {"\"a\" \"b\" $cmp \"b\" \"a\" $cmp \"a\" \"a\" $cmp", OK, "i:-1 i:1 i:0", ""},
@@ -100,7 +101,7 @@ TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
     } no_stack[] = {
         {"5 1", "shove", "i:5 i:1"}, {"5 1", "enqueues", "i:5 i:1"}, {"5 1", "pulls", "i:5"},  // the count is taken first
         {"5", "dequeues", "i:5"},    {"5", "shuffles", "i:5"},       {"5", "sizes", "i:5"},
-        {"5", "depths", "i:5"},      {"5", "pops", "i:5"},
+        {"5", "depths", "i:5"},      {"5", "pops", "i:5"},            {"5 1", "resizes", "i:5"},
     };
     for (const auto &r : no_stack) {
         SCOPED_TRACE(std::string(r.setup) + " " + r.word);

@@ -415,6 +415,11 @@ TEST_F(Host, ErrorHandleRunsOnceEvenWhenItFails) {
     EXPECT_EQ(seen, (std::vector<int>{1}));  // not again for its own error
     EXPECT_EQ(count_of(console(), "ERROR: underflow"), 2u) << console();
     EXPECT_EQ(fs_depth(sys()), 0);
+    // a handler that fails otherwise leaves its own code
+    script_do(": other-handler count 3 @ ;");
+    session.error_handle = handle("other-handler");
+    script_do_input("drop");
+    EXPECT_EQ(script_get_err_state(), FS_ERR_BAD_REFERENCE);
 }
 
 TEST_F(Host, PositiveResultsAreNamed) {

@@ -232,7 +232,7 @@ TEST_F(ScriptingCharacters, PopTakesRecordsOfEitherPoolOnly) {
     EXPECT_NE(console().find("invalid CHARACTER id #"), std::string::npos);
     fs_push_int(sys(), 0);
     report_kit_reset();
-    script_char_pop_from_valid_id(sys());
+    EXPECT_EQ(script_char_pop_from_valid_id(sys()), chara_get_safe(-1));  // the dummy, not record 0
     EXPECT_NE(console().find("bad thing id #0\n"), std::string::npos);
 }
 
