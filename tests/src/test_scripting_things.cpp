@@ -382,6 +382,9 @@ TEST_F(ScriptingThings, ReportWordsTimeTheirTexts) {
     PARTICLE *second = thing_report_particle(thing_get(2));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    ASSERT_EQ(script_do("2 #thing .report? 3 #thing .report?"), 0);
+    EXPECT_EQ(thing_stack(), "i:1 i:0");
+    fs_remove(sys(), fs_depth(sys()));
     particles_update();
     EXPECT_EQ(first->ticks, 0);  // ended: freed as the next update starts
     EXPECT_GT(second->ticks, 0);
@@ -640,6 +643,14 @@ TEST_F(ScriptingThings, StoredHandlerGetsThePushedThing) {
 TEST_F(ScriptingThings, ListAndMapWords) {
     EXPECT_EQ(script_do("list"), 0);
     EXPECT_NE(console().find("\n\n2 total things "), std::string::npos) << console();
+    // the thing of the last id is listed too
+    THING *last = &things[THING_ID_MAX];
+    const THING kept = *last;
+    last->id = static_cast<uint16_t>(THING_ID_MAX);
+    report_kit_reset();
+    EXPECT_EQ(script_do("list"), 0);
+    EXPECT_NE(console().find("\n\n3 total things "), std::string::npos) << console();
+    *last = kept;
     EXPECT_EQ(script_do("1 1 #thing .tomap 1 40.7 60.2 2 #thing .tomapxy"), 0);
     EXPECT_EQ(things[1].mapid, 1);
     EXPECT_EQ(things[2].mapid, 1);
