@@ -95,6 +95,13 @@ TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
         EXPECT_EQ(t.console, "");  // no other complaint
     }
     EXPECT_EQ(opened, 0);
+    {
+        ForthTestHost t;  // a refused $strbuf-cat makes no buffer
+        fs_find_word_handle(&t.sys, "$strbuf-cat")->exec(&t.sys);
+        fs_reset(&t.sys);
+        EXPECT_EQ(t.run("\"x.txt\" $strbuf-write"), USER);
+        EXPECT_EQ(t.console, ERR "String buffer is NULL\n");
+    }
     // a value that is no stack is left as it is too
     static const struct {
         const char *setup, *word, *stack;

@@ -377,10 +377,15 @@ TEST_F(Host, MainEventsReachTheWordAndTheCharacters) {
     chara_get(4)->main_events = handle("char-event");
     chara_get(4)->events_off = 1;
     chara_get(CHARACTERS_MAX - 1)->main_events = handle("char-event");  // the last record hears it too
+    chara_get(1)->main_events = handle("char-event");                   // and the first id,
+    chara_get(0)->main_events = handle("char-event");                   // but record 0 is no one
     fs_push_int(sys(), 77);
     EXPECT_EQ(script_do_event(MAIN_EVENT_DO_INFO), 0);
-    EXPECT_EQ(seen, (std::vector<int>{1, fs_user_type(2), MAIN_EVENT_DO_INFO, fs_user_type(2), MAIN_EVENT_DO_INFO}));
+    EXPECT_EQ(seen, (std::vector<int>{1, fs_user_type(2), MAIN_EVENT_DO_INFO, fs_user_type(2), MAIN_EVENT_DO_INFO,
+                                      fs_user_type(2), MAIN_EVENT_DO_INFO}));
     chara_get(CHARACTERS_MAX - 1)->main_events = 0;
+    chara_get(1)->main_events = 0;
+    chara_get(0)->main_events = 0;
     ASSERT_EQ(fs_depth(sys()), 1);  // what the words left is gone
     EXPECT_EQ(fs_get_int(sys(), -1), 77);
 

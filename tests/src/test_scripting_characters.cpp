@@ -233,6 +233,8 @@ TEST_F(ScriptingCharacters, PopTakesRecordsOfEitherPoolOnly) {
     fs_push_int(sys(), 0);
     report_kit_reset();
     EXPECT_EQ(script_char_pop_from_valid_id(sys()), chara_get_safe(-1));  // the dummy, not record 0
+    fs_push_int(sys(), 3);  // no record at all: the dummy too
+    EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
     EXPECT_NE(console().find("bad thing id #0\n"), std::string::npos);
 }
 

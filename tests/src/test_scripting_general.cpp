@@ -398,6 +398,11 @@ TEST_F(ScriptingGeneral, TheCarIsKeptWhenTheValueIsNoThing) {
     EXPECT_EQ(script_do("mission.vehicle! mission.vehicle@"), 0);
     EXPECT_EQ(fs_get_user(sys(), -1), car);
     fs_remove(sys(), 1);
+    THING *other = thing_new(THING_ITEM);  // a thing takes the car's place
+    ASSERT_NE(other, nullptr);
+    fs_push_user(sys(), other, FORTH_USERTYPE_THING);
+    EXPECT_EQ(script_do("mission.vehicle!"), 0);
+    EXPECT_EQ(game_vehicle(), other);
     EXPECT_EQ(script_do("0 mission.vehicle!"), 0);
     EXPECT_EQ(game_vehicle(), nullptr);
 }

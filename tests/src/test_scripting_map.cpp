@@ -96,6 +96,7 @@ TEST_F(ScriptingMap, MapAndTileWords) {
          "i:150 i:44"},
         {"map{ 1 1 tile@ 7 .lspriteid@ 1 1 tile@ 2 .lspriteid@ }", 0, "i:9 i:3"},
         {"map{ 1 1 tile@ -1 5 .lspriteid! 1 1 tile@ 4 .lspriteid@ }", 0, "i:5"},
+        {"map{ 1 1 tile@ 3 0 .lspriteid! 1 1 tile@ 3 .lspriteid@ }", 0, "i:0"},  // the first sprite
         {"map{ 1 1 tile@ 2 -3 4 .tile_layer.off! 1 1 tile@ 2 .tile_layer.off@ }", 0, "i:-3 i:4"},
         {"map{ 1 1 tile@ 3 200 .lquadlight! 1 1 tile@ 3 .lquadlight@ 1 1 tile@ 3 .lspritebits@ }", 0, "i:-56 i:0"},
         {"map{ 1 1 tile@ 0 1 .tile_layer.flipx! 1 1 tile@ 0 .tile_layer.flipx@ }", 0, "i:1"},
@@ -639,6 +640,9 @@ TEST_F(ScriptingMap, DoorWordsWithoutALocationDoNothing) {
     last_door = VEC2{4.0f, 4.0f};  // a floor tile: no link to set
     EXPECT_EQ(script_do("1 last-link!"), 0) << console();
     EXPECT_EQ(map_tile(4, 4)->chosen_template, 0);
+    EXPECT_EQ(script_do("\"closet\" pick-room"), 0) << console();  // no link there to pick for
+    EXPECT_EQ(tile_stack(), "i:0");
+    fs_remove(sys(), fs_depth(sys()));
     map_select(0);
 }
 
