@@ -228,6 +228,7 @@ TEST(ForthTypechk, MessagesNameBothTypes) {
         {"3 1 typechk", USER, "i:3", ERR "INVALID TYPE (got int [1], want USER+1 [11])\n"},
         {"rec 7 typechk", USER, "user:1", ERR "INVALID TYPE (got USER+1 [11], want USER+7 [17])\n"},
         {"rec 9 typechk", USER, "user:1", ERR "INVALID TYPE (got USER+1 [11], want USER+9 [19])\n"},
+        {"rec 0 typechk", USER, "user:1", ERR "INVALID TYPE (got thing, want none)\n"},  // the first kind by name
         {"rec", OK, "user:1", ""},
     };
     run_af_rows(rows);
@@ -237,6 +238,10 @@ TEST(ForthTypechk, MessagesNameBothTypes) {
     t.define_user("kind7", &cell, 7);
     EXPECT_EQ(t.run("kind7 1 typechk"), USER);
     EXPECT_EQ(t.console, ERR "INVALID TYPE (got USER+7 [17], want USER+1 [11])\n");
+    fs_reset(&t.sys);
+    t.console.clear();
+    EXPECT_EQ(t.run("kind7 0 1@"), USER);  // a record error names it by number too
+    EXPECT_EQ(t.console, ERR "field offset 0 (1 bytes) outside the USER+7 record (0 bytes)\n");
 }
 
 // The call trace needs one free data slot and no more.

@@ -511,6 +511,7 @@ TEST(ForthWords, Clock) {
         {"zovticks gameticks zovtime", OK, "i:5 i:6 f:1.5", ""},
         {"126 0 moonphaseyd 126 14 moonphaseyd", OK, "i:3 i:7", ""},
         {"126 9 moonphaseyd", OK, "i:5", ""},  // just short of a phase's edge
+        {"126 46 moonphaseyd", OK, "i:0", ""},  // the last eighth wraps to new
         {"16 2 moonphaseyd 5 3 moonphaseyd", OK, "i:0 i:0", ""},  // the two years whose epact is stepped on
         {"1 moonphaseyd", FS_ERR_UNDERFLOW, "i:1", ""},
     };

@@ -233,8 +233,10 @@ TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
         {"\"abcdef\" \"m.txt\" $swrite \"m.txt\" 4 $sread-max", OK, "s:\"abcd\" i:4", ""},
         {"\"m.txt\" 100 $sread-max \"m.txt\" 0 $sread-max \"none.txt\" 5 $sread-max", OK, "s:\"abcdef\" i:6 i:0 i:0", ""},
         {"\"m.txt\" $sread-max", FS_ERR_UNDERFLOW, "s:\"m.txt\"", ""},
+        {"\"big.txt\" 70000 $sread-max nip", OK, "i:70000", ""},  // past one read's chunk the bound still holds
     };
     put("f.txt", "");
+    put("big.txt", std::string(140000, 'b'));
     run_af_rows(rows);
 }
 

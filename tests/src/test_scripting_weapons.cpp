@@ -161,8 +161,9 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
         EXPECT_TRUE(unchanged());
     }
     // the last four bytes, the last byte and the first
-    ASSERT_EQ(script_do("weapondef{ 5 sel 1 436 i! 436 i@ 439 c@ 0 c@ drop 1024 sel }"), 0) << console();
-    EXPECT_EQ(weapon_stack(), "i:1 i:0");
+    ASSERT_EQ(script_do("weapondef{ 5 sel 1 436 i! 436 i@ 439 c@ 0 c@ drop 2 439 c! 439 c@ 0 439 c! 1024 sel }"), 0)
+        << console();
+    EXPECT_EQ(weapon_stack(), "i:1 i:0 i:2");
     fs_remove(sys(), fs_depth(sys()));
     std::memcpy(before.data(), weapon_info_, sizeof weapon_info_);
     for (const Bad &b : selected) {
