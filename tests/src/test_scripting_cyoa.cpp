@@ -109,6 +109,10 @@ TEST_F(ScriptingCyoa, DialogWords) {
     EXPECT_EQ(c.picture_param, 2);
     run_rows(after + 1, 1);
     EXPECT_EQ(c.picture, nullptr);
+    EXPECT_EQ(c.picture_param, 0);  // cleared whole
+    ASSERT_EQ(script_do("2 cyoa-char-icon! -1 cyoa-image-icon!"), 0);
+    EXPECT_EQ(c.picture, nullptr);
+    EXPECT_EQ(c.picture_param, 0);
     // Sprite 0 and character 0 are pictures too: only a negative one clears it.
     ASSERT_EQ(script_do("0 cyoa-image-icon!"), 0);
     EXPECT_EQ(c.picture, card);
