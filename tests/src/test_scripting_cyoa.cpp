@@ -127,6 +127,9 @@ TEST_F(ScriptingCyoa, AChoiceMayNameTheLastCharacter) {
     member(CHARACTERS_MAX - 1, "ZED");
     ASSERT_EQ(scriptf_do("cyoa-start- cyoa-add-choice %d cyoa-choice-charid!", CHARACTERS_MAX - 1), 0) << console();
     EXPECT_EQ(cyoa_info.choices[0].charid, CHARACTERS_MAX - 1);
+    member(0, "NIL");  // and the first record
+    ASSERT_EQ(script_do("0 cyoa-choice-charid!"), 0) << console();
+    EXPECT_EQ(cyoa_info.choices[0].charid, 0);
 }
 
 TEST_F(ScriptingCyoa, StartGivesTheTabButtonOnTheRoadAndOnAMission) {
