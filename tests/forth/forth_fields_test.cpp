@@ -74,6 +74,7 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
         {"rec 57 8@", USER, "", ERR "field offset 57 (8 bytes) outside the thing record (64 bytes)\n"},
         {"rec 61 f@ rec 60 f@", USER, "", ERR "field offset 61 (4 bytes) outside the thing record (64 bytes)\n"},
         {"rec 24 $!", FS_ERR_UNDERFLOW, "user:1 i:24", ""},
+        {"24 1@", FS_ERR_UNDERFLOW, "i:24", ""},
         {"\"abc\" rec 25 $!", USER, "", ERR "field offset 25 (40 bytes) outside the thing record (64 bytes)\n"},
         {"rec 2147483647 1@", USER, "", ERR "field offset 2147483647 (1 bytes) outside the thing record (64 bytes)\n"},
     };
@@ -98,7 +99,51 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
     u.console.clear();
     EXPECT_EQ(u.run("far 0 1@"), USER);
     EXPECT_EQ(u.console, ERR "field offset 0 (1 bytes) outside the USER+64 record (0 bytes)\n");
+    // nor can it be given one, and the first kind's printer is no size of it
+    forth_set_record_size(FORTH_USER_TYPES, 4);
+    forth_set_user_printer(0, [](fs_system *, int32_t, void *) {});
+    fs_reset(&u.sys);
+    u.console.clear();
+    EXPECT_EQ(u.run("far 0 1@"), USER);
+    EXPECT_EQ(u.console, ERR "field offset 0 (1 bytes) outside the USER+64 record (0 bytes)\n");
+    EXPECT_EQ(forth_get_record_size(FORTH_USER_TYPES), 0);
+    forth_set_record_size(3, -5);  // a negative size is none
+    EXPECT_EQ(forth_get_record_size(3), 0);
     forth_fields_reset();
+}
+
+// Called by the host outside a run, where a raise unwinds nothing, a field
+// word one value short takes nothing.
+TEST(ForthFields, OutsideARunAShortStackIsRefusedWhole) {
+    static const struct {
+        const char *setup, *word, *stack;
+    } rows[] = {
+        {"24", "1@", "i:24"}, {"24", "f@", "i:24"}, {"rec 24", "$!", "user:1 i:24"},
+        {"1", "typechk", "i:1"}, {"", ".", ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        AfHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_word *w = fs_find_word_handle(&t.sys, r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, FS_ERR_UNDERFLOW);
+        EXPECT_EQ(t.stack(), r.stack);
+        EXPECT_EQ(t.console, "");
+        EXPECT_EQ(t.rec.i, 0);
+    }
+    // and a store outside the record writes nothing
+    for (const char *text : {"1 rec 64", "1.5 rec -1", "\"a\" rec 64"}) {
+        for (const char *word : {"i!", "f!", "8!", "h!", "$!", "1!", "2!"}) {
+            SCOPED_TRACE(std::string(text) + " " + word);
+            AfHost t;
+            ASSERT_EQ(t.run(text), OK);
+            const FieldRec kept = t.rec;
+            fs_find_word_handle(&t.sys, word)->exec(&t.sys);
+            EXPECT_EQ(std::memcmp(&kept, &t.rec, sizeof kept), 0);
+        }
+    }
 }
 
 // A record the host's check no longer accepts is named, in capitals, as missing.
@@ -183,6 +228,7 @@ TEST(ForthTypechk, MessagesNameBothTypes) {
         {"3 1 typechk", USER, "i:3", ERR "INVALID TYPE (got int [1], want USER+1 [11])\n"},
         {"rec 7 typechk", USER, "user:1", ERR "INVALID TYPE (got USER+1 [11], want USER+7 [17])\n"},
         {"rec 9 typechk", USER, "user:1", ERR "INVALID TYPE (got USER+1 [11], want USER+9 [19])\n"},
+        {"rec 0 typechk", USER, "user:1", ERR "INVALID TYPE (got thing, want none)\n"},  // the first kind by name
         {"rec", OK, "user:1", ""},
     };
     run_af_rows(rows);
@@ -192,6 +238,10 @@ TEST(ForthTypechk, MessagesNameBothTypes) {
     t.define_user("kind7", &cell, 7);
     EXPECT_EQ(t.run("kind7 1 typechk"), USER);
     EXPECT_EQ(t.console, ERR "INVALID TYPE (got USER+7 [17], want USER+1 [11])\n");
+    fs_reset(&t.sys);
+    t.console.clear();
+    EXPECT_EQ(t.run("kind7 0 1@"), USER);  // a record error names it by number too
+    EXPECT_EQ(t.console, ERR "field offset 0 (1 bytes) outside the USER+7 record (0 bytes)\n");
 }
 
 // The call trace needs one free data slot and no more.

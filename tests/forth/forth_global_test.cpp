@@ -40,6 +40,7 @@ TEST(ForthWords, Arithmetic) {
         {"0.1 abs", OK, "f:0.1000000015", ""},    // single precision
         {"-2.5 abs", OK, "f:2.5", ""},
         {"2 3 min 2 3 max", OK, "f:2 f:3", ""},
+        {"0 -0.0 min -0.0 0 min 0 -0.0 max -0.0 0 max", OK, "f:-0 f:0 f:-0 f:0", ""},  // a tie gives the second
         {"3 2 min 3 2 max", OK, "f:2 f:3", ""},
         {"0.1 1 min", OK, "f:0.1000000015", ""},
         {"5 0 10 clamp 5 10 0 clamp", OK, "f:5 f:5", ""},
@@ -56,13 +57,15 @@ TEST(ForthWords, Arithmetic) {
         {"3 4 xymag", OK, "f:5", ""},
         {"3 4 xynorm", OK, "f:0.6000000238 f:0.8000000119", ""},
         {"0 0 xynorm", OK, "f:0 f:0", ""},
+        {"1 0 xynorm 0 -1 xynorm", OK, "f:1 f:0 f:0 f:-1", ""},  // a unit vector stays itself
         {"5 7 1 2 xysub", OK, "f:4 f:5", ""},
         {"1 0 xyangle 0 1 xyangle", OK, "f:90 f:180", ""},
         {"10 350 anglediff 350 10 anglediff", OK, "f:20 f:-20", ""},
         {"180 0 anglediff 0 180 anglediff 190 10 anglediff", OK, "f:-180 f:180 f:-180", ""},  // half a turn either way
-        {"179.5 0 anglediff", OK, "f:179.5", ""},                 // just short of half a turn keeps its sign
+        {"179.5 0 anglediff 0 179.5 anglediff", OK, "f:179.5 f:-179.5", ""},  // just short of half a turn keeps its sign
         {"5 -0.0 0 clamp -5 -0.0 0 clamp", OK, "f:-0 f:0", ""},   // equal bounds: the first is the upper one
         {"-0.0 -1 0 clamp", OK, "f:-0", ""},                      // a value at the upper bound is kept as it is
+        {"0 0 -0.0 clamp", OK, "f:0", ""},                        // and one at the lower bound too
         {"1 +", FS_ERR_UNDERFLOW, "i:1", ""},     // a short stack stays whole
         {"1 2 clamp", FS_ERR_UNDERFLOW, "i:1 i:2", ""},
         {"1 2 3 xysub", FS_ERR_UNDERFLOW, "i:1 i:2 i:3", ""},
@@ -119,6 +122,7 @@ TEST(ForthWords, StackWords) {
         {"1 2 3 4 4 roll", OK, "i:2 i:3 i:4 i:1", ""},
         {"1 2 3 4 4 -roll", OK, "i:4 i:1 i:2 i:3", ""},
         {"1 2 3 1 roll", OK, "i:1 i:2 i:3", ""},
+        {"1 2 3 2 roll 4 5 2 -roll", OK, "i:1 i:3 i:2 i:5 i:4", ""},  // two entries: a swap either way
         {"1 2 3 0 roll", FS_ERR_BAD_PARAMETER, "i:1 i:2 i:3", ""},
         {"1 2 3 5 roll", FS_ERR_UNDERFLOW, "i:1 i:2 i:3", ""},
         {"1 2 3 0 pick", OK, "i:1 i:2 i:3 i:3", ""},
@@ -282,15 +286,42 @@ TEST(ForthWords, VocabulariesAndDictionary) {
         {": g 1 ; variable vv ' vv ' g voc! ' g >voc >name", OK, "s:\"vv\"", ""},
         {": g 1 ; variable vv ' vv ' g voc! 0 ' g voc! ' g >voc", OK, "nil", ""},
         {": g 1 ; 3 ' g voc!", FS_ERR_BAD_REFERENCE, "i:3 w:g", ""},
+        {": g 1 ; ' g 3 voc!", FS_ERR_BAD_REFERENCE, "w:g i:3", ""},  // no word to file
         {"immediate ' @ immediate?", OK, "i:0", ""},  // flags the newest word, not the oldest
         {"variable mv ' mv current! : alpha ; : beta ; : alphabet ; current.clear ' mv voc.push words-like alp", OK, "",
          "alpha  alphabet  \n2 words\n"},
         {": alpha ; words-like alp", OK, "", "alpha  \n1 words\n"},
         {"words-like zzzq", OK, "", "\n0 words\n"},
+        // once the search order is empty again the listing is of the global words
+        {"variable mv ' mv current! : alpha ; current.clear ' mv voc.push voc.pop drop words-like alp", OK, "",
+         "\n0 words\n"},
         {": zzhid [ words-like zhid ] ;", OK, "", "\n0 words\n"},  // not the word under construction
         {"words-like", FS_ERR_OUT_OF_TEXT, "", ""},
     };
     run_rows(rows);
+}
+
+// Called from the host outside a run, a word given a value that is not a word
+// raises nothing it could unwind: it says so and leaves the stack as it was.
+TEST(ForthWords, OutsideARunAWordThatIsNoWordLeavesTheStack) {
+    static const struct {
+        const char *setup, *word, *stack;
+    } rows[] = {
+        {": g 1 ; ' g 3", "voc!", "w:g i:3"},
+        {": g 1 ; 3 ' g", "voc!", "i:3 w:g"},
+        {"3", ">name", "i:3"},
+        {"3", ">xt", "i:3"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        ForthTestHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_word *w = fs_find_word_handle(&t.sys, r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, FS_ERR_BAD_REFERENCE);
+        EXPECT_EQ(t.stack(), r.stack);
+    }
 }
 
 TEST(ForthWords, ListingAllWordsCountsNamelessOnes) {
@@ -325,6 +356,15 @@ TEST(ForthWords, DictionaryDumpsGoToStandardOutput) {
     EXPECT_EQ(t.console, "");
 }
 
+// A host without a console still hears of a redefinition, on standard output.
+TEST(ForthWords, WithoutAConsoleRedefinitionsGoToStandardOutput) {
+    ForthTestHost t;
+    t.host.console_write = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(t.run(": a ; : a ;"), OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "redefined a\n");
+}
+
 TEST(ForthWords, ParsingAndInput) {
     static const ForthRow rows[] = {
         {"token abc", OK, "s:\"abc\"", ""},
@@ -350,6 +390,7 @@ TEST(ForthWords, ParsingAndInput) {
         {"44 parse no comma", OK, "s:\"no comma\"", ""},
         {"parse-line hello  world\n1", OK, "s:\"hello  world\" i:1", ""},
         {"parse-line a b\r\n7", OK, "s:\"a b\" i:7", ""},
+        {": pl parse-line getchar ; pl abc\r\nX", OK, "s:\"abc\" i:88", ""},  // CR LF is one break
         {"parse-line\n\n\r\n5", OK, "s:\"\" i:5", ""},
         {"parse-line", OK, "s:\"\"", ""},
         // an empty line takes the blank lines after it; a comment takes its line break
@@ -410,6 +451,11 @@ TEST(ForthWords, RandomNumbers) {
         {"1 seed! 0 1 frnd", OK, "f:0.3794766068", ""},
         {"1 seed! 3 6 dice", OK, "i:9", ""},
         {"1 seed! 0 6 dice seed", OK, "i:0 i:1", ""},      // no dice, no step
+        {"100000 1 dice 65536 1 dice", OK, "i:100000 i:65536", ""},  // one-sided dice, drawn or summed
+        {"1 seed! 100000 6 dice 1 seed! 100000 0 dice", OK, "i:349377 i:49819", ""},  // drawn about the sum's mean
+        // up to 65536 dice one step each; past that the sum is drawn in two steps
+        {"1 seed! 65536 2 dice drop seed 1 seed! 65537 2 dice drop seed 1 seed! mrand mrand 2drop seed", OK,
+         "i:-2119948451 i:-1731584433 i:-1731584433", ""},
         {"1 seed! 0 onein seed", OK, "i:0 i:1", ""},
         {"1 onein -1 onein", OK, "i:1 i:1", ""},
         {"1 seed! 7 7 rnd seed", OK, "i:7 i:1629831669", ""},  // the generator still steps
@@ -464,6 +510,9 @@ TEST(ForthWords, Clock) {
     static const ForthRow rows[] = {
         {"zovticks gameticks zovtime", OK, "i:5 i:6 f:1.5", ""},
         {"126 0 moonphaseyd 126 14 moonphaseyd", OK, "i:3 i:7", ""},
+        {"126 9 moonphaseyd", OK, "i:5", ""},  // just short of a phase's edge
+        {"126 46 moonphaseyd", OK, "i:0", ""},  // the last eighth wraps to new
+        {"16 2 moonphaseyd 5 3 moonphaseyd", OK, "i:0 i:0", ""},  // the two years whose epact is stepped on
         {"1 moonphaseyd", FS_ERR_UNDERFLOW, "i:1", ""},
     };
     for (const ForthRow &r : rows) {
@@ -555,6 +604,10 @@ TEST(ForthWords, RegistrationOrderAndFlags) {
         EXPECT_EQ((w->flags & FS_FLAG_COMPILE_ONLY) != 0, n == ";") << n;
     }
     EXPECT_EQ(fs_voc_size(&t.sys), 32);
+    fs_system fresh{};
+    ASSERT_EQ(fs_sys_init_ex(&fresh, 16, 16, 256), 0);
+    EXPECT_EQ(forth_init(&fresh), 1);
+    fs_sys_exit(&fresh);
     EXPECT_EQ(t.run("cwd"), OK);
     EXPECT_EQ(t.stack(), "s:\"\"");
 }

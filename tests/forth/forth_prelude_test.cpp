@@ -36,6 +36,7 @@ TEST(ForthPrelude, Words) {
         {"in? in?token", OK, "i:-1 s:\"\"", ""},
         {"in?token   abc", OK, "s:\"abc\"", ""},
         {"in?token   !x", OK, "s:\"!x\"", ""},                   // blanks end below the first printing byte
+        {"in?token   ", OK, "s:\"\"", ""},                      // only blanks left: no token
     };
     run_af_rows(rows);
 }

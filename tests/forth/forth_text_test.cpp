@@ -36,9 +36,11 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"\"hello\" 1 $asc \"\xE9\" 0 $asc", OK, "i:101 i:-23", ""},
         {"\"hello\" 5 $asc", USER, "s:\"hello\" i:5", ERR "word_strasc [1344]"},
         {"65 $chr 321 $chr", OK, "s:\"A\" s:\"A\"", ""},
+        {"$chr", FS_ERR_UNDERFLOW, "", ""},
         {"1 2.5 $cat \"a\" \"b\" $cat", OK, "s:\"12.5\" s:\"ab\"", ""},
         {"1 $cat", FS_ERR_UNDERFLOW, "", ""},
         {"\"hello\" $len \"hi\" $$len", OK, "i:5 s:\"hi\" i:2", ""},
+        {"\"hi\" $$len", OK, "s:\"hi\" i:2", ""},
         {"\"ab\" \"ab\" $= \"ab\" \"b\" $= 3 \"3\" $=", OK, "i:-1 i:0 i:-1", ""},
         {"\"a\" $=", FS_ERR_UNDERFLOW, "", ""},
         {"\"a\" \"b\" $cmp \"b\" \"a\" $cmp \"a\" \"a\" $cmp", OK, "i:-1 i:1 i:0", ""},
@@ -47,17 +49,82 @@ TEST(ForthText, WordsAndTheirAborts) {
         {"\"abc\" \"b\" \"b\" $strrep \"abc\" \"\" \"x\" $strrep", OK, "s:\"abc\" s:\"abc\"", ""},
         {"\"a\" \"b\" $strrep", FS_ERR_UNDERFLOW, "", ""},
         {"\"Ab1z\" $upper \"Ab1Z\" $lower", OK, "s:\"AB1Z\" s:\"ab1z\"", ""},
+        {"$upper", FS_ERR_UNDERFLOW, "", ""},
         {"3 $typeof 2.5 >type rec $typeof", OK, "s:\"int\" i:2 s:\"USER+1\"", ""},
+        {"2.5 >type", OK, "i:2", ""},  // the one value it needs
+        {"$typeof", FS_ERR_UNDERFLOW, "", ""},
+        {">type", FS_ERR_UNDERFLOW, "", ""},
         {"\"abc\" $hash \"abc\" $hash = \"abc\" $hash \"abd\" $hash =", OK, "i:1 i:0", ""},
         {"\"abc\" $hash \"\" $hash", OK, "i:-1704357826 i:1592598101", ""},  // stamps already written keep matching
     };
     run_af_rows(rows);
 }
 
+// Called from the host outside a run, where a raise unwinds nothing, a word
+// one value short still takes nothing and says so.
+TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
+    static const struct {
+        const char *setup, *word, *stack;
+    } rows[] = {
+        {"", "$upper", ""},   {"", "$typeof", ""},       {"", "$chr", ""},      {"", ">type", ""},
+        {"", "$len", ""},     {"5", "$left", "i:5"},     {"5", "$right", "i:5"}, {"1 2", "$mid", "i:1 i:2"},
+        {"5", "$split", "i:5"}, {"5", "$asc", "i:5"},   {"\"a\"", "$strstr", "s:\"a\""},
+        {"", "$hash", ""},    {"", "$strbuf-cat", ""},   {"4 stack", "pushs", "stack:0/4"},
+        {"", "pops", ""},     {"4 stack", "picks", "stack:0/4"}, {"4 stack 1", "swaps", "stack:0/4 i:1"},
+        {"4 stack", "pulls", "stack:0/4"}, {"", "dequeues", ""}, {"", "$filesize", ""},
+        {"", "$$len", ""},    {"", "$sread", ""},        {"5", "$sread-max", "i:5"}, {"5", "$swrite", "i:5"},
+        {"5", "$sappend", "i:5"}, {"", "$snew", ""},     {"", "$sexist", ""},   {"", "$sdelete", ""},
+        {"", "$readfile", ""}, {"", "$loadfile", ""},    {"", "openurl", ""},   {"", "$strbuf-write", ""},
+        {"", "stack", ""},    {"4 stack", "shove", "stack:0/4"}, {"4 stack", "resizes", "stack:0/4"},
+        {"4 stack 1", "swaps-", "stack:0/4 i:1"}, {"4 stack", "enqueues", "stack:0/4"}, {"", "shuffles", ""},
+        {"", "sizes", ""},    {"", "depths", ""},
+        // these drop what there is
+        {"5", "$cat", ""},    {"5", "$=", ""},           {"5", "$cmp", ""},     {"5 6", "$strrep", ""},
+    };
+    static int opened = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        ForthTestHost t;  // no prelude: $filesize is the native itself
+        t.host.open_url = [](void *, const char *) { ++opened; };
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_word *w = fs_find_word_handle(&t.sys, r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, FS_ERR_UNDERFLOW);
+        EXPECT_EQ(t.stack(), r.stack);
+        EXPECT_EQ(t.console, "");  // no other complaint
+    }
+    EXPECT_EQ(opened, 0);
+    {
+        ForthTestHost t;  // a refused $strbuf-cat makes no buffer
+        fs_find_word_handle(&t.sys, "$strbuf-cat")->exec(&t.sys);
+        fs_reset(&t.sys);
+        EXPECT_EQ(t.run("\"x.txt\" $strbuf-write"), USER);
+        EXPECT_EQ(t.console, ERR "String buffer is NULL\n");
+    }
+    // a value that is no stack is left as it is too
+    static const struct {
+        const char *setup, *word, *stack;
+    } no_stack[] = {
+        {"5 1", "shove", "i:5 i:1"}, {"5 1", "enqueues", "i:5 i:1"}, {"5 1", "pulls", "i:5"},  // the count is taken first
+        {"5", "dequeues", "i:5"},    {"5", "shuffles", "i:5"},       {"5", "sizes", "i:5"},
+        {"5", "depths", "i:5"},      {"5", "pops", "i:5"},            {"5 1", "resizes", "i:5"},
+    };
+    for (const auto &r : no_stack) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        ForthTestHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_find_word_handle(&t.sys, r.word)->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, FS_ERR_BAD_TYPE);
+        EXPECT_EQ(t.stack(), r.stack);
+    }
+}
+
 TEST(ForthText, StringBuffer) {
     static const ForthRow rows[] = {
         {"strbuf@", OK, "s:\"\"", ""},
         {"\"ab\" $strbuf-cat \"cde\" $strbuf-cat strbuf@ strbuf-clear strbuf@", OK, "s:\"abcde\" s:\"\"", ""},
+        {"\"abc\" $strbuf-cat \"d\" $strbuf-cat strbuf@", OK, "s:\"abcd\"", ""},  // a text shorter than the buffer
         {"\"ab\" $strbuf-cat strbuf-delete strbuf@", OK, "s:\"\"", ""},
         {"\"x.txt\" $strbuf-write", USER, "s:\"x.txt\"", ERR "String buffer is NULL\n"},
     };
@@ -85,6 +152,15 @@ TEST(ForthText, TextsStopAtTheLengthLimit) {
 TEST(ForthText, TextsOfExactlyTheLimit) {
     AfHost t;
     ASSERT_EQ(t.run(": big \"x\" 26 for dup $cat next ; big $strbuf-cat strbuf@ $len"), OK) << t.console;
+    EXPECT_EQ(t.stack(), "i:67108864");
+    fs_remove(&t.sys, fs_depth(&t.sys));
+    // the full buffer takes no byte more; the refused text stays
+    EXPECT_EQ(t.run("\"a\" $strbuf-cat"), USER);
+    EXPECT_NE(t.console.find("text of 67108865 bytes is over the 67108864-byte limit"), std::string::npos) << t.console;
+    EXPECT_EQ(t.stack(), "s:\"a\"");
+    fs_reset(&t.sys);
+    t.console.clear();
+    EXPECT_EQ(t.run("strbuf@ $len"), OK);
     EXPECT_EQ(t.stack(), "i:67108864");
     fs_remove(&t.sys, fs_depth(&t.sys));
     forth_global_text_exit();
@@ -157,8 +233,10 @@ TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
         {"\"abcdef\" \"m.txt\" $swrite \"m.txt\" 4 $sread-max", OK, "s:\"abcd\" i:4", ""},
         {"\"m.txt\" 100 $sread-max \"m.txt\" 0 $sread-max \"none.txt\" 5 $sread-max", OK, "s:\"abcdef\" i:6 i:0 i:0", ""},
         {"\"m.txt\" $sread-max", FS_ERR_UNDERFLOW, "s:\"m.txt\"", ""},
+        {"\"big.txt\" 70000 $sread-max nip", OK, "i:70000", ""},  // past one read's chunk the bound still holds
     };
     put("f.txt", "");
+    put("big.txt", std::string(140000, 'b'));
     run_af_rows(rows);
 }
 
@@ -336,9 +414,14 @@ TEST_F(ForthFiles, DataFolderWords) {
 }
 
 // Every file word closes what it opens: with one descriptor left each runs
-// twice over; with none left a read says why.
+// twice over; with none left a read says why, and a file too long to be a
+// text is refused by its length without being opened.
 TEST_F(ForthFiles, FileWordsCloseWhatTheyOpen) {
     put("f.txt", "abc");
+    put("over.txt", "head");
+    ASSERT_EQ(truncate((dir + "/over.txt").c_str(), off_t{FS_STRING_MAX} + 1), 0);
+    put("limit.txt", "head");  // exactly as long as a text may be: it has to be opened
+    ASSERT_EQ(truncate((dir + "/limit.txt").c_str(), off_t{FS_STRING_MAX}), 0);
     AfHost t;
     const int lowest = open("/dev/null", O_RDONLY);  // every descriptor below it is taken
     ASSERT_GE(lowest, 0);
@@ -356,11 +439,23 @@ TEST_F(ForthFiles, FileWordsCloseWhatTheyOpen) {
     const std::string stack = t.stack();
     fs_remove(&t.sys, fs_depth(&t.sys));
     const int refused = t.run("\"f.txt\" $readfile");
+    const std::string refused_text = t.console;
+    fs_reset(&t.sys);
+    t.console.clear();
+    const int too_long = t.run("\"over.txt\" $sread");
+    const std::string too_long_text = t.console;
+    fs_reset(&t.sys);
+    t.console.clear();
+    const int at_limit = t.run("\"limit.txt\" $sread");
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(twice, OK) << t.console;
     EXPECT_EQ(stack, "i:1 i:1 i:3 i:3 s:\"abc\" s:\"abc\" s:\"abc\" i:3 s:\"abc\" i:3");
     EXPECT_EQ(refused, USER);
-    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'f.txt', Too many open files");
+    EXPECT_EQ(refused_text, ERR "handle_file_error [2185] file 'f.txt', Too many open files");
+    EXPECT_EQ(too_long, USER);
+    EXPECT_EQ(too_long_text, ERR "handle_file_error [2185] file 'over.txt', File too large");
+    EXPECT_EQ(at_limit, USER);
+    EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'limit.txt', Too many open files");
 }
 
 TEST_F(ForthFiles, WithoutASaveFolderTheSaveWordsRefuse) {

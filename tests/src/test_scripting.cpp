@@ -44,6 +44,7 @@ void word_nest_handle(fs_system *sys) { seen.push_back(script_do_handle(fs_pop_h
 void word_nest_event(fs_system *sys) { seen.push_back(script_do_event(fs_pop_int(sys))); }
 void word_boom(fs_system *) { script_abort("boom %d\n", 7); }
 void word_count(fs_system *) { seen.push_back(1); }
+void word_nest_nothing(fs_system *) { seen.push_back(script_inner_eval(nullptr)), seen.push_back(script_inner_eval("")); }
 void word_char_event(fs_system *sys) {
     // ( character event -- ): the record's user type and the event
     seen.push_back(fs_get_type(sys, -2));
@@ -52,6 +53,7 @@ void word_char_event(fs_system *sys) {
 const fs_func_row test_words[] = {
     {"nest-do", word_nest_do, 0},       {"nest-handle", word_nest_handle, 0}, {"nest-event", word_nest_event, 0},
     {"boom", word_boom, 0},             {"count", word_count, 0},             {"char-event", word_char_event, 0},
+    {"nest-nothing", word_nest_nothing, 0},
 };
 
 // Everything the host writes to the console, through its tap.
@@ -130,6 +132,9 @@ TEST_F(Host, ToolsSeeTheConsoleThroughTheTap) {
     EXPECT_EQ(tapped.rfind("Booting ASHENFORTH...\n\n", 0), 0u) << tapped;
     EXPECT_NE(tapped.find("CALL script_general\n"), std::string::npos);
     EXPECT_NE(tapped.find("Dictionary size: 4096\n"), std::string::npos);
+    tapped.clear();
+    script_console_printf("%s", "x");  // a text of one byte is a text
+    EXPECT_EQ(tapped, "x");
 }
 
 TEST_F(Host, BootWarnsAboutValuesLeftAndDropsThem) {
@@ -178,6 +183,14 @@ TEST_F(Host, EmptyTextChangesNothing) {
     EXPECT_EQ(script_get_err_state(), FS_ERR_UNDERFLOW);
     EXPECT_EQ(script_do_input("1 drop"), 0);
     EXPECT_EQ(script_get_err_state(), 0);
+    // nor inside a run: the run goes on
+    EXPECT_EQ(script_do("nest-nothing 5"), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));
+    EXPECT_EQ(fs_depth(sys()), 1);
+    // and no name finds no word
+    EXPECT_EQ(script_find_word_handle(nullptr), 0u);
+    script_reset();
+    EXPECT_EQ(handle("dup"), 0u);  // nor any name once the system is gone
 }
 
 TEST_F(Host, PromptCountsTheValuesLeft) {
@@ -364,10 +377,15 @@ TEST_F(Host, MainEventsReachTheWordAndTheCharacters) {
     chara_get(4)->main_events = handle("char-event");
     chara_get(4)->events_off = 1;
     chara_get(CHARACTERS_MAX - 1)->main_events = handle("char-event");  // the last record hears it too
+    chara_get(1)->main_events = handle("char-event");                   // and the first id,
+    chara_get(0)->main_events = handle("char-event");                   // but record 0 is no one
     fs_push_int(sys(), 77);
     EXPECT_EQ(script_do_event(MAIN_EVENT_DO_INFO), 0);
-    EXPECT_EQ(seen, (std::vector<int>{1, fs_user_type(2), MAIN_EVENT_DO_INFO, fs_user_type(2), MAIN_EVENT_DO_INFO}));
+    EXPECT_EQ(seen, (std::vector<int>{1, fs_user_type(2), MAIN_EVENT_DO_INFO, fs_user_type(2), MAIN_EVENT_DO_INFO,
+                                      fs_user_type(2), MAIN_EVENT_DO_INFO}));
     chara_get(CHARACTERS_MAX - 1)->main_events = 0;
+    chara_get(1)->main_events = 0;
+    chara_get(0)->main_events = 0;
     ASSERT_EQ(fs_depth(sys()), 1);  // what the words left is gone
     EXPECT_EQ(fs_get_int(sys(), -1), 77);
 
@@ -402,6 +420,11 @@ TEST_F(Host, ErrorHandleRunsOnceEvenWhenItFails) {
     EXPECT_EQ(seen, (std::vector<int>{1}));  // not again for its own error
     EXPECT_EQ(count_of(console(), "ERROR: underflow"), 2u) << console();
     EXPECT_EQ(fs_depth(sys()), 0);
+    // a handler that fails otherwise leaves its own code
+    script_do(": other-handler count 3 @ ;");
+    session.error_handle = handle("other-handler");
+    script_do_input("drop");
+    EXPECT_EQ(script_get_err_state(), FS_ERR_BAD_REFERENCE);
 }
 
 TEST_F(Host, PositiveResultsAreNamed) {
@@ -533,6 +556,7 @@ TEST_F(Host, CutTextIsNeverRun) {
     EXPECT_EQ(scriptf_do("%s count", std::string(SCRIPT_TEXT_MAX - 7, ' ').c_str()), 0);
     EXPECT_EQ(scriptf_do("%s count", std::string(SCRIPT_TEXT_MAX - 6, ' ').c_str()), FS_ERR_OUT_OF_BOUNDS);
     EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+    EXPECT_EQ(scriptf_do("%s", ""), 0);  // an empty text is no cut one
     EXPECT_FALSE(script_is_compiling());
 }
 

@@ -143,6 +143,8 @@ TEST_F(ScriptingCharacters, WordsAndAccessorsThroughTheHost) {
         {"statmod{ 250 0 0 #mod .statmod! 0 0 #mod .statmod@ }", 0, "i:50"},
         {"statmod{ -105 1 0 #mod .statmod! 1 0 #mod .statmod@ }", 0, "i:-5"},
         {"statmod{ 9 12 5 #mod .statmod! 20 5 #mod .statmod@ -3 5 #mod .statmod@ }", 0, "i:9 i:0"},
+        {"statmod{ 7 -1 8 #mod .statmod! 2 1 8 #mod .statmod! 0 8 #mod .statmod@ -5 8 #mod .statmod@ }", 0,
+         "i:7 i:7"},  // below the first stat is the first
         {"statmod{ 4 12 7 #mod .statmod! 12 7 #mod .statmod@ 11 7 #mod .statmod@ }", 0, "i:4 i:0"},  // vitality, the last
         {"statmod{ 99 0 6 #mod .statmod! 99 0 6 #mod .statmod+ 0 6 #mod .statmod@ }", 0, "i:-58"},
         {"statmod{ 63 #mod mod# CHARACTER_MOD_COUNT \"tag\" 2 #mod .tags! 2 #mod .tags@ }", 0, "i:63 i:64 s:tag"},
@@ -230,7 +232,9 @@ TEST_F(ScriptingCharacters, PopTakesRecordsOfEitherPoolOnly) {
     EXPECT_NE(console().find("invalid CHARACTER id #"), std::string::npos);
     fs_push_int(sys(), 0);
     report_kit_reset();
-    script_char_pop_from_valid_id(sys());
+    EXPECT_EQ(script_char_pop_from_valid_id(sys()), chara_get_safe(-1));  // the dummy, not record 0
+    fs_push_int(sys(), 3);  // no record at all: the dummy too
+    EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
     EXPECT_NE(console().find("bad thing id #0\n"), std::string::npos);
 }
 
@@ -249,6 +253,21 @@ TEST_F(ScriptingCharacters, PopRefusesTheFirstRecordPastEitherTable) {
     fs_push_user(sys(), &game.mods[CHARACTER_MOD_COUNT], 5);
     EXPECT_EQ(script_do("statmod{ mod# }"), FS_ERR_USER);
     EXPECT_NE(console().find("Bad mod item"), std::string::npos) << console();
+    // between two modifiers of the table
+    report_kit_reset();
+    fs_push_user(sys(), reinterpret_cast<char *>(&game.mods[2]) + 4, 5);
+    EXPECT_EQ(script_do("statmod{ mod# }"), FS_ERR_USER);
+    EXPECT_NE(console().find("Bad mod item"), std::string::npos) << console();
+    // a modifier's place under another user type
+    report_kit_reset();
+    fs_push_user(sys(), &game.mods[2], 2);
+    EXPECT_EQ(script_do("statmod{ mod# }"), FS_ERR_USER);
+    EXPECT_NE(console().find("Bad mod item"), std::string::npos) << console();
+    // a value of the first user type is no id either
+    report_kit_reset();
+    fs_push_user(sys(), &game.characters[3], 0);
+    EXPECT_EQ(script_do("#character"), FS_ERR_USER);
+    EXPECT_NE(console().find("invalid character id TYPE, is a USER TYPE\n"), std::string::npos) << console();
 }
 
 TEST_F(ScriptingCharacters, HairColourReadsTheHairPaletteOnly) {

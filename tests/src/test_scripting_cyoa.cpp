@@ -109,6 +109,10 @@ TEST_F(ScriptingCyoa, DialogWords) {
     EXPECT_EQ(c.picture_param, 2);
     run_rows(after + 1, 1);
     EXPECT_EQ(c.picture, nullptr);
+    EXPECT_EQ(c.picture_param, 0);  // cleared whole
+    ASSERT_EQ(script_do("2 cyoa-char-icon! -1 cyoa-image-icon!"), 0);
+    EXPECT_EQ(c.picture, nullptr);
+    EXPECT_EQ(c.picture_param, 0);
     // Sprite 0 and character 0 are pictures too: only a negative one clears it.
     ASSERT_EQ(script_do("0 cyoa-image-icon!"), 0);
     EXPECT_EQ(c.picture, card);
@@ -123,6 +127,9 @@ TEST_F(ScriptingCyoa, AChoiceMayNameTheLastCharacter) {
     member(CHARACTERS_MAX - 1, "ZED");
     ASSERT_EQ(scriptf_do("cyoa-start- cyoa-add-choice %d cyoa-choice-charid!", CHARACTERS_MAX - 1), 0) << console();
     EXPECT_EQ(cyoa_info.choices[0].charid, CHARACTERS_MAX - 1);
+    member(0, "NIL");  // and the first record
+    ASSERT_EQ(script_do("0 cyoa-choice-charid!"), 0) << console();
+    EXPECT_EQ(cyoa_info.choices[0].charid, 0);
 }
 
 TEST_F(ScriptingCyoa, StartGivesTheTabButtonOnTheRoadAndOnAMission) {
@@ -218,6 +225,10 @@ TEST_F(ScriptingCyoa, RoadWordsFillTheLastBlurb) {
     ASSERT_EQ(team_blurbs_queued(), 6);
     EXPECT_EQ(team_blurb_queued_at(0)->duration, 40);
     EXPECT_STREQ(team_blurb_queued_at(0)->text, "BLANK");
+    EXPECT_EQ(team_blurb_queued_at(0)->charid, 0);  // a plain blurb: nobody, no icon, no tab, shown at once
+    EXPECT_EQ(team_blurb_queued_at(0)->icon, 0);
+    EXPECT_EQ(team_blurb_queued_at(0)->tab, 0);
+    EXPECT_EQ(team_blurb_queued_at(0)->mode, 0);
     const BLURB &b = *team_blurb_queued_at(1);
     EXPECT_EQ(b.charid, 2);
     EXPECT_EQ(b.icon, 40);  // unclamped until shown

@@ -113,6 +113,10 @@ TEST_F(ScriptingGeneral, ValueWordsKeepTheirStoreRules) {
     run_rows(rows, std::size(rows));
     EXPECT_EQ(game.game_over_countdown, 300);
     EXPECT_EQ(session.effects_off, 0);
+    EXPECT_EQ(script_do("0 effects!"), 0);
+    EXPECT_EQ(session.effects_off, 1);  // a flag, not a count
+    EXPECT_EQ(script_do("-3 effects!"), 0);
+    EXPECT_EQ(session.effects_off, 0);
     EXPECT_EQ(game.mission.zombie_activity_time, 90);
     EXPECT_EQ(game.vehicle.max_gas, 40.0f);
 }
@@ -315,6 +319,29 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
     expect_abort("1 -1 trunk.weapon+", "bad weapon id #4294967295\n", game.trunk, sizeof game.trunk);
     expect_abort("1 1026 trunk.weapon!", "bad weapon id #1026\n", game.trunk, sizeof game.trunk);
     expect_abort("300 curmapview!", "invalid mapid 300\n", &game, sizeof game);
+    // Called by the host outside a run an abort only prints: nothing is stored either.
+    {
+        const std::string trunk(reinterpret_cast<const char *>(game.trunk), sizeof game.trunk);
+        const std::string loot(reinterpret_cast<const char *>(game.trunk_loot), sizeof game.trunk_loot);
+        for (const char *word : {"trunk.weapon!", "trunk.weapon+", "trunk.loot!"}) {
+            SCOPED_TRACE(word);
+            ASSERT_EQ(script_do(std::strcmp(word, "trunk.loot!") == 0 ? "1 8" : "1 1026"), 0);
+            fs_word *w = fs_find_word_handle(sys(), word);
+            ASSERT_NE(w, nullptr);
+            w->exec(sys());
+            fs_remove(sys(), fs_depth(sys()));
+        }
+        EXPECT_EQ(std::memcmp(trunk.data(), game.trunk, trunk.size()), 0);
+        EXPECT_EQ(std::memcmp(loot.data(), game.trunk_loot, loot.size()), 0);
+        // and the first kind past the table reads as none, whatever lies beyond it
+        const GAME_TRUNK_WEAPON kept = game.trunk[0];
+        std::memset(static_cast<void *>(&game.trunk[0]), 0x11, sizeof game.trunk[0]);
+        ASSERT_EQ(script_do("8"), 0);
+        fs_find_word_handle(sys(), "trunk.loot@")->exec(sys());
+        EXPECT_EQ(fs_get_int(sys(), -1), 0);
+        fs_remove(sys(), fs_depth(sys()));
+        game.trunk[0] = kept;
+    }
     ASSERT_EQ(script_do("\"[ROOM]\\nMAP 3 3\\nTAGS kept\\n...\\n...\\n...\\n\" $parse-rooms"), 0) << console();
     const std::string kept(reinterpret_cast<const char *>(roomdef_get(0)), sizeof(ROOMDEF) * ROOMDEF_MAX);
     int before = 0;
@@ -371,6 +398,11 @@ TEST_F(ScriptingGeneral, TheCarIsKeptWhenTheValueIsNoThing) {
     EXPECT_EQ(script_do("mission.vehicle! mission.vehicle@"), 0);
     EXPECT_EQ(fs_get_user(sys(), -1), car);
     fs_remove(sys(), 1);
+    THING *other = thing_new(THING_ITEM);  // a thing takes the car's place
+    ASSERT_NE(other, nullptr);
+    fs_push_user(sys(), other, FORTH_USERTYPE_THING);
+    EXPECT_EQ(script_do("mission.vehicle!"), 0);
+    EXPECT_EQ(game_vehicle(), other);
     EXPECT_EQ(script_do("0 mission.vehicle!"), 0);
     EXPECT_EQ(game_vehicle(), nullptr);
 }

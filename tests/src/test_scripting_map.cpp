@@ -96,6 +96,7 @@ TEST_F(ScriptingMap, MapAndTileWords) {
          "i:150 i:44"},
         {"map{ 1 1 tile@ 7 .lspriteid@ 1 1 tile@ 2 .lspriteid@ }", 0, "i:9 i:3"},
         {"map{ 1 1 tile@ -1 5 .lspriteid! 1 1 tile@ 4 .lspriteid@ }", 0, "i:5"},
+        {"map{ 1 1 tile@ 3 0 .lspriteid! 1 1 tile@ 3 .lspriteid@ }", 0, "i:0"},  // the first sprite
         {"map{ 1 1 tile@ 2 -3 4 .tile_layer.off! 1 1 tile@ 2 .tile_layer.off@ }", 0, "i:-3 i:4"},
         {"map{ 1 1 tile@ 3 200 .lquadlight! 1 1 tile@ 3 .lquadlight@ 1 1 tile@ 3 .lspritebits@ }", 0, "i:-56 i:0"},
         {"map{ 1 1 tile@ 0 1 .tile_layer.flipx! 1 1 tile@ 0 .tile_layer.flipx@ }", 0, "i:1"},
@@ -352,6 +353,8 @@ TEST_F(ScriptingMap, LocationDefinitionWords) {
     EXPECT_EQ(d->rooms_max, 44);
     EXPECT_EQ(script_do("locdef{ 200 def-rooms-max! }"), 0);  // the whole low byte
     EXPECT_EQ(d->rooms_max, 200);
+    EXPECT_EQ(script_do("locdef{ 511 def-rooms-max! }"), 0);
+    EXPECT_EQ(d->rooms_max, 255);
     // The set-up word lives in locgen, where the location scripts run.
     EXPECT_EQ(script_do("locgen{ locdef1-s } setups"), 0) << console();
     EXPECT_EQ(tile_stack(), "f:21");
@@ -626,6 +629,7 @@ TEST_F(ScriptingMap, DoorWordsWithoutALocationDoNothing) {
     last_door = VEC2{3.0f, 3.0f};
     const ScriptRow rows[] = {
         {"0 random-inset-door 0 inset-door rooms-left loc_here_events@", 0, "i:0 i:0"},
+        {"rooms-max rooms-created doors-created 9 rooms-max! rooms-max", 0, "i:0 i:0 i:0 i:0"},
         {"1 last-link!", 0, ""},
     };
     run_rows(rows, std::size(rows));
@@ -636,6 +640,9 @@ TEST_F(ScriptingMap, DoorWordsWithoutALocationDoNothing) {
     last_door = VEC2{4.0f, 4.0f};  // a floor tile: no link to set
     EXPECT_EQ(script_do("1 last-link!"), 0) << console();
     EXPECT_EQ(map_tile(4, 4)->chosen_template, 0);
+    EXPECT_EQ(script_do("\"closet\" pick-room"), 0) << console();  // no link there to pick for
+    EXPECT_EQ(tile_stack(), "i:0");
+    fs_remove(sys(), fs_depth(sys()));
     map_select(0);
 }
 

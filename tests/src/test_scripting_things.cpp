@@ -175,6 +175,14 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
     ASSERT_EQ(script_do("1 1 1 #thing .scatterxy"), 0);
     EXPECT_LE(std::fabs(thing_get(1)->pos.x - 40.0f), 16.0f);
     EXPECT_LE(std::fabs(thing_get(1)->pos.y - 40.0f), 16.0f);
+    // A range of 0 keeps that axis; only a negative one spans the map.
+    for (const char *text : {"2 0 1 #thing .scatterxy", "0 2 1 #thing .scatterxy"}) {
+        SCOPED_TRACE(text);
+        thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+        ASSERT_EQ(script_do(text), 0);
+        EXPECT_EQ(text[2] == '0' ? thing_get(1)->pos.y : thing_get(1)->pos.x, 40.0f);
+        EXPECT_LE(std::fabs(thing_get(1)->pos.x - 40.0f) + std::fabs(thing_get(1)->pos.y - 40.0f), 32.0f);
+    }
     // A spot drawn anywhere: x then y, each 16 pixels in from the map's sides.
     thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
     mrand_seed = 99;
@@ -202,6 +210,22 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
     EXPECT_EQ(thing_get(1)->pos.y, 40.0f);
     EXPECT_EQ(mrand_seed, state);
     *cover = kept_cover;
+    // And so does the thing of the first id.
+    THING *first = thing_get(1);
+    const THING kept_first = *first;
+    first->pos = {256.0f, 256.0f, 0.0f};
+    first->rad = {1000.0f, 0.0f, 1.0f};
+    thing_get(2)->pos = {40.0f, 40.0f, 0.0f};
+    ASSERT_EQ(script_do("2 #thing .scatter"), 0);
+    EXPECT_EQ(thing_get(2)->pos.x, 40.0f);
+    EXPECT_EQ(thing_get(2)->pos.y, 40.0f);
+    *first = kept_first;
+    // A free slot of the table is no thing to move.
+    ASSERT_EQ(things[5].id, 0);
+    things[5].pos = {40.0f, 40.0f, 0.0f};
+    ASSERT_EQ(script_do("5 #thinga .scatter 1 1 5 #thinga .scatterxy"), 0) << console();
+    EXPECT_EQ(things[5].pos.x, 40.0f);
+    EXPECT_EQ(things[5].pos.y, 40.0f);
     // With every tile solid the thing stays where it was.
     map_clear_to(TILE_BLOCK);
     thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
@@ -358,6 +382,9 @@ TEST_F(ScriptingThings, ReportWordsTimeTheirTexts) {
     PARTICLE *second = thing_report_particle(thing_get(2));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    ASSERT_EQ(script_do("2 #thing .report? 3 #thing .report?"), 0);
+    EXPECT_EQ(thing_stack(), "i:1 i:0");
+    fs_remove(sys(), fs_depth(sys()));
     particles_update();
     EXPECT_EQ(first->ticks, 0);  // ended: freed as the next update starts
     EXPECT_GT(second->ticks, 0);
@@ -439,6 +466,14 @@ TEST_F(ScriptingThings, AbsenteesNameEachMemberAwayOnce) {
     ASSERT_EQ(n, GAME_TEAM_SLOTS);
     ASSERT_EQ(script_do("absentees"), 0) << console();
     EXPECT_EQ(thing_stack(), "s:ANN and BOB and CAT and DAN i:4");
+    fs_remove(sys(), fs_depth(sys()));
+    // one beside the leader is no absentee
+    THING *bob = thing_get(chara_get(4)->cur_thingid);
+    bob->mapid = leader->mapid;
+    bob->inside_id = leader->inside_id;
+    bob->pos = leader->pos;
+    ASSERT_EQ(script_do("absentees"), 0) << console();
+    EXPECT_EQ(thing_stack(), "s:ANN and CAT and DAN i:3");
     game.players[0] = nullptr;
     for (int32_t &slot : game.team_charid) slot = 0;
 }
@@ -524,6 +559,9 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
     EXPECT_EQ(console().substr(from).rfind("\362\375WARNING: invalid THING 0x", 0), 0u) << console();
     EXPECT_TRUE(unchanged());
     EXPECT_EQ(thing_dummy()->pos.x, 0.0f);  // handed out fresh
+    // One value short of x y z: nothing is written.
+    EXPECT_EQ(script_do("2.0 3.0 1 #thing .pos3!"), FS_ERR_UNDERFLOW);
+    EXPECT_TRUE(unchanged());
 
     // A weapon id beyond the table.
     report_kit_reset();
@@ -605,6 +643,14 @@ TEST_F(ScriptingThings, StoredHandlerGetsThePushedThing) {
 TEST_F(ScriptingThings, ListAndMapWords) {
     EXPECT_EQ(script_do("list"), 0);
     EXPECT_NE(console().find("\n\n2 total things "), std::string::npos) << console();
+    // the thing of the last id is listed too
+    THING *last = &things[THING_ID_MAX];
+    const THING kept = *last;
+    last->id = static_cast<uint16_t>(THING_ID_MAX);
+    report_kit_reset();
+    EXPECT_EQ(script_do("list"), 0);
+    EXPECT_NE(console().find("\n\n3 total things "), std::string::npos) << console();
+    *last = kept;
     EXPECT_EQ(script_do("1 1 #thing .tomap 1 40.7 60.2 2 #thing .tomapxy"), 0);
     EXPECT_EQ(things[1].mapid, 1);
     EXPECT_EQ(things[2].mapid, 1);

@@ -147,6 +147,8 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
         {"weapondef{ 440 c@ }", "outside the 440-byte record"},
         {"weapondef{ 1.0 437 f! }", "outside the 440-byte record"},
         {"weapondef{ 437 f@ }", "outside the 440-byte record"},
+        {"weapondef{ 437 i@ }", "outside the 440-byte record"},
+        {"weapondef{ 439 h@ }", "outside the 440-byte record"},
         {"weapondef{ 0 437 h! }", "outside the 440-byte record"},
     };
     std::vector<unsigned char> before(sizeof weapon_info_);
@@ -159,8 +161,9 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
         EXPECT_TRUE(unchanged());
     }
     // the last four bytes, the last byte and the first
-    ASSERT_EQ(script_do("weapondef{ 5 sel 1 436 i! 436 i@ 439 c@ 0 c@ drop 1024 sel }"), 0) << console();
-    EXPECT_EQ(weapon_stack(), "i:1 i:0");
+    ASSERT_EQ(script_do("weapondef{ 5 sel 1 436 i! 436 i@ 439 c@ 0 c@ drop 2 439 c! 439 c@ 0 439 c! 1024 sel }"), 0)
+        << console();
+    EXPECT_EQ(weapon_stack(), "i:1 i:0 i:2");
     fs_remove(sys(), fs_depth(sys()));
     std::memcpy(before.data(), weapon_info_, sizeof weapon_info_);
     for (const Bad &b : selected) {
@@ -172,6 +175,45 @@ TEST_F(ScriptingWeapons, BadInputAbortsWithTheTableUnchanged) {
     // the selection survived the refused sel
     ASSERT_EQ(script_do("weapondef{ 3.5 cooldown! }"), 0);
     EXPECT_EQ(weapon_info_[1024].cooldown, 3.5f);
+}
+
+// A word of the weapondef{ vocabulary, found by name without opening it.
+fs_word *weapons_test_word(const char *name) {
+    for (fs_word *w = dict_get_first(sys()->dict); w; w = dict_get_prev(w))
+        if (w->voc && std::strcmp(dict_get_name(w->voc), "weapondef{") == 0 && std::strcmp(dict_get_name(w), name) == 0)
+            return w;
+    return nullptr;
+}
+
+// Called by the host outside a run, where an abort is only reported, a word
+// without a selection or with a bad entry or offset still writes nothing.
+TEST_F(ScriptingWeapons, OutsideARunARefusedWordWritesNothing) {
+    std::vector<unsigned char> before(sizeof weapon_info_);
+    std::memcpy(before.data(), weapon_info_, sizeof weapon_info_);
+    auto call = [](const char *name, const char *args) {
+        SCOPED_TRACE(std::string(args) + " " + name);
+        ASSERT_EQ(script_do(args), 0) << console();
+        fs_word *w = weapons_test_word(name);
+        ASSERT_NE(w, nullptr);
+        report_kit_reset();
+        w->exec(sys());
+        EXPECT_NE(console().find("\363ERROR: "), std::string::npos) << console();
+        fs_remove(sys(), fs_depth(sys()));
+    };
+    for (const char *name : {"spriteid!", "weaponfunc!", "wdup"}) call(name, "3");
+    call("name!", "\"X\"");
+    call("i!", "7 132");
+    call("f!", "1.5 132");
+    call("h!", "0 20");
+    EXPECT_EQ(std::memcmp(before.data(), weapon_info_, sizeof weapon_info_), 0);
+    ASSERT_EQ(script_do("weapondef{ 5 sel }"), 0);
+    call("sel", "1025");
+    call("wdup", "-1");
+    call("i!", "7 437");
+    call("h!", "0 437");
+    EXPECT_EQ(std::memcmp(before.data(), weapon_info_, sizeof weapon_info_), 0);
+    ASSERT_EQ(script_do("weapondef{ 3.5 cooldown! }"), 0);  // still the entry selected before
+    EXPECT_EQ(weapon_info_[5].cooldown, 3.5f);
 }
 
 // Every field word of the vocabulary keeps a field of its own.
@@ -188,6 +230,8 @@ TEST_F(ScriptingWeapons, WdupCopiesTheWholeRecord) {
     ASSERT_EQ(script_do("weapondef{ 9 sel \"AXE\" name! 3 weaponfunc! 2.0 264 f! 10 sel 9 wdup }"), 0) << console();
     EXPECT_EQ(std::memcmp(&weapon_info_[9], &weapon_info_[10], sizeof(WEAPON_INFO)), 0);
     EXPECT_STREQ(weapon_info_[10].name, "AXE");
+    ASSERT_EQ(script_do("weapondef{ 0 sel \"FISTS\" name! 10 sel 0 wdup }"), 0) << console();  // the first entry too
+    EXPECT_STREQ(weapon_info_[10].name, "FISTS");
 }
 
 TEST_F(ScriptingWeapons, SampleWeaponsOfTheBoot) {
