@@ -232,6 +232,12 @@ TEST_F(Character, ModifierBitsAndSums) {
         EXPECT_EQ(chara_check_modnum(c, n), 0) << n;
     }
     EXPECT_EQ(c->mod_flags, 0);
+    // Clearing a number outside the table touches no bit: 64 and -1 would alias 32 and 31.
+    chara_set_modnum(c, 31);
+    chara_set_modnum(c, 32);
+    for (int n : {-1, 64, 95}) chara_clear_modnum(c, n);
+    EXPECT_EQ(chara_check_modnum(c, 31), 1);
+    EXPECT_EQ(chara_check_modnum(c, 32), 1);
 }
 
 TEST_F(Character, ModifierSumsSaturateInsteadOfWrapping) {
@@ -943,11 +949,17 @@ TEST_F(Character, LootAmounts) {
     c->loot[1] = 2;
     game.trunk_loot[1] = 5;
     game.trunk_loot[3] = 1;
+    c->loot[0] = 4;  // the first and the last kind move too
+    c->loot[7] = 6;
     chara_move_loot_to_trunk(c);
     EXPECT_EQ(game.trunk_loot[1], 7);
     EXPECT_EQ(game.trunk_loot[3], INT_MAX);
+    EXPECT_EQ(game.trunk_loot[0], 4);
+    EXPECT_EQ(game.trunk_loot[7], 6);
     EXPECT_EQ(c->loot[1], 0);
     EXPECT_EQ(c->loot[3], 0);
+    EXPECT_EQ(c->loot[0], 0);
+    EXPECT_EQ(c->loot[7], 0);
 }
 
 TEST_F(Character, LootToTrunkRefusesRecordsOutsideThePool) {

@@ -442,7 +442,7 @@ TEST_F(Humans, TheSwingRestsAsTheCooldownRunsOut) {
     h->cooldown_set = 45;
     h->cooldown = 0;
     h->flip = 1;
-    for (int id : {5000, -1}) {
+    for (int id : {WEAPON_COUNT, 5000, -1}) {
         h->anim.swung_weaponid = id;
         update_cooldown_swing(h);
         EXPECT_NEAR(h->swing_angle, 20.0f, 1e-3f) << id;
@@ -1051,6 +1051,11 @@ TEST_F(HumanLoot, ThePlayersLootLine) {
     ASSERT_NE(human_loot_report(), nullptr);
     particle_free(human_loot_report());
     EXPECT_EQ(human_loot_report(), nullptr);
+    // Without a line the report is simply none, not a bad slot asked of the ring.
+    human_forget_loot_report();
+    const uint32_t logged = error_log_count();
+    EXPECT_EQ(human_loot_report(), nullptr);
+    EXPECT_EQ(error_log_count(), logged);
     EXPECT_EQ(human_add_loot_ex(nullptr, 1, 1, 0), 0);
 }
 
@@ -1167,7 +1172,7 @@ TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
     struct Row { float dx, dy, z; int locked; bool offered; } rows[] = {
         {10, 0, 0, 0, true}, {-10, 0, 0, 0, true}, {0, -10, 0, 0, true}, {0, 15, 0, 0, true},
         {11, 0, 0, 0, false}, {0, -11, 0, 0, false}, {0, 16, 0, 0, false}, {0, 0, -2, 0, false},
-        {0, 0, 0, 1, false},
+        {0, 0, -1, 0, true}, {0, 0, 0, 1, false},
     };
     for (const Row &r : rows) {
         THING *h = person();
@@ -1399,6 +1404,7 @@ TEST_F(Humans, TheLeadPassesOn) {
     leader_set_thing(h[0]);
     EXPECT_EQ(human_buddy_join_logic(), 0);
     EXPECT_EQ(leader_get(), h[0]);
+    EXPECT_EQ(thing_report_particle(h[0]), nullptr);  // a living leader is not announced again
     // One player, dead: the first living member takes over.
     human_char(h[0])->health = 0;
     human_buddy_join_logic();
@@ -1431,6 +1437,20 @@ TEST_F(Humans, TheLeadPassesOn) {
     human_buddy_join_logic();
     EXPECT_EQ(game.leader_playerid, 2);
     EXPECT_EQ(leader_get(), h[2]);
+    // A lead slot outside 0..3 counts as slot 0: the round starts after it.
+    for (int bad : {7, -1}) {
+        for (THING *&p : game.players) p = nullptr;
+        human_buddy_set(0, h[0]);
+        human_buddy_set(1, h[1]);
+        human_buddy_set(3, h[2]);
+        human_char(h[0])->health = 0;
+        human_char(h[1])->health = human_char(h[2])->health = 5;
+        game.leader_playerid = bad;
+        human_buddy_join_logic();
+        EXPECT_EQ(game.leader_playerid, 1) << bad;
+        EXPECT_EQ(leader_get(), h[1]) << bad;
+    }
+    human_char(h[0])->health = 5;
     human_char(h[1])->health = 5;
     human_buddy_set(3, h[1]);
     game.leader_playerid = 3;

@@ -230,15 +230,16 @@ TEST_F(HumansTick, AFallingBodyBouncesOnlyWhenItLandsFast) {
 
 // Each link door in the 7 by 7 tiles around a human, the outer ring included, alerts the room behind it.
 TEST_F(HumansTick, LinkDoorsWithin48PixelsAlertTheirRooms) {
-    struct Row { float dx, dy; bool alerted; } rows[] = {
+    struct Row { float dx, dy; bool alerted; int kind = TILE_LINK_DOOR; } rows[] = {
         {0, 48, true}, {48, 0, true}, {-48, -48, true}, {0, 64, false}, {64, 0, false}, {-64, 0, false},
+        {0, 16, false, TILE_LINK},  // a plain link, not a door
     };
     for (const Row &r : rows) {
         game_things_init();
         map_select(0);
         THING *h = human(200, 200, r.dx == 0 && r.dy == 48 ? 1 : 5);  // hurt to the last point still alerts
         const int tx = static_cast<int>((200 + r.dx) / 16), ty = static_cast<int>((200 + r.dy) / 16);
-        TILE *door = map_set_tile(tx, ty, TILE_LINK_DOOR);
+        TILE *door = map_set_tile(tx, ty, r.kind);
         ASSERT_NE(door, nullptr);
         door->destx = 3;
         door->desty = 4;
@@ -588,13 +589,14 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
         return n;
     };
     // The trunk: standing level with the car's back or behind it.
-    struct Row { float x; int icons; } trunk[] = {{180.0f, 1}, {180.5f, 0}};
+    // Facing away, the point ahead must still be within 8 px of the car.
+    struct Row { float x; int icons; float aim = 90; } trunk[] = {{180.0f, 1}, {180.5f, 0}, {180.0f, 1, 270}};
     for (const Row &r : trunk) {
         game_things_init();
         particles_init();
         THING *h = human(r.x, 100);
         game.players[0] = h;
-        h->aim_angle = 90;
+        h->aim_angle = r.aim;
         THING *car = thing(THING_ITEM, 200, 100);
         car->subtypeid = ITEM_VEHICLE;
         car->rad.x = 20;
@@ -607,7 +609,9 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
     }
     game_set_vehicle(nullptr);
     // A talk: a human to talk to whose edge is at most 32 px away.
-    struct Talk { float dx; int icons; } talk[] = {{36.0f, 1}, {36.5f, 0}};
+    struct Talk { float dx; int icons; int cyoa = 1; int16_t stun = 0; } talk[] = {
+        {36.0f, 1}, {36.5f, 0}, {20.0f, 0, 0}, {20.0f, 0, 1, 5},  // nothing to say, or stunned
+    };
     for (const Talk &r : talk) {
         game_things_init();
         particles_init();
@@ -615,7 +619,8 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
         game.players[0] = h;
         h->aim_angle = 90;
         THING *o = human(100 + r.dx, 100);
-        o->cyoa = 1;
+        o->cyoa = static_cast<uint32_t>(r.cyoa);
+        o->stun = r.stun;
         rebuild_buckets();
         human_update(h);
         EXPECT_EQ(icons(particles_base_id + 48), r.icons) << r.dx;
@@ -769,6 +774,12 @@ TEST_F(HumansTick, ATickSettlesTheLeanAndClearsTheTarget) {
     EXPECT_EQ(h->move_dir.x, 0.0f);
     EXPECT_EQ(h->vel.x, 0.0f);
     EXPECT_EQ(h->targetid, 0);
+    // A human in the grab state keeps its target.
+    THING *grabber = human(200, 200);
+    grabber->anim.state = 8;
+    grabber->targetid = 7;
+    human_update(grabber);
+    EXPECT_EQ(grabber->targetid, 7);
 }
 
 // The leader's human gives way to the human of the leading character, once it is alive.
@@ -957,6 +968,32 @@ TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
         if (edge_events() > before) fired.push_back(tick);
     }
     EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+    // A tick out of the band takes one: the odd delay left still fires the tick it runs out.
+    human_tick_reset();
+    human_set_cmd_source(scripted_source);
+    session.main_event_count = 0;
+    fired.clear();
+    for (int tick = 1; tick <= 40; ++tick) {
+        h->pos = {100, tick == 2 ? 100.0f : 0.5f, 0};
+        h->aim_angle = 0;
+        const int before = edge_events();
+        human_update(h);
+        if (edge_events() > before) fired.push_back(tick);
+    }
+    EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+    // Another human in the band neither shows the marker nor leaves.
+    human_tick_reset();
+    human_set_cmd_source(scripted_source);
+    session.main_event_count = 0;
+    particles_init();
+    h->pos = {300, 300, 0};
+    THING *other = human(100, 0.5f);
+    other->aim_angle = 0;
+    other->move_dir = {0, -1};
+    human_update(other);
+    EXPECT_EQ(edge_events(), 0);
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        EXPECT_FALSE(particle_is_active(particle_get(i)) && particle_get(i)->draw == particle_fn_register(exit_draw));
 }
 
 // Every open edge has its band 24 pixels deep (the far ones measured from the
@@ -1220,6 +1257,7 @@ TEST_F(HumansTick, AWeaponIsOfferedBeforeATileOnlyWithNoZombieNear) {
     // The tile's probe leaves where it found the tile; the weapon's offer comes first or alone.
     struct Row { float zombie_dx; float tile_x; } rows[] = {
         {63.995f, 7 * 16 + 8},  // the scan rounds its distance up to exactly 4096
+        {64.0f, -1},            // and 4096 itself up to 4097: far enough
         {64.5f, -1},
     };
     for (const Row &r : rows) {
@@ -1266,6 +1304,7 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     // Rest every 16 ticks of its own: trunc(0.2 (FITNESS - 1) + 1), at least 1.
     struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
         {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
+        {6, 0, 0, 2, 0}, {6, 0, 0, 1, 0},  // rested to 0, never below
     };
     weapon_info(4)->anim = WEAPON_FUNC_SHOOT;
     weapon_info(4)->ammo_type = 4;

@@ -640,7 +640,7 @@ TEST_F(HumansUse, AmmoReportsShowEveryTenthAboveTwentyUnlessForced) {
     CHARACTER *c = human_char(h);
     chara_set_weapon(c, 0, PISTOL, 1);
     struct Row { int count, force; const char *shown; int state; } rows[] = {
-        {37, 0, nullptr, 0}, {40, 0, "\xBA 40", 1}, {20, 0, "\xBA 20", 1},
+        {37, 0, nullptr, 0}, {40, 0, "\xBA 40", 1}, {20, 0, "\xBA 20", 1}, {21, 0, nullptr, 0},
         {7, 0, "\xBA 7", 1},  {37, 1, "\xBA 37", 1}, {0, 0, "OUTTA AMMO", 0},
     };
     EXPECT_EQ(human_report_ammo_ex(h, 1), 0);  // not a player: nothing
@@ -691,6 +691,7 @@ TEST_F(HumansUse, FuelReportsBlinkAtTenOrLess) {
         c->loot[2] = r.count;
         EXPECT_EQ(human_report_fuel(h), r.count);
         EXPECT_EQ(report_texts(), r.shown ? std::vector<std::string>{r.shown} : std::vector<std::string>{}) << r.count;
+        for (const auto &seen : reports_seen) EXPECT_EQ(seen.ticks, 60) << r.count;
     }
     // Only players hear about their fuel and ammunition.
     game.players[0] = nullptr;
@@ -777,6 +778,17 @@ TEST_F(HumansUse, PlayersHearAndSeeHowAUseWent) {
     handle_use_commands(h);
     EXPECT_EQ(sounds_of(pip_effect, 1.0f), 1);
     EXPECT_EQ(h->use_press_tick, 0);
+    // A talk or an action with nothing in reach fails as loudly.
+    for (uint32_t use : {USE_FLAG_CYOA, USE_FLAG_ACTION}) {
+        reports_seen.clear();
+        h->cooldown = 0;
+        h->nearest_interact_id = 0;
+        h->use_press_tick = 77;
+        h->use_offered = h->use_chosen = use;
+        handle_use_commands(h);
+        EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF3\xFA\xDC"}) << use;
+        EXPECT_EQ(h->use_press_tick, 77) << use;
+    }
     // A swap or carry gives no feedback.
     sound_log_start();
     h->cooldown = 0;

@@ -148,8 +148,12 @@ TEST_F(PathTest, ValuesAndQuadsStayOnTheMap) {
     path_set_goal_pos(1, 1, 300);  // clamped
     EXPECT_EQ(at(1, 1), 255);
     map_set_tile(2, 2, TILE_STREET);
+    map_set_tile(0, 0, TILE_STREET);  // the first and the last tile are in the sweep too
+    map_set_tile(3, 2, TILE_STREET);
     path_set_goal_tiles(TILE_STREET, 9);
     EXPECT_EQ(at(2, 2), 9);
+    EXPECT_EQ(at(0, 0), 9);
+    EXPECT_EQ(at(3, 2), 9);
     EXPECT_EQ(at(1, 2), 255);
 
     // Quad (qx, qy) lies in tile (qx / 2, qy / 2) at index 2 (qx mod 2) + (qy mod 2).
