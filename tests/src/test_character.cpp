@@ -159,6 +159,8 @@ TEST_F(Character, StatOperationsWithoutARecordLogUnderTheirOwnNames) {
     EXPECT_STREQ(last_entry().function, "chara_can_drop_weapon");
     EXPECT_EQ(chara_weapon_stack(nullptr, 0), 0);
     EXPECT_STREQ(last_entry().function, "chara_slot_max");
+    EXPECT_EQ(chara_try_add_slot_weapon(nullptr, 0, 6), 0);
+    EXPECT_STREQ(last_entry().function, "chara_slot_max");
     EXPECT_EQ(chara_wrap_slot_used(nullptr, 7), 7);
     EXPECT_EQ(chara_is_dead(nullptr), 1);
     EXPECT_EQ(chara_default_ai_settings(nullptr), nullptr);
@@ -238,6 +240,8 @@ TEST_F(Character, ModifierBitsAndSums) {
     for (int n : {-1, 64, 95}) chara_clear_modnum(c, n);
     EXPECT_EQ(chara_check_modnum(c, 31), 1);
     EXPECT_EQ(chara_check_modnum(c, 32), 1);
+    EXPECT_EQ(chara_check_modnum(c, -1), 0);
+    EXPECT_EQ(chara_check_modnum(c, 64), 0);
 }
 
 TEST_F(Character, ModifierSumsSaturateInsteadOfWrapping) {
@@ -869,6 +873,14 @@ TEST_F(Character, AddingWeapons) {
     c->stackeda = 3;  // exactly full: no room either
     EXPECT_EQ(chara_try_add_slot_weapon(c, 0, 6), 0);
     EXPECT_EQ(c->stackeda, 3);
+    // One short of full, the last place is taken either way.
+    c->stackeda = 2;
+    EXPECT_EQ(chara_try_add_slot_weapon(c, 0, 6), 1);
+    EXPECT_EQ(c->stackeda, 3);
+    c->stackedb = 2;
+    EXPECT_EQ(chara_try_add_free_weapon(c, 1, 6), 1);
+    EXPECT_EQ(c->stackedb, 3);
+    EXPECT_EQ(c->weaponc, 0);
     // An empty slot that may not be changed takes nothing, and says so.
     c->weaponc = 0;
     c->weapon_nodropc = 1;

@@ -317,6 +317,11 @@ TEST_F(Humans, SmallQueries) {
     EXPECT_NEAR(human_target_melee_accuracy(h, o->id), 1.0f, 1e-3f);
     EXPECT_NEAR(human_target_aim_accuracy_ex(h, o->id, 90), 1.0f - 90.0f / 91.0f, 1e-4f);
     EXPECT_EQ(human_target_aim_accuracy_ex(h, 0, 0), 0.0f);
+    // Thing 1 is a target like any other.
+    THING *first = thing_get(1);
+    THING *seer = first == h ? o : h;
+    const float toward = calc_angle_to_point(first->pos.x - seer->pos.x, first->pos.y - seer->pos.y);
+    EXPECT_NEAR(human_target_aim_accuracy_ex(seer, 1, toward), 1.0f, 1e-4f);
     // A human targets its target only while free to act and alive.
     struct Aim { int16_t stun; uint16_t inside; int health; int answer; } aims[] = {
         {0, 0, 1, 1}, {1, 0, 1, 0}, {-1, 0, 1, 0}, {0, 7, 1, 0}, {0, 0, 0, 0},
@@ -1249,14 +1254,16 @@ TEST_F(Humans, InteractionReach) {
     THING *h = person();
     h->pos = THING_XYZ{100, 100, 0};
     h->aim_angle = 90;  // ahead point (108, 100)
-    struct Row { float x, vx, vz, z, floatheight; int answer; } rows[] = {
+    struct Row { float x, vx, vz, z, floatheight; int answer; float y = 100; } rows[] = {
         {120, 0, 0, 0, 0, 1}, {100, 0, 0, 0, 0, -1}, {140, 0, 0, 0, 0, 0}, {120, 1.1f, 0, 0, 0, 0},
         {120, 1.0f, 0, 0, 0, 1}, {120, 0, 0.5f, 0, 0, 0}, {120, 0, 0, -2, 0, 0}, {120, 0, 0, -2, 1, 1},
         {108, 0, 0, 0, 0, 1},  // at the point ahead: no side, so the right
+        {108, 0, 0, 0, 0, 1, 114}, {108, 0, 0, 0, 0, 0, 114.5f},  // straight below, the same reach
+        {118, 0, 0, 0, 0, 0, 110},  // 10 across and 10 down: the edge 8.1 away
     };
     for (const Row &r : rows) {
         THING *o = thing_new(THING_ITEM);
-        o->pos = THING_XYZ{r.x, 100, r.z};
+        o->pos = THING_XYZ{r.x, r.y, r.z};
         o->vel = THING_XYZ{r.vx, 0, r.vz};
         o->anim.floatheight = r.floatheight;
         EXPECT_EQ(human_is_interaction_dist(h, o, 8), r.answer) << r.x << " " << r.vx << " " << r.vz << " " << r.z;

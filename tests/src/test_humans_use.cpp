@@ -611,6 +611,12 @@ TEST_F(HumansUse, TheDeathDropBreaksWithNoDeathDropAndKeepsNoDropSlots) {
     EXPECT_TRUE(reports_seen.empty());
     EXPECT_EQ(count_items(AXE), 2);
     EXPECT_EQ(chara_slot_weapon(c, 1), AXE);
+    // Nor does a death that breaks weapons break the no-drop one.
+    for (int s : {0, 2}) chara_set_weapon(c, s, AXE, 1);
+    c->use_info = USE_INFO_NO_DEATH_DROP;
+    human_drop_all_weapons(h);
+    EXPECT_EQ(report_texts(), (std::vector<std::string>{"* SNAP *", "* SNAP *"}));
+    EXPECT_EQ(chara_slot_weapon(c, 1), AXE);
 }
 
 TEST_F(HumansUse, BreakingClearsEvenANoDropSlot) {
@@ -1096,6 +1102,18 @@ TEST_F(HumansUse, AGrappledHumanStrainsEverySixteenTicks) {
     for (int i = 0; i < 1000; ++i) human_do_grappled(h);
     EXPECT_GT(h->cooldown, 1400);
     EXPECT_LT(h->cooldown, 1600);
+    // A cooldown of 1 grows as well; one run out stays out.
+    int grew = 0;
+    for (int i = 0; i < 100; ++i) {
+        h->cooldown = 1;
+        human_do_grappled(h);
+        grew += h->cooldown == 2;
+    }
+    EXPECT_GT(grew, 20);
+    EXPECT_LT(grew, 80);
+    h->cooldown = 0;
+    for (int i = 0; i < 100; ++i) human_do_grappled(h);
+    EXPECT_EQ(h->cooldown, 0);
 }
 
 TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {

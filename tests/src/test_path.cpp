@@ -191,6 +191,7 @@ TEST_F(PathTest, LoweringOneCellFromItsNeighbours) {
         {"a cost of 0 blocks", false, true, 0.0f, 255, 3, 255, 255, 255, 0},
         {"quad each step 1", true, false, 0, 255, 3, 5, 0, 4, 1},
         {"quad cost truncated first", true, true, 2.9f, 255, 3, 255, 255, 5, 1},
+        {"quad cost of 1 enters", true, true, 1.5f, 255, 3, 255, 255, 4, 1},
         {"quad sum equal to the cell: no change", true, true, 2.0f, 5, 3, 255, 255, 5, 0},
         {"quad cost below 1 blocks", true, true, 0.5f, 255, 3, 255, 255, 255, 0},
     };
