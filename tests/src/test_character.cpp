@@ -311,6 +311,12 @@ TEST_F(Character, MainEventsRunTheOwnWordAndActiveModifiersOnce) {
     EXPECT_EQ(script_do("nested-mods nested-own"), 0);
     EXPECT_EQ(seen, (std::vector<int>{fs_user_type(2), 6}));
     EXPECT_EQ(fs_depth(sys), 0);
+    // The table's first modifier runs like the others.
+    game.mods[0].main_events = script_find_word_handle("mod-event");
+    chara_set_modnum(c, 0);
+    seen.clear();
+    script_do_event(MAIN_EVENT_DO_INFO);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1000 + MAIN_EVENT_DO_INFO), 2);
 }
 
 TEST_F(Character, CommandModifiersGetTheHumanAndLeaveAnEmptyStack) {
@@ -794,6 +800,14 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     gun->ammo_type = 0;  // kind 0 is no ammunition, whatever its count
     c->loot[0] = 6;
     EXPECT_EQ(chara_ammo_for_weapon(c, 20), 0);
+    // Kinds 1 and 7, the first and the last, are.
+    c->loot[1] = 5;
+    c->loot[CHARA_LOOT_KINDS - 1] = 3;
+    gun->ammo_type = 1;
+    EXPECT_EQ(chara_ammo_for_weapon(c, 20), 5);
+    gun->ammo_type = CHARA_LOOT_KINDS - 1;
+    EXPECT_EQ(chara_ammo_for_weapon(c, 20), 3);
+    c->loot[1] = c->loot[CHARA_LOOT_KINDS - 1] = 0;
     gun->ammo_type = 2;
     // Weapon 0 is a row of the table like any other.
     const int32_t was = weapon_info(0)->ammo_type;

@@ -232,6 +232,13 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
     }
     // An id outside the table takes half a second.
     EXPECT_FLOAT_EQ(human_weapon_cooldown_time(person(3, 4), 5000, 0), 36.0f);
+    // Weapon 0 is a row like the others: with rounds its reload is not scaled.
+    WEAPON_INFO *w0 = weapon_info(0);
+    const WEAPON_INFO keep = *w0;
+    w0->reload = 2.0f;
+    w0->ammo_type = 2;
+    EXPECT_FLOAT_EQ(human_weapon_cooldown_time(person(13, 13), 0, 5), 120.0f);
+    *w0 = keep;
 }
 
 // A human bleeds from 0 hitpoints down to -9; a pet never does.
@@ -322,6 +329,9 @@ TEST_F(Humans, SmallQueries) {
     THING *seer = first == h ? o : h;
     const float toward = calc_angle_to_point(first->pos.x - seer->pos.x, first->pos.y - seer->pos.y);
     EXPECT_NEAR(human_target_aim_accuracy_ex(seer, 1, toward), 1.0f, 1e-4f);
+    ASSERT_NE(first->id, 0);
+    seer->nearest_pickup_id = 1;  // and a pickup like any other
+    EXPECT_EQ(human_nearest_pickupid(seer), first);
     // A human targets its target only while free to act and alive.
     struct Aim { int16_t stun; uint16_t inside; int health; int answer; } aims[] = {
         {0, 0, 1, 1}, {1, 0, 1, 0}, {-1, 0, 1, 0}, {0, 7, 1, 0}, {0, 0, 0, 0},
@@ -1174,10 +1184,10 @@ TEST_F(Humans, CarryAndDrop) {
 
 TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
     game.curmapview = 0;
-    struct Row { float dx, dy, z; int locked; bool offered; } rows[] = {
+    struct Row { float dx, dy, z; int locked; bool offered; int16_t cooldown = 0; } rows[] = {
         {10, 0, 0, 0, true}, {-10, 0, 0, 0, true}, {0, -10, 0, 0, true}, {0, 15, 0, 0, true},
         {11, 0, 0, 0, false}, {0, -11, 0, 0, false}, {0, 16, 0, 0, false}, {0, 0, -2, 0, false},
-        {0, 0, -1, 0, true}, {0, 0, 0, 1, false},
+        {0, 0, -1, 0, true}, {0, 0, 0, 1, false}, {0, 0, 0, 0, false, 5},  // not while cooling down
     };
     for (const Row &r : rows) {
         THING *h = person();
@@ -1186,6 +1196,7 @@ TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
         w->subtypeid = ITEM_WEAPON;
         w->pos = THING_XYZ{200 + r.dx, 200 + r.dy, r.z};
         w->item.locked = static_cast<uint8_t>(r.locked);
+        h->cooldown = r.cooldown;
         h->nearest_interact_id = w->id;
         EXPECT_EQ(check_for_weapon(h), r.offered ? 1 : 0) << r.dx << " " << r.dy << " " << r.z;
         EXPECT_EQ((h->use_offered & USE_FLAG_TAKE) != 0, r.offered);
@@ -1522,6 +1533,10 @@ TEST_F(Humans, StartAnswersThePlayerPlusOne) {
     EXPECT_EQ(human_buddy_join_logic(), 3);
     keyevent[K_Z] |= INPUT_EVENT_PRESS;
     EXPECT_EQ(human_buddy_join_logic(), 2);  // the first player found
+    keyevent[K_Z] = 0;
+    // With nobody on the mission a start counts for nothing.
+    human_char(h)->location = LOCATION_ROAD;
+    EXPECT_EQ(human_buddy_join_logic(), 0);
     keyevent[K_Y] = keyevent[K_Z] = 0;
 }
 

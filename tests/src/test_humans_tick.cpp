@@ -1447,6 +1447,17 @@ TEST_F(HumansTick, ATouchedThingInReachIsTheInteraction) {
     rebuild_buckets();
     human_update(h);
     EXPECT_EQ(h->nearest_interact_id, touched->id);
+    // Touched, its action reaches two radii plus 8 px: 12 px off, the leader is offered it.
+    game.players[0] = h;
+    particles_init();
+    touched->pos.x = 126;
+    h->overlap_id = static_cast<uint16_t>(touched->id);
+    rebuild_buckets();
+    human_update(h);
+    int icons = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        icons += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 49;
+    EXPECT_EQ(icons, 1);
 }
 
 // Under the exit marker the offers go on, unless the edge-leave fired this tick.
@@ -1455,10 +1466,11 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
     game.players[0] = h;
     mapgen_room(0)->edges[EDGE_TOP].leave = 1;
     scripted_dir = {0, -1};
-    struct Row { const char *what; float aim; bool fresh; int events; bool used; } rows[] = {
+    struct Row { const char *what; float aim; bool fresh; int events; bool used; float dx = 0, dy = -1; } rows[] = {
         {"fires", 0.0f, true, 1, false},
         {"the delay after it runs", 0.0f, false, 0, true},
         {"aimed away", 50.0f, true, 0, true},
+        {"stepping along the band, still on the map", 0.0f, true, 0, true, 1, 0},
     };
     for (const Row &r : rows) {
         if (r.fresh) {
@@ -1467,7 +1479,8 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
         }
         session.main_event_count = 0;
         h->pos = {100, 0.5f, 0};
-        h->move_dir = {0, -1};
+        scripted_dir = {r.dx, r.dy};
+        h->move_dir = {r.dx, r.dy};
         h->aim_angle = r.aim;
         choose_tile_use(h);
         human_update(h);
@@ -1478,7 +1491,7 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
 
 // The attack's own refusals and throws, past the carried-thing throws.
 TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
-    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_4, OUTSIDE_TABLE };
+    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_4, OUTSIDE_TABLE, JUST_PAST_TABLE };
     struct Row { const char *what; Kind kind; int32_t cmd; bool thrown, swings; } rows[] = {
         {"a plain swing", PLAIN, CMD_FLAG_ATTACK, false, true},
         {"a carry use with nothing carried", CARRY_USE, 0, false, false},
@@ -1487,6 +1500,7 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
         {"a thrown weapon is thrown", THROWN, CMD_FLAG_ATTACK, true, false},
         {"a throw under way goes on", THROWN_FROM_4, CMD_FLAG_ATTACK, false, false},
         {"an id outside the table is weapon 0, thrown", OUTSIDE_TABLE, CMD_FLAG_ATTACK, true, false},
+        {"the first id past the table too", JUST_PAST_TABLE, CMD_FLAG_ATTACK, true, false},
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -1496,7 +1510,7 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
         c->weapona = 3;
         c->stackeda = 1;
         weapon_info(3)->melee_thrown = r.kind == THROWN || r.kind == THROWN_FROM_4;
-        weapon_info(0)->melee_thrown = r.kind == OUTSIDE_TABLE;
+        weapon_info(0)->melee_thrown = r.kind == OUTSIDE_TABLE || r.kind == JUST_PAST_TABLE;
         switch (r.kind) {
         case CARRY_USE: h->use_chosen = USE_FLAG_CARRY; break;
         case FORCE_ONLY: h->force_throw = 1; break;
@@ -1506,9 +1520,10 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
             h->anim.counter = -10;
             break;
         case OUTSIDE_TABLE:
+        case JUST_PAST_TABLE:
             c->weapona = 0;
             c->stackeda = 0;
-            c->weapon_default = 5000;
+            c->weapon_default = r.kind == OUTSIDE_TABLE ? 5000 : WEAPON_COUNT;
             break;
         default: break;
         }

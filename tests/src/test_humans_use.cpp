@@ -331,6 +331,10 @@ TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
     human_switch_to_weapon(h, 1);
     EXPECT_EQ(report_texts(), (std::vector<std::string>{"KNIFE", "3 KNIFEs"}));
     reports_seen.clear();
+    chara_inc_weapon_stack(c, 1, -2);  // a stack of one is still counted
+    human_switch_to_weapon(h, 1);
+    EXPECT_EQ(report_texts(), (std::vector<std::string>{"KNIFE", "1 KNIFEs"}));
+    reports_seen.clear();
     h->taking = 1;
     human_switch_to_weapon(h, -2);
     EXPECT_EQ(h->weapon_slot_using, 1);
@@ -1382,6 +1386,11 @@ TEST_F(HumansUse, OfTwoEqualTargetsTheLaterMetIsTaken) {
     inside->inside_id = static_cast<uint16_t>(box->id);
     EXPECT_EQ(find_stuff_callback(inside, h), 0);
     EXPECT_EQ(h->nearest_interact_id, box->id);
+    // An inside id past the searched slots names no box: the human counts as itself.
+    THING *odd = human(5, 232.0f, 200.0f);
+    odd->inside_id = THING_SEARCH;
+    EXPECT_EQ(find_stuff_callback(odd, h), 0);
+    EXPECT_EQ(h->nearest_interact_id, odd->id);
 }
 
 // With the AI view on, the target's line of sight is drawn red.
