@@ -401,6 +401,7 @@ TEST_F(Character, PoolsSwitchAndLookups) {
     EXPECT_EQ(chara_id(&session.custom_chars[5]), 5);
     EXPECT_EQ(chara_id(&game.characters[5]), 0);  // not in the active pool
     EXPECT_EQ(chara_id(session.custom_chars + CHARACTERS_MAX), 0);  // just past the pool's end
+    EXPECT_EQ(chara_id(nullptr), 0);
     // The custom lookup leaves the pool the caller was working on.
     EXPECT_EQ(chara_get_custom(9), &session.custom_chars[9]);
     EXPECT_EQ(game_characters, session.custom_chars);

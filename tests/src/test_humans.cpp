@@ -220,6 +220,7 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
         {13, 13, 1.0f, 2.0f, 5, 7, 60, 120.0f},  // the last loot kind is still ammunition
         {13, 13, 1.0f, 2.0f, 5, 1, 60, 120.0f},  // and so is the first
         {13, 13, 1.0f, 2.0f, 5, 8, 60, 72.0f},   // past it, no ammunition: scaled
+        {13, 13, 1.0f, 2.0f, 5, 0, 60, 72.0f},   // and no ammunition kind at all
     };
     for (const Row &r : rows) {
         THING *t = person(r.str, r.fit);
@@ -282,6 +283,9 @@ TEST_F(Humans, LootCountsAndTakes) {
     EXPECT_EQ(human_loot_count(t, 3), 4);
     EXPECT_EQ(human_loot_count(t, 8), 0);
     EXPECT_EQ(human_loot_count(t, -1), 0);
+    human_char(t)->loot[0] = 6;  // kind 0 is no loot
+    EXPECT_EQ(human_loot_count(t, 0), 0);
+    EXPECT_EQ(human_use_loot_amount(t, 0, 1), 0);
     EXPECT_EQ(human_use_loot_amount(t, 3, 10), 4);
     EXPECT_EQ(human_loot_count(t, 3), 0);
     EXPECT_EQ(human_use_a_loot(t, 3), 0);
@@ -324,6 +328,7 @@ TEST_F(Humans, SmallQueries) {
     EXPECT_NEAR(human_target_melee_accuracy(h, o->id), 1.0f, 1e-3f);
     EXPECT_NEAR(human_target_aim_accuracy_ex(h, o->id, 90), 1.0f - 90.0f / 91.0f, 1e-4f);
     EXPECT_EQ(human_target_aim_accuracy_ex(h, 0, 0), 0.0f);
+    EXPECT_EQ(human_target_aim_accuracy_ex(nullptr, o->id, 0), 0.0f);
     // Thing 1 is a target like any other.
     THING *first = thing_get(1);
     THING *seer = first == h ? o : h;
@@ -961,6 +966,10 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
     EXPECT_EQ(human_hit_check_extra(z, a), 0);
     EXPECT_EQ(a->hitcheck.closest_id, 0);
     EXPECT_EQ(z->invincible_counter, 15);
+    // Anything else it checks as the plain scan does.
+    EXPECT_EQ(human_hit_check_extra(twin, a), 0);
+    EXPECT_EQ(a->hitcheck.closest_id, twin->id);
+    EXPECT_EQ(twin->invincible_counter, 0);
     EXPECT_EQ(human_hit_check(z, nullptr), 0);
     EXPECT_EQ(human_hit_check_apply_ex(nullptr, 1), 0);
 }
@@ -1456,7 +1465,7 @@ TEST_F(Humans, TheLeadPassesOn) {
     EXPECT_EQ(game.leader_playerid, 2);
     EXPECT_EQ(leader_get(), h[2]);
     // A lead slot outside 0..3 counts as slot 0: the round starts after it.
-    for (int bad : {7, -1}) {
+    for (int bad : {7, 4, -1}) {
         for (THING *&p : game.players) p = nullptr;
         human_buddy_set(0, h[0]);
         human_buddy_set(1, h[1]);

@@ -590,7 +590,9 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
     };
     // The trunk: standing level with the car's back or behind it.
     // Facing away, the point ahead must still be within 8 px of the car.
-    struct Row { float x; int icons; float aim = 90; } trunk[] = {{180.0f, 1}, {180.5f, 0}, {180.0f, 1, 270}};
+    struct Row { float x; int icons; float aim = 90; } trunk[] = {
+        {180.0f, 1}, {180.5f, 0}, {180.0f, 1, 270}, {179.5f, 0, 270},
+    };
     for (const Row &r : trunk) {
         game_things_init();
         particles_init();
@@ -915,12 +917,17 @@ TEST_F(HumansTick, ABuddyAtTheLeadersCarGoesToTheAi) {
         human_input(b);
         EXPECT_EQ(cmd_calls, r.calls) << r.x;
     }
+    // The leader in the car is still read from its own controls.
+    cmd_calls = 0;
+    human_input(leader);
+    EXPECT_EQ(cmd_calls, 1);
 }
 
 TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
     THING *h = human(100, 0.5f);
     game.players[0] = h;
     mapgen_room(0)->edges[EDGE_TOP].leave = 1;
+    mapgen_room(1)->edges[EDGE_TOP].leave = 1;  // a room's own exits: the mission is left from map 0 only
     h->move_dir = {0, -1};
     scripted_dir = {0, -1};
     struct Row { float y, aim; int map; int events; } rows[] = {
@@ -1288,11 +1295,12 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     human_update(h);
     EXPECT_EQ(h->hitpoints, -1);
     // Drops fall from 0 down to -9 only, on the 64-tick mark of the human's seed, never from a pet.
-    struct Bleed { int32_t hp; uint32_t tick; uint8_t sub; int32_t after; } bleeds[] = {
+    struct Bleed { int32_t hp; uint32_t tick; uint8_t sub; int32_t after; int16_t seed = 0; } bleeds[] = {
         {-9, 64, 0, -10}, {-10, 64, 0, -10}, {0, 32, 0, 0}, {0, 96, 0, 0}, {0, 128, 0, -1}, {1, 128, 0, 1},
-        {0, 64, 1, 0},
+        {0, 64, 1, 0}, {0, 54, 0, -1, 10}, {0, 74, 0, 0, 10},  // the mark is of seed plus tick
     };
     for (const Bleed &r : bleeds) {
+        h->thingseed = r.seed;
         h->hitpoints = r.hp;
         h->subtypeid = r.sub;
         game_ticks = r.tick;
@@ -1300,6 +1308,7 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         EXPECT_EQ(h->hitpoints, r.after) << r.hp << " at " << r.tick << " sub " << int(r.sub);
     }
     h->subtypeid = 0;
+    h->thingseed = 0;
     h->hitpoints = -1;
     // Rest every 16 ticks of its own: trunc(0.2 (FITNESS - 1) + 1), at least 1.
     struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
@@ -1356,6 +1365,18 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         }
     }
     EXPECT_TRUE(sweat);
+    // Unflipped, the drop is flipped.
+    particles_init();
+    h->flip = 0;
+    h->fatigue = 62;
+    h->tick_count = 64;
+    human_update(h);
+    int flipped = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        flipped += p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f && p->flipx == 1;
+    }
+    EXPECT_EQ(flipped, 1);
 }
 
 // Marks every tile around the human at (x, y) as usable, and chooses the tile

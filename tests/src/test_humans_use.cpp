@@ -865,6 +865,28 @@ TEST_F(HumansUse, TheProbeOffersADoorThroughTheFilterAndTheCooldown) {
         EXPECT_EQ(p->flipx, 0);
     }
     EXPECT_EQ(icons, 1);
+    // A door to the left: its icon is flipped.
+    map_select(1);
+    map_set_tile(6, 7, TILE_LINK_DOOR);
+    map_tile(6, 7)->state = 1;
+    map_select(0);
+    particles_init();
+    h->aim_angle = 270.0f;
+    EXPECT_EQ(check_for_use_tile(h), 1);
+    icons = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (!particle_is_active(p) || p->spriteid != particles_base_id + 50) continue;
+        ++icons;
+        EXPECT_NEAR(p->angle, 270.0f, 1e-3f);
+        EXPECT_EQ(p->flipx, 1);
+    }
+    EXPECT_EQ(icons, 1);
+    map_select(1);
+    map_set_tile(6, 7, TILE_FLOOR);
+    map_select(0);
+    h->aim_angle = 0.0f;
+    EXPECT_EQ(check_for_use_tile(h), 1);
     game.players[0] = nullptr;
     game.curmapview = 0;
     EXPECT_FLOAT_EQ(h->use_tile_pos.x, 7 * 16 + 8);
@@ -1287,6 +1309,23 @@ TEST_F(HumansUse, PointBlankPrefersTheNearestAndOtherwiseTheBestScore) {
     weapon_info(0)->targeting = 0;
     scan(h);
     EXPECT_EQ(h->targetid, 0);
+    // At exactly point blank the score judges: straight ahead beats a nearer one off to the side.
+    weapon_info(0)->targeting = 1;
+    game_things_init();
+    THING *k = human(3, 200.0f, 200.0f);
+    k->move_angle = 90.0f;
+    scan(k);
+    THING *side = thing_new(THING_ZOMBIE), *ahead = thing_new(THING_ZOMBIE);
+    side->pos = {206.0f, 203.0f, 0.0f};   // 6.7 px, 27 degrees off
+    ahead->pos = {210.0f, 200.0f, 0.0f};  // 10 px, dead ahead
+    EXPECT_EQ(find_stuff_callback(side, k), 0);
+    EXPECT_EQ(k->targetid, side->id);
+    THING *behind = thing_new(THING_ZOMBIE);  // farther, still inside: passed over
+    behind->pos = {207.0f, 204.0f, 0.0f};
+    EXPECT_EQ(find_stuff_callback(behind, k), 0);
+    EXPECT_EQ(k->targetid, side->id);
+    EXPECT_EQ(find_stuff_callback(ahead, k), 0);
+    EXPECT_EQ(k->targetid, ahead->id);
 }
 
 TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
