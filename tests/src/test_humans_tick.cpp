@@ -1190,6 +1190,18 @@ TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
         for (int i = 0; i < PARTICLE_MAX; ++i) icon = icon || (particle_get(i)->update && particle_get(i)->spriteid == 321);
         EXPECT_EQ(icon, r.offered) << r.x;
     }
+    // The fourth player sees it too.
+    game.players[0] = nullptr;
+    game.players[3] = h;
+    particles_init();
+    box->pos.x = 112;
+    rebuild_buckets();
+    h->use_offered = 0;
+    human_update(h);
+    int icons = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) icons += particle_get(i)->update && particle_get(i)->spriteid == 321;
+    EXPECT_EQ(icons, 1);
+    game.players[3] = nullptr;
 }
 
 // The leader gets a talk item's icon unless the item is stunned; a human that close is talked to instead.
@@ -1245,12 +1257,19 @@ TEST_F(HumansTick, ATalkItemsIconIsForAFreeItemNotAHuman) {
 
 // A thing the human overlaps stays its overlap while its edge is within 2 radii plus 8 px of the point ahead.
 TEST_F(HumansTick, AnOverlapIsKeptWithinReach) {
-    struct Row { float x; bool kept; } rows[] = {{128.0f, true}, {128.5f, false}};
+    // A car counts by its half box: 20 px wide, its near side at x - 10.
+    struct Row { float x; bool kept; bool car = false; } rows[] = {
+        {128.0f, true}, {128.5f, false}, {134.0f, true, true}, {140.0f, false, true},
+    };
     for (const Row &r : rows) {
         game_things_init();
         THING *h = human(100, 100);
         h->aim_angle = 90;  // the point ahead is (108, 100); the reach 16
         THING *box = thing(THING_ITEM, r.x, 100);
+        if (r.car) {
+            box->subtypeid = ITEM_VEHICLE;
+            box->rad = {20, 12, 16};
+        }
         box->action = 7;
         h->overlap_id = box->id;
         human_update(h);

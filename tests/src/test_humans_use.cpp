@@ -1191,6 +1191,9 @@ TEST_F(HumansUse, LootingChimesOncePerSixtyTicksAndRustlesOncePerThirty) {
         zov_ticks = 1000 + 15 * i;
         game_ticks = 5 * (i + 1);
         human_do_looting(h);
+        if (i == 4) {
+            EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);  // 60 ticks on: the second chime
+        }
     }
     EXPECT_EQ(crate->amount, 1);
     EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);
