@@ -337,6 +337,7 @@ TEST_F(Humans, SmallQueries) {
     ASSERT_NE(first->id, 0);
     seer->nearest_pickup_id = 1;  // and a pickup like any other
     EXPECT_EQ(human_nearest_pickupid(seer), first);
+    EXPECT_EQ(human_nearest_pickupid(nullptr), nullptr);
     // A human targets its target only while free to act and alive.
     struct Aim { int16_t stun; uint16_t inside; int health; int answer; } aims[] = {
         {0, 0, 1, 1}, {1, 0, 1, 0}, {-1, 0, 1, 0}, {0, 7, 1, 0}, {0, 0, 0, 0},
@@ -1169,6 +1170,10 @@ TEST_F(Humans, CarryAndDrop) {
     h->data.weapon_state.hint = 4;
     EXPECT_EQ(drop_carried(h), nullptr);
     EXPECT_EQ(h->data.weapon_state.hint, 4);  // nothing carried: nothing changes
+    human_carry_thing(h, nullptr);  // carrying nothing, or nobody carrying, does nothing
+    human_carry_thing(nullptr, first);
+    EXPECT_EQ(h->carryid, 0);
+    EXPECT_EQ(first->carrierid, 0);
     EXPECT_EQ(drop_carried(nullptr), nullptr);
     THING *a = thing_new(THING_ITEM), *b = thing_new(THING_ITEM);
     a->events = static_cast<uint32_t>(script_find_word_handle("hev"));
@@ -1477,6 +1482,14 @@ TEST_F(Humans, TheLeadPassesOn) {
         EXPECT_EQ(game.leader_playerid, 1) << bad;
         EXPECT_EQ(leader_get(), h[1]) << bad;
     }
+    // The round goes all the way to the slot before the leader's.
+    for (THING *&p : game.players) p = nullptr;
+    human_buddy_set(1, h[1]);
+    human_buddy_set(2, h[0]);
+    human_char(h[0])->health = 0;
+    game.leader_playerid = 2;
+    human_buddy_join_logic();
+    EXPECT_EQ(game.leader_playerid, 1);
     human_char(h[0])->health = 5;
     human_char(h[1])->health = 5;
     human_buddy_set(3, h[1]);

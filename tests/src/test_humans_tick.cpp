@@ -114,6 +114,7 @@ TEST_F(HumansTick, PickingUpByTouch) {
         {ITEM_PICKUP, 0, 0.2f, 5, 0, 0, 0, 1, false},
         {ITEM_PICKUP, 0, 0, 5, 0, 0, 1, 1, false},  // the character may not pick up
         {ITEM_PICKUP, 0, 0, 0, 0, 0, 0, 0, false},  // dying
+        {ITEM_PICKUP, 0, 0, 1, 0, 0, 0, 1, true},   // hurt to the last point
         {ITEM_PICKUP, 0, 0, 5, 1, 0, 0, 0, false},  // hands full
         {ITEM_PICKUP, 0, 0, 5, 0, 1, 0, 0, false},  // stunned item
     };
@@ -590,8 +591,8 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
     };
     // The trunk: standing level with the car's back or behind it.
     // Facing away, the point ahead must still be within 8 px of the car.
-    struct Row { float x; int icons; float aim = 90; } trunk[] = {
-        {180.0f, 1}, {180.5f, 0}, {180.0f, 1, 270}, {179.5f, 0, 270},
+    struct Row { float x; int icons; float aim = 90; int16_t cooldown = 0; } trunk[] = {
+        {180.0f, 1}, {180.5f, 0}, {180.0f, 1, 270}, {179.5f, 0, 270}, {180.0f, 0, 90, 5},  // not while cooling down
     };
     for (const Row &r : trunk) {
         game_things_init();
@@ -599,6 +600,7 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
         THING *h = human(r.x, 100);
         game.players[0] = h;
         h->aim_angle = r.aim;
+        h->cooldown = r.cooldown;
         THING *car = thing(THING_ITEM, 200, 100);
         car->subtypeid = ITEM_VEHICLE;
         car->rad.x = 20;
@@ -612,7 +614,7 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
     game_set_vehicle(nullptr);
     // A talk: a human to talk to whose edge is at most 32 px away.
     struct Talk { float dx; int icons; int cyoa = 1; int16_t stun = 0; } talk[] = {
-        {36.0f, 1}, {36.5f, 0}, {20.0f, 0, 0}, {20.0f, 0, 1, 5},  // nothing to say, or stunned
+        {36.0f, 1}, {36.02f, 0}, {36.5f, 0}, {20.0f, 0, 0}, {20.0f, 0, 1, 5},  // nothing to say, or stunned
     };
     for (const Talk &r : talk) {
         game_things_init();
@@ -869,7 +871,7 @@ TEST_F(HumansTick, ABuddysHintBlinksWhileItsCountRuns) {
     THING *b = human(120, 100);
     game.players[1] = b;
     struct Row { int32_t safety; uint32_t tick; const char *text; } rows[] = {
-        {0, 0, nullptr}, {3, 0, "\x14"}, {3, 8, "\x15"},
+        {0, 0, nullptr}, {3, 0, "\x14"}, {3, 8, "\x15"}, {3, 1, "\x14"}, {3, 15, "\x15"},
     };
     for (const Row &r : rows) {
         thing_cancel_report(b);
@@ -1136,6 +1138,13 @@ TEST_F(HumansTick, FloatingFlapsEvenWhenThePeriodRoundsToZero) {
         }
         EXPECT_EQ(frames, r.frames) << r.floatval << " " << r.toggle;
     }
+    // Hurt to the last point it still floats.
+    c->health = 1;
+    c->floattoggle = 2;
+    game_ticks = 2;
+    h->legframe = 0;
+    human_update(h);
+    EXPECT_EQ(h->legframe, 2);
 }
 
 TEST_F(HumansTick, DoorUseRefusals) {
@@ -1396,6 +1405,18 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         flipped += p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f && p->flipx == 1;
     }
     EXPECT_EQ(flipped, 1);
+    // Rested to 59 on the same tick: no sweat.
+    particles_init();
+    h->fatigue = 61;
+    h->tick_count = 64;
+    human_update(h);
+    int drops = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        drops += p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f;
+    }
+    EXPECT_EQ(h->fatigue, 59);
+    EXPECT_EQ(drops, 0);
 }
 
 // Marks every tile around the human at (x, y) as usable, and chooses the tile

@@ -533,6 +533,16 @@ TEST_F(HumansUse, DropsMakeItemsBeforeTheSlotChanges) {
     EXPECT_EQ(flare->flammability, 40);
     EXPECT_EQ(flare->invincible_counter, 60);
     EXPECT_EQ(flare->stun, 60);
+    // A weapon with no dropped hitpoints of its own falls with 1.
+    thing_free(flare);
+    weapon_info(FLARES)->dropped_hp = 0;
+    chara_set_weapon(c, 0, FLARES, 1);
+    EXPECT_EQ(human_drop_stacked_weapon(h), 1);
+    flare = nullptr;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].itemtype == FLARES) flare = &things[id];
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->hitpoints, 1);
     EXPECT_FLOAT_EQ(flare->vel.x, 0.5f);
     EXPECT_FLOAT_EQ(flare->vel.y, -1.0f);
     EXPECT_FLOAT_EQ(flare->vel.z, -1.0f);
@@ -592,6 +602,19 @@ TEST_F(HumansUse, AStackFallsOneItemAWeapon) {
     chara_set_weapon(human_char(h), 0, AXE, 1);
     EXPECT_EQ(human_drop_stacked_weapon(h), 1);
     EXPECT_EQ(count_items(AXE), 1);
+    // So does a stack of one: thrown with a quarter of the human's speed, unspread.
+    game_things_init();
+    h = human(4);
+    h->vel = {2.0f, -4.0f, 0.0f};
+    chara_set_weapon(human_char(h), 0, KNIVES, 1);
+    EXPECT_EQ(human_drop_stacked_weapon(h), 1);
+    THING *knife = nullptr;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].typeid_ == THING_ITEM && things[id].itemtype == KNIVES) knife = &things[id];
+    ASSERT_NE(knife, nullptr);
+    EXPECT_EQ(knife->vel.x, 0.5f);
+    EXPECT_EQ(knife->vel.y, -1.0f);
+    EXPECT_EQ(knife->vel.z, -1.0f);
 }
 
 TEST_F(HumansUse, TheDeathDropBreaksWithNoDeathDropAndKeepsNoDropSlots) {
@@ -1099,6 +1122,13 @@ TEST_F(HumansUse, ABoltStrengthOfZeroOrLessNeverLetsGo) {
     handle_carry(h);
     EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF4nope"});
     EXPECT_EQ(junk_bits_live(), 0);
+    // A strength of 1 is some strength.
+    human_char(h)->stats[STAT_STRENGTH] = 1;
+    particles_init();
+    reports_seen.clear();
+    handle_carry(h);
+    EXPECT_TRUE(reports_seen.empty());
+    EXPECT_EQ(junk_bits_live(), 4);
     human_char(h)->stats[STAT_STRENGTH] = 3;
     // Strength equal to the bolt's: it gives a little.
     t->boltstr = 3;

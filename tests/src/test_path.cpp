@@ -310,6 +310,12 @@ TEST_F(PathTest, SweepsWithACostStayOnTheMap) {
     path_set_goal_pos(4, 0, 0);
     EXPECT_EQ(path_calc_goal_map(), 3);
     for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, 0), 4 - x) << x;
+    // A map one tile wide is swept by the leftward sweeps too: a goal at the foot climbs it.
+    make(1, 5);
+    path_set_check_func(flat_cost);
+    path_set_goal_pos(0, 4, 0);
+    path_calc_goal_map();
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(at(0, y), 4 - y) << y;
 }
 
 }  // namespace
