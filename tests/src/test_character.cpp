@@ -159,6 +159,8 @@ TEST_F(Character, StatOperationsWithoutARecordLogUnderTheirOwnNames) {
     EXPECT_STREQ(last_entry().function, "chara_can_drop_weapon");
     EXPECT_EQ(chara_weapon_stack(nullptr, 0), 0);
     EXPECT_STREQ(last_entry().function, "chara_slot_max");
+    EXPECT_EQ(chara_try_add_slot_weapon(nullptr, 0, 6), 0);
+    EXPECT_STREQ(last_entry().function, "chara_slot_max");
     EXPECT_EQ(chara_wrap_slot_used(nullptr, 7), 7);
     EXPECT_EQ(chara_is_dead(nullptr), 1);
     EXPECT_EQ(chara_default_ai_settings(nullptr), nullptr);
@@ -232,6 +234,14 @@ TEST_F(Character, ModifierBitsAndSums) {
         EXPECT_EQ(chara_check_modnum(c, n), 0) << n;
     }
     EXPECT_EQ(c->mod_flags, 0);
+    // Clearing a number outside the table touches no bit: 64 and -1 would alias 32 and 31.
+    chara_set_modnum(c, 31);
+    chara_set_modnum(c, 32);
+    for (int n : {-1, 64, 95}) chara_clear_modnum(c, n);
+    EXPECT_EQ(chara_check_modnum(c, 31), 1);
+    EXPECT_EQ(chara_check_modnum(c, 32), 1);
+    EXPECT_EQ(chara_check_modnum(c, -1), 0);
+    EXPECT_EQ(chara_check_modnum(c, 64), 0);
 }
 
 TEST_F(Character, ModifierSumsSaturateInsteadOfWrapping) {
@@ -301,6 +311,12 @@ TEST_F(Character, MainEventsRunTheOwnWordAndActiveModifiersOnce) {
     EXPECT_EQ(script_do("nested-mods nested-own"), 0);
     EXPECT_EQ(seen, (std::vector<int>{fs_user_type(2), 6}));
     EXPECT_EQ(fs_depth(sys), 0);
+    // The table's first modifier runs like the others.
+    game.mods[0].main_events = script_find_word_handle("mod-event");
+    chara_set_modnum(c, 0);
+    seen.clear();
+    script_do_event(MAIN_EVENT_DO_INFO);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1000 + MAIN_EVENT_DO_INFO), 2);
 }
 
 TEST_F(Character, CommandModifiersGetTheHumanAndLeaveAnEmptyStack) {
@@ -385,6 +401,7 @@ TEST_F(Character, PoolsSwitchAndLookups) {
     EXPECT_EQ(chara_id(&session.custom_chars[5]), 5);
     EXPECT_EQ(chara_id(&game.characters[5]), 0);  // not in the active pool
     EXPECT_EQ(chara_id(session.custom_chars + CHARACTERS_MAX), 0);  // just past the pool's end
+    EXPECT_EQ(chara_id(nullptr), 0);
     // The custom lookup leaves the pool the caller was working on.
     EXPECT_EQ(chara_get_custom(9), &session.custom_chars[9]);
     EXPECT_EQ(game_characters, session.custom_chars);
@@ -784,6 +801,14 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     gun->ammo_type = 0;  // kind 0 is no ammunition, whatever its count
     c->loot[0] = 6;
     EXPECT_EQ(chara_ammo_for_weapon(c, 20), 0);
+    // Kinds 1 and 7, the first and the last, are.
+    c->loot[1] = 5;
+    c->loot[CHARA_LOOT_KINDS - 1] = 3;
+    gun->ammo_type = 1;
+    EXPECT_EQ(chara_ammo_for_weapon(c, 20), 5);
+    gun->ammo_type = CHARA_LOOT_KINDS - 1;
+    EXPECT_EQ(chara_ammo_for_weapon(c, 20), 3);
+    c->loot[1] = c->loot[CHARA_LOOT_KINDS - 1] = 0;
     gun->ammo_type = 2;
     // Weapon 0 is a row of the table like any other.
     const int32_t was = weapon_info(0)->ammo_type;
@@ -863,6 +888,14 @@ TEST_F(Character, AddingWeapons) {
     c->stackeda = 3;  // exactly full: no room either
     EXPECT_EQ(chara_try_add_slot_weapon(c, 0, 6), 0);
     EXPECT_EQ(c->stackeda, 3);
+    // One short of full, the last place is taken either way.
+    c->stackeda = 2;
+    EXPECT_EQ(chara_try_add_slot_weapon(c, 0, 6), 1);
+    EXPECT_EQ(c->stackeda, 3);
+    c->stackedb = 2;
+    EXPECT_EQ(chara_try_add_free_weapon(c, 1, 6), 1);
+    EXPECT_EQ(c->stackedb, 3);
+    EXPECT_EQ(c->weaponc, 0);
     // An empty slot that may not be changed takes nothing, and says so.
     c->weaponc = 0;
     c->weapon_nodropc = 1;
@@ -943,11 +976,17 @@ TEST_F(Character, LootAmounts) {
     c->loot[1] = 2;
     game.trunk_loot[1] = 5;
     game.trunk_loot[3] = 1;
+    c->loot[0] = 4;  // the first and the last kind move too
+    c->loot[7] = 6;
     chara_move_loot_to_trunk(c);
     EXPECT_EQ(game.trunk_loot[1], 7);
     EXPECT_EQ(game.trunk_loot[3], INT_MAX);
+    EXPECT_EQ(game.trunk_loot[0], 4);
+    EXPECT_EQ(game.trunk_loot[7], 6);
     EXPECT_EQ(c->loot[1], 0);
     EXPECT_EQ(c->loot[3], 0);
+    EXPECT_EQ(c->loot[0], 0);
+    EXPECT_EQ(c->loot[7], 0);
 }
 
 TEST_F(Character, LootToTrunkRefusesRecordsOutsideThePool) {

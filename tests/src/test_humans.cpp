@@ -220,6 +220,7 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
         {13, 13, 1.0f, 2.0f, 5, 7, 60, 120.0f},  // the last loot kind is still ammunition
         {13, 13, 1.0f, 2.0f, 5, 1, 60, 120.0f},  // and so is the first
         {13, 13, 1.0f, 2.0f, 5, 8, 60, 72.0f},   // past it, no ammunition: scaled
+        {13, 13, 1.0f, 2.0f, 5, 0, 60, 72.0f},   // and no ammunition kind at all
     };
     for (const Row &r : rows) {
         THING *t = person(r.str, r.fit);
@@ -232,6 +233,13 @@ TEST_F(Humans, AttackCooldownFromStrengthAndFitness) {
     }
     // An id outside the table takes half a second.
     EXPECT_FLOAT_EQ(human_weapon_cooldown_time(person(3, 4), 5000, 0), 36.0f);
+    // Weapon 0 is a row like the others: with rounds its reload is not scaled.
+    WEAPON_INFO *w0 = weapon_info(0);
+    const WEAPON_INFO keep = *w0;
+    w0->reload = 2.0f;
+    w0->ammo_type = 2;
+    EXPECT_FLOAT_EQ(human_weapon_cooldown_time(person(13, 13), 0, 5), 120.0f);
+    *w0 = keep;
 }
 
 // A human bleeds from 0 hitpoints down to -9; a pet never does.
@@ -275,6 +283,9 @@ TEST_F(Humans, LootCountsAndTakes) {
     EXPECT_EQ(human_loot_count(t, 3), 4);
     EXPECT_EQ(human_loot_count(t, 8), 0);
     EXPECT_EQ(human_loot_count(t, -1), 0);
+    human_char(t)->loot[0] = 6;  // kind 0 is no loot
+    EXPECT_EQ(human_loot_count(t, 0), 0);
+    EXPECT_EQ(human_use_loot_amount(t, 0, 1), 0);
     EXPECT_EQ(human_use_loot_amount(t, 3, 10), 4);
     EXPECT_EQ(human_loot_count(t, 3), 0);
     EXPECT_EQ(human_use_a_loot(t, 3), 0);
@@ -317,6 +328,16 @@ TEST_F(Humans, SmallQueries) {
     EXPECT_NEAR(human_target_melee_accuracy(h, o->id), 1.0f, 1e-3f);
     EXPECT_NEAR(human_target_aim_accuracy_ex(h, o->id, 90), 1.0f - 90.0f / 91.0f, 1e-4f);
     EXPECT_EQ(human_target_aim_accuracy_ex(h, 0, 0), 0.0f);
+    EXPECT_EQ(human_target_aim_accuracy_ex(nullptr, o->id, 0), 0.0f);
+    // Thing 1 is a target like any other.
+    THING *first = thing_get(1);
+    THING *seer = first == h ? o : h;
+    const float toward = calc_angle_to_point(first->pos.x - seer->pos.x, first->pos.y - seer->pos.y);
+    EXPECT_NEAR(human_target_aim_accuracy_ex(seer, 1, toward), 1.0f, 1e-4f);
+    ASSERT_NE(first->id, 0);
+    seer->nearest_pickup_id = 1;  // and a pickup like any other
+    EXPECT_EQ(human_nearest_pickupid(seer), first);
+    EXPECT_EQ(human_nearest_pickupid(nullptr), nullptr);
     // A human targets its target only while free to act and alive.
     struct Aim { int16_t stun; uint16_t inside; int health; int answer; } aims[] = {
         {0, 0, 1, 1}, {1, 0, 1, 0}, {-1, 0, 1, 0}, {0, 7, 1, 0}, {0, 0, 0, 0},
@@ -442,7 +463,7 @@ TEST_F(Humans, TheSwingRestsAsTheCooldownRunsOut) {
     h->cooldown_set = 45;
     h->cooldown = 0;
     h->flip = 1;
-    for (int id : {5000, -1}) {
+    for (int id : {WEAPON_COUNT, 5000, -1}) {
         h->anim.swung_weaponid = id;
         update_cooldown_swing(h);
         EXPECT_NEAR(h->swing_angle, 20.0f, 1e-3f) << id;
@@ -946,6 +967,10 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
     EXPECT_EQ(human_hit_check_extra(z, a), 0);
     EXPECT_EQ(a->hitcheck.closest_id, 0);
     EXPECT_EQ(z->invincible_counter, 15);
+    // Anything else it checks as the plain scan does.
+    EXPECT_EQ(human_hit_check_extra(twin, a), 0);
+    EXPECT_EQ(a->hitcheck.closest_id, twin->id);
+    EXPECT_EQ(twin->invincible_counter, 0);
     EXPECT_EQ(human_hit_check(z, nullptr), 0);
     EXPECT_EQ(human_hit_check_apply_ex(nullptr, 1), 0);
 }
@@ -1051,6 +1076,11 @@ TEST_F(HumanLoot, ThePlayersLootLine) {
     ASSERT_NE(human_loot_report(), nullptr);
     particle_free(human_loot_report());
     EXPECT_EQ(human_loot_report(), nullptr);
+    // Without a line the report is simply none, not a bad slot asked of the ring.
+    human_forget_loot_report();
+    const uint32_t logged = error_log_count();
+    EXPECT_EQ(human_loot_report(), nullptr);
+    EXPECT_EQ(error_log_count(), logged);
     EXPECT_EQ(human_add_loot_ex(nullptr, 1, 1, 0), 0);
 }
 
@@ -1140,6 +1170,10 @@ TEST_F(Humans, CarryAndDrop) {
     h->data.weapon_state.hint = 4;
     EXPECT_EQ(drop_carried(h), nullptr);
     EXPECT_EQ(h->data.weapon_state.hint, 4);  // nothing carried: nothing changes
+    human_carry_thing(h, nullptr);  // carrying nothing, or nobody carrying, does nothing
+    human_carry_thing(nullptr, first);
+    EXPECT_EQ(h->carryid, 0);
+    EXPECT_EQ(first->carrierid, 0);
     EXPECT_EQ(drop_carried(nullptr), nullptr);
     THING *a = thing_new(THING_ITEM), *b = thing_new(THING_ITEM);
     a->events = static_cast<uint32_t>(script_find_word_handle("hev"));
@@ -1164,10 +1198,10 @@ TEST_F(Humans, CarryAndDrop) {
 
 TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
     game.curmapview = 0;
-    struct Row { float dx, dy, z; int locked; bool offered; } rows[] = {
+    struct Row { float dx, dy, z; int locked; bool offered; int16_t cooldown = 0; } rows[] = {
         {10, 0, 0, 0, true}, {-10, 0, 0, 0, true}, {0, -10, 0, 0, true}, {0, 15, 0, 0, true},
         {11, 0, 0, 0, false}, {0, -11, 0, 0, false}, {0, 16, 0, 0, false}, {0, 0, -2, 0, false},
-        {0, 0, 0, 1, false},
+        {0, 0, -1, 0, true}, {0, 0, 0, 1, false}, {0, 0, 0, 0, false, 5},  // not while cooling down
     };
     for (const Row &r : rows) {
         THING *h = person();
@@ -1176,6 +1210,7 @@ TEST_F(Humans, AWeaponOnTheFloorIsOfferedInItsWindow) {
         w->subtypeid = ITEM_WEAPON;
         w->pos = THING_XYZ{200 + r.dx, 200 + r.dy, r.z};
         w->item.locked = static_cast<uint8_t>(r.locked);
+        h->cooldown = r.cooldown;
         h->nearest_interact_id = w->id;
         EXPECT_EQ(check_for_weapon(h), r.offered ? 1 : 0) << r.dx << " " << r.dy << " " << r.z;
         EXPECT_EQ((h->use_offered & USE_FLAG_TAKE) != 0, r.offered);
@@ -1244,14 +1279,16 @@ TEST_F(Humans, InteractionReach) {
     THING *h = person();
     h->pos = THING_XYZ{100, 100, 0};
     h->aim_angle = 90;  // ahead point (108, 100)
-    struct Row { float x, vx, vz, z, floatheight; int answer; } rows[] = {
+    struct Row { float x, vx, vz, z, floatheight; int answer; float y = 100; } rows[] = {
         {120, 0, 0, 0, 0, 1}, {100, 0, 0, 0, 0, -1}, {140, 0, 0, 0, 0, 0}, {120, 1.1f, 0, 0, 0, 0},
         {120, 1.0f, 0, 0, 0, 1}, {120, 0, 0.5f, 0, 0, 0}, {120, 0, 0, -2, 0, 0}, {120, 0, 0, -2, 1, 1},
         {108, 0, 0, 0, 0, 1},  // at the point ahead: no side, so the right
+        {108, 0, 0, 0, 0, 1, 114}, {108, 0, 0, 0, 0, 0, 114.5f},  // straight below, the same reach
+        {118, 0, 0, 0, 0, 0, 110},  // 10 across and 10 down: the edge 8.1 away
     };
     for (const Row &r : rows) {
         THING *o = thing_new(THING_ITEM);
-        o->pos = THING_XYZ{r.x, 100, r.z};
+        o->pos = THING_XYZ{r.x, r.y, r.z};
         o->vel = THING_XYZ{r.vx, 0, r.vz};
         o->anim.floatheight = r.floatheight;
         EXPECT_EQ(human_is_interaction_dist(h, o, 8), r.answer) << r.x << " " << r.vx << " " << r.vz << " " << r.z;
@@ -1399,6 +1436,7 @@ TEST_F(Humans, TheLeadPassesOn) {
     leader_set_thing(h[0]);
     EXPECT_EQ(human_buddy_join_logic(), 0);
     EXPECT_EQ(leader_get(), h[0]);
+    EXPECT_EQ(thing_report_particle(h[0]), nullptr);  // a living leader is not announced again
     // One player, dead: the first living member takes over.
     human_char(h[0])->health = 0;
     human_buddy_join_logic();
@@ -1431,6 +1469,28 @@ TEST_F(Humans, TheLeadPassesOn) {
     human_buddy_join_logic();
     EXPECT_EQ(game.leader_playerid, 2);
     EXPECT_EQ(leader_get(), h[2]);
+    // A lead slot outside 0..3 counts as slot 0: the round starts after it.
+    for (int bad : {7, 4, -1}) {
+        for (THING *&p : game.players) p = nullptr;
+        human_buddy_set(0, h[0]);
+        human_buddy_set(1, h[1]);
+        human_buddy_set(3, h[2]);
+        human_char(h[0])->health = 0;
+        human_char(h[1])->health = human_char(h[2])->health = 5;
+        game.leader_playerid = bad;
+        human_buddy_join_logic();
+        EXPECT_EQ(game.leader_playerid, 1) << bad;
+        EXPECT_EQ(leader_get(), h[1]) << bad;
+    }
+    // The round goes all the way to the slot before the leader's.
+    for (THING *&p : game.players) p = nullptr;
+    human_buddy_set(1, h[1]);
+    human_buddy_set(2, h[0]);
+    human_char(h[0])->health = 0;
+    game.leader_playerid = 2;
+    human_buddy_join_logic();
+    EXPECT_EQ(game.leader_playerid, 1);
+    human_char(h[0])->health = 5;
     human_char(h[1])->health = 5;
     human_buddy_set(3, h[1]);
     game.leader_playerid = 3;
@@ -1495,6 +1555,10 @@ TEST_F(Humans, StartAnswersThePlayerPlusOne) {
     EXPECT_EQ(human_buddy_join_logic(), 3);
     keyevent[K_Z] |= INPUT_EVENT_PRESS;
     EXPECT_EQ(human_buddy_join_logic(), 2);  // the first player found
+    keyevent[K_Z] = 0;
+    // With nobody on the mission a start counts for nothing.
+    human_char(h)->location = LOCATION_ROAD;
+    EXPECT_EQ(human_buddy_join_logic(), 0);
     keyevent[K_Y] = keyevent[K_Z] = 0;
 }
 

@@ -114,6 +114,7 @@ TEST_F(HumansTick, PickingUpByTouch) {
         {ITEM_PICKUP, 0, 0.2f, 5, 0, 0, 0, 1, false},
         {ITEM_PICKUP, 0, 0, 5, 0, 0, 1, 1, false},  // the character may not pick up
         {ITEM_PICKUP, 0, 0, 0, 0, 0, 0, 0, false},  // dying
+        {ITEM_PICKUP, 0, 0, 1, 0, 0, 0, 1, true},   // hurt to the last point
         {ITEM_PICKUP, 0, 0, 5, 1, 0, 0, 0, false},  // hands full
         {ITEM_PICKUP, 0, 0, 5, 0, 1, 0, 0, false},  // stunned item
     };
@@ -230,15 +231,16 @@ TEST_F(HumansTick, AFallingBodyBouncesOnlyWhenItLandsFast) {
 
 // Each link door in the 7 by 7 tiles around a human, the outer ring included, alerts the room behind it.
 TEST_F(HumansTick, LinkDoorsWithin48PixelsAlertTheirRooms) {
-    struct Row { float dx, dy; bool alerted; } rows[] = {
+    struct Row { float dx, dy; bool alerted; int kind = TILE_LINK_DOOR; } rows[] = {
         {0, 48, true}, {48, 0, true}, {-48, -48, true}, {0, 64, false}, {64, 0, false}, {-64, 0, false},
+        {0, 16, false, TILE_LINK},  // a plain link, not a door
     };
     for (const Row &r : rows) {
         game_things_init();
         map_select(0);
         THING *h = human(200, 200, r.dx == 0 && r.dy == 48 ? 1 : 5);  // hurt to the last point still alerts
         const int tx = static_cast<int>((200 + r.dx) / 16), ty = static_cast<int>((200 + r.dy) / 16);
-        TILE *door = map_set_tile(tx, ty, TILE_LINK_DOOR);
+        TILE *door = map_set_tile(tx, ty, r.kind);
         ASSERT_NE(door, nullptr);
         door->destx = 3;
         door->desty = 4;
@@ -588,13 +590,17 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
         return n;
     };
     // The trunk: standing level with the car's back or behind it.
-    struct Row { float x; int icons; } trunk[] = {{180.0f, 1}, {180.5f, 0}};
+    // Facing away, the point ahead must still be within 8 px of the car.
+    struct Row { float x; int icons; float aim = 90; int16_t cooldown = 0; } trunk[] = {
+        {180.0f, 1}, {180.5f, 0}, {180.0f, 1, 270}, {179.5f, 0, 270}, {180.0f, 0, 90, 5},  // not while cooling down
+    };
     for (const Row &r : trunk) {
         game_things_init();
         particles_init();
         THING *h = human(r.x, 100);
         game.players[0] = h;
-        h->aim_angle = 90;
+        h->aim_angle = r.aim;
+        h->cooldown = r.cooldown;
         THING *car = thing(THING_ITEM, 200, 100);
         car->subtypeid = ITEM_VEHICLE;
         car->rad.x = 20;
@@ -607,7 +613,9 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
     }
     game_set_vehicle(nullptr);
     // A talk: a human to talk to whose edge is at most 32 px away.
-    struct Talk { float dx; int icons; } talk[] = {{36.0f, 1}, {36.5f, 0}};
+    struct Talk { float dx; int icons; int cyoa = 1; int16_t stun = 0; } talk[] = {
+        {36.0f, 1}, {36.02f, 0}, {36.5f, 0}, {20.0f, 0, 0}, {20.0f, 0, 1, 5},  // nothing to say, or stunned
+    };
     for (const Talk &r : talk) {
         game_things_init();
         particles_init();
@@ -615,7 +623,8 @@ TEST_F(HumansTick, TheLeaderIsOfferedTheTrunkFromBehindTheCarAndATalkWithin32Pix
         game.players[0] = h;
         h->aim_angle = 90;
         THING *o = human(100 + r.dx, 100);
-        o->cyoa = 1;
+        o->cyoa = static_cast<uint32_t>(r.cyoa);
+        o->stun = r.stun;
         rebuild_buckets();
         human_update(h);
         EXPECT_EQ(icons(particles_base_id + 48), r.icons) << r.dx;
@@ -769,6 +778,12 @@ TEST_F(HumansTick, ATickSettlesTheLeanAndClearsTheTarget) {
     EXPECT_EQ(h->move_dir.x, 0.0f);
     EXPECT_EQ(h->vel.x, 0.0f);
     EXPECT_EQ(h->targetid, 0);
+    // A human in the grab state keeps its target.
+    THING *grabber = human(200, 200);
+    grabber->anim.state = 8;
+    grabber->targetid = 7;
+    human_update(grabber);
+    EXPECT_EQ(grabber->targetid, 7);
 }
 
 // The leader's human gives way to the human of the leading character, once it is alive.
@@ -856,7 +871,7 @@ TEST_F(HumansTick, ABuddysHintBlinksWhileItsCountRuns) {
     THING *b = human(120, 100);
     game.players[1] = b;
     struct Row { int32_t safety; uint32_t tick; const char *text; } rows[] = {
-        {0, 0, nullptr}, {3, 0, "\x14"}, {3, 8, "\x15"},
+        {0, 0, nullptr}, {3, 0, "\x14"}, {3, 8, "\x15"}, {3, 1, "\x14"}, {3, 15, "\x15"},
     };
     for (const Row &r : rows) {
         thing_cancel_report(b);
@@ -904,12 +919,17 @@ TEST_F(HumansTick, ABuddyAtTheLeadersCarGoesToTheAi) {
         human_input(b);
         EXPECT_EQ(cmd_calls, r.calls) << r.x;
     }
+    // The leader in the car is still read from its own controls.
+    cmd_calls = 0;
+    human_input(leader);
+    EXPECT_EQ(cmd_calls, 1);
 }
 
 TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
     THING *h = human(100, 0.5f);
     game.players[0] = h;
     mapgen_room(0)->edges[EDGE_TOP].leave = 1;
+    mapgen_room(1)->edges[EDGE_TOP].leave = 1;  // a room's own exits: the mission is left from map 0 only
     h->move_dir = {0, -1};
     scripted_dir = {0, -1};
     struct Row { float y, aim; int map; int events; } rows[] = {
@@ -957,6 +977,32 @@ TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
         if (edge_events() > before) fired.push_back(tick);
     }
     EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+    // A tick out of the band takes one: the odd delay left still fires the tick it runs out.
+    human_tick_reset();
+    human_set_cmd_source(scripted_source);
+    session.main_event_count = 0;
+    fired.clear();
+    for (int tick = 1; tick <= 40; ++tick) {
+        h->pos = {100, tick == 2 ? 100.0f : 0.5f, 0};
+        h->aim_angle = 0;
+        const int before = edge_events();
+        human_update(h);
+        if (edge_events() > before) fired.push_back(tick);
+    }
+    EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+    // Another human in the band neither shows the marker nor leaves.
+    human_tick_reset();
+    human_set_cmd_source(scripted_source);
+    session.main_event_count = 0;
+    particles_init();
+    h->pos = {300, 300, 0};
+    THING *other = human(100, 0.5f);
+    other->aim_angle = 0;
+    other->move_dir = {0, -1};
+    human_update(other);
+    EXPECT_EQ(edge_events(), 0);
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        EXPECT_FALSE(particle_is_active(particle_get(i)) && particle_get(i)->draw == particle_fn_register(exit_draw));
 }
 
 // Every open edge has its band 24 pixels deep (the far ones measured from the
@@ -1092,6 +1138,13 @@ TEST_F(HumansTick, FloatingFlapsEvenWhenThePeriodRoundsToZero) {
         }
         EXPECT_EQ(frames, r.frames) << r.floatval << " " << r.toggle;
     }
+    // Hurt to the last point it still floats.
+    c->health = 1;
+    c->floattoggle = 2;
+    game_ticks = 2;
+    h->legframe = 0;
+    human_update(h);
+    EXPECT_EQ(h->legframe, 2);
 }
 
 TEST_F(HumansTick, DoorUseRefusals) {
@@ -1146,6 +1199,18 @@ TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
         for (int i = 0; i < PARTICLE_MAX; ++i) icon = icon || (particle_get(i)->update && particle_get(i)->spriteid == 321);
         EXPECT_EQ(icon, r.offered) << r.x;
     }
+    // The fourth player sees it too.
+    game.players[0] = nullptr;
+    game.players[3] = h;
+    particles_init();
+    box->pos.x = 112;
+    rebuild_buckets();
+    h->use_offered = 0;
+    human_update(h);
+    int icons = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) icons += particle_get(i)->update && particle_get(i)->spriteid == 321;
+    EXPECT_EQ(icons, 1);
+    game.players[3] = nullptr;
 }
 
 // The leader gets a talk item's icon unless the item is stunned; a human that close is talked to instead.
@@ -1201,12 +1266,19 @@ TEST_F(HumansTick, ATalkItemsIconIsForAFreeItemNotAHuman) {
 
 // A thing the human overlaps stays its overlap while its edge is within 2 radii plus 8 px of the point ahead.
 TEST_F(HumansTick, AnOverlapIsKeptWithinReach) {
-    struct Row { float x; bool kept; } rows[] = {{128.0f, true}, {128.5f, false}};
+    // A car counts by its half box: 20 px wide, its near side at x - 10.
+    struct Row { float x; bool kept; bool car = false; } rows[] = {
+        {128.0f, true}, {128.5f, false}, {134.0f, true, true}, {140.0f, false, true},
+    };
     for (const Row &r : rows) {
         game_things_init();
         THING *h = human(100, 100);
         h->aim_angle = 90;  // the point ahead is (108, 100); the reach 16
         THING *box = thing(THING_ITEM, r.x, 100);
+        if (r.car) {
+            box->subtypeid = ITEM_VEHICLE;
+            box->rad = {20, 12, 16};
+        }
         box->action = 7;
         h->overlap_id = box->id;
         human_update(h);
@@ -1220,6 +1292,7 @@ TEST_F(HumansTick, AWeaponIsOfferedBeforeATileOnlyWithNoZombieNear) {
     // The tile's probe leaves where it found the tile; the weapon's offer comes first or alone.
     struct Row { float zombie_dx; float tile_x; } rows[] = {
         {63.995f, 7 * 16 + 8},  // the scan rounds its distance up to exactly 4096
+        {64.0f, -1},            // and 4096 itself up to 4097: far enough
         {64.5f, -1},
     };
     for (const Row &r : rows) {
@@ -1250,11 +1323,12 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
     human_update(h);
     EXPECT_EQ(h->hitpoints, -1);
     // Drops fall from 0 down to -9 only, on the 64-tick mark of the human's seed, never from a pet.
-    struct Bleed { int32_t hp; uint32_t tick; uint8_t sub; int32_t after; } bleeds[] = {
+    struct Bleed { int32_t hp; uint32_t tick; uint8_t sub; int32_t after; int16_t seed = 0; } bleeds[] = {
         {-9, 64, 0, -10}, {-10, 64, 0, -10}, {0, 32, 0, 0}, {0, 96, 0, 0}, {0, 128, 0, -1}, {1, 128, 0, 1},
-        {0, 64, 1, 0},
+        {0, 64, 1, 0}, {0, 54, 0, -1, 10}, {0, 74, 0, 0, 10},  // the mark is of seed plus tick
     };
     for (const Bleed &r : bleeds) {
+        h->thingseed = r.seed;
         h->hitpoints = r.hp;
         h->subtypeid = r.sub;
         game_ticks = r.tick;
@@ -1262,10 +1336,12 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         EXPECT_EQ(h->hitpoints, r.after) << r.hp << " at " << r.tick << " sub " << int(r.sub);
     }
     h->subtypeid = 0;
+    h->thingseed = 0;
     h->hitpoints = -1;
     // Rest every 16 ticks of its own: trunc(0.2 (FITNESS - 1) + 1), at least 1.
     struct Row { int fitness; int16_t cooldown; int weapon_ranged; int8_t before, after; } rows[] = {
         {6, 0, 0, 10, 8}, {0, 0, 0, 10, 9}, {6, 5, 0, 10, 10}, {6, 5, 1, 10, 8},
+        {6, 0, 0, 2, 0}, {6, 0, 0, 1, 0},  // rested to 0, never below
     };
     weapon_info(4)->anim = WEAPON_FUNC_SHOOT;
     weapon_info(4)->ammo_type = 4;
@@ -1317,6 +1393,30 @@ TEST_F(HumansTick, BleedingRestAndSweat) {
         }
     }
     EXPECT_TRUE(sweat);
+    // Unflipped, the drop is flipped.
+    particles_init();
+    h->flip = 0;
+    h->fatigue = 62;
+    h->tick_count = 64;
+    human_update(h);
+    int flipped = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        flipped += p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f && p->flipx == 1;
+    }
+    EXPECT_EQ(flipped, 1);
+    // Rested to 59 on the same tick: no sweat.
+    particles_init();
+    h->fatigue = 61;
+    h->tick_count = 64;
+    human_update(h);
+    int drops = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        drops += p->update && p->state == -1 && p->r == 1.0f && p->b == 1.0f;
+    }
+    EXPECT_EQ(h->fatigue, 59);
+    EXPECT_EQ(drops, 0);
 }
 
 // Marks every tile around the human at (x, y) as usable, and chooses the tile
@@ -1408,6 +1508,17 @@ TEST_F(HumansTick, ATouchedThingInReachIsTheInteraction) {
     rebuild_buckets();
     human_update(h);
     EXPECT_EQ(h->nearest_interact_id, touched->id);
+    // Touched, its action reaches two radii plus 8 px: 12 px off, the leader is offered it.
+    game.players[0] = h;
+    particles_init();
+    touched->pos.x = 126;
+    h->overlap_id = static_cast<uint16_t>(touched->id);
+    rebuild_buckets();
+    human_update(h);
+    int icons = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i)
+        icons += particle_is_active(particle_get(i)) && particle_get(i)->spriteid == particles_base_id + 49;
+    EXPECT_EQ(icons, 1);
 }
 
 // Under the exit marker the offers go on, unless the edge-leave fired this tick.
@@ -1416,10 +1527,11 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
     game.players[0] = h;
     mapgen_room(0)->edges[EDGE_TOP].leave = 1;
     scripted_dir = {0, -1};
-    struct Row { const char *what; float aim; bool fresh; int events; bool used; } rows[] = {
+    struct Row { const char *what; float aim; bool fresh; int events; bool used; float dx = 0, dy = -1; } rows[] = {
         {"fires", 0.0f, true, 1, false},
         {"the delay after it runs", 0.0f, false, 0, true},
         {"aimed away", 50.0f, true, 0, true},
+        {"stepping along the band, still on the map", 0.0f, true, 0, true, 1, 0},
     };
     for (const Row &r : rows) {
         if (r.fresh) {
@@ -1428,7 +1540,8 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
         }
         session.main_event_count = 0;
         h->pos = {100, 0.5f, 0};
-        h->move_dir = {0, -1};
+        scripted_dir = {r.dx, r.dy};
+        h->move_dir = {r.dx, r.dy};
         h->aim_angle = r.aim;
         choose_tile_use(h);
         human_update(h);
@@ -1439,7 +1552,7 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
 
 // The attack's own refusals and throws, past the carried-thing throws.
 TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
-    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_4, OUTSIDE_TABLE };
+    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_4, OUTSIDE_TABLE, JUST_PAST_TABLE };
     struct Row { const char *what; Kind kind; int32_t cmd; bool thrown, swings; } rows[] = {
         {"a plain swing", PLAIN, CMD_FLAG_ATTACK, false, true},
         {"a carry use with nothing carried", CARRY_USE, 0, false, false},
@@ -1448,6 +1561,7 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
         {"a thrown weapon is thrown", THROWN, CMD_FLAG_ATTACK, true, false},
         {"a throw under way goes on", THROWN_FROM_4, CMD_FLAG_ATTACK, false, false},
         {"an id outside the table is weapon 0, thrown", OUTSIDE_TABLE, CMD_FLAG_ATTACK, true, false},
+        {"the first id past the table too", JUST_PAST_TABLE, CMD_FLAG_ATTACK, true, false},
     };
     for (const Row &r : rows) {
         game_things_init();
@@ -1457,7 +1571,7 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
         c->weapona = 3;
         c->stackeda = 1;
         weapon_info(3)->melee_thrown = r.kind == THROWN || r.kind == THROWN_FROM_4;
-        weapon_info(0)->melee_thrown = r.kind == OUTSIDE_TABLE;
+        weapon_info(0)->melee_thrown = r.kind == OUTSIDE_TABLE || r.kind == JUST_PAST_TABLE;
         switch (r.kind) {
         case CARRY_USE: h->use_chosen = USE_FLAG_CARRY; break;
         case FORCE_ONLY: h->force_throw = 1; break;
@@ -1467,9 +1581,10 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
             h->anim.counter = -10;
             break;
         case OUTSIDE_TABLE:
+        case JUST_PAST_TABLE:
             c->weapona = 0;
             c->stackeda = 0;
-            c->weapon_default = 5000;
+            c->weapon_default = r.kind == OUTSIDE_TABLE ? 5000 : WEAPON_COUNT;
             break;
         default: break;
         }

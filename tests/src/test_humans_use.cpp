@@ -331,6 +331,10 @@ TEST_F(HumansUse, SwitchingSetsTheCooldownAndReportsOnlyForTheLeader) {
     human_switch_to_weapon(h, 1);
     EXPECT_EQ(report_texts(), (std::vector<std::string>{"KNIFE", "3 KNIFEs"}));
     reports_seen.clear();
+    chara_inc_weapon_stack(c, 1, -2);  // a stack of one is still counted
+    human_switch_to_weapon(h, 1);
+    EXPECT_EQ(report_texts(), (std::vector<std::string>{"KNIFE", "1 KNIFEs"}));
+    reports_seen.clear();
     h->taking = 1;
     human_switch_to_weapon(h, -2);
     EXPECT_EQ(h->weapon_slot_using, 1);
@@ -529,6 +533,16 @@ TEST_F(HumansUse, DropsMakeItemsBeforeTheSlotChanges) {
     EXPECT_EQ(flare->flammability, 40);
     EXPECT_EQ(flare->invincible_counter, 60);
     EXPECT_EQ(flare->stun, 60);
+    // A weapon with no dropped hitpoints of its own falls with 1.
+    thing_free(flare);
+    weapon_info(FLARES)->dropped_hp = 0;
+    chara_set_weapon(c, 0, FLARES, 1);
+    EXPECT_EQ(human_drop_stacked_weapon(h), 1);
+    flare = nullptr;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].itemtype == FLARES) flare = &things[id];
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->hitpoints, 1);
     EXPECT_FLOAT_EQ(flare->vel.x, 0.5f);
     EXPECT_FLOAT_EQ(flare->vel.y, -1.0f);
     EXPECT_FLOAT_EQ(flare->vel.z, -1.0f);
@@ -588,6 +602,19 @@ TEST_F(HumansUse, AStackFallsOneItemAWeapon) {
     chara_set_weapon(human_char(h), 0, AXE, 1);
     EXPECT_EQ(human_drop_stacked_weapon(h), 1);
     EXPECT_EQ(count_items(AXE), 1);
+    // So does a stack of one: thrown with a quarter of the human's speed, unspread.
+    game_things_init();
+    h = human(4);
+    h->vel = {2.0f, -4.0f, 0.0f};
+    chara_set_weapon(human_char(h), 0, KNIVES, 1);
+    EXPECT_EQ(human_drop_stacked_weapon(h), 1);
+    THING *knife = nullptr;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (things[id].id && things[id].typeid_ == THING_ITEM && things[id].itemtype == KNIVES) knife = &things[id];
+    ASSERT_NE(knife, nullptr);
+    EXPECT_EQ(knife->vel.x, 0.5f);
+    EXPECT_EQ(knife->vel.y, -1.0f);
+    EXPECT_EQ(knife->vel.z, -1.0f);
 }
 
 TEST_F(HumansUse, TheDeathDropBreaksWithNoDeathDropAndKeepsNoDropSlots) {
@@ -610,6 +637,12 @@ TEST_F(HumansUse, TheDeathDropBreaksWithNoDeathDropAndKeepsNoDropSlots) {
     human_drop_all_weapons(h);
     EXPECT_TRUE(reports_seen.empty());
     EXPECT_EQ(count_items(AXE), 2);
+    EXPECT_EQ(chara_slot_weapon(c, 1), AXE);
+    // Nor does a death that breaks weapons break the no-drop one.
+    for (int s : {0, 2}) chara_set_weapon(c, s, AXE, 1);
+    c->use_info = USE_INFO_NO_DEATH_DROP;
+    human_drop_all_weapons(h);
+    EXPECT_EQ(report_texts(), (std::vector<std::string>{"* SNAP *", "* SNAP *"}));
     EXPECT_EQ(chara_slot_weapon(c, 1), AXE);
 }
 
@@ -640,7 +673,7 @@ TEST_F(HumansUse, AmmoReportsShowEveryTenthAboveTwentyUnlessForced) {
     CHARACTER *c = human_char(h);
     chara_set_weapon(c, 0, PISTOL, 1);
     struct Row { int count, force; const char *shown; int state; } rows[] = {
-        {37, 0, nullptr, 0}, {40, 0, "\xBA 40", 1}, {20, 0, "\xBA 20", 1},
+        {37, 0, nullptr, 0}, {40, 0, "\xBA 40", 1}, {20, 0, "\xBA 20", 1}, {21, 0, nullptr, 0},
         {7, 0, "\xBA 7", 1},  {37, 1, "\xBA 37", 1}, {0, 0, "OUTTA AMMO", 0},
     };
     EXPECT_EQ(human_report_ammo_ex(h, 1), 0);  // not a player: nothing
@@ -691,6 +724,7 @@ TEST_F(HumansUse, FuelReportsBlinkAtTenOrLess) {
         c->loot[2] = r.count;
         EXPECT_EQ(human_report_fuel(h), r.count);
         EXPECT_EQ(report_texts(), r.shown ? std::vector<std::string>{r.shown} : std::vector<std::string>{}) << r.count;
+        for (const auto &seen : reports_seen) EXPECT_EQ(seen.ticks, 60) << r.count;
     }
     // Only players hear about their fuel and ammunition.
     game.players[0] = nullptr;
@@ -777,6 +811,17 @@ TEST_F(HumansUse, PlayersHearAndSeeHowAUseWent) {
     handle_use_commands(h);
     EXPECT_EQ(sounds_of(pip_effect, 1.0f), 1);
     EXPECT_EQ(h->use_press_tick, 0);
+    // A talk or an action with nothing in reach fails as loudly.
+    for (uint32_t use : {USE_FLAG_CYOA, USE_FLAG_ACTION}) {
+        reports_seen.clear();
+        h->cooldown = 0;
+        h->nearest_interact_id = 0;
+        h->use_press_tick = 77;
+        h->use_offered = h->use_chosen = use;
+        handle_use_commands(h);
+        EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF3\xFA\xDC"}) << use;
+        EXPECT_EQ(h->use_press_tick, 77) << use;
+    }
     // A swap or carry gives no feedback.
     sound_log_start();
     h->cooldown = 0;
@@ -843,6 +888,28 @@ TEST_F(HumansUse, TheProbeOffersADoorThroughTheFilterAndTheCooldown) {
         EXPECT_EQ(p->flipx, 0);
     }
     EXPECT_EQ(icons, 1);
+    // A door to the left: its icon is flipped.
+    map_select(1);
+    map_set_tile(6, 7, TILE_LINK_DOOR);
+    map_tile(6, 7)->state = 1;
+    map_select(0);
+    particles_init();
+    h->aim_angle = 270.0f;
+    EXPECT_EQ(check_for_use_tile(h), 1);
+    icons = 0;
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        const PARTICLE *p = particle_get(i);
+        if (!particle_is_active(p) || p->spriteid != particles_base_id + 50) continue;
+        ++icons;
+        EXPECT_NEAR(p->angle, 270.0f, 1e-3f);
+        EXPECT_EQ(p->flipx, 1);
+    }
+    EXPECT_EQ(icons, 1);
+    map_select(1);
+    map_set_tile(6, 7, TILE_FLOOR);
+    map_select(0);
+    h->aim_angle = 0.0f;
+    EXPECT_EQ(check_for_use_tile(h), 1);
     game.players[0] = nullptr;
     game.curmapview = 0;
     EXPECT_FLOAT_EQ(h->use_tile_pos.x, 7 * 16 + 8);
@@ -1055,6 +1122,13 @@ TEST_F(HumansUse, ABoltStrengthOfZeroOrLessNeverLetsGo) {
     handle_carry(h);
     EXPECT_EQ(report_texts(), std::vector<std::string>{"\xF4nope"});
     EXPECT_EQ(junk_bits_live(), 0);
+    // A strength of 1 is some strength.
+    human_char(h)->stats[STAT_STRENGTH] = 1;
+    particles_init();
+    reports_seen.clear();
+    handle_carry(h);
+    EXPECT_TRUE(reports_seen.empty());
+    EXPECT_EQ(junk_bits_live(), 4);
     human_char(h)->stats[STAT_STRENGTH] = 3;
     // Strength equal to the bolt's: it gives a little.
     t->boltstr = 3;
@@ -1084,6 +1158,18 @@ TEST_F(HumansUse, AGrappledHumanStrainsEverySixteenTicks) {
     for (int i = 0; i < 1000; ++i) human_do_grappled(h);
     EXPECT_GT(h->cooldown, 1400);
     EXPECT_LT(h->cooldown, 1600);
+    // A cooldown of 1 grows as well; one run out stays out.
+    int grew = 0;
+    for (int i = 0; i < 100; ++i) {
+        h->cooldown = 1;
+        human_do_grappled(h);
+        grew += h->cooldown == 2;
+    }
+    EXPECT_GT(grew, 20);
+    EXPECT_LT(grew, 80);
+    h->cooldown = 0;
+    for (int i = 0; i < 100; ++i) human_do_grappled(h);
+    EXPECT_EQ(h->cooldown, 0);
 }
 
 TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
@@ -1135,6 +1221,9 @@ TEST_F(HumansUse, LootingChimesOncePerSixtyTicksAndRustlesOncePerThirty) {
         zov_ticks = 1000 + 15 * i;
         game_ticks = 5 * (i + 1);
         human_do_looting(h);
+        if (i == 4) {
+            EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);  // 60 ticks on: the second chime
+        }
     }
     EXPECT_EQ(crate->amount, 1);
     EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);
@@ -1253,6 +1342,23 @@ TEST_F(HumansUse, PointBlankPrefersTheNearestAndOtherwiseTheBestScore) {
     weapon_info(0)->targeting = 0;
     scan(h);
     EXPECT_EQ(h->targetid, 0);
+    // At exactly point blank the score judges: straight ahead beats a nearer one off to the side.
+    weapon_info(0)->targeting = 1;
+    game_things_init();
+    THING *k = human(3, 200.0f, 200.0f);
+    k->move_angle = 90.0f;
+    scan(k);
+    THING *side = thing_new(THING_ZOMBIE), *ahead = thing_new(THING_ZOMBIE);
+    side->pos = {206.0f, 203.0f, 0.0f};   // 6.7 px, 27 degrees off
+    ahead->pos = {210.0f, 200.0f, 0.0f};  // 10 px, dead ahead
+    EXPECT_EQ(find_stuff_callback(side, k), 0);
+    EXPECT_EQ(k->targetid, side->id);
+    THING *behind = thing_new(THING_ZOMBIE);  // farther, still inside: passed over
+    behind->pos = {207.0f, 204.0f, 0.0f};
+    EXPECT_EQ(find_stuff_callback(behind, k), 0);
+    EXPECT_EQ(k->targetid, side->id);
+    EXPECT_EQ(find_stuff_callback(ahead, k), 0);
+    EXPECT_EQ(k->targetid, ahead->id);
 }
 
 TEST_F(HumansUse, TargetsAreChosenOutToTheWeaponsReach) {
@@ -1352,6 +1458,11 @@ TEST_F(HumansUse, OfTwoEqualTargetsTheLaterMetIsTaken) {
     inside->inside_id = static_cast<uint16_t>(box->id);
     EXPECT_EQ(find_stuff_callback(inside, h), 0);
     EXPECT_EQ(h->nearest_interact_id, box->id);
+    // An inside id past the searched slots names no box: the human counts as itself.
+    THING *odd = human(5, 232.0f, 200.0f);
+    odd->inside_id = THING_SEARCH;
+    EXPECT_EQ(find_stuff_callback(odd, h), 0);
+    EXPECT_EQ(h->nearest_interact_id, odd->id);
 }
 
 // With the AI view on, the target's line of sight is drawn red.

@@ -148,8 +148,12 @@ TEST_F(PathTest, ValuesAndQuadsStayOnTheMap) {
     path_set_goal_pos(1, 1, 300);  // clamped
     EXPECT_EQ(at(1, 1), 255);
     map_set_tile(2, 2, TILE_STREET);
+    map_set_tile(0, 0, TILE_STREET);  // the first and the last tile are in the sweep too
+    map_set_tile(3, 2, TILE_STREET);
     path_set_goal_tiles(TILE_STREET, 9);
     EXPECT_EQ(at(2, 2), 9);
+    EXPECT_EQ(at(0, 0), 9);
+    EXPECT_EQ(at(3, 2), 9);
     EXPECT_EQ(at(1, 2), 255);
 
     // Quad (qx, qy) lies in tile (qx / 2, qy / 2) at index 2 (qx mod 2) + (qy mod 2).
@@ -187,6 +191,7 @@ TEST_F(PathTest, LoweringOneCellFromItsNeighbours) {
         {"a cost of 0 blocks", false, true, 0.0f, 255, 3, 255, 255, 255, 0},
         {"quad each step 1", true, false, 0, 255, 3, 5, 0, 4, 1},
         {"quad cost truncated first", true, true, 2.9f, 255, 3, 255, 255, 5, 1},
+        {"quad cost of 1 enters", true, true, 1.5f, 255, 3, 255, 255, 4, 1},
         {"quad sum equal to the cell: no change", true, true, 2.0f, 5, 3, 255, 255, 5, 0},
         {"quad cost below 1 blocks", true, true, 0.5f, 255, 3, 255, 255, 255, 0},
     };
@@ -305,6 +310,12 @@ TEST_F(PathTest, SweepsWithACostStayOnTheMap) {
     path_set_goal_pos(4, 0, 0);
     EXPECT_EQ(path_calc_goal_map(), 3);
     for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, 0), 4 - x) << x;
+    // A map one tile wide is swept by the leftward sweeps too: a goal at the foot climbs it.
+    make(1, 5);
+    path_set_check_func(flat_cost);
+    path_set_goal_pos(0, 4, 0);
+    path_calc_goal_map();
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(at(0, y), 4 - y) << y;
 }
 
 }  // namespace

@@ -354,6 +354,9 @@ TEST_F(Picker, TheArrowsFlankTheRecords) {
     ASSERT_TRUE(prev && next && rec);
     EXPECT_LT(prev->x, rec->x);
     EXPECT_FLOAT_EQ(prev->x + next->x, 2 * rec->x);
+    EXPECT_FLOAT_EQ(prev->h, next->h);  // both two rows high
+    EXPECT_GT(next->h, 1.5f * rec->h);
+    EXPECT_LT(next->h, 2.5f * rec->h);
     EXPECT_EQ(rec->callback(rec, BUTTON_MSG_CLICK), 1);
 }
 
