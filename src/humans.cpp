@@ -633,7 +633,8 @@ int human_has_weapon_ex(THING *t, int32_t weapon, int need_stack, int *slot_out)
     const CHARACTER *c = char_of(t);
     for (int slot = 0; slot < chara_slot_max(c); ++slot) {
         if (chara_used_weapon(c, slot) != weapon) continue;
-        if (need_stack && !chara_weapon_stack_avail(c, slot)) continue;
+        // A stack a script left above its maximum has no room either.
+        if (need_stack && chara_weapon_stack_avail(c, slot) <= 0) continue;
         if (slot_out) *slot_out = slot;
         return 1;
     }

@@ -414,6 +414,15 @@ TEST_F(HumansUse, TakeASwapDropsTheOldWeaponAndAFullStackTakesAnotherSlot) {
     EXPECT_EQ(chara_weapon_stack(c, 0), 5);
     EXPECT_EQ(h->weapon_slot_using, 1);
     EXPECT_EQ(chara_slot_weapon(c, 1), KNIVES);
+    // A stack a script left above its maximum keeps every weapon in it.
+    chara_set_weapon(c, 1, 0, 1);
+    c->stackeda = 9;
+    h->weapon_slot_using = 0;
+    h->nearest_interact_id = weapon_item(KNIVES)->id;
+    ASSERT_EQ(take_weapon(h), 1);
+    EXPECT_EQ(chara_weapon_stack(c, 0), 9);
+    EXPECT_EQ(chara_slot_weapon(c, 1), KNIVES);
+    EXPECT_EQ(chara_weapon_stack(c, 1), 1);
     // A stacking default weapon is no stack to add to: the copy takes the empty slot.
     chara_set_weapon(c, 1, 0, 1);
     c->weapon_default = KNIVES;

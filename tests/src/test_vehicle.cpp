@@ -349,7 +349,9 @@ TEST_F(Vehicle, ACollisionEndsWhereItsEventsFreeOneOfThem) {
         if (freed_car) box->events = die_on_hit;  // never told: the collision ended with the car
         EXPECT_EQ(item_action(car, THING_ACTION_PUSHED, box->id), 1) << freed_car;
         EXPECT_EQ((freed_car ? car : box)->id, 0) << freed_car;
-        if (freed_car) EXPECT_NE(box->id, 0);
+        if (freed_car) {
+            EXPECT_NE(box->id, 0);
+        }
         if (car->id) thing_free(car);
         if (box->id) thing_free(box);
     }
@@ -663,7 +665,9 @@ TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
     item_action(car, THING_ACTION_TICK, 0);
     ASSERT_EQ(particles_active(), 1);
     for (int i = 0; i < PARTICLE_MAX; ++i)
-        if (const PARTICLE *p = particle_get(i); particle_is_active(p)) EXPECT_NEAR(p->pos_x, 320.0f, 4.01f);
+        if (const PARTICLE *p = particle_get(i); particle_is_active(p)) {
+            EXPECT_NEAR(p->pos_x, 320.0f, 4.01f);
+        }
     *body = saved_body;
     atlas_exit();
     atlas_init();
