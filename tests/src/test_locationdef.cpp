@@ -226,6 +226,13 @@ TEST_F(Locationdef, RegionPicks) {
     EXPECT_EQ(region_pick_location(), 1);
     EXPECT_EQ(regiondef_here()->last_picked, 1);
 
+    // An empty pattern names no definition: the choice is dropped.
+    regiondef_start();
+    choice("", 5, 1);
+    region_configure();
+    EXPECT_EQ(region_pick_location(), 0);
+    EXPECT_EQ(region_mission()->choices[0].count, -1000);
+
     // A first choice left {0, 0, 0} ends the list at once.
     regiondef_start();
     regiondef_start_locdef_choice("house");
@@ -327,6 +334,18 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     EXPECT_EQ(l->choices[1].count, -1);
     room_of_location(5);
     EXPECT_EQ(locationdef_here(), nullptr);  // definition 999
+
+    // A filtered first pool stays out of an open pick too.
+    const int filtered_first = locationdef_add();
+    locationdef_add_roomdef_choice("closet");
+    locationdef_set_roomdef_count(5);
+    locationdef_set_roomdef_weight(100);
+    locationdef_add_roomdef_mode(MODE_FILTERED_PICK);
+    locationdef_add_roomdef_choice("room");
+    locationdef_set_roomdef_count(5);
+    locationdef_set_roomdef_weight(1);
+    set_up_location(7, filtered_first);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(location_pick_room_for_locationid(7, "", -1, 0), 2) << i;
 
     // A pool count past the table (a script's write) still reaches the last pool.
     const int full = locationdef_add();

@@ -2,6 +2,7 @@
 // built behind doors with their back doors, door placement and the plain box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +183,26 @@ TEST_F(Mapgen, DoorsStayWhereALinkCanNameThem) {
     EXPECT_NE(said.find("Door at tile 256,1 not linked: a door link holds tiles 0 to 255.\n"), std::string::npos)
         << said;
     EXPECT_EQ(said.find("280"), std::string::npos) << said;
+    // The same limit down a left edge: a row a link can name, and the first past it.
+    {
+        const std::string side = "2" + std::string(4, '1') + "2";
+        std::string tall = std::string(6, '2') + std::string(6, '3');
+        for (int y = 2; y < w - 2; ++y) tall += side;
+        tall += std::string(6, '2') + std::string(6, '3');
+        struct Down { int y; bool placed; } downs[] = {{255, true}, {256, false}};
+        for (const Down &r : downs) {
+            const int id = mapgen_add_empty_room(6, w);
+            ASSERT_GT(id, 0);
+            MapSelection sel(id);
+            roomdef_plot_from_grid(tall.c_str(), 6, w, nullptr);
+            VEC2 pos{};
+            const TILE *d = mapgen_place_room_door_link(id, EDGE_LEFT, (r.y + 0.5f) / w, &pos);
+            EXPECT_EQ(d != nullptr, r.placed) << r.y;
+            if (d) {
+                EXPECT_EQ(pos.y, static_cast<float>(r.y));
+            }
+        }
+    }
 }
 
 TEST_F(Mapgen, RegionSizes) {
@@ -265,10 +286,12 @@ TEST_F(Mapgen, LotsPieceTheirBoxesAndMarkTheirMiddles) {
     mapgen_place_base_lot_sidewalk(2, 6, 6, 9);
     mapgen_place_base_lot_sidewalk(2, 11, 6, 11);
     mapgen_place_base_lot_sidewalk(-3, 12, 1, 20);  // off the map to the left and below
+    mapgen_place_base_lot_sidewalk(8, -2, 11, 0);   // off the top: its bottom rim is row 0
     struct Rim { int x, y; bool set; };
     for (const Rim &r : {Rim{2, 6, true}, Rim{4, 6, true}, Rim{6, 7, true}, Rim{4, 9, true}, Rim{3, 7, false},
                          Rim{5, 8, false}, Rim{2, 11, true}, Rim{4, 11, true}, Rim{6, 11, true}, Rim{0, 12, true},
-                         Rim{1, 13, true}, Rim{0, 13, false}, Rim{1, 12, true}}) {
+                         Rim{1, 13, true}, Rim{0, 13, false}, Rim{1, 12, true}, Rim{9, 0, true}, Rim{10, 0, true},
+                         Rim{8, 0, true}, Rim{9, 1, false}}) {
         EXPECT_EQ(map_tile(r.x, r.y)->layers[1].spriteid != 0, r.set) << r.x << "," << r.y;
         EXPECT_EQ(map_tile(r.x, r.y)->layers[0].spriteid, 0) << r.x << "," << r.y;
     }
@@ -334,14 +357,25 @@ TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x) map_tile(x, y)->id = static_cast<int8_t>(x < 60 ? TILE_SIDEWALK : x < 120 ? TILE_LOT : x < 180 ? TILE_STREET : TILE_BLOCK);
     mapgen_scatter_junk();
+    // Each junk sprite is one of the fifteen from piece 48 of the street sheet.
     struct Band { int x0, x1; double lo, hi; };
     for (const Band &b : {Band{0, 60, 0.094, 0.106}, Band{60, 120, 0.045, 0.055}, Band{120, 180, 0.045, 0.055}, Band{180, 200, 0, 0}}) {
-        int junk = 0;
+        int junk = 0, lo = 1 << 20, hi = -1;
         for (int y = 0; y < 200; ++y)
-            for (int x = b.x0; x < b.x1; ++x) junk += map_tile(x, y)->layers[2].spriteid != 0;
+            for (int x = b.x0; x < b.x1; ++x) {
+                const int s = map_tile(x, y)->layers[2].spriteid;
+                if (s == 0) continue;
+                ++junk;
+                lo = std::min(lo, s - street_tiles_base_id);
+                hi = std::max(hi, s - street_tiles_base_id);
+            }
         const double share = junk / (200.0 * (b.x1 - b.x0));
         EXPECT_GE(share, b.lo) << b.x0;
         EXPECT_LE(share, b.hi) << b.x0;
+        if (junk) {
+            EXPECT_EQ(lo, 48) << b.x0;
+            EXPECT_EQ(hi, 62) << b.x0;
+        }
     }
 }
 
@@ -417,6 +451,13 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     mapgen_plot_building(&plan, 0, 7, 0, 1);
     EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
+    // A plan of one row plots that row.
+    plan.plan = ".......";
+    script_set_map_anchor(20 * 16.0f, 5 * 16.0f);
+    mapgen_plot_building(&plan, 0, 5, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().y, 1.0f);
+    for (int x = 20; x < 25; ++x) EXPECT_EQ(map_tile(x, 4)->id, TILE_BLOCK) << x;
+    EXPECT_NE(map_tile(20, 3)->id, TILE_BLOCK);
     // With the default plan the door is linked to the location.
     plan.plan = nullptr;
     mapgen_building_start(&plan);
@@ -478,17 +519,22 @@ TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
     BUILDING_PLAN plan = seven_column_plan();
     plan.gable = 0;
     // (plan, width) -> the plan column of each top-row cell; 0 for a plain wall column (1 or 4).
-    const char *two = "..GG..." "...D...", *three = ".GGG..." "...D...";
-    struct Row { const char *plan; int width; std::vector<int> cols; };
+    const char *two = "..GG..." "...D...", *three = ".GGG..." "...D...", *marked = "xxxxxxx" "...D...";
+    // A gable plan: the run stands over the door, held inside the sides (empty cols: over the door).
+    struct Row { const char *plan; int width; std::vector<int> cols; int gable = 0; };
     const Row rows[] = {
         {two, 7, {0, 0, 2, 3, 0, 0, 6}},
         {two, 6, {0, 2, 3, 0, 0, 6}},  // starts at (6 - 1) / 2 - 1
         {two, 5, {0, 2, 3, 0, 6}},
         {two, 3, {0, 0, 6}},
         {three, 4, {0, 0, 0, 6}},  // a run as wide as the inside is no gable
+        {three, 5, {0, 1, 2, 3, 6}, 1},  // a gable as wide as it can be, wherever the door
+        {two, 7, {}, 1},
+        {marked, 10, {0, 1, 2, 3, 4, 5, 6, 5, 4, 6}},  // past the plan the two columns before the side repeat
     };
     for (const Row &r : rows) {
         plan.plan = r.plan;
+        plan.gable = static_cast<int8_t>(r.gable);
         for (int seed = 0; seed < 8; ++seed) {
             mapgen_region_gen(40, 23);
             location_add_empty();
@@ -496,11 +542,19 @@ TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
             script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
             mapgen_plot_building(&plan, 0, r.width, 0, 1);
             const int door = static_cast<int>(mapgen_last_build_door_xy().x) - 5;  // its cells show the leaf
+            std::vector<int> cols = r.cols;
+            if (cols.empty()) {
+                cols.assign(static_cast<size_t>(r.width), 0);
+                cols.back() = 6;
+                const int start = std::max(1, door - 1);
+                cols[static_cast<size_t>(start)] = 2;
+                cols[static_cast<size_t>(start) + 1] = 3;
+            }
             for (int x = 0; x < r.width; ++x) {
                 if (x == door) continue;
                 const int col = plan_cell(5 + x, 10, plan).col;
-                if (r.cols[static_cast<size_t>(x)] == 0 && x != 0) EXPECT_TRUE(col == 1 || col == 4) << r.width << " x " << x << " col " << col;
-                else EXPECT_EQ(col, r.cols[static_cast<size_t>(x)]) << r.width << " x " << x;
+                if (cols[static_cast<size_t>(x)] == 0 && x != 0) EXPECT_TRUE(col == 1 || col == 4) << r.width << " x " << x << " col " << col;
+                else EXPECT_EQ(col, cols[static_cast<size_t>(x)]) << r.width << " x " << x << " door " << door;
             }
         }
     }
@@ -535,12 +589,14 @@ TEST_F(Mapgen, HousePrefabs) {
             const TILE *door = map_tile(mapgen_location(1)->door_x, 11);
             EXPECT_EQ(door->locationid, 1);
         }
-        // Every cell of the front is a block, the row above the anchor included.
-        for (int x = 5; x < 5 + static_cast<int>(r.w); ++x)
+        // Every cell of the front is a block, the row above the anchor included; the anchor's row is left.
+        for (int x = 5; x < 5 + static_cast<int>(r.w); ++x) {
             for (int y = 12 - static_cast<int>(r.h); y < 12; ++y) {
                 const TILE *t = map_tile(x, y);
                 EXPECT_TRUE(t->id == TILE_BLOCK || t->id == TILE_LINK_DOOR) << x << "," << y;
             }
+            EXPECT_EQ(map_tile(x, 12)->id, TILE_STREET) << x;
+        }
     }
 }
 
@@ -695,8 +751,12 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     // The new room's back edge: one off for the room built through it, one for its back door.
     EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_BOTTOM], -1);
     EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_TOP], 1);
-    // Closing a door closes the far side too; it is heard as a closing (the louder alert) on both sides.
+    // A cell that is no door is not closed and leads nowhere.
     map_select(entry);
+    const int maps = game.map_count;
+    EXPECT_EQ(mapgen_close_door(3, 3, 1), 0);
+    EXPECT_EQ(game.map_count, maps);
+    // Closing a door closes the far side too; it is heard as a closing (the louder alert) on both sides.
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 1), 1);
     EXPECT_EQ(d->state, 1);
     EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.6f);
@@ -935,11 +995,22 @@ TEST_F(Mapgen, ABoxReplacingAFailedTemplateTakesTheDoorsOwnPlace) {
     TILE *a = map_tile(10, 10);
     location_config_entry_link(a, 1, -1, 2, loc);  // the second of two doors: halfway along
     a->chosen_template = 1;  // the pick by tags passes over a template with no door place
+    // Things on the room the box replaces go with it; things elsewhere stay.
+    game_things_init();
+    THING *inside = thing_new(THING_ITEM), *outside = thing_new(THING_ITEM);
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(outside, nullptr);
+    inside->mapid = static_cast<uint8_t>(game.map_count);  // the map the room gets
+    outside->mapid = 0;
     testing::internal::CaptureStdout();  // the failed layout is printed
     ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
-    testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(" 2222222222\n"), std::string::npos) << printed;
     EXPECT_EQ(mapgen_room(a->roomid)->template_id, 0);
     EXPECT_EQ(a->destx, 5);
+    EXPECT_EQ(inside->id, 0);
+    EXPECT_NE(outside->id, 0);
+    game_things_init();
 }
 
 TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
@@ -1068,13 +1139,59 @@ TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
         map_select(built);
         EXPECT_EQ(map_tile(0, 0)->spare0, 77);  // not plotted again
     }
+    // With no region built yet, a fresh count still starts at map 1: map 0 is the region's.
+    clear();
+    map_select(3);
+    EXPECT_EQ(mapgen_add_empty_room(5, 5), 1);
+    EXPECT_EQ(game.map_count, 2);
+    EXPECT_EQ(mapgen_room(0)->built, 0);
     // A door whose link names its own map is refused, not built over.
+    clear();
+    mapgen_region_gen(40, 23);
+    ASSERT_EQ(mapgen_add_empty_room(6, 6), 1);
     map_select(1);
     TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
     ASSERT_NE(t, nullptr);
     t->roomid = 1;
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_EQ(map_tile(3, 3), t);
+}
+
+// A room built by id: only a map in use past the region's, in a location that exists.
+TEST_F(Mapgen, ARoomBuiltByIdTakesItsTemplate) {
+    const int def = closet_location(1);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    const int id = mapgen_add_empty_room(3, 3);
+    ASSERT_EQ(id, 1);
+    struct Row { int mapid, location, built; } rows[] = {
+        {0, loc, 0}, {2, loc, 0}, {id, LOCATION_MAX, 0}, {id, -1, 0}, {id, loc, 1},
+    };
+    for (const Row &r : rows) {
+        const int plotted = mapgen_location(loc)->rooms_plotted;
+        EXPECT_EQ(mapgen_build_room(r.mapid, 1, r.location), r.built) << r.mapid << " " << r.location;
+        EXPECT_EQ(mapgen_location(loc)->rooms_plotted, plotted + r.built) << r.mapid << " " << r.location;
+    }
+    EXPECT_EQ(mapgen_room(id)->template_id, 1);
+    EXPECT_EQ(mapgen_room(id)->locationid, loc);
+    EXPECT_EQ(mapgen_room_w(id), 6);
+    EXPECT_EQ(mapgen_room(0)->w, 40);  // the region was left as it was
+}
+
+// A placed door starts open one time in four.
+TEST_F(Mapgen, PlacedDoorsStartOpenOneTimeInFour) {
+    const int id = closet_map(10);
+    int open = 0;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i) {
+        VEC2 pos{};
+        TILE *d = mapgen_place_room_door_link(id, EDGE_TOP, 4.5f / 10.0f, &pos);
+        ASSERT_NE(d, nullptr) << i;
+        open += d->state == 0;
+        ASSERT_EQ(mapgen_revert_door_here(4, 1), 1);
+    }
+    EXPECT_GT(open, n * 22 / 100);
+    EXPECT_LT(open, n * 28 / 100);
 }
 
 // Random doors: as many as asked, no more than the rooms left and the edge
@@ -1141,6 +1258,10 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);  // beside a door
     mapgen_set_tile(7, 1, TILE_LINK);
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);  // beside a link
+    // On a side edge the cell above counts too.
+    mapgen_set_tile(0, 2, TILE_LINK_DOOR);
+    EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_LEFT, 3.5f / 8.0f, nullptr), nullptr);
+    EXPECT_NE(mapgen_place_room_door_link(id, EDGE_LEFT, 4.5f / 8.0f, nullptr), nullptr);
     mapgen_location_here()->allow_double_doors = 1;
     EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);
     EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);
@@ -1176,6 +1297,10 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     for (int y = 2; y <= 5; ++y)
         for (int x = 1; x <= 4; ++x)
             EXPECT_EQ(map_tile(x, y)->id == TILE_BLOCK, x == 1 || x == 4 || y == 2 || y == 5) << x << "," << y;
+    // A box with a sprite puts it on the floor layer of each of its cells.
+    mapgen_put_box_ex(6, 2, 7, 3, 0, TILE_BLOCK, 77);
+    for (int y = 2; y <= 3; ++y)
+        for (int x = 6; x <= 7; ++x) EXPECT_EQ(map_tile(x, y)->layers[0].spriteid, 77) << x << "," << y;
 }
 
 // The scan for a door place wraps round the edge either way, and a door
@@ -1193,6 +1318,10 @@ TEST_F(Mapgen, TheDoorScanWrapsAndARevertGivesTheCountsBack) {
         const int doors = mapgen_location_here()->doors_created;
         EXPECT_EQ(mapgen_revert_door_here(8, 1), 1);
         EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_TOP], before_revert.edge_budget[EDGE_TOP] + 1);
+        EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
+        EXPECT_EQ(mapgen_location_here()->doors_created, doors - 1);
+        // A cell that holds no door gives nothing back.
+        EXPECT_EQ(mapgen_revert_door_here(3, 3), 0);
         EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
         EXPECT_EQ(mapgen_location_here()->doors_created, doors - 1);
     }
@@ -1214,6 +1343,25 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_EQ(game.map_count, 1);
 
+    EXPECT_EQ(mapgen_complete_door_link(nullptr, 3, 3), 0);
+    // An entry map no longer in use is refused, not built.
+    {
+        const int loc = location_add_empty();
+        TILE *e = mapgen_set_tile(6, 6, TILE_LINK_DOOR);
+        e->locationid = static_cast<uint8_t>(loc);
+        mapgen_location(loc)->entry_map = 40;
+        EXPECT_EQ(mapgen_complete_door_link(e, 6, 6), 0);
+        EXPECT_FALSE(mapgen_door_is_linked(e));
+        EXPECT_EQ(game.map_count, 1);
+        mapgen_location(loc)->entry_map = 0;
+    }
+    LOCATION stray{};
+    EXPECT_EQ(mapgen_location_id(nullptr), 0);
+    EXPECT_EQ(mapgen_location_id(&stray), 0);
+    const auto *before_table =
+        reinterpret_cast<const LOCATION *>(reinterpret_cast<const char *>(mapgen_location(0)) - sizeof(LOCATION));
+    EXPECT_EQ(mapgen_location_id(before_table), 0);
+    EXPECT_EQ(mapgen_location_id(mapgen_location(LOCATION_MAX - 1)), LOCATION_MAX - 1);
     EXPECT_EQ(mapgen_get_edge_map(0, 4), -1);
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
@@ -1303,11 +1451,56 @@ protected:
 
 TEST_F(RoomPlot, WallTopsOnTheFirstRowAndBlocksUnderBlocksShowNoFloor) {
     roomdef_plot_from_grid("222111", 3, 2, nullptr);
+    EXPECT_EQ(map_tiles_w(), 3);  // the map takes the grid's size
+    EXPECT_EQ(map_tiles_h(), 2);
     for (int x = 0; x < 3; ++x)
         for (int l = 0; l < 3; ++l) EXPECT_EQ(map_tile(x, 0)->layers[l].spriteid, 0) << x << " layer " << l;
     roomdef_plot_from_grid("33", 1, 2, nullptr);
+    EXPECT_EQ(map_tiles_w(), 1);
+    roomdef_plot_from_grid(nullptr, 3, 3, nullptr);  // no grid: the map is kept
+    EXPECT_EQ(map_tiles_w(), 1);
+    EXPECT_EQ(map_tiles_h(), 2);
     EXPECT_EQ(map_tile(0, 1)->layers[0].spriteid, 0);  // a block under a block
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 0);
+    // A wall top under a wall top, over floor, keeps its wall face: the blank face is for the outer rows.
+    roomdef_plot_from_grid("222222111", 3, 3, nullptr);
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);
+    // The plot writes the layers only, never the decals.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (const TILE_DECAL &d : map_tile(x, y)->decals) EXPECT_EQ(d.spriteid, 0) << x << "," << y;
+}
+
+// The plain box is the grid of its own layout: the same kinds and sprites in every cell.
+TEST_F(RoomPlot, ABoxPlotsLikeTheGridOfItsLayout) {
+    roomdef_plot_box(6, 7, nullptr);
+    ASSERT_EQ(map_tiles_w(), 6);
+    const std::vector<TILE> box(map_tile(0, 0), map_tile(0, 0) + 42);
+    roomdef_plot_from_grid("222222" "233332" "211112" "211112" "211112" "222222" "333333", 6, 7, nullptr);
+    for (int i = 0; i < 42; ++i) {
+        const TILE &a = box[static_cast<size_t>(i)], &b = map_tile(0, 0)[i];
+        EXPECT_EQ(a.id, b.id) << i % 6 << "," << i / 6;
+        for (int l = 0; l < LAYER_COUNT; ++l) EXPECT_EQ(a.layers[l].spriteid, b.layers[l].spriteid) << i % 6 << "," << i / 6 << " layer " << l;
+    }
+}
+
+// The floor theme runs under the wall sides too.
+TEST_F(RoomPlot, TheFloorThemeRunsUnderTheWallSides) {
+    const int32_t theme[3] = {0, 0, 2};
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, theme);
+    EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, 264 + 16);
+    EXPECT_EQ(map_tile(1, 2)->layers[0].spriteid, 264 + 16);
+    // The theme comes from the current location when it has one, else it is the first of each.
+    mapgen_set_current_location(0);
+    int32_t out[3] = {9, 9, 9};
+    roomdef_gen_theme(out);
+    EXPECT_EQ(out[0] | out[1] | out[2], 0);
+    game.mission.location_count = 2;
+    mapgen_location(1)->door_theme = 5;
+    mapgen_set_current_location(1);
+    roomdef_gen_theme(out);
+    EXPECT_EQ(out[1], 5);
+    mapgen_set_current_location(0);
 }
 
 TEST_F(RoomPlot, StairsLightTheirNeighboursFromTheirSide) {
@@ -1350,11 +1543,53 @@ TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
     EXPECT_EQ(above->layers[2].spriteid, 328 + 8);
     EXPECT_EQ(above->layers[2].spritebits, 1);
     EXPECT_EQ(top->layers[0].quadlight, 250);
+    EXPECT_EQ(top->info, 2);
+    EXPECT_EQ(above->info, 2);
     roomdef_remove_door(2, 1);
     EXPECT_EQ(top->id, TILE_BLOCK);
+    EXPECT_EQ(top->info, 0);
+    EXPECT_EQ(top->layers[0].spriteid, 264);  // with no location, the first floor theme
     EXPECT_EQ(above->id, TILE_WALLTOP);
+    EXPECT_EQ(above->info, 3);
     EXPECT_EQ(above->layers[3].spriteid, 150);
     EXPECT_EQ(above->layers[3].spritebits, 10);
+    // On the bottom edge the look goes on the top layer, and so does the wall given back.
+    TILE *bottom = map_tile(3, 5);
+    bottom->edge = EDGE_BOTTOM;
+    roomdef_set_door(5, 1, 3, 5);
+    const TILE *over = map_tile(3, 4);
+    EXPECT_EQ(bottom->layers[4].spriteid, 328 + 8);
+    EXPECT_EQ(bottom->info, 4);
+    EXPECT_EQ(over->info, 4);
+    EXPECT_EQ(bottom->layers[0].quadlight, 245);
+    roomdef_remove_door(3, 5);
+    EXPECT_EQ(bottom->id, TILE_BLOCK);
+    EXPECT_EQ(over->id, TILE_WALLTOP);
+    EXPECT_EQ(over->info, 4);
+    EXPECT_EQ(over->layers[4].spriteid, 150);
+}
+
+// The back door behind a door out of a room wears that door's theme.
+TEST_F(RoomPlot, ABackDoorWearsTheThemeOfTheDoorItAnswers) {
+    const int def = closet_location(1);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10);
+    location_config_entry_link(a, 0, -1, 1, loc);
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    const int entry = a->roomid;
+    map_select(entry);
+    mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;
+    mapgen_location(loc)->door_theme = 3;
+    VEC2 pos{};
+    TILE *d = mapgen_place_room_door_link(entry, EDGE_TOP, 0.5f, &pos);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->layers[2].spriteid, 328 + 24);
+    ASSERT_EQ(mapgen_complete_door_link(d, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+    map_select(d->roomid);
+    const TILE *back = map_tile(d->destx, d->desty);
+    ASSERT_EQ(back->edge, EDGE_BOTTOM);
+    EXPECT_EQ(back->layers[4].spriteid, 328 + 24);
 }
 
 TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
@@ -1364,12 +1599,45 @@ TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
     room_apply_wall_theme_here(1);
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // Faces past the plain variants take a random one of 3 to 7 now and then; the plain ones stay.
+    {
+        MapSelection sel(6);
+        ASSERT_EQ(map_init(20, 20), 1);
+        map_clear_to(TILE_BLOCK);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                TILE_LAYER &f = map_tile(x, y)->layers[2];
+                f.spriteid = 200;
+                f.spritebits = static_cast<uint8_t>(x < 10 ? 2 : 3);
+            }
+        room_apply_wall_theme_here(1);
+        int varied = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int bits = map_tile(x, y)->layers[2].spritebits;
+                if (x < 10) EXPECT_EQ(bits, 2) << x << "," << y;
+                else EXPECT_TRUE(bits >= 3 && bits <= 7) << x << "," << y;
+                varied += bits > 3;
+            }
+        EXPECT_GT(varied, 20);
+        EXPECT_LT(varied, 80);
+    }
     // The door theme goes to the doors out of the room only.
+    // The floor theme goes to the cells with a floor sprite only.
+    map_tile(1, 0)->layers[0].spriteid = 0;
+    map_tile(0, 0)->layers[0].spriteid = 264;
+    map_tile(1, 1)->layers[0].spriteid = 264;
+    room_apply_floor_theme_here(2);
+    EXPECT_EQ(map_tile(0, 0)->layers[0].spriteid, 264 + 16);
+    EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, 264 + 16);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spriteid, 0);
     TILE *out = map_set_tile(0, 1, TILE_LINK_DOOR), *in = map_set_tile(1, 1, TILE_LINK_DOOR);
-    out->edge = in->edge = EDGE_LEFT;
+    TILE *first_row = map_set_tile(1, 0, TILE_LINK_DOOR);
+    out->edge = in->edge = first_row->edge = EDGE_LEFT;
     in->roomid = 3;
     room_apply_door_theme_here(4);
     EXPECT_EQ(out->layers[3].spriteid, 328 + 32);
+    EXPECT_EQ(first_row->layers[3].spriteid, 328 + 32);
     EXPECT_EQ(in->layers[3].spriteid, 0);
 }
 

@@ -125,6 +125,10 @@ TEST(RoomdefTable, LegendDefaultsAndIds) {
     EXPECT_EQ(roomdef_layout_alloc(roomdef_get(3), -2, -2), nullptr);
     ASSERT_NE(roomdef_layout_alloc(roomdef_get(3), 4, 2), nullptr);
     EXPECT_EQ(roomdef_get(3)->w, 4);
+    roomdef_layout_free(roomdef_get(3));
+    EXPECT_EQ(roomdef_get(3)->layout, nullptr);
+    roomdef_layout_free(nullptr);
+    ASSERT_NE(roomdef_layout_alloc(roomdef_get(3), 4, 2), nullptr);
     roomdef_free_all();
     EXPECT_EQ(roomdef_get(3)->layout, nullptr);
 }
@@ -390,7 +394,7 @@ TEST_F(RoomFile, AFailedWriteKeepsTheOldFile) {
 TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
     std::ofstream(dir / "rooms.txt") << "old";
     const char *const cases[][2] = {
-        {"tags", ":bad tag"}, {"script", "1 :x"}, {"script", ":"}, {"row", ":11"}, {"cell", "1 1"}};
+        {"tags", ":bad tag"}, {"script", "1 :x"}, {"script", ":"}, {"row", ":11"}, {"cell", "1 1"}, {"size", "h 0"}};
     for (const auto &c : cases) {
         parse(":map 1 :tags a :size 3 1 :tiles 111");
         ROOMDEF *r = roomdef_get(1);
@@ -398,6 +402,7 @@ TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
         if (kind == "tags") std::snprintf(r->tags, sizeof r->tags, "%s", c[1]);
         if (kind == "script") std::snprintf(r->scripts[2], sizeof r->scripts[2], "%s", c[1]);
         if (kind == "row" || kind == "cell") std::memcpy(r->layout, c[1], 3);
+        if (kind == "size") r->h = 0;  // a grid with no rows would save as a size the reader refuses
         report_kit_reset();
         EXPECT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 0) << c[1];
         EXPECT_NE(console_captured().find("ROOMS NOT SAVED: room 1"), std::string::npos) << c[1];
@@ -509,6 +514,7 @@ TEST(RoomdefEdges, Rows) {
         roomdef_layout_free(&d);
     }
     EXPECT_EQ(roomdef_scan_layout_for_blocked_edge(nullptr, 2), 4);
+    refresh_blocked_edges(nullptr);  // no record: nothing to do
 }
 
 namespace {
