@@ -323,6 +323,7 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     // Here: the location of the selected map's room; map 3 is not in use.
     game.map_count = 2;
     map_select(3);
+    set_up_location(0, 1);  // no room here is no location, not the region's
     EXPECT_EQ(location_pick_room_here("clo", -1), 0);
     EXPECT_EQ(locationdef_here(), nullptr);
     room_of_location(2);
@@ -559,4 +560,26 @@ TEST_F(LocationdefScripts, TheRegionScriptRunsInItsVocabulary) {
 
 TEST_F(LocationdefScripts, TheRoomgenVocabularyIsThere) {
     EXPECT_EQ(run_int("roomgen{ start 3 to anchors 1 to anchor end anchors anchor + }"), 4);
+}
+
+// The pool a room was drawn from runs its room scripts around the plot, the
+// first pool and the last alike; no pool, none.
+TEST_F(LocationdefScripts, ThePoolOfTheRoomRunsItsScripts) {
+    ASSERT_EQ(script_do("voc{ locgen 0 value probe }"), 0);
+    const int def = locationdef_add();
+    for (int i = 0; i < LOCATIONDEF_POOLS; ++i) {
+        locationdef_add_roomdef_choice("room");
+        locationdef_set_room_script((std::to_string(i + 1) + " to probe").c_str());
+    }
+    struct Row { int last_pool, probe; } rows[] = {{1, 1}, {LOCATIONDEF_POOLS, LOCATIONDEF_POOLS}, {0, 0}};
+    for (const Row &r : rows) {
+        ASSERT_EQ(script_do("locgen{ 0 to probe }"), 0);
+        LOCATION *l = mapgen_location(0);
+        l->definition = def;
+        l->last_pool = r.last_pool;
+        map_select(1);
+        roomdef_plot(0);
+        EXPECT_EQ(run_int("locgen{ probe }"), r.probe) << r.last_pool;
+    }
+    map_reset();
 }

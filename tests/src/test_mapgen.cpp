@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -116,8 +117,14 @@ TEST_F(Mapgen, EdgePositionsKeepOffTheCorners) {
         get_edge_shift_tile_pos(EDGE_BOTTOM, r.fraction, &x, &y);
         EXPECT_EQ(y, 9);
     }
-    // A cell's own fraction gives the cell back.
+    // A fraction that is no number takes the first cell past the corner.
     ASSERT_EQ(map_init(40, 10), 1);
+    int nx = -1, ny = -1;
+    get_edge_shift_tile_pos(EDGE_TOP, std::nanf(""), &nx, &ny);
+    EXPECT_EQ(nx, 1);
+    get_edge_shift_tile_pos(EDGE_LEFT, std::nanf(""), &nx, &ny);
+    EXPECT_EQ(ny, 1);
+    // A cell's own fraction gives the cell back.
     for (int x = 1; x < 39; ++x) {
         int gx, gy;
         get_edge_shift_tile_pos(EDGE_TOP, static_cast<float>(x) / 40.0f, &gx, &gy);
@@ -232,6 +239,15 @@ TEST_F(Mapgen, RegionSizes) {
     EXPECT_EQ(map_tiles_h(), 23);
     map_select(7);  // a map with no tiles has no edges to darken
     mapgen_darken_edges();
+    map_select(8);  // one tile wide: both side edges are the same column
+    ASSERT_EQ(map_init(1, 3), 1);
+    map_clear_to(TILE_FLOOR);
+    mapgen_darken_edges();
+    EXPECT_EQ(map_tile(0, 1)->layers[0].quadlight, 15 & ~3 & ~12);
+    ASSERT_EQ(map_init(3, 1), 1);  // one tile tall: the top and bottom edges too
+    map_clear_to(TILE_FLOOR);
+    mapgen_darken_edges();
+    EXPECT_EQ(map_tile(1, 0)->layers[0].quadlight, 15 & ~5 & ~10);
     map_select(0);
 }
 
@@ -336,6 +352,8 @@ TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
         {3, 1, TILE_BLOCK, LAYER_WALLSIDE, 1, 5, 3, 0},           {1, 3, TILE_LOT, 0, 28, 28, 3, 0},
         {3, 3, TILE_STREET, 0, 29, 33, 3, 0},                     {1, 4, TILE_LOT, 0, 42, 56, 3, 0},
         {3, 4, TILE_STREET, 0, 43, 61, 0, 3},  // row 3 over a kind: the floor only
+        {2, 4, TILE_LOT, 0, 43, 61, 3, 0},        {4, 4, TILE_LOT, 0, 43, 61, 3, 0},
+        {5, 4, TILE_LOT, 0, 48, 62, 3, 0},
         {5, 7, TILE_LOT, 0, 62, 90, 3, 0},
     };
     for (const Cell &c : cells) {
@@ -349,6 +367,14 @@ TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
     }
     EXPECT_EQ(map_tile(1, 8)->id, TILE_NONE);
     EXPECT_EQ(map_tile(6, 1)->id, TILE_NONE);
+    // The fourth row is the sheet's row 3 or, one time in three, row 4.
+    blank_lot_map(40, 8);
+    mapgen_place_empty_lot(0, 0, 39, 7);
+    int rows[7] = {};
+    for (int x = 0; x < 40; ++x) ++rows[std::clamp((map_tile(x, 3)->layers[0].spriteid - base) / 14, 0, 6)];
+    EXPECT_EQ(rows[3] + rows[4], 40);
+    EXPECT_GT(rows[3], rows[4]);
+    EXPECT_GT(rows[4], 0);
 }
 
 TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
@@ -473,6 +499,17 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_NE(top->layers[LAYER_WALLSIDE].spriteid, 0);
     EXPECT_EQ(map_tile(dx, dy)->layers[LAYER_WALLTOP].spriteid, 0);
     EXPECT_EQ(count_kind(TILE_SHOP_SIGN), 0);  // a location without sign text has no sign
+    // The gas bar: four by four pieces of its sheet on the top layer, nothing past them.
+    const int16_t right_before = map_tile(34, 2)->layers[4].spriteid, below_before = map_tile(30, 6)->layers[4].spriteid;
+    mapgen_add_gasbar(30, 2);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(map_tile(30 + col, 2 + row)->layers[4].spriteid, city_generic_tiles_base_id + 434 + 14 * row + col)
+                << col << "," << row;
+    EXPECT_EQ(map_tile(34, 2)->layers[4].spriteid, right_before);
+    EXPECT_EQ(map_tile(30, 6)->layers[4].spriteid, below_before);
+    EXPECT_EQ(mapgen_last_build_size().x, 4.0f);
+    EXPECT_EQ(mapgen_last_build_size().y, 4.0f);
 }
 
 // The plan row and column a building cell was drawn from, on a plan with its sheet at 1000 and one variant.
@@ -598,6 +635,23 @@ TEST_F(Mapgen, HousePrefabs) {
             EXPECT_EQ(map_tile(x, 12)->id, TILE_STREET) << x;
         }
     }
+    // The second house's sheets: flag 2 takes the other roof; the front's lower wall varies away from the porch.
+    for (const int flags : {0, 1, 2, 3}) {
+        clear();
+        mapgen_region_gen(40, 23);
+        script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+        mapgen_plot_house2(11, flags, 20, 0);
+        EXPECT_EQ(map_tile(5, 7)->layers[LAYER_FINAL].spriteid, houses_tiles_base_id + ((flags & 2) ? 217 : 112)) << flags;
+        const int second = houses_tiles_base_id + 112 + ((flags & 1) ? 7 : 0) + ((flags & 2) ? 98 : 0);
+        int plain = 0, other = 0;
+        for (int x = 6; x < 24; ++x) {
+            const int s = map_tile(x, 10)->layers[LAYER_WALLSIDE].spriteid;
+            plain += s == second + 74;
+            other += s == second + 75;
+        }
+        EXPECT_EQ(plain + other, 18) << flags;
+        EXPECT_GT(other, 0) << flags;
+    }
 }
 
 TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
@@ -619,12 +673,14 @@ TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
 // A floor cell at the end of a run takes the variant of its open side.
 TEST_F(Mapgen, FloorRunsEndInTheirSideVariants) {
     const int32_t saved = inside_tiles_floors_id;
-    inside_tiles_floors_id = 100;  // floors with a sprite count as floor
-    roomdef_init();
-    map_select(5);
-    roomdef_plot_from_grid("4114", 4, 1, nullptr);
-    EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 4);  // floor to the right only
-    EXPECT_EQ(map_tile(2, 0)->layers[0].spritebits, 5);  // floor to the left only
+    for (const int floors : {100, 1}) {  // floors with a sprite count as floor, the first sprite too
+        inside_tiles_floors_id = floors;
+        roomdef_init();
+        map_select(5);
+        roomdef_plot_from_grid("4114", 4, 1, nullptr);
+        EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 4) << floors;  // floor to the right only
+        EXPECT_EQ(map_tile(2, 0)->layers[0].spritebits, 5) << floors;  // floor to the left only
+    }
     roomdef_plot_from_grid("414", 3, 1, nullptr);
     EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 0);  // alone
     inside_tiles_floors_id = saved;
@@ -956,6 +1012,21 @@ TEST_F(Mapgen, GroupTilingSetsTheBitsAndOnlyLayersAboveTheFloor) {
         }
         EXPECT_EQ(map_tile(3, 3)->group_bits, 0x70);  // diagonal: not a neighbour
     }
+    // Kinds that share a group id join whatever their kind; another group does not.
+    tile_info_[TILE_STREET].group_id = 3;
+    tile_info_[TILE_SIDEWALK].group_id = 3;
+    tile_info_[TILE_LOT].group_id = 4;
+    map_reset();
+    ASSERT_EQ(map_init(3, 3), 1);
+    map_clear_to(TILE_FLOOR);
+    map_set_tile(1, 1, TILE_STREET);
+    map_set_tile(1, 0, TILE_SIDEWALK);
+    map_set_tile(2, 1, TILE_LOT);
+    mapgen_update_group_tiling_ex(1, 1, -1);
+    EXPECT_EQ(map_tile(1, 1)->group_bits, 1);
+    tiledef_init();
+    map_reset();
+    ASSERT_EQ(map_init(5, 5), 1);
     // The edge of the map: neighbours off it count for nothing.
     mapgen_set_tile(0, 0, TILE_WALLTOP);
     mapgen_set_tile(1, 0, TILE_WALLTOP);
@@ -1393,6 +1464,10 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     TILE *u = mapgen_set_tile(4, 4, TILE_LINK_DOOR);
     u->locationid = 1;
     EXPECT_EQ(mapgen_complete_door_link(u, 4, 4), 0);
+    // A count gone negative starts the table again.
+    game.mission.location_count = -5;
+    EXPECT_EQ(location_add_empty(), 0);
+    EXPECT_EQ(game.mission.location_count, 1);
 }
 
 TEST_F(Mapgen, SameSeedsGiveTheSameMaps) {
@@ -1465,6 +1540,11 @@ TEST_F(RoomPlot, WallTopsOnTheFirstRowAndBlocksUnderBlocksShowNoFloor) {
     // A wall top under a wall top, over floor, keeps its wall face: the blank face is for the outer rows.
     roomdef_plot_from_grid("222222111", 3, 3, nullptr);
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);
+    // A wall top's face shows its neighbours of its kind; one with no face keeps no bits.
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
+    EXPECT_EQ(map_tile(1, 0)->layers[3].spritebits, 2 | 8);
+    EXPECT_EQ(map_tile(2, 0)->layers[3].spritebits, 8);  // the last one plotted
+    roomdef_plot_from_grid("222222111", 3, 3, nullptr);
     // The plot writes the layers only, never the decals.
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
@@ -1481,7 +1561,16 @@ TEST_F(RoomPlot, ABoxPlotsLikeTheGridOfItsLayout) {
         const TILE &a = box[static_cast<size_t>(i)], &b = map_tile(0, 0)[i];
         EXPECT_EQ(a.id, b.id) << i % 6 << "," << i / 6;
         for (int l = 0; l < LAYER_COUNT; ++l) EXPECT_EQ(a.layers[l].spriteid, b.layers[l].spriteid) << i % 6 << "," << i / 6 << " layer " << l;
+        for (const TILE_DECAL &dec : a.decals) EXPECT_EQ(dec.spriteid, 0) << i % 6 << "," << i / 6;
     }
+    // A legend entry whose plot is past the table still sets its kind, and nothing more.
+    legends_[2].plot = LEGEND_PLOT_COUNT;
+    roomdef_plot_box(6, 7, nullptr);
+    EXPECT_EQ(map_tile(2, 3)->id, TILE_FLOOR);
+    EXPECT_EQ(map_tile(2, 3)->layers[0].spritebits, 0);
+    roomdef_plot_from_grid("111" "111", 3, 2, nullptr);
+    EXPECT_EQ(map_tile(1, 1)->id, TILE_FLOOR);
+    roomdef_init();
 }
 
 // The floor theme runs under the wall sides too.
@@ -1564,6 +1653,7 @@ TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
     EXPECT_EQ(bottom->layers[0].quadlight, 245);
     roomdef_remove_door(3, 5);
     EXPECT_EQ(bottom->id, TILE_BLOCK);
+    EXPECT_EQ(bottom->layers[0].quadlight, 245);
     EXPECT_EQ(over->id, TILE_WALLTOP);
     EXPECT_EQ(over->info, 4);
     EXPECT_EQ(over->layers[4].spriteid, 150);
@@ -1585,11 +1675,21 @@ TEST_F(RoomPlot, ABackDoorWearsTheThemeOfTheDoorItAnswers) {
     TILE *d = mapgen_place_room_door_link(entry, EDGE_TOP, 0.5f, &pos);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->layers[2].spriteid, 328 + 24);
+    mapgen_location(loc)->door_theme = 5;  // the room behind would take another
     ASSERT_EQ(mapgen_complete_door_link(d, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
     map_select(d->roomid);
     const TILE *back = map_tile(d->destx, d->desty);
     ASSERT_EQ(back->edge, EDGE_BOTTOM);
     EXPECT_EQ(back->layers[4].spriteid, 328 + 24);
+    // An entrance from the region keeps the location's theme on its back door.
+    map_select(0);
+    TILE *b = map_tile(20, 10);
+    location_config_entry_link(b, 0, -1, 1, loc);
+    mapgen_location(loc)->entry_map = 0;
+    mapgen_location(loc)->rooms_max = 40;
+    ASSERT_EQ(mapgen_complete_door_link(b, 20, 10), 1);
+    map_select(b->roomid);
+    EXPECT_EQ(map_tile(b->destx, b->desty)->layers[4].spriteid, 328 + 40);
 }
 
 TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {

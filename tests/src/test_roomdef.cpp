@@ -128,6 +128,13 @@ TEST(RoomdefTable, LegendDefaultsAndIds) {
     roomdef_layout_free(roomdef_get(3));
     EXPECT_EQ(roomdef_get(3)->layout, nullptr);
     roomdef_layout_free(nullptr);
+    // A layout is printed row by row; a record with a size and no grid prints nothing.
+    parse(":map 1 :size 2 2 :tiles 1223 :map 2 :size 3 2");
+    testing::internal::CaptureStdout();
+    roomdef_dump_layout(roomdef_get(1));
+    roomdef_dump_layout(roomdef_get(2));
+    roomdef_dump_layout(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " 12\n 23\n");
     ASSERT_NE(roomdef_layout_alloc(roomdef_get(3), 4, 2), nullptr);
     roomdef_free_all();
     EXPECT_EQ(roomdef_get(3)->layout, nullptr);
@@ -497,6 +504,8 @@ TEST(RoomdefEdges, Rows) {
         {"a letter inside is floor", {"222", "333", "2C2", "222", "333"}, 0},
         {"one row", {"232"}, 15},
         {"a one-column room's side walls have no inside", {"2", "2", "1"}, 14},
+        {"a two-column room's floor by its right wall", {"22", "22", "12", "22", "22"}, 8},
+        {"floor on the first row opens the sides and, over two rows, the bottom", {"212", "222", "222"}, 1},
         {"the last character, 127, inside is floor", {"222", "333", "2\x7f" "2", "222", "333"}, 0},
         {"past 127 inside is no floor", {"222", "333", "2\x80" "2", "222", "333"}, 15},
     };
