@@ -226,6 +226,12 @@ TEST_F(Locationdef, RegionPicks) {
     EXPECT_EQ(region_pick_location(), 1);
     EXPECT_EQ(regiondef_here()->last_picked, 1);
 
+    // A choice count gone negative is no choices.
+    street_region();
+    region_configure();
+    region_mission()->choice_count = -3;
+    EXPECT_EQ(region_pick_location(), 0);
+
     // An empty pattern names no definition: the choice is dropped.
     regiondef_start();
     choice("", 5, 1);
@@ -348,6 +354,17 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     set_up_location(7, filtered_first);
     for (int i = 0; i < 5; ++i) EXPECT_NE(location_pick_room_for_locationid(7, "", -1, 0), 2) << i;
 
+    // The draws end with the counted ones: a pool of count 0 is not reached when they all miss.
+    const int spent = locationdef_add();
+    locationdef_add_roomdef_choice("attic");
+    locationdef_set_roomdef_count(1);
+    locationdef_set_roomdef_weight(1000);
+    locationdef_add_roomdef_choice("room");
+    locationdef_set_roomdef_count(0);
+    locationdef_set_roomdef_weight(1);
+    set_up_location(8, spent);
+    EXPECT_EQ(location_pick_room_for_locationid(8, "", -1, 0), 0);
+
     // A pool count past the table (a script's write) still reaches the last pool.
     const int full = locationdef_add();
     for (int i = 0; i < LOCATIONDEF_POOLS; ++i) {
@@ -384,6 +401,9 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(locationdef_get(-1), nullptr);
     EXPECT_EQ(locationdef_get(256), nullptr);
     EXPECT_EQ(locationdef_id(nullptr), 0);
+    const LOCATIONDEF stray{};
+    EXPECT_EQ(locationdef_id(&stray), 0);
+    EXPECT_EQ(locationdef_id(locationdef_get(LOCATIONDEF_MAX - 1) + 1), 0);  // one past the table
     locationdef_set_tags("nothing yet");
     locationdef_add_roomdef_choice("room");
     EXPECT_STREQ(locationdef_get(0)->tags, "");

@@ -237,6 +237,16 @@ TEST_F(Mapgen, RegionSizes) {
     mapgen_region_gen(40, 23);
     EXPECT_EQ(map_tiles_w(), 40);
     EXPECT_EQ(map_tiles_h(), 23);
+    // An empty region: the asked size, one map, junk on its street.
+    clear();
+    mapgen_empty_region_gen(30, 20);
+    EXPECT_EQ(map_tiles_w(), 30);
+    EXPECT_EQ(map_tiles_h(), 20);
+    EXPECT_EQ(game.map_count, 1);
+    int junk = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) junk += map_tile(x, y)->layers[2].spriteid != 0;
+    EXPECT_GT(junk, 0);
     map_select(7);  // a map with no tiles has no edges to darken
     mapgen_darken_edges();
     map_select(8);  // one tile wide: both side edges are the same column
@@ -332,6 +342,26 @@ TEST_F(Mapgen, AnEdgedBoxRimTakesTheNextFreeLayerUpToTheCeiling) {
         EXPECT_EQ(map_tile(2, 2)->layers[0].spriteid, base + 17);
         EXPECT_EQ(map_tile(2, 2)->layers[1].spriteid, 0);
     }
+    // A middle range from 0 is a range too.
+    mapgen_place_edged_box(1, 1, 4, 4, base, 0, 5);
+    EXPECT_LE(map_tile(2, 2)->layers[0].spriteid, 5);
+    EXPECT_LE(map_tile(3, 3)->layers[0].spriteid, 5);
+    // A grass lot shifts its rim inward: the left column right, the right column left, the rows between not sideways.
+    blank_lot_map(8, 8);
+    mapgen_do_box_ex(0, 0, 7, 7, 0, base, 0, 0, plot_edged_grasslot);
+    int left = 0, right = 0;
+    for (int y = 0; y < 8; ++y) {
+        left += map_tile(0, y)->layers[1].offx;
+        right += map_tile(7, y)->layers[1].offx;
+        EXPECT_GE(map_tile(0, y)->layers[1].offx, 0) << y;
+        EXPECT_LE(map_tile(7, y)->layers[1].offx, 0) << y;
+    }
+    for (int x = 1; x < 7; ++x) {
+        EXPECT_EQ(map_tile(x, 0)->layers[1].offx, 0) << x;
+        EXPECT_EQ(map_tile(x, 7)->layers[1].offx, 0) << x;
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, 0);
 }
 
 TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
@@ -403,6 +433,15 @@ TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
             EXPECT_EQ(hi, 62) << b.x0;
         }
     }
+    // On the street the last two pieces come only with the rarest draw: a fifth of the junk, two in fifteen of it.
+    int street = 0, top_two = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 120; x < 180; ++x) {
+            const int s = map_tile(x, y)->layers[2].spriteid - street_tiles_base_id;
+            street += s >= 48;
+            top_two += s >= 61;
+        }
+    EXPECT_LT(top_two, street * 6 / 100);
 }
 
 TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
@@ -477,6 +516,12 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     mapgen_plot_building(&plan, 0, 7, 0, 1);
     EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
+    // A plan with no columns plots nothing.
+    plan.plan = "..............";
+    plan.columns = 0;
+    mapgen_plot_building(&plan, 0, 7, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
+    plan.columns = 7;
     // A plan of one row plots that row.
     plan.plan = ".......";
     script_set_map_anchor(20 * 16.0f, 5 * 16.0f);
@@ -510,6 +555,13 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_EQ(map_tile(30, 6)->layers[4].spriteid, below_before);
     EXPECT_EQ(mapgen_last_build_size().x, 4.0f);
     EXPECT_EQ(mapgen_last_build_size().y, 4.0f);
+    // A store for no location has no doors.
+    clear();
+    mapgen_region_gen(40, 23);
+    script_set_map_anchor(10 * 16.0f, 20 * 16.0f);
+    mapgen_plot_yallmart(0, 0, 2, 0);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 0);
+    EXPECT_EQ(mapgen_location(0)->allow_double_doors, 0);
 }
 
 // The plan row and column a building cell was drawn from, on a plan with its sheet at 1000 and one variant.
@@ -550,6 +602,12 @@ TEST_F(Mapgen, PlanRowsRepeatForExtraFloorsAndTheDoorTakesItsPlanColumn) {
         EXPECT_EQ(c.col, 3) << k;
         EXPECT_EQ(c.row, 1 + k) << k;  // the last two plan rows
     }
+    // A repeat row past the plan: the extra floors take its last row.
+    plan.repeat_row = 5;
+    script_set_map_anchor(20 * 16.0f, 12 * 16.0f);
+    mapgen_plot_building(&plan, 0, 7, 2, 1);
+    const int last[] = {0, 1, 2, 2, 2};
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(plan_cell(20, 7 + y, plan).row, last[y]) << y;
 }
 
 TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
@@ -634,6 +692,18 @@ TEST_F(Mapgen, HousePrefabs) {
             }
             EXPECT_EQ(map_tile(x, 12)->id, TILE_STREET) << x;
         }
+    }
+    // The first house's column stands under the roof row; the third house's sides are the sheet's end columns.
+    clear();
+    mapgen_region_gen(40, 23);
+    script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+    mapgen_plot_house1(4, 8, -1);
+    for (int x = 5; x < 13; ++x) EXPECT_EQ(map_tile(x, 8)->layers[LAYER_WALLSIDE].spriteid, 0) << x;
+    mapgen_plot_house3(13, 0, 6, 0);
+    for (int row = 0; row < 5; ++row) {
+        const int sheet = houses_tiles_base_id + 308, layer = row < 3 ? LAYER_FINAL : LAYER_WALLSIDE;
+        EXPECT_EQ(map_tile(5, 7 + row)->layers[layer].spriteid, sheet + 14 * row) << row;
+        EXPECT_EQ(map_tile(10, 7 + row)->layers[layer].spriteid, sheet + 14 * row + 6) << row;
     }
     // The second house's sheets: flag 2 takes the other roof; the front's lower wall varies away from the porch.
     for (const int flags : {0, 1, 2, 3}) {
@@ -812,12 +882,26 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     const int maps = game.map_count;
     EXPECT_EQ(mapgen_close_door(3, 3, 1), 0);
     EXPECT_EQ(game.map_count, maps);
+    // A door not linked yet gets its room before it is closed.
+    {
+        mapgen_room(entry)->edge_budget[EDGE_LEFT] = 1;
+        VEC2 side{};
+        TILE *e = mapgen_place_room_door_link(entry, EDGE_LEFT, 0.5f, &side);
+        ASSERT_NE(e, nullptr);
+        ASSERT_FALSE(mapgen_door_is_linked(e));
+        EXPECT_EQ(mapgen_close_door(static_cast<int>(side.x), static_cast<int>(side.y), 1), 1);
+        EXPECT_TRUE(mapgen_door_is_linked(e));
+        EXPECT_EQ(e->state, 1);
+        EXPECT_EQ(game.map_count, maps + 1);
+        map_select(entry);
+    }
     // Closing a door closes the far side too; it is heard as a closing (the louder alert) on both sides.
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 1), 1);
     EXPECT_EQ(d->state, 1);
     EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.6f);
     EXPECT_FLOAT_EQ(mapgen_room(next)->alert_strength, 0.6f);
     EXPECT_EQ(mapgen_room(entry)->alert_x, pos.x * 16.0f + 8.0f);
+    EXPECT_EQ(mapgen_room(entry)->alert_y, pos.y * 16.0f + 8.0f);
     map_select(next);
     EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
     // The far side is heard when it is on view, also when it belongs to no location.
@@ -828,6 +912,7 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         sound_log_start();
         EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 0), 1);
         EXPECT_EQ(sounds_of(ruffle_effect), 1) << far_location;
+        EXPECT_EQ(sounds_of(shred_effect), 0) << far_location;  // only a door broken open shreds the far side
         EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.3f) << far_location;  // an opening
         sound_log_stop();
     }
@@ -1036,7 +1121,7 @@ TEST_F(Mapgen, GroupTilingSetsTheBitsAndOnlyLayersAboveTheFloor) {
 
 // The door column of a house front is never one of its two side columns.
 TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
-    for (int kind = 1; kind <= 3; ++kind)
+    for (int kind = 1; kind <= 5; ++kind)
         for (int width = 3; width <= 6; ++width)
             for (int seed = 1; seed <= 24; ++seed) {
                 clear();
@@ -1049,6 +1134,8 @@ TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
                 if (kind == 1) mapgen_plot_house1(4, width, loc);
                 if (kind == 2) mapgen_plot_house2(seed, 0, width, loc);
                 if (kind == 3) mapgen_plot_house3(seed, 0, width, loc);
+                if (kind == 4) mapgen_plot_cabin(seed, width, loc);
+                if (kind == 5) mapgen_plot_bunker(seed, width, loc);
                 const int w = static_cast<int>(mapgen_last_build_size().x);
                 SCOPED_TRACE(testing::Message() << kind << " " << width << " " << seed);
                 ASSERT_EQ(count_kind(TILE_LINK_DOOR) - before, 1);
@@ -1305,6 +1392,11 @@ TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
         for (int e = 0; e < 4; ++e) spent += r.budget[e] - room->edge_budget[e];
         EXPECT_EQ(spent, r.doors) << r.name;
     }
+    // Without an edge asked, the doors go to any edge with budget.
+    clear();
+    closet_map(10);
+    mapgen_add_random_doors_here(3, 0);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 3);
     // What is left: rooms past the doors made, and doors no room was made for yet.
     struct Left { int rooms_max, doors_created, rooms_created, available, unopened; } left[] = {
         {0, 0, 0, 0, 1}, {1, 0, 0, 0, 1}, {2, 0, 0, 1, 1}, {5, 2, 1, 2, 2}, {5, 4, 5, 0, 0}, {5, 6, 2, 0, 5},
@@ -1391,6 +1483,12 @@ TEST_F(Mapgen, TheDoorScanWrapsAndARevertGivesTheCountsBack) {
         EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_TOP], before_revert.edge_budget[EDGE_TOP] + 1);
         EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
         EXPECT_EQ(mapgen_location_here()->doors_created, doors - 1);
+        // Starting near the far end, the scan that walks on wraps to the start: the cell just before
+        // the start is the last it tries.
+        for (int x = 1; x <= 8; ++x) map_set_tile(x, 2, x == 7 ? TILE_FLOOR : TILE_BLOCK);
+        ASSERT_NE(scan_and_place_room_door_link(id, EDGE_TOP, &pos, 0.85f), nullptr) << seed;
+        EXPECT_EQ(pos.x, 7.0f) << seed;
+        ASSERT_EQ(mapgen_revert_door_here(7, 1), 1);
         // A cell that holds no door gives nothing back.
         EXPECT_EQ(mapgen_revert_door_here(3, 3), 0);
         EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
@@ -1415,6 +1513,13 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(game.map_count, 1);
 
     EXPECT_EQ(mapgen_complete_door_link(nullptr, 3, 3), 0);
+    // An entry link for no location leaves the cell as it is.
+    {
+        TILE *plain = map_tile(8, 8);
+        const TILE kept = *plain;
+        for (const int location : {-1, LOCATION_MAX, 60}) location_config_entry_link(plain, 0, -1, 1, location);
+        EXPECT_EQ(std::memcmp(&kept, plain, sizeof kept), 0);
+    }
     // An entry map no longer in use is refused, not built.
     {
         const int loc = location_add_empty();
@@ -1460,6 +1565,8 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     for (int i = game.map_count; i < ROOM_MAX; ++i) ASSERT_NE(mapgen_add_empty_room(5, 5), 0);
     EXPECT_EQ(game.map_count, ROOM_MAX);
     EXPECT_EQ(mapgen_add_empty_room(5, 5), 0);
+    EXPECT_EQ(mapgen_room_w(0), 40);  // the region is not taken for it
+    EXPECT_EQ(mapgen_room(0)->w, 40);
     map_select(0);
     TILE *u = mapgen_set_tile(4, 4, TILE_LINK_DOOR);
     u->locationid = 1;
@@ -1543,6 +1650,17 @@ TEST_F(RoomPlot, WallTopsOnTheFirstRowAndBlocksUnderBlocksShowNoFloor) {
     // A wall top's face shows its neighbours of its kind; one with no face keeps no bits.
     roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
     EXPECT_EQ(map_tile(1, 0)->layers[3].spritebits, 2 | 8);
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // a block over floor keeps its wall face
+    legends_[0].layers[3].spriteid = 0;
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
+    EXPECT_EQ(map_tile(2, 0)->layers[3].spritebits, 0);  // the last one plotted: no later neighbour sets it
+    roomdef_init();
+    // A wall top deep in the wall, by a missing cell below it diagonally, shows the blank face.
+    roomdef_plot_from_grid("222" "222" "222" "114", 3, 4, nullptr);
+    EXPECT_EQ(map_tile(1, 2)->layers[2].spriteid, 140);
+    roomdef_plot_from_grid("222" "222" "222" "111", 3, 4, nullptr);
+    EXPECT_EQ(map_tile(1, 2)->layers[2].spriteid, 200);
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
     EXPECT_EQ(map_tile(2, 0)->layers[3].spritebits, 8);  // the last one plotted
     roomdef_plot_from_grid("222222111", 3, 3, nullptr);
     // The plot writes the layers only, never the decals.
@@ -1696,7 +1814,9 @@ TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
     roomdef_plot_from_grid("2222", 2, 2, nullptr);
     map_set_tile(0, 1, TILE_SHELF)->layers[2].spriteid = 200;
     map_set_tile(1, 1, TILE_LINK)->layers[2].spriteid = 200;
+    map_tile(1, 0)->layers[2].spriteid = 200;
     room_apply_wall_theme_here(1);
+    EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 208);  // the first row too
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
     // Faces past the plain variants take a random one of 3 to 7 now and then; the plain ones stay.

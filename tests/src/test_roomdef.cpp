@@ -120,6 +120,9 @@ TEST(RoomdefTable, LegendDefaultsAndIds) {
     EXPECT_EQ(roomdef_get(501), nullptr);
     EXPECT_EQ(roomdef_id(roomdef_get(500)), 500);
     EXPECT_EQ(roomdef_id(nullptr), 0);
+    const ROOMDEF stray{};
+    EXPECT_EQ(roomdef_id(&stray), 0);
+    EXPECT_EQ(roomdef_id(roomdef_get(ROOMDEF_MAX - 1) + 1), 0);  // one past the table
     EXPECT_EQ(room_tags(-3), nullptr);
     EXPECT_EQ(roomdef_layout_alloc(roomdef_get(3), 0, 5), nullptr);
     EXPECT_EQ(roomdef_layout_alloc(roomdef_get(3), -2, -2), nullptr);
@@ -401,7 +404,7 @@ TEST_F(RoomFile, AFailedWriteKeepsTheOldFile) {
 TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
     std::ofstream(dir / "rooms.txt") << "old";
     const char *const cases[][2] = {
-        {"tags", ":bad tag"}, {"script", "1 :x"}, {"script", ":"}, {"row", ":11"}, {"cell", "1 1"}, {"size", "h 0"}};
+        {"tags", ":bad tag"}, {"script", "1 :x"}, {"script", ":"}, {"row", ":11"}, {"cell", "1 1"}, {"cell", " 11"}, {"size", "h 0"}};
     for (const auto &c : cases) {
         parse(":map 1 :tags a :size 3 1 :tiles 111");
         ROOMDEF *r = roomdef_get(1);
@@ -524,6 +527,9 @@ TEST(RoomdefEdges, Rows) {
     }
     EXPECT_EQ(roomdef_scan_layout_for_blocked_edge(nullptr, 2), 4);
     refresh_blocked_edges(nullptr);  // no record: nothing to do
+    ROOMDEF sized{};  // a size and no grid
+    sized.w = sized.h = 3;
+    EXPECT_EQ(roomdef_scan_layout_for_blocked_edge(&sized, EDGE_RIGHT), 1 << EDGE_RIGHT);
 }
 
 namespace {
