@@ -237,6 +237,10 @@ TEST_F(Mapgen, RegionSizes) {
     mapgen_region_gen(40, 23);
     EXPECT_EQ(map_tiles_w(), 40);
     EXPECT_EQ(map_tiles_h(), 23);
+    // The region's own location is set up too: it draws its seed.
+    clear();
+    mapgen_region_gen(40, 23);
+    EXPECT_NE(mapgen_location(0)->seed, 0);
     // An empty region: the asked size, one map, junk on its street.
     clear();
     mapgen_empty_region_gen(30, 20);
@@ -362,6 +366,14 @@ TEST_F(Mapgen, AnEdgedBoxRimTakesTheNextFreeLayerUpToTheCeiling) {
     }
     EXPECT_GT(left, 0);
     EXPECT_LT(right, 0);
+    int flipped = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool rim = x == 0 || x == 7 || y == 0 || y == 7;
+            if (rim) EXPECT_EQ(map_tile(x, y)->layers[0].flipx, 0) << x << "," << y;
+            else flipped += map_tile(x, y)->layers[0].flipx;
+        }
+    EXPECT_GT(flipped, 0);
 }
 
 TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
@@ -522,6 +534,14 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     mapgen_plot_building(&plan, 0, 7, 0, 1);
     EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
     plan.columns = 7;
+    // A plan of one column is one row a plan letter: its side column is drawn.
+    plan.plan = "..";
+    plan.columns = 1;
+    script_set_map_anchor(20 * 16.0f, 8 * 16.0f);
+    mapgen_plot_building(&plan, 0, 4, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().y, 2.0f);
+    EXPECT_EQ(map_tile(20, 7)->id, TILE_BLOCK);
+    plan.columns = 7;
     // A plan of one row plots that row.
     plan.plan = ".......";
     script_set_map_anchor(20 * 16.0f, 5 * 16.0f);
@@ -602,6 +622,16 @@ TEST_F(Mapgen, PlanRowsRepeatForExtraFloorsAndTheDoorTakesItsPlanColumn) {
         EXPECT_EQ(c.col, 3) << k;
         EXPECT_EQ(c.row, 1 + k) << k;  // the last two plan rows
     }
+    // A door only in the side column: the leaf comes from the first column past the side.
+    plan.repeat_row = 1;
+    plan.plan = "......." "......." "D......";
+    script_set_map_anchor(30 * 16.0f, 12 * 16.0f);
+    mapgen_plot_building(&plan, 0, 7, 0, 1);
+    {
+        const int lx = static_cast<int>(mapgen_last_build_door_xy().x), ly = static_cast<int>(mapgen_last_build_door_xy().y);
+        EXPECT_EQ(plan_cell(lx, ly, plan, LAYER_WALLSIDE).col, 1);
+    }
+    plan.plan = "......." "......." "D..D...";
     // A repeat row past the plan: the extra floors take its last row.
     plan.repeat_row = 5;
     script_set_map_anchor(20 * 16.0f, 12 * 16.0f);
@@ -706,12 +736,15 @@ TEST_F(Mapgen, HousePrefabs) {
         EXPECT_EQ(map_tile(10, 7 + row)->layers[layer].spriteid, sheet + 14 * row + 6) << row;
     }
     // The second house's sheets: flag 2 takes the other roof; the front's lower wall varies away from the porch.
-    for (const int flags : {0, 1, 2, 3}) {
+    for (int k = 0; k < 16; ++k) {
+        const int flags = k % 4, seed = 11 + k;
         clear();
         mapgen_region_gen(40, 23);
         script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
-        mapgen_plot_house2(11, flags, 20, 0);
-        EXPECT_EQ(map_tile(5, 7)->layers[LAYER_FINAL].spriteid, houses_tiles_base_id + ((flags & 2) ? 217 : 112)) << flags;
+        mapgen_plot_house2(seed, flags, 20, 0);
+        const int first = houses_tiles_base_id + ((flags & 2) ? 217 : 112);
+        EXPECT_EQ(map_tile(5, 7)->layers[LAYER_FINAL].spriteid, first) << flags;
+        EXPECT_EQ(map_tile(24, 7)->layers[LAYER_FINAL].spriteid, first + 6) << flags;
         const int second = houses_tiles_base_id + 112 + ((flags & 1) ? 7 : 0) + ((flags & 2) ? 98 : 0);
         int plain = 0, other = 0;
         for (int x = 6; x < 24; ++x) {
@@ -721,6 +754,19 @@ TEST_F(Mapgen, HousePrefabs) {
         }
         EXPECT_EQ(plain + other, 18) << flags;
         EXPECT_GT(other, 0) << flags;
+        // The porch's first cell shows piece 29 on its middle row; from two before it to four past, the wall is plain.
+        int porch = -1;
+        for (int x = 1; x < 19 && porch < 0; ++x)
+            if (map_tile(5 + x, 9)->layers[LAYER_WALLTOP].spriteid == first + 29) porch = x;
+        ASSERT_GT(porch, 0) << flags;
+        int far_plain = 0;
+        for (int x = 1; x <= 18; ++x) {
+            const bool near = x >= porch - 2 && x <= porch + 4;
+            const bool is_plain = map_tile(5 + x, 10)->layers[LAYER_WALLSIDE].spriteid == second + 74;
+            if (near) EXPECT_TRUE(is_plain) << flags << " x " << x;
+            else far_plain += is_plain;
+        }
+        EXPECT_GT(far_plain, 0) << flags;  // away from the porch either piece
     }
 }
 
@@ -776,6 +822,24 @@ TEST_F(Mapgen, AutoDoorsOffLeavesTheBackDoorAlone) {
         MapSelection sel(a->roomid);
         if (off) EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
         else EXPECT_GT(count_kind(TILE_LINK_DOOR), 1);
+    }
+    // Without a count of its own a room gets two or three automatic doors besides its back door.
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        clear();
+        roomdef_free_all();
+        roomdef_parse_room(":map 1 :tags hall :size 12 8 :tiles 222222222222 333333333333 211111111112 "
+                           "211111111112 211111111112 211111111112 222222222222 333333333333");
+        const int def = tagged_location("hall", 10);
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        game.gameseed = seed;
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, 0, -1, 1, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << seed;
+        MapSelection sel(a->roomid);
+        const int doors = count_kind(TILE_LINK_DOOR);
+        EXPECT_GE(doors, 3) << seed;
+        EXPECT_LE(doors, 4) << seed;
     }
     script_reset();
 }
@@ -1409,6 +1473,9 @@ TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
         EXPECT_EQ(mapgen_rooms_available_here(), r.available) << r.rooms_max << " " << r.doors_created;
         EXPECT_EQ(mapgen_location_unopened_doors(), r.unopened) << r.doors_created << " " << r.rooms_created;
     }
+    map_select(ROOM_MAX - 1);  // no room in use: no location, nothing left
+    EXPECT_EQ(mapgen_rooms_available_here(), 0);
+    EXPECT_EQ(mapgen_location_unopened_doors(), 0);
 }
 
 // Door places: a wall with floor behind it, never beside another door or a
@@ -1421,6 +1488,17 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);  // beside a door
     mapgen_set_tile(7, 1, TILE_LINK);
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);  // beside a link
+    // The floor must be right behind the door: next to it on a side, over the wall-top row on the bottom.
+    {
+        mapgen_set_tile(7, 4, TILE_BLOCK);  // floor at 8 only, by the right wall
+        EXPECT_NE(mapgen_place_room_door_link(id, EDGE_RIGHT, 4.5f / 8.0f, nullptr), nullptr);
+        mapgen_set_tile(3, 4, TILE_BLOCK);  // floor on row 5 only, over the bottom wall's top
+        EXPECT_NE(mapgen_place_room_door_link(id, EDGE_BOTTOM, at(3), nullptr), nullptr);
+        mapgen_set_tile(6, 5, TILE_BLOCK);
+        EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_BOTTOM, at(6), nullptr), nullptr);
+        for (const int x : {7, 3}) mapgen_set_tile(x, 4, TILE_FLOOR);
+        mapgen_set_tile(6, 5, TILE_FLOOR);
+    }
     // On a side edge the cell above counts too.
     mapgen_set_tile(0, 2, TILE_LINK_DOOR);
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_LEFT, 3.5f / 8.0f, nullptr), nullptr);
@@ -1756,6 +1834,7 @@ TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
     EXPECT_EQ(top->id, TILE_BLOCK);
     EXPECT_EQ(top->info, 0);
     EXPECT_EQ(top->layers[0].spriteid, 264);  // with no location, the first floor theme
+    EXPECT_EQ(top->layers[0].quadlight, 250);
     EXPECT_EQ(above->id, TILE_WALLTOP);
     EXPECT_EQ(above->info, 3);
     EXPECT_EQ(above->layers[3].spriteid, 150);
