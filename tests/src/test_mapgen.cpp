@@ -966,6 +966,8 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     EXPECT_FLOAT_EQ(mapgen_room(next)->alert_strength, 0.6f);
     EXPECT_EQ(mapgen_room(entry)->alert_x, pos.x * 16.0f + 8.0f);
     EXPECT_EQ(mapgen_room(entry)->alert_y, pos.y * 16.0f + 8.0f);
+    EXPECT_EQ(mapgen_room(entry)->alert_flag, 0);  // a door's sound is not passed on through other doors
+    EXPECT_EQ(mapgen_room(next)->alert_flag, 0);
     map_select(next);
     EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
     // The far side is heard when it is on view, also when it belongs to no location.
