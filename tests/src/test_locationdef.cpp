@@ -226,6 +226,19 @@ TEST_F(Locationdef, RegionPicks) {
     EXPECT_EQ(region_pick_location(), 1);
     EXPECT_EQ(regiondef_here()->last_picked, 1);
 
+    // A choice count gone negative is no choices.
+    street_region();
+    region_configure();
+    region_mission()->choice_count = -3;
+    EXPECT_EQ(region_pick_location(), 0);
+
+    // An empty pattern names no definition: the choice is dropped.
+    regiondef_start();
+    choice("", 5, 1);
+    region_configure();
+    EXPECT_EQ(region_pick_location(), 0);
+    EXPECT_EQ(region_mission()->choices[0].count, -1000);
+
     // A first choice left {0, 0, 0} ends the list at once.
     regiondef_start();
     regiondef_start_locdef_choice("house");
@@ -316,6 +329,7 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     // Here: the location of the selected map's room; map 3 is not in use.
     game.map_count = 2;
     map_select(3);
+    set_up_location(0, 1);  // no room here is no location, not the region's
     EXPECT_EQ(location_pick_room_here("clo", -1), 0);
     EXPECT_EQ(locationdef_here(), nullptr);
     room_of_location(2);
@@ -327,6 +341,29 @@ TEST_F(Locationdef, RoomPicksOverThePools) {
     EXPECT_EQ(l->choices[1].count, -1);
     room_of_location(5);
     EXPECT_EQ(locationdef_here(), nullptr);  // definition 999
+
+    // A filtered first pool stays out of an open pick too.
+    const int filtered_first = locationdef_add();
+    locationdef_add_roomdef_choice("closet");
+    locationdef_set_roomdef_count(5);
+    locationdef_set_roomdef_weight(100);
+    locationdef_add_roomdef_mode(MODE_FILTERED_PICK);
+    locationdef_add_roomdef_choice("room");
+    locationdef_set_roomdef_count(5);
+    locationdef_set_roomdef_weight(1);
+    set_up_location(7, filtered_first);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(location_pick_room_for_locationid(7, "", -1, 0), 2) << i;
+
+    // The draws end with the counted ones: a pool of count 0 is not reached when they all miss.
+    const int spent = locationdef_add();
+    locationdef_add_roomdef_choice("attic");
+    locationdef_set_roomdef_count(1);
+    locationdef_set_roomdef_weight(1000);
+    locationdef_add_roomdef_choice("room");
+    locationdef_set_roomdef_count(0);
+    locationdef_set_roomdef_weight(1);
+    set_up_location(8, spent);
+    EXPECT_EQ(location_pick_room_for_locationid(8, "", -1, 0), 0);
 
     // A pool count past the table (a script's write) still reaches the last pool.
     const int full = locationdef_add();
@@ -364,6 +401,9 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(locationdef_get(-1), nullptr);
     EXPECT_EQ(locationdef_get(256), nullptr);
     EXPECT_EQ(locationdef_id(nullptr), 0);
+    const LOCATIONDEF stray{};
+    EXPECT_EQ(locationdef_id(&stray), 0);
+    EXPECT_EQ(locationdef_id(locationdef_get(LOCATIONDEF_MAX - 1) + 1), 0);  // one past the table
     locationdef_set_tags("nothing yet");
     locationdef_add_roomdef_choice("room");
     EXPECT_STREQ(locationdef_get(0)->tags, "");
@@ -540,4 +580,26 @@ TEST_F(LocationdefScripts, TheRegionScriptRunsInItsVocabulary) {
 
 TEST_F(LocationdefScripts, TheRoomgenVocabularyIsThere) {
     EXPECT_EQ(run_int("roomgen{ start 3 to anchors 1 to anchor end anchors anchor + }"), 4);
+}
+
+// The pool a room was drawn from runs its room scripts around the plot, the
+// first pool and the last alike; no pool, none.
+TEST_F(LocationdefScripts, ThePoolOfTheRoomRunsItsScripts) {
+    ASSERT_EQ(script_do("voc{ locgen 0 value probe }"), 0);
+    const int def = locationdef_add();
+    for (int i = 0; i < LOCATIONDEF_POOLS; ++i) {
+        locationdef_add_roomdef_choice("room");
+        locationdef_set_room_script((std::to_string(i + 1) + " to probe").c_str());
+    }
+    struct Row { int last_pool, probe; } rows[] = {{1, 1}, {LOCATIONDEF_POOLS, LOCATIONDEF_POOLS}, {0, 0}};
+    for (const Row &r : rows) {
+        ASSERT_EQ(script_do("locgen{ 0 to probe }"), 0);
+        LOCATION *l = mapgen_location(0);
+        l->definition = def;
+        l->last_pool = r.last_pool;
+        map_select(1);
+        roomdef_plot(0);
+        EXPECT_EQ(run_int("locgen{ probe }"), r.probe) << r.last_pool;
+    }
+    map_reset();
 }

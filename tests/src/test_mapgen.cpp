@@ -2,6 +2,8 @@
 // built behind doors with their back doors, door placement and the plain box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -115,8 +117,14 @@ TEST_F(Mapgen, EdgePositionsKeepOffTheCorners) {
         get_edge_shift_tile_pos(EDGE_BOTTOM, r.fraction, &x, &y);
         EXPECT_EQ(y, 9);
     }
-    // A cell's own fraction gives the cell back.
+    // A fraction that is no number takes the first cell past the corner.
     ASSERT_EQ(map_init(40, 10), 1);
+    int nx = -1, ny = -1;
+    get_edge_shift_tile_pos(EDGE_TOP, std::nanf(""), &nx, &ny);
+    EXPECT_EQ(nx, 1);
+    get_edge_shift_tile_pos(EDGE_LEFT, std::nanf(""), &nx, &ny);
+    EXPECT_EQ(ny, 1);
+    // A cell's own fraction gives the cell back.
     for (int x = 1; x < 39; ++x) {
         int gx, gy;
         get_edge_shift_tile_pos(EDGE_TOP, static_cast<float>(x) / 40.0f, &gx, &gy);
@@ -182,6 +190,26 @@ TEST_F(Mapgen, DoorsStayWhereALinkCanNameThem) {
     EXPECT_NE(said.find("Door at tile 256,1 not linked: a door link holds tiles 0 to 255.\n"), std::string::npos)
         << said;
     EXPECT_EQ(said.find("280"), std::string::npos) << said;
+    // The same limit down a left edge: a row a link can name, and the first past it.
+    {
+        const std::string side = "2" + std::string(4, '1') + "2";
+        std::string tall = std::string(6, '2') + std::string(6, '3');
+        for (int y = 2; y < w - 2; ++y) tall += side;
+        tall += std::string(6, '2') + std::string(6, '3');
+        struct Down { int y; bool placed; } downs[] = {{255, true}, {256, false}};
+        for (const Down &r : downs) {
+            const int id = mapgen_add_empty_room(6, w);
+            ASSERT_GT(id, 0);
+            MapSelection sel(id);
+            roomdef_plot_from_grid(tall.c_str(), 6, w, nullptr);
+            VEC2 pos{};
+            const TILE *d = mapgen_place_room_door_link(id, EDGE_LEFT, (r.y + 0.5f) / w, &pos);
+            EXPECT_EQ(d != nullptr, r.placed) << r.y;
+            if (d) {
+                EXPECT_EQ(pos.y, static_cast<float>(r.y));
+            }
+        }
+    }
 }
 
 TEST_F(Mapgen, RegionSizes) {
@@ -209,8 +237,31 @@ TEST_F(Mapgen, RegionSizes) {
     mapgen_region_gen(40, 23);
     EXPECT_EQ(map_tiles_w(), 40);
     EXPECT_EQ(map_tiles_h(), 23);
+    // The region's own location is set up too: it draws its seed.
+    clear();
+    mapgen_region_gen(40, 23);
+    EXPECT_NE(mapgen_location(0)->seed, 0);
+    // An empty region: the asked size, one map, junk on its street.
+    clear();
+    mapgen_empty_region_gen(30, 20);
+    EXPECT_EQ(map_tiles_w(), 30);
+    EXPECT_EQ(map_tiles_h(), 20);
+    EXPECT_EQ(game.map_count, 1);
+    int junk = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) junk += map_tile(x, y)->layers[2].spriteid != 0;
+    EXPECT_GT(junk, 0);
     map_select(7);  // a map with no tiles has no edges to darken
     mapgen_darken_edges();
+    map_select(8);  // one tile wide: both side edges are the same column
+    ASSERT_EQ(map_init(1, 3), 1);
+    map_clear_to(TILE_FLOOR);
+    mapgen_darken_edges();
+    EXPECT_EQ(map_tile(0, 1)->layers[0].quadlight, 15 & ~3 & ~12);
+    ASSERT_EQ(map_init(3, 1), 1);  // one tile tall: the top and bottom edges too
+    map_clear_to(TILE_FLOOR);
+    mapgen_darken_edges();
+    EXPECT_EQ(map_tile(1, 0)->layers[0].quadlight, 15 & ~5 & ~10);
     map_select(0);
 }
 
@@ -265,10 +316,12 @@ TEST_F(Mapgen, LotsPieceTheirBoxesAndMarkTheirMiddles) {
     mapgen_place_base_lot_sidewalk(2, 6, 6, 9);
     mapgen_place_base_lot_sidewalk(2, 11, 6, 11);
     mapgen_place_base_lot_sidewalk(-3, 12, 1, 20);  // off the map to the left and below
+    mapgen_place_base_lot_sidewalk(8, -2, 11, 0);   // off the top: its bottom rim is row 0
     struct Rim { int x, y; bool set; };
     for (const Rim &r : {Rim{2, 6, true}, Rim{4, 6, true}, Rim{6, 7, true}, Rim{4, 9, true}, Rim{3, 7, false},
                          Rim{5, 8, false}, Rim{2, 11, true}, Rim{4, 11, true}, Rim{6, 11, true}, Rim{0, 12, true},
-                         Rim{1, 13, true}, Rim{0, 13, false}, Rim{1, 12, true}}) {
+                         Rim{1, 13, true}, Rim{0, 13, false}, Rim{1, 12, true}, Rim{9, 0, true}, Rim{10, 0, true},
+                         Rim{8, 0, true}, Rim{9, 1, false}}) {
         EXPECT_EQ(map_tile(r.x, r.y)->layers[1].spriteid != 0, r.set) << r.x << "," << r.y;
         EXPECT_EQ(map_tile(r.x, r.y)->layers[0].spriteid, 0) << r.x << "," << r.y;
     }
@@ -293,6 +346,34 @@ TEST_F(Mapgen, AnEdgedBoxRimTakesTheNextFreeLayerUpToTheCeiling) {
         EXPECT_EQ(map_tile(2, 2)->layers[0].spriteid, base + 17);
         EXPECT_EQ(map_tile(2, 2)->layers[1].spriteid, 0);
     }
+    // A middle range from 0 is a range too.
+    mapgen_place_edged_box(1, 1, 4, 4, base, 0, 5);
+    EXPECT_LE(map_tile(2, 2)->layers[0].spriteid, 5);
+    EXPECT_LE(map_tile(3, 3)->layers[0].spriteid, 5);
+    // A grass lot shifts its rim inward: the left column right, the right column left, the rows between not sideways.
+    blank_lot_map(8, 8);
+    mapgen_do_box_ex(0, 0, 7, 7, 0, base, 0, 0, plot_edged_grasslot);
+    int left = 0, right = 0;
+    for (int y = 0; y < 8; ++y) {
+        left += map_tile(0, y)->layers[1].offx;
+        right += map_tile(7, y)->layers[1].offx;
+        EXPECT_GE(map_tile(0, y)->layers[1].offx, 0) << y;
+        EXPECT_LE(map_tile(7, y)->layers[1].offx, 0) << y;
+    }
+    for (int x = 1; x < 7; ++x) {
+        EXPECT_EQ(map_tile(x, 0)->layers[1].offx, 0) << x;
+        EXPECT_EQ(map_tile(x, 7)->layers[1].offx, 0) << x;
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, 0);
+    int flipped = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool rim = x == 0 || x == 7 || y == 0 || y == 7;
+            if (rim) EXPECT_EQ(map_tile(x, y)->layers[0].flipx, 0) << x << "," << y;
+            else flipped += map_tile(x, y)->layers[0].flipx;
+        }
+    EXPECT_GT(flipped, 0);
 }
 
 TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
@@ -313,6 +394,8 @@ TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
         {3, 1, TILE_BLOCK, LAYER_WALLSIDE, 1, 5, 3, 0},           {1, 3, TILE_LOT, 0, 28, 28, 3, 0},
         {3, 3, TILE_STREET, 0, 29, 33, 3, 0},                     {1, 4, TILE_LOT, 0, 42, 56, 3, 0},
         {3, 4, TILE_STREET, 0, 43, 61, 0, 3},  // row 3 over a kind: the floor only
+        {2, 4, TILE_LOT, 0, 43, 61, 3, 0},        {4, 4, TILE_LOT, 0, 43, 61, 3, 0},
+        {5, 4, TILE_LOT, 0, 48, 62, 3, 0},
         {5, 7, TILE_LOT, 0, 62, 90, 3, 0},
     };
     for (const Cell &c : cells) {
@@ -326,6 +409,14 @@ TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
     }
     EXPECT_EQ(map_tile(1, 8)->id, TILE_NONE);
     EXPECT_EQ(map_tile(6, 1)->id, TILE_NONE);
+    // The fourth row is the sheet's row 3 or, one time in three, row 4.
+    blank_lot_map(40, 8);
+    mapgen_place_empty_lot(0, 0, 39, 7);
+    int rows[7] = {};
+    for (int x = 0; x < 40; ++x) ++rows[std::clamp((map_tile(x, 3)->layers[0].spriteid - base) / 14, 0, 6)];
+    EXPECT_EQ(rows[3] + rows[4], 40);
+    EXPECT_GT(rows[3], rows[4]);
+    EXPECT_GT(rows[4], 0);
 }
 
 TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
@@ -334,15 +425,35 @@ TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x) map_tile(x, y)->id = static_cast<int8_t>(x < 60 ? TILE_SIDEWALK : x < 120 ? TILE_LOT : x < 180 ? TILE_STREET : TILE_BLOCK);
     mapgen_scatter_junk();
+    // Each junk sprite is one of the fifteen from piece 48 of the street sheet.
     struct Band { int x0, x1; double lo, hi; };
     for (const Band &b : {Band{0, 60, 0.094, 0.106}, Band{60, 120, 0.045, 0.055}, Band{120, 180, 0.045, 0.055}, Band{180, 200, 0, 0}}) {
-        int junk = 0;
+        int junk = 0, lo = 1 << 20, hi = -1;
         for (int y = 0; y < 200; ++y)
-            for (int x = b.x0; x < b.x1; ++x) junk += map_tile(x, y)->layers[2].spriteid != 0;
+            for (int x = b.x0; x < b.x1; ++x) {
+                const int s = map_tile(x, y)->layers[2].spriteid;
+                if (s == 0) continue;
+                ++junk;
+                lo = std::min(lo, s - street_tiles_base_id);
+                hi = std::max(hi, s - street_tiles_base_id);
+            }
         const double share = junk / (200.0 * (b.x1 - b.x0));
         EXPECT_GE(share, b.lo) << b.x0;
         EXPECT_LE(share, b.hi) << b.x0;
+        if (junk) {
+            EXPECT_EQ(lo, 48) << b.x0;
+            EXPECT_EQ(hi, 62) << b.x0;
+        }
     }
+    // On the street the last two pieces come only with the rarest draw: a fifth of the junk, two in fifteen of it.
+    int street = 0, top_two = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 120; x < 180; ++x) {
+            const int s = map_tile(x, y)->layers[2].spriteid - street_tiles_base_id;
+            street += s >= 48;
+            top_two += s >= 61;
+        }
+    EXPECT_LT(top_two, street * 6 / 100);
 }
 
 TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
@@ -417,6 +528,27 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     mapgen_plot_building(&plan, 0, 7, 0, 1);
     EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 5);
+    // A plan with no columns plots nothing.
+    plan.plan = "..............";
+    plan.columns = 0;
+    mapgen_plot_building(&plan, 0, 7, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().x, size_before.x);
+    plan.columns = 7;
+    // A plan of one column is one row a plan letter: its side column is drawn.
+    plan.plan = "..";
+    plan.columns = 1;
+    script_set_map_anchor(20 * 16.0f, 8 * 16.0f);
+    mapgen_plot_building(&plan, 0, 4, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().y, 2.0f);
+    EXPECT_EQ(map_tile(20, 7)->id, TILE_BLOCK);
+    plan.columns = 7;
+    // A plan of one row plots that row.
+    plan.plan = ".......";
+    script_set_map_anchor(20 * 16.0f, 5 * 16.0f);
+    mapgen_plot_building(&plan, 0, 5, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().y, 1.0f);
+    for (int x = 20; x < 25; ++x) EXPECT_EQ(map_tile(x, 4)->id, TILE_BLOCK) << x;
+    EXPECT_NE(map_tile(20, 3)->id, TILE_BLOCK);
     // With the default plan the door is linked to the location.
     plan.plan = nullptr;
     mapgen_building_start(&plan);
@@ -432,6 +564,24 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_NE(top->layers[LAYER_WALLSIDE].spriteid, 0);
     EXPECT_EQ(map_tile(dx, dy)->layers[LAYER_WALLTOP].spriteid, 0);
     EXPECT_EQ(count_kind(TILE_SHOP_SIGN), 0);  // a location without sign text has no sign
+    // The gas bar: four by four pieces of its sheet on the top layer, nothing past them.
+    const int16_t right_before = map_tile(34, 2)->layers[4].spriteid, below_before = map_tile(30, 6)->layers[4].spriteid;
+    mapgen_add_gasbar(30, 2);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(map_tile(30 + col, 2 + row)->layers[4].spriteid, city_generic_tiles_base_id + 434 + 14 * row + col)
+                << col << "," << row;
+    EXPECT_EQ(map_tile(34, 2)->layers[4].spriteid, right_before);
+    EXPECT_EQ(map_tile(30, 6)->layers[4].spriteid, below_before);
+    EXPECT_EQ(mapgen_last_build_size().x, 4.0f);
+    EXPECT_EQ(mapgen_last_build_size().y, 4.0f);
+    // A store for no location has no doors.
+    clear();
+    mapgen_region_gen(40, 23);
+    script_set_map_anchor(10 * 16.0f, 20 * 16.0f);
+    mapgen_plot_yallmart(0, 0, 2, 0);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 0);
+    EXPECT_EQ(mapgen_location(0)->allow_double_doors, 0);
 }
 
 // The plan row and column a building cell was drawn from, on a plan with its sheet at 1000 and one variant.
@@ -472,23 +622,44 @@ TEST_F(Mapgen, PlanRowsRepeatForExtraFloorsAndTheDoorTakesItsPlanColumn) {
         EXPECT_EQ(c.col, 3) << k;
         EXPECT_EQ(c.row, 1 + k) << k;  // the last two plan rows
     }
+    // A door only in the side column: the leaf comes from the first column past the side.
+    plan.repeat_row = 1;
+    plan.plan = "......." "......." "D......";
+    script_set_map_anchor(30 * 16.0f, 12 * 16.0f);
+    mapgen_plot_building(&plan, 0, 7, 0, 1);
+    {
+        const int lx = static_cast<int>(mapgen_last_build_door_xy().x), ly = static_cast<int>(mapgen_last_build_door_xy().y);
+        EXPECT_EQ(plan_cell(lx, ly, plan, LAYER_WALLSIDE).col, 1);
+    }
+    plan.plan = "......." "......." "D..D...";
+    // A repeat row past the plan: the extra floors take its last row.
+    plan.repeat_row = 5;
+    script_set_map_anchor(20 * 16.0f, 12 * 16.0f);
+    mapgen_plot_building(&plan, 0, 7, 2, 1);
+    const int last[] = {0, 1, 2, 2, 2};
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(plan_cell(20, 7 + y, plan).row, last[y]) << y;
 }
 
 TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
     BUILDING_PLAN plan = seven_column_plan();
     plan.gable = 0;
     // (plan, width) -> the plan column of each top-row cell; 0 for a plain wall column (1 or 4).
-    const char *two = "..GG..." "...D...", *three = ".GGG..." "...D...";
-    struct Row { const char *plan; int width; std::vector<int> cols; };
+    const char *two = "..GG..." "...D...", *three = ".GGG..." "...D...", *marked = "xxxxxxx" "...D...";
+    // A gable plan: the run stands over the door, held inside the sides (empty cols: over the door).
+    struct Row { const char *plan; int width; std::vector<int> cols; int gable = 0; };
     const Row rows[] = {
         {two, 7, {0, 0, 2, 3, 0, 0, 6}},
         {two, 6, {0, 2, 3, 0, 0, 6}},  // starts at (6 - 1) / 2 - 1
         {two, 5, {0, 2, 3, 0, 6}},
         {two, 3, {0, 0, 6}},
         {three, 4, {0, 0, 0, 6}},  // a run as wide as the inside is no gable
+        {three, 5, {0, 1, 2, 3, 6}, 1},  // a gable as wide as it can be, wherever the door
+        {two, 7, {}, 1},
+        {marked, 10, {0, 1, 2, 3, 4, 5, 6, 5, 4, 6}},  // past the plan the two columns before the side repeat
     };
     for (const Row &r : rows) {
         plan.plan = r.plan;
+        plan.gable = static_cast<int8_t>(r.gable);
         for (int seed = 0; seed < 8; ++seed) {
             mapgen_region_gen(40, 23);
             location_add_empty();
@@ -496,11 +667,19 @@ TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
             script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
             mapgen_plot_building(&plan, 0, r.width, 0, 1);
             const int door = static_cast<int>(mapgen_last_build_door_xy().x) - 5;  // its cells show the leaf
+            std::vector<int> cols = r.cols;
+            if (cols.empty()) {
+                cols.assign(static_cast<size_t>(r.width), 0);
+                cols.back() = 6;
+                const int start = std::max(1, door - 1);
+                cols[static_cast<size_t>(start)] = 2;
+                cols[static_cast<size_t>(start) + 1] = 3;
+            }
             for (int x = 0; x < r.width; ++x) {
                 if (x == door) continue;
                 const int col = plan_cell(5 + x, 10, plan).col;
-                if (r.cols[static_cast<size_t>(x)] == 0 && x != 0) EXPECT_TRUE(col == 1 || col == 4) << r.width << " x " << x << " col " << col;
-                else EXPECT_EQ(col, r.cols[static_cast<size_t>(x)]) << r.width << " x " << x;
+                if (cols[static_cast<size_t>(x)] == 0 && x != 0) EXPECT_TRUE(col == 1 || col == 4) << r.width << " x " << x << " col " << col;
+                else EXPECT_EQ(col, cols[static_cast<size_t>(x)]) << r.width << " x " << x << " door " << door;
             }
         }
     }
@@ -535,12 +714,59 @@ TEST_F(Mapgen, HousePrefabs) {
             const TILE *door = map_tile(mapgen_location(1)->door_x, 11);
             EXPECT_EQ(door->locationid, 1);
         }
-        // Every cell of the front is a block, the row above the anchor included.
-        for (int x = 5; x < 5 + static_cast<int>(r.w); ++x)
+        // Every cell of the front is a block, the row above the anchor included; the anchor's row is left.
+        for (int x = 5; x < 5 + static_cast<int>(r.w); ++x) {
             for (int y = 12 - static_cast<int>(r.h); y < 12; ++y) {
                 const TILE *t = map_tile(x, y);
                 EXPECT_TRUE(t->id == TILE_BLOCK || t->id == TILE_LINK_DOOR) << x << "," << y;
             }
+            EXPECT_EQ(map_tile(x, 12)->id, TILE_STREET) << x;
+        }
+    }
+    // The first house's column stands under the roof row; the third house's sides are the sheet's end columns.
+    clear();
+    mapgen_region_gen(40, 23);
+    script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+    mapgen_plot_house1(4, 8, -1);
+    for (int x = 5; x < 13; ++x) EXPECT_EQ(map_tile(x, 8)->layers[LAYER_WALLSIDE].spriteid, 0) << x;
+    mapgen_plot_house3(13, 0, 6, 0);
+    for (int row = 0; row < 5; ++row) {
+        const int sheet = houses_tiles_base_id + 308, layer = row < 3 ? LAYER_FINAL : LAYER_WALLSIDE;
+        EXPECT_EQ(map_tile(5, 7 + row)->layers[layer].spriteid, sheet + 14 * row) << row;
+        EXPECT_EQ(map_tile(10, 7 + row)->layers[layer].spriteid, sheet + 14 * row + 6) << row;
+    }
+    // The second house's sheets: flag 2 takes the other roof; the front's lower wall varies away from the porch.
+    for (int k = 0; k < 16; ++k) {
+        const int flags = k % 4, seed = 11 + k;
+        clear();
+        mapgen_region_gen(40, 23);
+        script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+        mapgen_plot_house2(seed, flags, 20, 0);
+        const int first = houses_tiles_base_id + ((flags & 2) ? 217 : 112);
+        EXPECT_EQ(map_tile(5, 7)->layers[LAYER_FINAL].spriteid, first) << flags;
+        EXPECT_EQ(map_tile(24, 7)->layers[LAYER_FINAL].spriteid, first + 6) << flags;
+        const int second = houses_tiles_base_id + 112 + ((flags & 1) ? 7 : 0) + ((flags & 2) ? 98 : 0);
+        int plain = 0, other = 0;
+        for (int x = 6; x < 24; ++x) {
+            const int s = map_tile(x, 10)->layers[LAYER_WALLSIDE].spriteid;
+            plain += s == second + 74;
+            other += s == second + 75;
+        }
+        EXPECT_EQ(plain + other, 18) << flags;
+        EXPECT_GT(other, 0) << flags;
+        // The porch's first cell shows piece 29 on its middle row; from two before it to four past, the wall is plain.
+        int porch = -1;
+        for (int x = 1; x < 19 && porch < 0; ++x)
+            if (map_tile(5 + x, 9)->layers[LAYER_WALLTOP].spriteid == first + 29) porch = x;
+        ASSERT_GT(porch, 0) << flags;
+        int far_plain = 0;
+        for (int x = 1; x <= 18; ++x) {
+            const bool near = x >= porch - 2 && x <= porch + 4;
+            const bool is_plain = map_tile(5 + x, 10)->layers[LAYER_WALLSIDE].spriteid == second + 74;
+            if (near) EXPECT_TRUE(is_plain) << flags << " x " << x;
+            else far_plain += is_plain;
+        }
+        EXPECT_GT(far_plain, 0) << flags;  // away from the porch either piece
     }
 }
 
@@ -563,12 +789,14 @@ TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
 // A floor cell at the end of a run takes the variant of its open side.
 TEST_F(Mapgen, FloorRunsEndInTheirSideVariants) {
     const int32_t saved = inside_tiles_floors_id;
-    inside_tiles_floors_id = 100;  // floors with a sprite count as floor
-    roomdef_init();
-    map_select(5);
-    roomdef_plot_from_grid("4114", 4, 1, nullptr);
-    EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 4);  // floor to the right only
-    EXPECT_EQ(map_tile(2, 0)->layers[0].spritebits, 5);  // floor to the left only
+    for (const int floors : {100, 1}) {  // floors with a sprite count as floor, the first sprite too
+        inside_tiles_floors_id = floors;
+        roomdef_init();
+        map_select(5);
+        roomdef_plot_from_grid("4114", 4, 1, nullptr);
+        EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 4) << floors;  // floor to the right only
+        EXPECT_EQ(map_tile(2, 0)->layers[0].spritebits, 5) << floors;  // floor to the left only
+    }
     roomdef_plot_from_grid("414", 3, 1, nullptr);
     EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 0);  // alone
     inside_tiles_floors_id = saved;
@@ -594,6 +822,24 @@ TEST_F(Mapgen, AutoDoorsOffLeavesTheBackDoorAlone) {
         MapSelection sel(a->roomid);
         if (off) EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
         else EXPECT_GT(count_kind(TILE_LINK_DOOR), 1);
+    }
+    // Without a count of its own a room gets two or three automatic doors besides its back door.
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        clear();
+        roomdef_free_all();
+        roomdef_parse_room(":map 1 :tags hall :size 12 8 :tiles 222222222222 333333333333 211111111112 "
+                           "211111111112 211111111112 211111111112 222222222222 333333333333");
+        const int def = tagged_location("hall", 10);
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_for_locdef_id(def);
+        game.gameseed = seed;
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, 0, -1, 1, loc);
+        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << seed;
+        MapSelection sel(a->roomid);
+        const int doors = count_kind(TILE_LINK_DOOR);
+        EXPECT_GE(doors, 3) << seed;
+        EXPECT_LE(doors, 4) << seed;
     }
     script_reset();
 }
@@ -695,13 +941,33 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     // The new room's back edge: one off for the room built through it, one for its back door.
     EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_BOTTOM], -1);
     EXPECT_EQ(mapgen_room(next)->edge_budget[EDGE_TOP], 1);
-    // Closing a door closes the far side too; it is heard as a closing (the louder alert) on both sides.
+    // A cell that is no door is not closed and leads nowhere.
     map_select(entry);
+    const int maps = game.map_count;
+    EXPECT_EQ(mapgen_close_door(3, 3, 1), 0);
+    EXPECT_EQ(game.map_count, maps);
+    // A door not linked yet gets its room before it is closed.
+    {
+        mapgen_room(entry)->edge_budget[EDGE_LEFT] = 1;
+        VEC2 side{};
+        TILE *e = mapgen_place_room_door_link(entry, EDGE_LEFT, 0.5f, &side);
+        ASSERT_NE(e, nullptr);
+        ASSERT_FALSE(mapgen_door_is_linked(e));
+        EXPECT_EQ(mapgen_close_door(static_cast<int>(side.x), static_cast<int>(side.y), 1), 1);
+        EXPECT_TRUE(mapgen_door_is_linked(e));
+        EXPECT_EQ(e->state, 1);
+        EXPECT_EQ(game.map_count, maps + 1);
+        map_select(entry);
+    }
+    // Closing a door closes the far side too; it is heard as a closing (the louder alert) on both sides.
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 1), 1);
     EXPECT_EQ(d->state, 1);
     EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.6f);
     EXPECT_FLOAT_EQ(mapgen_room(next)->alert_strength, 0.6f);
     EXPECT_EQ(mapgen_room(entry)->alert_x, pos.x * 16.0f + 8.0f);
+    EXPECT_EQ(mapgen_room(entry)->alert_y, pos.y * 16.0f + 8.0f);
+    EXPECT_EQ(mapgen_room(entry)->alert_flag, 0);  // a door's sound is not passed on through other doors
+    EXPECT_EQ(mapgen_room(next)->alert_flag, 0);
     map_select(next);
     EXPECT_EQ(map_tile(d->destx, d->desty)->state, 1);
     // The far side is heard when it is on view, also when it belongs to no location.
@@ -712,6 +978,7 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         sound_log_start();
         EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), 0), 1);
         EXPECT_EQ(sounds_of(ruffle_effect), 1) << far_location;
+        EXPECT_EQ(sounds_of(shred_effect), 0) << far_location;  // only a door broken open shreds the far side
         EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.3f) << far_location;  // an opening
         sound_log_stop();
     }
@@ -896,6 +1163,21 @@ TEST_F(Mapgen, GroupTilingSetsTheBitsAndOnlyLayersAboveTheFloor) {
         }
         EXPECT_EQ(map_tile(3, 3)->group_bits, 0x70);  // diagonal: not a neighbour
     }
+    // Kinds that share a group id join whatever their kind; another group does not.
+    tile_info_[TILE_STREET].group_id = 3;
+    tile_info_[TILE_SIDEWALK].group_id = 3;
+    tile_info_[TILE_LOT].group_id = 4;
+    map_reset();
+    ASSERT_EQ(map_init(3, 3), 1);
+    map_clear_to(TILE_FLOOR);
+    map_set_tile(1, 1, TILE_STREET);
+    map_set_tile(1, 0, TILE_SIDEWALK);
+    map_set_tile(2, 1, TILE_LOT);
+    mapgen_update_group_tiling_ex(1, 1, -1);
+    EXPECT_EQ(map_tile(1, 1)->group_bits, 1);
+    tiledef_init();
+    map_reset();
+    ASSERT_EQ(map_init(5, 5), 1);
     // The edge of the map: neighbours off it count for nothing.
     mapgen_set_tile(0, 0, TILE_WALLTOP);
     mapgen_set_tile(1, 0, TILE_WALLTOP);
@@ -905,7 +1187,7 @@ TEST_F(Mapgen, GroupTilingSetsTheBitsAndOnlyLayersAboveTheFloor) {
 
 // The door column of a house front is never one of its two side columns.
 TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
-    for (int kind = 1; kind <= 3; ++kind)
+    for (int kind = 1; kind <= 5; ++kind)
         for (int width = 3; width <= 6; ++width)
             for (int seed = 1; seed <= 24; ++seed) {
                 clear();
@@ -918,6 +1200,8 @@ TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
                 if (kind == 1) mapgen_plot_house1(4, width, loc);
                 if (kind == 2) mapgen_plot_house2(seed, 0, width, loc);
                 if (kind == 3) mapgen_plot_house3(seed, 0, width, loc);
+                if (kind == 4) mapgen_plot_cabin(seed, width, loc);
+                if (kind == 5) mapgen_plot_bunker(seed, width, loc);
                 const int w = static_cast<int>(mapgen_last_build_size().x);
                 SCOPED_TRACE(testing::Message() << kind << " " << width << " " << seed);
                 ASSERT_EQ(count_kind(TILE_LINK_DOOR) - before, 1);
@@ -935,11 +1219,22 @@ TEST_F(Mapgen, ABoxReplacingAFailedTemplateTakesTheDoorsOwnPlace) {
     TILE *a = map_tile(10, 10);
     location_config_entry_link(a, 1, -1, 2, loc);  // the second of two doors: halfway along
     a->chosen_template = 1;  // the pick by tags passes over a template with no door place
+    // Things on the room the box replaces go with it; things elsewhere stay.
+    game_things_init();
+    THING *inside = thing_new(THING_ITEM), *outside = thing_new(THING_ITEM);
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(outside, nullptr);
+    inside->mapid = static_cast<uint8_t>(game.map_count);  // the map the room gets
+    outside->mapid = 0;
     testing::internal::CaptureStdout();  // the failed layout is printed
     ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
-    testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(" 2222222222\n"), std::string::npos) << printed;
     EXPECT_EQ(mapgen_room(a->roomid)->template_id, 0);
     EXPECT_EQ(a->destx, 5);
+    EXPECT_EQ(inside->id, 0);
+    EXPECT_NE(outside->id, 0);
+    game_things_init();
 }
 
 TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
@@ -1068,13 +1363,59 @@ TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
         map_select(built);
         EXPECT_EQ(map_tile(0, 0)->spare0, 77);  // not plotted again
     }
+    // With no region built yet, a fresh count still starts at map 1: map 0 is the region's.
+    clear();
+    map_select(3);
+    EXPECT_EQ(mapgen_add_empty_room(5, 5), 1);
+    EXPECT_EQ(game.map_count, 2);
+    EXPECT_EQ(mapgen_room(0)->built, 0);
     // A door whose link names its own map is refused, not built over.
+    clear();
+    mapgen_region_gen(40, 23);
+    ASSERT_EQ(mapgen_add_empty_room(6, 6), 1);
     map_select(1);
     TILE *t = mapgen_set_tile(3, 3, TILE_LINK_DOOR);
     ASSERT_NE(t, nullptr);
     t->roomid = 1;
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_EQ(map_tile(3, 3), t);
+}
+
+// A room built by id: only a map in use past the region's, in a location that exists.
+TEST_F(Mapgen, ARoomBuiltByIdTakesItsTemplate) {
+    const int def = closet_location(1);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    const int id = mapgen_add_empty_room(3, 3);
+    ASSERT_EQ(id, 1);
+    struct Row { int mapid, location, built; } rows[] = {
+        {0, loc, 0}, {2, loc, 0}, {id, LOCATION_MAX, 0}, {id, -1, 0}, {id, loc, 1},
+    };
+    for (const Row &r : rows) {
+        const int plotted = mapgen_location(loc)->rooms_plotted;
+        EXPECT_EQ(mapgen_build_room(r.mapid, 1, r.location), r.built) << r.mapid << " " << r.location;
+        EXPECT_EQ(mapgen_location(loc)->rooms_plotted, plotted + r.built) << r.mapid << " " << r.location;
+    }
+    EXPECT_EQ(mapgen_room(id)->template_id, 1);
+    EXPECT_EQ(mapgen_room(id)->locationid, loc);
+    EXPECT_EQ(mapgen_room_w(id), 6);
+    EXPECT_EQ(mapgen_room(0)->w, 40);  // the region was left as it was
+}
+
+// A placed door starts open one time in four.
+TEST_F(Mapgen, PlacedDoorsStartOpenOneTimeInFour) {
+    const int id = closet_map(10);
+    int open = 0;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i) {
+        VEC2 pos{};
+        TILE *d = mapgen_place_room_door_link(id, EDGE_TOP, 4.5f / 10.0f, &pos);
+        ASSERT_NE(d, nullptr) << i;
+        open += d->state == 0;
+        ASSERT_EQ(mapgen_revert_door_here(4, 1), 1);
+    }
+    EXPECT_GT(open, n * 22 / 100);
+    EXPECT_LT(open, n * 28 / 100);
 }
 
 // Random doors: as many as asked, no more than the rooms left and the edge
@@ -1117,6 +1458,11 @@ TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
         for (int e = 0; e < 4; ++e) spent += r.budget[e] - room->edge_budget[e];
         EXPECT_EQ(spent, r.doors) << r.name;
     }
+    // Without an edge asked, the doors go to any edge with budget.
+    clear();
+    closet_map(10);
+    mapgen_add_random_doors_here(3, 0);
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 3);
     // What is left: rooms past the doors made, and doors no room was made for yet.
     struct Left { int rooms_max, doors_created, rooms_created, available, unopened; } left[] = {
         {0, 0, 0, 0, 1}, {1, 0, 0, 0, 1}, {2, 0, 0, 1, 1}, {5, 2, 1, 2, 2}, {5, 4, 5, 0, 0}, {5, 6, 2, 0, 5},
@@ -1129,6 +1475,9 @@ TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
         EXPECT_EQ(mapgen_rooms_available_here(), r.available) << r.rooms_max << " " << r.doors_created;
         EXPECT_EQ(mapgen_location_unopened_doors(), r.unopened) << r.doors_created << " " << r.rooms_created;
     }
+    map_select(ROOM_MAX - 1);  // no room in use: no location, nothing left
+    EXPECT_EQ(mapgen_rooms_available_here(), 0);
+    EXPECT_EQ(mapgen_location_unopened_doors(), 0);
 }
 
 // Door places: a wall with floor behind it, never beside another door or a
@@ -1141,6 +1490,21 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);  // beside a door
     mapgen_set_tile(7, 1, TILE_LINK);
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);  // beside a link
+    // The floor must be right behind the door: next to it on a side, over the wall-top row on the bottom.
+    {
+        mapgen_set_tile(7, 4, TILE_BLOCK);  // floor at 8 only, by the right wall
+        EXPECT_NE(mapgen_place_room_door_link(id, EDGE_RIGHT, 4.5f / 8.0f, nullptr), nullptr);
+        mapgen_set_tile(3, 4, TILE_BLOCK);  // floor on row 5 only, over the bottom wall's top
+        EXPECT_NE(mapgen_place_room_door_link(id, EDGE_BOTTOM, at(3), nullptr), nullptr);
+        mapgen_set_tile(6, 5, TILE_BLOCK);
+        EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_BOTTOM, at(6), nullptr), nullptr);
+        for (const int x : {7, 3}) mapgen_set_tile(x, 4, TILE_FLOOR);
+        mapgen_set_tile(6, 5, TILE_FLOOR);
+    }
+    // On a side edge the cell above counts too.
+    mapgen_set_tile(0, 2, TILE_LINK_DOOR);
+    EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_LEFT, 3.5f / 8.0f, nullptr), nullptr);
+    EXPECT_NE(mapgen_place_room_door_link(id, EDGE_LEFT, 4.5f / 8.0f, nullptr), nullptr);
     mapgen_location_here()->allow_double_doors = 1;
     EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);
     EXPECT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(8), nullptr), nullptr);
@@ -1176,6 +1540,10 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     for (int y = 2; y <= 5; ++y)
         for (int x = 1; x <= 4; ++x)
             EXPECT_EQ(map_tile(x, y)->id == TILE_BLOCK, x == 1 || x == 4 || y == 2 || y == 5) << x << "," << y;
+    // A box with a sprite puts it on the floor layer of each of its cells.
+    mapgen_put_box_ex(6, 2, 7, 3, 0, TILE_BLOCK, 77);
+    for (int y = 2; y <= 3; ++y)
+        for (int x = 6; x <= 7; ++x) EXPECT_EQ(map_tile(x, y)->layers[0].spriteid, 77) << x << "," << y;
 }
 
 // The scan for a door place wraps round the edge either way, and a door
@@ -1193,6 +1561,16 @@ TEST_F(Mapgen, TheDoorScanWrapsAndARevertGivesTheCountsBack) {
         const int doors = mapgen_location_here()->doors_created;
         EXPECT_EQ(mapgen_revert_door_here(8, 1), 1);
         EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_TOP], before_revert.edge_budget[EDGE_TOP] + 1);
+        EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
+        EXPECT_EQ(mapgen_location_here()->doors_created, doors - 1);
+        // Starting near the far end, the scan that walks on wraps to the start: the cell just before
+        // the start is the last it tries.
+        for (int x = 1; x <= 8; ++x) map_set_tile(x, 2, x == 7 ? TILE_FLOOR : TILE_BLOCK);
+        ASSERT_NE(scan_and_place_room_door_link(id, EDGE_TOP, &pos, 0.85f), nullptr) << seed;
+        EXPECT_EQ(pos.x, 7.0f) << seed;
+        ASSERT_EQ(mapgen_revert_door_here(7, 1), 1);
+        // A cell that holds no door gives nothing back.
+        EXPECT_EQ(mapgen_revert_door_here(3, 3), 0);
         EXPECT_EQ(mapgen_room(id)->door_count, before_revert.door_count - 1);
         EXPECT_EQ(mapgen_location_here()->doors_created, doors - 1);
     }
@@ -1214,6 +1592,32 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_complete_door_link(t, 3, 3), 0);
     EXPECT_EQ(game.map_count, 1);
 
+    EXPECT_EQ(mapgen_complete_door_link(nullptr, 3, 3), 0);
+    // An entry link for no location leaves the cell as it is.
+    {
+        TILE *plain = map_tile(8, 8);
+        const TILE kept = *plain;
+        for (const int location : {-1, LOCATION_MAX, 60}) location_config_entry_link(plain, 0, -1, 1, location);
+        EXPECT_EQ(std::memcmp(&kept, plain, sizeof kept), 0);
+    }
+    // An entry map no longer in use is refused, not built.
+    {
+        const int loc = location_add_empty();
+        TILE *e = mapgen_set_tile(6, 6, TILE_LINK_DOOR);
+        e->locationid = static_cast<uint8_t>(loc);
+        mapgen_location(loc)->entry_map = 40;
+        EXPECT_EQ(mapgen_complete_door_link(e, 6, 6), 0);
+        EXPECT_FALSE(mapgen_door_is_linked(e));
+        EXPECT_EQ(game.map_count, 1);
+        mapgen_location(loc)->entry_map = 0;
+    }
+    LOCATION stray{};
+    EXPECT_EQ(mapgen_location_id(nullptr), 0);
+    EXPECT_EQ(mapgen_location_id(&stray), 0);
+    const auto *before_table =
+        reinterpret_cast<const LOCATION *>(reinterpret_cast<const char *>(mapgen_location(0)) - sizeof(LOCATION));
+    EXPECT_EQ(mapgen_location_id(before_table), 0);
+    EXPECT_EQ(mapgen_location_id(mapgen_location(LOCATION_MAX - 1)), LOCATION_MAX - 1);
     EXPECT_EQ(mapgen_get_edge_map(0, 4), -1);
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
@@ -1241,10 +1645,16 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     for (int i = game.map_count; i < ROOM_MAX; ++i) ASSERT_NE(mapgen_add_empty_room(5, 5), 0);
     EXPECT_EQ(game.map_count, ROOM_MAX);
     EXPECT_EQ(mapgen_add_empty_room(5, 5), 0);
+    EXPECT_EQ(mapgen_room_w(0), 40);  // the region is not taken for it
+    EXPECT_EQ(mapgen_room(0)->w, 40);
     map_select(0);
     TILE *u = mapgen_set_tile(4, 4, TILE_LINK_DOOR);
     u->locationid = 1;
     EXPECT_EQ(mapgen_complete_door_link(u, 4, 4), 0);
+    // A count gone negative starts the table again.
+    game.mission.location_count = -5;
+    EXPECT_EQ(location_add_empty(), 0);
+    EXPECT_EQ(game.mission.location_count, 1);
 }
 
 TEST_F(Mapgen, SameSeedsGiveTheSameMaps) {
@@ -1303,11 +1713,81 @@ protected:
 
 TEST_F(RoomPlot, WallTopsOnTheFirstRowAndBlocksUnderBlocksShowNoFloor) {
     roomdef_plot_from_grid("222111", 3, 2, nullptr);
+    EXPECT_EQ(map_tiles_w(), 3);  // the map takes the grid's size
+    EXPECT_EQ(map_tiles_h(), 2);
     for (int x = 0; x < 3; ++x)
         for (int l = 0; l < 3; ++l) EXPECT_EQ(map_tile(x, 0)->layers[l].spriteid, 0) << x << " layer " << l;
     roomdef_plot_from_grid("33", 1, 2, nullptr);
+    EXPECT_EQ(map_tiles_w(), 1);
+    roomdef_plot_from_grid(nullptr, 3, 3, nullptr);  // no grid: the map is kept
+    EXPECT_EQ(map_tiles_w(), 1);
+    EXPECT_EQ(map_tiles_h(), 2);
     EXPECT_EQ(map_tile(0, 1)->layers[0].spriteid, 0);  // a block under a block
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 0);
+    // A wall top under a wall top, over floor, keeps its wall face: the blank face is for the outer rows.
+    roomdef_plot_from_grid("222222111", 3, 3, nullptr);
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);
+    // A wall top's face shows its neighbours of its kind; one with no face keeps no bits.
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
+    EXPECT_EQ(map_tile(1, 0)->layers[3].spritebits, 2 | 8);
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // a block over floor keeps its wall face
+    legends_[0].layers[3].spriteid = 0;
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
+    EXPECT_EQ(map_tile(2, 0)->layers[3].spritebits, 0);  // the last one plotted: no later neighbour sets it
+    roomdef_init();
+    // A wall top deep in the wall, by a missing cell below it diagonally, shows the blank face.
+    roomdef_plot_from_grid("222" "222" "222" "114", 3, 4, nullptr);
+    EXPECT_EQ(map_tile(1, 2)->layers[2].spriteid, 140);
+    roomdef_plot_from_grid("222" "222" "222" "111", 3, 4, nullptr);
+    EXPECT_EQ(map_tile(1, 2)->layers[2].spriteid, 200);
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
+    EXPECT_EQ(map_tile(2, 0)->layers[3].spritebits, 8);  // the last one plotted
+    roomdef_plot_from_grid("222222111", 3, 3, nullptr);
+    // The plot writes the layers only, never the decals.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (const TILE_DECAL &d : map_tile(x, y)->decals) EXPECT_EQ(d.spriteid, 0) << x << "," << y;
+}
+
+// The plain box is the grid of its own layout: the same kinds and sprites in every cell.
+TEST_F(RoomPlot, ABoxPlotsLikeTheGridOfItsLayout) {
+    roomdef_plot_box(6, 7, nullptr);
+    ASSERT_EQ(map_tiles_w(), 6);
+    const std::vector<TILE> box(map_tile(0, 0), map_tile(0, 0) + 42);
+    roomdef_plot_from_grid("222222" "233332" "211112" "211112" "211112" "222222" "333333", 6, 7, nullptr);
+    for (int i = 0; i < 42; ++i) {
+        const TILE &a = box[static_cast<size_t>(i)], &b = map_tile(0, 0)[i];
+        EXPECT_EQ(a.id, b.id) << i % 6 << "," << i / 6;
+        for (int l = 0; l < LAYER_COUNT; ++l) EXPECT_EQ(a.layers[l].spriteid, b.layers[l].spriteid) << i % 6 << "," << i / 6 << " layer " << l;
+        for (const TILE_DECAL &dec : a.decals) EXPECT_EQ(dec.spriteid, 0) << i % 6 << "," << i / 6;
+    }
+    // A legend entry whose plot is past the table still sets its kind, and nothing more.
+    legends_[2].plot = LEGEND_PLOT_COUNT;
+    roomdef_plot_box(6, 7, nullptr);
+    EXPECT_EQ(map_tile(2, 3)->id, TILE_FLOOR);
+    EXPECT_EQ(map_tile(2, 3)->layers[0].spritebits, 0);
+    roomdef_plot_from_grid("111" "111", 3, 2, nullptr);
+    EXPECT_EQ(map_tile(1, 1)->id, TILE_FLOOR);
+    roomdef_init();
+}
+
+// The floor theme runs under the wall sides too.
+TEST_F(RoomPlot, TheFloorThemeRunsUnderTheWallSides) {
+    const int32_t theme[3] = {0, 0, 2};
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, theme);
+    EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, 264 + 16);
+    EXPECT_EQ(map_tile(1, 2)->layers[0].spriteid, 264 + 16);
+    // The theme comes from the current location when it has one, else it is the first of each.
+    mapgen_set_current_location(0);
+    int32_t out[3] = {9, 9, 9};
+    roomdef_gen_theme(out);
+    EXPECT_EQ(out[0] | out[1] | out[2], 0);
+    game.mission.location_count = 2;
+    mapgen_location(1)->door_theme = 5;
+    mapgen_set_current_location(1);
+    roomdef_gen_theme(out);
+    EXPECT_EQ(out[1], 5);
+    mapgen_set_current_location(0);
 }
 
 TEST_F(RoomPlot, StairsLightTheirNeighboursFromTheirSide) {
@@ -1350,26 +1830,115 @@ TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
     EXPECT_EQ(above->layers[2].spriteid, 328 + 8);
     EXPECT_EQ(above->layers[2].spritebits, 1);
     EXPECT_EQ(top->layers[0].quadlight, 250);
+    EXPECT_EQ(top->info, 2);
+    EXPECT_EQ(above->info, 2);
     roomdef_remove_door(2, 1);
     EXPECT_EQ(top->id, TILE_BLOCK);
+    EXPECT_EQ(top->info, 0);
+    EXPECT_EQ(top->layers[0].spriteid, 264);  // with no location, the first floor theme
+    EXPECT_EQ(top->layers[0].quadlight, 250);
     EXPECT_EQ(above->id, TILE_WALLTOP);
+    EXPECT_EQ(above->info, 3);
     EXPECT_EQ(above->layers[3].spriteid, 150);
     EXPECT_EQ(above->layers[3].spritebits, 10);
+    // On the bottom edge the look goes on the top layer, and so does the wall given back.
+    TILE *bottom = map_tile(3, 5);
+    bottom->edge = EDGE_BOTTOM;
+    roomdef_set_door(5, 1, 3, 5);
+    const TILE *over = map_tile(3, 4);
+    EXPECT_EQ(bottom->layers[4].spriteid, 328 + 8);
+    EXPECT_EQ(bottom->info, 4);
+    EXPECT_EQ(over->info, 4);
+    EXPECT_EQ(bottom->layers[0].quadlight, 245);
+    roomdef_remove_door(3, 5);
+    EXPECT_EQ(bottom->id, TILE_BLOCK);
+    EXPECT_EQ(bottom->layers[0].quadlight, 245);
+    EXPECT_EQ(over->id, TILE_WALLTOP);
+    EXPECT_EQ(over->info, 4);
+    EXPECT_EQ(over->layers[4].spriteid, 150);
+}
+
+// The back door behind a door out of a room wears that door's theme.
+TEST_F(RoomPlot, ABackDoorWearsTheThemeOfTheDoorItAnswers) {
+    const int def = closet_location(1);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    TILE *a = map_tile(10, 10);
+    location_config_entry_link(a, 0, -1, 1, loc);
+    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    const int entry = a->roomid;
+    map_select(entry);
+    mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;
+    mapgen_location(loc)->door_theme = 3;
+    VEC2 pos{};
+    TILE *d = mapgen_place_room_door_link(entry, EDGE_TOP, 0.5f, &pos);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->layers[2].spriteid, 328 + 24);
+    mapgen_location(loc)->door_theme = 5;  // the room behind would take another
+    ASSERT_EQ(mapgen_complete_door_link(d, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+    map_select(d->roomid);
+    const TILE *back = map_tile(d->destx, d->desty);
+    ASSERT_EQ(back->edge, EDGE_BOTTOM);
+    EXPECT_EQ(back->layers[4].spriteid, 328 + 24);
+    // An entrance from the region keeps the location's theme on its back door.
+    map_select(0);
+    TILE *b = map_tile(20, 10);
+    location_config_entry_link(b, 0, -1, 1, loc);
+    mapgen_location(loc)->entry_map = 0;
+    mapgen_location(loc)->rooms_max = 40;
+    ASSERT_EQ(mapgen_complete_door_link(b, 20, 10), 1);
+    map_select(b->roomid);
+    EXPECT_EQ(map_tile(b->destx, b->desty)->layers[4].spriteid, 328 + 40);
 }
 
 TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
     roomdef_plot_from_grid("2222", 2, 2, nullptr);
     map_set_tile(0, 1, TILE_SHELF)->layers[2].spriteid = 200;
     map_set_tile(1, 1, TILE_LINK)->layers[2].spriteid = 200;
+    map_tile(1, 0)->layers[2].spriteid = 200;
     room_apply_wall_theme_here(1);
+    EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 208);  // the first row too
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // Faces past the plain variants take a random one of 3 to 7 now and then; the plain ones stay.
+    {
+        MapSelection sel(6);
+        ASSERT_EQ(map_init(20, 20), 1);
+        map_clear_to(TILE_BLOCK);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                TILE_LAYER &f = map_tile(x, y)->layers[2];
+                f.spriteid = 200;
+                f.spritebits = static_cast<uint8_t>(x < 10 ? 2 : 3);
+            }
+        room_apply_wall_theme_here(1);
+        int varied = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int bits = map_tile(x, y)->layers[2].spritebits;
+                if (x < 10) EXPECT_EQ(bits, 2) << x << "," << y;
+                else EXPECT_TRUE(bits >= 3 && bits <= 7) << x << "," << y;
+                varied += bits > 3;
+            }
+        EXPECT_GT(varied, 20);
+        EXPECT_LT(varied, 80);
+    }
     // The door theme goes to the doors out of the room only.
+    // The floor theme goes to the cells with a floor sprite only.
+    map_tile(1, 0)->layers[0].spriteid = 0;
+    map_tile(0, 0)->layers[0].spriteid = 264;
+    map_tile(1, 1)->layers[0].spriteid = 264;
+    room_apply_floor_theme_here(2);
+    EXPECT_EQ(map_tile(0, 0)->layers[0].spriteid, 264 + 16);
+    EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, 264 + 16);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].spriteid, 0);
     TILE *out = map_set_tile(0, 1, TILE_LINK_DOOR), *in = map_set_tile(1, 1, TILE_LINK_DOOR);
-    out->edge = in->edge = EDGE_LEFT;
+    TILE *first_row = map_set_tile(1, 0, TILE_LINK_DOOR);
+    out->edge = in->edge = first_row->edge = EDGE_LEFT;
     in->roomid = 3;
     room_apply_door_theme_here(4);
     EXPECT_EQ(out->layers[3].spriteid, 328 + 32);
+    EXPECT_EQ(first_row->layers[3].spriteid, 328 + 32);
     EXPECT_EQ(in->layers[3].spriteid, 0);
 }
 

@@ -120,11 +120,25 @@ TEST(RoomdefTable, LegendDefaultsAndIds) {
     EXPECT_EQ(roomdef_get(501), nullptr);
     EXPECT_EQ(roomdef_id(roomdef_get(500)), 500);
     EXPECT_EQ(roomdef_id(nullptr), 0);
+    const ROOMDEF stray{};
+    EXPECT_EQ(roomdef_id(&stray), 0);
+    EXPECT_EQ(roomdef_id(roomdef_get(ROOMDEF_MAX - 1) + 1), 0);  // one past the table
     EXPECT_EQ(room_tags(-3), nullptr);
     EXPECT_EQ(roomdef_layout_alloc(roomdef_get(3), 0, 5), nullptr);
     EXPECT_EQ(roomdef_layout_alloc(roomdef_get(3), -2, -2), nullptr);
     ASSERT_NE(roomdef_layout_alloc(roomdef_get(3), 4, 2), nullptr);
     EXPECT_EQ(roomdef_get(3)->w, 4);
+    roomdef_layout_free(roomdef_get(3));
+    EXPECT_EQ(roomdef_get(3)->layout, nullptr);
+    roomdef_layout_free(nullptr);
+    // A layout is printed row by row; a record with a size and no grid prints nothing.
+    parse(":map 1 :size 2 2 :tiles 1223 :map 2 :size 3 2");
+    testing::internal::CaptureStdout();
+    roomdef_dump_layout(roomdef_get(1));
+    roomdef_dump_layout(roomdef_get(2));
+    roomdef_dump_layout(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " 12\n 23\n");
+    ASSERT_NE(roomdef_layout_alloc(roomdef_get(3), 4, 2), nullptr);
     roomdef_free_all();
     EXPECT_EQ(roomdef_get(3)->layout, nullptr);
 }
@@ -390,7 +404,7 @@ TEST_F(RoomFile, AFailedWriteKeepsTheOldFile) {
 TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
     std::ofstream(dir / "rooms.txt") << "old";
     const char *const cases[][2] = {
-        {"tags", ":bad tag"}, {"script", "1 :x"}, {"script", ":"}, {"row", ":11"}, {"cell", "1 1"}};
+        {"tags", ":bad tag"}, {"script", "1 :x"}, {"script", ":"}, {"row", ":11"}, {"cell", "1 1"}, {"cell", " 11"}, {"size", "h 0"}};
     for (const auto &c : cases) {
         parse(":map 1 :tags a :size 3 1 :tiles 111");
         ROOMDEF *r = roomdef_get(1);
@@ -398,6 +412,7 @@ TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
         if (kind == "tags") std::snprintf(r->tags, sizeof r->tags, "%s", c[1]);
         if (kind == "script") std::snprintf(r->scripts[2], sizeof r->scripts[2], "%s", c[1]);
         if (kind == "row" || kind == "cell") std::memcpy(r->layout, c[1], 3);
+        if (kind == "size") r->h = 0;  // a grid with no rows would save as a size the reader refuses
         report_kit_reset();
         EXPECT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 0) << c[1];
         EXPECT_NE(console_captured().find("ROOMS NOT SAVED: room 1"), std::string::npos) << c[1];
@@ -492,6 +507,8 @@ TEST(RoomdefEdges, Rows) {
         {"a letter inside is floor", {"222", "333", "2C2", "222", "333"}, 0},
         {"one row", {"232"}, 15},
         {"a one-column room's side walls have no inside", {"2", "2", "1"}, 14},
+        {"a two-column room's floor by its right wall", {"22", "22", "12", "22", "22"}, 8},
+        {"floor on the first row opens the sides and, over two rows, the bottom", {"212", "222", "222"}, 1},
         {"the last character, 127, inside is floor", {"222", "333", "2\x7f" "2", "222", "333"}, 0},
         {"past 127 inside is no floor", {"222", "333", "2\x80" "2", "222", "333"}, 15},
     };
@@ -509,6 +526,10 @@ TEST(RoomdefEdges, Rows) {
         roomdef_layout_free(&d);
     }
     EXPECT_EQ(roomdef_scan_layout_for_blocked_edge(nullptr, 2), 4);
+    refresh_blocked_edges(nullptr);  // no record: nothing to do
+    ROOMDEF sized{};  // a size and no grid
+    sized.w = sized.h = 3;
+    EXPECT_EQ(roomdef_scan_layout_for_blocked_edge(&sized, EDGE_RIGHT), 1 << EDGE_RIGHT);
 }
 
 namespace {
