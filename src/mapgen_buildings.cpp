@@ -144,7 +144,8 @@ void mapgen_plot_building(const BUILDING_PLAN *plan, int variant, int width, int
     int extra = std::clamp(extra_floors, 0, std::max(0, map_tiles_h()));
     const int h = rows + extra;
     int d = rnd_ex(&state, 1, w - 2);
-    const int limited = std::min(ax + d, map_tiles_w()) - ax;
+    // A front past the map's right edge keeps its door on the last column.
+    const int limited = std::min(ax + d, map_tiles_w() - 1) - ax;
     if (limited >= 1 && limited <= w - 1) d = limited;
     const bool has_door = std::strchr(plan->plan, 'D') != nullptr;
     last_size = VEC2{static_cast<float>(w), static_cast<float>(h)};

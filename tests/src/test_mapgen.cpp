@@ -685,6 +685,22 @@ TEST_F(Mapgen, AGableRunStandsInTheMiddleWhenTheFrontIsWideEnough) {
     }
 }
 
+TEST_F(Mapgen, ABuildingPastTheRightEdgeKeepsItsDoorOnTheMap) {
+    BUILDING_PLAN plan;
+    mapgen_building_start(&plan);
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        mapgen_region_gen(40, 23);
+        location_add_empty();
+        game.pending_door_links = 0;
+        mrand_seed = seed;
+        script_set_map_anchor(36 * 16.0f, 12 * 16.0f);
+        mapgen_plot_building(&plan, 0, 8, 0, 1);
+        EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1) << seed;
+        EXPECT_EQ(game.pending_door_links, 1) << seed;
+        EXPECT_LE(mapgen_last_build_door_xy().x, 39.0f) << seed;
+    }
+}
+
 TEST_F(Mapgen, HousePrefabs) {
     // (plotter, width asked, location) -> size, doors placed, door row below the anchor
     struct Row { int kind, width, location; float w, h; int doors; };
