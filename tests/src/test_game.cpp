@@ -568,10 +568,19 @@ TEST_F(Game, MapSwitchRunsItsEventsOnceAndAlwaysResets) {
 
 TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     game.map_count = 2;
+    // A view of 240 by 160 around tile (10, 10): 17 columns from 2 to 18, 12 rows from 4 to 15.
+    struct Stored { int x, y; bool woken; };
+    const Stored stored[] = {
+        {10, 10, true}, {0, 0, false},
+        {2, 4, true},   {18, 15, true},   // the window's first and last corners
+        {1, 4, false},  {2, 3, false},    // one tile before them
+        {19, 15, false}, {18, 16, false},  // and one past
+    };
     map_select(1);
-    map_tile(10, 10)->pickle.hitpoints = 1;
-    map_tile(0, 0)->pickle.hitpoints = 1;
-    map_tile(10, 10)->id = map_tile(0, 0)->id = TILE_FLOOR;  // kinds a stored zombie comes back on
+    for (const Stored &s : stored) {
+        map_tile(s.x, s.y)->pickle.hitpoints = 1;
+        map_tile(s.x, s.y)->id = TILE_FLOOR;  // a kind a stored zombie comes back on
+    }
     map_select(0);
     game_alert_room_ex(1, 160, 160, 2.5f, 1);
     EXPECT_EQ(map_selected(), 0);
@@ -581,8 +590,7 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     EXPECT_EQ(room->alert_flag, 1);
     EXPECT_EQ(room->active, 1);
     map_select(1);
-    EXPECT_EQ(tile_is_pickled(map_tile(10, 10)), 0);  // within the screen around the point
-    EXPECT_EQ(tile_is_pickled(map_tile(0, 0)), 1);
+    for (const Stored &s : stored) EXPECT_EQ(tile_is_pickled(map_tile(s.x, s.y)), s.woken ? 0 : 1) << s.x << " " << s.y;
     map_select(0);
     game_alert_room(5, 1, 1, 1);  // no ROOM record: the selection is still restored
     EXPECT_EQ(map_selected(), 0);
@@ -967,12 +975,18 @@ TEST_F(Game, AChanceOfZeroStoresNoZombieEvenOnTheLowestDraw) {
     mrand_seed = seed;
     uint32_t want = seed;
     for (int i = 0; i < 3 * 2; ++i) mrand_ex(&want);  // one draw a tile
+    auto stored = [] {
+        int n = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) n += tile_is_pickled(map_tile(x, y));
+        return n;
+    };
     game_room_zombify_chance(0);
     EXPECT_EQ(mrand_seed, want);
-    int stored = 0;
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) stored += tile_is_pickled(map_tile(x, y));
-    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(stored(), 0);
+    // A chance of 1 stores one on every tile: the draws run from 0 to 1.
+    game_room_zombify_chance(1);
+    EXPECT_EQ(stored(), 3 * 2);
 }
 
 }  // namespace

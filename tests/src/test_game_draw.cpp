@@ -197,6 +197,18 @@ TEST_F(GameDraw, ShadowsComeFirstAndSkipGlowingAndNoShadowThings) {
     EXPECT_DOUBLE_EQ(p[2].pen.x, 240 + 10 * 2);
     EXPECT_EQ(std::memcmp(&turtle, &before, sizeof turtle), 0);
     (void)plain;
+    // A thing that left the view is not drawn from the last frame's list.
+    game_things_init();
+    item(500, 400, 5);
+    THING *leaving = item(510, 400, 6);
+    plots::start();
+    game_draw_things();
+    ASSERT_EQ(plots::seen().size(), 4u);  // two shadows, two things
+    leaving->pos.x = 5000;
+    plots::start();
+    game_draw_things();
+    EXPECT_EQ(plots::count_of(6), 0);
+    EXPECT_EQ(plots::seen().size(), 2u);
 }
 
 TEST_F(GameDraw, AnAirborneThingCastsAGroundShadowFirst) {

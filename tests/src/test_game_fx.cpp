@@ -469,6 +469,14 @@ TEST_F(GameFx, WalkingOverTakesTheAirLineAtMinusOne) {
         b->typeid_ = static_cast<uint8_t>(r.type);
         EXPECT_EQ(is_walkoverable_by(a, b), r.over) << r.az << " " << r.bz;
     }
+    // A thing not made to be walked over stops even a human; one that collides with nothing stops no one.
+    a->pos.z = b->pos.z = 0;
+    b->typeid_ = THING_HUMAN;
+    a->walkover = 0;
+    EXPECT_EQ(is_walkoverable_by(a, b), 0);
+    a->nocollide = 1;
+    EXPECT_EQ(is_walkoverable_by(a, b), 1);
+    a->nocollide = 0;
     // A stun as long as the one running changes nothing.
     thing_stun(a, 10);
     a->move_dir = {1, 1};
@@ -529,6 +537,9 @@ TEST_F(GameFx, AMessageTypesALetterEveryOtherTick) {
         shown.push_back(p->framerate);
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 1, 2, 2}));  // on ticks 89 and 87
+    p->framerate = -3;  // a count run below none types on from none
+    particles_update();
+    EXPECT_EQ(p->framerate, 0);
 }
 
 // Null things, and effects for what is not on view, make nothing and touch nothing.
@@ -809,6 +820,7 @@ TEST_F(GameFx, TheBuzzBuildsOnlyOnItsOwnNodes) {
         {8, 3, 1, 3, 1, 0, EFFECT_RESULT_STOP, 0},                       // too few nodes
         {8, 10, 0, 0, 0, 500, EFFECT_RESULT_CONTINUE, ref.nodes[1].type},
         {8, 10, 0, 0, 0, 0, EFFECT_RESULT_CONTINUE, ref.nodes[2].type},
+        {8, 32, 7, 224, 1, 0, EFFECT_RESULT_CONTINUE, ref.nodes[0].type},  // the last slot's nodes end with the synth's
     };
     for (const Row &r : rows) {
         synth_effects_init(r.slots, r.nodes);

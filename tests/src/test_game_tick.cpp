@@ -375,6 +375,13 @@ TEST_F(GameTick, PerThingCountersStepTowardZero) {
     game_update_things();
     EXPECT_EQ(log_, (std::vector<std::string>{"tick 5 id 1", "tick 4 id 1"}));
     EXPECT_EQ(t->tick_count, 1);
+    // Run down, the counters stay at zero.
+    game_update_things();
+    EXPECT_EQ(t->stun, 0);
+    EXPECT_EQ(t->fade, 0);
+    EXPECT_EQ(t->shudder, 0);
+    EXPECT_EQ(t->timer, 0);
+    EXPECT_EQ(t->activity_timer, 0);
 }
 
 TEST_F(GameTick, GameOverComesWhenTheCountdownEnds) {
@@ -599,7 +606,7 @@ TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
 // Who holds a tile, and whether a zombie is counted on it, by what probes it.
 TEST_F(GameTick, OccupancyByKindStateAndLayer) {
     constexpr float CX = 3 * 16 + 8, CY = 3 * 16 + 8;  // the centre of tile (3, 3)
-    struct Thing { int type; float dx, rad_x; int layer; int zstate; };
+    struct Thing { int type; float dx, rad_x; int layer; int zstate; int nocollide = 0; };
     struct Row { const char *name; std::vector<Thing> things; int occupant; int zombies; };
     const Row rows[] = {
         {"a resting zombie holds it uncounted", {{THING_ZOMBIE, 0, 4, 0, 0}}, 1, 0},
@@ -611,6 +618,8 @@ TEST_F(GameTick, OccupancyByKindStateAndLayer) {
         {"to one over the centre", {{THING_ITEM, 7, 1, 0, 0}, {THING_ITEM, 0, 1, 0, 0}}, 2, 0},
         {"of two over the centre the nearer", {{THING_ITEM, 1, 1, 0, 0}, {THING_ITEM, 3, 1, 0, 0}}, 1, 0},
         {"of two over the centre the nearer, second", {{THING_ITEM, 3, 1, 0, 0}, {THING_ITEM, 1, 1, 0, 0}}, 2, 0},
+        {"of two walking zombies the first", {{THING_ZOMBIE, 0, 4, 0, 2}, {THING_ZOMBIE, 0, 4, 0, 2}}, 1, 2},
+        {"an item that collides with nothing leaves it", {{THING_ZOMBIE, 0, 4, 0, 2}, {THING_ITEM, 0, 4, 0, 0, 1}}, 1, 1},
     };
     for (const Row &r : rows) {
         fresh_things();
@@ -621,6 +630,7 @@ TEST_F(GameTick, OccupancyByKindStateAndLayer) {
             t->rad.x = k.rad_x;
             t->layer = static_cast<uint8_t>(k.layer);
             t->zomb.state = k.zstate;
+            t->nocollide = static_cast<uint8_t>(k.nocollide);
         }
         game_update_things();
         EXPECT_EQ(map_tile(3, 3)->occupant, r.occupant) << r.name;
@@ -666,14 +676,17 @@ TEST_F(GameTick, BurningHurtsHumansAndZombiesAtEachRoll) {
 
 TEST_F(GameTick, TheFireShowsTwiceOnABigThing) {
     camera.x = camera.y = 100;
-    for (const auto &[rad, flames] : {std::pair{16.0f, 1}, {17.0f, 2}}) {
+    // Either radius past 16 doubles the flames.
+    struct Row { float rad_x, rad_y; int flames; };
+    for (const Row &r : {Row{16, 16, 1}, Row{0, 17, 2}, Row{17, 0, 2}}) {
         particles_init();
         fresh_things();
         THING *t = thing_at(THING_ITEM, 100, 100);
-        t->rad.y = rad;
+        t->rad.x = r.rad_x;
+        t->rad.y = r.rad_y;
         t->burning = 100;  // no roll on this tick
         game_update_things();
-        EXPECT_EQ(particles_active(), flames) << rad;
+        EXPECT_EQ(particles_active(), r.flames) << r.rad_x << " " << r.rad_y;
     }
 }
 
@@ -935,6 +948,16 @@ TEST_F(GameTick, EachTickCountsTheThingsOfEveryMapAfresh) {
     map_select(1);
     EXPECT_EQ(map_tile(1, 1)->bucket_head, 9);
     map_select(0);
+    // With no map in use, not even map 0's are touched.
+    game.map_count = 0;
+    mapgen_room(0)->active = 1;
+    mapgen_room(0)->thing_count = 5;
+    map_tile(2, 2)->bucket_head = 9;
+    game_update_maps();
+    game_clear_buckets();
+    EXPECT_EQ(mapgen_room(0)->thing_count, 5);
+    EXPECT_EQ(mapgen_room(0)->active, 1);
+    EXPECT_EQ(map_tile(2, 2)->bucket_head, 9);
 }
 
 TEST_F(GameTick, FastForwardLeavesTheSynthAsTheSettingSays) {
@@ -993,6 +1016,14 @@ TEST_F(GameTick, TheGameOverScreenSaysItOnceAndLeadsBackToTheMenu) {
     EXPECT_STREQ(dang->text, "DANG IT");
     EXPECT_EQ(dang->id, 0);
     EXPECT_EQ(dang->target, &main_state);
+    // Its update reads the first pointer only: moved, it shows the cursor.
+    for (const auto &[pointer, shown] : {std::pair{1, 0}, {0, 60}}) {
+        cursor_timeout = 0;
+        mouse_state[pointer].state = INPUT_EVENT_MOTION;
+        game_over_state.update();
+        mouse_state[pointer].state = 0;
+        EXPECT_EQ(cursor_timeout, shown) << pointer;
+    }
 }
 
 }  // namespace

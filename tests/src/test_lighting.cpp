@@ -236,6 +236,12 @@ TEST_F(Lighting, CameraLightAndWeather) {
     camera.y = 0;
     EXPECT_FLOAT_EQ(game_lighting_for_pos(10, 0), 1.0f);
     EXPECT_NEAR(game_lighting_for_pos(20, 0), 750.0f / 850.0f, 1e-6);  // d2 = R: t = 1/2
+    // A radius and gloom of 1 at the camera: each ratio's sum is exactly 1, and it is full light.
+    game.lighting = 1;
+    game.gloom_lighting = 1;
+    EXPECT_FLOAT_EQ(game_lighting_for_pos(10, 0), 1.0f);
+    game.lighting = 100;
+    game.gloom_lighting = 15;
     game.clr_near_tile = {1, 1, 1};
     game.clr_far_tile = {0, 0, 0};
     expect_rgb(game_tile_lighting_for_pos_ex(20, 0), 0.5f * 750 / 850, 0.5f * 750 / 850, 0.5f * 750 / 850);
@@ -316,12 +322,21 @@ TEST_F(Lighting, AMapOneTileAcrossTakesItsOwnTileSize) {
 }
 
 TEST_F(Lighting, ALightWhollyOffTheMapTakesNoAreaOfTheList) {
-    map_tile(20, 20)->dynamic_light[0].r = 0.5f;
-    for (int i = 0; i < 1024; ++i) map_add_dynamic_light(-300, 100, 1, 1, 1, 8);  // left of the map, rows inside it
-    map_add_dynamic_light(8, 8, 1, 1, 1, 8);
-    map_reset_dynamic_light();
-    EXPECT_EQ(map_tile(0, 0)->dynamic_light[0].r, 0.0f);
-    EXPECT_EQ(map_tile(20, 20)->dynamic_light[0].r, 0.5f);  // one area: the map is not cleared whole
+    // Off each side of the 512-pixel map, the other axis inside it; radius 8 spans a tile each way,
+    // so the lights just off reach exactly to the first tile past the edge.
+    struct Row { const char *side; float x, y; };
+    const Row rows[] = {
+        {"far left", -300, 100}, {"just left", -40, 100},  {"just above", 100, -40},
+        {"just right", 536, 100}, {"just below", 100, 536},
+    };
+    for (const Row &r : rows) {
+        map_tile(20, 20)->dynamic_light[0].r = 0.5f;
+        for (int i = 0; i < 1024; ++i) map_add_dynamic_light(r.x, r.y, 1, 1, 1, 8);
+        map_add_dynamic_light(8, 8, 1, 1, 1, 8);
+        map_reset_dynamic_light();
+        EXPECT_EQ(map_tile(0, 0)->dynamic_light[0].r, 0.0f) << r.side;
+        EXPECT_EQ(map_tile(20, 20)->dynamic_light[0].r, 0.5f) << r.side;  // one area: the map is not cleared whole
+    }
 }
 
 TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
@@ -443,6 +458,13 @@ TEST_F(Lighting, TileVertexLightAtTheLightsReach) {
     map_select(0);
     EXPECT_EQ(got.v[0].r, 127);
     for (int v = 0; v < 4; ++v) EXPECT_EQ(got.v[v].g, want.v[v].g) << v;
+    // A radius and gloom of 1 with the vertex on the camera: each ratio's sum is exactly 1, and it is full light.
+    game.lighting = 1;
+    game.gloom_lighting = 1;
+    camera.x = camera.y = 80;
+    SPRITE_QUAD on{};
+    map_do_tile_lighting_ex(tile, 88, 88, 0, &on, 16, 16);
+    EXPECT_EQ(on.v[0].r, 255);
 }
 
 struct Plot { int flip, batch; };
@@ -461,6 +483,8 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
     s->w = s->h = 16;
     std::vector<Plot> plots;
     sprite_set_plot_recorder(record_plot, &plots);
+    EXPECT_EQ(thing_shaded_sprite_plot(nullptr, s, 1), nullptr);
+    EXPECT_TRUE(plots.empty());
 
     // Tile (10, 9) holds the light: only the right-top corner of a sprite at (160, 160) is in it.
     TILE *lit = map_tile(10, 9);
@@ -490,6 +514,9 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
         EXPECT_EQ(plots.back().flip, r.flip);
         EXPECT_EQ(plots.back().batch, 1);
     }
+    plots.clear();
+    EXPECT_EQ(thing_shaded_sprite_plot(t, nullptr, 1), nullptr);
+    EXPECT_TRUE(plots.empty());
     sprite_set_plot_recorder(nullptr, nullptr);
     atlas_exit();
     sprites_reset();
