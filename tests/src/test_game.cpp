@@ -874,6 +874,10 @@ TEST_F(Game, TheLeaderTakesItsPlayersSlotAndTheView) {
     EXPECT_EQ(game.curmapview, 3);
     EXPECT_EQ(camera.x, 70.0f);
     EXPECT_EQ(camera.y, 90.0f);
+    game.players[0] = nullptr;
+    game.leader_playerid = 4;  // the first past the slots
+    leader_set_thing(t);
+    EXPECT_EQ(game.players[0], t);
     // On the map in view the camera stays.
     camera.x = camera.y = 5;
     game.leader_playerid = 0;
@@ -936,6 +940,32 @@ TEST_F(Game, TheTouchStickFloatsUnlessItsRadiusReaches99) {
     session.touch_controls = 0;
 }
 
+// Only a recruited member on the mission in the party goes to the road, its loot to the trunk.
+TEST_F(Game, OnlyRecruitedPartyMembersOnTheMissionGoToTheRoad) {
+    struct Row { const char *name; int status, location, party; bool moved; };
+    const Row rows[] = {
+        {"on the mission", TEAM_STATUS_RECRUITED, LOCATION_MISSION, 1, true},
+        {"already on the road", TEAM_STATUS_RECRUITED, LOCATION_ROAD, 1, false},
+        {"not recruited", TEAM_STATUS_FAMILIAR, LOCATION_MISSION, 1, false},
+        {"out of the party", TEAM_STATUS_RECRUITED, LOCATION_MISSION, 0, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        std::memset(game.team_charid, 0, sizeof game.team_charid);
+        std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
+        game.mode = GAME_MODE_MISSION;
+        member(1, 0, 3);
+        game.players[0] = human_of(1, 100, 100);
+        CHARACTER *c = member(2, r.status == TEAM_STATUS_RECRUITED ? 1 : -1, 3, r.party);
+        c->team_status = static_cast<uint8_t>(r.status);
+        c->loot[2] = 5;
+        human_of(2, 110, 100);
+        c->location = static_cast<uint8_t>(r.location);
+        game_segue_to_ex(GAME_MODE_ROAD, 0);
+        EXPECT_EQ(game.trunk_loot[2], r.moved ? 5 : 0) << r.name;
+    }
+}
+
 TEST_F(Game, ClearingPicklesKeepsToTheMapsInUse) {
     game.map_count = 1;
     map_select(1);
@@ -946,6 +976,16 @@ TEST_F(Game, ClearingPicklesKeepsToTheMapsInUse) {
     EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 0);
     map_select(1);
     EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 1);
+    // With every map in use the last, 254, is cleared too.
+    map_select(254);
+    ASSERT_EQ(map_init(4, 4), 1);
+    map_tile(2, 2)->pickle.hitpoints = 1;
+    map_select(0);
+    game.map_count = MAP_COUNT;
+    game_clear_all_pickles();
+    map_select(254);
+    EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 0);
+    map_select(0);
 }
 
 TEST_F(Game, ZombifyKeepsToTilesZombiesMayStandOn) {

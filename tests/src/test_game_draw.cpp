@@ -332,6 +332,7 @@ TEST_F(GameDraw, TheTouchStickShowsItsBaseKnobAndReach) {
         plots::start();
         game_draw_touch_stick(&s);
         EXPECT_EQ(plots::seen().size(), r.plots) << r.show << " " << r.centred << " " << r.mode;
+        for (const plots::Plot &p : plots::seen()) EXPECT_EQ(p.batch, 0) << r.mode;  // all in the first batch
     }
     game_draw_touch_stick(nullptr);
     settings[SET_TOUCH_SHOW_PAD] = 0;
@@ -490,6 +491,7 @@ TEST_F(GameDrawFrame, TheClockShowsOnlyWhileRunningWithATimeAndTheHud) {
 
 TEST_F(GameDrawFrame, ZombiesAndHumansTakeTheLightOfWhereTheyStand) {
     game.lighting = 1;
+    game.gloom_lighting = 15;  // full level on the camera: the thing colour alone, not whitened
     game.clr_near_thing = game.clr_far_thing = GAME_RGB{0.5f, 0.5f, 0.5f};
     for (const int type : {THING_ZOMBIE, THING_HUMAN}) {
         float red[2] = {};
@@ -507,7 +509,7 @@ TEST_F(GameDrawFrame, ZombiesAndHumansTakeTheLightOfWhereTheyStand) {
             ASSERT_FALSE(plots::seen().empty()) << type;
             red[unlit] = plots::seen().front().pen.r;
         }
-        EXPECT_LT(red[0], red[1]) << type;
+        EXPECT_FLOAT_EQ(red[0], 0.5f * red[1]) << type;
     }
     game.lighting = 0;
 }
@@ -532,13 +534,22 @@ TEST_F(GameDrawFrame, TheFlashFadesByTheSquareAndTheEndDarkensToRed) {
 }
 
 TEST_F(GameDrawFrame, EveryMapLayerIsDrawn) {
+    // Layers 1 to 3 by sprites 2 to 4, decal slots 0 to 2 (drawn as layers -1 to -3) by sprites 5 to 7.
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) map_tile(x, y)->layers[1].spriteid = static_cast<int16_t>(street_tiles_base_id + 2);
+        for (int x = 0; x < 20; ++x) {
+            TILE *t = map_tile(x, y);
+            for (int layer = 1; layer <= 3; ++layer) t->layers[layer].spriteid = static_cast<int16_t>(street_tiles_base_id + 1 + layer);
+            for (int slot = 0; slot < TILE_DECALS; ++slot) {
+                t->decals[slot].spriteid = static_cast<int16_t>(street_tiles_base_id + 5 + slot);
+                t->decals[slot].r = t->decals[slot].g = t->decals[slot].b = 1;
+            }
+        }
     plots::start();
     base_render();
     plots::stop();
-    EXPECT_GT(plots::count_of(street_tiles_base_id + 2), 0);
-    EXPECT_EQ(plots::count_of(street_tiles_base_id), plots::count_of(street_tiles_base_id + 2));  // layer 0 once
+    const int once = plots::count_of(street_tiles_base_id);  // layer 0
+    EXPECT_GT(once, 0);
+    for (int k = 2; k <= 7; ++k) EXPECT_EQ(plots::count_of(street_tiles_base_id + k), once) << k;
 }
 
 TEST_F(GameDrawFrame, TheTopParticlesFollowTheCameraOnlyWhileRunning) {

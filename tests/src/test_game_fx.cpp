@@ -231,9 +231,13 @@ TEST_F(GameFx, AFlyLeavesABurningThing) {
     EXPECT_EQ(fly->target_id, t->id);
     particles_update();
     EXPECT_EQ(fly->target_id, t->id);
-    t->burning = 100;
-    particles_update();
-    EXPECT_EQ(fly->target_id, 0);
+    // A fire-proof spell counting up keeps it; the last tick of a fire drives it off.
+    for (const auto &[burning, kept] : {std::pair{-5, true}, {0, true}, {1, false}}) {
+        fly->target_id = t->id;
+        t->burning = burning;
+        particles_update();
+        EXPECT_EQ(fly->target_id, kept ? t->id : 0) << burning;
+    }
     game.mission.wind_force = 2;  // a strong wind outdoors: no flies
     EXPECT_FALSE(particle_is_active(thing_spawn_fly_particle(t)));
 }

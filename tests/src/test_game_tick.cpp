@@ -593,6 +593,10 @@ TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
     game_mission_layout();
     ASSERT_EQ(button_count(), 1);
     EXPECT_STREQ(button_get(0)->text, "\x8F");
+    // In the last of the eleven columns: ten widths right of a button in the first.
+    const BUTTON *first = button_ex(0, 0, 99, "", main_btn_default);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR((button_get(0)->x - first->x) / first->w, 10.0f, 1e-3f);
     session.touch_controls = 1;
     game_mission_layout();
     EXPECT_EQ(ids(), (std::vector<int32_t>{16, 1, 2, 4, 0}));  // stick, attack, swap, use, pause
@@ -606,13 +610,14 @@ TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
 // Who holds a tile, and whether a zombie is counted on it, by what probes it.
 TEST_F(GameTick, OccupancyByKindStateAndLayer) {
     constexpr float CX = 3 * 16 + 8, CY = 3 * 16 + 8;  // the centre of tile (3, 3)
-    struct Thing { int type; float dx, rad_x; int layer; int zstate; int nocollide = 0; };
+    struct Thing { int type; float dx, rad_x; int layer; int zstate; int nocollide = 0; float rad_y = 0; };
     struct Row { const char *name; std::vector<Thing> things; int occupant; int zombies; };
     const Row rows[] = {
         {"a resting zombie holds it uncounted", {{THING_ZOMBIE, 0, 4, 0, 0}}, 1, 0},
         {"a zombie on its first state too", {{THING_ZOMBIE, 0, 4, 0, 1}}, 1, 0},
         {"a walking zombie is counted", {{THING_ZOMBIE, 0, 4, 0, 2}}, 1, 1},
         {"a radius of -16 probes its own column", {{THING_ZOMBIE, 0, -16, 0, 2}}, 1, 1},
+        {"and its own row", {{THING_ZOMBIE, 0, 4, 0, 2, 0, -16}}, 1, 1},
         {"a raised item leaves it to the zombie", {{THING_ZOMBIE, 0, 4, 0, 2}, {THING_ITEM, 0, 4, 1, 0}}, 1, 1},
         {"an item off the centre gives way", {{THING_ITEM, 7, 1, 0, 0}, {THING_ITEM, -6, 1, 0, 0}}, 2, 0},
         {"to one over the centre", {{THING_ITEM, 7, 1, 0, 0}, {THING_ITEM, 0, 1, 0, 0}}, 2, 0},
@@ -631,6 +636,7 @@ TEST_F(GameTick, OccupancyByKindStateAndLayer) {
             t->layer = static_cast<uint8_t>(k.layer);
             t->zomb.state = k.zstate;
             t->nocollide = static_cast<uint8_t>(k.nocollide);
+            t->rad.y = k.rad_y;
         }
         game_update_things();
         EXPECT_EQ(map_tile(3, 3)->occupant, r.occupant) << r.name;
@@ -647,6 +653,15 @@ TEST_F(GameTick, BucketsTakeAThingOnceAndNoneLeftOfTheMap) {
     EXPECT_EQ(t->bucket_next, 0);
     EXPECT_EQ(left->bucket_next, 0);
     EXPECT_EQ(mapgen_room(0)->thing_count, 1);
+    // A head left over from a thing on another map starts no chain.
+    THING *away = thing_at(THING_ITEM, 50, 50);
+    away->mapid = 3;  // a map never made: not bucketed itself
+    map_tile(3, 3)->bucket_head = away->id;
+    THING *here = thing_at(THING_ITEM, 3 * BUCKET_SIZE + 8, 3 * BUCKET_SIZE + 8);
+    here->bucket_next = 77;
+    game_update_things();
+    EXPECT_EQ(map_tile(3, 3)->bucket_head, here->id);
+    EXPECT_EQ(here->bucket_next, 0);
 }
 
 TEST_F(GameTick, BurningHurtsHumansAndZombiesAtEachRoll) {
@@ -849,6 +864,7 @@ TEST_F(GameTick, TheTouchLayoutMirrorsAndPlacesTheSmallButtons) {
         return std::pair{button_get(0)->x, button_get(1)->x};  // the stick's and the attack's
     };
     const auto left = layout(0), right = layout(1);
+    EXPECT_LT(left.first, left.second);  // the stick on the left unless the setting says right
     EXPECT_EQ(right.first, left.second);
     EXPECT_EQ(right.second, left.first);
     EXPECT_EQ(button_get(0)->data, &touch_stick);

@@ -236,6 +236,9 @@ TEST_F(Lighting, CameraLightAndWeather) {
     camera.y = 0;
     EXPECT_FLOAT_EQ(game_lighting_for_pos(10, 0), 1.0f);
     EXPECT_NEAR(game_lighting_for_pos(20, 0), 750.0f / 850.0f, 1e-6);  // d2 = R: t = 1/2
+    // With a gloom of 2 at the light's reach the level is a half too: u = d2 = R.
+    game.gloom_lighting = 2;
+    EXPECT_FLOAT_EQ(game_lighting_for_pos(20, 0), 0.5f);
     // A radius and gloom of 1 at the camera: each ratio's sum is exactly 1, and it is full light.
     game.lighting = 1;
     game.gloom_lighting = 1;
@@ -573,6 +576,12 @@ TEST_F(Lighting, ParticleHooksCutTheirSpritesAndShadeThem) {
     EXPECT_EQ(seen[0].a, 0.5f);
     EXPECT_EQ(seen[1].r, 1.0f);
     EXPECT_EQ(seen[1].a, 1.0f);
+    p.hook_ref_w = 0;  // no size either way: a piece of 2 by 2
+    seen.clear();
+    bits_particle_draw(&p);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].w, 2);
+    EXPECT_EQ(seen[0].h, 2);
 
     // Rain: as clear as the weather is heavy, between a half and three quarters.
     std::vector<float> alphas;
