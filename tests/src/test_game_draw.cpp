@@ -291,6 +291,27 @@ TEST_F(GameDraw, BurningFadingAndShakingChangeThePen) {
         EXPECT_FLOAT_EQ(p.pen.a, r.a) << r.burning << " " << r.fade;
         EXPECT_DOUBLE_EQ(p.pen.scalex, r.scale) << r.burning << " " << r.fade;
     }
+    // A shudder counting up: with no puff it sways the thing, with a puff it swells by the puff's axes.
+    t->burning = t->fade = 0;
+    t->shudder = 0;
+    t->shudderpuff = {0, 0};
+    plots::start();
+    game_draw_things();
+    const plots::Plot still = plots::seen().back();
+    const double w = sine_lookup(60.0 * -1);
+    struct Sway { float px, py; bool moved; double scalex, scaley; };
+    for (const Sway &r : {Sway{0, 0, true, 2, 2}, Sway{0.5f, 0, false, 2 * (1 + 0.5 * (1 + w)), 2},
+                          Sway{0, 0.5f, false, 2, 2 * (1 + 0.5 * (1 + w))}}) {
+        t->shudder = -1;
+        t->shudderpuff = {r.px, r.py};
+        plots::start();
+        game_draw_things();
+        const plots::Plot &p = plots::seen().back();
+        EXPECT_EQ(p.pen.x != still.pen.x || p.pen.y != still.pen.y, r.moved) << r.px << " " << r.py;
+        EXPECT_NEAR(p.pen.scalex, r.scalex, 1e-6) << r.px << " " << r.py;
+        EXPECT_NEAR(p.pen.scaley, r.scaley, 1e-6) << r.px << " " << r.py;
+    }
+    t->shudder = 0;
     game_ticks = 0;
 }
 
@@ -583,6 +604,7 @@ TEST_F(GameDrawFrame, TheClockDrawsInItsOwnFont) {
     const Row rows[] = {
         {12 * 3600, 3, 0, 0, {196, 197, 193, 195, 195, 207, 193, 214, 198}},
         {5 * 3600 + 10 * 60, 0, 64, 32, {200, 205, 196, 195, 206, 193, 214}},
+        {5 * 3600 + 10 * 60, 0, 1, 32, {200, 193, 196, 195, 206, 193, 214}},  // only bit 6 of the ticks shows it
     };
     for (const Row &r : rows) {
         state_set(&game_running_mission_state);

@@ -564,6 +564,13 @@ TEST_F(GameFx, EffectsOfNoThingAreDummies) {
     EXPECT_EQ(thing_diff_thing(a, nullptr).y, 0.0f);
     EXPECT_EQ(thing_diff_thing_edges(nullptr, a).x, 0.0f);
     EXPECT_EQ(thing_diff_thing_edges(a, nullptr).y, 0.0f);
+    // Two round things 100 apart, radius 6: from b's side to a's.
+    THING *b = thing_at(THING_ITEM, 200, 100);
+    a->rad.x = b->rad.x = 6;
+    EXPECT_EQ(thing_diff_thing(a, b).x, -88.0f);
+    EXPECT_EQ(thing_diff_thing_edges(a, b).x, -88.0f);
+    EXPECT_EQ(thing_diff_thing(a, b).y, 0.0f);
+    thing_free(b);
     EXPECT_EQ(is_walkoverable_by(nullptr, a), 0);
     EXPECT_EQ(particles_active(), 0);
     a->nodust = 1;
@@ -806,6 +813,29 @@ TEST_F(GameFx, AFlyIsPulledGentlyKeptNearTheGroundAndBlownOutdoors) {
     const PARTICLE quiet = fly({0, -10, 0, 5000});
     EXPECT_EQ(quiet.state, 1);
     EXPECT_EQ(quiet.hook_ref_w, 0);
+    // On the centre of a target of no size it is neither pulled nor thrown.
+    t->rad.x = 0;
+    const PARTICLE centred = fly({0, -10, 0});
+    EXPECT_TRUE(std::isfinite(centred.vel_x));
+    EXPECT_TRUE(std::isfinite(centred.vel_y));
+    t->rad.x = 4;
+}
+
+// A fly buzzes again only once its buzz has run its time.
+TEST_F(GameFx, AFlyBuzzesAgainOnlyAfterItsBuzz) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    PARTICLE *p = thing_spawn_fly_particle(t);
+    ASSERT_TRUE(particle_is_active(p));
+    const int32_t start = zov_ticks.load();
+    particles_update();  // the first buzz
+    const int32_t until = p->hook_ref_w;
+    ASSERT_GT(until, start);
+    for (int i = 0; i < 300; ++i) {  // the engine clock stands: still within the buzz
+        p->ticks = 300;
+        particles_update();
+    }
+    EXPECT_EQ(p->hook_ref_w, until);
+    zov_ticks = start;
 }
 
 TEST_F(GameFx, TheBuzzBuildsOnlyOnItsOwnNodes) {
@@ -825,6 +855,7 @@ TEST_F(GameFx, TheBuzzBuildsOnlyOnItsOwnNodes) {
         {8, 10, 0, 0, 0, 500, EFFECT_RESULT_CONTINUE, ref.nodes[1].type},
         {8, 10, 0, 0, 0, 0, EFFECT_RESULT_CONTINUE, ref.nodes[2].type},
         {8, 32, 7, 224, 1, 0, EFFECT_RESULT_CONTINUE, ref.nodes[0].type},  // the last slot's nodes end with the synth's
+        {8, 4, 1, 4, 0, 0, EFFECT_RESULT_CONTINUE, ref.nodes[2].type},     // exactly the four nodes it may need
     };
     for (const Row &r : rows) {
         synth_effects_init(r.slots, r.nodes);

@@ -270,6 +270,15 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     }
     EXPECT_GT(item->hitpoints, 50 - 12);  // about 5 of the 20 rolls
     EXPECT_LT(item->hitpoints, 50);
+    // A flammability of 100 burns at every roll, of a thousand.
+    item->flammability = 100;
+    item->hitpoints = 5000;
+    for (int tick = 0; tick < 1000; ++tick) {
+        item->burning = 121;  // rolls on this tick
+        game_clear_buckets();
+        game_update_things();
+    }
+    EXPECT_EQ(item->hitpoints, 4000);
 
     THING *human = thing_at(THING_HUMAN, 200, 100);
     human->burning = 150;
@@ -662,6 +671,10 @@ TEST_F(GameTick, BucketsTakeAThingOnceAndNoneLeftOfTheMap) {
     game_update_things();
     EXPECT_EQ(map_tile(3, 3)->bucket_head, here->id);
     EXPECT_EQ(here->bucket_next, 0);
+    // A thing on the map's very corner is in the first bucket.
+    THING *corner = thing_at(THING_ITEM, 0, 0);
+    game_update_things();
+    EXPECT_EQ(map_tile(0, 0)->bucket_head, corner->id);
 }
 
 TEST_F(GameTick, BurningHurtsHumansAndZombiesAtEachRoll) {
@@ -940,6 +953,8 @@ TEST_F(GameTick, TheUpdateRunsDownTheCursorAndFastForwards) {
     EXPECT_EQ(cursor_timeout, 0);
     EXPECT_EQ(t->tick_count, 1 + 3);
     EXPECT_EQ(session.ticksim, 0);
+    game_mission_update();  // run out, it stays at 0
+    EXPECT_EQ(cursor_timeout, 0);
     // The third pointer's motion shows the cursor too.
     mouse_state[2].state = INPUT_EVENT_MOTION;
     game_mission_update();
@@ -1012,6 +1027,11 @@ TEST_F(GameTick, ResettingATimerTakesOnlyTimersOfTheTable) {
     stray.initial = 9;
     game_reset_mission_timer(&stray);
     EXPECT_EQ(stray.remaining, 0);
+    // Nor one below the table: the record's first bytes stay as they are.
+    game.gameseed = 12345;
+    std::memset(&game.water, 0, sizeof game.water);
+    game_reset_mission_timer(reinterpret_cast<MISSION_TIMER *>(&game));
+    EXPECT_EQ(game.water.r, 0.0f);
     game_reset_mission_timer(nullptr);
     // The update leaves no timer current behind it.
     game_update_mission_timers();

@@ -267,7 +267,11 @@ TEST_F(Lighting, CameraLightAndWeather) {
 
 TEST_F(Lighting, PointLightReachAndFalloff) {
     // 32 by 32 tiles of 16 pixels; a light of radius 16 reaches two tiles each way.
+    map_tile(10, 10)->group_bits = 5;
     map_add_dynamic_light(10 * 16 + 8, 10 * 16 + 8, 1, 0.5f, 0.25f, 16);
+    EXPECT_EQ(map_tile(10, 10)->static_light[0].r, 0.0f);  // only the four dynamic corners change
+    EXPECT_EQ(map_tile(10, 10)->sign_location, 0);
+    EXPECT_EQ(map_tile(10, 10)->group_bits, 5);
     for (int tx = 6; tx <= 14; ++tx) {
         bool lit = map_tile(tx, 10)->dynamic_light[0].r > 0;
         EXPECT_EQ(lit, tx >= 8 && tx <= 12) << tx;
@@ -295,6 +299,15 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     EXPECT_FLOAT_EQ(map_get_floating_light_level(160, 160).g, 0.5f);
     // Bilinear between the corners: halfway across tile (10, 10)'s top edge.
     EXPECT_FLOAT_EQ(map_get_static_light_level(168, 160).r, (1.0f + 1.0f / 32.0f) / 2);
+    // Inside the tile, every channel is the corners' blend by both axes.
+    {
+        const TILE_RGB *c = t->static_light;
+        const float w[4] = {0.75f * 0.75f, 0.75f * 0.25f, 0.25f * 0.75f, 0.25f * 0.25f};  // a quarter across and down
+        const GAME_RGB got = map_get_static_light_level(164, 164);
+        EXPECT_FLOAT_EQ(got.r, w[0] * c[0].r + w[1] * c[1].r + w[2] * c[2].r + w[3] * c[3].r);
+        EXPECT_FLOAT_EQ(got.g, w[0] * c[0].g + w[1] * c[1].g + w[2] * c[2].g + w[3] * c[3].g);
+        EXPECT_FLOAT_EQ(got.b, w[0] * c[0].b + w[1] * c[1].b + w[2] * c[2].b + w[3] * c[3].b);
+    }
     expect_rgb(map_get_static_light_level(-1, 5), 0, 0, 0);
 
     // At the map's corners only tiles inside are touched; no radius, no light.
@@ -468,6 +481,8 @@ TEST_F(Lighting, TileVertexLightAtTheLightsReach) {
     SPRITE_QUAD on{};
     map_do_tile_lighting_ex(tile, 88, 88, 0, &on, 16, 16);
     EXPECT_EQ(on.v[0].r, 255);
+    EXPECT_EQ(on.v[0].g, 255);
+    EXPECT_EQ(on.v[0].b, 255);
 }
 
 struct Plot { int flip, batch; };
