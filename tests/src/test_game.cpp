@@ -265,6 +265,8 @@ TEST_F(Game, TeamStatusRecruitAndDecruit) {
     }
     member(5, -1, 3);
     EXPECT_EQ(game_chara_set_team_status(5, TEAM_STATUS_RECRUITED), 0);  // the team is full
+    EXPECT_EQ(game_set_group_chara_location(1, LOCATION_ROAD), 1);  // the member of the first slot
+    EXPECT_EQ(chara_get(1)->location, LOCATION_ROAD);
     EXPECT_EQ(chara_get(5)->team_status, TEAM_STATUS_NONE);
     EXPECT_EQ(game_chara_set_team_status(2, 7), 0);
     EXPECT_EQ(game_chara_set_team_status(300, 1), 0);  // no such character: logged
@@ -631,16 +633,18 @@ TEST_F(Game, ZombifyOnATinyMapKeepsItsSpreadAtOne) {
     map_init(1, 1);  // 16 pixels: the margin would turn the clamp around
     tiledef_init();
     map_clear_to(TILE_FLOOR);
-    game_things_init();
-    ASSERT_EQ(game_pos_zombify(8, 8, 20, 3), 20);
-    int off = 0;
-    for (int id = 1; id <= THING_ID_MAX; ++id) {
-        if (!things[id].id) continue;
-        EXPECT_LE(std::abs(things[id].pos.x - 8), 1.0f);
-        EXPECT_LE(std::abs(things[id].pos.y - 8), 1.0f);
-        off += things[id].pos.x != 8 || things[id].pos.y != 8;
+    for (const int radius : {3, 0}) {  // no radius spreads by 1 too
+        game_things_init();
+        ASSERT_EQ(game_pos_zombify(8, 8, 20, radius), 20);
+        int off = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            if (!things[id].id) continue;
+            EXPECT_LE(std::abs(things[id].pos.x - 8), 1.0f);
+            EXPECT_LE(std::abs(things[id].pos.y - 8), 1.0f);
+            off += things[id].pos.x != 8 || things[id].pos.y != 8;
+        }
+        EXPECT_GT(off, 10) << radius;  // spread, not piled on the point
     }
-    EXPECT_GT(off, 10);  // spread, not piled on the point
 }
 
 TEST_F(Game, TextPadWrapsAndCuts) {
@@ -669,6 +673,15 @@ TEST_F(Game, TextPadWrapsAndCuts) {
     EXPECT_NE(game_textpad_at(GAME_TEXTPAD_SIZE), start + GAME_TEXTPAD_SIZE);  // past the pad: an empty text of its own
     EXPECT_STREQ(game_textpad_at(GAME_TEXTPAD_SIZE), "");
     EXPECT_STREQ(game_textpad_at(-1), "");
+    // Texts outside the pad, on either side of it, have no offset in it.
+    static const char before[] = "elsewhere";
+    char after[8] = "stack";
+    EXPECT_EQ(game_textpad_offset(before), -1);
+    EXPECT_EQ(game_textpad_offset(after), -1);
+    EXPECT_EQ(game_textpad_offset(nullptr), -1);
+    EXPECT_EQ(game_textpad_offset(start), 0);
+    EXPECT_EQ(game_textpad_offset(start + GAME_TEXTPAD_SIZE - 1), GAME_TEXTPAD_SIZE - 1);
+    EXPECT_EQ(game_textpad_offset(start + GAME_TEXTPAD_SIZE), -1);
 }
 
 TEST_F(Game, TitleWorld) {
@@ -959,10 +972,11 @@ TEST_F(Game, OnlyRecruitedPartyMembersOnTheMissionGoToTheRoad) {
         CHARACTER *c = member(2, r.status == TEAM_STATUS_RECRUITED ? 1 : -1, 3, r.party);
         c->team_status = static_cast<uint8_t>(r.status);
         c->loot[2] = 5;
-        human_of(2, 110, 100);
+        game.players[3] = human_of(2, 110, 100);  // the last player's
         c->location = static_cast<uint8_t>(r.location);
         game_segue_to_ex(GAME_MODE_ROAD, 0);
         EXPECT_EQ(game.trunk_loot[2], r.moved ? 5 : 0) << r.name;
+        EXPECT_EQ(game.buddy_charid[3], r.moved ? 2 : 0) << r.name;
     }
 }
 
@@ -998,6 +1012,17 @@ TEST_F(Game, ZombifyKeepsToTilesZombiesMayStandOn) {
         if (!things[id].id) continue;
         EXPECT_LT(things[id].pos.x, 320.0f);
         EXPECT_LT(things[id].pos.y, 320.0f);
+    }
+    // Floor right of and below (160, 160) only, zombified around that corner: each stands on floor.
+    game_things_init();
+    map_clear_to(TILE_NONE);
+    for (int y = 10; y < 32; ++y)
+        for (int x = 10; x < 32; ++x) map_set_tile(x, y, TILE_FLOOR);
+    ASSERT_EQ(game_pos_zombify(160, 160, 60, 5), 60);
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        if (!things[id].id) continue;
+        EXPECT_GE(things[id].pos.x, 160.0f);
+        EXPECT_GE(things[id].pos.y, 160.0f);
     }
 }
 

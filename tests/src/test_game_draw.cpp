@@ -368,6 +368,7 @@ TEST_F(GameDraw, TheClockText) {
         {11 * 3600 + 59 * 60 + 59, 0, 0, 0, "11:55A"},
         {12 * 3600, 0, 3, 0, "12:00P L3"},    // after three travel days
         {12 * 3600, 0, 0, 32, "12:00P L"},    // day 0: the L blinks
+        {12 * 3600, 0, 0, 1, "12:00P"},       // by bit 5 of the ticks only
         {12 * 3600, 1, 3, 0, " L3"},          // no time: only the days
     };
     for (const Row &r : rows) {

@@ -421,6 +421,25 @@ TEST_F(GameFx, SplashesAddDropsOnlyAboveAFallOfOne) {
     }
 }
 
+// A burning thing's light reaches further from a sprite 40 or more across.
+TEST_F(GameFx, ABigBurningSpriteLightsFurther) {
+    sprite_get(5)->w = sprite_get(5)->h = 30;
+    sprite_get(6)->w = 60;
+    sprite_get(6)->h = 20;
+    fill_ring(PARTICLE_MAX);  // no flame particle, so only the thing's own light
+    float light[2] = {};
+    for (int big = 0; big <= 1; ++big) {
+        map_reset_dynamic_light();
+        THING *t = thing_at(THING_ITEM, 20 * 16, 11 * 16);  // on a corner of tile (20, 11)
+        t->spriteid = static_cast<int16_t>(big ? 6 : 5);
+        thing_burn_effect(t);
+        light[big] = map_tile(23, 11)->dynamic_light[0].r;  // three tiles along
+        thing_free(t);
+    }
+    EXPECT_GT(light[0], 0.0f);
+    EXPECT_GT(light[1], light[0]);
+}
+
 // Burning crackles at most once in 15 engine ticks.
 TEST_F(GameFx, TheCrackleWaitsFifteenTicks) {
     THING *t = thing_at(THING_ITEM, 320, 184);

@@ -1008,11 +1008,13 @@ TEST_F(GameTick, TheTitleWorldWakesItsStoredZombiesFromTheFirstRow) {
     tiledef_init();
     map_clear_to(TILE_FLOOR);
     ASSERT_EQ(zombie_picklespawn_at_tilepos(7, 0), 1);
+    ASSERT_EQ(zombie_picklespawn_at_tilepos(0, 5), 1);  // and the first column
     title_reset = 1;
     camera.x = 500;  // far from the stored zombie: the alert does not wake it
     camera.y = 300;
     game_title_update();
     EXPECT_EQ(tile_is_pickled(map_tile(7, 0)), 0);
+    EXPECT_EQ(tile_is_pickled(map_tile(0, 5)), 0);
     EXPECT_EQ(mapgen_room(0)->view_x, 500.0f);  // where the camera was before it moved on
     EXPECT_EQ(mapgen_room(0)->view_y, 300.0f);
 }
@@ -1050,6 +1052,7 @@ TEST_F(GameTick, TheGameOverScreenSaysItOnceAndLeadsBackToTheMenu) {
     // The heading on the top row, the line half a row below, the button on the last of five.
     EXPECT_NEAR((dang->y - died->y) / (on->y - died->y), 8.0f, 1e-3f);
     EXPECT_STREQ(dang->text, "DANG IT");
+    EXPECT_FLOAT_EQ(dang->x, died->x);  // the middle of three columns: centred under the heading
     EXPECT_EQ(dang->id, 0);
     EXPECT_EQ(dang->target, &main_state);
     // Its update reads the first pointer only: moved, it shows the cursor.

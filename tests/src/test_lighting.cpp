@@ -108,6 +108,14 @@ TEST_F(Lighting, ATransitionOfNoLengthJumpsToTheTarget) {
     tint_update();
     EXPECT_EQ(game.clr_ticks, 0);
     expect_rgb(game.clr_near_tile, 1, 0.5f, 0.25f);
+    // One frame long: that frame shows where it started, the next the target.
+    game.clr_near_tile = {0, 0, 0};
+    tint_set_near_tile(1, 1, 1);
+    tint_trigger(1);
+    tint_update();
+    expect_rgb(game.clr_near_tile, 0, 0, 0);
+    tint_update();
+    expect_rgb(game.clr_near_tile, 1, 1, 1);
 }
 
 TEST_F(Lighting, NearBrightScalesTheNearThingColour) {
@@ -320,6 +328,8 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     map_add_dynamic_light(100, 100, 1, 1, 1, NAN);
     map_add_dynamic_light(96, 96, 1, 1, 1, 0);  // no radius, even on a corner
     EXPECT_EQ(map_tile(6, 6)->dynamic_light[0].r, 0.0f);
+    map_add_dynamic_light(96, 96, 1, 1, 1, 1);  // a radius of 1 lights its corner whole
+    EXPECT_FLOAT_EQ(map_tile(6, 6)->dynamic_light[0].r, 1.0f);
 }
 
 TEST_F(Lighting, AMapOneTileAcrossTakesItsOwnTileSize) {
