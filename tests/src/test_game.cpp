@@ -144,10 +144,10 @@ TEST_F(Game, FadesContinueReverseAndCover) {
     EXPECT_FLOAT_EQ(game_fade_coverage(), 1.0f);
 }
 
-struct FadePlot { int id; double x, scalex; float r, a; };
+struct FadePlot { int id; double x, y, scalex; float r, a; };
 void record_fade(const SPRITE *s, int, int, void *context) {
     static_cast<std::vector<FadePlot> *>(context)->push_back(
-        {sprite_get_id(s), turtle.x, turtle.scalex, turtle.r, turtle.a});
+        {sprite_get_id(s), turtle.x, turtle.y, turtle.scalex, turtle.r, turtle.a});
 }
 
 TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
@@ -187,6 +187,7 @@ TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
         EXPECT_FLOAT_EQ(plots[0].a, r.alpha) << r.length;
         EXPECT_DOUBLE_EQ(plots[0].scalex, r.scalex) << r.length;
         EXPECT_DOUBLE_EQ(plots[0].x, r.x) << r.length;
+        EXPECT_NEAR(plots[0].y, 160, 1e-3) << r.length;  // a wipe slides across only
         EXPECT_EQ(turtle.scalex, 2);  // the pen is restored
     }
     sprite_set_plot_recorder(nullptr, nullptr);
@@ -294,6 +295,11 @@ TEST_F(Game, AbsenteesByDistanceMapAndContainer) {
     THING *leader = human_of(1, 100, 100);
     THING *buddy = human_of(2, 100 + 7 * 16, 100);
     EXPECT_FALSE(game_is_human_absent(buddy, leader));
+    chara_get(2)->health = 1;  // the last point of health still counts
+    buddy->mapid = 3;
+    EXPECT_EQ(game_is_human_absent(buddy, leader), 1);  // scripts read the value itself
+    buddy->mapid = 0;
+    chara_get(2)->health = 3;
     buddy->pos.x = 100 + 8 * 16;  // exactly at the reach: still with the leader
     EXPECT_FALSE(game_is_human_absent(buddy, leader));
     buddy->pos.x = 100 + 9 * 16;

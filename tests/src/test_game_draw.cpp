@@ -107,11 +107,14 @@ TEST_F(GameDraw, ThingsWithinTheScreenAnd64PixelsAreListed) {
     game_things_init();
     item(500, 400, 5)->mapid = 3;
     item(500, 400, 5)->inside_id = 1;
+    item(500, 400, 5)->inside_id = THING_SEARCH - 1;
     THING *gone = item(500, 400, 5);
     thing_free(gone);
     const int kept = thing_id(item(500, 400, 5));
+    THING *searching = item(500, 400, 5);  // at a search place, not in a container: drawn
+    searching->inside_id = THING_SEARCH;
     game_sort_things();
-    EXPECT_EQ(listed(), (std::vector<int>{kept}));
+    EXPECT_EQ(listed(), (std::vector<int>{kept, searching->id}));
     // A full table in view: every thing listed, once.
     game_things_init();
     while (THING *t = thing_new(THING_ITEM)) t->pos = {500, 400, 0};
@@ -274,6 +277,7 @@ TEST_F(GameDraw, BurningFadingAndShakingChangeThePen) {
         {-5, 0, 2, 0, 0, 1, 0.5f, 1, 2},      // the last ticks of a fire-proof spell still flicker
         {-6, 0, 2, 0, 0, 1, 1, 1, 2},         // before them, not
         {30, 0, 0, 0, 0, 0, 0.5f, 1, 2},      // the flicker's dark half
+        {30, 0, 4, 0, 0, 0, 0.5f, 1, 2},      // and again two ticks after its light one
         {0, 1, 0, 0, 0, one, one, one, 2},    // the last tick of a fade
         {0, 0, 0, 0, 0.5f, 1, 1, 1, 2},       // a puff without a shake changes nothing
     };

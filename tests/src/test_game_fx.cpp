@@ -672,6 +672,14 @@ TEST_F(GameFx, PiecesSplitByTheSpritesShapeAndFlyByTheFlip) {
     game_shatter_thing(box, 1);
     EXPECT_EQ(particle_get(0)->spriteid, 6);
     EXPECT_EQ(particle_get(0)->fade_out, 0.0f);
+    // The pieces of a thing on fire, or fire-proof for a while, are charred.
+    box->clr = {1, 1, 1, 1};
+    for (const auto &[burning, r] : {std::pair{0, 1.0f}, {1, 0.2f}, {-3, 0.2f}}) {
+        box->burning = burning;
+        particles_init();
+        game_shatter_thing(box, 1);
+        EXPECT_FLOAT_EQ(particle_get(0)->r, r) << burning;
+    }
 }
 
 TEST_F(GameFx, BitsCountAndTheirCorners) {

@@ -270,6 +270,16 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     }
     EXPECT_GT(item->hitpoints, 50 - 12);  // about 5 of the 20 rolls
     EXPECT_LT(item->hitpoints, 50);
+    // Below 100 a quarter of the rolls cost a point: over a thousand, close to 250 (at 99, 99 % roll at all).
+    item->flammability = 99;
+    item->hitpoints = 5000;
+    for (int tick = 0; tick < 1000; ++tick) {
+        item->burning = 121;  // rolls on this tick
+        game_clear_buckets();
+        game_update_things();
+    }
+    EXPECT_GT(item->hitpoints, 5000 - 290);
+    EXPECT_LT(item->hitpoints, 5000 - 205);
     // A flammability of 100 burns at every roll, of a thousand.
     item->flammability = 100;
     item->hitpoints = 5000;
@@ -577,6 +587,7 @@ TEST_F(GameTick, TheFrameCountsItsPeriodicAndKilledEvents) {
     for (int i = 0; i < 3; ++i) game_update_simulation();
     EXPECT_EQ(queued(MAIN_EVENT_MISSION_PERIODIC), 2);
     EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 1);
+    EXPECT_EQ(game.killed_countdown, 0);  // run out, it stays there
 }
 
 // Values scripts leave behind pile up on the data stack: past 63 the tick clears them.
@@ -848,15 +859,17 @@ TEST_F(GameTick, TheCameraLeansTowardANearBuddy) {
     THING *leader = thing_at(THING_HUMAN, 300, 200);
     THING *buddy = thing_at(THING_HUMAN, 360, 280);  // 60 right and 80 down
     game.players[0] = leader;
-    game.players[1] = buddy;
-    camera.x = 300;
-    camera.y = 200;
-    for (int i = 0; i < 1500; ++i) game_mission_update();
-    // Halfway, less the share of the view's diagonal squared the buddy stands off.
-    const float w = 0.5f * (1.0f - 10000.0f / (240.0f * 240.0f + 160.0f * 160.0f));
-    EXPECT_NEAR(camera.x, 300 + 60 * w, 0.01f);
-    EXPECT_NEAR(camera.y, 200 + 80 * w, 0.01f);
-    game.players[1] = nullptr;
+    for (const int slot : {1, 3}) {  // the second player's or the last one's
+        game.players[slot] = buddy;
+        camera.x = 300;
+        camera.y = 200;
+        for (int i = 0; i < 1500; ++i) game_mission_update();
+        // Halfway, less the share of the view's diagonal squared the buddy stands off.
+        const float w = 0.5f * (1.0f - 10000.0f / (240.0f * 240.0f + 160.0f * 160.0f));
+        EXPECT_NEAR(camera.x, 300 + 60 * w, 0.01f) << slot;
+        EXPECT_NEAR(camera.y, 200 + 80 * w, 0.01f) << slot;
+        game.players[slot] = nullptr;
+    }
     zov_settings.has_focus = focus;
 }
 
