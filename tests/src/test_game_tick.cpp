@@ -205,6 +205,14 @@ TEST_F(GameTick, EdgeSpawnsRespectTheCapAndTheWeights) {
     game_update_state();
     EXPECT_EQ(spawn_accumulator, 1199u);
     EXPECT_EQ(zombies(), before);
+    // A map one tile high still takes one on its edge.
+    ASSERT_EQ(map_init(40, 1), 1);
+    map_set_tile_base(nullptr, 16, 16);
+    map_clear_to(TILE_FLOOR);
+    for (int32_t &w : game.mission.edge_spawn) w = 1;
+    spawn_accumulator = 1199;
+    game_update_state();
+    EXPECT_EQ(zombies(), before + 1);
 }
 
 TEST_F(GameTick, TimersRunOnTheUpdateAfterTheirTicks) {
@@ -273,13 +281,24 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     // Below 100 a quarter of the rolls cost a point: over a thousand, close to 250 (at 99, 99 % roll at all).
     item->flammability = 99;
     item->hitpoints = 5000;
+    int rolled = 0;  // ticks that sent up the roll's smoke
+    camera.x = item->pos.x;  // the puffs are culled off the view
+    camera.y = item->pos.y;
     for (int tick = 0; tick < 1000; ++tick) {
+        particles_init();
         item->burning = 121;  // rolls on this tick
         game_clear_buckets();
         game_update_things();
+        for (int k = 0; k < 1024; ++k)
+            if (particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + FX_SPR_SMOKE) {
+                ++rolled;
+                break;
+            }
     }
     EXPECT_GT(item->hitpoints, 5000 - 290);
     EXPECT_LT(item->hitpoints, 5000 - 205);
+    EXPECT_GE(rolled, 975);  // 99 of 100
+    EXPECT_LE(rolled, 999);
     // A flammability of 100 burns at every roll, of a thousand.
     item->flammability = 100;
     item->hitpoints = 5000;
@@ -289,6 +308,16 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
         game_update_things();
     }
     EXPECT_EQ(item->hitpoints, 4000);
+    // A flammability of 0 never burns, of a thousand rolls.
+    THING *zombie = thing_at(THING_ZOMBIE, 300, 100);
+    zombie->hitpoints = 5000;
+    zombie->flammability = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        zombie->burning = 121;
+        game_clear_buckets();
+        game_update_things();
+    }
+    EXPECT_EQ(zombie->hitpoints, 5000);
 
     THING *human = thing_at(THING_HUMAN, 200, 100);
     human->burning = 150;
@@ -736,16 +765,35 @@ TEST_F(GameTick, AFireSpitsSparksOnlyAsItGoesOut) {
             n += things[id].id && things[id].typeid_ == THING_ITEM && things[id].subtypeid == ITEM_SPARK;
         return n;
     };
-    struct Row { int burning; int type; int sparks; };
-    const Row rows[] = {{1, THING_ITEM, 1}, {5, THING_ITEM, 0}, {1, THING_ZOMBIE, 1}, {1, THING_HUMAN, 0}};
+    struct Row { int burning; int type; int sparks; float mass = 2; };
+    const Row rows[] = {{1, THING_ITEM, 1}, {5, THING_ITEM, 0}, {1, THING_ZOMBIE, 1}, {1, THING_HUMAN, 0},
+                        {1, THING_ITEM, 0, 1.0f}};  // a mass of 1 is too light
     for (const Row &r : rows) {
         fresh_things();
         THING *t = thing_at(r.type, 100, 100);
         t->burning = r.burning;
-        t->mass = 2;
+        t->mass = r.mass;
         t->spreadability = 100;
         game_update_things();
         EXPECT_EQ(sparks(), r.sparks) << r.burning << " " << r.type;
+    }
+    // Of a thousand fires going out, a spreadability of 100 spits at every one, 99 at all but about ten.
+    struct Chance { int spreadability, lo, hi; };
+    for (const Chance &c : {Chance{100, 1000, 1000}, Chance{99, 975, 999}}) {
+        fresh_things();
+        THING *t = thing_at(THING_ITEM, 100, 100);
+        t->mass = 2;
+        t->spreadability = static_cast<uint8_t>(c.spreadability);
+        int spat = 0;
+        for (int i = 0; i < 1000; ++i) {
+            t->burning = 1;
+            game_update_things();
+            spat += sparks();
+            for (int id = 1; id <= THING_ID_MAX; ++id)
+                if (things[id].id && things[id].typeid_ == THING_ITEM && things[id].subtypeid == ITEM_SPARK) thing_free(&things[id]);
+        }
+        EXPECT_GE(spat, c.lo) << c.spreadability;
+        EXPECT_LE(spat, c.hi) << c.spreadability;
     }
 }
 

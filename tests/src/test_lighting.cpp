@@ -350,14 +350,16 @@ TEST_F(Lighting, AMapOneTileAcrossTakesItsOwnTileSize) {
 TEST_F(Lighting, ALightWhollyOffTheMapTakesNoAreaOfTheList) {
     // Off each side of the 512-pixel map, the other axis inside it; radius 8 spans a tile each way,
     // so the lights just off reach exactly to the first tile past the edge.
-    struct Row { const char *side; float x, y; };
+    // A radius of 4 spans no tile beyond its own: those lights sit on the first tile past the edge.
+    struct Row { const char *side; float x, y, radius; };
     const Row rows[] = {
-        {"far left", -300, 100}, {"just left", -40, 100},  {"just above", 100, -40},
-        {"just right", 536, 100}, {"just below", 100, 536},
+        {"far left", -300, 100, 8}, {"just left", -40, 100, 8},  {"just above", 100, -40, 8},
+        {"just right", 536, 100, 8}, {"just below", 100, 536, 8},
+        {"small, just right", 520, 100, 4}, {"small, just below", 100, 520, 4},
     };
     for (const Row &r : rows) {
         map_tile(20, 20)->dynamic_light[0].r = 0.5f;
-        for (int i = 0; i < 1024; ++i) map_add_dynamic_light(r.x, r.y, 1, 1, 1, 8);
+        for (int i = 0; i < 1024; ++i) map_add_dynamic_light(r.x, r.y, 1, 1, 1, r.radius);
         map_add_dynamic_light(8, 8, 1, 1, 1, 8);
         map_reset_dynamic_light();
         EXPECT_EQ(map_tile(0, 0)->dynamic_light[0].r, 0.0f) << r.side;
