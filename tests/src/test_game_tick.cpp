@@ -281,6 +281,7 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     // Below 100 a quarter of the rolls cost a point: over a thousand, close to 250 (at 99, 99 % roll at all).
     item->flammability = 99;
     item->hitpoints = 5000;
+    mrand_seed = 20261;  // the rolls draw from the global generator: a fixed stream, whatever ran before
     int rolled = 0;  // ticks that sent up the roll's smoke
     camera.x = item->pos.x;  // the puffs are culled off the view
     camera.y = item->pos.y;
@@ -784,6 +785,7 @@ TEST_F(GameTick, AFireSpitsSparksOnlyAsItGoesOut) {
         THING *t = thing_at(THING_ITEM, 100, 100);
         t->mass = 2;
         t->spreadability = static_cast<uint8_t>(c.spreadability);
+        mrand_seed = 20261;  // the sparks' chance draws from the global generator: a fixed stream
         int spat = 0;
         for (int i = 0; i < 1000; ++i) {
             t->burning = 1;
