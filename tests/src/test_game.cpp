@@ -144,10 +144,10 @@ TEST_F(Game, FadesContinueReverseAndCover) {
     EXPECT_FLOAT_EQ(game_fade_coverage(), 1.0f);
 }
 
-struct FadePlot { int id; double x, scalex; float r, a; };
+struct FadePlot { int id; double x, y, scalex; float r, a; };
 void record_fade(const SPRITE *s, int, int, void *context) {
     static_cast<std::vector<FadePlot> *>(context)->push_back(
-        {sprite_get_id(s), turtle.x, turtle.scalex, turtle.r, turtle.a});
+        {sprite_get_id(s), turtle.x, turtle.y, turtle.scalex, turtle.r, turtle.a});
 }
 
 TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
@@ -187,6 +187,7 @@ TEST_F(Game, FadeDrawCoversTheScreenByItsProgress) {
         EXPECT_FLOAT_EQ(plots[0].a, r.alpha) << r.length;
         EXPECT_DOUBLE_EQ(plots[0].scalex, r.scalex) << r.length;
         EXPECT_DOUBLE_EQ(plots[0].x, r.x) << r.length;
+        EXPECT_NEAR(plots[0].y, 160, 1e-3) << r.length;  // a wipe slides across only
         EXPECT_EQ(turtle.scalex, 2);  // the pen is restored
     }
     sprite_set_plot_recorder(nullptr, nullptr);
@@ -265,6 +266,8 @@ TEST_F(Game, TeamStatusRecruitAndDecruit) {
     }
     member(5, -1, 3);
     EXPECT_EQ(game_chara_set_team_status(5, TEAM_STATUS_RECRUITED), 0);  // the team is full
+    EXPECT_EQ(game_set_group_chara_location(1, LOCATION_ROAD), 1);  // the member of the first slot
+    EXPECT_EQ(chara_get(1)->location, LOCATION_ROAD);
     EXPECT_EQ(chara_get(5)->team_status, TEAM_STATUS_NONE);
     EXPECT_EQ(game_chara_set_team_status(2, 7), 0);
     EXPECT_EQ(game_chara_set_team_status(300, 1), 0);  // no such character: logged
@@ -292,6 +295,11 @@ TEST_F(Game, AbsenteesByDistanceMapAndContainer) {
     THING *leader = human_of(1, 100, 100);
     THING *buddy = human_of(2, 100 + 7 * 16, 100);
     EXPECT_FALSE(game_is_human_absent(buddy, leader));
+    chara_get(2)->health = 1;  // the last point of health still counts
+    buddy->mapid = 3;
+    EXPECT_EQ(game_is_human_absent(buddy, leader), 1);  // scripts read the value itself
+    buddy->mapid = 0;
+    chara_get(2)->health = 3;
     buddy->pos.x = 100 + 8 * 16;  // exactly at the reach: still with the leader
     EXPECT_FALSE(game_is_human_absent(buddy, leader));
     buddy->pos.x = 100 + 9 * 16;
@@ -568,10 +576,19 @@ TEST_F(Game, MapSwitchRunsItsEventsOnceAndAlwaysResets) {
 
 TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     game.map_count = 2;
+    // A view of 240 by 160 around tile (10, 10): 17 columns from 2 to 18, 12 rows from 4 to 15.
+    struct Stored { int x, y; bool woken; };
+    const Stored stored[] = {
+        {10, 10, true}, {0, 0, false},
+        {2, 4, true},   {18, 15, true},   // the window's first and last corners
+        {1, 4, false},  {2, 3, false},    // one tile before them
+        {19, 15, false}, {18, 16, false},  // and one past
+    };
     map_select(1);
-    map_tile(10, 10)->pickle.hitpoints = 1;
-    map_tile(0, 0)->pickle.hitpoints = 1;
-    map_tile(10, 10)->id = map_tile(0, 0)->id = TILE_FLOOR;  // kinds a stored zombie comes back on
+    for (const Stored &s : stored) {
+        map_tile(s.x, s.y)->pickle.hitpoints = 1;
+        map_tile(s.x, s.y)->id = TILE_FLOOR;  // a kind a stored zombie comes back on
+    }
     map_select(0);
     game_alert_room_ex(1, 160, 160, 2.5f, 1);
     EXPECT_EQ(map_selected(), 0);
@@ -581,8 +598,7 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
     EXPECT_EQ(room->alert_flag, 1);
     EXPECT_EQ(room->active, 1);
     map_select(1);
-    EXPECT_EQ(tile_is_pickled(map_tile(10, 10)), 0);  // within the screen around the point
-    EXPECT_EQ(tile_is_pickled(map_tile(0, 0)), 1);
+    for (const Stored &s : stored) EXPECT_EQ(tile_is_pickled(map_tile(s.x, s.y)), s.woken ? 0 : 1) << s.x << " " << s.y;
     map_select(0);
     game_alert_room(5, 1, 1, 1);  // no ROOM record: the selection is still restored
     EXPECT_EQ(map_selected(), 0);
@@ -623,16 +639,18 @@ TEST_F(Game, ZombifyOnATinyMapKeepsItsSpreadAtOne) {
     map_init(1, 1);  // 16 pixels: the margin would turn the clamp around
     tiledef_init();
     map_clear_to(TILE_FLOOR);
-    game_things_init();
-    ASSERT_EQ(game_pos_zombify(8, 8, 20, 3), 20);
-    int off = 0;
-    for (int id = 1; id <= THING_ID_MAX; ++id) {
-        if (!things[id].id) continue;
-        EXPECT_LE(std::abs(things[id].pos.x - 8), 1.0f);
-        EXPECT_LE(std::abs(things[id].pos.y - 8), 1.0f);
-        off += things[id].pos.x != 8 || things[id].pos.y != 8;
+    for (const int radius : {3, 0}) {  // no radius spreads by 1 too
+        game_things_init();
+        ASSERT_EQ(game_pos_zombify(8, 8, 20, radius), 20);
+        int off = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            if (!things[id].id) continue;
+            EXPECT_LE(std::abs(things[id].pos.x - 8), 1.0f);
+            EXPECT_LE(std::abs(things[id].pos.y - 8), 1.0f);
+            off += things[id].pos.x != 8 || things[id].pos.y != 8;
+        }
+        EXPECT_GT(off, 10) << radius;  // spread, not piled on the point
     }
-    EXPECT_GT(off, 10);  // spread, not piled on the point
 }
 
 TEST_F(Game, TextPadWrapsAndCuts) {
@@ -661,6 +679,15 @@ TEST_F(Game, TextPadWrapsAndCuts) {
     EXPECT_NE(game_textpad_at(GAME_TEXTPAD_SIZE), start + GAME_TEXTPAD_SIZE);  // past the pad: an empty text of its own
     EXPECT_STREQ(game_textpad_at(GAME_TEXTPAD_SIZE), "");
     EXPECT_STREQ(game_textpad_at(-1), "");
+    // Texts outside the pad, on either side of it, have no offset in it.
+    static const char before[] = "elsewhere";
+    char after[8] = "stack";
+    EXPECT_EQ(game_textpad_offset(before), -1);
+    EXPECT_EQ(game_textpad_offset(after), -1);
+    EXPECT_EQ(game_textpad_offset(nullptr), -1);
+    EXPECT_EQ(game_textpad_offset(start), 0);
+    EXPECT_EQ(game_textpad_offset(start + GAME_TEXTPAD_SIZE - 1), GAME_TEXTPAD_SIZE - 1);
+    EXPECT_EQ(game_textpad_offset(start + GAME_TEXTPAD_SIZE), -1);
 }
 
 TEST_F(Game, TitleWorld) {
@@ -866,6 +893,10 @@ TEST_F(Game, TheLeaderTakesItsPlayersSlotAndTheView) {
     EXPECT_EQ(game.curmapview, 3);
     EXPECT_EQ(camera.x, 70.0f);
     EXPECT_EQ(camera.y, 90.0f);
+    game.players[0] = nullptr;
+    game.leader_playerid = 4;  // the first past the slots
+    leader_set_thing(t);
+    EXPECT_EQ(game.players[0], t);
     // On the map in view the camera stays.
     camera.x = camera.y = 5;
     game.leader_playerid = 0;
@@ -928,6 +959,33 @@ TEST_F(Game, TheTouchStickFloatsUnlessItsRadiusReaches99) {
     session.touch_controls = 0;
 }
 
+// Only a recruited member on the mission in the party goes to the road, its loot to the trunk.
+TEST_F(Game, OnlyRecruitedPartyMembersOnTheMissionGoToTheRoad) {
+    struct Row { const char *name; int status, location, party; bool moved; };
+    const Row rows[] = {
+        {"on the mission", TEAM_STATUS_RECRUITED, LOCATION_MISSION, 1, true},
+        {"already on the road", TEAM_STATUS_RECRUITED, LOCATION_ROAD, 1, false},
+        {"not recruited", TEAM_STATUS_FAMILIAR, LOCATION_MISSION, 1, false},
+        {"out of the party", TEAM_STATUS_RECRUITED, LOCATION_MISSION, 0, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        std::memset(game.team_charid, 0, sizeof game.team_charid);
+        std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
+        game.mode = GAME_MODE_MISSION;
+        member(1, 0, 3);
+        game.players[0] = human_of(1, 100, 100);
+        CHARACTER *c = member(2, r.status == TEAM_STATUS_RECRUITED ? 1 : -1, 3, r.party);
+        c->team_status = static_cast<uint8_t>(r.status);
+        c->loot[2] = 5;
+        game.players[3] = human_of(2, 110, 100);  // the last player's
+        c->location = static_cast<uint8_t>(r.location);
+        game_segue_to_ex(GAME_MODE_ROAD, 0);
+        EXPECT_EQ(game.trunk_loot[2], r.moved ? 5 : 0) << r.name;
+        EXPECT_EQ(game.buddy_charid[3], r.moved ? 2 : 0) << r.name;
+    }
+}
+
 TEST_F(Game, ClearingPicklesKeepsToTheMapsInUse) {
     game.map_count = 1;
     map_select(1);
@@ -938,6 +996,16 @@ TEST_F(Game, ClearingPicklesKeepsToTheMapsInUse) {
     EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 0);
     map_select(1);
     EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 1);
+    // With every map in use the last, 254, is cleared too.
+    map_select(254);
+    ASSERT_EQ(map_init(4, 4), 1);
+    map_tile(2, 2)->pickle.hitpoints = 1;
+    map_select(0);
+    game.map_count = MAP_COUNT;
+    game_clear_all_pickles();
+    map_select(254);
+    EXPECT_EQ(tile_is_pickled(map_tile(2, 2)), 0);
+    map_select(0);
 }
 
 TEST_F(Game, ZombifyKeepsToTilesZombiesMayStandOn) {
@@ -950,6 +1018,17 @@ TEST_F(Game, ZombifyKeepsToTilesZombiesMayStandOn) {
         if (!things[id].id) continue;
         EXPECT_LT(things[id].pos.x, 320.0f);
         EXPECT_LT(things[id].pos.y, 320.0f);
+    }
+    // Floor right of and below (160, 160) only, zombified around that corner: each stands on floor.
+    game_things_init();
+    map_clear_to(TILE_NONE);
+    for (int y = 10; y < 32; ++y)
+        for (int x = 10; x < 32; ++x) map_set_tile(x, y, TILE_FLOOR);
+    ASSERT_EQ(game_pos_zombify(160, 160, 60, 5), 60);
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        if (!things[id].id) continue;
+        EXPECT_GE(things[id].pos.x, 160.0f);
+        EXPECT_GE(things[id].pos.y, 160.0f);
     }
 }
 
@@ -967,12 +1046,18 @@ TEST_F(Game, AChanceOfZeroStoresNoZombieEvenOnTheLowestDraw) {
     mrand_seed = seed;
     uint32_t want = seed;
     for (int i = 0; i < 3 * 2; ++i) mrand_ex(&want);  // one draw a tile
+    auto stored = [] {
+        int n = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) n += tile_is_pickled(map_tile(x, y));
+        return n;
+    };
     game_room_zombify_chance(0);
     EXPECT_EQ(mrand_seed, want);
-    int stored = 0;
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) stored += tile_is_pickled(map_tile(x, y));
-    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(stored(), 0);
+    // A chance of 1 stores one on every tile: the draws run from 0 to 1.
+    game_room_zombify_chance(1);
+    EXPECT_EQ(stored(), 3 * 2);
 }
 
 }  // namespace

@@ -107,11 +107,14 @@ TEST_F(GameDraw, ThingsWithinTheScreenAnd64PixelsAreListed) {
     game_things_init();
     item(500, 400, 5)->mapid = 3;
     item(500, 400, 5)->inside_id = 1;
+    item(500, 400, 5)->inside_id = THING_SEARCH - 1;
     THING *gone = item(500, 400, 5);
     thing_free(gone);
     const int kept = thing_id(item(500, 400, 5));
+    THING *searching = item(500, 400, 5);  // at a search place, not in a container: drawn
+    searching->inside_id = THING_SEARCH;
     game_sort_things();
-    EXPECT_EQ(listed(), (std::vector<int>{kept}));
+    EXPECT_EQ(listed(), (std::vector<int>{kept, searching->id}));
     // A full table in view: every thing listed, once.
     game_things_init();
     while (THING *t = thing_new(THING_ITEM)) t->pos = {500, 400, 0};
@@ -197,6 +200,18 @@ TEST_F(GameDraw, ShadowsComeFirstAndSkipGlowingAndNoShadowThings) {
     EXPECT_DOUBLE_EQ(p[2].pen.x, 240 + 10 * 2);
     EXPECT_EQ(std::memcmp(&turtle, &before, sizeof turtle), 0);
     (void)plain;
+    // A thing that left the view is not drawn from the last frame's list.
+    game_things_init();
+    item(500, 400, 5);
+    THING *leaving = item(510, 400, 6);
+    plots::start();
+    game_draw_things();
+    ASSERT_EQ(plots::seen().size(), 4u);  // two shadows, two things
+    leaving->pos.x = 5000;
+    plots::start();
+    game_draw_things();
+    EXPECT_EQ(plots::count_of(6), 0);
+    EXPECT_EQ(plots::seen().size(), 2u);
 }
 
 TEST_F(GameDraw, AnAirborneThingCastsAGroundShadowFirst) {
@@ -262,6 +277,7 @@ TEST_F(GameDraw, BurningFadingAndShakingChangeThePen) {
         {-5, 0, 2, 0, 0, 1, 0.5f, 1, 2},      // the last ticks of a fire-proof spell still flicker
         {-6, 0, 2, 0, 0, 1, 1, 1, 2},         // before them, not
         {30, 0, 0, 0, 0, 0, 0.5f, 1, 2},      // the flicker's dark half
+        {30, 0, 4, 0, 0, 0, 0.5f, 1, 2},      // and again two ticks after its light one
         {0, 1, 0, 0, 0, one, one, one, 2},    // the last tick of a fade
         {0, 0, 0, 0, 0.5f, 1, 1, 1, 2},       // a puff without a shake changes nothing
     };
@@ -279,6 +295,27 @@ TEST_F(GameDraw, BurningFadingAndShakingChangeThePen) {
         EXPECT_FLOAT_EQ(p.pen.a, r.a) << r.burning << " " << r.fade;
         EXPECT_DOUBLE_EQ(p.pen.scalex, r.scale) << r.burning << " " << r.fade;
     }
+    // A shudder counting up: with no puff it sways the thing, with a puff it swells by the puff's axes.
+    t->burning = t->fade = 0;
+    t->shudder = 0;
+    t->shudderpuff = {0, 0};
+    plots::start();
+    game_draw_things();
+    const plots::Plot still = plots::seen().back();
+    const double w = sine_lookup(60.0 * -1);
+    struct Sway { float px, py; bool moved; double scalex, scaley; };
+    for (const Sway &r : {Sway{0, 0, true, 2, 2}, Sway{0.5f, 0, false, 2 * (1 + 0.5 * (1 + w)), 2},
+                          Sway{0, 0.5f, false, 2, 2 * (1 + 0.5 * (1 + w))}}) {
+        t->shudder = -1;
+        t->shudderpuff = {r.px, r.py};
+        plots::start();
+        game_draw_things();
+        const plots::Plot &p = plots::seen().back();
+        EXPECT_EQ(p.pen.x != still.pen.x || p.pen.y != still.pen.y, r.moved) << r.px << " " << r.py;
+        EXPECT_NEAR(p.pen.scalex, r.scalex, 1e-6) << r.px << " " << r.py;
+        EXPECT_NEAR(p.pen.scaley, r.scaley, 1e-6) << r.px << " " << r.py;
+    }
+    t->shudder = 0;
     game_ticks = 0;
 }
 
@@ -320,6 +357,7 @@ TEST_F(GameDraw, TheTouchStickShowsItsBaseKnobAndReach) {
         plots::start();
         game_draw_touch_stick(&s);
         EXPECT_EQ(plots::seen().size(), r.plots) << r.show << " " << r.centred << " " << r.mode;
+        for (const plots::Plot &p : plots::seen()) EXPECT_EQ(p.batch, 0) << r.mode;  // all in the first batch
     }
     game_draw_touch_stick(nullptr);
     settings[SET_TOUCH_SHOW_PAD] = 0;
@@ -334,6 +372,7 @@ TEST_F(GameDraw, TheClockText) {
         {11 * 3600 + 59 * 60 + 59, 0, 0, 0, "11:55A"},
         {12 * 3600, 0, 3, 0, "12:00P L3"},    // after three travel days
         {12 * 3600, 0, 0, 32, "12:00P L"},    // day 0: the L blinks
+        {12 * 3600, 0, 0, 1, "12:00P"},       // by bit 5 of the ticks only
         {12 * 3600, 1, 3, 0, " L3"},          // no time: only the days
     };
     for (const Row &r : rows) {
@@ -478,6 +517,7 @@ TEST_F(GameDrawFrame, TheClockShowsOnlyWhileRunningWithATimeAndTheHud) {
 
 TEST_F(GameDrawFrame, ZombiesAndHumansTakeTheLightOfWhereTheyStand) {
     game.lighting = 1;
+    game.gloom_lighting = 15;  // full level on the camera: the thing colour alone, not whitened
     game.clr_near_thing = game.clr_far_thing = GAME_RGB{0.5f, 0.5f, 0.5f};
     for (const int type : {THING_ZOMBIE, THING_HUMAN}) {
         float red[2] = {};
@@ -495,7 +535,7 @@ TEST_F(GameDrawFrame, ZombiesAndHumansTakeTheLightOfWhereTheyStand) {
             ASSERT_FALSE(plots::seen().empty()) << type;
             red[unlit] = plots::seen().front().pen.r;
         }
-        EXPECT_LT(red[0], red[1]) << type;
+        EXPECT_FLOAT_EQ(red[0], 0.5f * red[1]) << type;
     }
     game.lighting = 0;
 }
@@ -520,13 +560,22 @@ TEST_F(GameDrawFrame, TheFlashFadesByTheSquareAndTheEndDarkensToRed) {
 }
 
 TEST_F(GameDrawFrame, EveryMapLayerIsDrawn) {
+    // Layers 1 to 3 by sprites 2 to 4, decal slots 0 to 2 (drawn as layers -1 to -3) by sprites 5 to 7.
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) map_tile(x, y)->layers[1].spriteid = static_cast<int16_t>(street_tiles_base_id + 2);
+        for (int x = 0; x < 20; ++x) {
+            TILE *t = map_tile(x, y);
+            for (int layer = 1; layer <= 3; ++layer) t->layers[layer].spriteid = static_cast<int16_t>(street_tiles_base_id + 1 + layer);
+            for (int slot = 0; slot < TILE_DECALS; ++slot) {
+                t->decals[slot].spriteid = static_cast<int16_t>(street_tiles_base_id + 5 + slot);
+                t->decals[slot].r = t->decals[slot].g = t->decals[slot].b = 1;
+            }
+        }
     plots::start();
     base_render();
     plots::stop();
-    EXPECT_GT(plots::count_of(street_tiles_base_id + 2), 0);
-    EXPECT_EQ(plots::count_of(street_tiles_base_id), plots::count_of(street_tiles_base_id + 2));  // layer 0 once
+    const int once = plots::count_of(street_tiles_base_id);  // layer 0
+    EXPECT_GT(once, 0);
+    for (int k = 2; k <= 7; ++k) EXPECT_EQ(plots::count_of(street_tiles_base_id + k), once) << k;
 }
 
 TEST_F(GameDrawFrame, TheTopParticlesFollowTheCameraOnlyWhileRunning) {
@@ -560,6 +609,7 @@ TEST_F(GameDrawFrame, TheClockDrawsInItsOwnFont) {
     const Row rows[] = {
         {12 * 3600, 3, 0, 0, {196, 197, 193, 195, 195, 207, 193, 214, 198}},
         {5 * 3600 + 10 * 60, 0, 64, 32, {200, 205, 196, 195, 206, 193, 214}},
+        {5 * 3600 + 10 * 60, 0, 1, 32, {200, 193, 196, 195, 206, 193, 214}},  // only bit 6 of the ticks shows it
     };
     for (const Row &r : rows) {
         state_set(&game_running_mission_state);

@@ -231,9 +231,13 @@ TEST_F(GameFx, AFlyLeavesABurningThing) {
     EXPECT_EQ(fly->target_id, t->id);
     particles_update();
     EXPECT_EQ(fly->target_id, t->id);
-    t->burning = 100;
-    particles_update();
-    EXPECT_EQ(fly->target_id, 0);
+    // A fire-proof spell counting up keeps it; the last tick of a fire drives it off.
+    for (const auto &[burning, kept] : {std::pair{-5, true}, {0, true}, {1, false}}) {
+        fly->target_id = t->id;
+        t->burning = burning;
+        particles_update();
+        EXPECT_EQ(fly->target_id, kept ? t->id : 0) << burning;
+    }
     game.mission.wind_force = 2;  // a strong wind outdoors: no flies
     EXPECT_FALSE(particle_is_active(thing_spawn_fly_particle(t)));
 }
@@ -417,6 +421,25 @@ TEST_F(GameFx, SplashesAddDropsOnlyAboveAFallOfOne) {
     }
 }
 
+// A burning thing's light reaches further from a sprite 40 or more across.
+TEST_F(GameFx, ABigBurningSpriteLightsFurther) {
+    sprite_get(5)->w = sprite_get(5)->h = 30;
+    sprite_get(6)->w = 60;
+    sprite_get(6)->h = 20;
+    fill_ring(PARTICLE_MAX);  // no flame particle, so only the thing's own light
+    float light[2] = {};
+    for (int big = 0; big <= 1; ++big) {
+        map_reset_dynamic_light();
+        THING *t = thing_at(THING_ITEM, 20 * 16, 11 * 16);  // on a corner of tile (20, 11)
+        t->spriteid = static_cast<int16_t>(big ? 6 : 5);
+        thing_burn_effect(t);
+        light[big] = map_tile(23, 11)->dynamic_light[0].r;  // three tiles along
+        thing_free(t);
+    }
+    EXPECT_GT(light[0], 0.0f);
+    EXPECT_GT(light[1], light[0]);
+}
+
 // Burning crackles at most once in 15 engine ticks.
 TEST_F(GameFx, TheCrackleWaitsFifteenTicks) {
     THING *t = thing_at(THING_ITEM, 320, 184);
@@ -469,6 +492,14 @@ TEST_F(GameFx, WalkingOverTakesTheAirLineAtMinusOne) {
         b->typeid_ = static_cast<uint8_t>(r.type);
         EXPECT_EQ(is_walkoverable_by(a, b), r.over) << r.az << " " << r.bz;
     }
+    // A thing not made to be walked over stops even a human; one that collides with nothing stops no one.
+    a->pos.z = b->pos.z = 0;
+    b->typeid_ = THING_HUMAN;
+    a->walkover = 0;
+    EXPECT_EQ(is_walkoverable_by(a, b), 0);
+    a->nocollide = 1;
+    EXPECT_EQ(is_walkoverable_by(a, b), 1);
+    a->nocollide = 0;
     // A stun as long as the one running changes nothing.
     thing_stun(a, 10);
     a->move_dir = {1, 1};
@@ -529,6 +560,9 @@ TEST_F(GameFx, AMessageTypesALetterEveryOtherTick) {
         shown.push_back(p->framerate);
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 1, 2, 2}));  // on ticks 89 and 87
+    p->framerate = -3;  // a count run below none types on from none
+    particles_update();
+    EXPECT_EQ(p->framerate, 0);
 }
 
 // Null things, and effects for what is not on view, make nothing and touch nothing.
@@ -549,6 +583,13 @@ TEST_F(GameFx, EffectsOfNoThingAreDummies) {
     EXPECT_EQ(thing_diff_thing(a, nullptr).y, 0.0f);
     EXPECT_EQ(thing_diff_thing_edges(nullptr, a).x, 0.0f);
     EXPECT_EQ(thing_diff_thing_edges(a, nullptr).y, 0.0f);
+    // Two round things 100 apart, radius 6: from b's side to a's.
+    THING *b = thing_at(THING_ITEM, 200, 100);
+    a->rad.x = b->rad.x = 6;
+    EXPECT_EQ(thing_diff_thing(a, b).x, -88.0f);
+    EXPECT_EQ(thing_diff_thing_edges(a, b).x, -88.0f);
+    EXPECT_EQ(thing_diff_thing(a, b).y, 0.0f);
+    thing_free(b);
     EXPECT_EQ(is_walkoverable_by(nullptr, a), 0);
     EXPECT_EQ(particles_active(), 0);
     a->nodust = 1;
@@ -631,6 +672,14 @@ TEST_F(GameFx, PiecesSplitByTheSpritesShapeAndFlyByTheFlip) {
     game_shatter_thing(box, 1);
     EXPECT_EQ(particle_get(0)->spriteid, 6);
     EXPECT_EQ(particle_get(0)->fade_out, 0.0f);
+    // The pieces of a thing on fire, or fire-proof for a while, are charred.
+    box->clr = {1, 1, 1, 1};
+    for (const auto &[burning, r] : {std::pair{0, 1.0f}, {1, 0.2f}, {-3, 0.2f}}) {
+        box->burning = burning;
+        particles_init();
+        game_shatter_thing(box, 1);
+        EXPECT_FLOAT_EQ(particle_get(0)->r, r) << burning;
+    }
 }
 
 TEST_F(GameFx, BitsCountAndTheirCorners) {
@@ -791,6 +840,29 @@ TEST_F(GameFx, AFlyIsPulledGentlyKeptNearTheGroundAndBlownOutdoors) {
     const PARTICLE quiet = fly({0, -10, 0, 5000});
     EXPECT_EQ(quiet.state, 1);
     EXPECT_EQ(quiet.hook_ref_w, 0);
+    // On the centre of a target of no size it is neither pulled nor thrown.
+    t->rad.x = 0;
+    const PARTICLE centred = fly({0, -10, 0});
+    EXPECT_TRUE(std::isfinite(centred.vel_x));
+    EXPECT_TRUE(std::isfinite(centred.vel_y));
+    t->rad.x = 4;
+}
+
+// A fly buzzes again only once its buzz has run its time.
+TEST_F(GameFx, AFlyBuzzesAgainOnlyAfterItsBuzz) {
+    THING *t = thing_at(THING_ITEM, 320, 184);
+    PARTICLE *p = thing_spawn_fly_particle(t);
+    ASSERT_TRUE(particle_is_active(p));
+    const int32_t start = zov_ticks.load();
+    particles_update();  // the first buzz
+    const int32_t until = p->hook_ref_w;
+    ASSERT_GT(until, start);
+    for (int i = 0; i < 300; ++i) {  // the engine clock stands: still within the buzz
+        p->ticks = 300;
+        particles_update();
+    }
+    EXPECT_EQ(p->hook_ref_w, until);
+    zov_ticks = start;
 }
 
 TEST_F(GameFx, TheBuzzBuildsOnlyOnItsOwnNodes) {
@@ -809,6 +881,9 @@ TEST_F(GameFx, TheBuzzBuildsOnlyOnItsOwnNodes) {
         {8, 3, 1, 3, 1, 0, EFFECT_RESULT_STOP, 0},                       // too few nodes
         {8, 10, 0, 0, 0, 500, EFFECT_RESULT_CONTINUE, ref.nodes[1].type},
         {8, 10, 0, 0, 0, 0, EFFECT_RESULT_CONTINUE, ref.nodes[2].type},
+        {8, 32, 7, 224, 1, 0, EFFECT_RESULT_CONTINUE, ref.nodes[0].type},  // the last slot's nodes end with the synth's
+        {8, 4, 1, 4, 0, 0, EFFECT_RESULT_CONTINUE, ref.nodes[2].type},     // exactly the four nodes it may need
+        {8, 10, 9, 90, 1, 0, EFFECT_RESULT_STOP, 0},                      // a record past the slots in use
     };
     for (const Row &r : rows) {
         synth_effects_init(r.slots, r.nodes);

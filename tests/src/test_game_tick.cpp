@@ -205,6 +205,14 @@ TEST_F(GameTick, EdgeSpawnsRespectTheCapAndTheWeights) {
     game_update_state();
     EXPECT_EQ(spawn_accumulator, 1199u);
     EXPECT_EQ(zombies(), before);
+    // A map one tile high still takes one on its edge.
+    ASSERT_EQ(map_init(40, 1), 1);
+    map_set_tile_base(nullptr, 16, 16);
+    map_clear_to(TILE_FLOOR);
+    for (int32_t &w : game.mission.edge_spawn) w = 1;
+    spawn_accumulator = 1199;
+    game_update_state();
+    EXPECT_EQ(zombies(), before + 1);
 }
 
 TEST_F(GameTick, TimersRunOnTheUpdateAfterTheirTicks) {
@@ -270,6 +278,47 @@ TEST_F(GameTick, BurningRollsEveryThirtyTicksFromOneTwenty) {
     }
     EXPECT_GT(item->hitpoints, 50 - 12);  // about 5 of the 20 rolls
     EXPECT_LT(item->hitpoints, 50);
+    // Below 100 a quarter of the rolls cost a point: over a thousand, close to 250 (at 99, 99 % roll at all).
+    item->flammability = 99;
+    item->hitpoints = 5000;
+    mrand_seed = 20261;  // the rolls draw from the global generator: a fixed stream, whatever ran before
+    int rolled = 0;  // ticks that sent up the roll's smoke
+    camera.x = item->pos.x;  // the puffs are culled off the view
+    camera.y = item->pos.y;
+    for (int tick = 0; tick < 1000; ++tick) {
+        particles_init();
+        item->burning = 121;  // rolls on this tick
+        game_clear_buckets();
+        game_update_things();
+        for (int k = 0; k < 1024; ++k)
+            if (particle_is_active(particle_get(k)) && particle_get(k)->spriteid == particles_base_id + FX_SPR_SMOKE) {
+                ++rolled;
+                break;
+            }
+    }
+    EXPECT_GT(item->hitpoints, 5000 - 290);
+    EXPECT_LT(item->hitpoints, 5000 - 205);
+    EXPECT_GE(rolled, 975);  // 99 of 100
+    EXPECT_LE(rolled, 999);
+    // A flammability of 100 burns at every roll, of a thousand.
+    item->flammability = 100;
+    item->hitpoints = 5000;
+    for (int tick = 0; tick < 1000; ++tick) {
+        item->burning = 121;  // rolls on this tick
+        game_clear_buckets();
+        game_update_things();
+    }
+    EXPECT_EQ(item->hitpoints, 4000);
+    // A flammability of 0 never burns, of a thousand rolls.
+    THING *zombie = thing_at(THING_ZOMBIE, 300, 100);
+    zombie->hitpoints = 5000;
+    zombie->flammability = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        zombie->burning = 121;
+        game_clear_buckets();
+        game_update_things();
+    }
+    EXPECT_EQ(zombie->hitpoints, 5000);
 
     THING *human = thing_at(THING_HUMAN, 200, 100);
     human->burning = 150;
@@ -375,6 +424,13 @@ TEST_F(GameTick, PerThingCountersStepTowardZero) {
     game_update_things();
     EXPECT_EQ(log_, (std::vector<std::string>{"tick 5 id 1", "tick 4 id 1"}));
     EXPECT_EQ(t->tick_count, 1);
+    // Run down, the counters stay at zero.
+    game_update_things();
+    EXPECT_EQ(t->stun, 0);
+    EXPECT_EQ(t->fade, 0);
+    EXPECT_EQ(t->shudder, 0);
+    EXPECT_EQ(t->timer, 0);
+    EXPECT_EQ(t->activity_timer, 0);
 }
 
 TEST_F(GameTick, GameOverComesWhenTheCountdownEnds) {
@@ -561,6 +617,7 @@ TEST_F(GameTick, TheFrameCountsItsPeriodicAndKilledEvents) {
     for (int i = 0; i < 3; ++i) game_update_simulation();
     EXPECT_EQ(queued(MAIN_EVENT_MISSION_PERIODIC), 2);
     EXPECT_EQ(queued(MAIN_EVENT_MISSION_KILLED), 1);
+    EXPECT_EQ(game.killed_countdown, 0);  // run out, it stays there
 }
 
 // Values scripts leave behind pile up on the data stack: past 63 the tick clears them.
@@ -586,6 +643,10 @@ TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
     game_mission_layout();
     ASSERT_EQ(button_count(), 1);
     EXPECT_STREQ(button_get(0)->text, "\x8F");
+    // In the last of the eleven columns: ten widths right of a button in the first.
+    const BUTTON *first = button_ex(0, 0, 99, "", main_btn_default);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR((button_get(0)->x - first->x) / first->w, 10.0f, 1e-3f);
     session.touch_controls = 1;
     game_mission_layout();
     EXPECT_EQ(ids(), (std::vector<int32_t>{16, 1, 2, 4, 0}));  // stick, attack, swap, use, pause
@@ -599,18 +660,21 @@ TEST_F(GameTick, TheLayoutHasAPauseButtonAndTouchControlsWhenAsked) {
 // Who holds a tile, and whether a zombie is counted on it, by what probes it.
 TEST_F(GameTick, OccupancyByKindStateAndLayer) {
     constexpr float CX = 3 * 16 + 8, CY = 3 * 16 + 8;  // the centre of tile (3, 3)
-    struct Thing { int type; float dx, rad_x; int layer; int zstate; };
+    struct Thing { int type; float dx, rad_x; int layer; int zstate; int nocollide = 0; float rad_y = 0; };
     struct Row { const char *name; std::vector<Thing> things; int occupant; int zombies; };
     const Row rows[] = {
         {"a resting zombie holds it uncounted", {{THING_ZOMBIE, 0, 4, 0, 0}}, 1, 0},
         {"a zombie on its first state too", {{THING_ZOMBIE, 0, 4, 0, 1}}, 1, 0},
         {"a walking zombie is counted", {{THING_ZOMBIE, 0, 4, 0, 2}}, 1, 1},
         {"a radius of -16 probes its own column", {{THING_ZOMBIE, 0, -16, 0, 2}}, 1, 1},
+        {"and its own row", {{THING_ZOMBIE, 0, 4, 0, 2, 0, -16}}, 1, 1},
         {"a raised item leaves it to the zombie", {{THING_ZOMBIE, 0, 4, 0, 2}, {THING_ITEM, 0, 4, 1, 0}}, 1, 1},
         {"an item off the centre gives way", {{THING_ITEM, 7, 1, 0, 0}, {THING_ITEM, -6, 1, 0, 0}}, 2, 0},
         {"to one over the centre", {{THING_ITEM, 7, 1, 0, 0}, {THING_ITEM, 0, 1, 0, 0}}, 2, 0},
         {"of two over the centre the nearer", {{THING_ITEM, 1, 1, 0, 0}, {THING_ITEM, 3, 1, 0, 0}}, 1, 0},
         {"of two over the centre the nearer, second", {{THING_ITEM, 3, 1, 0, 0}, {THING_ITEM, 1, 1, 0, 0}}, 2, 0},
+        {"of two walking zombies the first", {{THING_ZOMBIE, 0, 4, 0, 2}, {THING_ZOMBIE, 0, 4, 0, 2}}, 1, 2},
+        {"an item that collides with nothing leaves it", {{THING_ZOMBIE, 0, 4, 0, 2}, {THING_ITEM, 0, 4, 0, 0, 1}}, 1, 1},
     };
     for (const Row &r : rows) {
         fresh_things();
@@ -621,6 +685,8 @@ TEST_F(GameTick, OccupancyByKindStateAndLayer) {
             t->rad.x = k.rad_x;
             t->layer = static_cast<uint8_t>(k.layer);
             t->zomb.state = k.zstate;
+            t->nocollide = static_cast<uint8_t>(k.nocollide);
+            t->rad.y = k.rad_y;
         }
         game_update_things();
         EXPECT_EQ(map_tile(3, 3)->occupant, r.occupant) << r.name;
@@ -637,6 +703,19 @@ TEST_F(GameTick, BucketsTakeAThingOnceAndNoneLeftOfTheMap) {
     EXPECT_EQ(t->bucket_next, 0);
     EXPECT_EQ(left->bucket_next, 0);
     EXPECT_EQ(mapgen_room(0)->thing_count, 1);
+    // A head left over from a thing on another map starts no chain.
+    THING *away = thing_at(THING_ITEM, 50, 50);
+    away->mapid = 3;  // a map never made: not bucketed itself
+    map_tile(3, 3)->bucket_head = away->id;
+    THING *here = thing_at(THING_ITEM, 3 * BUCKET_SIZE + 8, 3 * BUCKET_SIZE + 8);
+    here->bucket_next = 77;
+    game_update_things();
+    EXPECT_EQ(map_tile(3, 3)->bucket_head, here->id);
+    EXPECT_EQ(here->bucket_next, 0);
+    // A thing on the map's very corner is in the first bucket.
+    THING *corner = thing_at(THING_ITEM, 0, 0);
+    game_update_things();
+    EXPECT_EQ(map_tile(0, 0)->bucket_head, corner->id);
 }
 
 TEST_F(GameTick, BurningHurtsHumansAndZombiesAtEachRoll) {
@@ -666,14 +745,17 @@ TEST_F(GameTick, BurningHurtsHumansAndZombiesAtEachRoll) {
 
 TEST_F(GameTick, TheFireShowsTwiceOnABigThing) {
     camera.x = camera.y = 100;
-    for (const auto &[rad, flames] : {std::pair{16.0f, 1}, {17.0f, 2}}) {
+    // Either radius past 16 doubles the flames.
+    struct Row { float rad_x, rad_y; int flames; };
+    for (const Row &r : {Row{16, 16, 1}, Row{0, 17, 2}, Row{17, 0, 2}}) {
         particles_init();
         fresh_things();
         THING *t = thing_at(THING_ITEM, 100, 100);
-        t->rad.y = rad;
+        t->rad.x = r.rad_x;
+        t->rad.y = r.rad_y;
         t->burning = 100;  // no roll on this tick
         game_update_things();
-        EXPECT_EQ(particles_active(), flames) << rad;
+        EXPECT_EQ(particles_active(), r.flames) << r.rad_x << " " << r.rad_y;
     }
 }
 
@@ -684,16 +766,36 @@ TEST_F(GameTick, AFireSpitsSparksOnlyAsItGoesOut) {
             n += things[id].id && things[id].typeid_ == THING_ITEM && things[id].subtypeid == ITEM_SPARK;
         return n;
     };
-    struct Row { int burning; int type; int sparks; };
-    const Row rows[] = {{1, THING_ITEM, 1}, {5, THING_ITEM, 0}, {1, THING_ZOMBIE, 1}, {1, THING_HUMAN, 0}};
+    struct Row { int burning; int type; int sparks; float mass = 2; };
+    const Row rows[] = {{1, THING_ITEM, 1}, {5, THING_ITEM, 0}, {1, THING_ZOMBIE, 1}, {1, THING_HUMAN, 0},
+                        {1, THING_ITEM, 0, 1.0f}};  // a mass of 1 is too light
     for (const Row &r : rows) {
         fresh_things();
         THING *t = thing_at(r.type, 100, 100);
         t->burning = r.burning;
-        t->mass = 2;
+        t->mass = r.mass;
         t->spreadability = 100;
         game_update_things();
         EXPECT_EQ(sparks(), r.sparks) << r.burning << " " << r.type;
+    }
+    // Of a thousand fires going out, a spreadability of 100 spits at every one, 99 at all but about ten.
+    struct Chance { int spreadability, lo, hi; };
+    for (const Chance &c : {Chance{100, 1000, 1000}, Chance{99, 975, 999}}) {
+        fresh_things();
+        THING *t = thing_at(THING_ITEM, 100, 100);
+        t->mass = 2;
+        t->spreadability = static_cast<uint8_t>(c.spreadability);
+        mrand_seed = 20261;  // the sparks' chance draws from the global generator: a fixed stream
+        int spat = 0;
+        for (int i = 0; i < 1000; ++i) {
+            t->burning = 1;
+            game_update_things();
+            spat += sparks();
+            for (int id = 1; id <= THING_ID_MAX; ++id)
+                if (things[id].id && things[id].typeid_ == THING_ITEM && things[id].subtypeid == ITEM_SPARK) thing_free(&things[id]);
+        }
+        EXPECT_GE(spat, c.lo) << c.spreadability;
+        EXPECT_LE(spat, c.hi) << c.spreadability;
     }
 }
 
@@ -807,15 +909,17 @@ TEST_F(GameTick, TheCameraLeansTowardANearBuddy) {
     THING *leader = thing_at(THING_HUMAN, 300, 200);
     THING *buddy = thing_at(THING_HUMAN, 360, 280);  // 60 right and 80 down
     game.players[0] = leader;
-    game.players[1] = buddy;
-    camera.x = 300;
-    camera.y = 200;
-    for (int i = 0; i < 1500; ++i) game_mission_update();
-    // Halfway, less the share of the view's diagonal squared the buddy stands off.
-    const float w = 0.5f * (1.0f - 10000.0f / (240.0f * 240.0f + 160.0f * 160.0f));
-    EXPECT_NEAR(camera.x, 300 + 60 * w, 0.01f);
-    EXPECT_NEAR(camera.y, 200 + 80 * w, 0.01f);
-    game.players[1] = nullptr;
+    for (const int slot : {1, 3}) {  // the second player's or the last one's
+        game.players[slot] = buddy;
+        camera.x = 300;
+        camera.y = 200;
+        for (int i = 0; i < 1500; ++i) game_mission_update();
+        // Halfway, less the share of the view's diagonal squared the buddy stands off.
+        const float w = 0.5f * (1.0f - 10000.0f / (240.0f * 240.0f + 160.0f * 160.0f));
+        EXPECT_NEAR(camera.x, 300 + 60 * w, 0.01f) << slot;
+        EXPECT_NEAR(camera.y, 200 + 80 * w, 0.01f) << slot;
+        game.players[slot] = nullptr;
+    }
     zov_settings.has_focus = focus;
 }
 
@@ -836,6 +940,7 @@ TEST_F(GameTick, TheTouchLayoutMirrorsAndPlacesTheSmallButtons) {
         return std::pair{button_get(0)->x, button_get(1)->x};  // the stick's and the attack's
     };
     const auto left = layout(0), right = layout(1);
+    EXPECT_LT(left.first, left.second);  // the stick on the left unless the setting says right
     EXPECT_EQ(right.first, left.second);
     EXPECT_EQ(right.second, left.first);
     EXPECT_EQ(button_get(0)->data, &touch_stick);
@@ -911,6 +1016,8 @@ TEST_F(GameTick, TheUpdateRunsDownTheCursorAndFastForwards) {
     EXPECT_EQ(cursor_timeout, 0);
     EXPECT_EQ(t->tick_count, 1 + 3);
     EXPECT_EQ(session.ticksim, 0);
+    game_mission_update();  // run out, it stays at 0
+    EXPECT_EQ(cursor_timeout, 0);
     // The third pointer's motion shows the cursor too.
     mouse_state[2].state = INPUT_EVENT_MOTION;
     game_mission_update();
@@ -935,6 +1042,16 @@ TEST_F(GameTick, EachTickCountsTheThingsOfEveryMapAfresh) {
     map_select(1);
     EXPECT_EQ(map_tile(1, 1)->bucket_head, 9);
     map_select(0);
+    // With no map in use, not even map 0's are touched.
+    game.map_count = 0;
+    mapgen_room(0)->active = 1;
+    mapgen_room(0)->thing_count = 5;
+    map_tile(2, 2)->bucket_head = 9;
+    game_update_maps();
+    game_clear_buckets();
+    EXPECT_EQ(mapgen_room(0)->thing_count, 5);
+    EXPECT_EQ(mapgen_room(0)->active, 1);
+    EXPECT_EQ(map_tile(2, 2)->bucket_head, 9);
 }
 
 TEST_F(GameTick, FastForwardLeavesTheSynthAsTheSettingSays) {
@@ -954,11 +1071,13 @@ TEST_F(GameTick, TheTitleWorldWakesItsStoredZombiesFromTheFirstRow) {
     tiledef_init();
     map_clear_to(TILE_FLOOR);
     ASSERT_EQ(zombie_picklespawn_at_tilepos(7, 0), 1);
+    ASSERT_EQ(zombie_picklespawn_at_tilepos(0, 5), 1);  // and the first column
     title_reset = 1;
     camera.x = 500;  // far from the stored zombie: the alert does not wake it
     camera.y = 300;
     game_title_update();
     EXPECT_EQ(tile_is_pickled(map_tile(7, 0)), 0);
+    EXPECT_EQ(tile_is_pickled(map_tile(0, 5)), 0);
     EXPECT_EQ(mapgen_room(0)->view_x, 500.0f);  // where the camera was before it moved on
     EXPECT_EQ(mapgen_room(0)->view_y, 300.0f);
 }
@@ -973,6 +1092,11 @@ TEST_F(GameTick, ResettingATimerTakesOnlyTimersOfTheTable) {
     stray.initial = 9;
     game_reset_mission_timer(&stray);
     EXPECT_EQ(stray.remaining, 0);
+    // Nor one below the table: the record's first bytes stay as they are.
+    game.gameseed = 12345;
+    std::memset(&game.water, 0, sizeof game.water);
+    game_reset_mission_timer(reinterpret_cast<MISSION_TIMER *>(&game));
+    EXPECT_EQ(game.water.r, 0.0f);
     game_reset_mission_timer(nullptr);
     // The update leaves no timer current behind it.
     game_update_mission_timers();
@@ -991,8 +1115,17 @@ TEST_F(GameTick, TheGameOverScreenSaysItOnceAndLeadsBackToTheMenu) {
     // The heading on the top row, the line half a row below, the button on the last of five.
     EXPECT_NEAR((dang->y - died->y) / (on->y - died->y), 8.0f, 1e-3f);
     EXPECT_STREQ(dang->text, "DANG IT");
+    EXPECT_FLOAT_EQ(dang->x, died->x);  // the middle of three columns: centred under the heading
     EXPECT_EQ(dang->id, 0);
     EXPECT_EQ(dang->target, &main_state);
+    // Its update reads the first pointer only: moved, it shows the cursor.
+    for (const auto &[pointer, shown] : {std::pair{1, 0}, {0, 60}}) {
+        cursor_timeout = 0;
+        mouse_state[pointer].state = INPUT_EVENT_MOTION;
+        game_over_state.update();
+        mouse_state[pointer].state = 0;
+        EXPECT_EQ(cursor_timeout, shown) << pointer;
+    }
 }
 
 }  // namespace

@@ -108,6 +108,14 @@ TEST_F(Lighting, ATransitionOfNoLengthJumpsToTheTarget) {
     tint_update();
     EXPECT_EQ(game.clr_ticks, 0);
     expect_rgb(game.clr_near_tile, 1, 0.5f, 0.25f);
+    // One frame long: that frame shows where it started, the next the target.
+    game.clr_near_tile = {0, 0, 0};
+    tint_set_near_tile(1, 1, 1);
+    tint_trigger(1);
+    tint_update();
+    expect_rgb(game.clr_near_tile, 0, 0, 0);
+    tint_update();
+    expect_rgb(game.clr_near_tile, 1, 1, 1);
 }
 
 TEST_F(Lighting, NearBrightScalesTheNearThingColour) {
@@ -236,6 +244,15 @@ TEST_F(Lighting, CameraLightAndWeather) {
     camera.y = 0;
     EXPECT_FLOAT_EQ(game_lighting_for_pos(10, 0), 1.0f);
     EXPECT_NEAR(game_lighting_for_pos(20, 0), 750.0f / 850.0f, 1e-6);  // d2 = R: t = 1/2
+    // With a gloom of 2 at the light's reach the level is a half too: u = d2 = R.
+    game.gloom_lighting = 2;
+    EXPECT_FLOAT_EQ(game_lighting_for_pos(20, 0), 0.5f);
+    // A radius and gloom of 1 at the camera: each ratio's sum is exactly 1, and it is full light.
+    game.lighting = 1;
+    game.gloom_lighting = 1;
+    EXPECT_FLOAT_EQ(game_lighting_for_pos(10, 0), 1.0f);
+    game.lighting = 100;
+    game.gloom_lighting = 15;
     game.clr_near_tile = {1, 1, 1};
     game.clr_far_tile = {0, 0, 0};
     expect_rgb(game_tile_lighting_for_pos_ex(20, 0), 0.5f * 750 / 850, 0.5f * 750 / 850, 0.5f * 750 / 850);
@@ -258,7 +275,11 @@ TEST_F(Lighting, CameraLightAndWeather) {
 
 TEST_F(Lighting, PointLightReachAndFalloff) {
     // 32 by 32 tiles of 16 pixels; a light of radius 16 reaches two tiles each way.
+    map_tile(10, 10)->group_bits = 5;
     map_add_dynamic_light(10 * 16 + 8, 10 * 16 + 8, 1, 0.5f, 0.25f, 16);
+    EXPECT_EQ(map_tile(10, 10)->static_light[0].r, 0.0f);  // only the four dynamic corners change
+    EXPECT_EQ(map_tile(10, 10)->sign_location, 0);
+    EXPECT_EQ(map_tile(10, 10)->group_bits, 5);
     for (int tx = 6; tx <= 14; ++tx) {
         bool lit = map_tile(tx, 10)->dynamic_light[0].r > 0;
         EXPECT_EQ(lit, tx >= 8 && tx <= 12) << tx;
@@ -286,6 +307,15 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     EXPECT_FLOAT_EQ(map_get_floating_light_level(160, 160).g, 0.5f);
     // Bilinear between the corners: halfway across tile (10, 10)'s top edge.
     EXPECT_FLOAT_EQ(map_get_static_light_level(168, 160).r, (1.0f + 1.0f / 32.0f) / 2);
+    // Inside the tile, every channel is the corners' blend by both axes.
+    {
+        const TILE_RGB *c = t->static_light;
+        const float w[4] = {0.75f * 0.75f, 0.75f * 0.25f, 0.25f * 0.75f, 0.25f * 0.25f};  // a quarter across and down
+        const GAME_RGB got = map_get_static_light_level(164, 164);
+        EXPECT_FLOAT_EQ(got.r, w[0] * c[0].r + w[1] * c[1].r + w[2] * c[2].r + w[3] * c[3].r);
+        EXPECT_FLOAT_EQ(got.g, w[0] * c[0].g + w[1] * c[1].g + w[2] * c[2].g + w[3] * c[3].g);
+        EXPECT_FLOAT_EQ(got.b, w[0] * c[0].b + w[1] * c[1].b + w[2] * c[2].b + w[3] * c[3].b);
+    }
     expect_rgb(map_get_static_light_level(-1, 5), 0, 0, 0);
 
     // At the map's corners only tiles inside are touched; no radius, no light.
@@ -298,6 +328,8 @@ TEST_F(Lighting, PointLightReachAndFalloff) {
     map_add_dynamic_light(100, 100, 1, 1, 1, NAN);
     map_add_dynamic_light(96, 96, 1, 1, 1, 0);  // no radius, even on a corner
     EXPECT_EQ(map_tile(6, 6)->dynamic_light[0].r, 0.0f);
+    map_add_dynamic_light(96, 96, 1, 1, 1, 1);  // a radius of 1 lights its corner whole
+    EXPECT_FLOAT_EQ(map_tile(6, 6)->dynamic_light[0].r, 1.0f);
 }
 
 TEST_F(Lighting, AMapOneTileAcrossTakesItsOwnTileSize) {
@@ -316,12 +348,23 @@ TEST_F(Lighting, AMapOneTileAcrossTakesItsOwnTileSize) {
 }
 
 TEST_F(Lighting, ALightWhollyOffTheMapTakesNoAreaOfTheList) {
-    map_tile(20, 20)->dynamic_light[0].r = 0.5f;
-    for (int i = 0; i < 1024; ++i) map_add_dynamic_light(-300, 100, 1, 1, 1, 8);  // left of the map, rows inside it
-    map_add_dynamic_light(8, 8, 1, 1, 1, 8);
-    map_reset_dynamic_light();
-    EXPECT_EQ(map_tile(0, 0)->dynamic_light[0].r, 0.0f);
-    EXPECT_EQ(map_tile(20, 20)->dynamic_light[0].r, 0.5f);  // one area: the map is not cleared whole
+    // Off each side of the 512-pixel map, the other axis inside it; radius 8 spans a tile each way,
+    // so the lights just off reach exactly to the first tile past the edge.
+    // A radius of 4 spans no tile beyond its own: those lights sit on the first tile past the edge.
+    struct Row { const char *side; float x, y, radius; };
+    const Row rows[] = {
+        {"far left", -300, 100, 8}, {"just left", -40, 100, 8},  {"just above", 100, -40, 8},
+        {"just right", 536, 100, 8}, {"just below", 100, 536, 8},
+        {"small, just right", 520, 100, 4}, {"small, just below", 100, 520, 4},
+    };
+    for (const Row &r : rows) {
+        map_tile(20, 20)->dynamic_light[0].r = 0.5f;
+        for (int i = 0; i < 1024; ++i) map_add_dynamic_light(r.x, r.y, 1, 1, 1, r.radius);
+        map_add_dynamic_light(8, 8, 1, 1, 1, 8);
+        map_reset_dynamic_light();
+        EXPECT_EQ(map_tile(0, 0)->dynamic_light[0].r, 0.0f) << r.side;
+        EXPECT_EQ(map_tile(20, 20)->dynamic_light[0].r, 0.5f) << r.side;  // one area: the map is not cleared whole
+    }
 }
 
 TEST_F(Lighting, ResetClearsEveryLightEvenPastTheAreaList) {
@@ -443,6 +486,15 @@ TEST_F(Lighting, TileVertexLightAtTheLightsReach) {
     map_select(0);
     EXPECT_EQ(got.v[0].r, 127);
     for (int v = 0; v < 4; ++v) EXPECT_EQ(got.v[v].g, want.v[v].g) << v;
+    // A radius and gloom of 1 with the vertex on the camera: each ratio's sum is exactly 1, and it is full light.
+    game.lighting = 1;
+    game.gloom_lighting = 1;
+    camera.x = camera.y = 80;
+    SPRITE_QUAD on{};
+    map_do_tile_lighting_ex(tile, 88, 88, 0, &on, 16, 16);
+    EXPECT_EQ(on.v[0].r, 255);
+    EXPECT_EQ(on.v[0].g, 255);
+    EXPECT_EQ(on.v[0].b, 255);
 }
 
 struct Plot { int flip, batch; };
@@ -461,6 +513,8 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
     s->w = s->h = 16;
     std::vector<Plot> plots;
     sprite_set_plot_recorder(record_plot, &plots);
+    EXPECT_EQ(thing_shaded_sprite_plot(nullptr, s, 1), nullptr);
+    EXPECT_TRUE(plots.empty());
 
     // Tile (10, 9) holds the light: only the right-top corner of a sprite at (160, 160) is in it.
     TILE *lit = map_tile(10, 9);
@@ -490,6 +544,9 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
         EXPECT_EQ(plots.back().flip, r.flip);
         EXPECT_EQ(plots.back().batch, 1);
     }
+    plots.clear();
+    EXPECT_EQ(thing_shaded_sprite_plot(t, nullptr, 1), nullptr);
+    EXPECT_TRUE(plots.empty());
     sprite_set_plot_recorder(nullptr, nullptr);
     atlas_exit();
     sprites_reset();
@@ -546,6 +603,12 @@ TEST_F(Lighting, ParticleHooksCutTheirSpritesAndShadeThem) {
     EXPECT_EQ(seen[0].a, 0.5f);
     EXPECT_EQ(seen[1].r, 1.0f);
     EXPECT_EQ(seen[1].a, 1.0f);
+    p.hook_ref_w = 0;  // no size either way: a piece of 2 by 2
+    seen.clear();
+    bits_particle_draw(&p);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].w, 2);
+    EXPECT_EQ(seen[0].h, 2);
 
     // Rain: as clear as the weather is heavy, between a half and three quarters.
     std::vector<float> alphas;
