@@ -108,6 +108,15 @@ TEST_F(CyoaBuild, TextsAreCutToTheirFields) {
     EXPECT_EQ(std::strlen(cyoa_info.choices[0].text), 79u);
     cyoa_set_clickspeed(256 + 7);
     EXPECT_EQ(cyoa_info.clickspeed, 7);
+    // No text at all empties the field.
+    cyoa_set_title(nullptr);
+    cyoa_set_text(nullptr);
+    cyoa_set_choice_text(nullptr);
+    cyoa_set_title_popup_button(nullptr, nullptr);
+    EXPECT_STREQ(cyoa_info.title, "");
+    EXPECT_STREQ(cyoa_info.text, "");
+    EXPECT_STREQ(cyoa_info.choices[0].text, "");
+    EXPECT_STREQ(cyoa_info.title_popup_label, "");
 }
 
 TEST_F(CyoaBuild, YesNoAndTheResultQueries) {

@@ -422,7 +422,7 @@ TEST_F(ShellButtons, RangeStepsWithinItsLimit) {
     main_btn_range(b, BUTTON_MSG_CLICK);
     EXPECT_EQ(cell, 1);
     plots.clear();
-    main_btn_range(b, BUTTON_MSG_CAPTION);
+    EXPECT_EQ(main_btn_range(b, BUTTON_MSG_CAPTION), 1);  // its own caption: the list draws none
     EXPECT_NE(plotted_text().find("\213 R: 1 \216"), std::string::npos);
     b->data = nullptr;
     EXPECT_EQ(main_btn_range(b, BUTTON_MSG_CLICK), 0);
@@ -1197,6 +1197,17 @@ TEST_F(ShellButtons, ANarrowSliderStillSplitsAtItsCentre) {
         main_btn_slider(b, BUTTON_MSG_CLICK);
         EXPECT_EQ(cell, r.want) << r.dx;
     }
+    // A run of half a pixel is still its own: its ends give the ends.
+    b->hit_hw = 8 * global_scale + 0.5f;
+    const struct {
+        float dx;
+        int32_t want;
+    } half[] = {{0.5f, 100}, {-0.5f, 0}, {0.25f, 75}, {0, 50}};
+    for (const auto &r : half) {
+        b->pointer_x = b->x + r.dx;
+        main_btn_slider(b, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cell, r.want) << r.dx;
+    }
 }
 
 // An icon button: framed like any other, its icon for a caption, on the
@@ -1420,7 +1431,8 @@ TEST_F(ShellButtons, HandlersAnswerTheListAsDocumented) {
         {main_btn_default, BUTTON_MSG_CAPTION, nullptr, 1}, {main_btn_wrap, BUTTON_MSG_CAPTION, nullptr, 1},
         {main_btn_image_wrap, BUTTON_MSG_CAPTION, nullptr, 1}, {main_btn_image_wrap_noframe, BUTTON_MSG_INIT, "A", 1},
         {main_draw_icon, BUTTON_MSG_INIT, "A", 0},       {main_draw_icon, BUTTON_MSG_CAPTION, "A", 0},
-        {main_btn_pop_state, BUTTON_MSG_CLICK, "A", 1},
+        {main_btn_pop_state, BUTTON_MSG_CLICK, "A", 1}, {main_btn_icon, BUTTON_MSG_CAPTION, "A", 1},
+        {main_btn_data_func, BUTTON_MSG_CLICK, "A", 1},
     };
     int n = 0;
     for (const auto &r : rows) {

@@ -959,3 +959,22 @@ TEST_F(OptionsScreen, ACheckMarkAndItsCaptionFitInsideTheFrame) {
     }
 }
 }  // namespace
+
+namespace {
+// Every handler of the settings and remap screens, given no button, does
+// nothing and answers 0 (a click acts on the game, so it is left out).
+TEST_F(OptionsScreen, EveryHandlerTakesNoButton) {
+    const int32_t msgs[] = {BUTTON_MSG_INIT, BUTTON_MSG_UPDATE, BUTTON_MSG_PRESS, BUTTON_MSG_MOTION,
+                            BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION};
+    for (STATE *screen : {&options_state, &remap_state1}) {
+        kit::switch_to(screen);
+        ASSERT_GT(buttons_count(), 0);
+        for (int i = 0; i < buttons_count(); ++i) {
+            const BUTTON_FN fn = button_get(i)->callback;
+            if (!fn) continue;
+            for (int32_t msg : msgs) EXPECT_EQ(fn(nullptr, msg), 0) << i << " " << msg;
+        }
+    }
+    EXPECT_EQ(btn_keymap(nullptr, BUTTON_MSG_CLICK), 0);
+}
+}  // namespace

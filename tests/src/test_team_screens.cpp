@@ -224,6 +224,7 @@ TEST_F(TeamScreens, PreMissionCountsDownOnlyOnThisChecksConsent) {
     session.premission_check = 1;  // no handler answers
     main_state_push(&premission_state);
     kit::tick(2);
+    EXPECT_EQ(cursor_current_button(0), main_tabscreen_start_btn);  // the cursors start on the start arrow
     kit::click(main_tabscreen_start_btn);
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 1);
     EXPECT_EQ(premission_countdown_left(), 0);

@@ -10,8 +10,11 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/stick.h"
+#include "plot_recorder.h"
 #include "screen_kit.h"
 #include "src/game_draw.h"
+#include "src/graphics.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/settings.h"
 #include "src/touch_setup.h"
@@ -245,5 +248,57 @@ TEST_F(TouchSetup, APressOnTheStickAreaTakesTheStick) {
     kit::mouse_up(static_cast<int>(area->x + area->hit_hw / 3), static_cast<int>(area->y));
     kit::tick(2);
     EXPECT_EQ(touch_stick.active, 0);
+}
+}  // namespace
+
+namespace {
+// The figure's pen where it was last drawn (the second plot: the shadow goes first).
+TURTLE touch_setup_dude_pen() {
+    plots::start();
+    kit::render();
+    plots::stop();
+    TURTLE pen{};
+    for (const plots::Plot &p : plots::seen())
+        if (p.id == particles_base_id + 112) pen = p.pen;
+    return pen;
+}
+
+// Pushed away with the stick, the figure waits a second once let go, then
+// walks home a quarter of the way each tick and stays there.
+TEST_F(TouchSetup, TheFigureWalksHomeASecondAfterTheStickIsLetGo) {
+    kit::tick();
+    const TURTLE start = touch_setup_dude_pen();
+    const BUTTON *area = touch_setup_stick_area();
+    const int x = static_cast<int>(area->x), y = static_cast<int>(area->y);
+    kit::mouse_down(x, y);
+    kit::tick();
+    for (int i = 0; i < 20; ++i) {
+        kit::mouse_move(x + 40, y);
+        kit::tick();
+    }
+    kit::mouse_up(x + 40, y);
+    kit::tick(40);  // not yet blinking
+    const TURTLE away = touch_setup_dude_pen();
+    ASSERT_GT(away.x, start.x + 20);  // still where the stick sent it
+    kit::tick(60);
+    const TURTLE home = touch_setup_dude_pen();
+    EXPECT_NEAR(home.x, start.x, 1.0);
+    EXPECT_NEAR(home.y, start.y, 1.0);
+}
+}  // namespace
+
+namespace {
+// Every handler of the screen, given no button, does nothing and answers 0.
+TEST_F(TouchSetup, EveryHandlerTakesNoButton) {
+    const int32_t msgs[] = {BUTTON_MSG_INIT,   BUTTON_MSG_UPDATE,  BUTTON_MSG_PRESS,  BUTTON_MSG_MOTION,
+                            BUTTON_MSG_CLICK,  BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION};
+    ASSERT_GT(buttons_count(), 0);
+    const int sides = settings[SET_TOUCH_SWAP_SIDE];
+    for (int i = 0; i < buttons_count(); ++i) {
+        const BUTTON_FN fn = button_get(i)->callback;
+        if (!fn || fn == btn_reset_touch) continue;  // its click only asks for a reset at the tick's end
+        for (int32_t msg : msgs) EXPECT_EQ(fn(nullptr, msg), 0) << i << " " << msg;
+    }
+    EXPECT_EQ(settings[SET_TOUCH_SWAP_SIDE], sides);
 }
 }  // namespace
