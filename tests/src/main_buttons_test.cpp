@@ -365,6 +365,11 @@ TEST_F(ShellButtons, SliderEndsMiddleAndCommands) {
     main_btn_slider(b, BUTTON_MSG_UPDATE);
     EXPECT_FLOAT_EQ(b->pointer_x, b->x + std::trunc(L));
     EXPECT_EQ(b->pulse, 0);
+    const float gs = global_scale;
+    global_scale = 0;  // before any layout the knob's margin counts at scale 1
+    main_btn_slider(b, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(b->pointer_x, b->x + std::trunc(b->hit_hw - 8));
+    global_scale = gs;
     plots.clear();
     main_btn_slider(b, BUTTON_MSG_CAPTION);
     EXPECT_NE(plotted_text().find("Vol 100"), std::string::npos);

@@ -573,6 +573,25 @@ TEST_F(RoadMsgScreen, ASlotDrawsWhoAndWhatInTheirColours) {
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
     plots::stop();
     EXPECT_TRUE(plots::seen().empty());
+    // A speaker who said nothing still shows his head; an empty slot shows nothing.
+    for (const int32_t who : {7, 0}) {
+        SCOPED_TRACE(who);
+        roadmsg_reset();
+        main_buttons_start();
+        team_layout_blurbs(0);
+        team_queue_blurb(who, 0, 0, 0, "", 50);
+        team_update_blurbs();
+        BUTTON *quiet = slot_button(0);
+        ASSERT_NE(quiet, nullptr);
+        btn_blurb(quiet, BUTTON_MSG_UPDATE);
+        ASSERT_STREQ(charblurbs.slots[0].label, "");
+        plots::start();
+        EXPECT_EQ(btn_blurb(quiet, BUTTON_MSG_CAPTION), 1);
+        plots::stop();
+        int heads = 0;
+        for (const plots::Plot &p : plots::seen()) heads += roadmsg_is_head(p.id);
+        EXPECT_EQ(heads > 0, who != 0);
+    }
 }
 
 // Each event icon moves in its own way, by the tick: a bob (1), a rise (2) or

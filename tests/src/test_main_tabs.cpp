@@ -199,6 +199,11 @@ TEST_F(ShellTest, TabBoxShrinksThreeLogicalPixelsEachSide) {
     EXPECT_FLOAT_EQ(button_box_top(), 0.25f + 6.0f / 480);
     EXPECT_FLOAT_EQ(button_box_right(), 0.75f - 6.0f / 640);
     EXPECT_FLOAT_EQ(button_box_bottom(), 0.75f - 6.0f / 480);
+    global_scale = 0;  // before any layout: taken as 1
+    button_set_box(0.25f, 0.25f, 0.75f, 0.75f);
+    main_tabscreen_tabbox_shrink();
+    EXPECT_FLOAT_EQ(button_box_left(), 0.25f + 3.0f / 640);
+    EXPECT_FLOAT_EQ(button_box_bottom(), 0.75f - 3.0f / 480);
 }
 
 // ---- the edit field ------------------------------------------------------------
