@@ -413,6 +413,19 @@ TEST_F(CyoaScreen, TheNextPageStartsPastWhatFittedAtItsFirstWord) {
         cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
         EXPECT_STREQ(cyoa_info.textp, r.next);
     }
+    // A page that ended at the text's end: another click stays there.
+    cyoa_start(nullptr);
+    cyoa_set_text("abc");
+    cyoa_add_choice();
+    kit::tick(11);
+    BUTTON fake{};
+    fake.id = -1;
+    for (int click = 0; click < 2; ++click) {
+        cyoa_info.typed = cyoa_info.length;
+        cyoa_info.fit_length = 3;
+        cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cyoa_info.textp, cyoa_info.text + 3) << click;
+    }
 }
 
 // The choices come up when the fade-in ends, whatever its length: a fade of one tick included.

@@ -216,6 +216,9 @@ TEST_F(ShellButtons, LabelsTitlesAndBlankTabsTakeNoClicks) {
     iconify(i);
     EXPECT_EQ(i->data, reinterpret_cast<void *>(main_draw_icon));
     EXPECT_FLOAT_EQ(i->image_w, 16);
+    while (button_ex(0, 0, 0, "filler", nullptr)) {
+    }
+    EXPECT_EQ(main_button_title("T"), nullptr);  // a full list: nothing to label
 }
 
 // ---- the default handler

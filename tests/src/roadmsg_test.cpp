@@ -324,6 +324,12 @@ TEST_F(RoadMsg, ASlotHidesUntilItSlidesInAndFlashesGrey) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 1);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
+    BUTTON stray = *b;  // a button of no slot shows nothing and changes nothing
+    for (const int32_t id : {-1, BLURB_SLOTS}) {
+        stray.id = id;
+        for (const int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION})
+            EXPECT_EQ(btn_blurb(&stray, msg), 0) << id << " " << msg;
+    }
     for (int tick = 1; tick <= 4; ++tick) {
         SCOPED_TRACE(tick);
         btn_blurb(b, BUTTON_MSG_UPDATE);

@@ -995,6 +995,10 @@ TEST_F(ConsoleTest, CompletionLooksInTheVocabularyOnTopOfTheSearchOrder) {
         EXPECT_STREQ(w ? w->name : nullptr, r.found);
     }
     EXPECT_EQ(forth_next_word_like(nullptr, nullptr, 1), forth_next_word_like("", nullptr, 1));  // no prefix: any name
+    ASSERT_EQ(script_do(":noname 5 ;"), 0);  // the newest word has no name: never offered
+    const fs_word *named = forth_next_word_like("", nullptr, 1);
+    ASSERT_NE(named, nullptr);
+    EXPECT_STRNE(named->name, "");
 
     const struct {
         const char *typed;

@@ -510,12 +510,14 @@ TEST_F(ShellTest, ThePlatformKeyboardsAnswersArriveAsTypedKeys) {
     wrapper_call_set_func(nullptr);
     ASSERT_EQ(keyboard_opened, 1);
     ASSERT_NE(keyboard_answer, nullptr);
+    keyboard_answer(1);  // the lowest code is a character too
     keyboard_answer('x');
     keyboard_answer(-1);
     keyboard_answer(0);
     input_update_events();
     EXPECT_EQ(input_get_key_ascii(), 8);
     EXPECT_EQ(input_get_key_ascii(), 'x');
+    EXPECT_EQ(input_get_key_ascii(), 1);
     EXPECT_EQ(input_get_key_ascii(), 0);
 }
 

@@ -348,6 +348,28 @@ TEST_F(OptionsScreen, AnotherPlayersCursorCannotStartListening) {
     EXPECT_EQ(remap_listening(), nullptr);
     button_do_click_ex(x, y, 16 + 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(remap_listening(), up);
+    // A key pressed before the listening delay is over is not taken.
+    const int free_key = unused_key();
+    ASSERT_NE(free_key, 0);
+    press_key(free_key);
+    kit::tick();
+    EXPECT_EQ(remap_listening(), up);
+    EXPECT_NE(controls_get_mapping_keyid(0, CMD_UP, 0), free_key);
+    kit::tick(REMAP_LISTEN_DELAY);
+    press_key(free_key);
+    kit::tick();
+    EXPECT_EQ(remap_listening(), nullptr);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_UP, 0), free_key);
+
+    // On player 2's screen the first player's cursor is the other one.
+    kit::switch_to(&remap_state2);
+    BUTTON *up2 = binding(CMD_UP, 0);
+    ASSERT_NE(up2, nullptr);
+    const int x2 = static_cast<int>(up2->x), y2 = static_cast<int>(up2->y);
+    button_do_click_ex(x2, y2, 16 + 0, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(remap_listening(), nullptr);
+    button_do_click_ex(x2, y2, 16 + 1, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(remap_listening(), up2);
 }
 
 }  // namespace

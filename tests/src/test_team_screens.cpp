@@ -204,6 +204,7 @@ TEST_F(TeamScreens, PreMissionLoadsUpEveryLivingPartyMember) {
     CHARACTER *first = member(1, 0), *resting = member(2, 2), *last = member(3, 3);
     for (CHARACTER *c : {first, resting, last}) c->weapona = kTabRifle;
     resting->party = 0;
+    last->health = 1;  // barely alive still loads up
     game.trunk_loot[LOOT_RIFLE] = 30;
     error_init_log();
     const uint32_t logged = error_log_count();

@@ -253,13 +253,16 @@ TEST_F(TouchSetup, APressOnTheStickAreaTakesTheStick) {
 
 namespace {
 // The figure's pen where it was last drawn (the second plot: the shadow goes first).
-TURTLE touch_setup_dude_pen() {
+TURTLE touch_setup_dude_pen(int *flip = nullptr) {
     plots::start();
     kit::render();
     plots::stop();
     TURTLE pen{};
     for (const plots::Plot &p : plots::seen())
-        if (p.id == particles_base_id + 112) pen = p.pen;
+        if (p.id == particles_base_id + 112) {
+            pen = p.pen;
+            if (flip) *flip = p.flip;
+        }
     return pen;
 }
 
@@ -267,7 +270,9 @@ TURTLE touch_setup_dude_pen() {
 // walks home a quarter of the way each tick and stays there.
 TEST_F(TouchSetup, TheFigureWalksHomeASecondAfterTheStickIsLetGo) {
     kit::tick();
-    const TURTLE start = touch_setup_dude_pen();
+    int flip = -1;
+    const TURTLE start = touch_setup_dude_pen(&flip);
+    EXPECT_EQ(flip, 0);  // at rest it faces right
     const BUTTON *area = touch_setup_stick_area();
     const int x = static_cast<int>(area->x), y = static_cast<int>(area->y);
     kit::mouse_down(x, y);
