@@ -219,6 +219,7 @@ TEST_F(ShellButtons, LabelsTitlesAndBlankTabsTakeNoClicks) {
     while (button_ex(0, 0, 0, "filler", nullptr)) {
     }
     EXPECT_EQ(main_button_title("T"), nullptr);  // a full list: nothing to label
+    EXPECT_EQ(main_button_nav(nullptr, 1, nullptr), nullptr);
 }
 
 // ---- the default handler

@@ -306,7 +306,12 @@ TEST_F(NameLists, BadListsGiveShortBoundedNames) {
     std::vector<char> copy(long_name.begin(), long_name.end());
     copy.push_back(0);
     mnames = copy.data();
-    for (uint32_t seed = 0; seed < 200; seed++) EXPECT_LE(std::strlen(main_rnd_name(seed, 0)), 95u);
+    size_t longest = 0;
+    for (uint32_t seed = 0; seed < 200; seed++) {
+        EXPECT_LE(std::strlen(main_rnd_name(seed, 0)), 95u);
+        longest = std::max(longest, std::strlen(main_rnd_name(seed, 0)));
+    }
+    EXPECT_EQ(longest, 95u);  // the long name is cut at the buffer, not before
 }
 
 TEST_F(ShellServices, BuildStamp) {

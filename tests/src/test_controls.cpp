@@ -101,6 +101,12 @@ TEST_F(ControlsPoll, SticksAndHatAddUpAndClamp) {
     VEC2 v = controls_joy_dir(0);
     EXPECT_EQ(v.x, 1.0f);
     EXPECT_EQ(v.y, -1.0f);
+    joy_state_[0].hat[0][1] = 0;
+    word(0, CTRL_LEFT_STICK) = word(0, CTRL_HAT) = 0;  // the right stick alone, both its axes
+    joy_state_[0].axis[3] = 0.5f;
+    v = controls_joy_dir(0);
+    EXPECT_FLOAT_EQ(v.x, 0.75f);
+    EXPECT_FLOAT_EQ(v.y, 0.5f);
     word(0, CTRL_LEFT_STICK) = word(0, CTRL_RIGHT_STICK) = word(0, CTRL_HAT) = 0;
     v = controls_joy_dir(0);
     EXPECT_EQ(v.x, 0.0f);
