@@ -48,11 +48,12 @@ struct Plot {
     float a;
     int batch;
     double sx, sy;
+    int flip;
 };
 std::vector<Plot> plots;
-void record_plot(const SPRITE *s, int, int batch, void *) {
-    plots.push_back(
-        {sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b, turtle.a, batch, turtle.scalex, turtle.scaley});
+void record_plot(const SPRITE *s, int flip, int batch, void *) {
+    plots.push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b, turtle.a, batch, turtle.scalex,
+                     turtle.scaley, flip});
 }
 
 constexpr int ICONS = 1000;  // icons16_id in these tests
@@ -1159,6 +1160,7 @@ TEST_F(ShellButtons, SliderBackingIsCellKnobAndABareFrame) {
         ASSERT_EQ(plots.size(), 10u);
         EXPECT_EQ(plots[0].batch, additive);
         for (size_t i = 1; i < plots.size(); ++i) EXPECT_EQ(plots[i].batch, 0) << i;
+        EXPECT_EQ(plots[0].flip, 0);  // the cell unturned
         EXPECT_NEAR(plots[1].x, b->pointer_x, 1e-3);
     }
 }

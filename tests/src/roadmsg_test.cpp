@@ -250,6 +250,13 @@ TEST_F(RoadMsg, ASaidLineTypesOnceTheSlotHasSlidIn) {
     for (int i = 0; i < 20; ++i) btn_blurb(b, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(b->text, "Ann: \"hi\"");
     EXPECT_EQ(s.typing, 0);
+    // A script's said line from an id no one holds comes up silent.
+    team_clear_blurbs();
+    sound_log_start();
+    ASSERT_EQ(team_queue_blurb(9999, 0, 1, 0, "who?", 20), 1);
+    for (int i = 0; i < 20; ++i) team_update_blurbs();
+    EXPECT_EQ(sounds_logged(), 0);
+    sound_log_stop();
 }
 
 // With the button pool nearly full the slots take the rows that are left and no more.

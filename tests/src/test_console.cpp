@@ -185,6 +185,8 @@ TEST_F(ConsoleTest, TextBeforeTheBuffersAreReadyIsDropped) {
     open();
     EXPECT_EQ(console_rows(), 0);
     EXPECT_EQ(row(0), "");
+    console_write("\n");  // a line end alone on the empty row still ends it
+    EXPECT_EQ(console_rows(), 1);
 }
 
 TEST_F(ConsoleTest, DeletingStepsBackIntoThePreviousRow) {

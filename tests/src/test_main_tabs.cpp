@@ -352,6 +352,12 @@ TEST_F(ShellTest, KeysTypedWithinOneTickComeOutInTheOrderTyped) {
     main_edit_field_update_editing(nullptr);
     EXPECT_STREQ(f.text, "abc");
     EXPECT_EQ(f.b->text_len, 3);
+    // Enter ends the edit: what was typed after it in the same tick is not taken.
+    input_clear_events();
+    for (const char *p = "d\re"; *p; ++p) input_add_key_ascii(*p);
+    input_update_events();
+    main_edit_field_update_editing(nullptr);
+    EXPECT_STREQ(f.text, "abcd");
 }
 
 TEST_F(ShellTest, EnterAndEscEndTheEditWithoutAnEscapeEvent) {
