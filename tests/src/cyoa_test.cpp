@@ -92,6 +92,10 @@ TEST_F(CyoaBuild, FifthChoiceOverflowsAndSettersStop) {
 
 TEST_F(CyoaBuild, TextsAreCutToTheirFields) {
     cyoa_start(nullptr);
+    ASSERT_EQ(cyoa_info.count, 0);
+    EXPECT_EQ(cyoa_set_choice_text("Go"), &cyoa_info.choices[0]);  // before any choice: the default one
+    EXPECT_STREQ(cyoa_info.choices[0].text, "Go");
+    EXPECT_STREQ(cyoa_info.choices[1].text, "");
     const std::string long_text(6000, 'x');
     cyoa_set_title(long_text.c_str());
     EXPECT_EQ(std::strlen(cyoa_info.title), 40u);
@@ -108,6 +112,15 @@ TEST_F(CyoaBuild, TextsAreCutToTheirFields) {
     EXPECT_EQ(std::strlen(cyoa_info.choices[0].text), 79u);
     cyoa_set_clickspeed(256 + 7);
     EXPECT_EQ(cyoa_info.clickspeed, 7);
+    // No text at all empties the field.
+    cyoa_set_title(nullptr);
+    cyoa_set_text(nullptr);
+    cyoa_set_choice_text(nullptr);
+    cyoa_set_title_popup_button(nullptr, nullptr);
+    EXPECT_STREQ(cyoa_info.title, "");
+    EXPECT_STREQ(cyoa_info.text, "");
+    EXPECT_STREQ(cyoa_info.choices[0].text, "");
+    EXPECT_STREQ(cyoa_info.title_popup_label, "");
 }
 
 TEST_F(CyoaBuild, YesNoAndTheResultQueries) {
@@ -404,6 +417,19 @@ TEST_F(CyoaScreen, TheNextPageStartsPastWhatFittedAtItsFirstWord) {
         cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
         EXPECT_STREQ(cyoa_info.textp, r.next);
     }
+    // A page that ended at the text's end: another click stays there.
+    cyoa_start(nullptr);
+    cyoa_set_text("abc");
+    cyoa_add_choice();
+    kit::tick(11);
+    BUTTON fake{};
+    fake.id = -1;
+    for (int click = 0; click < 2; ++click) {
+        cyoa_info.typed = cyoa_info.length;
+        cyoa_info.fit_length = 3;
+        cyoa_more_btn(&fake, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cyoa_info.textp, cyoa_info.text + 3) << click;
+    }
 }
 
 // The choices come up when the fade-in ends, whatever its length: a fade of one tick included.
@@ -640,10 +666,23 @@ TEST_F(CyoaScreen, AHeadChoiceDrawsItsCharacter) {
         return head_seen;
     };
     EXPECT_TRUE(head_plotted());
-    cyoa_info.choices[0].charid = -1;
-    EXPECT_FALSE(head_plotted());
     BUTTON *b = choices()[0];
     const auto drawer = reinterpret_cast<BUTTON_FN>(b->data);
+    for (const int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION}) {  // the caption alone draws it
+        head_seen = false;
+        sprite_set_plot_recorder(
+            [](const SPRITE *s, int, int, void *) {
+                const auto in = [s](const SPRITE *sheet, int n) { return sheet && s >= sheet && s < sheet + n; };
+                head_seen = head_seen || in(male_heads, male_head_parts + male_head_parts_extra) ||
+                            in(female_heads, female_head_parts + female_head_parts_extra);
+            },
+            nullptr);
+        drawer(b, msg);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        EXPECT_EQ(head_seen, msg == BUTTON_MSG_CAPTION) << msg;
+    }
+    cyoa_info.choices[0].charid = -1;
+    EXPECT_FALSE(head_plotted());
     EXPECT_EQ(drawer(b, BUTTON_MSG_INIT), 0);  // the image wrap draws on, whatever the head did
     EXPECT_EQ(drawer(b, BUTTON_MSG_CAPTION), 0);
     chara_free(id);
@@ -1025,4 +1064,28 @@ TEST_F(CyoaScreen, ACharacterPictureShowsWhoTheLeaderTalksTo) {
     chara_free(other_id);
 }
 
+}  // namespace
+
+namespace {
+// Up to two choices stand in one row, three and four in two, the lowest row
+// always at the same height: the text above gives up the room.
+TEST_F(CyoaScreen, ChoicesTakeOneRowUpToTwoThenTwoRows) {
+    const struct {
+        int count, rows;
+    } rows[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}};
+    std::vector<float> lowest;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.count);
+        cyoa_start(nullptr);
+        for (int i = 0; i < r.count; ++i) cyoa_add_choice();
+        settle();
+        std::vector<float> ys;
+        for (const BUTTON *b : choices())
+            if (std::find(ys.begin(), ys.end(), b->y) == ys.end()) ys.push_back(b->y);
+        ASSERT_EQ(static_cast<int>(choices().size()), r.count);
+        EXPECT_EQ(static_cast<int>(ys.size()), r.rows);
+        lowest.push_back(*std::max_element(ys.begin(), ys.end()));
+    }
+    for (float y : lowest) EXPECT_NEAR(y, lowest[0], 0.01f);
+}
 }  // namespace

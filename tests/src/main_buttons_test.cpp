@@ -48,11 +48,12 @@ struct Plot {
     float a;
     int batch;
     double sx, sy;
+    int flip;
 };
 std::vector<Plot> plots;
-void record_plot(const SPRITE *s, int, int batch, void *) {
-    plots.push_back(
-        {sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b, turtle.a, batch, turtle.scalex, turtle.scaley});
+void record_plot(const SPRITE *s, int flip, int batch, void *) {
+    plots.push_back({sprite_get_id(s), turtle.x, turtle.y, turtle.r, turtle.g, turtle.b, turtle.a, batch, turtle.scalex,
+                     turtle.scaley, flip});
 }
 
 constexpr int ICONS = 1000;  // icons16_id in these tests
@@ -216,6 +217,10 @@ TEST_F(ShellButtons, LabelsTitlesAndBlankTabsTakeNoClicks) {
     iconify(i);
     EXPECT_EQ(i->data, reinterpret_cast<void *>(main_draw_icon));
     EXPECT_FLOAT_EQ(i->image_w, 16);
+    while (button_ex(0, 0, 0, "filler", nullptr)) {
+    }
+    EXPECT_EQ(main_button_title("T"), nullptr);  // a full list: nothing to label
+    EXPECT_EQ(main_button_nav(nullptr, 1, nullptr), nullptr);
 }
 
 // ---- the default handler
@@ -365,6 +370,11 @@ TEST_F(ShellButtons, SliderEndsMiddleAndCommands) {
     main_btn_slider(b, BUTTON_MSG_UPDATE);
     EXPECT_FLOAT_EQ(b->pointer_x, b->x + std::trunc(L));
     EXPECT_EQ(b->pulse, 0);
+    const float gs = global_scale;
+    global_scale = 0;  // before any layout the knob's margin counts at scale 1
+    main_btn_slider(b, BUTTON_MSG_UPDATE);
+    EXPECT_FLOAT_EQ(b->pointer_x, b->x + std::trunc(b->hit_hw - 8));
+    global_scale = gs;
     plots.clear();
     main_btn_slider(b, BUTTON_MSG_CAPTION);
     EXPECT_NE(plotted_text().find("Vol 100"), std::string::npos);
@@ -422,7 +432,7 @@ TEST_F(ShellButtons, RangeStepsWithinItsLimit) {
     main_btn_range(b, BUTTON_MSG_CLICK);
     EXPECT_EQ(cell, 1);
     plots.clear();
-    main_btn_range(b, BUTTON_MSG_CAPTION);
+    EXPECT_EQ(main_btn_range(b, BUTTON_MSG_CAPTION), 1);  // its own caption: the list draws none
     EXPECT_NE(plotted_text().find("\213 R: 1 \216"), std::string::npos);
     b->data = nullptr;
     EXPECT_EQ(main_btn_range(b, BUTTON_MSG_CLICK), 0);
@@ -1150,6 +1160,7 @@ TEST_F(ShellButtons, SliderBackingIsCellKnobAndABareFrame) {
         ASSERT_EQ(plots.size(), 10u);
         EXPECT_EQ(plots[0].batch, additive);
         for (size_t i = 1; i < plots.size(); ++i) EXPECT_EQ(plots[i].batch, 0) << i;
+        EXPECT_EQ(plots[0].flip, 0);  // the cell unturned
         EXPECT_NEAR(plots[1].x, b->pointer_x, 1e-3);
     }
 }
@@ -1193,6 +1204,17 @@ TEST_F(ShellButtons, ANarrowSliderStillSplitsAtItsCentre) {
         int32_t want;
     } rows[] = {{0, 50}, {2, 100}, {-2, 0}};
     for (const auto &r : rows) {
+        b->pointer_x = b->x + r.dx;
+        main_btn_slider(b, BUTTON_MSG_CLICK);
+        EXPECT_EQ(cell, r.want) << r.dx;
+    }
+    // A run of half a pixel is still its own: its ends give the ends.
+    b->hit_hw = 8 * global_scale + 0.5f;
+    const struct {
+        float dx;
+        int32_t want;
+    } half[] = {{0.5f, 100}, {-0.5f, 0}, {0.25f, 75}, {0, 50}};
+    for (const auto &r : half) {
         b->pointer_x = b->x + r.dx;
         main_btn_slider(b, BUTTON_MSG_CLICK);
         EXPECT_EQ(cell, r.want) << r.dx;
@@ -1420,7 +1442,8 @@ TEST_F(ShellButtons, HandlersAnswerTheListAsDocumented) {
         {main_btn_default, BUTTON_MSG_CAPTION, nullptr, 1}, {main_btn_wrap, BUTTON_MSG_CAPTION, nullptr, 1},
         {main_btn_image_wrap, BUTTON_MSG_CAPTION, nullptr, 1}, {main_btn_image_wrap_noframe, BUTTON_MSG_INIT, "A", 1},
         {main_draw_icon, BUTTON_MSG_INIT, "A", 0},       {main_draw_icon, BUTTON_MSG_CAPTION, "A", 0},
-        {main_btn_pop_state, BUTTON_MSG_CLICK, "A", 1},
+        {main_btn_pop_state, BUTTON_MSG_CLICK, "A", 1}, {main_btn_icon, BUTTON_MSG_CAPTION, "A", 1},
+        {main_btn_data_func, BUTTON_MSG_CLICK, "A", 1},
     };
     int n = 0;
     for (const auto &r : rows) {

@@ -306,7 +306,12 @@ TEST_F(NameLists, BadListsGiveShortBoundedNames) {
     std::vector<char> copy(long_name.begin(), long_name.end());
     copy.push_back(0);
     mnames = copy.data();
-    for (uint32_t seed = 0; seed < 200; seed++) EXPECT_LE(std::strlen(main_rnd_name(seed, 0)), 95u);
+    size_t longest = 0;
+    for (uint32_t seed = 0; seed < 200; seed++) {
+        EXPECT_LE(std::strlen(main_rnd_name(seed, 0)), 95u);
+        longest = std::max(longest, std::strlen(main_rnd_name(seed, 0)));
+    }
+    EXPECT_EQ(longest, 95u);  // the long name is cut at the buffer, not before
 }
 
 TEST_F(ShellServices, BuildStamp) {
@@ -367,6 +372,20 @@ TEST_F(ShellServices, FilmMarksOnlyWhenScratchesAreOn) {
     const uint32_t seed = mrand_seed;
     for (int i = 0; i < 20; i++) main_do_8mm(1);
     EXPECT_EQ(mrand_seed, seed);
+    // About one mark in five is a long line, the rest are dots.
+    int lines = 0, marks = 0;
+    for (int i = 0; i < 2000; i++) {
+        particles_init();
+        main_do_8mm(1);
+        for (int k = 0; k < PARTICLE_MAX; k++) {
+            const PARTICLE *p = particle_get(k);
+            if (!p->update) continue;
+            ++marks;
+            lines += p->spriteid == particles_base_id + 8;
+        }
+    }
+    ASSERT_GT(marks, 4000);
+    EXPECT_NEAR(static_cast<double>(lines) / marks, 0.2, 0.015) << lines << " of " << marks;
     main_set_fuzz_factor(3);
     EXPECT_FLOAT_EQ(fuzz_factor, 1);
     main_set_fuzz_factor(NAN);

@@ -247,6 +247,10 @@ TEST_F(TextTest, PadAppendsRunTogetherAndWrapToTheStart) {
 TEST_F(TextTest, PadClampsOverlongTextAndRequests) {
     char *pad = main_textpad();
     main_textpad_append("xyz");
+    main_textpad_reset();
+    const std::string whole(TEXTPAD_SIZE, 'w');  // one more than fits with its zero
+    EXPECT_EQ(strlen(main_textpad_append(whole.c_str())), static_cast<size_t>(TEXTPAD_SIZE - 1));
+    main_textpad_reset();
     const std::string huge(5000, 'h');
     char *at = main_textpad_append(huge.c_str());
     EXPECT_EQ(at, pad);

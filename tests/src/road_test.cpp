@@ -123,6 +123,8 @@ TEST_F(Road, EntryFillsTheLayers) {
     EXPECT_EQ(road_data->layers[8].base, 0);  // a layer of no sheet
     driving_state_exit();
     EXPECT_EQ(road_data, nullptr);
+    road_renew_layers();  // no road: nothing to renew
+    EXPECT_EQ(road_data, nullptr);
 }
 
 TEST_F(Road, ALegGivesResumeThenStartAndAnEmptyPartyHoldsTheTrip) {

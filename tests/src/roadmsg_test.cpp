@@ -250,6 +250,13 @@ TEST_F(RoadMsg, ASaidLineTypesOnceTheSlotHasSlidIn) {
     for (int i = 0; i < 20; ++i) btn_blurb(b, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(b->text, "Ann: \"hi\"");
     EXPECT_EQ(s.typing, 0);
+    // A script's said line from an id no one holds comes up silent.
+    team_clear_blurbs();
+    sound_log_start();
+    ASSERT_EQ(team_queue_blurb(9999, 0, 1, 0, "who?", 20), 1);
+    for (int i = 0; i < 20; ++i) team_update_blurbs();
+    EXPECT_EQ(sounds_logged(), 0);
+    sound_log_stop();
 }
 
 // With the button pool nearly full the slots take the rows that are left and no more.
@@ -324,6 +331,12 @@ TEST_F(RoadMsg, ASlotHidesUntilItSlidesInAndFlashesGrey) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_BACKING), 1);
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
+    BUTTON stray = *b;  // a button of no slot shows nothing and changes nothing
+    for (const int32_t id : {-1, BLURB_SLOTS}) {
+        stray.id = id;
+        for (const int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION})
+            EXPECT_EQ(btn_blurb(&stray, msg), 0) << id << " " << msg;
+    }
     for (int tick = 1; tick <= 4; ++tick) {
         SCOPED_TRACE(tick);
         btn_blurb(b, BUTTON_MSG_UPDATE);
@@ -573,6 +586,25 @@ TEST_F(RoadMsgScreen, ASlotDrawsWhoAndWhatInTheirColours) {
     EXPECT_EQ(btn_blurb(b, BUTTON_MSG_CAPTION), 1);
     plots::stop();
     EXPECT_TRUE(plots::seen().empty());
+    // A speaker who said nothing still shows his head; an empty slot shows nothing.
+    for (const int32_t who : {7, 0}) {
+        SCOPED_TRACE(who);
+        roadmsg_reset();
+        main_buttons_start();
+        team_layout_blurbs(0);
+        team_queue_blurb(who, 0, 0, 0, "", 50);
+        team_update_blurbs();
+        BUTTON *quiet = slot_button(0);
+        ASSERT_NE(quiet, nullptr);
+        btn_blurb(quiet, BUTTON_MSG_UPDATE);
+        ASSERT_STREQ(charblurbs.slots[0].label, "");
+        plots::start();
+        EXPECT_EQ(btn_blurb(quiet, BUTTON_MSG_CAPTION), 1);
+        plots::stop();
+        int heads = 0;
+        for (const plots::Plot &p : plots::seen()) heads += roadmsg_is_head(p.id);
+        EXPECT_EQ(heads > 0, who != 0);
+    }
 }
 
 // Each event icon moves in its own way, by the tick: a bob (1), a rise (2) or

@@ -185,6 +185,8 @@ TEST_F(ConsoleTest, TextBeforeTheBuffersAreReadyIsDropped) {
     open();
     EXPECT_EQ(console_rows(), 0);
     EXPECT_EQ(row(0), "");
+    console_write("\n");  // a line end alone on the empty row still ends it
+    EXPECT_EQ(console_rows(), 1);
 }
 
 TEST_F(ConsoleTest, DeletingStepsBackIntoThePreviousRow) {
@@ -490,6 +492,7 @@ TEST_F(ConsoleTest, TildeOpensItOverTheScreenItTakesInputAndShowsTheBootText) {
 }
 
 TEST_F(ConsoleTest, CompletionSearchFollowsTheDictionaryOrder) {
+    EXPECT_EQ(forth_next_word_like("cmp", nullptr, 1), nullptr);  // no scripts booted: nothing to search
     ASSERT_EQ(script_init(), 0);
     ASSERT_EQ(script_do(": cmpa ; : cmpb ; : cmpc ;"), 0);
     fs_word *c = forth_next_word_like("cmp", nullptr, 1);
@@ -673,6 +676,32 @@ TEST_F(ConsoleTest, TheWindowShowsItsLinesTheCursorAndTheThumbOnceARowIsHidden) 
     }
 }
 
+// At three times the pixel size the window spans the same logical box, so it
+// holds as many lines and as long a row as at twice: its font scales with it.
+TEST_F(ConsoleTest, AtAnotherScaleTheWindowHoldsTheSameLinesAndRowWidth) {
+    const auto measure = [](int *lines, int *drawn, size_t *row_len) {
+        reopen();
+        console_write("%s\n", std::string(300, 'm').c_str());  // the oldest row is cut at the width
+        for (int i = 0; i < 200; ++i) console_write("r%d\n", i);
+        *lines = console_window_lines();
+        *drawn = static_cast<int>(drawn_rows().rows.size());
+        *row_len = std::strlen(console_row(console_rows()));
+    };
+    int lines2 = 0, drawn2 = 0, lines3 = 0, drawn3 = 0;
+    size_t len2 = 0, len3 = 0;
+    measure(&lines2, &drawn2, &len2);
+    ASSERT_TRUE(kit::resize(720, 480));
+    EXPECT_EQ(global_scale, 3.0f);
+    measure(&lines3, &drawn3, &len3);
+    ASSERT_TRUE(kit::resize(kit::WIN_W, kit::WIN_H));
+    layout_compute(zov_w(), zov_h());
+    EXPECT_EQ(lines3, lines2);
+    EXPECT_EQ(drawn3, lines3);
+    EXPECT_EQ(drawn2, lines2);
+    EXPECT_GT(len2, 20u);
+    EXPECT_EQ(len3, len2);
+}
+
 // The cursor glyph stands at the cursor's column, lit while bit 3 of the tick
 // is set; on a line wrapped over two rows the newest row shows the cursor's
 // place counted from the line's end, at its start when the cursor is further back.
@@ -833,6 +862,8 @@ TEST_F(ConsoleTest, APasteFollowsTheTicksOtherKeysUnlessALineRan) {
         {"Tab", " ", {key(K_TAB)}, 0, " paste"},
         {"the wheel up", "", {}, 3, "paste"},
         {"the wheel down", "", {}, 4, "paste"},
+        {"Page Up", "", {key(K_PGUP)}, 0, "paste"},
+        {"Page Down", "", {key(K_PGDN)}, 0, "paste"},
         {"Enter", "7", {key(K_ENTER, 13)}, 0, ""},
         {"Ctrl+C", "x", {key(K_C)}, 0, "x"},
     };
@@ -966,6 +997,10 @@ TEST_F(ConsoleTest, CompletionLooksInTheVocabularyOnTopOfTheSearchOrder) {
         EXPECT_STREQ(w ? w->name : nullptr, r.found);
     }
     EXPECT_EQ(forth_next_word_like(nullptr, nullptr, 1), forth_next_word_like("", nullptr, 1));  // no prefix: any name
+    ASSERT_EQ(script_do(":noname 5 ;"), 0);  // the newest word has no name: never offered
+    const fs_word *named = forth_next_word_like("", nullptr, 1);
+    ASSERT_NE(named, nullptr);
+    EXPECT_STRNE(named->name, "");
 
     const struct {
         const char *typed;

@@ -101,6 +101,12 @@ TEST_F(ControlsPoll, SticksAndHatAddUpAndClamp) {
     VEC2 v = controls_joy_dir(0);
     EXPECT_EQ(v.x, 1.0f);
     EXPECT_EQ(v.y, -1.0f);
+    joy_state_[0].hat[0][1] = 0;
+    word(0, CTRL_LEFT_STICK) = word(0, CTRL_HAT) = 0;  // the right stick alone, both its axes
+    joy_state_[0].axis[3] = 0.5f;
+    v = controls_joy_dir(0);
+    EXPECT_FLOAT_EQ(v.x, 0.75f);
+    EXPECT_FLOAT_EQ(v.y, 0.5f);
     word(0, CTRL_LEFT_STICK) = word(0, CTRL_RIGHT_STICK) = word(0, CTRL_HAT) = 0;
     v = controls_joy_dir(0);
     EXPECT_EQ(v.x, 0.0f);
@@ -182,6 +188,9 @@ TEST(Controls, JoyIdFollowsTheRotationAndTheConnectedPads) {
     ASSERT_EQ(wrapper_joy_count(), 2);
     const int want[NUM_PLAYERS] = {-1, 0, 1, -1};  // players use pads 3, 0, 1, 2
     for (int p = 0; p < NUM_PLAYERS; ++p) EXPECT_EQ(joy_id(p), want[p]) << p;
+    settings[SET_PAD_ROTATION] = 3;
+    const int turned[NUM_PLAYERS] = {1, -1, -1, 0};  // pads 1, 2, 3, 0: the first wraps round
+    for (int p = 0; p < NUM_PLAYERS; ++p) EXPECT_EQ(joy_id(p), turned[p]) << p;
     settings[SET_PAD_ROTATION] = std::numeric_limits<int32_t>::min();
     EXPECT_EQ(joy_id(0), 0);
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
@@ -330,9 +339,13 @@ TEST(Controls, ValidatingTheMappingsClearsOnlyClashingKeys) {
     ASSERT_EQ(word(0, CTRL_LEFT_STICK), 1);  // a key code of 1 after the last command's words
     controls_set_mapping(2, CMD_UP, 0, 0, 1);
     controls_set_mapping(3, CMD_USE, 0, 0, K_X);  // player 1's attack key
+    controls_set_mapping(0, CMD_SWAP, 1, 0, K_Q);  // a key on a second binding only
+    controls_set_mapping(1, CMD_DOWN, 0, 0, K_Q);
     controls_validate_mappings();
     EXPECT_EQ(controls_get_mapping_keyid(2, CMD_UP, 0), 1);
     EXPECT_EQ(controls_get_mapping_keyid(3, CMD_USE, 0), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(1, CMD_DOWN, 0), 0);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_SWAP, 1), K_Q);
     EXPECT_EQ(controls_get_mapping_keyid(0, CMD_ATTACK, 0), K_X);
     settings_defaults();
 }

@@ -299,11 +299,16 @@ TEST_F(IntroScreen, FireworksSwellTowardTheEnd) {
 
 namespace {
 // Every live thing is drawn over the logo, the last slot too; a hinted one is not.
-int intro_want = 0, intro_seen = 0;
+int intro_want = 0, intro_seen = 0, intro_first_seen = 0;
 TEST_F(IntroScreen, LiveThingsAreDrawnUpToTheLastSlot) {
     main_state_switch(&intro_state);
     kit::tick();
     for (int hint : {0, 1}) {
+        THING &first = things[1];  // the first slot is drawn as well
+        first.id = 1;
+        first.spriteid = static_cast<int16_t>(icons16_id + 6);
+        first.anim.state = 0;
+        first.anim.hint = 0;
         THING &t = things[THING_ID_MAX];
         t.id = THING_ID_MAX;
         t.spriteid = static_cast<int16_t>(icons16_id + 7);
@@ -311,11 +316,17 @@ TEST_F(IntroScreen, LiveThingsAreDrawnUpToTheLastSlot) {
         t.anim.hint = static_cast<decltype(t.anim.hint)>(hint);
         intro_want = icons16_id + 7;
         intro_seen = 0;
-        sprite_set_plot_recorder([](const SPRITE *s, int, int, void *) { intro_seen += sprite_get_id(s) == intro_want; },
-                                 nullptr);
+        intro_first_seen = 0;
+        sprite_set_plot_recorder(
+            [](const SPRITE *s, int, int, void *) {
+                intro_seen += sprite_get_id(s) == intro_want;
+                intro_first_seen += sprite_get_id(s) == icons16_id + 6;
+            },
+            nullptr);
         kit::render();
         sprite_set_plot_recorder(nullptr, nullptr);
         EXPECT_EQ(intro_seen, hint ? 0 : 1) << hint;
+        EXPECT_EQ(intro_first_seen, 1) << hint;
     }
 }
 }  // namespace
@@ -376,5 +387,29 @@ TEST_F(IntroScreen, F5RestartsAClickSkipsAndTheHandOverStopsTheCount) {
     kit::tick(INTRO_TICKS + 1);
     EXPECT_NE(state_current(), &intro_state);
     EXPECT_EQ(intro_countdown(), 0);
+}
+}  // namespace
+
+namespace {
+// Between the beats a burst comes now and then: about one tick in three.
+TEST_F(IntroScreen, OffBeatBurstsComeAboutOneTickInThree) {
+    int offbeat = 0, bursts = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        main_state_switch(&intro_state);
+        kit::tick(INTRO_TICKS - INTRO_GNOME_GONE + 1);
+        mrand_seed = seed;
+        for (int countdown = INTRO_GNOME_GONE - 1; countdown > 0; --countdown) {
+            ASSERT_EQ(intro_countdown(), countdown);
+            kit::tick();
+            if (countdown % 4 == 0) continue;
+            ++offbeat;
+            for (int i = 0; i < PARTICLE_MAX; ++i) {
+                const PARTICLE *p = particle_get(i);
+                bursts += p->update && p->spriteid == particles32_base_id + 4 && p->ticks == 19;  // a fresh ring
+            }
+        }
+    }
+    ASSERT_GT(offbeat, 300);
+    EXPECT_NEAR(static_cast<double>(bursts) / offbeat, 1 / 3.0, 0.06) << bursts << " of " << offbeat;
 }
 }  // namespace

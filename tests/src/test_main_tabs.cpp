@@ -199,6 +199,11 @@ TEST_F(ShellTest, TabBoxShrinksThreeLogicalPixelsEachSide) {
     EXPECT_FLOAT_EQ(button_box_top(), 0.25f + 6.0f / 480);
     EXPECT_FLOAT_EQ(button_box_right(), 0.75f - 6.0f / 640);
     EXPECT_FLOAT_EQ(button_box_bottom(), 0.75f - 6.0f / 480);
+    global_scale = 0;  // before any layout: taken as 1
+    button_set_box(0.25f, 0.25f, 0.75f, 0.75f);
+    main_tabscreen_tabbox_shrink();
+    EXPECT_FLOAT_EQ(button_box_left(), 0.25f + 3.0f / 640);
+    EXPECT_FLOAT_EQ(button_box_bottom(), 0.75f - 3.0f / 480);
 }
 
 // ---- the edit field ------------------------------------------------------------
@@ -347,6 +352,12 @@ TEST_F(ShellTest, KeysTypedWithinOneTickComeOutInTheOrderTyped) {
     main_edit_field_update_editing(nullptr);
     EXPECT_STREQ(f.text, "abc");
     EXPECT_EQ(f.b->text_len, 3);
+    // Enter ends the edit: what was typed after it in the same tick is not taken.
+    input_clear_events();
+    for (const char *p = "d\re"; *p; ++p) input_add_key_ascii(*p);
+    input_update_events();
+    main_edit_field_update_editing(nullptr);
+    EXPECT_STREQ(f.text, "abcd");
 }
 
 TEST_F(ShellTest, EnterAndEscEndTheEditWithoutAnEscapeEvent) {
@@ -505,12 +516,14 @@ TEST_F(ShellTest, ThePlatformKeyboardsAnswersArriveAsTypedKeys) {
     wrapper_call_set_func(nullptr);
     ASSERT_EQ(keyboard_opened, 1);
     ASSERT_NE(keyboard_answer, nullptr);
+    keyboard_answer(1);  // the lowest code is a character too
     keyboard_answer('x');
     keyboard_answer(-1);
     keyboard_answer(0);
     input_update_events();
     EXPECT_EQ(input_get_key_ascii(), 8);
     EXPECT_EQ(input_get_key_ascii(), 'x');
+    EXPECT_EQ(input_get_key_ascii(), 1);
     EXPECT_EQ(input_get_key_ascii(), 0);
 }
 

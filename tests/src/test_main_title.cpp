@@ -253,12 +253,15 @@ TEST_F(TitleScreen, TheHeadGroansOnceAtItsFirstUpdateAndTremblesAtFullSize) {
         if (particle_get(i)->update) head = particle_get(i);
     ASSERT_NE(head, nullptr);
     int moved_at = -1, groaned_at = -1;
+    float below_full = 0;  // the largest size short of full
     for (int i = 0; i < 70; ++i) {
         particles_update();
         if (moved_at < 0 && head->ticks < 90) moved_at = i;
         if (groaned_at < 0 && sounds_of(zombie_effect) > 0) groaned_at = i;
         ASSERT_LE(head->scale, 8) << i;  // it grows to full size and no further
+        if (head->scale < 8) below_full = std::max(below_full, head->scale);
     }
+    EXPECT_GT(below_full, 8 / 1.2f);  // it grows in its own steps right up to full size
     EXPECT_EQ(sounds_of(zombie_effect), 1);  // after the 45-tick wait, once
     EXPECT_EQ(groaned_at, moved_at);         // on the first update after it
     sound_log_stop();

@@ -348,6 +348,28 @@ TEST_F(OptionsScreen, AnotherPlayersCursorCannotStartListening) {
     EXPECT_EQ(remap_listening(), nullptr);
     button_do_click_ex(x, y, 16 + 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(remap_listening(), up);
+    // A key pressed before the listening delay is over is not taken.
+    const int free_key = unused_key();
+    ASSERT_NE(free_key, 0);
+    press_key(free_key);
+    kit::tick();
+    EXPECT_EQ(remap_listening(), up);
+    EXPECT_NE(controls_get_mapping_keyid(0, CMD_UP, 0), free_key);
+    kit::tick(REMAP_LISTEN_DELAY);
+    press_key(free_key);
+    kit::tick();
+    EXPECT_EQ(remap_listening(), nullptr);
+    EXPECT_EQ(controls_get_mapping_keyid(0, CMD_UP, 0), free_key);
+
+    // On player 2's screen the first player's cursor is the other one.
+    kit::switch_to(&remap_state2);
+    BUTTON *up2 = binding(CMD_UP, 0);
+    ASSERT_NE(up2, nullptr);
+    const int x2 = static_cast<int>(up2->x), y2 = static_cast<int>(up2->y);
+    button_do_click_ex(x2, y2, 16 + 0, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(remap_listening(), nullptr);
+    button_do_click_ex(x2, y2, 16 + 1, 0, BUTTON_EVENT_RELEASE);
+    EXPECT_EQ(remap_listening(), up2);
 }
 
 }  // namespace
@@ -957,5 +979,24 @@ TEST_F(OptionsScreen, ACheckMarkAndItsCaptionFitInsideTheFrame) {
             EXPECT_GT(hi - lo, b->w - 8 * gs - 2 * gs);  // squeezed no more than needed
         }
     }
+}
+}  // namespace
+
+namespace {
+// Every handler of the settings and remap screens, given no button, does
+// nothing and answers 0 (a click acts on the game, so it is left out).
+TEST_F(OptionsScreen, EveryHandlerTakesNoButton) {
+    const int32_t msgs[] = {BUTTON_MSG_INIT, BUTTON_MSG_UPDATE, BUTTON_MSG_PRESS, BUTTON_MSG_MOTION,
+                            BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION};
+    for (STATE *screen : {&options_state, &remap_state1}) {
+        kit::switch_to(screen);
+        ASSERT_GT(buttons_count(), 0);
+        for (int i = 0; i < buttons_count(); ++i) {
+            const BUTTON_FN fn = button_get(i)->callback;
+            if (!fn) continue;
+            for (int32_t msg : msgs) EXPECT_EQ(fn(nullptr, msg), 0) << i << " " << msg;
+        }
+    }
+    EXPECT_EQ(btn_keymap(nullptr, BUTTON_MSG_CLICK), 0);
 }
 }  // namespace

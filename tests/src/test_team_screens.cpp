@@ -204,6 +204,7 @@ TEST_F(TeamScreens, PreMissionLoadsUpEveryLivingPartyMember) {
     CHARACTER *first = member(1, 0), *resting = member(2, 2), *last = member(3, 3);
     for (CHARACTER *c : {first, resting, last}) c->weapona = kTabRifle;
     resting->party = 0;
+    last->health = 1;  // barely alive still loads up
     game.trunk_loot[LOOT_RIFLE] = 30;
     error_init_log();
     const uint32_t logged = error_log_count();
@@ -224,6 +225,7 @@ TEST_F(TeamScreens, PreMissionCountsDownOnlyOnThisChecksConsent) {
     session.premission_check = 1;  // no handler answers
     main_state_push(&premission_state);
     kit::tick(2);
+    EXPECT_EQ(cursor_current_button(0), main_tabscreen_start_btn);  // the cursors start on the start arrow
     kit::click(main_tabscreen_start_btn);
     EXPECT_EQ(count(kit::events(), MAIN_EVENT_PREMISSION_CHECK), 1);
     EXPECT_EQ(premission_countdown_left(), 0);

@@ -10,11 +10,16 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/stick.h"
+#include "plot_recorder.h"
 #include "screen_kit.h"
 #include "src/game_draw.h"
+#include "src/graphics.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/settings.h"
+#include "src/sounds.h"
 #include "src/touch_setup.h"
+#include "sound_kit.h"
 #include "src/cursor.h"
 #include "src/options.h"
 #include "src/main_buttons.h"
@@ -245,5 +250,102 @@ TEST_F(TouchSetup, APressOnTheStickAreaTakesTheStick) {
     kit::mouse_up(static_cast<int>(area->x + area->hit_hw / 3), static_cast<int>(area->y));
     kit::tick(2);
     EXPECT_EQ(touch_stick.active, 0);
+}
+}  // namespace
+
+namespace {
+// The figure's pen where it was last drawn (the second plot: the shadow goes first).
+TURTLE touch_setup_dude_pen(int *flip = nullptr) {
+    plots::start();
+    kit::render();
+    plots::stop();
+    TURTLE pen{};
+    for (const plots::Plot &p : plots::seen())
+        if (p.id == particles_base_id + 112) {
+            pen = p.pen;
+            if (flip) *flip = p.flip;
+        }
+    return pen;
+}
+
+// Pushed away with the stick, the figure waits a second once let go, then
+// walks home a quarter of the way each tick and stays there.
+TEST_F(TouchSetup, TheFigureWalksHomeASecondAfterTheStickIsLetGo) {
+    kit::tick();
+    int flip = -1;
+    const TURTLE start = touch_setup_dude_pen(&flip);
+    EXPECT_EQ(flip, 0);  // at rest it faces right
+    const BUTTON *area = touch_setup_stick_area();
+    const int x = static_cast<int>(area->x), y = static_cast<int>(area->y);
+    sound_log_start();
+    kit::mouse_down(x, y);
+    kit::tick();
+    for (int i = 0; i < 20; ++i) {
+        kit::mouse_move(x + 40, y);
+        kit::tick();
+    }
+    kit::mouse_up(x + 40, y);
+    kit::tick(40);  // not yet blinking
+    const TURTLE away = touch_setup_dude_pen();
+    ASSERT_GT(away.x, start.x + 20);  // still where the stick sent it
+    SoundFields thump{};
+    ASSERT_TRUE(sound_last_of(sound_noise_fx, &thump));  // it hopped along and landed with a thump
+    EXPECT_EQ(thump.freq, 250.0f);
+    EXPECT_EQ(thump.scale, 0.5f);
+    EXPECT_EQ(sounds_of(pip_effect, 0.25f), 0);
+    kit::tick(60);
+    EXPECT_EQ(sounds_of(pip_effect, 0.25f), 1);  // one pip as it sets off
+    sound_log_stop();
+    const TURTLE home = touch_setup_dude_pen();
+    EXPECT_NEAR(home.x, start.x, 1.0);
+    EXPECT_NEAR(home.y, start.y, 1.0);
+}
+}  // namespace
+
+namespace {
+// Every handler of the screen, given no button, does nothing and answers 0.
+TEST_F(TouchSetup, EveryHandlerTakesNoButton) {
+    const int32_t msgs[] = {BUTTON_MSG_INIT,   BUTTON_MSG_UPDATE,  BUTTON_MSG_PRESS,  BUTTON_MSG_MOTION,
+                            BUTTON_MSG_CLICK,  BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION};
+    ASSERT_GT(buttons_count(), 0);
+    const int sides = settings[SET_TOUCH_SWAP_SIDE];
+    for (int i = 0; i < buttons_count(); ++i) {
+        const BUTTON_FN fn = button_get(i)->callback;
+        if (!fn || fn == btn_reset_touch) continue;  // its click only asks for a reset at the tick's end
+        for (int32_t msg : msgs) EXPECT_EQ(fn(nullptr, msg), 0) << i << " " << msg;
+    }
+    EXPECT_EQ(settings[SET_TOUCH_SWAP_SIDE], sides);
+    // A touch button that rides on no area stays where it is.
+    BUTTON *lone = button_ex(1, 1, 0, "lone", btn_touch_config);
+    ASSERT_NE(lone, nullptr);
+    lone->link = nullptr;
+    const float x = lone->x, y = lone->y;
+    EXPECT_EQ(btn_touch_config(lone, BUTTON_MSG_UPDATE), 0);
+    EXPECT_EQ(lone->x, x);
+    EXPECT_EQ(lone->y, y);
+}
+
+// The drag slider's caption gives the zone unless it is locked at 99.
+std::string touch_setup_caption_of(BUTTON *b) {
+    plots::start();
+    b->callback(b, BUTTON_MSG_CAPTION);
+    plots::stop();
+    std::string text;
+    for (const plots::Plot &p : plots::seen())
+        if (p.id > font6x8.first_id + 32 && p.id < font6x8.first_id + 127) text += static_cast<char>(p.id - font6x8.first_id);
+    return text;
+}
+TEST_F(TouchSetup, TheDragCaptionGivesTheZoneUnlessLocked) {
+    BUTTON *drag = by_callback(btn_drag_slider);
+    ASSERT_NE(drag, nullptr);
+    settings[SET_TOUCH_DRAG_ZONE] = 60;
+    kit::tick();
+    const std::string open = touch_setup_caption_of(drag);
+    EXPECT_NE(open.find("60"), std::string::npos) << open;
+    settings[SET_TOUCH_DRAG_ZONE] = 99;
+    kit::tick();
+    const std::string locked = touch_setup_caption_of(drag);
+    EXPECT_NE(locked.find("LOCKED"), std::string::npos) << locked;
+    EXPECT_EQ(locked.find("99"), std::string::npos) << locked;
 }
 }  // namespace
