@@ -550,7 +550,9 @@ TEST_F(MakerScreen, ThePreviewTurnsThroughFourFacings) {
     const THING *d = charmake_dude();
     const int expected[][2] = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
     for (const auto &e : expected) {
-        click(panel);
+        kit::click(panel);
+        EXPECT_GT(panel->pulse, 0);  // the press shows, as on any button
+        kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
         EXPECT_EQ(d->flip, e[0]);
         EXPECT_EQ(d->turnframe, e[1]);
     }
@@ -823,8 +825,10 @@ TEST_F(MakerScreen, WithoutItsRecordTheMakerLogsAndLaysOutNothing) {
     for (int i = 0; i < buttons_count(); ++i)
         if (button_get(i)->text && std::strcmp(button_get(i)->text, "select...") == 0) asks.push_back(button_get(i)->callback);
     ASSERT_EQ(asks.size(), 2u);
+    BUTTON hair = *middle(&edited().hairtype);
     error_init_log();
     charmake_dude()->charid = -5;
+    EXPECT_EQ(hair.callback(&hair, BUTTON_MSG_CLICK), 1);  // a roll with no record rolls nothing
     main_tabscreen_refresh();
     EXPECT_EQ(kit::find("HEAD SETTINGS"), nullptr);
     BUTTON perk{}, trait{};

@@ -208,6 +208,7 @@ TEST_F(CharSelect, ClickingAnotherPlayersMemberTakesItOverWithTheLead) {
     // The mouse is no player's cursor.
     button_do_click_ex(sat_i32(member_btn(2)->x + 1), sat_i32(member_btn(2)->y), 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(player_id_from_thing(m[1]), 0);
+    EXPECT_EQ(player_id_from_thing(nullptr), 0);  // no thing is no player, though slots 2 and 3 are empty
     // Nor is a device past the last cursor's: the member stays with its player.
     button_do_click_ex(sat_i32(member_btn(1)->x + 1), sat_i32(member_btn(1)->y), 16 + CURSOR_COUNT, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(game.players[1], m[0]);
@@ -522,6 +523,16 @@ TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
     EXPECT_EQ(cursor_current_button(1), member_btn(2));
     EXPECT_EQ(cursor_current_button(2), member_btn(4));
     EXPECT_EQ(cursor_current_button(3), member_btn(3));
+    // The first player without a member of his own takes the first free one.
+    TearDown();
+    SetUp();
+    party(3, 2);
+    game.players[0] = nullptr;
+    pads(2);
+    open();
+    EXPECT_EQ(cursor_current_button(0), member_btn(1));
+    EXPECT_EQ(cursor_current_button(1), member_btn(2));
+    EXPECT_EQ(cursor_current_button(2), member_btn(3));
 }
 
 }  // namespace
@@ -691,6 +702,18 @@ TEST_F(CharSelect, ATemporaryShowsEveryPickersLabelAndTheFirstOnesColour) {
     EXPECT_EQ(cs_backing(member_btn(1)), cs_cursor(0, member_btn(1)));
 }
 
+// With its sheet gone the stranger's figure draws nothing, and no fault.
+TEST_F(CharSelect, ATemporaryWithoutItsSheetDrawsNothing) {
+    party(1, 1);
+    pads(2);
+    open();
+    BUTTON *t = temp_btn();
+    ASSERT_NE(t, nullptr);
+    kit::close_sheets();
+    EXPECT_NE(btn_temp_char(t, BUTTON_MSG_CAPTION), 0);
+    ASSERT_TRUE(kit::load_sheets());
+}
+
 // Each player holding a member is shown "P1".."P4" over it on the confirm.
 TEST_F(CharSelect, TheConfirmShowsEachPlayersNumberOverItsMember) {
     report_kit_reset();
@@ -698,10 +721,13 @@ TEST_F(CharSelect, TheConfirmShowsEachPlayersNumberOverItsMember) {
     pads(2);
     open();
     reports_seen.clear();
+    game.temps_used = 1;  // one made earlier, still out there
     confirm();
     std::vector<std::pair<int, std::string>> seen;
     for (const SEEN_REPORT &r : reports_seen) seen.push_back({r.id, r.text});
     EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{m[0]->id, "P1"}, {m[1]->id, "P2"}}));
+    EXPECT_TRUE(told.empty());  // the member nobody plays is no temporary: nothing to tell
+    EXPECT_EQ(game.temps_used, 1);
 }
 
 // A temporary whose player moved to another member is told as gone.

@@ -439,7 +439,9 @@ TEST_F(SlotScreens, LoadingInTheSetUpFillsTheLeaderNotTheMaker) {
     put(255, "LEADER");
     charmake_set_load_to_char(custom(255));  // as the set-up's Load button does
     open(&charload_state);
-    click_slot(5);  // empty: nothing
+    kit::click(slot(5));  // empty: nothing but the press
+    EXPECT_GT(slot(5)->pulse, 0);
+    kit::tick(2);
     EXPECT_EQ(state_current(), &charload_reenter_state);
     session.refresh_layout = 1;  // a resize rebuilds the screen: the target stays
     kit::tick(12);

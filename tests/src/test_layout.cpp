@@ -60,6 +60,8 @@ TEST(Layout, WindowSizeCycle) {
         {3840, 1000, 1864, 1048},  // step 864
         {3840, 3000, 960, 540},
         {1920, 1488, 1920, 1080},  // exactly the desktop's width
+        {1920, 527, 960, 540},     // 959: still below 960
+        {1920, 529, 961, 540},     // 961: its own height
         {0, 480, 960, 540},
     };
     for (const Row &r : rows) {

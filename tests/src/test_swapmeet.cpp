@@ -236,6 +236,7 @@ TEST_F(SwapMeet, SlotsStartAtTheOneInUseAndAwayOrBodilessMembersAreDisabled) {
     EXPECT_TRUE(slot_btn(3, 0)->disabled);
     EXPECT_EQ(rows_of(4), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(slot_btn(4, 0)->disabled);
+    EXPECT_TRUE(rows_of(0).empty());  // a full team's grid ends at its last member
     kit::click(slot_btn(3, 0));
     EXPECT_EQ(swapmeet_src_btn(), nullptr);
 }
@@ -417,6 +418,23 @@ TEST_F(SwapMeet, ReachIsMeasuredFromTheLeadingPlayersMember) {
     ASSERT_NE(slot_btn(1, 0), nullptr);
     EXPECT_TRUE(slot_btn(1, 0)->disabled);
     EXPECT_FALSE(slot_btn(2, 0)->disabled);
+    // The last player leading, too.
+    game.players[3] = game.players[1];
+    game.players[1] = nullptr;
+    game.leader_playerid = 3;
+    open_swap_tab();
+    ASSERT_NE(slot_btn(1, 0), nullptr);
+    EXPECT_TRUE(slot_btn(1, 0)->disabled);
+    EXPECT_FALSE(slot_btn(2, 0)->disabled);
+    main_buttons_start();
+    team_layout_char_panel_ex(LOCATION_MISSION, 0, 0);
+    for (int id : {1, 2}) {
+        BUTTON *head = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->id == id) head = button_get(i);
+        ASSERT_NE(head, nullptr) << id;
+        EXPECT_EQ(head->disabled != 0, id == 1) << id;
+    }
 }
 }  // namespace
 

@@ -85,6 +85,13 @@ TEST_F(TeamModel, TrunkRules) {
     EXPECT_EQ(team_count_trunk_weapon(kLighter), 0);
     EXPECT_EQ(team_count_trunk_weapon(kPistol), 6);
 
+    // The first slot gathers its kind like any.
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    trunk(0, kPistol, 2), trunk(6, kPistol, 3);
+    team_organize_trunk();
+    EXPECT_EQ(game.trunk[0].count, 5);
+    EXPECT_EQ(game.trunk[6].weapon, 0);
+
     // Added charges take a slot of their own; the last two slots merge like any.
     std::memset(game.trunk, 0, sizeof game.trunk);
     trunk(0, kLighter, 7);
@@ -163,6 +170,19 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(c->stackedb, 5);
     EXPECT_EQ(game.trunk[12].weapon, 0);
     EXPECT_EQ(game.trunk[12].count, 0);
+
+    // A trunk stack too big for the slot leaves its rest where it was: the
+    // slot's own weapon goes to the first free trunk slot, not the can.
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    c->weapona = kShotgun;
+    c->stackeda = 1;
+    trunk(4, kPistol, 7);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 1);
+    EXPECT_EQ(c->weapona, kPistol);
+    EXPECT_EQ(c->stackeda, 5);
+    EXPECT_EQ(game.trunk[4].count, 2);
+    EXPECT_EQ(game.trunk[0].weapon, kShotgun);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 0);
 }
 
 // Weapon 0 is "none" and the trunk ends at its last slot: neither draws anything.
@@ -507,12 +527,17 @@ TEST_F(TeamPages, TwoWeaponSlotsTradeAndOneClickedTwiceIsPreferred) {
     EXPECT_EQ(c->weaponc, kShotgun);
     EXPECT_EQ(c->stackedc, 1);
     EXPECT_EQ(team_equip_source(), nullptr);
-    for (int want : {3, 0}) {
-        btn_char_weapon(s2, BUTTON_MSG_CLICK);
-        btn_char_weapon(s2, BUTTON_MSG_CLICK);
-        EXPECT_EQ(c->ai.prefer_weapon_slot, want);
-        EXPECT_EQ(c->weaponc, kShotgun);
-    }
+    btn_char_weapon(s2, BUTTON_MSG_CLICK);  // the first slot as the target trades too
+    btn_char_weapon(s0, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(c->weaponc, kPistol);
+    for (BUTTON *s : {s2, s0})
+        for (int want : {s->id + 1, 0}) {
+            btn_char_weapon(s, BUTTON_MSG_CLICK);
+            btn_char_weapon(s, BUTTON_MSG_CLICK);
+            EXPECT_EQ(c->ai.prefer_weapon_slot, want) << s->id;
+            EXPECT_EQ(c->weaponc, kPistol);
+        }
 }
 
 // With nobody selected the weapon slots stand for no one: the record behind
@@ -1453,6 +1478,18 @@ TEST_F(TeamDraw, ThePagesButtonsDrawOnlyForTheirCaption) {
     game.vehicle.which = 0;
 }
 
+// An empty trunk slot draws nothing, whatever count a script left in it.
+TEST_F(TeamDraw, AnEmptyTrunkSlotDrawsNothingWhateverItsCount) {
+    BUTTON b{};
+    b.callback = trunk_slot_btn;
+    b.id = 3;
+    b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+    for (int weapon : {static_cast<int>(kPistol), 0}) {
+        trunk(3, weapon, 5);
+        EXPECT_EQ(tm_draw(&b).empty(), weapon == 0) << weapon;
+    }
+}
+
 // The flags' last bit of the first word is a modifier like any; the list ends
 // at the last modifier, whatever lies after the table.
 TEST_F(TeamPages, TheModifierListTakesBitThirtyOneAndStopsAtTheTable) {
@@ -1486,6 +1523,29 @@ TEST_F(TeamDraw, ThePreferredMarkDimsWhenTheSlotCannotServe) {
         for (const TmGlyph &g : tm_caption_glyphs(&b))
             if (g.c == '\265') mark = g.r;
         EXPECT_FLOAT_EQ(mark, stack ? 1.0f : 0.25f) << stack;
+    }
+}
+
+// A slot's word, or its ammunition line, stands centred on the slot.
+TEST_F(TeamDraw, ASlotsWordAndAmmunitionLineAreCentred) {
+    CHARACTER *c = member(1, 0);
+    game.menu_selected_charid = 1;
+    c->ai.prefer_weapon_slot = 0;
+    c->loot[LOOT_RIFLE] = 4;
+    struct Row { int slot, weapon; const char *first; };
+    for (const Row &r : {Row{0, 0, "W"}, Row{1, 0, "C"}, Row{0, kRifle, game_loot_name(LOOT_RIFLE)}}) {
+        c->weapona = c->weaponb = 0;
+        (r.slot ? c->weaponb : c->weapona) = r.weapon;
+        BUTTON b{};
+        b.callback = team_btn_char_weapon;
+        b.id = r.slot;
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        std::vector<TmGlyph> g;
+        for (const TmGlyph &x : tm_caption_glyphs(&b))
+            if (x.c) g.push_back(x);  // sprite 0 (a weapon without a picture) is the font's first
+        ASSERT_GE(g.size(), 3u) << r.slot << " " << r.weapon;
+        EXPECT_EQ(g.front().c, r.first[0]);
+        EXPECT_NEAR(g.front().x + g.back().x, 0, 1e-3) << tm_text_of(g);  // the pen's x is 0
     }
 }
 
