@@ -14,6 +14,7 @@
 #include "framework/core/error.h"
 #include "framework/core/glyphs.h"
 #include "framework/core/input.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/util.h"
@@ -348,23 +349,35 @@ TEST_F(CharSelect, ATemporaryInRecordOneIsToldOfItsLeaveOnce) {
 }
 
 TEST_F(CharSelect, ATemporaryForAFullTeamIsNeitherMadeNorTold) {
-    party(1, 1);
-    for (int slot = 1; slot < 4; ++slot) {  // three more members back at the car
-        member(slot + 1, slot);
-        chara_get(slot + 1)->location = LOCATION_ROAD;
+    // The random stream after the confirm, with the slot picked or not: a
+    // stranger that cannot join is not even rolled.
+    uint32_t after[2] = {};
+    for (const bool pick : {false, true}) {
+        TearDown();
+        SetUp();
+        party(1, 1);
+        for (int slot = 1; slot < 4; ++slot) {  // three more members back at the car
+            member(slot + 1, slot);
+            chara_get(slot + 1)->location = LOCATION_ROAD;
+        }
+        pads(2);
+        open();
+        if (pick) {
+            pad_click(1, temp_btn());
+            ASSERT_NE(charselect_temp_slot(1), nullptr);
+        }
+        int things_before = 0, things_after = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) things_before += things[id].id != 0;
+        mrand_seed = 4242;
+        confirm();
+        after[pick] = mrand_seed;
+        for (int id = 1; id <= THING_ID_MAX; ++id) things_after += things[id].id != 0;
+        EXPECT_EQ(things_after, things_before);
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(game.temps_used, 0);
+        EXPECT_EQ(game.players[1], nullptr);
     }
-    pads(2);
-    open();
-    pad_click(1, temp_btn());
-    ASSERT_NE(charselect_temp_slot(1), nullptr);
-    int things_before = 0, things_after = 0;
-    for (int id = 1; id <= THING_ID_MAX; ++id) things_before += things[id].id != 0;
-    confirm();
-    for (int id = 1; id <= THING_ID_MAX; ++id) things_after += things[id].id != 0;
-    EXPECT_EQ(things_after, things_before);
-    EXPECT_TRUE(told.empty());
-    EXPECT_EQ(game.temps_used, 0);
-    EXPECT_EQ(game.players[1], nullptr);
+    EXPECT_EQ(after[1], after[0]);
 }
 
 TEST_F(CharSelect, ASecondPadsStartOpensItInAMission) {
@@ -804,4 +817,8 @@ TEST_F(CharSelect, WithNoMemberHereTheCursorsStartOnTheTemporary) {
     open();
     ASSERT_NE(temp_btn(), nullptr);
     for (int p = 0; p < CURSOR_COUNT; ++p) EXPECT_EQ(cursor_current_button(p), temp_btn()) << p;
+    // The first player picks it: it stands in his colour.
+    pad_click(0, temp_btn());
+    ASSERT_EQ(charselect_temp_slot(0), temp_btn());
+    EXPECT_EQ(cs_backing(temp_btn()), cs_cursor(0, temp_btn()));
 }

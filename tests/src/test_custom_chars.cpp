@@ -837,7 +837,8 @@ TEST_F(SlotScreens, NothingPastTheBankIsSavedOrDeleted) {
     BUTTON *past = slot(7);
     ASSERT_NE(past, nullptr);
     past->id = CUSTOM_CHARS_MAX;
-    past->callback(past, BUTTON_MSG_CLICK);
+    kit::click(past);
+    EXPECT_GT(past->pulse, 0);  // the press shows, and that is all
     EXPECT_STREQ(custom(CUSTOM_SLOT_LAST + 1)->name, "BEYOND");
     EXPECT_EQ(charmake_slots_changed(), 0);
     kit::tick(12);

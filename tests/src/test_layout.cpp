@@ -20,6 +20,7 @@ TEST(Layout, ScaleForWindowSizes) {
         {1080, 2400, 5, 216, 480, 0},  // a tall window: the height sets the first guess
         {1000, 400, 2, 500, 200, 1},   // the first guess of 3 leaves under 160 rows: one less
         {720, 480, 3, 240, 160, 1},    // exactly 240 by 160 at 3 keeps 3
+        {963, 1200, 4, 240, 300, 0},   // 321 across at 3, the first past 320: one more
     };
     for (const ScaleRow &r : rows) {
         layout_reset();

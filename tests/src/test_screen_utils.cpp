@@ -60,7 +60,7 @@ TEST(ScreenUtils, SmileyColoursStayInRange) {
             float c[3];
             game_stat_smiley_colour(c, v);
             for (float x : c) EXPECT_TRUE(x >= 0 && x <= 1) << v << " " << t;
-        }
+        }    for (int v : {3, 9}) game_stat_smiley_colour(nullptr, v);  // nowhere to write: nothing written
 }
 
 TEST(ScreenUtils, BoxesAndTitle) {

@@ -183,6 +183,15 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(game.trunk[4].count, 2);
     EXPECT_EQ(game.trunk[0].weapon, kShotgun);
     EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 0);
+    // With a stack of its own kind in the trunk it joins that one, empty slots before it or not.
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    c->weapona = kShotgun;
+    c->stackeda = 1;
+    trunk(4, kPistol, 7), trunk(5, kShotgun, 1);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 1);
+    EXPECT_EQ(game.trunk[5].weapon, kShotgun);
+    EXPECT_EQ(game.trunk[5].count, 2);
+    EXPECT_EQ(game.trunk[0].weapon, 0);
 }
 
 // Weapon 0 is "none" and the trunk ends at its last slot: neither draws anything.
@@ -283,6 +292,13 @@ TEST_F(TeamModel, Queries) {
     EXPECT_EQ(team_at_loc(2, LOCATION_MISSION), 0);
     EXPECT_EQ(team_count_temps(), 1);
     EXPECT_EQ(team_count_permanent_members(), 1);
+    // Record 0 is nobody's, even alive and at the mission: the empty slot 0 counts for nothing.
+    const CHARACTER none = game.characters[0];
+    game.characters[0].health = 5;
+    game.characters[0].location = LOCATION_MISSION;
+    EXPECT_EQ(team_at_loc(0, LOCATION_MISSION), 4);
+    EXPECT_EQ(team_count_loc(LOCATION_MISSION), 2);
+    game.characters[0] = none;
     EXPECT_EQ(team_leader_slot(), 2);
     EXPECT_EQ(team_slot_char(-1), 0);
     EXPECT_EQ(team_slot_char(4), 0);
@@ -506,6 +522,9 @@ TEST_F(TeamPages, RoleRules) {
             if (button_get(i)->callback == btn_radio_rest_mode) r = button_get(i);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->disabled != 0, no_rest != 0);
+        for (int i = 0; i < buttons_count(); ++i)  // the role reads from the start, before a tick
+            if (button_get(i)->callback == btn_role_text)
+                EXPECT_STREQ(button_get(i)->text, "ROLE:\n\nLead the mission through the scavenging site.\n\nControlled by PLAYER.");
         regiondef_here()->no_rest = 1 - no_rest;
         btn_radio_rest_mode(r, BUTTON_MSG_UPDATE);
         EXPECT_EQ(r->disabled != 0, no_rest == 0);
@@ -531,6 +550,16 @@ TEST_F(TeamPages, TwoWeaponSlotsTradeAndOneClickedTwiceIsPreferred) {
     btn_char_weapon(s0, BUTTON_MSG_CLICK);
     EXPECT_EQ(c->weapona, kShotgun);
     EXPECT_EQ(c->weaponc, kPistol);
+    BUTTON *s1 = slot_button(1, 1);  // and the middle one, either way
+    c->weaponb = kRifle, c->stackedb = 1;
+    btn_char_weapon(s1, BUTTON_MSG_CLICK);
+    btn_char_weapon(s0, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kRifle);
+    EXPECT_EQ(c->weaponb, kShotgun);
+    btn_char_weapon(s0, BUTTON_MSG_CLICK);
+    btn_char_weapon(s1, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(c->weaponb, kRifle);
     for (BUTTON *s : {s2, s0})
         for (int want : {s->id + 1, 0}) {
             btn_char_weapon(s, BUTTON_MSG_CLICK);
@@ -1324,6 +1353,20 @@ TEST_F(TeamPages, TheHeadsPanelKeepsTheCallersBoxAndAFullListIsNoFault) {
     team_char_stats_layout();
     team_char_info_layout();
     EXPECT_EQ(buttons_count(), BUTTON_MAX);
+    // Every page laid out into whatever room is left: the list fills up somewhere along each.
+    trunk(0, kPistol, 2);
+    game.vehicle.which = 1;
+    void (*pages[])() = {team_char_equip_layout, team_char_equip_layout_locked, team_char_role_layout,
+                         team_char_team_layout, team_char_stats_layout, team_char_info_layout,
+                         [] { team_layout_char_panel_driving(LOCATION_ROAD, 0); }};
+    for (int page = 0; page < static_cast<int>(std::size(pages)); ++page)
+        for (int room = 0; room <= 40; ++room) {
+            main_buttons_start();
+            while (buttons_count() < BUTTON_MAX - room) button(0, 0, 0, "");
+            pages[page]();  // no fault
+            if (room == 0) EXPECT_EQ(buttons_count(), BUTTON_MAX) << page;
+        }
+    game.vehicle.which = 0;
     main_buttons_start();
 }
 

@@ -307,6 +307,24 @@ TEST_F(TeamScreens, ATrunkButtonPastTheTrunkTouchesNothing) {
     game.characters[0] = first;
 }
 
+// The first trunk slot is described under the pointer like any, and the
+// page's description shows the text.
+TEST_F(TeamScreens, TheFirstTrunkSlotIsDescribedUnderThePointer) {
+    member(1, 0);
+    std::strcpy(weapon_info(kTabShotgun)->name, "Club");
+    game.trunk[0] = {kTabShotgun, 1};
+    main_state_push(&premission_state);
+    kit::tick(2);
+    BUTTON *first = by_fn(trunk_slot_btn, 0), *desc = by_fn(team_btn_weapon_desc, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(desc, nullptr);
+    team_weapon_info_text[0] = 0;
+    kit::mouse_move(static_cast<int>(first->x), static_cast<int>(first->y));
+    kit::tick();
+    EXPECT_STREQ(team_weapon_info_text, "CLUB");
+    EXPECT_EQ(desc->text, team_weapon_info_text);
+}
+
 // A white scene over the whole window, under a screen that does not dim it.
 void bright_render() {
     const TURTLE saved = turtle;
