@@ -674,10 +674,15 @@ TEST_F(CharSelect, AMembersHeartBlinksOnlyWhenInjuredAndItsLabelStandsBelow) {
         for (const CsGlyph &g : cs_caption(b)) heart = heart || static_cast<unsigned char>(g.c) == 208;
         EXPECT_EQ(heart, r.heart) << r.health << " at " << r.tick;
     }
-    double label_y = -1;
-    for (const CsGlyph &g : cs_caption(b))
-        if (g.c == 'P') label_y = g.y;
-    EXPECT_NEAR(label_y, b->y + b->hit_hh + 5 * global_scale, 1e-3);
+    for (const float scale : {global_scale, 0.0f}) {  // before any layout the scale counts as 1
+        const float kept = global_scale;
+        global_scale = scale;
+        double label_y = -1;
+        for (const CsGlyph &g : cs_caption(b))
+            if (g.c == 'P') label_y = g.y;
+        global_scale = kept;
+        EXPECT_NEAR(label_y, b->y + b->hit_hh + 5 * (scale > 0 ? scale : 1), 1e-3) << scale;
+    }
 }
 
 // A temporary picked by two players shows both labels, a label's width apart

@@ -273,6 +273,20 @@ TEST(ScreenUtilsCodes, MovingCodesFollowTheClock) {
         game_icon_clr_turtle(10);
         EXPECT_FLOAT_EQ(turtle.r, t & 8 ? 0.0f : 0.2f) << t;
     }
+    // The bounce reads the pen's x in units: before any layout the scale counts as 1.
+    double lift[2] = {};
+    for (const float scale : {1.0f, 0.0f}) {
+        global_scale = scale;
+        zov_ticks = 5;
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle.x = 10;
+        game_icon_clr_turtle(11);
+        lift[scale == 0] = turtle.y;
+    }
+    kit::use_layout();
+    EXPECT_NE(lift[0], 0);
+    EXPECT_DOUBLE_EQ(lift[1], lift[0]);
 }
 
 // Past the faces the colour pulses: an excess f, hue 335 above and 90 below,

@@ -440,6 +440,11 @@ TEST_F(SwapMeet, ReachIsMeasuredFromTheLeadingPlayersMember) {
 
 namespace {
 std::vector<float> yellow_ys;
+// Where the default weapon's picture was plotted, shadow first.
+std::vector<double> swap_pic_xs;
+void record_swap_pic(const SPRITE *s, int, int, void *) {
+    if (sprite_get_id(s) == weapons_base_id + 1) swap_pic_xs.push_back(turtle.x);
+}
 void record_yellow(const SPRITE *s, int, int, void *) {
     const int id = sprite_get_id(s);
     if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count) return;
@@ -468,6 +473,31 @@ TEST_F(SwapMeet, ADefaultWeaponsNameSitsOnTheCentreOrUnderItsPicture) {
         y[pic] = yellow_ys[0];
     }
     EXPECT_FLOAT_EQ(y[1] - y[0], 4 * global_scale);
+    // Before any layout the scale counts as 1.
+    const float kept = global_scale;
+    global_scale = 0;
+    yellow_ys.clear();
+    sprite_set_plot_recorder(record_yellow, nullptr);
+    swap_box->callback(const_cast<BUTTON *>(swap_box), BUTTON_MSG_CAPTION);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    global_scale = kept;
+    ASSERT_FALSE(yellow_ys.empty());
+    EXPECT_FLOAT_EQ(yellow_ys[0] - swap_box->y, 4);
+    // The picture's shadow lies a unit aside, a unit being 1 then.
+    std::vector<double> xs[2];
+    for (const float scale : {kept, 0.0f}) {
+        global_scale = scale;
+        swap_pic_xs.clear();
+        sprite_set_plot_recorder(record_swap_pic, nullptr);
+        swap_box->callback(const_cast<BUTTON *>(swap_box), BUTTON_MSG_CAPTION);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        global_scale = kept;
+        xs[scale == 0] = swap_pic_xs;
+    }
+    ASSERT_EQ(xs[0].size(), 2u);
+    ASSERT_EQ(xs[1].size(), 2u);
+    EXPECT_NE(xs[0][0], xs[0][1]);
+    EXPECT_NEAR((xs[1][0] - xs[1][1]) * kept, xs[0][0] - xs[0][1], 1e-3);
 }
 }  // namespace
 

@@ -1140,6 +1140,15 @@ TEST_F(TeamDraw, TheRoadPanelsGaugesLabelsAndLootLineStandInTheirCells) {
         EXPECT_FLOAT_EQ(loot->fg.a, 0.5f);
     }
     game.vehicle.which = 0;
+    // Before any layout the scale counts as 1.
+    const float kept = global_scale;
+    global_scale = 0;
+    main_buttons_start();
+    team_layout_char_panel_driving(LOCATION_ROAD, 0);
+    global_scale = kept;
+    BUTTON *loot = tm_text(team_weapon_info_text);
+    ASSERT_NE(loot, nullptr);
+    EXPECT_FLOAT_EQ(loot->y_offset, -24);
 }
 
 // The road's heads show the morale smiley; the tab pages' heads the role glyph.
@@ -1829,7 +1838,6 @@ TEST_F(TeamDraw, TheCanBobsAndPops) {
     b.tag = 2;
     b.id = TEAM_TRUNK_TRASH;
     b.hit_hw = 30, b.hit_hh = 20, b.w = 60, b.h = 40;
-    const double hw = b.hit_hw / global_scale, hh = b.hit_hh / global_scale;
     auto pen_after = [](double up, double up2) {
         turtle_reset();
         turtle_set_scale(2, 2);
@@ -1839,14 +1847,20 @@ TEST_F(TeamDraw, TheCanBobsAndPops) {
         turtle_move(up2);
         return std::pair{first, turtle};
     };
+    const float kept_scale = global_scale;
+    for (const float scale : {kept_scale, 0.0f})  // before any layout the scale counts as 1
     for (int source : {0, 1}) {
+        SCOPED_TRACE(scale);
+        const double hw = b.hit_hw / (scale > 0 ? scale : 1), hh = b.hit_hh / (scale > 0 ? scale : 1);
         game.trunk[TEAM_TRUNK_TRASH] = {kShotgun, 1};
         if (source) trunk_slot_btn(&b, BUTTON_MSG_CLICK);
         ASSERT_EQ(team_equip_source() == &b, source == 1);
         for (int t : {3, 10}) {
             zov_ticks = t;
             const double sw = source ? sine_lookup(45.0 * t) : 1, rate = source ? 15 : 5, amp = source ? sw : 0.5;
+            global_scale = scale;
             const std::vector<TmPlot> p = tm_draw(&b);
+            global_scale = kept_scale;
             ASSERT_GE(p.size(), 3u) << source;
             EXPECT_EQ(p[0].id, can);
             EXPECT_EQ(p[1].id, lid);
