@@ -20,6 +20,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
+#include "sound_kit.h"
 #include "look_kit.h"
 #include "src/character.h"
 #include "src/charmake.h"
@@ -36,6 +37,7 @@
 #include "report_kit.h"
 #include "src/main_tabs.h"
 #include "src/perks.h"
+#include "src/sounds.h"
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/thing.h"
@@ -464,6 +466,10 @@ TEST_F(MakerScreen, OnlyAHeldDragRolls) {
     hair->callback(hair, BUTTON_MSG_MOTION);
     mouse_down = held;
     EXPECT_EQ(c.hattype, 0);
+    sound_log_start();
+    hair->callback(hair, BUTTON_MSG_CLICK);  // a click's roll pips once: the button's own click sound stays out
+    EXPECT_EQ(sounds_of(pip_effect), 1);
+    sound_log_stop();
 }
 
 // Each look's middle button rolls over exactly the styles its own unlock opens
@@ -803,8 +809,10 @@ TEST_F(MakerScreen, TheMakerFollowsItsRecordAndRebuildsOnRequest) {
     perks.perk_count = 1;
     open();
     std::strcpy(edited().perk, "Brave");
+    edited().hattype = 1;  // and a look
     kit::tick();
     EXPECT_NE(kit::find("Brave"), nullptr);
+    EXPECT_NE(kit::find("\022 HAT 1 \022"), nullptr);
     BUTTON *body = kit::find("BODY");
     ASSERT_NE(body, nullptr);
     cursor_to_button(0, body);

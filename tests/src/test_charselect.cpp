@@ -159,8 +159,11 @@ TEST_F(CharSelect, TheLayoutIsOneTabOnceATick) {
     EXPECT_NE(member_btn(1), nullptr);
     EXPECT_NE(member_btn(3), nullptr);
     const int n = buttons_count();
-    charselect_layout();  // the same tick: nothing
+    charselect_layout();  // a later tick: laid out again, alike
     EXPECT_EQ(buttons_count(), n);
+    const uint32_t gen = buttons_generation();
+    charselect_layout();  // the same tick: nothing
+    EXPECT_EQ(buttons_generation(), gen);
     // Cursors: each player on his own member.
     EXPECT_EQ(cursor_current_button(0), member_btn(1));
     EXPECT_EQ(cursor_current_button(1), member_btn(2));
@@ -210,6 +213,9 @@ TEST_F(CharSelect, ClickingAnotherPlayersMemberTakesItOverWithTheLead) {
     button_do_click_ex(sat_i32(member_btn(2)->x + 1), sat_i32(member_btn(2)->y), 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(player_id_from_thing(m[1]), 0);
     EXPECT_EQ(player_id_from_thing(nullptr), 0);  // no thing is no player, though slots 2 and 3 are empty
+    // The last cursor's device is the last player's.
+    pad_click(CURSOR_COUNT - 1, member_btn(2));
+    EXPECT_EQ(game.players[CURSOR_COUNT - 1], m[1]);
     // Nor is a device past the last cursor's: the member stays with its player.
     button_do_click_ex(sat_i32(member_btn(1)->x + 1), sat_i32(member_btn(1)->y), 16 + CURSOR_COUNT, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(game.players[1], m[0]);
@@ -260,15 +266,16 @@ TEST_F(CharSelect, TheLeadFollowsTheLeadersMember) {
 
 TEST_F(CharSelect, TheTemporarySlotNeedsTwoCursorsEveryMemberTakenAndRoom) {
     struct Row {
-        int members, cursors, temps;
+        int members, players, cursors, temps;
         bool offered;
     };
-    for (const Row r : {Row{1, 2, 0, true}, Row{1, 1, 0, false}, Row{2, 2, 0, false}, Row{1, 2, 2, true},
-                        Row{1, 2, 3, false}}) {
+    for (const Row r : {Row{1, 1, 2, 0, true}, Row{1, 1, 1, 0, false}, Row{2, 1, 2, 0, false}, Row{1, 1, 2, 2, true},
+                        Row{1, 1, 2, 3, false},
+                        Row{4, 4, 4, 0, true}}) {  // a full team all played: the fifth button
         SCOPED_TRACE(testing::Message() << r.members << " members, " << r.cursors << " cursors, " << r.temps);
         TearDown();
         SetUp();
-        party(r.members, 1);
+        party(r.members, r.players);
         game.temps_used = r.temps;
         pads(r.cursors);
         open();
@@ -612,6 +619,8 @@ TEST_F(CharSelect, OneTemporarySlotIsOffered) {
     int temps = 0;
     for (int i = 0; i < buttons_count(); ++i) temps += button_get(i)->callback == btn_temp_char;
     EXPECT_EQ(temps, 1);
+    // The cursors without a member of their own start on the last member, not on the stranger.
+    for (int p = 1; p < CURSOR_COUNT; ++p) EXPECT_EQ(cursor_current_button(p), member_btn(1)) << p;
 }
 
 // The join sound is the 5-to-500 chirp, the confirm a quarter-loud 10-to-1000 one.

@@ -289,6 +289,22 @@ TEST_F(SwapMeet, ASlotShowsItsStackFromTwoAndNoChargesInRed) {
         EXPECT_EQ(swap_letters.find('\265') != std::string::npos, slot == 1) << slot << " " << swap_letters;
     }
     a->ai.prefer_weapon_slot = 0;
+    // A no-drop slot's count is written in pale blue.
+    for (int nodrop : {0, 1}) {
+        a->stackeda = 2;
+        a->weapon_nodropa = nodrop;
+        open_swap_tab();
+        swap_box = slot_btn(1, 0);
+        ASSERT_NE(swap_box, nullptr);
+        kit::mouse_move(1, kit::WIN_H - 1);
+        swap_greens.clear();
+        sprite_set_plot_recorder(swap_record, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_FALSE(swap_greens.empty()) << nodrop;
+        EXPECT_FLOAT_EQ(swap_greens.back(), nodrop ? 0.5f : 1.0f);
+    }
+    a->weapon_nodropa = 0;
 }
 
 // A slot made no-drop, or gone, while the button is held refuses the swap
@@ -655,6 +671,8 @@ TEST_F(SwapMeet, APickerWithoutAMemberDrawsNothingAndAFullListIsNoFault) {
     lone.callback = weapon_picker_btn;
     lone.w = lone.h = 40, lone.hit_hw = lone.hit_hh = 20;
     EXPECT_NE(weapon_picker_btn(&lone, BUTTON_MSG_CAPTION), 0);
+    weapon_picker_btn(&lone, BUTTON_MSG_CLICK);  // nobody's slot is no source
+    EXPECT_EQ(swapmeet_src_btn(), nullptr);
     main_buttons_start();
     while (buttons_count() < BUTTON_MAX - 2) button(0, 0, 0, "");
     swapmeet_tab_locked();

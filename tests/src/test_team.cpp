@@ -506,8 +506,10 @@ TEST_F(TeamPages, RoleRules) {
     const int32_t team[GAME_TEAM_SLOTS] = {game.team_charid[0], game.team_charid[1], game.team_charid[2], game.team_charid[3]};
     std::memset(game.team_charid, 0, sizeof game.team_charid);  // nobody to select: the lead stays
     game.menu_selected_charid = 0;
-    btn_radio_lead_mode(lead, BUTTON_MSG_CLICK);
-    EXPECT_EQ(game.leader_charid, 1);
+    game.leader_charid = 2;
+    EXPECT_EQ(btn_radio_lead_mode(lead, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(game.leader_charid, 2);
+    game.leader_charid = 1;
     std::memcpy(game.team_charid, team, sizeof team);
     game.menu_selected_charid = 1;
     btn_role_text(text, BUTTON_MSG_UPDATE);
@@ -1617,6 +1619,8 @@ TEST_F(TeamDraw, ASlotsAmmunitionKindRunsFromTheFirstKind) {
     weapon_info(kRifle)->ammo_type = 0;
     weapon_info(kRifle)->fuel_type = LOOT_FOOD;
     EXPECT_EQ(team_caption(team_btn_char_weapon, &b), std::string(game_loot_name(LOOT_FOOD)) + "6");
+    weapon_info(kRifle)->fuel_type = LOOT_KINDS;  // a fuel past the table is none
+    EXPECT_EQ(team_caption(team_btn_char_weapon, &b), "");
     weapon_info(kRifle)->fuel_type = 0;
     weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
     weapon_info(0)->ammo_type = LOOT_RIFLE;

@@ -718,6 +718,9 @@ TEST_F(TeamScreens, TheStatusPageFollowsTheSelectionOnTheNextTick) {
     ASSERT_TRUE(kit::click("Status"));
     kit::tick(2);
     EXPECT_EQ(std::string(main_textpad()).find("Hungry"), std::string::npos);
+    const uint32_t gen = buttons_generation();
+    kit::tick(3);  // the same member: the page stands
+    EXPECT_EQ(buttons_generation(), gen);
     game.menu_selected_charid = 2;
     kit::tick(2);
     EXPECT_NE(std::string(main_textpad()).find("Hungry"), std::string::npos);
