@@ -442,6 +442,22 @@ TEST_F(MakerScreen, GenderByArrowRebuildsWithTheOtherCounts) {
     EXPECT_EQ(arrow(btn_rotate_uint16_val_inc, &c.torsotype)->limit, char_body_count(1));
 }
 
+// The maker answers the first pointer only: a middle click on BODY changes nothing.
+TEST_F(MakerScreen, OnlyTheFirstPointerClicks) {
+    open();
+    BUTTON *body = kit::find("BODY");
+    ASSERT_NE(body, nullptr);
+    const int x = static_cast<int>(body->x), y = static_cast<int>(body->y);
+    kit::mouse_move(x, y);
+    kit::mouse_middle(x, y, true);
+    kit::tick();
+    kit::mouse_middle(x, y, false);
+    kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    EXPECT_EQ(charmake_edit_mode(), CHARMAKE_MODE_HEAD);
+    click("BODY");
+    EXPECT_EQ(charmake_edit_mode(), CHARMAKE_MODE_BODY);
+}
+
 TEST_F(MakerScreen, RollingHairTakesTheHatOff) {
     open();
     CHARACTER &c = edited();

@@ -39,6 +39,7 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/popup.h"
+#include "src/screen_utils.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -164,6 +165,15 @@ TEST_F(CharSelect, TheLayoutIsOneTabOnceATick) {
     const uint32_t gen = buttons_generation();
     charselect_layout();  // the same tick: nothing
     EXPECT_EQ(buttons_generation(), gen);
+    // The members stand on one frame filling the tab's page.
+    BUTTON *frame = nullptr;
+    for (int i = 0; i < buttons_count() && !frame; ++i)
+        if (button_get(i)->callback == main_btn_framed && button_get(i)->no_click && !button_get(i)->text) frame = button_get(i);
+    ASSERT_NE(frame, nullptr);
+    float box[4];
+    game_upper_box(box);
+    EXPECT_NEAR(frame->x, (box[0] + box[2]) / 2 * zov_w(), 0.01f);
+    EXPECT_NEAR(frame->y, (box[1] + box[3]) / 2 * zov_h(), 0.01f);
     // Cursors: each player on his own member.
     EXPECT_EQ(cursor_current_button(0), member_btn(1));
     EXPECT_EQ(cursor_current_button(1), member_btn(2));

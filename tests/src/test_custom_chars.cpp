@@ -377,6 +377,23 @@ TEST_F(SlotScreens, SavingAndLeavingLogsOneSaveEventAndNoChangeNone) {
     EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DO_SAVE_CUSTCHARS}));
 }
 
+// The slot screens answer the first pointer only: a middle click saves nothing.
+TEST_F(SlotScreens, OnlyTheFirstPointerClicksASlot) {
+    roll_edit("ANNA");
+    open(&charsave_state);
+    BUTTON *b = slot(3);
+    ASSERT_NE(b, nullptr);
+    const int x = static_cast<int>(b->x), y = static_cast<int>(b->y);
+    kit::mouse_move(x, y);
+    kit::mouse_middle(x, y, true);
+    kit::tick();
+    kit::mouse_middle(x, y, false);
+    kit::tick(3);
+    EXPECT_FALSE(charmake_is_slot_used(3));
+    click_slot(3);
+    EXPECT_TRUE(charmake_is_slot_used(3));
+}
+
 TEST_F(SlotScreens, ANamelessSaveIsRefusedWithTheErrorBleep) {
     kit::record_events();
     roll_edit("")->name[0] = 0;
