@@ -272,6 +272,16 @@ TEST_F(CharSelect, TheLeadFollowsTheLeadersMember) {
     open();
     pad_click(1, member_btn(3));
     EXPECT_EQ(game.leader_charid, 3);
+
+    // A leading player's number past the last is the first player's.
+    TearDown();
+    SetUp();
+    party(3, 3);
+    game.leader_playerid = 4;
+    pads(3);
+    open();
+    pad_click(2, member_btn(1));
+    EXPECT_EQ(game.leader_playerid, 2);
 }
 
 TEST_F(CharSelect, TheTemporarySlotNeedsTwoCursorsEveryMemberTakenAndRoom) {
@@ -686,7 +696,7 @@ TEST_F(CharSelect, AMembersHeartBlinksOnlyWhenInjuredAndItsLabelStandsBelow) {
     BUTTON *b = member_btn(1);
     ASSERT_NE(b, nullptr);
     struct Row { int health, tick; bool heart; };
-    for (const Row &r : {Row{3, 32, true}, Row{1, 32, false}, Row{1, 8, true}, Row{3, 8, true}}) {
+    for (const Row &r : {Row{3, 32, true}, Row{1, 32, false}, Row{1, 33, false}, Row{1, 8, true}, Row{3, 8, true}}) {
         chara_get(1)->health = r.health;
         zov_ticks = r.tick;
         bool heart = false;

@@ -21,6 +21,7 @@ TEST(Layout, ScaleForWindowSizes) {
         {1000, 400, 2, 500, 200, 1},   // the first guess of 3 leaves under 160 rows: one less
         {720, 480, 3, 240, 160, 1},    // exactly 240 by 160 at 3 keeps 3
         {963, 1200, 4, 240, 300, 0},   // 321 across at 3, the first past 320: one more
+        {960, 477, 2, 480, 238, 1},    // 159 rows at 3, the first under 160: one less
     };
     for (const ScaleRow &r : rows) {
         layout_reset();

@@ -677,6 +677,15 @@ TEST_F(SwapMeet, APickerWithoutAMemberDrawsNothingAndAFullListIsNoFault) {
     while (buttons_count() < BUTTON_MAX - 2) button(0, 0, 0, "");
     swapmeet_tab_locked();
     EXPECT_LE(buttons_count(), BUTTON_MAX);
+    // The heads of a far member, with no room left for them.
+    THING *far = thing_get_active(chara_get(2)->cur_thingid);
+    far->pos.x = far->oldpos.x = 100 + 30 * 16;
+    for (int room = 0; room <= 2; ++room) {
+        main_buttons_start();
+        while (buttons_count() < BUTTON_MAX - room) button(0, 0, 0, "");
+        team_layout_char_panel_ex(LOCATION_MISSION, 0, 0);  // no fault
+        EXPECT_EQ(buttons_count(), BUTTON_MAX);
+    }
     main_buttons_start();
 }
 

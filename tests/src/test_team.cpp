@@ -84,6 +84,9 @@ TEST_F(TeamModel, TrunkRules) {
     EXPECT_EQ(team_clear_trunk_weapon(kLighter), 15);
     EXPECT_EQ(team_count_trunk_weapon(kLighter), 0);
     EXPECT_EQ(team_count_trunk_weapon(kPistol), 6);
+    trunk(13, 1, 4);  // weapon 1 is a weapon like any in the whole count
+    EXPECT_EQ(team_count_trunk_weapon(-1), 10);
+    trunk(13, 0, 0);
 
     // The first slot gathers its kind like any.
     std::memset(game.trunk, 0, sizeof game.trunk);
@@ -125,12 +128,15 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(game.trunk[4].weapon, kShotgun);
     EXPECT_EQ(team_count_trunk_weapon(kPistol), 0);
 
-    // a pistol stack of 7 into an empty slot: 5 fit, 2 stay behind
-    c->weaponb = 0;
-    trunk(6, kPistol, 7);
-    EXPECT_EQ(move_stack_between_trunk(c, 1, 6), 1);
-    EXPECT_EQ(c->stackedb, 5);
-    EXPECT_EQ(game.trunk[6].count, 2);
+    // a pistol stack of 7 into an empty slot: 5 fit, 2 stay behind; of 6, the one stays
+    for (const int rest : {2, 1}) {
+        c->weaponb = 0;
+        trunk(6, kPistol, 5 + rest);
+        EXPECT_EQ(move_stack_between_trunk(c, 1, 6), 1);
+        EXPECT_EQ(c->stackedb, 5);
+        EXPECT_EQ(game.trunk[6].weapon, kPistol) << rest;
+        EXPECT_EQ(game.trunk[6].count, rest);
+    }
 
     error_clear_log();
     EXPECT_EQ(move_stack_between_trunk(c, 0, 15), 0);  // the first slot past the trunk
@@ -192,6 +198,15 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(game.trunk[5].weapon, kShotgun);
     EXPECT_EQ(game.trunk[5].count, 2);
     EXPECT_EQ(game.trunk[0].weapon, 0);
+    // A full trunk with no room for the slot's weapon refuses, and both stay.
+    for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) trunk(i, 100 + i, 1);
+    trunk(4, kPistol, 7);
+    c->weapona = kShotgun;
+    c->stackeda = 1;
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 0);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(game.trunk[4].count, 7);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 100 + TEAM_TRUNK_TRASH);
 }
 
 // Weapon 0 is "none" and the trunk ends at its last slot: neither draws anything.
@@ -1809,6 +1824,17 @@ TEST_F(TeamPages, TheSourceBlinksOnBitThreeAndOnlyAHoveredSlotDescribes) {
     std::strcpy(team_weapon_info_text, "kept");
     for (BUTTON *b : {t, w, empty}) b->callback(b, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(team_weapon_info_text, "kept");
+    // The can keeps its own backing on its tick, as the source too.
+    BUTTON *can = button_ex(0, 0, TEAM_TRUNK_TRASH, "", trunk_trash_btn);
+    can->tag = 2;
+    can->backing = 191;
+    trunk(TEAM_TRUNK_TRASH, kPistol, 1);
+    for (int src : {0, 1}) {
+        if (src) can->callback(can, BUTTON_MSG_CLICK);
+        zov_ticks = 8;
+        can->callback(can, BUTTON_MSG_UPDATE);
+        EXPECT_EQ(can->backing, 191) << src;
+    }
 }
 
 // Charges that are never counted aloud show "empty" at none and nothing more from one.

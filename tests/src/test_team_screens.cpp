@@ -434,6 +434,14 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
         EXPECT_EQ(r.car_food != 0, letters_plotted.find("no loot") == std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find("Nothing."), std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find(r.other), std::string::npos) << letters_plotted;  // none of it carried
+        // The panel's own header, drawn as often as its other lines: not the button's text again.
+        auto times = [](const std::string &hay, const std::string &needle) {
+            int n = 0;
+            for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_GT(times(letters_plotted, "CARRYING:"), 0);
+        EXPECT_EQ(times(letters_plotted, "CARRYING:"), times(letters_plotted, "in the car")) << letters_plotted;
         back_to_a_fresh_base();
     }
 }
