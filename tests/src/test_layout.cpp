@@ -22,6 +22,7 @@ TEST(Layout, ScaleForWindowSizes) {
         {720, 480, 3, 240, 160, 1},    // exactly 240 by 160 at 3 keeps 3
         {963, 1200, 4, 240, 300, 0},   // 321 across at 3, the first past 320: one more
         {960, 477, 2, 480, 238, 1},    // 159 rows at 3, the first under 160: one less
+        {717, 480, 2, 358, 240, 1},    // 239 across at 3, the first under 240: one less
     };
     for (const ScaleRow &r : rows) {
         layout_reset();

@@ -220,6 +220,15 @@ TEST_F(ColouredText, EverySmileyTakesItsStatsColour) {
         EXPECT_FLOAT_EQ(p->b, want[2]) << r.glyph;
         EXPECT_FALSE(p->r == 1 && p->g == 1 && p->b == 1) << r.glyph;  // not the pen's white
     }
+    // The glyphs either side of the faces are no smileys: the pen's white.
+    for (int glyph : {223, 231}) {
+        plots.clear();
+        const char text[2] = {static_cast<char>(glyph), 0};
+        plot_text_noshadow(text, 0);
+        const Plot *p = find(glyph);
+        ASSERT_NE(p, nullptr) << glyph;
+        EXPECT_TRUE(p->r == 1 && p->g == 1 && p->b == 1) << glyph;
+    }
 }
 
 // The faces 0 to 6 hold still; past them the colour moves with the clock, 12 and beyond alike.

@@ -366,6 +366,12 @@ TEST_F(SwapMeet, ReopeningShowsTheLastTab) {
     EXPECT_EQ(main_tabscreen_selected(), 1);
     EXPECT_NE(slot_btn(1, 0), nullptr);
     EXPECT_EQ(game_resume_pause(), SWAPMEET_RESUME_TICKS);
+    // Laid out once a tick: a second call on the same tick keeps the list.
+    kit::tick();
+    swapmeet_layout();
+    const uint32_t gen = buttons_generation();
+    swapmeet_layout();
+    EXPECT_EQ(buttons_generation(), gen);
 }
 
 }  // namespace

@@ -1574,6 +1574,15 @@ TEST_F(TeamPages, TheModifierListTakesBitThirtyOneAndStopsAtTheTable) {
     BUTTON *info = tm_info_page();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::string(info->text), "INFO: \316\n\n\316 Sore, Lucky");
+    // Bit 0 of the first word is modifier 0's, never modifier 32's.
+    game.mods[0].icon = static_cast<int8_t>(207);
+    game.mods[32].icon = static_cast<int8_t>(208);
+    c->mod_flags = 1;
+    c->mod_flags2 = 0;
+    info = tm_info_page();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::string(info->text).substr(0, 7), "INFO: \317");
+    EXPECT_EQ(std::string(info->text).find('\320'), std::string::npos);
     game.mode = GAME_MODE_ROAD;
 }
 
@@ -1695,6 +1704,7 @@ TEST_F(TeamPages, TheEquipPageStandsOnItsGrid) {
             EXPECT_FLOAT_EQ(t->bg.r, locked ? 0.125f : 0.5f) << j;
         }
         EXPECT_EQ(desc->callback, team_btn_weapon_desc);
+        EXPECT_EQ(desc->text, team_weapon_info_text);  // from the start, before a tick
         tm_expect_cell(desc, panel, 1, 1, 0, 0, "description");
     }
     main_buttons_start();
