@@ -378,6 +378,10 @@ void mouse_right(int x, int y, bool down) {
     push_button(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_RIGHT);
 }
 
+void mouse_middle(int x, int y, bool down) {
+    push_button(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_MIDDLE);
+}
+
 void mouse_wheel(int dy) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;

@@ -41,6 +41,7 @@ void mouse_move(int x, int y);
 void mouse_down(int x, int y);
 void mouse_up(int x, int y);
 void mouse_right(int x, int y, bool down);  // the right button
+void mouse_middle(int x, int y, bool down);  // the middle button
 void mouse_wheel(int dy);                  // one wheel step: above 0 up, else down
 void click(const BUTTON *b);  // press and release at the button's centre, one tick each
 void key(int sdl_keycode);  // pressed for one tick, then released for one

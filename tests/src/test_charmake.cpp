@@ -20,6 +20,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "screen_kit.h"
+#include "sound_kit.h"
 #include "look_kit.h"
 #include "src/character.h"
 #include "src/charmake.h"
@@ -36,6 +37,7 @@
 #include "report_kit.h"
 #include "src/main_tabs.h"
 #include "src/perks.h"
+#include "src/sounds.h"
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/thing.h"
@@ -440,6 +442,22 @@ TEST_F(MakerScreen, GenderByArrowRebuildsWithTheOtherCounts) {
     EXPECT_EQ(arrow(btn_rotate_uint16_val_inc, &c.torsotype)->limit, char_body_count(1));
 }
 
+// The maker answers the first pointer only: a middle click on BODY changes nothing.
+TEST_F(MakerScreen, OnlyTheFirstPointerClicks) {
+    open();
+    BUTTON *body = kit::find("BODY");
+    ASSERT_NE(body, nullptr);
+    const int x = static_cast<int>(body->x), y = static_cast<int>(body->y);
+    kit::mouse_move(x, y);
+    kit::mouse_middle(x, y, true);
+    kit::tick();
+    kit::mouse_middle(x, y, false);
+    kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    EXPECT_EQ(charmake_edit_mode(), CHARMAKE_MODE_HEAD);
+    click("BODY");
+    EXPECT_EQ(charmake_edit_mode(), CHARMAKE_MODE_BODY);
+}
+
 TEST_F(MakerScreen, RollingHairTakesTheHatOff) {
     open();
     CHARACTER &c = edited();
@@ -464,6 +482,10 @@ TEST_F(MakerScreen, OnlyAHeldDragRolls) {
     hair->callback(hair, BUTTON_MSG_MOTION);
     mouse_down = held;
     EXPECT_EQ(c.hattype, 0);
+    sound_log_start();
+    hair->callback(hair, BUTTON_MSG_CLICK);  // a click's roll pips once: the button's own click sound stays out
+    EXPECT_EQ(sounds_of(pip_effect), 1);
+    sound_log_stop();
 }
 
 // Each look's middle button rolls over exactly the styles its own unlock opens
@@ -550,7 +572,9 @@ TEST_F(MakerScreen, ThePreviewTurnsThroughFourFacings) {
     const THING *d = charmake_dude();
     const int expected[][2] = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
     for (const auto &e : expected) {
-        click(panel);
+        kit::click(panel);
+        EXPECT_GT(panel->pulse, 0);  // the press shows, as on any button
+        kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
         EXPECT_EQ(d->flip, e[0]);
         EXPECT_EQ(d->turnframe, e[1]);
     }
@@ -801,8 +825,10 @@ TEST_F(MakerScreen, TheMakerFollowsItsRecordAndRebuildsOnRequest) {
     perks.perk_count = 1;
     open();
     std::strcpy(edited().perk, "Brave");
+    edited().hattype = 1;  // and a look
     kit::tick();
     EXPECT_NE(kit::find("Brave"), nullptr);
+    EXPECT_NE(kit::find("\022 HAT 1 \022"), nullptr);
     BUTTON *body = kit::find("BODY");
     ASSERT_NE(body, nullptr);
     cursor_to_button(0, body);
@@ -823,8 +849,10 @@ TEST_F(MakerScreen, WithoutItsRecordTheMakerLogsAndLaysOutNothing) {
     for (int i = 0; i < buttons_count(); ++i)
         if (button_get(i)->text && std::strcmp(button_get(i)->text, "select...") == 0) asks.push_back(button_get(i)->callback);
     ASSERT_EQ(asks.size(), 2u);
+    BUTTON hair = *middle(&edited().hairtype);
     error_init_log();
     charmake_dude()->charid = -5;
+    EXPECT_EQ(hair.callback(&hair, BUTTON_MSG_CLICK), 1);  // a roll with no record rolls nothing
     main_tabscreen_refresh();
     EXPECT_EQ(kit::find("HEAD SETTINGS"), nullptr);
     BUTTON perk{}, trait{};

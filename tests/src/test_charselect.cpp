@@ -14,6 +14,7 @@
 #include "framework/core/error.h"
 #include "framework/core/glyphs.h"
 #include "framework/core/input.h"
+#include "framework/core/rnd.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/util.h"
@@ -38,6 +39,7 @@
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/popup.h"
+#include "src/screen_utils.h"
 #include "src/scripting.h"
 #include "src/sounds.h"
 #include "src/thing.h"
@@ -158,8 +160,20 @@ TEST_F(CharSelect, TheLayoutIsOneTabOnceATick) {
     EXPECT_NE(member_btn(1), nullptr);
     EXPECT_NE(member_btn(3), nullptr);
     const int n = buttons_count();
-    charselect_layout();  // the same tick: nothing
+    charselect_layout();  // a later tick: laid out again, alike
     EXPECT_EQ(buttons_count(), n);
+    const uint32_t gen = buttons_generation();
+    charselect_layout();  // the same tick: nothing
+    EXPECT_EQ(buttons_generation(), gen);
+    // The members stand on one frame filling the tab's page.
+    BUTTON *frame = nullptr;
+    for (int i = 0; i < buttons_count() && !frame; ++i)
+        if (button_get(i)->callback == main_btn_framed && button_get(i)->no_click && !button_get(i)->text) frame = button_get(i);
+    ASSERT_NE(frame, nullptr);
+    float box[4];
+    game_upper_box(box);
+    EXPECT_NEAR(frame->x, (box[0] + box[2]) / 2 * zov_w(), 0.01f);
+    EXPECT_NEAR(frame->y, (box[1] + box[3]) / 2 * zov_h(), 0.01f);
     // Cursors: each player on his own member.
     EXPECT_EQ(cursor_current_button(0), member_btn(1));
     EXPECT_EQ(cursor_current_button(1), member_btn(2));
@@ -208,6 +222,10 @@ TEST_F(CharSelect, ClickingAnotherPlayersMemberTakesItOverWithTheLead) {
     // The mouse is no player's cursor.
     button_do_click_ex(sat_i32(member_btn(2)->x + 1), sat_i32(member_btn(2)->y), 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(player_id_from_thing(m[1]), 0);
+    EXPECT_EQ(player_id_from_thing(nullptr), 0);  // no thing is no player, though slots 2 and 3 are empty
+    // The last cursor's device is the last player's.
+    pad_click(CURSOR_COUNT - 1, member_btn(2));
+    EXPECT_EQ(game.players[CURSOR_COUNT - 1], m[1]);
     // Nor is a device past the last cursor's: the member stays with its player.
     button_do_click_ex(sat_i32(member_btn(1)->x + 1), sat_i32(member_btn(1)->y), 16 + CURSOR_COUNT, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(game.players[1], m[0]);
@@ -254,19 +272,30 @@ TEST_F(CharSelect, TheLeadFollowsTheLeadersMember) {
     open();
     pad_click(1, member_btn(3));
     EXPECT_EQ(game.leader_charid, 3);
+
+    // A leading player's number past the last is the first player's.
+    TearDown();
+    SetUp();
+    party(3, 3);
+    game.leader_playerid = 4;
+    pads(3);
+    open();
+    pad_click(2, member_btn(1));
+    EXPECT_EQ(game.leader_playerid, 2);
 }
 
 TEST_F(CharSelect, TheTemporarySlotNeedsTwoCursorsEveryMemberTakenAndRoom) {
     struct Row {
-        int members, cursors, temps;
+        int members, players, cursors, temps;
         bool offered;
     };
-    for (const Row r : {Row{1, 2, 0, true}, Row{1, 1, 0, false}, Row{2, 2, 0, false}, Row{1, 2, 2, true},
-                        Row{1, 2, 3, false}}) {
+    for (const Row r : {Row{1, 1, 2, 0, true}, Row{1, 1, 1, 0, false}, Row{2, 1, 2, 0, false}, Row{1, 1, 2, 2, true},
+                        Row{1, 1, 2, 3, false},
+                        Row{4, 4, 4, 0, true}}) {  // a full team all played: the fifth button
         SCOPED_TRACE(testing::Message() << r.members << " members, " << r.cursors << " cursors, " << r.temps);
         TearDown();
         SetUp();
-        party(r.members, 1);
+        party(r.members, r.players);
         game.temps_used = r.temps;
         pads(r.cursors);
         open();
@@ -347,23 +376,35 @@ TEST_F(CharSelect, ATemporaryInRecordOneIsToldOfItsLeaveOnce) {
 }
 
 TEST_F(CharSelect, ATemporaryForAFullTeamIsNeitherMadeNorTold) {
-    party(1, 1);
-    for (int slot = 1; slot < 4; ++slot) {  // three more members back at the car
-        member(slot + 1, slot);
-        chara_get(slot + 1)->location = LOCATION_ROAD;
+    // The random stream after the confirm, with the slot picked or not: a
+    // stranger that cannot join is not even rolled.
+    uint32_t after[2] = {};
+    for (const bool pick : {false, true}) {
+        TearDown();
+        SetUp();
+        party(1, 1);
+        for (int slot = 1; slot < 4; ++slot) {  // three more members back at the car
+            member(slot + 1, slot);
+            chara_get(slot + 1)->location = LOCATION_ROAD;
+        }
+        pads(2);
+        open();
+        if (pick) {
+            pad_click(1, temp_btn());
+            ASSERT_NE(charselect_temp_slot(1), nullptr);
+        }
+        int things_before = 0, things_after = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) things_before += things[id].id != 0;
+        mrand_seed = 4242;
+        confirm();
+        after[pick] = mrand_seed;
+        for (int id = 1; id <= THING_ID_MAX; ++id) things_after += things[id].id != 0;
+        EXPECT_EQ(things_after, things_before);
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(game.temps_used, 0);
+        EXPECT_EQ(game.players[1], nullptr);
     }
-    pads(2);
-    open();
-    pad_click(1, temp_btn());
-    ASSERT_NE(charselect_temp_slot(1), nullptr);
-    int things_before = 0, things_after = 0;
-    for (int id = 1; id <= THING_ID_MAX; ++id) things_before += things[id].id != 0;
-    confirm();
-    for (int id = 1; id <= THING_ID_MAX; ++id) things_after += things[id].id != 0;
-    EXPECT_EQ(things_after, things_before);
-    EXPECT_TRUE(told.empty());
-    EXPECT_EQ(game.temps_used, 0);
-    EXPECT_EQ(game.players[1], nullptr);
+    EXPECT_EQ(after[1], after[0]);
 }
 
 TEST_F(CharSelect, ASecondPadsStartOpensItInAMission) {
@@ -522,6 +563,16 @@ TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
     EXPECT_EQ(cursor_current_button(1), member_btn(2));
     EXPECT_EQ(cursor_current_button(2), member_btn(4));
     EXPECT_EQ(cursor_current_button(3), member_btn(3));
+    // The first player without a member of his own takes the first free one.
+    TearDown();
+    SetUp();
+    party(3, 2);
+    game.players[0] = nullptr;
+    pads(2);
+    open();
+    EXPECT_EQ(cursor_current_button(0), member_btn(1));
+    EXPECT_EQ(cursor_current_button(1), member_btn(2));
+    EXPECT_EQ(cursor_current_button(2), member_btn(3));
 }
 
 }  // namespace
@@ -588,6 +639,8 @@ TEST_F(CharSelect, OneTemporarySlotIsOffered) {
     int temps = 0;
     for (int i = 0; i < buttons_count(); ++i) temps += button_get(i)->callback == btn_temp_char;
     EXPECT_EQ(temps, 1);
+    // The cursors without a member of their own start on the last member, not on the stranger.
+    for (int p = 1; p < CURSOR_COUNT; ++p) EXPECT_EQ(cursor_current_button(p), member_btn(1)) << p;
 }
 
 // The join sound is the 5-to-500 chirp, the confirm a quarter-loud 10-to-1000 one.
@@ -643,17 +696,22 @@ TEST_F(CharSelect, AMembersHeartBlinksOnlyWhenInjuredAndItsLabelStandsBelow) {
     BUTTON *b = member_btn(1);
     ASSERT_NE(b, nullptr);
     struct Row { int health, tick; bool heart; };
-    for (const Row &r : {Row{3, 32, true}, Row{1, 32, false}, Row{1, 8, true}, Row{3, 8, true}}) {
+    for (const Row &r : {Row{3, 32, true}, Row{1, 32, false}, Row{1, 33, false}, Row{1, 8, true}, Row{3, 8, true}}) {
         chara_get(1)->health = r.health;
         zov_ticks = r.tick;
         bool heart = false;
         for (const CsGlyph &g : cs_caption(b)) heart = heart || static_cast<unsigned char>(g.c) == 208;
         EXPECT_EQ(heart, r.heart) << r.health << " at " << r.tick;
     }
-    double label_y = -1;
-    for (const CsGlyph &g : cs_caption(b))
-        if (g.c == 'P') label_y = g.y;
-    EXPECT_NEAR(label_y, b->y + b->hit_hh + 5 * global_scale, 1e-3);
+    for (const float scale : {global_scale, 0.0f}) {  // before any layout the scale counts as 1
+        const float kept = global_scale;
+        global_scale = scale;
+        double label_y = -1;
+        for (const CsGlyph &g : cs_caption(b))
+            if (g.c == 'P') label_y = g.y;
+        global_scale = kept;
+        EXPECT_NEAR(label_y, b->y + b->hit_hh + 5 * (scale > 0 ? scale : 1), 1e-3) << scale;
+    }
 }
 
 // A temporary picked by two players shows both labels, a label's width apart
@@ -691,6 +749,18 @@ TEST_F(CharSelect, ATemporaryShowsEveryPickersLabelAndTheFirstOnesColour) {
     EXPECT_EQ(cs_backing(member_btn(1)), cs_cursor(0, member_btn(1)));
 }
 
+// With its sheet gone the stranger's figure draws nothing, and no fault.
+TEST_F(CharSelect, ATemporaryWithoutItsSheetDrawsNothing) {
+    party(1, 1);
+    pads(2);
+    open();
+    BUTTON *t = temp_btn();
+    ASSERT_NE(t, nullptr);
+    kit::close_sheets();
+    EXPECT_NE(btn_temp_char(t, BUTTON_MSG_CAPTION), 0);
+    ASSERT_TRUE(kit::load_sheets());
+}
+
 // Each player holding a member is shown "P1".."P4" over it on the confirm.
 TEST_F(CharSelect, TheConfirmShowsEachPlayersNumberOverItsMember) {
     report_kit_reset();
@@ -698,10 +768,13 @@ TEST_F(CharSelect, TheConfirmShowsEachPlayersNumberOverItsMember) {
     pads(2);
     open();
     reports_seen.clear();
+    game.temps_used = 1;  // one made earlier, still out there
     confirm();
     std::vector<std::pair<int, std::string>> seen;
     for (const SEEN_REPORT &r : reports_seen) seen.push_back({r.id, r.text});
     EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{m[0]->id, "P1"}, {m[1]->id, "P2"}}));
+    EXPECT_TRUE(told.empty());  // the member nobody plays is no temporary: nothing to tell
+    EXPECT_EQ(game.temps_used, 1);
 }
 
 // A temporary whose player moved to another member is told as gone.
@@ -778,4 +851,8 @@ TEST_F(CharSelect, WithNoMemberHereTheCursorsStartOnTheTemporary) {
     open();
     ASSERT_NE(temp_btn(), nullptr);
     for (int p = 0; p < CURSOR_COUNT; ++p) EXPECT_EQ(cursor_current_button(p), temp_btn()) << p;
+    // The first player picks it: it stands in his colour.
+    pad_click(0, temp_btn());
+    ASSERT_EQ(charselect_temp_slot(0), temp_btn());
+    EXPECT_EQ(cs_backing(temp_btn()), cs_cursor(0, temp_btn()));
 }

@@ -377,6 +377,23 @@ TEST_F(SlotScreens, SavingAndLeavingLogsOneSaveEventAndNoChangeNone) {
     EXPECT_EQ(kit::events(), (std::vector<int32_t>{MAIN_EVENT_DO_SAVE_CUSTCHARS}));
 }
 
+// The slot screens answer the first pointer only: a middle click saves nothing.
+TEST_F(SlotScreens, OnlyTheFirstPointerClicksASlot) {
+    roll_edit("ANNA");
+    open(&charsave_state);
+    BUTTON *b = slot(3);
+    ASSERT_NE(b, nullptr);
+    const int x = static_cast<int>(b->x), y = static_cast<int>(b->y);
+    kit::mouse_move(x, y);
+    kit::mouse_middle(x, y, true);
+    kit::tick();
+    kit::mouse_middle(x, y, false);
+    kit::tick(3);
+    EXPECT_FALSE(charmake_is_slot_used(3));
+    click_slot(3);
+    EXPECT_TRUE(charmake_is_slot_used(3));
+}
+
 TEST_F(SlotScreens, ANamelessSaveIsRefusedWithTheErrorBleep) {
     kit::record_events();
     roll_edit("")->name[0] = 0;
@@ -439,7 +456,9 @@ TEST_F(SlotScreens, LoadingInTheSetUpFillsTheLeaderNotTheMaker) {
     put(255, "LEADER");
     charmake_set_load_to_char(custom(255));  // as the set-up's Load button does
     open(&charload_state);
-    click_slot(5);  // empty: nothing
+    kit::click(slot(5));  // empty: nothing but the press
+    EXPECT_GT(slot(5)->pulse, 0);
+    kit::tick(2);
     EXPECT_EQ(state_current(), &charload_reenter_state);
     session.refresh_layout = 1;  // a resize rebuilds the screen: the target stays
     kit::tick(12);
@@ -835,7 +854,8 @@ TEST_F(SlotScreens, NothingPastTheBankIsSavedOrDeleted) {
     BUTTON *past = slot(7);
     ASSERT_NE(past, nullptr);
     past->id = CUSTOM_CHARS_MAX;
-    past->callback(past, BUTTON_MSG_CLICK);
+    kit::click(past);
+    EXPECT_GT(past->pulse, 0);  // the press shows, and that is all
     EXPECT_STREQ(custom(CUSTOM_SLOT_LAST + 1)->name, "BEYOND");
     EXPECT_EQ(charmake_slots_changed(), 0);
     kit::tick(12);

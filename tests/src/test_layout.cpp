@@ -20,6 +20,9 @@ TEST(Layout, ScaleForWindowSizes) {
         {1080, 2400, 5, 216, 480, 0},  // a tall window: the height sets the first guess
         {1000, 400, 2, 500, 200, 1},   // the first guess of 3 leaves under 160 rows: one less
         {720, 480, 3, 240, 160, 1},    // exactly 240 by 160 at 3 keeps 3
+        {963, 1200, 4, 240, 300, 0},   // 321 across at 3, the first past 320: one more
+        {960, 477, 2, 480, 238, 1},    // 159 rows at 3, the first under 160: one less
+        {717, 480, 2, 358, 240, 1},    // 239 across at 3, the first under 240: one less
     };
     for (const ScaleRow &r : rows) {
         layout_reset();
@@ -60,6 +63,8 @@ TEST(Layout, WindowSizeCycle) {
         {3840, 1000, 1864, 1048},  // step 864
         {3840, 3000, 960, 540},
         {1920, 1488, 1920, 1080},  // exactly the desktop's width
+        {1920, 527, 960, 540},     // 959: still below 960
+        {1920, 529, 961, 540},     // 961: its own height
         {0, 480, 960, 540},
     };
     for (const Row &r : rows) {

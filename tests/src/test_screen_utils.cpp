@@ -60,7 +60,7 @@ TEST(ScreenUtils, SmileyColoursStayInRange) {
             float c[3];
             game_stat_smiley_colour(c, v);
             for (float x : c) EXPECT_TRUE(x >= 0 && x <= 1) << v << " " << t;
-        }
+        }    for (int v : {3, 9}) game_stat_smiley_colour(nullptr, v);  // nowhere to write: nothing written
 }
 
 TEST(ScreenUtils, BoxesAndTitle) {
@@ -220,6 +220,15 @@ TEST_F(ColouredText, EverySmileyTakesItsStatsColour) {
         EXPECT_FLOAT_EQ(p->b, want[2]) << r.glyph;
         EXPECT_FALSE(p->r == 1 && p->g == 1 && p->b == 1) << r.glyph;  // not the pen's white
     }
+    // The glyphs either side of the faces are no smileys: the pen's white.
+    for (int glyph : {223, 231}) {
+        plots.clear();
+        const char text[2] = {static_cast<char>(glyph), 0};
+        plot_text_noshadow(text, 0);
+        const Plot *p = find(glyph);
+        ASSERT_NE(p, nullptr) << glyph;
+        EXPECT_TRUE(p->r == 1 && p->g == 1 && p->b == 1) << glyph;
+    }
 }
 
 // The faces 0 to 6 hold still; past them the colour moves with the clock, 12 and beyond alike.
@@ -273,6 +282,20 @@ TEST(ScreenUtilsCodes, MovingCodesFollowTheClock) {
         game_icon_clr_turtle(10);
         EXPECT_FLOAT_EQ(turtle.r, t & 8 ? 0.0f : 0.2f) << t;
     }
+    // The bounce reads the pen's x in units: before any layout the scale counts as 1.
+    double lift[2] = {};
+    for (const float scale : {1.0f, 0.0f}) {
+        global_scale = scale;
+        zov_ticks = 5;
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle.x = 10;
+        game_icon_clr_turtle(11);
+        lift[scale == 0] = turtle.y;
+    }
+    kit::use_layout();
+    EXPECT_NE(lift[0], 0);
+    EXPECT_DOUBLE_EQ(lift[1], lift[0]);
 }
 
 // Past the faces the colour pulses: an excess f, hue 335 above and 90 below,

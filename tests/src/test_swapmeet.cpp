@@ -236,6 +236,7 @@ TEST_F(SwapMeet, SlotsStartAtTheOneInUseAndAwayOrBodilessMembersAreDisabled) {
     EXPECT_TRUE(slot_btn(3, 0)->disabled);
     EXPECT_EQ(rows_of(4), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(slot_btn(4, 0)->disabled);
+    EXPECT_TRUE(rows_of(0).empty());  // a full team's grid ends at its last member
     kit::click(slot_btn(3, 0));
     EXPECT_EQ(swapmeet_src_btn(), nullptr);
 }
@@ -288,6 +289,22 @@ TEST_F(SwapMeet, ASlotShowsItsStackFromTwoAndNoChargesInRed) {
         EXPECT_EQ(swap_letters.find('\265') != std::string::npos, slot == 1) << slot << " " << swap_letters;
     }
     a->ai.prefer_weapon_slot = 0;
+    // A no-drop slot's count is written in pale blue.
+    for (int nodrop : {0, 1}) {
+        a->stackeda = 2;
+        a->weapon_nodropa = nodrop;
+        open_swap_tab();
+        swap_box = slot_btn(1, 0);
+        ASSERT_NE(swap_box, nullptr);
+        kit::mouse_move(1, kit::WIN_H - 1);
+        swap_greens.clear();
+        sprite_set_plot_recorder(swap_record, nullptr);
+        kit::render();
+        sprite_set_plot_recorder(nullptr, nullptr);
+        ASSERT_FALSE(swap_greens.empty()) << nodrop;
+        EXPECT_FLOAT_EQ(swap_greens.back(), nodrop ? 0.5f : 1.0f);
+    }
+    a->weapon_nodropa = 0;
 }
 
 // A slot made no-drop, or gone, while the button is held refuses the swap
@@ -349,6 +366,12 @@ TEST_F(SwapMeet, ReopeningShowsTheLastTab) {
     EXPECT_EQ(main_tabscreen_selected(), 1);
     EXPECT_NE(slot_btn(1, 0), nullptr);
     EXPECT_EQ(game_resume_pause(), SWAPMEET_RESUME_TICKS);
+    // Laid out once a tick: a second call on the same tick keeps the list.
+    kit::tick();
+    swapmeet_layout();
+    const uint32_t gen = buttons_generation();
+    swapmeet_layout();
+    EXPECT_EQ(buttons_generation(), gen);
 }
 
 }  // namespace
@@ -417,11 +440,33 @@ TEST_F(SwapMeet, ReachIsMeasuredFromTheLeadingPlayersMember) {
     ASSERT_NE(slot_btn(1, 0), nullptr);
     EXPECT_TRUE(slot_btn(1, 0)->disabled);
     EXPECT_FALSE(slot_btn(2, 0)->disabled);
+    // The last player leading, too.
+    game.players[3] = game.players[1];
+    game.players[1] = nullptr;
+    game.leader_playerid = 3;
+    open_swap_tab();
+    ASSERT_NE(slot_btn(1, 0), nullptr);
+    EXPECT_TRUE(slot_btn(1, 0)->disabled);
+    EXPECT_FALSE(slot_btn(2, 0)->disabled);
+    main_buttons_start();
+    team_layout_char_panel_ex(LOCATION_MISSION, 0, 0);
+    for (int id : {1, 2}) {
+        BUTTON *head = nullptr;
+        for (int i = 0; i < buttons_count(); ++i)
+            if (button_get(i)->id == id) head = button_get(i);
+        ASSERT_NE(head, nullptr) << id;
+        EXPECT_EQ(head->disabled != 0, id == 1) << id;
+    }
 }
 }  // namespace
 
 namespace {
 std::vector<float> yellow_ys;
+// Where the default weapon's picture was plotted, shadow first.
+std::vector<double> swap_pic_xs;
+void record_swap_pic(const SPRITE *s, int, int, void *) {
+    if (sprite_get_id(s) == weapons_base_id + 1) swap_pic_xs.push_back(turtle.x);
+}
 void record_yellow(const SPRITE *s, int, int, void *) {
     const int id = sprite_get_id(s);
     if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count) return;
@@ -450,6 +495,31 @@ TEST_F(SwapMeet, ADefaultWeaponsNameSitsOnTheCentreOrUnderItsPicture) {
         y[pic] = yellow_ys[0];
     }
     EXPECT_FLOAT_EQ(y[1] - y[0], 4 * global_scale);
+    // Before any layout the scale counts as 1.
+    const float kept = global_scale;
+    global_scale = 0;
+    yellow_ys.clear();
+    sprite_set_plot_recorder(record_yellow, nullptr);
+    swap_box->callback(const_cast<BUTTON *>(swap_box), BUTTON_MSG_CAPTION);
+    sprite_set_plot_recorder(nullptr, nullptr);
+    global_scale = kept;
+    ASSERT_FALSE(yellow_ys.empty());
+    EXPECT_FLOAT_EQ(yellow_ys[0] - swap_box->y, 4);
+    // The picture's shadow lies a unit aside, a unit being 1 then.
+    std::vector<double> xs[2];
+    for (const float scale : {kept, 0.0f}) {
+        global_scale = scale;
+        swap_pic_xs.clear();
+        sprite_set_plot_recorder(record_swap_pic, nullptr);
+        swap_box->callback(const_cast<BUTTON *>(swap_box), BUTTON_MSG_CAPTION);
+        sprite_set_plot_recorder(nullptr, nullptr);
+        global_scale = kept;
+        xs[scale == 0] = swap_pic_xs;
+    }
+    ASSERT_EQ(xs[0].size(), 2u);
+    ASSERT_EQ(xs[1].size(), 2u);
+    EXPECT_NE(xs[0][0], xs[0][1]);
+    EXPECT_NEAR((xs[1][0] - xs[1][1]) * kept, xs[0][0] - xs[0][1], 1e-3);
 }
 }  // namespace
 
@@ -607,10 +677,21 @@ TEST_F(SwapMeet, APickerWithoutAMemberDrawsNothingAndAFullListIsNoFault) {
     lone.callback = weapon_picker_btn;
     lone.w = lone.h = 40, lone.hit_hw = lone.hit_hh = 20;
     EXPECT_NE(weapon_picker_btn(&lone, BUTTON_MSG_CAPTION), 0);
+    weapon_picker_btn(&lone, BUTTON_MSG_CLICK);  // nobody's slot is no source
+    EXPECT_EQ(swapmeet_src_btn(), nullptr);
     main_buttons_start();
     while (buttons_count() < BUTTON_MAX - 2) button(0, 0, 0, "");
     swapmeet_tab_locked();
     EXPECT_LE(buttons_count(), BUTTON_MAX);
+    // The heads of a far member, with no room left for them.
+    THING *far = thing_get_active(chara_get(2)->cur_thingid);
+    far->pos.x = far->oldpos.x = 100 + 30 * 16;
+    for (int room = 0; room <= 2; ++room) {
+        main_buttons_start();
+        while (buttons_count() < BUTTON_MAX - room) button(0, 0, 0, "");
+        team_layout_char_panel_ex(LOCATION_MISSION, 0, 0);  // no fault
+        EXPECT_EQ(buttons_count(), BUTTON_MAX);
+    }
     main_buttons_start();
 }
 

@@ -84,6 +84,16 @@ TEST_F(TeamModel, TrunkRules) {
     EXPECT_EQ(team_clear_trunk_weapon(kLighter), 15);
     EXPECT_EQ(team_count_trunk_weapon(kLighter), 0);
     EXPECT_EQ(team_count_trunk_weapon(kPistol), 6);
+    trunk(13, 1, 4);  // weapon 1 is a weapon like any in the whole count
+    EXPECT_EQ(team_count_trunk_weapon(-1), 10);
+    trunk(13, 0, 0);
+
+    // The first slot gathers its kind like any.
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    trunk(0, kPistol, 2), trunk(6, kPistol, 3);
+    team_organize_trunk();
+    EXPECT_EQ(game.trunk[0].count, 5);
+    EXPECT_EQ(game.trunk[6].weapon, 0);
 
     // Added charges take a slot of their own; the last two slots merge like any.
     std::memset(game.trunk, 0, sizeof game.trunk);
@@ -118,12 +128,15 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(game.trunk[4].weapon, kShotgun);
     EXPECT_EQ(team_count_trunk_weapon(kPistol), 0);
 
-    // a pistol stack of 7 into an empty slot: 5 fit, 2 stay behind
-    c->weaponb = 0;
-    trunk(6, kPistol, 7);
-    EXPECT_EQ(move_stack_between_trunk(c, 1, 6), 1);
-    EXPECT_EQ(c->stackedb, 5);
-    EXPECT_EQ(game.trunk[6].count, 2);
+    // a pistol stack of 7 into an empty slot: 5 fit, 2 stay behind; of 6, the one stays
+    for (const int rest : {2, 1}) {
+        c->weaponb = 0;
+        trunk(6, kPistol, 5 + rest);
+        EXPECT_EQ(move_stack_between_trunk(c, 1, 6), 1);
+        EXPECT_EQ(c->stackedb, 5);
+        EXPECT_EQ(game.trunk[6].weapon, kPistol) << rest;
+        EXPECT_EQ(game.trunk[6].count, rest);
+    }
 
     error_clear_log();
     EXPECT_EQ(move_stack_between_trunk(c, 0, 15), 0);  // the first slot past the trunk
@@ -163,6 +176,37 @@ TEST_F(TeamModel, MovesBetweenSlotAndTrunk) {
     EXPECT_EQ(c->stackedb, 5);
     EXPECT_EQ(game.trunk[12].weapon, 0);
     EXPECT_EQ(game.trunk[12].count, 0);
+
+    // A trunk stack too big for the slot leaves its rest where it was: the
+    // slot's own weapon goes to the first free trunk slot, not the can.
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    c->weapona = kShotgun;
+    c->stackeda = 1;
+    trunk(4, kPistol, 7);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 1);
+    EXPECT_EQ(c->weapona, kPistol);
+    EXPECT_EQ(c->stackeda, 5);
+    EXPECT_EQ(game.trunk[4].count, 2);
+    EXPECT_EQ(game.trunk[0].weapon, kShotgun);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 0);
+    // With a stack of its own kind in the trunk it joins that one, empty slots before it or not.
+    std::memset(game.trunk, 0, sizeof game.trunk);
+    c->weapona = kShotgun;
+    c->stackeda = 1;
+    trunk(4, kPistol, 7), trunk(5, kShotgun, 1);
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 1);
+    EXPECT_EQ(game.trunk[5].weapon, kShotgun);
+    EXPECT_EQ(game.trunk[5].count, 2);
+    EXPECT_EQ(game.trunk[0].weapon, 0);
+    // A full trunk with no room for the slot's weapon refuses, and both stay.
+    for (int i = 0; i < GAME_TRUNK_WEAPONS; ++i) trunk(i, 100 + i, 1);
+    trunk(4, kPistol, 7);
+    c->weapona = kShotgun;
+    c->stackeda = 1;
+    EXPECT_EQ(move_stack_between_trunk(c, 0, 4), 0);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(game.trunk[4].count, 7);
+    EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, 100 + TEAM_TRUNK_TRASH);
 }
 
 // Weapon 0 is "none" and the trunk ends at its last slot: neither draws anything.
@@ -263,6 +307,13 @@ TEST_F(TeamModel, Queries) {
     EXPECT_EQ(team_at_loc(2, LOCATION_MISSION), 0);
     EXPECT_EQ(team_count_temps(), 1);
     EXPECT_EQ(team_count_permanent_members(), 1);
+    // Record 0 is nobody's, even alive and at the mission: the empty slot 0 counts for nothing.
+    const CHARACTER none = game.characters[0];
+    game.characters[0].health = 5;
+    game.characters[0].location = LOCATION_MISSION;
+    EXPECT_EQ(team_at_loc(0, LOCATION_MISSION), 4);
+    EXPECT_EQ(team_count_loc(LOCATION_MISSION), 2);
+    game.characters[0] = none;
     EXPECT_EQ(team_leader_slot(), 2);
     EXPECT_EQ(team_slot_char(-1), 0);
     EXPECT_EQ(team_slot_char(4), 0);
@@ -470,8 +521,10 @@ TEST_F(TeamPages, RoleRules) {
     const int32_t team[GAME_TEAM_SLOTS] = {game.team_charid[0], game.team_charid[1], game.team_charid[2], game.team_charid[3]};
     std::memset(game.team_charid, 0, sizeof game.team_charid);  // nobody to select: the lead stays
     game.menu_selected_charid = 0;
-    btn_radio_lead_mode(lead, BUTTON_MSG_CLICK);
-    EXPECT_EQ(game.leader_charid, 1);
+    game.leader_charid = 2;
+    EXPECT_EQ(btn_radio_lead_mode(lead, BUTTON_MSG_CLICK), 0);
+    EXPECT_EQ(game.leader_charid, 2);
+    game.leader_charid = 1;
     std::memcpy(game.team_charid, team, sizeof team);
     game.menu_selected_charid = 1;
     btn_role_text(text, BUTTON_MSG_UPDATE);
@@ -486,6 +539,9 @@ TEST_F(TeamPages, RoleRules) {
             if (button_get(i)->callback == btn_radio_rest_mode) r = button_get(i);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->disabled != 0, no_rest != 0);
+        for (int i = 0; i < buttons_count(); ++i)  // the role reads from the start, before a tick
+            if (button_get(i)->callback == btn_role_text)
+                EXPECT_STREQ(button_get(i)->text, "ROLE:\n\nLead the mission through the scavenging site.\n\nControlled by PLAYER.");
         regiondef_here()->no_rest = 1 - no_rest;
         btn_radio_rest_mode(r, BUTTON_MSG_UPDATE);
         EXPECT_EQ(r->disabled != 0, no_rest == 0);
@@ -507,12 +563,27 @@ TEST_F(TeamPages, TwoWeaponSlotsTradeAndOneClickedTwiceIsPreferred) {
     EXPECT_EQ(c->weaponc, kShotgun);
     EXPECT_EQ(c->stackedc, 1);
     EXPECT_EQ(team_equip_source(), nullptr);
-    for (int want : {3, 0}) {
-        btn_char_weapon(s2, BUTTON_MSG_CLICK);
-        btn_char_weapon(s2, BUTTON_MSG_CLICK);
-        EXPECT_EQ(c->ai.prefer_weapon_slot, want);
-        EXPECT_EQ(c->weaponc, kShotgun);
-    }
+    btn_char_weapon(s2, BUTTON_MSG_CLICK);  // the first slot as the target trades too
+    btn_char_weapon(s0, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(c->weaponc, kPistol);
+    BUTTON *s1 = slot_button(1, 1);  // and the middle one, either way
+    c->weaponb = kRifle, c->stackedb = 1;
+    btn_char_weapon(s1, BUTTON_MSG_CLICK);
+    btn_char_weapon(s0, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kRifle);
+    EXPECT_EQ(c->weaponb, kShotgun);
+    btn_char_weapon(s0, BUTTON_MSG_CLICK);
+    btn_char_weapon(s1, BUTTON_MSG_CLICK);
+    EXPECT_EQ(c->weapona, kShotgun);
+    EXPECT_EQ(c->weaponb, kRifle);
+    for (BUTTON *s : {s2, s0})
+        for (int want : {s->id + 1, 0}) {
+            btn_char_weapon(s, BUTTON_MSG_CLICK);
+            btn_char_weapon(s, BUTTON_MSG_CLICK);
+            EXPECT_EQ(c->ai.prefer_weapon_slot, want) << s->id;
+            EXPECT_EQ(c->weaponc, kPistol);
+        }
 }
 
 // With nobody selected the weapon slots stand for no one: the record behind
@@ -1086,6 +1157,15 @@ TEST_F(TeamDraw, TheRoadPanelsGaugesLabelsAndLootLineStandInTheirCells) {
         EXPECT_FLOAT_EQ(loot->fg.a, 0.5f);
     }
     game.vehicle.which = 0;
+    // Before any layout the scale counts as 1.
+    const float kept = global_scale;
+    global_scale = 0;
+    main_buttons_start();
+    team_layout_char_panel_driving(LOCATION_ROAD, 0);
+    global_scale = kept;
+    BUTTON *loot = tm_text(team_weapon_info_text);
+    ASSERT_NE(loot, nullptr);
+    EXPECT_FLOAT_EQ(loot->y_offset, -24);
 }
 
 // The road's heads show the morale smiley; the tab pages' heads the role glyph.
@@ -1299,6 +1379,20 @@ TEST_F(TeamPages, TheHeadsPanelKeepsTheCallersBoxAndAFullListIsNoFault) {
     team_char_stats_layout();
     team_char_info_layout();
     EXPECT_EQ(buttons_count(), BUTTON_MAX);
+    // Every page laid out into whatever room is left: the list fills up somewhere along each.
+    trunk(0, kPistol, 2);
+    game.vehicle.which = 1;
+    void (*pages[])() = {team_char_equip_layout, team_char_equip_layout_locked, team_char_role_layout,
+                         team_char_team_layout, team_char_stats_layout, team_char_info_layout,
+                         [] { team_layout_char_panel_driving(LOCATION_ROAD, 0); }};
+    for (int page = 0; page < static_cast<int>(std::size(pages)); ++page)
+        for (int room = 0; room <= 40; ++room) {
+            main_buttons_start();
+            while (buttons_count() < BUTTON_MAX - room) button(0, 0, 0, "");
+            pages[page]();  // no fault
+            if (room == 0) EXPECT_EQ(buttons_count(), BUTTON_MAX) << page;
+        }
+    game.vehicle.which = 0;
     main_buttons_start();
 }
 
@@ -1453,6 +1547,18 @@ TEST_F(TeamDraw, ThePagesButtonsDrawOnlyForTheirCaption) {
     game.vehicle.which = 0;
 }
 
+// An empty trunk slot draws nothing, whatever count a script left in it.
+TEST_F(TeamDraw, AnEmptyTrunkSlotDrawsNothingWhateverItsCount) {
+    BUTTON b{};
+    b.callback = trunk_slot_btn;
+    b.id = 3;
+    b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+    for (int weapon : {static_cast<int>(kPistol), 0}) {
+        trunk(3, weapon, 5);
+        EXPECT_EQ(tm_draw(&b).empty(), weapon == 0) << weapon;
+    }
+}
+
 // The flags' last bit of the first word is a modifier like any; the list ends
 // at the last modifier, whatever lies after the table.
 TEST_F(TeamPages, TheModifierListTakesBitThirtyOneAndStopsAtTheTable) {
@@ -1468,6 +1574,15 @@ TEST_F(TeamPages, TheModifierListTakesBitThirtyOneAndStopsAtTheTable) {
     BUTTON *info = tm_info_page();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::string(info->text), "INFO: \316\n\n\316 Sore, Lucky");
+    // Bit 0 of the first word is modifier 0's, never modifier 32's.
+    game.mods[0].icon = static_cast<int8_t>(207);
+    game.mods[32].icon = static_cast<int8_t>(208);
+    c->mod_flags = 1;
+    c->mod_flags2 = 0;
+    info = tm_info_page();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::string(info->text).substr(0, 7), "INFO: \317");
+    EXPECT_EQ(std::string(info->text).find('\320'), std::string::npos);
     game.mode = GAME_MODE_ROAD;
 }
 
@@ -1489,6 +1604,29 @@ TEST_F(TeamDraw, ThePreferredMarkDimsWhenTheSlotCannotServe) {
     }
 }
 
+// A slot's word, or its ammunition line, stands centred on the slot.
+TEST_F(TeamDraw, ASlotsWordAndAmmunitionLineAreCentred) {
+    CHARACTER *c = member(1, 0);
+    game.menu_selected_charid = 1;
+    c->ai.prefer_weapon_slot = 0;
+    c->loot[LOOT_RIFLE] = 4;
+    struct Row { int slot, weapon; const char *first; };
+    for (const Row &r : {Row{0, 0, "W"}, Row{1, 0, "C"}, Row{0, kRifle, game_loot_name(LOOT_RIFLE)}}) {
+        c->weapona = c->weaponb = 0;
+        (r.slot ? c->weaponb : c->weapona) = r.weapon;
+        BUTTON b{};
+        b.callback = team_btn_char_weapon;
+        b.id = r.slot;
+        b.w = b.h = 60, b.hit_hw = b.hit_hh = 30;
+        std::vector<TmGlyph> g;
+        for (const TmGlyph &x : tm_caption_glyphs(&b))
+            if (x.c) g.push_back(x);  // sprite 0 (a weapon without a picture) is the font's first
+        ASSERT_GE(g.size(), 3u) << r.slot << " " << r.weapon;
+        EXPECT_EQ(g.front().c, r.first[0]);
+        EXPECT_NEAR(g.front().x + g.back().x, 0, 1e-3) << tm_text_of(g);  // the pen's x is 0
+    }
+}
+
 // The ammunition line names any kind from the first (1) to the last; a weapon
 // id past the table reads as weapon 0's row.
 TEST_F(TeamDraw, ASlotsAmmunitionKindRunsFromTheFirstKind) {
@@ -1505,6 +1643,8 @@ TEST_F(TeamDraw, ASlotsAmmunitionKindRunsFromTheFirstKind) {
     weapon_info(kRifle)->ammo_type = 0;
     weapon_info(kRifle)->fuel_type = LOOT_FOOD;
     EXPECT_EQ(team_caption(team_btn_char_weapon, &b), std::string(game_loot_name(LOOT_FOOD)) + "6");
+    weapon_info(kRifle)->fuel_type = LOOT_KINDS;  // a fuel past the table is none
+    EXPECT_EQ(team_caption(team_btn_char_weapon, &b), "");
     weapon_info(kRifle)->fuel_type = 0;
     weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
     weapon_info(0)->ammo_type = LOOT_RIFLE;
@@ -1564,6 +1704,7 @@ TEST_F(TeamPages, TheEquipPageStandsOnItsGrid) {
             EXPECT_FLOAT_EQ(t->bg.r, locked ? 0.125f : 0.5f) << j;
         }
         EXPECT_EQ(desc->callback, team_btn_weapon_desc);
+        EXPECT_EQ(desc->text, team_weapon_info_text);  // from the start, before a tick
         tm_expect_cell(desc, panel, 1, 1, 0, 0, "description");
     }
     main_buttons_start();
@@ -1693,6 +1834,17 @@ TEST_F(TeamPages, TheSourceBlinksOnBitThreeAndOnlyAHoveredSlotDescribes) {
     std::strcpy(team_weapon_info_text, "kept");
     for (BUTTON *b : {t, w, empty}) b->callback(b, BUTTON_MSG_UPDATE);
     EXPECT_STREQ(team_weapon_info_text, "kept");
+    // The can keeps its own backing on its tick, as the source too.
+    BUTTON *can = button_ex(0, 0, TEAM_TRUNK_TRASH, "", trunk_trash_btn);
+    can->tag = 2;
+    can->backing = 191;
+    trunk(TEAM_TRUNK_TRASH, kPistol, 1);
+    for (int src : {0, 1}) {
+        if (src) can->callback(can, BUTTON_MSG_CLICK);
+        zov_ticks = 8;
+        can->callback(can, BUTTON_MSG_UPDATE);
+        EXPECT_EQ(can->backing, 191) << src;
+    }
 }
 
 // Charges that are never counted aloud show "empty" at none and nothing more from one.
@@ -1726,7 +1878,6 @@ TEST_F(TeamDraw, TheCanBobsAndPops) {
     b.tag = 2;
     b.id = TEAM_TRUNK_TRASH;
     b.hit_hw = 30, b.hit_hh = 20, b.w = 60, b.h = 40;
-    const double hw = b.hit_hw / global_scale, hh = b.hit_hh / global_scale;
     auto pen_after = [](double up, double up2) {
         turtle_reset();
         turtle_set_scale(2, 2);
@@ -1736,14 +1887,20 @@ TEST_F(TeamDraw, TheCanBobsAndPops) {
         turtle_move(up2);
         return std::pair{first, turtle};
     };
+    const float kept_scale = global_scale;
+    for (const float scale : {kept_scale, 0.0f})  // before any layout the scale counts as 1
     for (int source : {0, 1}) {
+        SCOPED_TRACE(scale);
+        const double hw = b.hit_hw / (scale > 0 ? scale : 1), hh = b.hit_hh / (scale > 0 ? scale : 1);
         game.trunk[TEAM_TRUNK_TRASH] = {kShotgun, 1};
         if (source) trunk_slot_btn(&b, BUTTON_MSG_CLICK);
         ASSERT_EQ(team_equip_source() == &b, source == 1);
         for (int t : {3, 10}) {
             zov_ticks = t;
             const double sw = source ? sine_lookup(45.0 * t) : 1, rate = source ? 15 : 5, amp = source ? sw : 0.5;
+            global_scale = scale;
             const std::vector<TmPlot> p = tm_draw(&b);
+            global_scale = kept_scale;
             ASSERT_GE(p.size(), 3u) << source;
             EXPECT_EQ(p[0].id, can);
             EXPECT_EQ(p[1].id, lid);

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <cstring>
 #include <vector>
 
 #include "framework/core/error.h"
+#include "framework/core/glyphs.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
 #include "framework/core/turtle.h"
@@ -296,13 +298,33 @@ TEST_F(TeamScreens, ATrunkButtonPastTheTrunkTouchesNothing) {
     kit::mouse_move(static_cast<int>(past->x), static_cast<int>(past->y));
     kit::tick();
     EXPECT_EQ(std::string(team_weapon_info_text).find("URE"), std::string::npos) << team_weapon_info_text;
-    kit::click(by_fn(trunk_slot_btn, 3));
-    kit::click(past);
-    EXPECT_EQ(game.trunk[3].weapon, kTabRifle);
-    GAME_TRUNK_WEAPON after{};
-    std::memcpy(&after, &game.characters[0], sizeof after);
-    EXPECT_EQ(after.weapon, kTabShotgun);
+    for (const bool past_first : {false, true}) {  // as the target and as the source
+        kit::click(past_first ? past : by_fn(trunk_slot_btn, 3));
+        kit::click(past_first ? by_fn(trunk_slot_btn, 3) : past);
+        EXPECT_EQ(game.trunk[3].weapon, kTabRifle) << past_first;
+        GAME_TRUNK_WEAPON after{};
+        std::memcpy(&after, &game.characters[0], sizeof after);
+        EXPECT_EQ(after.weapon, kTabShotgun) << past_first;
+    }
     game.characters[0] = first;
+}
+
+// The first trunk slot is described under the pointer like any, and the
+// page's description shows the text.
+TEST_F(TeamScreens, TheFirstTrunkSlotIsDescribedUnderThePointer) {
+    member(1, 0);
+    std::strcpy(weapon_info(kTabShotgun)->name, "Club");
+    game.trunk[0] = {kTabShotgun, 1};
+    main_state_push(&premission_state);
+    kit::tick(2);
+    BUTTON *first = by_fn(trunk_slot_btn, 0), *desc = by_fn(team_btn_weapon_desc, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(desc, nullptr);
+    team_weapon_info_text[0] = 0;
+    kit::mouse_move(static_cast<int>(first->x), static_cast<int>(first->y));
+    kit::tick();
+    EXPECT_STREQ(team_weapon_info_text, "CLUB");
+    EXPECT_EQ(desc->text, team_weapon_info_text);
 }
 
 // A white scene over the whole window, under a screen that does not dim it.
@@ -414,6 +436,14 @@ TEST_F(TeamScreens, TheLootPageListsEveryKindCarried) {
         EXPECT_EQ(r.car_food != 0, letters_plotted.find("no loot") == std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find("Nothing."), std::string::npos) << letters_plotted;
         EXPECT_EQ(letters_plotted.find(r.other), std::string::npos) << letters_plotted;  // none of it carried
+        // The panel's own header, drawn as often as its other lines: not the button's text again.
+        auto times = [](const std::string &hay, const std::string &needle) {
+            int n = 0;
+            for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_GT(times(letters_plotted, "CARRYING:"), 0);
+        EXPECT_EQ(times(letters_plotted, "CARRYING:"), times(letters_plotted, "in the car")) << letters_plotted;
         back_to_a_fresh_base();
     }
 }
@@ -544,6 +574,55 @@ TEST_F(TeamScreens, TheTeamTabsMemberLinesKeepClearOfEachOther) {
     ASSERT_TRUE(kit::open_window());
 }
 
+namespace {
+// The font's glyphs plotted in colour on the Team tab, with where.
+struct TeamTabGlyph {
+    int code;
+    double x, y;
+};
+std::vector<TeamTabGlyph> team_tab_glyphs;
+void record_team_tab_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    team_tab_glyphs.push_back({static_cast<uint8_t>(id - font6x8.first_id + font6x8.first_char), turtle.x, turtle.y});
+}
+}  // namespace
+
+// The members' loot stands in one column, right after the colon of the
+// longest name a line keeps.
+TEST_F(TeamScreens, TheTeamTabsLootColumnClearsTheLongestName) {
+    game.mode = GAME_MODE_MISSION;
+    const char *names[] = {"Wwwwwwwwwwwwwwwwwwww", "Quill"};
+    for (int i = 0; i < 2; ++i) {
+        CHARACTER *c = member(i + 1, i, LOCATION_MISSION);
+        main_strncpy(c->name, names[i], sizeof c->name);
+        c->loot[LOOT_FOOD] = 1;
+    }
+    kit::switch_to(&team_blank_state);
+    main_push_popup_state(orders_tabscreen);
+    kit::tick(2);
+    team_tab_glyphs.clear();
+    sprite_set_plot_recorder(record_team_tab_glyph, nullptr);
+    kit::render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    const int icon = static_cast<uint8_t>(game_loot_stat_icon(LOOT_FOOD));
+    std::vector<double> gaps, columns;
+    for (const TeamTabGlyph &colon : team_tab_glyphs) {
+        if (colon.code != ':') continue;
+        for (const TeamTabGlyph &g : team_tab_glyphs)
+            if (g.code == icon && std::abs(g.y - colon.y) < 1 && g.x > colon.x) {
+                gaps.push_back((g.x - colon.x) / global_scale);
+                columns.push_back(g.x);
+            }
+    }
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_EQ(columns[0], columns[1]);
+    EXPECT_DOUBLE_EQ(*std::min_element(gaps.begin(), gaps.end()), glyph_w(&font6x8, ':'));
+    kit::switch_to(&team_base_state);
+    kit::reset_shell();
+    chara_reset();
+}
+
 // The Team tab's loot list names every mission member, the last slot too.
 TEST_F(TeamScreens, TheTeamTabListsAFullTeamToTheLastSlot) {
     game.mode = GAME_MODE_MISSION;
@@ -649,6 +728,9 @@ TEST_F(TeamScreens, TheStatusPageFollowsTheSelectionOnTheNextTick) {
     ASSERT_TRUE(kit::click("Status"));
     kit::tick(2);
     EXPECT_EQ(std::string(main_textpad()).find("Hungry"), std::string::npos);
+    const uint32_t gen = buttons_generation();
+    kit::tick(3);  // the same member: the page stands
+    EXPECT_EQ(buttons_generation(), gen);
     game.menu_selected_charid = 2;
     kit::tick(2);
     EXPECT_NE(std::string(main_textpad()).find("Hungry"), std::string::npos);
