@@ -884,6 +884,7 @@ TEST_F(GameFx, TheBuzzBuildsOnlyOnItsOwnNodes) {
         {8, 32, 7, 224, 1, 0, EFFECT_RESULT_CONTINUE, ref.nodes[0].type},  // the last slot's nodes end with the synth's
         {8, 4, 1, 4, 0, 0, EFFECT_RESULT_CONTINUE, ref.nodes[2].type},     // exactly the four nodes it may need
         {8, 10, 9, 90, 1, 0, EFFECT_RESULT_STOP, 0},                      // a record past the slots in use
+        {8, 10, 8, 80, 1, 0, EFFECT_RESULT_STOP, 0},                      // the first record past them
     };
     for (const Row &r : rows) {
         synth_effects_init(r.slots, r.nodes);

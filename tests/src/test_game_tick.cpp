@@ -828,6 +828,24 @@ TEST_F(GameTick, FliesKeepOffABurningRollAndAFireProofSpellLetsThemBe) {
         EXPECT_EQ(flies(), r.seen) << r.burning << " " << r.flies;
         EXPECT_EQ(t->tick_count, 1) << r.burning;  // and the thing still ticks
     }
+    // Below that a swarm makes a fly one tick in 300 / flies (whole ticks): 150 every second
+    // tick, 43 one in 6 (not one in 7).
+    struct Rate { int flies, lo, hi; };
+    const Rate rates[] = {{150, 2850, 3150}, {43, 920, 1080}};
+    for (const Rate &r : rates) {
+        *game_fx_seed() = 6102;
+        fresh_things();
+        THING *t = thing_at(THING_ITEM, 100, 100);
+        t->flies = r.flies;
+        int made = 0;
+        for (int tick = 0; tick < 6000; ++tick) {
+            particles_init();
+            game_update_things();
+            made += flies();
+        }
+        EXPECT_GE(made, r.lo) << r.flies;
+        EXPECT_LE(made, r.hi) << r.flies;
+    }
 }
 
 std::vector<std::string> tick_events_;
