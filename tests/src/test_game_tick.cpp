@@ -205,14 +205,17 @@ TEST_F(GameTick, EdgeSpawnsRespectTheCapAndTheWeights) {
     game_update_state();
     EXPECT_EQ(spawn_accumulator, 1199u);
     EXPECT_EQ(zombies(), before);
-    // A map one tile high still takes one on its edge.
-    ASSERT_EQ(map_init(40, 1), 1);
-    map_set_tile_base(nullptr, 16, 16);
-    map_clear_to(TILE_FLOOR);
-    for (int32_t &w : game.mission.edge_spawn) w = 1;
-    spawn_accumulator = 1199;
-    game_update_state();
-    EXPECT_EQ(zombies(), before + 1);
+    // A map one tile high, or one tile wide, still takes one on its edge.
+    int expected = before;
+    for (const int across : {40, 1}) {
+        ASSERT_EQ(map_init(across, across == 1 ? 30 : 1), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+        for (int32_t &w : game.mission.edge_spawn) w = 1;
+        spawn_accumulator = 1199;
+        game_update_state();
+        EXPECT_EQ(zombies(), ++expected) << across;
+    }
 }
 
 TEST_F(GameTick, TimersRunOnTheUpdateAfterTheirTicks) {
@@ -766,17 +769,21 @@ TEST_F(GameTick, AFireSpitsSparksOnlyAsItGoesOut) {
             n += things[id].id && things[id].typeid_ == THING_ITEM && things[id].subtypeid == ITEM_SPARK;
         return n;
     };
-    struct Row { int burning; int type; int sparks; float mass = 2; };
+    struct Row { int burning; int type; int sparks; float mass = 2; int subtype = 0; };
     const Row rows[] = {{1, THING_ITEM, 1}, {5, THING_ITEM, 0}, {1, THING_ZOMBIE, 1}, {1, THING_HUMAN, 0},
-                        {1, THING_ITEM, 0, 1.0f}};  // a mass of 1 is too light
+                        {1, THING_ITEM, 0, 1.0f},                // a mass of 1 is too light
+                        {1, THING_ITEM, 0, 2.0f, ITEM_SPARK},    // a spark spits no more
+                        {1, THING_ZOMBIE, 1, 2.0f, ITEM_SPARK}};  // only an item's subtype makes it one
     for (const Row &r : rows) {
         fresh_things();
         THING *t = thing_at(r.type, 100, 100);
+        t->subtypeid = static_cast<uint8_t>(r.subtype);
         t->burning = r.burning;
         t->mass = r.mass;
         t->spreadability = 100;
+        const int before = sparks();
         game_update_things();
-        EXPECT_EQ(sparks(), r.sparks) << r.burning << " " << r.type;
+        EXPECT_EQ(sparks() - before, r.sparks) << r.burning << " " << r.type << " " << r.subtype;
     }
     // Of a thousand fires going out, a spreadability of 100 spits at every one, 99 at all but about ten.
     struct Chance { int spreadability, lo, hi; };

@@ -259,6 +259,10 @@ TEST_F(Lighting, CameraLightAndWeather) {
     game.clr_near_tile = {0, 0, 0};
     game.clr_far_tile = {1, 0.5f, 0};  // the far colour takes the other half
     expect_rgb(game_tile_lighting_for_pos_ex(20, 0), 0.5f * 750 / 850, 0.25f * 750 / 850, 0);
+    // A thing's light blends its own near and far colours the same way, each by its share.
+    game.clr_near_thing = {1, 1, 1};
+    game.clr_far_thing = {1, 0.5f, 0};
+    expect_rgb(game_rgb_lighting_for_pos_ex(20, 0, 0, 0), 750.0f / 850, 0.75f * 750 / 850, 0.5f * 750 / 850);
     // floor 1 and whiten 1 leave only the corner light to add
     expect_rgb(game_rgb_lighting_for_pos_ex(20, 0, 7, 3), 1, 1, 1);
 
