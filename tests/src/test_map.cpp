@@ -359,7 +359,7 @@ TEST_F(MapDraw, AViewOf480By320AtScale2Draws25ColumnsAnd14Rows) {
 // make the loops endless: at a pen scale of a sixteenth a 16-pixel tile is one
 // window pixel, so the view size is the span asked for.
 TEST_F(MapDraw, TheSpanStopsAt4096TilesAndABadScaleDrawsTheMarginOnly) {
-    struct Row { double scale; int view; float x; int rows, per_row; };
+    struct Row { double scale; int view; float x; int rows, per_row; int tile = 16; };
     const Row rows[] = {
         // Tiles drawn from 0 on: floor(x / 16 + columns / 2) of a window of span + 10 columns.
         {1.0 / 16, 4095, -1999.75f * 16, 4100, 52},  // an odd span: one row more
@@ -368,10 +368,12 @@ TEST_F(MapDraw, TheSpanStopsAt4096TilesAndABadScaleDrawsTheMarginOnly) {
         {0.0, 480, 8.0f, 4, 5},                      // no scale: the margin of 10 columns and 4 rows
         {-1.0, 480, 8.0f, 4, 5},
         {1.0, -480, 8.0f, 4, 5},                     // a view below nothing: the margin only
+        {1.0, 40, 100.5f, 44, 50, 1},                // one-pixel tiles still span the view
     };
     for (const Row &r : rows) {
         map_reset();
         floor_map(512, 1, 0);
+        map_set_tile_base(nullptr, r.tile, r.tile);
         map_set_view(r.view, r.view);
         curmap->row_callback = count_row;
         rows_seen = 0;

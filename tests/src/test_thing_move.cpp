@@ -834,15 +834,19 @@ TEST_F(ThingMoveTest, FireCatchesAndSpreads) {
         EXPECT_EQ(target->burning >= 120, r.catches) << r.burning << " " << r.target_burning;
     }
     // A source that does not spread draws no chance at all; the least spread still does.
+    // At a period of 1 the last tick of burning still spreads, a spent source does not.
     target->throwerid = 0;
     src->nearest_friend_id = 0;
-    for (int16_t s : {0, 1}) {
-        src->spreadability = s;
-        src->burning = 30;
+    struct Spread { int16_t s; int burning; bool draws; } spreads[] = {
+        {0, 30, false}, {1, 30, true}, {99, 1, true}, {99, 0, false},
+    };
+    for (const Spread &r : spreads) {
+        src->spreadability = r.s;
+        src->burning = r.burning;
         target->burning = 0;
         const uint32_t seed = mrand_seed;
         try_spread_fire(src, target);
-        EXPECT_EQ(mrand_seed != seed, s != 0) << s;
+        EXPECT_EQ(mrand_seed != seed, r.draws) << r.s << " " << r.burning;
     }
 }
 
