@@ -476,6 +476,10 @@ TEST_F(Host, AQuitWaitingInTheQueueInterruptsTheRun) {
     EXPECT_EQ(h->interrupted(h->user), 1);  // still there
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
     SDL_FlushEvent(SDL_QUIT);
+    zov_quit();  // a quit already taken by the frame loop counts too
+    EXPECT_EQ(h->interrupted(h->user), 1);
+    zov_clear_quit();
+    EXPECT_EQ(h->interrupted(h->user), 0);
     if (!had) SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

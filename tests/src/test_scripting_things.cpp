@@ -636,6 +636,11 @@ TEST_F(ScriptingThings, FxTradesEffectSlots) {
     EXPECT_EQ(script_do("3 1 #thing .fx!"), FS_ERR_USER);
     EXPECT_NE(console().find("INVALID TYPE"), std::string::npos);
     EXPECT_EQ(things[1].fx, 0);
+    // an effect record past the table is no slot: the thing keeps none
+    things[1].fx = 7;
+    fs_push_user(sys(), &synth_effects[SYNTH_EFFECT_SLOTS], 3);  // user type 3: effects
+    EXPECT_EQ(script_do("1 #thing .fx!"), 0) << console();
+    EXPECT_EQ(things[1].fx, 0);
     things[33].fx = 99;  // out of the table reads none
     EXPECT_EQ(script_do("33 #thing .fx@"), 0);
     EXPECT_EQ(thing_stack(), "i:0");
