@@ -109,6 +109,8 @@ TEST(ForthFields, RecordsAndOffsetsAreChecked) {
     EXPECT_EQ(forth_get_record_size(FORTH_USER_TYPES), 0);
     forth_set_record_size(3, -5);  // a negative size is none
     EXPECT_EQ(forth_get_record_size(3), 0);
+    forth_set_record_size(3, 1);  // the smallest record is kept
+    EXPECT_EQ(forth_get_record_size(3), 1);
     forth_fields_reset();
 }
 

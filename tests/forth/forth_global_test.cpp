@@ -610,6 +610,10 @@ TEST(ForthWords, RegistrationOrderAndFlags) {
     fs_sys_exit(&fresh);
     EXPECT_EQ(t.run("cwd"), OK);
     EXPECT_EQ(t.stack(), "s:\"\"");
+    // a host may take the search order away: a listing then has no vocabulary to filter by
+    fs_voc_new(&t.sys, 0);
+    EXPECT_EQ(t.run(": zzqa ; words-like zzq"), OK);
+    EXPECT_NE(t.console.find("zzqa  \n1 words\n"), std::string::npos) << t.console;
 }
 
 }  // namespace

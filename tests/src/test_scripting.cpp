@@ -135,6 +135,12 @@ TEST_F(Host, ToolsSeeTheConsoleThroughTheTap) {
     tapped.clear();
     script_console_printf("%s", "x");  // a text of one byte is a text
     EXPECT_EQ(tapped, "x");
+    // a text of exactly the buffer is cut to what it holds, with no terminator passed on
+    for (size_t size : {size_t{SCRIPT_TEXT_MAX} - 1, size_t{SCRIPT_TEXT_MAX}}) {
+        tapped.clear();
+        script_console_printf("%s", std::string(size, 'y').c_str());
+        EXPECT_EQ(tapped, std::string(SCRIPT_TEXT_MAX - 1, 'y'));
+    }
 }
 
 TEST_F(Host, BootWarnsAboutValuesLeftAndDropsThem) {
@@ -470,6 +476,10 @@ TEST_F(Host, AQuitWaitingInTheQueueInterruptsTheRun) {
     EXPECT_EQ(h->interrupted(h->user), 1);  // still there
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
     SDL_FlushEvent(SDL_QUIT);
+    zov_quit();  // a quit already taken by the frame loop counts too
+    EXPECT_EQ(h->interrupted(h->user), 1);
+    zov_clear_quit();
+    EXPECT_EQ(h->interrupted(h->user), 0);
     if (!had) SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

@@ -245,6 +245,9 @@ TEST_F(ScriptingCharacters, PopRefusesTheFirstRecordPastEitherTable) {
     EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
     fs_push_user(sys(), &session.custom_chars[MAIN_CUSTOM_CHARS], 2);
     EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
+    // nor is the place one record before the table
+    fs_push_user(sys(), reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(&game.characters[0]) - sizeof(CHARACTER)), 2);
+    EXPECT_EQ(script_char_pop(sys()), chara_get_safe(-1));
     report_kit_reset();
     fs_push_user(sys(), &game.mods[CHARACTER_MOD_COUNT - 1], 5);
     EXPECT_EQ(script_do("statmod{ mod# }"), 0);

@@ -573,6 +573,8 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
     EXPECT_EQ(zombies(), 100);  // open floor: all the hundred find room
     ASSERT_EQ(script_do("2 5 zombs-spread"), 0);  // ( radius n -- )
     EXPECT_EQ(zombies(), 105);
+    ASSERT_EQ(script_do("2 1 zombs-spread"), 0);  // a single one is still placed
+    EXPECT_EQ(zombies(), 106);
     // An anchor on the top row is still the anchor: only (0, 0) stands for unset.
     script_set_map_anchor(64.0f, 0.0f);
     ASSERT_EQ(script_do("4 5 zombs-spread"), 0);

@@ -226,12 +226,21 @@ TEST_F(ScriptingThings, SlidesStopBeforeWallsAndScatterFindsFreeFloor) {
     ASSERT_EQ(script_do("5 #thinga .scatter 1 1 5 #thinga .scatterxy"), 0) << console();
     EXPECT_EQ(things[5].pos.x, 40.0f);
     EXPECT_EQ(things[5].pos.y, 40.0f);
-    // With every tile solid the thing stays where it was.
-    map_clear_to(TILE_BLOCK);
-    thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
-    ASSERT_EQ(script_do("1 #thing .scatter"), 0);
-    EXPECT_EQ(thing_get(1)->pos.x, 40.0f);
-    EXPECT_EQ(thing_get(1)->pos.y, 40.0f);
+    // A range reaching far past the map's sides never leaves the thing off the map.
+    for (int i = 0; i < 20; ++i) {
+        thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+        ASSERT_EQ(script_do("100 100 1 #thing .scatterxy"), 0);
+        EXPECT_NE(map_coord_tile(thing_get(1)->pos.x, thing_get(1)->pos.y), nullptr);
+    }
+    // With every tile solid, or no tile at all, the thing stays where it was.
+    for (int32_t fill : {int32_t{TILE_BLOCK}, int32_t{TILE_NONE}}) {
+        SCOPED_TRACE(fill);
+        map_clear_to(fill);
+        thing_get(1)->pos = {40.0f, 40.0f, 0.0f};
+        ASSERT_EQ(script_do("1 #thing .scatter"), 0);
+        EXPECT_EQ(thing_get(1)->pos.x, 40.0f);
+        EXPECT_EQ(thing_get(1)->pos.y, 40.0f);
+    }
 }
 
 TEST_F(ScriptingThings, PointSearchesReachAsFarAsTheRadius) {
@@ -626,6 +635,11 @@ TEST_F(ScriptingThings, FxTradesEffectSlots) {
     things[1].fx = 0;
     EXPECT_EQ(script_do("3 1 #thing .fx!"), FS_ERR_USER);
     EXPECT_NE(console().find("INVALID TYPE"), std::string::npos);
+    EXPECT_EQ(things[1].fx, 0);
+    // an effect record past the table is no slot: the thing keeps none
+    things[1].fx = 7;
+    fs_push_user(sys(), &synth_effects[SYNTH_EFFECT_SLOTS], 3);  // user type 3: effects
+    EXPECT_EQ(script_do("1 #thing .fx!"), 0) << console();
     EXPECT_EQ(things[1].fx, 0);
     things[33].fx = 99;  // out of the table reads none
     EXPECT_EQ(script_do("33 #thing .fx@"), 0);
