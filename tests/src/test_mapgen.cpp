@@ -497,7 +497,24 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     location_add_empty();
     location_add_empty();
     script_set_map_anchor(5 * 16.0f, 10 * 16.0f);
+    // Facade blocks clear a flip left under them; the door keeps its own.
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 12; ++x) map_tile(x, y)->layers[LAYER_WALLSIDE].flipx = 1;
     mapgen_plot_cabin(7, 2, 1);
+    {
+        int blocks = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const TILE *c = map_tile(x, y);
+                if (c->id != TILE_BLOCK || c->layers[LAYER_WALLSIDE].spriteid == 0) continue;
+                ++blocks;
+                EXPECT_EQ(c->layers[LAYER_WALLSIDE].flipx, 0) << x << "," << y;
+            }
+        EXPECT_GT(blocks, 0);
+        const TILE *door = map_tile(mapgen_location(1)->door_x, mapgen_location(1)->door_y);
+        ASSERT_EQ(door->id, TILE_LINK_DOOR);
+        EXPECT_EQ(door->layers[LAYER_WALLSIDE].flipx, 1);
+    }
     EXPECT_EQ(mapgen_last_build_size().x, 3.0f);
     EXPECT_EQ(mapgen_last_build_size().y, 4.0f);
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
@@ -1116,10 +1133,13 @@ TEST_F(Mapgen, TheBackDoorWalkTakesTheNearerEndFirstAndRightOnATie) {
     // Floor in columns 6 and 7 of 9: from column 2 the walk turns at the left end
     // and needs more than the edge's length to reach column 6.
     roomdef_parse_room(":map 3 :tags far :size 9 6 :tiles 222222222 333333333 222222112 222222112 222222222 333333333");
+    // Its mirror: floor in columns 1 and 2, from column 6 the walk turns at the right end.
+    roomdef_parse_room(":map 4 :tags back :size 9 6 :tiles 222222222 333333333 211222222 211222222 222222222 333333333");
     struct Row { const char *tags; int door, doors, destx; } rows[] = {
         {"twin", 1, 2, 4},  // 0.5 of 7: column 3, the middle
         {"pair", 1, 3, 1},  // 1/3 of 7: column 2
         {"far", 1, 4, 6},   // 1/4 of 9: column 2
+        {"back", 3, 4, 2},  // 3/4 of 9: column 6
     };
     for (const Row &r : rows) {
         for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
@@ -1451,6 +1471,7 @@ TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
         {"none asked", 10, 0, 1, {1, 1, 1, 1}, 0, 0, -1, 0, 0},
         {"the edge asked has no budget", 10, 0, 1, {1, 0, 1, 1}, 2, 0, EDGE_RIGHT, 0, 0},
         {"the edge asked until its budget is spent", 10, 0, 1, {0, 1, 0, 0}, 3, 0, EDGE_RIGHT, 0, 1},
+        {"edge 0 is an edge asked, not any", 10, 0, 1, {0, 1, 1, 1}, 2, 0, EDGE_TOP, 0, 0},
         {"no budget anywhere", 10, 0, 1, {0, 0, 0, 0}, 2, 0, -1, 0, 0},
         {"an unopened door holds them back", 10, 0, 0, {1, 1, 1, 1}, 2, 1, -1, 100, 0},
         {"unless the escape is not honoured", 10, 0, 0, {1, 1, 1, 1}, 2, 0, -1, 100, 2},
