@@ -237,6 +237,16 @@ TEST_F(Mapgen, RegionSizes) {
     mapgen_region_gen(40, 23);
     EXPECT_EQ(map_tiles_w(), 40);
     EXPECT_EQ(map_tiles_h(), 23);
+    // One cell is a side too.
+    for (const int side : {0, 1}) {
+        clear();
+        regiondef_here()->w = side ? 5 : 1;
+        regiondef_here()->h = side ? 1 : 5;
+        mapgen_region_gen(40, 23);
+        EXPECT_EQ(map_tiles_w(), side ? 5 : 1);
+        EXPECT_EQ(map_tiles_h(), side ? 1 : 5);
+    }
+    regiondef_here()->w = regiondef_here()->h = 0;
     // The region's own location is set up too: it draws its seed.
     clear();
     mapgen_region_gen(40, 23);
@@ -366,6 +376,18 @@ TEST_F(Mapgen, AnEdgedBoxRimTakesTheNextFreeLayerUpToTheCeiling) {
     }
     EXPECT_GT(left, 0);
     EXPECT_LT(right, 0);
+    // and the top row down, the bottom row up, the columns between not at all.
+    int top = 0, bottom = 0;
+    for (int x = 0; x < 8; ++x) {
+        top += map_tile(x, 0)->layers[1].offy;
+        bottom += map_tile(x, 7)->layers[1].offy;
+    }
+    for (int y = 1; y < 7; ++y) {
+        EXPECT_EQ(map_tile(0, y)->layers[1].offy, 0) << y;
+        EXPECT_EQ(map_tile(7, y)->layers[1].offy, 0) << y;
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, 0);
     int flipped = 0;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
@@ -762,6 +784,16 @@ TEST_F(Mapgen, HousePrefabs) {
     script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
     mapgen_plot_house1(4, 8, -1);
     for (int x = 5; x < 13; ++x) EXPECT_EQ(map_tile(x, 8)->layers[LAYER_WALLSIDE].spriteid, 0) << x;
+    {
+        int columns = 0;
+        for (int x = 6; x < 12; ++x) {
+            if (map_tile(x, 9)->layers[LAYER_WALLSIDE].spriteid != houses_tiles_base_id + 19) continue;
+            ++columns;
+            EXPECT_EQ(map_tile(x, 10)->layers[LAYER_WALLSIDE].spriteid, houses_tiles_base_id + 33) << x;
+            EXPECT_EQ(map_tile(x, 11)->layers[LAYER_WALLSIDE].spriteid, houses_tiles_base_id + 47) << x;
+        }
+        EXPECT_EQ(columns, 1);
+    }
     mapgen_plot_house3(13, 0, 6, 0);
     for (int row = 0; row < 5; ++row) {
         const int sheet = houses_tiles_base_id + 308, layer = row < 3 ? LAYER_FINAL : LAYER_WALLSIDE;
@@ -800,6 +832,15 @@ TEST_F(Mapgen, HousePrefabs) {
             else far_plain += is_plain;
         }
         EXPECT_GT(far_plain, 0) << flags;  // away from the porch either piece
+        // Off the porch the wall top's lowest row ends in its own pieces at either end.
+        int tops = 0;
+        for (int x = 1; x <= 18; ++x) {
+            const int s = map_tile(5 + x, 10)->layers[LAYER_WALLTOP].spriteid;
+            if (s == first + 47) ++tops;
+            if (s == first + 42) EXPECT_EQ(x, 1) << flags;
+            if (s == first + 48) EXPECT_EQ(x, 18) << flags;
+        }
+        EXPECT_GT(tops, 0) << flags;
     }
 }
 
