@@ -873,6 +873,16 @@ TEST_F(Mapgen, FloorRunsEndInTheirSideVariants) {
     }
     roomdef_plot_from_grid("414", 3, 1, nullptr);
     EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 0);  // alone
+    // Inside a run a cell now and then takes a variant of 1 to 3.
+    {
+        const std::string run = "4" + std::string(200, '1') + "4";
+        roomdef_plot_from_grid(run.c_str(), 202, 1, nullptr);
+        int seen[6] = {};
+        for (int x = 2; x < 200; ++x) ++seen[std::min<int>(map_tile(x, 0)->layers[0].spritebits, 5)];
+        EXPECT_GT(seen[0], seen[1] + seen[2] + seen[3]);
+        for (const int bits : {1, 2, 3}) EXPECT_GT(seen[bits], 0) << bits;
+        EXPECT_EQ(seen[4] + seen[5], 0);
+    }
     inside_tiles_floors_id = saved;
 }
 
@@ -1881,6 +1891,10 @@ TEST_F(RoomPlot, AShelfTakesTheVariantOfItsNeighbours) {
     ASSERT_EQ(t->group_bits, 1 | 8);
     EXPECT_EQ(t->layers[3].spritebits, shelfbits[9]);
     EXPECT_EQ(shelfbits[9], 5);
+    // Right under a wall top a shelf shows the wall behind it; under another shelf it does not.
+    roomdef_plot_from_grid("2" "5" "5", 1, 3, nullptr);
+    EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, inside_tiles_walls_id);
+    EXPECT_NE(map_tile(0, 2)->layers[2].spriteid, inside_tiles_walls_id);
 }
 
 TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
@@ -1978,6 +1992,11 @@ TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
     EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 208);  // the first row too
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // Eight wall themes: a theme of 8 or more is the last one.
+    for (const int theme : {7, 8, 40}) {
+        room_apply_wall_theme_here(theme);
+        EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 200 + 8 * 7) << theme;
+    }
     // Faces past the plain variants take a random one of 3 to 7 now and then; the plain ones stay.
     {
         MapSelection sel(6);
