@@ -1067,6 +1067,13 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         sound_log_stop();
     }
     game.curmapview = 0;
+    // A linked door on the first row has no cell above to show its state: nothing is closed.
+    TILE *top = map_tile(static_cast<int>(pos.x), 0);
+    *top = *d;
+    ASSERT_TRUE(mapgen_door_is_linked(top));
+    top->state = 0;
+    EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), 0, 1), 0);
+    EXPECT_EQ(top->state, 0);
 }
 
 // A door may stand on any edge: it takes the edge's outer row or column, its
