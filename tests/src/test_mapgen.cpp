@@ -738,6 +738,12 @@ TEST_F(Mapgen, ABuildingPastTheRightEdgeKeepsItsDoorOnTheMap) {
         EXPECT_EQ(game.pending_door_links, 1) << seed;
         EXPECT_LE(mapgen_last_build_door_xy().x, 39.0f) << seed;
     }
+    // Anchored on the first row the cells over the door are off the map: they are skipped.
+    mapgen_region_gen(40, 23);
+    location_add_empty();
+    script_set_map_anchor(10 * 16.0f, 0.0f);
+    mapgen_plot_building(&plan, 0, 8, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().x, 8.0f);
 }
 
 TEST_F(Mapgen, HousePrefabs) {
