@@ -452,6 +452,10 @@ TEST_F(Locationdef, FullTablesAndRefusedAddsChangeNothing) {
     EXPECT_EQ(locationdef_id(locationdef_selected()), 7);
     locationdef_select(LOCATIONDEF_MAX);  // the first past the table
     EXPECT_EQ(locationdef_id(locationdef_selected()), 7);
+    locationdef_select(-1);
+    EXPECT_EQ(locationdef_selected(), locationdef_get(7));
+    locationdef_select(0);  // the table's first slot is a selection too
+    EXPECT_EQ(locationdef_selected(), locationdef_get(0));
 
     locationdef_init();
     EXPECT_EQ(locationdef_count(), 0);

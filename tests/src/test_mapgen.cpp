@@ -237,6 +237,16 @@ TEST_F(Mapgen, RegionSizes) {
     mapgen_region_gen(40, 23);
     EXPECT_EQ(map_tiles_w(), 40);
     EXPECT_EQ(map_tiles_h(), 23);
+    // One cell is a side too.
+    for (const int side : {0, 1}) {
+        clear();
+        regiondef_here()->w = side ? 5 : 1;
+        regiondef_here()->h = side ? 1 : 5;
+        mapgen_region_gen(40, 23);
+        EXPECT_EQ(map_tiles_w(), side ? 5 : 1);
+        EXPECT_EQ(map_tiles_h(), side ? 1 : 5);
+    }
+    regiondef_here()->w = regiondef_here()->h = 0;
     // The region's own location is set up too: it draws its seed.
     clear();
     mapgen_region_gen(40, 23);
@@ -366,6 +376,18 @@ TEST_F(Mapgen, AnEdgedBoxRimTakesTheNextFreeLayerUpToTheCeiling) {
     }
     EXPECT_GT(left, 0);
     EXPECT_LT(right, 0);
+    // and the top row down, the bottom row up, the columns between not at all.
+    int top = 0, bottom = 0;
+    for (int x = 0; x < 8; ++x) {
+        top += map_tile(x, 0)->layers[1].offy;
+        bottom += map_tile(x, 7)->layers[1].offy;
+    }
+    for (int y = 1; y < 7; ++y) {
+        EXPECT_EQ(map_tile(0, y)->layers[1].offy, 0) << y;
+        EXPECT_EQ(map_tile(7, y)->layers[1].offy, 0) << y;
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, 0);
     int flipped = 0;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
@@ -497,7 +519,24 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     location_add_empty();
     location_add_empty();
     script_set_map_anchor(5 * 16.0f, 10 * 16.0f);
+    // Facade blocks clear a flip left under them; the door keeps its own.
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 12; ++x) map_tile(x, y)->layers[LAYER_WALLSIDE].flipx = 1;
     mapgen_plot_cabin(7, 2, 1);
+    {
+        int blocks = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const TILE *c = map_tile(x, y);
+                if (c->id != TILE_BLOCK || c->layers[LAYER_WALLSIDE].spriteid == 0) continue;
+                ++blocks;
+                EXPECT_EQ(c->layers[LAYER_WALLSIDE].flipx, 0) << x << "," << y;
+            }
+        EXPECT_GT(blocks, 0);
+        const TILE *door = map_tile(mapgen_location(1)->door_x, mapgen_location(1)->door_y);
+        ASSERT_EQ(door->id, TILE_LINK_DOOR);
+        EXPECT_EQ(door->layers[LAYER_WALLSIDE].flipx, 1);
+    }
     EXPECT_EQ(mapgen_last_build_size().x, 3.0f);
     EXPECT_EQ(mapgen_last_build_size().y, 4.0f);
     EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
@@ -699,6 +738,12 @@ TEST_F(Mapgen, ABuildingPastTheRightEdgeKeepsItsDoorOnTheMap) {
         EXPECT_EQ(game.pending_door_links, 1) << seed;
         EXPECT_LE(mapgen_last_build_door_xy().x, 39.0f) << seed;
     }
+    // Anchored on the first row the cells over the door are off the map: they are skipped.
+    mapgen_region_gen(40, 23);
+    location_add_empty();
+    script_set_map_anchor(10 * 16.0f, 0.0f);
+    mapgen_plot_building(&plan, 0, 8, 0, 1);
+    EXPECT_EQ(mapgen_last_build_size().x, 8.0f);
 }
 
 TEST_F(Mapgen, HousePrefabs) {
@@ -745,6 +790,16 @@ TEST_F(Mapgen, HousePrefabs) {
     script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
     mapgen_plot_house1(4, 8, -1);
     for (int x = 5; x < 13; ++x) EXPECT_EQ(map_tile(x, 8)->layers[LAYER_WALLSIDE].spriteid, 0) << x;
+    {
+        int columns = 0;
+        for (int x = 6; x < 12; ++x) {
+            if (map_tile(x, 9)->layers[LAYER_WALLSIDE].spriteid != houses_tiles_base_id + 19) continue;
+            ++columns;
+            EXPECT_EQ(map_tile(x, 10)->layers[LAYER_WALLSIDE].spriteid, houses_tiles_base_id + 33) << x;
+            EXPECT_EQ(map_tile(x, 11)->layers[LAYER_WALLSIDE].spriteid, houses_tiles_base_id + 47) << x;
+        }
+        EXPECT_EQ(columns, 1);
+    }
     mapgen_plot_house3(13, 0, 6, 0);
     for (int row = 0; row < 5; ++row) {
         const int sheet = houses_tiles_base_id + 308, layer = row < 3 ? LAYER_FINAL : LAYER_WALLSIDE;
@@ -783,6 +838,15 @@ TEST_F(Mapgen, HousePrefabs) {
             else far_plain += is_plain;
         }
         EXPECT_GT(far_plain, 0) << flags;  // away from the porch either piece
+        // Off the porch the wall top's lowest row ends in its own pieces at either end.
+        int tops = 0;
+        for (int x = 1; x <= 18; ++x) {
+            const int s = map_tile(5 + x, 10)->layers[LAYER_WALLTOP].spriteid;
+            if (s == first + 47) ++tops;
+            if (s == first + 42) EXPECT_EQ(x, 1) << flags;
+            if (s == first + 48) EXPECT_EQ(x, 18) << flags;
+        }
+        EXPECT_GT(tops, 0) << flags;
     }
 }
 
@@ -815,6 +879,16 @@ TEST_F(Mapgen, FloorRunsEndInTheirSideVariants) {
     }
     roomdef_plot_from_grid("414", 3, 1, nullptr);
     EXPECT_EQ(map_tile(1, 0)->layers[0].spritebits, 0);  // alone
+    // Inside a run a cell now and then takes a variant of 1 to 3.
+    {
+        const std::string run = "4" + std::string(200, '1') + "4";
+        roomdef_plot_from_grid(run.c_str(), 202, 1, nullptr);
+        int seen[6] = {};
+        for (int x = 2; x < 200; ++x) ++seen[std::min<int>(map_tile(x, 0)->layers[0].spritebits, 5)];
+        EXPECT_GT(seen[0], seen[1] + seen[2] + seen[3]);
+        for (const int bits : {1, 2, 3}) EXPECT_GT(seen[bits], 0) << bits;
+        EXPECT_EQ(seen[4] + seen[5], 0);
+    }
     inside_tiles_floors_id = saved;
 }
 
@@ -999,6 +1073,13 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         sound_log_stop();
     }
     game.curmapview = 0;
+    // A linked door on the first row has no cell above to show its state: nothing is closed.
+    TILE *top = map_tile(static_cast<int>(pos.x), 0);
+    *top = *d;
+    ASSERT_TRUE(mapgen_door_is_linked(top));
+    top->state = 0;
+    EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), 0, 1), 0);
+    EXPECT_EQ(top->state, 0);
 }
 
 // A door may stand on any edge: it takes the edge's outer row or column, its
@@ -1116,10 +1197,13 @@ TEST_F(Mapgen, TheBackDoorWalkTakesTheNearerEndFirstAndRightOnATie) {
     // Floor in columns 6 and 7 of 9: from column 2 the walk turns at the left end
     // and needs more than the edge's length to reach column 6.
     roomdef_parse_room(":map 3 :tags far :size 9 6 :tiles 222222222 333333333 222222112 222222112 222222222 333333333");
+    // Its mirror: floor in columns 1 and 2, from column 6 the walk turns at the right end.
+    roomdef_parse_room(":map 4 :tags back :size 9 6 :tiles 222222222 333333333 211222222 211222222 222222222 333333333");
     struct Row { const char *tags; int door, doors, destx; } rows[] = {
         {"twin", 1, 2, 4},  // 0.5 of 7: column 3, the middle
         {"pair", 1, 3, 1},  // 1/3 of 7: column 2
         {"far", 1, 4, 6},   // 1/4 of 9: column 2
+        {"back", 3, 4, 2},  // 3/4 of 9: column 6
     };
     for (const Row &r : rows) {
         for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
@@ -1451,6 +1535,7 @@ TEST_F(Mapgen, RandomDoorsKeepToTheirCountAndBudgets) {
         {"none asked", 10, 0, 1, {1, 1, 1, 1}, 0, 0, -1, 0, 0},
         {"the edge asked has no budget", 10, 0, 1, {1, 0, 1, 1}, 2, 0, EDGE_RIGHT, 0, 0},
         {"the edge asked until its budget is spent", 10, 0, 1, {0, 1, 0, 0}, 3, 0, EDGE_RIGHT, 0, 1},
+        {"edge 0 is an edge asked, not any", 10, 0, 1, {0, 1, 1, 1}, 2, 0, EDGE_TOP, 0, 0},
         {"no budget anywhere", 10, 0, 1, {0, 0, 0, 0}, 2, 0, -1, 0, 0},
         {"an unopened door holds them back", 10, 0, 0, {1, 1, 1, 1}, 2, 1, -1, 100, 0},
         {"unless the escape is not honoured", 10, 0, 0, {1, 1, 1, 1}, 2, 0, -1, 100, 2},
@@ -1819,6 +1904,10 @@ TEST_F(RoomPlot, AShelfTakesTheVariantOfItsNeighbours) {
     ASSERT_EQ(t->group_bits, 1 | 8);
     EXPECT_EQ(t->layers[3].spritebits, shelfbits[9]);
     EXPECT_EQ(shelfbits[9], 5);
+    // Right under a wall top a shelf shows the wall behind it; under another shelf it does not.
+    roomdef_plot_from_grid("2" "5" "5", 1, 3, nullptr);
+    EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, inside_tiles_walls_id);
+    EXPECT_NE(map_tile(0, 2)->layers[2].spriteid, inside_tiles_walls_id);
 }
 
 TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
@@ -1916,6 +2005,11 @@ TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
     EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 208);  // the first row too
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // Eight wall themes: a theme of 8 or more is the last one.
+    for (const int theme : {7, 8, 40}) {
+        room_apply_wall_theme_here(theme);
+        EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 200 + 8 * 7) << theme;
+    }
     // Faces past the plain variants take a random one of 3 to 7 now and then; the plain ones stay.
     {
         MapSelection sel(6);

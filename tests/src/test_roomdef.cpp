@@ -556,6 +556,7 @@ TEST(RoomdefSearch, PatternsOverTags) {
     int out[2];
     EXPECT_EQ(search_with_tags_ex(nullptr, 7, candidate, nullptr, out), 0);
     EXPECT_EQ(search_with_tags_ex("*", 2, candidate, nullptr, out), 2);  // out holds n entries
+    EXPECT_EQ(search_with_tags_ex("shop", 5, candidate, nullptr, out), 0);  // the one match is entry 5, past n
 }
 
 TEST(RoomdefSearch, PickFiltersByEdge) {
