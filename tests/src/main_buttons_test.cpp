@@ -809,6 +809,15 @@ TEST_F(ShellButtons, GrainWindowIsHalfTheCellAndTakenAgainAfterAReload) {
     EXPECT_GE(g->x, 300);
     EXPECT_LT(g->x, 332);
     EXPECT_LT(g->y, 42);
+    // a cell one pixel across either way has no half to take: it stays whole
+    for (const auto &[w, h] : {std::pair{64, 1}, std::pair{1, 64}}) {
+        g->x = 300, g->y = 10, g->w = static_cast<int16_t>(w), g->h = static_cast<int16_t>(h);
+        main_grain_frame();
+        EXPECT_EQ(g->w, w);
+        EXPECT_EQ(g->h, h);
+        EXPECT_EQ(g->x, 300);
+        EXPECT_EQ(g->y, 10);
+    }
     filmgrain_id = saved_id;
 }
 
