@@ -271,6 +271,23 @@ TEST_F(CyoaScreen, AClickWhileTypingShowsAllOfIt) {
     EXPECT_EQ(state_current(), &cyoa_state_resume);
 }
 
+// A tap off every button, as on a touch screen, also shows the rest at once.
+TEST_F(CyoaScreen, ATapOffTheButtonsWhileTypingShowsAllOfIt) {
+    cyoa_start(nullptr);
+    cyoa_set_text("A rather long line of text that takes a while to type out.");
+    cyoa_add_choice();
+    cyoa_set_choice_func(record_choice);
+    kit::tick(12);
+    ASSERT_LT(cyoa_info.typed, cyoa_info.length);
+    kit::mouse_down(2, 2);
+    kit::tick();
+    EXPECT_LT(cyoa_info.typed, cyoa_info.length);  // the press alone does not
+    kit::mouse_up(2, 2);
+    kit::tick();
+    EXPECT_EQ(cyoa_info.typed, cyoa_info.length);
+    EXPECT_TRUE(handled.empty());
+}
+
 TEST_F(CyoaScreen, ClickspeedSetsTheBlinkAndZeroActsAsOne) {
     for (int speed : {30, 1, 0}) {
         handled.clear();

@@ -331,6 +331,19 @@ TEST_F(ShellButtons, FramedDrawsBackingEdgesAndCorners) {
     EXPECT_NEAR(plots[1].y, b->y - (b->hit_hh - global_scale), 1e-3);
     EXPECT_NEAR(plots[4].x, b->x + (b->hit_hw - global_scale), 1e-3);
     EXPECT_FLOAT_EQ(plots[1].r, 0.5f);  // not hovered
+    // the grain cell as a backing is drawn at twice the size, a plain one is not
+    plots.clear();
+    main_btn_frame_draw_ex(b, 128, MAIN_SPRITE_FRAME, 1);
+    ASSERT_FALSE(plots.empty());
+    const double plain_sx = plots[0].sx;
+    const int32_t saved_grain = filmgrain_id;
+    filmgrain_id = ICONS + 40;
+    plots.clear();
+    main_btn_frame_draw_ex(b, filmgrain_id - font6x8.first_id, MAIN_SPRITE_FRAME, 1);
+    filmgrain_id = saved_grain;
+    ASSERT_FALSE(plots.empty());
+    EXPECT_EQ(plots[0].id, ICONS + 40);
+    EXPECT_NEAR(plots[0].sx, 2 * plain_sx, 1e-6);
 }
 
 // ---- the handler family
@@ -369,6 +382,7 @@ TEST_F(ShellButtons, SliderEndsMiddleAndCommands) {
     cell = 100;
     main_btn_slider(b, BUTTON_MSG_UPDATE);
     EXPECT_FLOAT_EQ(b->pointer_x, b->x + std::trunc(L));
+    EXPECT_EQ(main_btn_slider(b, BUTTON_MSG_CAPTION), 1);  // its own caption: the list draws none
     EXPECT_EQ(b->pulse, 0);
     const float gs = global_scale;
     global_scale = 0;  // before any layout the knob's margin counts at scale 1
@@ -795,6 +809,15 @@ TEST_F(ShellButtons, GrainWindowIsHalfTheCellAndTakenAgainAfterAReload) {
     EXPECT_GE(g->x, 300);
     EXPECT_LT(g->x, 332);
     EXPECT_LT(g->y, 42);
+    // a cell one pixel across either way has no half to take: it stays whole
+    for (const auto &[w, h] : {std::pair{64, 1}, std::pair{1, 64}}) {
+        g->x = 300, g->y = 10, g->w = static_cast<int16_t>(w), g->h = static_cast<int16_t>(h);
+        main_grain_frame();
+        EXPECT_EQ(g->w, w);
+        EXPECT_EQ(g->h, h);
+        EXPECT_EQ(g->x, 300);
+        EXPECT_EQ(g->y, 10);
+    }
     filmgrain_id = saved_id;
 }
 

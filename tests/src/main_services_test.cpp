@@ -187,6 +187,9 @@ TEST_F(ShellServices, MoonPhase) {
         {5, 3, 0},    // e 24 counts as 25
         {5, 0, 7},
         {16, 6, 1},   // e 25 with g 17 counts as 26
+        {121, 1, 5},  // 6 * 17 + 11 = 113, in the sixth step of 22
+        {121, 19, 2}, // 221 wraps to 44, exactly two steps
+        {121, 52, 2}, // 419 wraps twice to 65
     };
     for (const Row &r : rows) EXPECT_EQ(lunar_phase(r.year, r.day), r.phase) << r.year << " " << r.day;
     for (int d = 0; d < 366; d++) {

@@ -178,6 +178,11 @@ TEST_F(ConsoleTest, FullRingDropsTheOldestAndKeepsTheRowAfterTheNewestEmpty) {
     EXPECT_EQ(row(999), "");  // the oldest slot is the emptied one
     EXPECT_EQ(row(1000), "");
     EXPECT_EQ(row(-1), "");
+    // past either end reads nothing, not a row wrapped round the ring
+    console_write("open");
+    EXPECT_EQ(row(0), "open");
+    EXPECT_EQ(row(1000), "");
+    EXPECT_EQ(row(-2), "");
 }
 
 TEST_F(ConsoleTest, TextBeforeTheBuffersAreReadyIsDropped) {
@@ -1007,7 +1012,9 @@ TEST_F(ConsoleTest, CompletionLooksInTheVocabularyOnTopOfTheSearchOrder) {
         int tabs;
         const char *line;
         int bips;
-    } tabs[] = {{"z", 1, "zzroot", 0}, {"zzr", 2, "zzroot", 0}, {"zzr", 3, "zzroot", 0}};
+    } tabs[] = {{"z", 1, "zzroot", 0}, {"zzr", 2, "zzroot", 0}, {"zzr", 3, "zzroot", 0},
+                // nothing to complete: refused with a bip
+                {"", 1, "", 1}, {"z ", 1, "z ", 1}};
     for (const auto &t : tabs) {
         SCOPED_TRACE(testing::Message() << t.typed << " " << t.tabs);
         console_clear_input();

@@ -431,6 +431,7 @@ TEST_F(OptionsScreen, TheBackButtonReturnsWhenTheQuietEnds) {
     kit::tick(REMAP_QUIET_TICKS - 1);
     EXPECT_EQ(main_default_back_button(), nullptr);
     EXPECT_TRUE(cursor_is_disabled(0));
+    EXPECT_TRUE(main_is_no_esc());  // Esc posts no event either
     kit::tick();
     EXPECT_NE(main_default_back_button(), nullptr);
     EXPECT_FALSE(cursor_is_disabled(0));

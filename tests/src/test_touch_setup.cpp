@@ -347,5 +347,12 @@ TEST_F(TouchSetup, TheDragCaptionGivesTheZoneUnlessLocked) {
     const std::string locked = touch_setup_caption_of(drag);
     EXPECT_NE(locked.find("LOCKED"), std::string::npos) << locked;
     EXPECT_EQ(locked.find("99"), std::string::npos) << locked;
+    // the caption is chosen at the layout too, not only on the updates after it
+    for (const auto &[zone, text] : {std::pair{60, "Drag zone"}, std::pair{99, "\362\367DRAG LOCKED"}}) {
+        settings[SET_TOUCH_DRAG_ZONE] = zone;
+        drag->text = "";
+        btn_drag_slider(drag, BUTTON_MSG_INIT);
+        EXPECT_STREQ(drag->text, text) << zone;
+    }
 }
 }  // namespace
