@@ -1390,7 +1390,9 @@ TEST_F(TeamPages, TheHeadsPanelKeepsTheCallersBoxAndAFullListIsNoFault) {
             main_buttons_start();
             while (buttons_count() < BUTTON_MAX - room) button(0, 0, 0, "");
             pages[page]();  // no fault
-            if (room == 0) EXPECT_EQ(buttons_count(), BUTTON_MAX) << page;
+            if (room == 0) {
+                EXPECT_EQ(buttons_count(), BUTTON_MAX) << page;
+            }
         }
     game.vehicle.which = 0;
     main_buttons_start();
