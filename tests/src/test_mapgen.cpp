@@ -843,8 +843,12 @@ TEST_F(Mapgen, HousePrefabs) {
         for (int x = 1; x <= 18; ++x) {
             const int s = map_tile(5 + x, 10)->layers[LAYER_WALLTOP].spriteid;
             if (s == first + 47) ++tops;
-            if (s == first + 42) EXPECT_EQ(x, 1) << flags;
-            if (s == first + 48) EXPECT_EQ(x, 18) << flags;
+            if (s == first + 42) {
+                EXPECT_EQ(x, 1) << flags;
+            }
+            if (s == first + 48) {
+                EXPECT_EQ(x, 18) << flags;
+            }
         }
         EXPECT_GT(tops, 0) << flags;
     }

@@ -540,8 +540,9 @@ TEST_F(TeamPages, RoleRules) {
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->disabled != 0, no_rest != 0);
         for (int i = 0; i < buttons_count(); ++i)  // the role reads from the start, before a tick
-            if (button_get(i)->callback == btn_role_text)
+            if (button_get(i)->callback == btn_role_text) {
                 EXPECT_STREQ(button_get(i)->text, "ROLE:\n\nLead the mission through the scavenging site.\n\nControlled by PLAYER.");
+            }
         regiondef_here()->no_rest = 1 - no_rest;
         btn_radio_rest_mode(r, BUTTON_MSG_UPDATE);
         EXPECT_EQ(r->disabled != 0, no_rest == 0);
