@@ -841,15 +841,16 @@ TEST_F(Game, FollowingLinksByWhoGoesAndWhere) {
     struct Row {
         const char *name;
         int who, health, from, roomid, destx, desty, no_outside;
-        int went, mapid;
+        int went, mapid, refused;
     };
     const Row rows[] = {
-        {"out of a room into an open region", LEADER, 3, 2, 0, 4, 6, 0, 1, 0},
-        {"dead, out of a closed region", LEADER, 0, 2, 0, 4, 6, 1, 1, 0},
-        {"dead, through a linked door", LEADER, 0, 0, 2, 4, 6, 0, 1, 2},
-        {"dead, a door not linked yet", LEADER, 0, 0, 2, 0, 0, 0, 0, 0},
-        {"a destination on row 0", OTHER, 3, 0, 2, 4, 0, 0, 1, 2},
-        {"a door not linked yet", OTHER, 3, 0, 2, 0, 0, 0, 0, 0},
+        {"out of a room into an open region", LEADER, 3, 2, 0, 4, 6, 0, 1, 0, 0},
+        {"dead, out of a closed region", LEADER, 0, 2, 0, 4, 6, 1, 1, 0, 0},
+        {"at one health, out of a closed region", LEADER, 1, 2, 0, 4, 6, 1, 0, 2, 1},
+        {"dead, through a linked door", LEADER, 0, 0, 2, 4, 6, 0, 1, 2, 0},
+        {"dead, a door not linked yet", LEADER, 0, 0, 2, 0, 0, 0, 0, 0, 0},
+        {"a destination on row 0", OTHER, 3, 0, 2, 4, 0, 0, 1, 2, 0},
+        {"a door not linked yet", OTHER, 3, 0, 2, 0, 0, 0, 0, 0, 0},
     };
     for (const Row &r : rows) {
         THING *t = r.who == LEADER ? leader : other;
@@ -868,8 +869,10 @@ TEST_F(Game, FollowingLinksByWhoGoesAndWhere) {
         session.main_event_count = 0;
         EXPECT_EQ(game_follow_link(t, door, 3, 3), r.went) << r.name;
         EXPECT_EQ(t->mapid, r.mapid) << r.name;
-        for (int i = 0; i < session.main_event_count; ++i)  // no refusal to leave
-            EXPECT_NE(session.main_events[i].event, MAIN_EVENT_MISSION_LOCATION_LEAVE) << r.name;
+        int refusals = 0;
+        for (int i = 0; i < session.main_event_count; ++i)
+            refusals += session.main_events[i].event == MAIN_EVENT_MISSION_LOCATION_LEAVE;
+        EXPECT_EQ(refusals, r.refused) << r.name;
         door->id = TILE_FLOOR;
         door->roomid = door->destx = door->desty = 0;
     }

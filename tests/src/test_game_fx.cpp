@@ -134,6 +134,12 @@ TEST_F(GameFx, FloatingTextsRiseAndReportsReplaceEachOther) {
     PARTICLE *m = thing_message(t, "hits", -3);
     EXPECT_STREQ(game_textpad_at(m->hook_ref), "hits -3");
     EXPECT_EQ(m->state, 0);
+
+    // A text with no particle to show it takes no room on the pad.
+    const char *mark = game_textpad_add("");
+    game.curmapview = 3;
+    EXPECT_FALSE(particle_is_active(float_text("lost", 10, 20, 0)));
+    EXPECT_EQ(game_textpad_add(""), mark + 1);
 }
 
 TEST_F(GameFx, FlamesThrottleAboveSixtyFourParticles) {

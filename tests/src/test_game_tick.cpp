@@ -176,13 +176,15 @@ TEST_F(GameTick, EdgeSpawnsRespectTheCapAndTheWeights) {
     game.players[0] = leader;
     game.mission.no_time = 1;
     game.clock = 43200;
-    struct Row { int32_t zombies_counted; int32_t weights[4]; int made; };
+    struct Row { int32_t zombies_counted; int32_t weights[4]; int made; int nozomb; };
     const Row rows[] = {
-        {301, {1, 1, 1, 1}, 0},  // too many about already
-        {300, {0, 1, 0, 0}, 1},  // one may come, from the right edge
-        {0, {0, 0, 0, 0}, 0},    // no edge to come from
+        {301, {1, 1, 1, 1}, 0, 0},  // too many about already
+        {300, {0, 1, 0, 0}, 1, 0},  // one may come, from the right edge
+        {0, {0, 0, 0, 0}, 0, 0},    // no edge to come from
+        {0, {1, 1, 1, 1}, 0, 1},    // zombies switched off
     };
     for (const Row &r : rows) {
+        game_debug_nozomb = r.nozomb;
         zombie_count = r.zombies_counted;
         for (int e = 0; e < 4; ++e) game.mission.edge_spawn[e] = r.weights[e];
         const int before = zombies();
@@ -198,6 +200,7 @@ TEST_F(GameTick, EdgeSpawnsRespectTheCapAndTheWeights) {
         EXPECT_EQ(z->destpos.y, 184.0f);
         EXPECT_LT(sine_lookup(z->move_angle), -0.8f);  // heading left, toward the middle
     }
+    game_debug_nozomb = 0;
     // 1199 itself is not above it: no spawn yet.
     zombie_count = 0;
     const int before = zombies();

@@ -902,6 +902,11 @@ TEST_F(ThingTest, AReportFollowsItsThingAndTypesOut) {
     particles_update();
     EXPECT_EQ(p->pos_x, -72.0f);
     EXPECT_EQ(p->pos_y, 342.0f);
+    t->pos = {10.0f, 320.0f, 0.0f};  // inside the view: left where it is
+    particles_update();
+    EXPECT_EQ(p->pos_x, 10.0f);
+    EXPECT_GT(p->pos_y, 284.0f);
+    EXPECT_LE(p->pos_y, 300.0f);
     t->pos = {100.0f, 200.0f, 0.0f};
     scaled_w = saved_w;
     scaled_h = saved_h;

@@ -235,6 +235,7 @@ TEST_F(ThingMoveTest, MovingIntoAWallBouncesAndReports) {
     // A free move: no bounce, and the entry point becomes the last good position.
     move_log.clear();
     THING *u = thing_at(THING_ITEM, 100.0f, 88.0f);
+    u->oldpos.x = 97.0f;  // an older one, on the same tile
     u->vel = {1.0f, 0.5f, 0.0f};
     thing_update_map_position(u);
     EXPECT_EQ(u->pos.x, 101.0f);

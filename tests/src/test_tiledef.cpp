@@ -191,6 +191,7 @@ TEST_F(TiledefTest, ALinkIsFollowedOnlyTowardItsEdgeAndNotOnArrival) {
         {TILE_LINK, EDGE_TOP, 0, 0.3f, -0.5f, 0, true},
         {TILE_LINK, EDGE_LEFT + 4, 0, -0.01f, 0.0f, 0, true},  // bits above the edge
         {TILE_LINK, EDGE_BOTTOM, 0, 0.0f, 0.001f, 0, false},   // not beyond the threshold
+        {TILE_LINK, EDGE_RIGHT, 0, 0.001f, 0.0f, 0, false},    // nor across
         {TILE_LINK_DOOR, EDGE_BOTTOM, 0, 0.0f, 1.0f, 0, true},
         {TILE_LINK_DOOR, EDGE_BOTTOM, 1, 0.0f, 1.0f, 0, false},  // closed
         {TILE_LINK_DOOR, EDGE_BOTTOM, 2, 0.0f, 1.0f, 0, true},
