@@ -391,6 +391,17 @@ const WalkScene walk_scenes[] = {
          for (int i = 0; i < 2000; ++i) thing_walk_touch(a);
          return self;
      }, 1},
+    {"a thing made during the pass, touched, walked, then placed", [] {
+         // Made during the pass, it is read from its record until the index opens again.
+         THING *self = scene_thing(100, 100);
+         thing_walk_index_open();
+         THING *fresh = scene_thing(300, 300);
+         thing_walk_touch(fresh);
+         foreach_active_thing_near_pos(600, 400, scene_fn, self);  // nothing there
+         fresh->pos = {95.0f, 100.0f, 0.0f};
+         map_tile(1, 0)->bucket_head = fresh->id;
+         return self;
+     }, 1},
     {"the last of the budget goes on to a thing made during the pass", [] {
          // 300 and 298 things in two buckets (the second joins the first's chain
          // at its fourth), then one exact thing and one made during the pass.
