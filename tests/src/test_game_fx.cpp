@@ -168,6 +168,12 @@ TEST_F(GameFx, FlamesThrottleAboveSixtyFourParticles) {
         // 1 * 123456 + tick: bits 0 and 1 clear only when tick is a multiple of 4
         EXPECT_EQ(particle_is_active(flame_base(t, 0.5f)) != 0, tick % 4 == 0) << tick;
     }
+    // A flame that is made is a tongue.
+    particles_init();
+    PARTICLE *tongue = thing_flame_effect(t, 0.5f);
+    ASSERT_TRUE(particle_is_active(tongue));
+    EXPECT_EQ(tongue->info, 2);
+    EXPECT_EQ(tongue->growy, 1.02f);
 }
 
 TEST_F(GameFx, LoudnessFallsToHalfAtItsDistance) {
@@ -577,6 +583,7 @@ TEST_F(GameFx, EffectsOfNoThingAreDummies) {
     EXPECT_FALSE(particle_is_active(flame_base(nullptr, 1)));
     EXPECT_FALSE(particle_is_active(game_gas_smoke_me(nullptr)));
     EXPECT_FALSE(particle_is_active(game_dust_me(nullptr)));
+    EXPECT_FALSE(particle_is_active(thing_spawn_fly_particle(nullptr)));
     thing_burn_effect(nullptr);
     thing_splash_effect_ex(nullptr, 0, 2, 30);
     game_thing_hit_spark(nullptr, 1, 1, 1, 1, 0);
@@ -617,6 +624,7 @@ TEST_F(GameFx, EffectsOutOfViewDrawNothingFromTheCosmeticGenerator) {
         {"bits of a thing", [](THING *, THING *) {}, 0},
         {"sprite bits", [](THING *, THING *) { game_bits_sprite(320, 184, 5, 4, 1, 2); }, 0},
         {"an ember", [](THING *, THING *) {}, 0},
+        {"gas smoke", [](THING *, THING *) { game_gas_smoke_xy(5000, 184); }, 0},
         {"a splash", [](THING *, THING *w) { thing_splash_effect_ex(w, 0, 2, 30); }, 5},  // the drops' offsets only
         {"pieces", [](THING *, THING *) { game_shatter_spriteid_3d(5, 320, 184, 0, 0, 0, 0, 0, 1, 1, 1, 1); }, 1},  // their turn
         {"sparks", [](THING *, THING *) { game_hit_spark(320, 184, 0, 0, 1, 1, 1, 1, FX_SPR_SPARK, 0); }, 1},  // the first angle

@@ -179,6 +179,7 @@ TEST_F(ThingMoveTest, TileTestsReadTheTileUnderThePoint) {
 
     EXPECT_EQ(tile_push(21.0f, 1.0f, 16.0f), 5.0f);
     EXPECT_EQ(tile_push(21.0f, -1.0f, 16.0f), -11.0f);
+    EXPECT_EQ(tile_push(21.0f, 0.0f, 16.0f), 5.0f);  // no direction pushes forward
 }
 
 // ---------------------------------------------------------------- the escape out of walls
@@ -971,6 +972,25 @@ TEST_F(ThingMoveTest, BrokenListsEndWithinTheBudget) {
     EXPECT_STREQ(e->file, "src/game");
     EXPECT_STREQ(e->function, "foreach_active_thing_around_pos");
     EXPECT_STREQ(e->text, "thing");
+}
+
+// The budget's last visit is spent in a later bucket: 300 and 299 things in the
+// first two, then a third bucket headed by the first's last thing.
+TEST_F(ThingMoveTest, TheLastOfTheBudgetReachesALaterBucket) {
+    std::vector<THING *> all;
+    for (int i = 0; i < THING_ID_MAX; ++i) all.push_back(thing_at(THING_ITEM, 100, 100));
+    ASSERT_EQ(all.size() + 1, static_cast<size_t>(WALK_BUDGET));
+    for (size_t i = 0; i + 1 < all.size(); ++i) all[i]->bucket_next = all[i + 1]->id;
+    all[299]->bucket_next = 0;
+    all.back()->bucket_next = 0;
+    map_tile(0, 0)->bucket_head = all[0]->id;
+    map_tile(1, 0)->bucket_head = all[300]->id;
+    map_tile(0, 1)->bucket_head = all[299]->id;
+    map_tile(1, 1)->bucket_head = 0;
+    std::vector<int> seen;
+    foreach_active_thing_near_pos(100, 100, collect, &seen);
+    ASSERT_EQ(static_cast<int>(seen.size()), WALK_BUDGET);
+    EXPECT_EQ(seen.back(), all[299]->id);
 }
 
 TEST_F(ThingMoveTest, CallbacksMayFreeThings) {
