@@ -860,7 +860,12 @@ TEST_F(GameTick, FliesKeepOffABurningRollAndAFireProofSpellLetsThemBe) {
 
 std::vector<std::string> tick_events_;
 void word_tick_event(fs_system *sys) { tick_events_.push_back(std::to_string(fs_pop_int(sys))); }
-const fs_func_row tick_event_words[] = {{"tick-event", word_tick_event, 0}};
+// ( thing event -- thing event ): frees the thing once it has caught fire.
+void word_free_burnt(fs_system *sys) {
+    if (fs_get_int(sys, -1) != THING_EVENT_DID_BURN) return;
+    thing_free(static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING)));
+}
+const fs_func_row tick_event_words[] = {{"tick-event", word_tick_event, 0}, {"free-burnt", word_free_burnt, 0}};
 
 TEST_F(GameTick, TheTimerFiresTheThingsAndTheWeaponsEventOnceAtZero) {
     boot();
@@ -892,6 +897,30 @@ TEST_F(GameTick, TheTimerFiresTheThingsAndTheWeaponsEventOnceAtZero) {
     game_update_things();
     w->wielder_handler = 0;
     EXPECT_EQ(tick_events_, (std::vector<std::string>{std::to_string(THING_EVENT_TIMER), std::to_string(THING_EVENT_ANIMATE)}));
+}
+
+// A human its fire frees on this tick gets no more of the tick: its weapon hears no animation.
+TEST_F(GameTick, AHumanTheFireFreesHearsNoMoreOfItsTick) {
+    boot();
+    fs_register_funcs(script_get_sys(), tick_event_words);
+    ASSERT_EQ(script_do(": on-burn-ev free-burnt tick-event drop ;"), 0);
+    const fs_handle handle = script_find_word_handle("on-burn-ev");
+    ASSERT_NE(handle, 0u);
+    THING *h = thing_at(THING_HUMAN, 50, 50);
+    h->charid = static_cast<int16_t>(chara_new());
+    h->events = handle;
+    h->burning = 1;  // rolls as it goes out, and catches again
+    h->flammability = 100;
+    WEAPON_INFO *w = weapon_info_writeable(human_weapon(h));
+    ASSERT_NE(w, nullptr);
+    w->wielder_handler = handle;
+    tick_events_.clear();
+    game_update_things();
+    w->wielder_handler = 0;
+    EXPECT_EQ(h->id, 0);
+    const std::string burnt = std::to_string(THING_EVENT_DID_BURN), animate = std::to_string(THING_EVENT_ANIMATE);
+    EXPECT_EQ(std::count(tick_events_.begin(), tick_events_.end(), burnt), 1);
+    EXPECT_EQ(std::count(tick_events_.begin(), tick_events_.end(), animate), 0);
 }
 
 TEST_F(GameTick, EdgeSpawnsNeedAFreeTileAndAFreeThing) {
