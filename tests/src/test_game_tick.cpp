@@ -498,6 +498,21 @@ TEST_F(GameTick, RainFallsByTheWeatherUpToACap) {
         EXPECT_GE(most, r.lo) << r.weather;
         EXPECT_LE(most, r.hi) << r.weather;
     }
+    // Negative weather drops one a tick, one time in fifteen: near 100 of 1500.
+    game.weather = -1;
+    *game_fx_seed() = 4711;
+    int wet = 0;
+    for (int i = 0; i < 1500; ++i) {
+        particles_init();
+        game_update_simulation();
+        for (int k = 0; k < 1024; ++k)
+            if (particle_is_active(particle_get(k)) && particle_get(k)->update == rain_hook) {
+                ++wet;
+                break;
+            }
+    }
+    EXPECT_GT(wet, 60);
+    EXPECT_LT(wet, 150);
     game.weather = 0;
 }
 
@@ -1075,6 +1090,10 @@ TEST_F(GameTick, TheUpdateRunsDownTheCursorAndFastForwards) {
     EXPECT_EQ(session.ticksim, 0);
     game_mission_update();  // run out, it stays at 0
     EXPECT_EQ(cursor_timeout, 0);
+    session.ticksim = 1;  // a single tick forward too
+    game_mission_update();
+    EXPECT_EQ(t->tick_count, 4 + 1 + 1 + 1);
+    EXPECT_EQ(session.ticksim, 0);
     // The third pointer's motion shows the cursor too.
     mouse_state[2].state = INPUT_EVENT_MOTION;
     game_mission_update();

@@ -406,6 +406,10 @@ TEST_F(MapDraw, AWindowOverTheMapEdgeDrawsEachTileOnceInItsPlace) {
     double leftmost = 1e9;
     for (const plots::Plot &p : plots::seen()) leftmost = std::min(leftmost, p.pen.x);
     EXPECT_DOUBLE_EQ(leftmost, 240 + 8 * 2);  // tile 0's centre, not tile 0 again at tile -1's place
+    // At the right edge the last column is 19: nothing of the next row shows past it.
+    plots::start();
+    map_draw(20 * 16, 160, 0);
+    EXPECT_EQ(plots::seen().size(), 13u * 14u);
     // A window at no number on either axis draws nothing.
     plots::start();
     map_draw(NAN, 160, 0);
