@@ -370,10 +370,14 @@ TEST_F(GameTick, ABurningRollSendsUpThreeSmokePuffs) {
 TEST_F(GameTick, TheThingPassSkipsWhatATickFreed) {
     thing_type_set_action(THING_ZOMBIE, freeing_tick);
     thing_at(THING_ZOMBIE, 50, 50);
-    thing_at(THING_ZOMBIE, 60, 50);
+    thing_at(THING_ZOMBIE, 60, 50)->burning = 50;  // nor does its fire burn on
     thing_at(THING_ZOMBIE, 70, 50);
+    camera.x = 60;
+    camera.y = 50;
+    particles_init();
     game_update_things();
     EXPECT_EQ(log_, (std::vector<std::string>{"tick 4 id 1", "tick 4 id 3"}));
+    EXPECT_EQ(particles_active(), 0);
     EXPECT_EQ(active_count, 3);
     EXPECT_EQ(zombie_count, 3);
 }

@@ -72,6 +72,8 @@ void word_ints(fs_system *sys) {
 void word_map_now(fs_system *) { log_.push_back("map " + std::to_string(map_selected())); }
 // Raises character 3's thing event from inside a running script.
 void word_chara_nested(fs_system *) { game_thing_chara_script_event(chara_get(3), THING_EVENT_DIED); }
+// Raises the weapon event of the human under the top from inside a running script.
+void word_weapon_nested(fs_system *sys) { game_wielded_weapon_script_event(user_thing(sys, -1), THING_EVENT_TIMER); }
 void word_char_event(fs_system *sys) {
     // ( event character 25 -- ): what a character's main-event word gets
     log_.push_back("chara " + std::to_string(fs_get_int(sys, -3)) + " type " +
@@ -82,6 +84,7 @@ const fs_func_row thing_test_words[] = {
     {"seen-event", word_seen_event, 0}, {"nested-event", word_nested_event, 0}, {"count", word_count, 0},
     {"two-things", word_two_things, 0}, {"ints", word_ints, 0},               {"char-event", word_char_event, 0},
     {"map-now", word_map_now, 0},      {"chara-nested", word_chara_nested, 0},
+    {"weapon-nested", word_weapon_nested, 0},
 };
 
 class ThingTest : public testing::Test {
@@ -419,6 +422,10 @@ TEST_F(ThingTest, TheWieldedWeaponsWordHearsItsWielder) {
     ASSERT_EQ(fs_depth(sys()), 1);  // what the word left is dropped
     EXPECT_EQ(fs_get_int(sys(), -1), 5);
     game_wielded_weapon_script_event(nullptr, THING_EVENT_TIMER);
+    EXPECT_EQ(log_.size(), 1u);
+    // Inside a running script the word hears nothing.
+    fs_push_user(sys(), h, FORTH_USERTYPE_THING);
+    script_do("weapon-nested drop");
     EXPECT_EQ(log_.size(), 1u);
     weapon_info_writeable(1001)->wielder_handler = 0;
 }

@@ -685,6 +685,27 @@ TEST_F(Vehicle, TheEngineSmokesOnlyBelowItsCondition) {
         }
         EXPECT_EQ(particles_active() > 0, r.sheds) << r.chassis << " " << r.vx;
     }
+    // At three quarters not even the highest draw sheds; just below, only it does.
+    std::vector<uint32_t> states{1};
+    for (uint32_t st = 1; states.size() < (1u << 20);) {
+        if (frnd_ex(&st, 0.0f, 1.0f) == 1.0f) break;
+        states.push_back(st);
+    }
+    ASSERT_LT(states.size(), 1u << 20);
+    auto sheds_from = [&](size_t back, float chassis) {
+        particles_init();
+        game.vehicle.chassis_display = chassis;
+        *game_fx_seed() = states[states.size() - 1 - back];
+        game_ticks = 8;
+        car->pos = THING_XYZ{300, 400, 0};
+        car->vel = THING_XYZ{2, 0, 0};
+        item_action(car, THING_ACTION_TICK, 0);
+        return particles_active() > 0;
+    };
+    size_t back = 0;
+    while (back < 8 && !sheds_from(back, std::nextafter(0.75f, 0.0f))) ++back;
+    ASSERT_LT(back, 8u);  // the draw that reaches 1 was found
+    EXPECT_FALSE(sheds_from(back, 0.75f));
     game_set_vehicle(nullptr);
 }
 
