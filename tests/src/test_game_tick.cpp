@@ -483,6 +483,11 @@ TEST_F(GameTick, ResumePauseHoldsTheWorldWhileTheCameraEases) {
 
 TEST_F(GameTick, RainFallsByTheWeatherUpToACap) {
     // Fifteen drops a tick per unit of weather, rounded up, at most 45; under one drop, now and then one.
+    // A drop's life is drawn against the view's height and from the global generator: fix both, so
+    // the tests before this one do not decide how many drops live through their first tick.
+    scaled_w = 240;
+    scaled_h = 160;
+    mrand_seed = 20262;
     particles_init();
     const auto rain_hook = rain_particle()->update;
     struct Row { float weather; int lo, hi; };
