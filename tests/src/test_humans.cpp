@@ -621,6 +621,7 @@ TEST_F(Humans, DamageToAHuman) {
     } rows[] = {
         {5, 0, 0, 0, 15, 15, 5, 0, true, true},     // harmless: heart, no blood
         {5, 2, 0, 0, 30, 30, 3, 3, true, true},     // hurt
+        {3, 2, 0, 0, 30, 30, 1, 3, true, true},     // to exactly 1: still standing
         {2, 2, 0, 0, 30, 0, 0, 6, true, true},      // to exactly 0
         {2, 2, 9, 0, 30, 0, 0, 3, true, true},      // already dying
         {-3, 0, 9, 0, 15, 0, -3, 0, false, true},   // harmless on the dying: the mark

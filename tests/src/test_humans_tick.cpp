@@ -176,7 +176,12 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     THING *z = thing(THING_ZOMBIE, 100, 100);  // touching the body: a corpse pushes nothing
     rebuild_buckets();
     const CHARACTER none = *chara_get(0);
+    h->pos.z = 4.0f;  // landing hard as it goes: what is gone makes no thud
+    h->vel.z = 0.5f;
+    sound_log_start();
     human_update(h);
+    EXPECT_EQ(sounds_of(sound_thump_fx), 0);
+    sound_log_stop();
     EXPECT_EQ(game.flash_countdown, 0);  // no dying tick again, for the body or what is left of it
     EXPECT_EQ(std::memcmp(chara_get(0), &none, sizeof none), 0);
     EXPECT_EQ(z->vel.x, 0.0f);

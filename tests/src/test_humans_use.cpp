@@ -273,6 +273,9 @@ TEST_F(HumansUse, AmmunitionAndChargesPayForShots) {
     c->carrying.slot_count = 1;
     h->weapon_slot_using = 2;
     EXPECT_EQ(human_weapon(h), 0);
+    c->weapon_default = AXE;  // not even the default: the hand is not there
+    EXPECT_EQ(human_weapon(h), 0);
+    c->weapon_default = 0;
     // A default weapon outside the table reads as a zeroed record.
     h->weapon_slot_using = 0;
     chara_set_weapon(c, 0, 0, 1);
@@ -304,6 +307,7 @@ TEST_F(HumansUse, NoHumanDoesNothing) {
     EXPECT_EQ(take_weapon(nullptr), 0);
     EXPECT_EQ(check_for_use_tile(nullptr), 0);
     handle_carry(nullptr);
+    human_do_looting(nullptr);
     THING *h = human(3);
     EXPECT_EQ(find_stuff_callback(nullptr, h), 0);
     EXPECT_EQ(find_stuff_callback(h, nullptr), 0);
