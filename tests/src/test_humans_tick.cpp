@@ -877,6 +877,7 @@ TEST_F(HumansTick, ABuddysHintBlinksWhileItsCountRuns) {
     game.players[1] = b;
     struct Row { int32_t safety; uint32_t tick; const char *text; } rows[] = {
         {0, 0, nullptr}, {3, 0, "\x14"}, {3, 8, "\x15"}, {3, 1, "\x14"}, {3, 15, "\x15"},
+        {1, 0, "\x14"},  // the count's last tick still shows
     };
     for (const Row &r : rows) {
         thing_cancel_report(b);
