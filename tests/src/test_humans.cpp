@@ -505,6 +505,8 @@ TEST_F(Humans, APathMapsGoalIsUnderThePoint) {
     human_calc_path_map_for(h, 100, 40);
     EXPECT_EQ(path_get_weight_quad(12, 5), 0);
     EXPECT_EQ(path_get_weight_quad(5, 12), 14);
+    human_calc_path_map_for(nullptr, 40, 40);  // no human: the map is left as it is
+    EXPECT_EQ(path_get_weight_quad(12, 5), 0);
     map_select(0);
 }
 
@@ -606,6 +608,11 @@ TEST_F(Humans, AnEmptySlotIsLookedForFromTheNextOne) {
         EXPECT_EQ(human_get_empty_slot(h), r.answer) << r.using_ << " " << r.a << r.b << r.c;
         EXPECT_EQ(h->weapon_slot_using, r.now_using) << r.using_ << " " << r.a << r.b << r.c;
     }
+    // Two slots, both full, from a slot past them: each once, ending on the last.
+    c->carrying.slot_count = 2;
+    h->weapon_slot_using = 5;
+    EXPECT_EQ(human_get_empty_slot(h), 1);
+    EXPECT_EQ(h->weapon_slot_using, 1);
     EXPECT_EQ(human_get_empty_slot(nullptr), 1);
 }
 

@@ -1222,6 +1222,10 @@ TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
                                         [&](const SEEN_REPORT &e) { return e.text == r[2]; });
     ASSERT_NE(last_unit, reports_seen.end());
     EXPECT_EQ(last_unit->ticks, 60);
+    const auto first_unit = std::find_if(reports_seen.begin(), reports_seen.end(),
+                                         [&](const SEEN_REPORT &e) { return e.text == r[0]; });
+    ASSERT_NE(first_unit, reports_seen.end());
+    EXPECT_EQ(first_unit->ticks, 90);  // units before the last stay longer
     EXPECT_EQ(r[3], "empty");
 }
 
