@@ -337,6 +337,9 @@ TEST_F(Humans, SmallQueries) {
     ASSERT_NE(first->id, 0);
     seer->nearest_pickup_id = 1;  // and a pickup like any other
     EXPECT_EQ(human_nearest_pickupid(seer), first);
+    first->mapid = static_cast<uint8_t>(seer->mapid + 1);  // but not one on another map
+    EXPECT_EQ(human_nearest_pickupid(seer), nullptr);
+    first->mapid = seer->mapid;
     EXPECT_EQ(human_nearest_pickupid(nullptr), nullptr);
     // A human targets its target only while free to act and alive.
     struct Aim { int16_t stun; uint16_t inside; int health; int answer; } aims[] = {

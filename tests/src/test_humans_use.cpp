@@ -1147,6 +1147,10 @@ TEST_F(HumansUse, ABoltStrengthOfZeroOrLessNeverLetsGo) {
     t->boltstr = 3;
     handle_carry(h);
     EXPECT_EQ(t->bolted, 3);
+    // The weakest bolt that holds at all still gives one at a time.
+    t->boltstr = 1;
+    handle_carry(h);
+    EXPECT_EQ(t->bolted, 2);
 }
 
 // ---------------------------------------------------------------- grapple and looting
