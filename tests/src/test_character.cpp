@@ -785,6 +785,8 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 1);
     c->loot[2] = -4;  // rounds below nothing fire nothing
     EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 0);
+    c->loot[2] = 1;  // the last round still fires
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 1);
     c->loot[2] = 4;
     EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 1);
     EXPECT_EQ(chara_ammo_for_weapon(c, 20), 4);

@@ -972,6 +972,7 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
     THING *twin = zombie_at(95, 100);
     human_hit_check(twin, a);
     EXPECT_EQ(a->hitcheck.closest_id, z->id);
+    EXPECT_EQ(human_hit_check(twin, a), 0);  // met again straight after: passed over, the walk goes on
     // The extra check passes over the thing just hit and shields it.
     a->just_hit_id = z->id;
     a->hitcheck.closest_id = 0, a->hitcheck.closest_dist = 0, a->hitcheck.lasthit_id = 0;
@@ -1186,6 +1187,9 @@ TEST_F(Humans, CarryAndDrop) {
     EXPECT_EQ(h->carryid, 0);
     EXPECT_EQ(first->carrierid, 0);
     EXPECT_EQ(drop_carried(nullptr), nullptr);
+    h->carryid = THING_ID_MAX + 1;  // an id off the table: let go of, nothing dropped
+    EXPECT_EQ(drop_carried(h), nullptr);
+    EXPECT_EQ(h->carryid, 0);
     THING *a = thing_new(THING_ITEM), *b = thing_new(THING_ITEM);
     a->events = static_cast<uint32_t>(script_find_word_handle("hev"));
     a->pos = THING_XYZ{50, 50, 0};

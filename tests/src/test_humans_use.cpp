@@ -1168,6 +1168,15 @@ TEST_F(HumansUse, AGrappledHumanStrainsEverySixteenTicks) {
     human_do_grappled(h);  // still shaking: no second cry
     EXPECT_EQ(float_texts(), 1);
     EXPECT_EQ(h->anim.extra, 0);
+    // Tick 16 strains; tick 1 does not.
+    h->shudder = 0;
+    h->anim.extra = 2;
+    game_ticks = 1;
+    human_do_grappled(h);
+    EXPECT_EQ(h->shudder, 0);
+    game_ticks = 16;
+    human_do_grappled(h);
+    EXPECT_EQ(h->shudder, -10);
     // While held, a cooldown grows on about half the ticks.
     h->anim.extra = -1;
     h->cooldown = 1000;
