@@ -574,13 +574,17 @@ TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
 }
 
 TEST_F(HumansTick, TheWalkingSpeedStaysBetweenATenthAndFour) {
-    struct Row { float bonus, speed; } rows[] = {{0.5f, 1.5f}, {2.9f, 3.9f}, {10.0f, 4.0f}, {-0.85f, 0.15f}, {-5.0f, 0.1f}};
+    struct Row { float bonus, speed; int dex = 0; } rows[] = {
+        {0.5f, 1.5f}, {2.9f, 3.9f}, {10.0f, 4.0f}, {-0.85f, 0.15f}, {-5.0f, 0.1f},
+        {0.0f, 1.2f, 2},  // each point of dexterity adds a tenth
+    };
     for (const Row &r : rows) {
         game_things_init();
         THING *h = human(100, 100);
         game.players[0] = h;
         h->friction = 1.0f;
         chara(h)->speed_bonus = r.bonus;
+        chara_set_stat(chara(h), STAT_DEXTERITY, r.dex);
         scripted_dir = {1, 0};
         scripted_cmd = CMD_FLAG_MOVE;
         human_update(h);
@@ -1558,13 +1562,14 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
 
 // The attack's own refusals and throws, past the carried-thing throws.
 TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
-    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_4, OUTSIDE_TABLE, JUST_PAST_TABLE };
+    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_3, THROWN_FROM_4, OUTSIDE_TABLE, JUST_PAST_TABLE };
     struct Row { const char *what; Kind kind; int32_t cmd; bool thrown, swings; } rows[] = {
         {"a plain swing", PLAIN, CMD_FLAG_ATTACK, false, true},
         {"a carry use with nothing carried", CARRY_USE, 0, false, false},
         {"a forced throw without the attack", FORCE_ONLY, 0, false, false},
         {"a weapon it may not use falls", NO_USE, CMD_FLAG_ATTACK, false, false},
         {"a thrown weapon is thrown", THROWN, CMD_FLAG_ATTACK, true, false},
+        {"a throw winding up goes on", THROWN_FROM_3, CMD_FLAG_ATTACK, false, false},
         {"a throw under way goes on", THROWN_FROM_4, CMD_FLAG_ATTACK, false, false},
         {"an id outside the table is weapon 0, thrown", OUTSIDE_TABLE, CMD_FLAG_ATTACK, true, false},
         {"the first id past the table too", JUST_PAST_TABLE, CMD_FLAG_ATTACK, true, false},
@@ -1576,14 +1581,15 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
         CHARACTER *c = chara(h);
         c->weapona = 3;
         c->stackeda = 1;
-        weapon_info(3)->melee_thrown = r.kind == THROWN || r.kind == THROWN_FROM_4;
+        weapon_info(3)->melee_thrown = r.kind == THROWN || r.kind == THROWN_FROM_3 || r.kind == THROWN_FROM_4;
         weapon_info(0)->melee_thrown = r.kind == OUTSIDE_TABLE || r.kind == JUST_PAST_TABLE;
         switch (r.kind) {
         case CARRY_USE: h->use_chosen = USE_FLAG_CARRY; break;
         case FORCE_ONLY: h->force_throw = 1; break;
         case NO_USE: c->use_info = USE_INFO_NO_USE_WEAPON; break;
+        case THROWN_FROM_3:
         case THROWN_FROM_4:
-            h->anim.state = 4;
+            h->anim.state = r.kind == THROWN_FROM_3 ? 3 : 4;
             h->anim.counter = -10;
             break;
         case OUTSIDE_TABLE:

@@ -1258,6 +1258,13 @@ TEST_F(HumansUse, LootingChimesOncePerSixtyTicksAndRustlesOncePerThirty) {
     EXPECT_EQ(crate->amount, 1);
     EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);
     EXPECT_EQ(sounds_of(ruffle_effect), 4);
+    // 29 ticks after the last rustle is still too soon.
+    crate->amount = 3;
+    zov_ticks = 1000 + 15 * 6 + 29;
+    game_ticks = 45;
+    human_do_looting(h);
+    EXPECT_EQ(crate->amount, 2);
+    EXPECT_EQ(sounds_of(ruffle_effect), 4);
 }
 
 TEST_F(HumansUse, AStrangerLootsWithoutTheLine) {
