@@ -200,7 +200,12 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
 // However long the fall goes on, the body ends lying across, and so does its corpse.
 TEST_F(HumansTick, ALongDyingFallEndsLyingAcross) {
     THING *h = human(100, 100, 0);
-    for (int i = 0; i < 80; ++i) human_update(h);
+    int i = 0;
+    for (; i < 80 && h->anim.counter != 1; ++i) human_update(h);
+    // The last counted tick still tips it: a 29th short of lying flat.
+    ASSERT_EQ(h->anim.counter, 1);
+    EXPECT_FLOAT_EQ(std::fabs(h->angle), (1.0f - 1 / 29.0f) * 90.0f);
+    for (; i < 80; ++i) human_update(h);
     EXPECT_EQ(h->anim.counter, 0);
     EXPECT_NEAR(std::fabs(h->angle), 90.0f, 3.2f);
     chara(h)->health = -45;
