@@ -303,6 +303,13 @@ TEST_F(Character, MainEventsRunTheOwnWordAndActiveModifiersOnce) {
     EXPECT_EQ(seen, (std::vector<int>{1000 + MAIN_EVENT_DO_INFO, fs_user_type(2), MAIN_EVENT_DO_INFO}));
     ASSERT_EQ(fs_depth(sys), 1);
     EXPECT_EQ(fs_get_int(sys, -1), 77);
+    // A word that leaves a single value is cleaned up as well.
+    ASSERT_EQ(script_do(": own-drop drop ;"), 0);
+    c->main_events = script_find_word_handle("own-drop");
+    script_do_event(MAIN_EVENT_DO_INFO);
+    ASSERT_EQ(fs_depth(sys), 1);
+    EXPECT_EQ(fs_get_int(sys, -1), 77);
+    c->main_events = script_find_word_handle("own-word");
 
     // Inside a running script the modifiers' words do not run; the character's own
     // word runs nested and gets its arguments.
@@ -330,6 +337,13 @@ TEST_F(Character, CommandModifiersGetTheHumanAndLeaveAnEmptyStack) {
     seen.clear();
     chara_call_command_mods(c);  // no human yet
     EXPECT_TRUE(seen.empty());
+    c->cur_thingid = -1;  // an id off the thing table is no human either
+    game.mods[7].animate = script_find_word_handle("anim-rec");
+    chara_call_command_mods(c);
+    chara_call_animate_mods(c, 4);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(fs_depth(sys), 0);
+    game.mods[7].animate = 0;
     c->cur_thingid = 12;
     thing_get_valid(12)->charid = 3;
     chara_call_command_mods(c);
@@ -771,6 +785,8 @@ TEST_F(Character, StacksChargesAndUsableAsPreferred) {
     EXPECT_EQ(chara_is_usable_as_preferred(c, 2), 1);
     c->loot[2] = -4;  // rounds below nothing fire nothing
     EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 0);
+    c->loot[2] = 1;  // the last round still fires
+    EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 1);
     c->loot[2] = 4;
     EXPECT_EQ(chara_is_usable_as_preferred(c, 0), 1);
     EXPECT_EQ(chara_ammo_for_weapon(c, 20), 4);
@@ -850,6 +866,8 @@ TEST_F(Character, SettingAndEmptyingSlots) {
     chara_set_weapon(c, 0, 4, 0);
     chara_set_preferred_slot(c, 2);
     EXPECT_EQ(chara_drop_weapon(c, 0), 4);
+    EXPECT_EQ(c->weapona, 0);
+    EXPECT_EQ(c->stackeda, 0);
     EXPECT_EQ(c->ai.prefer_weapon_slot, 3);  // another slot: kept, no text
     EXPECT_EQ(float_texts().size(), 1u);
     chara_set_preferred_slot(c, -4);
@@ -978,7 +996,10 @@ TEST_F(Character, LootAmounts) {
     game.trunk_loot[3] = 1;
     c->loot[0] = 4;  // the first and the last kind move too
     c->loot[7] = 6;
+    c->weapon_default = 5;  // the field after the table is no loot to move
     chara_move_loot_to_trunk(c);
+    EXPECT_EQ(c->weapon_default, 5);
+    EXPECT_EQ(game.trunk[0].weapon, 0);
     EXPECT_EQ(game.trunk_loot[1], 7);
     EXPECT_EQ(game.trunk_loot[3], INT_MAX);
     EXPECT_EQ(game.trunk_loot[0], 4);

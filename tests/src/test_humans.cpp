@@ -337,6 +337,9 @@ TEST_F(Humans, SmallQueries) {
     ASSERT_NE(first->id, 0);
     seer->nearest_pickup_id = 1;  // and a pickup like any other
     EXPECT_EQ(human_nearest_pickupid(seer), first);
+    first->mapid = static_cast<uint8_t>(seer->mapid + 1);  // but not one on another map
+    EXPECT_EQ(human_nearest_pickupid(seer), nullptr);
+    first->mapid = seer->mapid;
     EXPECT_EQ(human_nearest_pickupid(nullptr), nullptr);
     // A human targets its target only while free to act and alive.
     struct Aim { int16_t stun; uint16_t inside; int health; int answer; } aims[] = {
@@ -505,6 +508,8 @@ TEST_F(Humans, APathMapsGoalIsUnderThePoint) {
     human_calc_path_map_for(h, 100, 40);
     EXPECT_EQ(path_get_weight_quad(12, 5), 0);
     EXPECT_EQ(path_get_weight_quad(5, 12), 14);
+    human_calc_path_map_for(nullptr, 40, 40);  // no human: the map is left as it is
+    EXPECT_EQ(path_get_weight_quad(12, 5), 0);
     map_select(0);
 }
 
@@ -606,6 +611,11 @@ TEST_F(Humans, AnEmptySlotIsLookedForFromTheNextOne) {
         EXPECT_EQ(human_get_empty_slot(h), r.answer) << r.using_ << " " << r.a << r.b << r.c;
         EXPECT_EQ(h->weapon_slot_using, r.now_using) << r.using_ << " " << r.a << r.b << r.c;
     }
+    // Two slots, both full, from a slot past them: each once, ending on the last.
+    c->carrying.slot_count = 2;
+    h->weapon_slot_using = 5;
+    EXPECT_EQ(human_get_empty_slot(h), 1);
+    EXPECT_EQ(h->weapon_slot_using, 1);
     EXPECT_EQ(human_get_empty_slot(nullptr), 1);
 }
 
@@ -621,6 +631,7 @@ TEST_F(Humans, DamageToAHuman) {
     } rows[] = {
         {5, 0, 0, 0, 15, 15, 5, 0, true, true},     // harmless: heart, no blood
         {5, 2, 0, 0, 30, 30, 3, 3, true, true},     // hurt
+        {3, 2, 0, 0, 30, 30, 1, 3, true, true},     // to exactly 1: still standing
         {2, 2, 0, 0, 30, 0, 0, 6, true, true},      // to exactly 0
         {2, 2, 9, 0, 30, 0, 0, 3, true, true},      // already dying
         {-3, 0, 9, 0, 15, 0, -3, 0, false, true},   // harmless on the dying: the mark
@@ -961,6 +972,7 @@ TEST_F(HumanHits, TheScanSkipsWhatItShould) {
     THING *twin = zombie_at(95, 100);
     human_hit_check(twin, a);
     EXPECT_EQ(a->hitcheck.closest_id, z->id);
+    EXPECT_EQ(human_hit_check(twin, a), 0);  // met again straight after: passed over, the walk goes on
     // The extra check passes over the thing just hit and shields it.
     a->just_hit_id = z->id;
     a->hitcheck.closest_id = 0, a->hitcheck.closest_dist = 0, a->hitcheck.lasthit_id = 0;
@@ -1175,6 +1187,9 @@ TEST_F(Humans, CarryAndDrop) {
     EXPECT_EQ(h->carryid, 0);
     EXPECT_EQ(first->carrierid, 0);
     EXPECT_EQ(drop_carried(nullptr), nullptr);
+    h->carryid = THING_ID_MAX + 1;  // an id off the table: let go of, nothing dropped
+    EXPECT_EQ(drop_carried(h), nullptr);
+    EXPECT_EQ(h->carryid, 0);
     THING *a = thing_new(THING_ITEM), *b = thing_new(THING_ITEM);
     a->events = static_cast<uint32_t>(script_find_word_handle("hev"));
     a->pos = THING_XYZ{50, 50, 0};

@@ -176,7 +176,12 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
     THING *z = thing(THING_ZOMBIE, 100, 100);  // touching the body: a corpse pushes nothing
     rebuild_buckets();
     const CHARACTER none = *chara_get(0);
+    h->pos.z = 4.0f;  // landing hard as it goes: what is gone makes no thud
+    h->vel.z = 0.5f;
+    sound_log_start();
     human_update(h);
+    EXPECT_EQ(sounds_of(sound_thump_fx), 0);
+    sound_log_stop();
     EXPECT_EQ(game.flash_countdown, 0);  // no dying tick again, for the body or what is left of it
     EXPECT_EQ(std::memcmp(chara_get(0), &none, sizeof none), 0);
     EXPECT_EQ(z->vel.x, 0.0f);
@@ -195,7 +200,12 @@ TEST_F(HumansTick, DyingFallsThenACorpseReplacesTheBody) {
 // However long the fall goes on, the body ends lying across, and so does its corpse.
 TEST_F(HumansTick, ALongDyingFallEndsLyingAcross) {
     THING *h = human(100, 100, 0);
-    for (int i = 0; i < 80; ++i) human_update(h);
+    int i = 0;
+    for (; i < 80 && h->anim.counter != 1; ++i) human_update(h);
+    // The last counted tick still tips it: a 29th short of lying flat.
+    ASSERT_EQ(h->anim.counter, 1);
+    EXPECT_FLOAT_EQ(std::fabs(h->angle), (1.0f - 1 / 29.0f) * 90.0f);
+    for (; i < 80; ++i) human_update(h);
     EXPECT_EQ(h->anim.counter, 0);
     EXPECT_NEAR(std::fabs(h->angle), 90.0f, 3.2f);
     chara(h)->health = -45;
@@ -569,13 +579,17 @@ TEST_F(HumansTick, MovementIsNormalisedAndCountedForTheMainPlayer) {
 }
 
 TEST_F(HumansTick, TheWalkingSpeedStaysBetweenATenthAndFour) {
-    struct Row { float bonus, speed; } rows[] = {{0.5f, 1.5f}, {2.9f, 3.9f}, {10.0f, 4.0f}, {-0.85f, 0.15f}, {-5.0f, 0.1f}};
+    struct Row { float bonus, speed; int dex = 0; } rows[] = {
+        {0.5f, 1.5f}, {2.9f, 3.9f}, {10.0f, 4.0f}, {-0.85f, 0.15f}, {-5.0f, 0.1f},
+        {0.0f, 1.2f, 2},  // each point of dexterity adds a tenth
+    };
     for (const Row &r : rows) {
         game_things_init();
         THING *h = human(100, 100);
         game.players[0] = h;
         h->friction = 1.0f;
         chara(h)->speed_bonus = r.bonus;
+        chara_set_stat(chara(h), STAT_DEXTERITY, r.dex);
         scripted_dir = {1, 0};
         scripted_cmd = CMD_FLAG_MOVE;
         human_update(h);
@@ -872,6 +886,7 @@ TEST_F(HumansTick, ABuddysHintBlinksWhileItsCountRuns) {
     game.players[1] = b;
     struct Row { int32_t safety; uint32_t tick; const char *text; } rows[] = {
         {0, 0, nullptr}, {3, 0, "\x14"}, {3, 8, "\x15"}, {3, 1, "\x14"}, {3, 15, "\x15"},
+        {1, 0, "\x14"},  // the count's last tick still shows
     };
     for (const Row &r : rows) {
         thing_cancel_report(b);
@@ -1552,13 +1567,14 @@ TEST_F(HumansTick, TheExitMarkerEndsTheOffersOnlyWhenItFires) {
 
 // The attack's own refusals and throws, past the carried-thing throws.
 TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
-    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_4, OUTSIDE_TABLE, JUST_PAST_TABLE };
+    enum Kind { PLAIN, CARRY_USE, FORCE_ONLY, NO_USE, THROWN, THROWN_FROM_3, THROWN_FROM_4, OUTSIDE_TABLE, JUST_PAST_TABLE };
     struct Row { const char *what; Kind kind; int32_t cmd; bool thrown, swings; } rows[] = {
         {"a plain swing", PLAIN, CMD_FLAG_ATTACK, false, true},
         {"a carry use with nothing carried", CARRY_USE, 0, false, false},
         {"a forced throw without the attack", FORCE_ONLY, 0, false, false},
         {"a weapon it may not use falls", NO_USE, CMD_FLAG_ATTACK, false, false},
         {"a thrown weapon is thrown", THROWN, CMD_FLAG_ATTACK, true, false},
+        {"a throw winding up goes on", THROWN_FROM_3, CMD_FLAG_ATTACK, false, false},
         {"a throw under way goes on", THROWN_FROM_4, CMD_FLAG_ATTACK, false, false},
         {"an id outside the table is weapon 0, thrown", OUTSIDE_TABLE, CMD_FLAG_ATTACK, true, false},
         {"the first id past the table too", JUST_PAST_TABLE, CMD_FLAG_ATTACK, true, false},
@@ -1570,14 +1586,15 @@ TEST_F(HumansTick, AttacksThrowWhatIsThrownAndRefuseWhatMayNotBeUsed) {
         CHARACTER *c = chara(h);
         c->weapona = 3;
         c->stackeda = 1;
-        weapon_info(3)->melee_thrown = r.kind == THROWN || r.kind == THROWN_FROM_4;
+        weapon_info(3)->melee_thrown = r.kind == THROWN || r.kind == THROWN_FROM_3 || r.kind == THROWN_FROM_4;
         weapon_info(0)->melee_thrown = r.kind == OUTSIDE_TABLE || r.kind == JUST_PAST_TABLE;
         switch (r.kind) {
         case CARRY_USE: h->use_chosen = USE_FLAG_CARRY; break;
         case FORCE_ONLY: h->force_throw = 1; break;
         case NO_USE: c->use_info = USE_INFO_NO_USE_WEAPON; break;
+        case THROWN_FROM_3:
         case THROWN_FROM_4:
-            h->anim.state = 4;
+            h->anim.state = r.kind == THROWN_FROM_3 ? 3 : 4;
             h->anim.counter = -10;
             break;
         case OUTSIDE_TABLE:

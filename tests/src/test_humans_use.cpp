@@ -273,6 +273,9 @@ TEST_F(HumansUse, AmmunitionAndChargesPayForShots) {
     c->carrying.slot_count = 1;
     h->weapon_slot_using = 2;
     EXPECT_EQ(human_weapon(h), 0);
+    c->weapon_default = AXE;  // not even the default: the hand is not there
+    EXPECT_EQ(human_weapon(h), 0);
+    c->weapon_default = 0;
     // A default weapon outside the table reads as a zeroed record.
     h->weapon_slot_using = 0;
     chara_set_weapon(c, 0, 0, 1);
@@ -304,6 +307,7 @@ TEST_F(HumansUse, NoHumanDoesNothing) {
     EXPECT_EQ(take_weapon(nullptr), 0);
     EXPECT_EQ(check_for_use_tile(nullptr), 0);
     handle_carry(nullptr);
+    human_do_looting(nullptr);
     THING *h = human(3);
     EXPECT_EQ(find_stuff_callback(nullptr, h), 0);
     EXPECT_EQ(find_stuff_callback(h, nullptr), 0);
@@ -1143,6 +1147,10 @@ TEST_F(HumansUse, ABoltStrengthOfZeroOrLessNeverLetsGo) {
     t->boltstr = 3;
     handle_carry(h);
     EXPECT_EQ(t->bolted, 3);
+    // The weakest bolt that holds at all still gives one at a time.
+    t->boltstr = 1;
+    handle_carry(h);
+    EXPECT_EQ(t->bolted, 2);
 }
 
 // ---------------------------------------------------------------- grapple and looting
@@ -1160,6 +1168,15 @@ TEST_F(HumansUse, AGrappledHumanStrainsEverySixteenTicks) {
     human_do_grappled(h);  // still shaking: no second cry
     EXPECT_EQ(float_texts(), 1);
     EXPECT_EQ(h->anim.extra, 0);
+    // Tick 16 strains; tick 1 does not.
+    h->shudder = 0;
+    h->anim.extra = 2;
+    game_ticks = 1;
+    human_do_grappled(h);
+    EXPECT_EQ(h->shudder, 0);
+    game_ticks = 16;
+    human_do_grappled(h);
+    EXPECT_EQ(h->shudder, -10);
     // While held, a cooldown grows on about half the ticks.
     h->anim.extra = -1;
     h->cooldown = 1000;
@@ -1218,6 +1235,10 @@ TEST_F(HumansUse, LootingTakesAUnitEveryFifthTick) {
                                         [&](const SEEN_REPORT &e) { return e.text == r[2]; });
     ASSERT_NE(last_unit, reports_seen.end());
     EXPECT_EQ(last_unit->ticks, 60);
+    const auto first_unit = std::find_if(reports_seen.begin(), reports_seen.end(),
+                                         [&](const SEEN_REPORT &e) { return e.text == r[0]; });
+    ASSERT_NE(first_unit, reports_seen.end());
+    EXPECT_EQ(first_unit->ticks, 90);  // units before the last stay longer
     EXPECT_EQ(r[3], "empty");
 }
 
@@ -1236,6 +1257,13 @@ TEST_F(HumansUse, LootingChimesOncePerSixtyTicksAndRustlesOncePerThirty) {
     }
     EXPECT_EQ(crate->amount, 1);
     EXPECT_EQ(sounds_of(pip_effect, 2.0f), 2);
+    EXPECT_EQ(sounds_of(ruffle_effect), 4);
+    // 29 ticks after the last rustle is still too soon.
+    crate->amount = 3;
+    zov_ticks = 1000 + 15 * 6 + 29;
+    game_ticks = 45;
+    human_do_looting(h);
+    EXPECT_EQ(crate->amount, 2);
     EXPECT_EQ(sounds_of(ruffle_effect), 4);
 }
 

@@ -285,6 +285,12 @@ TEST_F(Picker, ThePageStartStaysWithin0To24) {
     EXPECT_EQ(page().front(), "T25");
     EXPECT_FALSE(has("\216\216"));
     EXPECT_EQ(perks.perk_page, 0);  // each table keeps its own page
+    // A start one past the first record still leaves one behind: the back arrow shows.
+    kit::switch_to(&perks_base_state);
+    perks.trait_page = 1;
+    open(PERK_KIND_TRAIT);
+    EXPECT_EQ(page().front(), "T2");
+    EXPECT_TRUE(has("\213\213"));
 }
 
 TEST_F(Picker, OnlyTheLowBitOfTheKindCounts) {
