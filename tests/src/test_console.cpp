@@ -25,6 +25,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "src/console.h"
+#include "src/cursor.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -850,6 +851,27 @@ TEST_F(ConsoleTest, PagesAndTheWheelScrollByTheirSteps) {
         EXPECT_EQ(console_scrollback(), s.scrollback) << s.k << " " << s.wheel;
     }
     EXPECT_EQ(bips(), 1);  // the last: already at the newest
+}
+
+// The pointer stays drawn while it moves over the open console, and comes
+// back after a press held past its first frames, as on any other screen.
+TEST_F(ConsoleTest, ThePointerMovingOrHeldOverTheConsoleKeepsItDrawn) {
+    open();
+    const struct {
+        const char *what;
+        int state, frames;
+    } rows[] = {{"a motion", INPUT_EVENT_MOTION, 1}, {"a press held", INPUT_EVENT_PRESS, 16}};
+    for (const auto &r : rows) {
+        cursor_timeout = 0;
+        for (int f = 0; f < r.frames; ++f) {
+            input_update_events();
+            mouse_state[0].state |= r.state;
+            state_update();
+            input_clear_events();
+            ++zov_ticks;
+        }
+        EXPECT_EQ(cursor_timeout, CURSOR_POINTER_TIMEOUT) << r.what;
+    }
 }
 
 // Ctrl+V pastes after whatever else was typed in its tick, unless a line ran
