@@ -150,6 +150,10 @@ TEST_F(ConsoleTest, WritesContinueWrapAndEndRows) {
     console_write("ab");
     console_write("cd");
     EXPECT_EQ(row(0), "abcd");
+    console_write("\n");
+    console_write("  ef");  // blanks that start the newest row are its own: kept
+    EXPECT_EQ(row(0), "  ef");
+    console_write("\n");
 
     // A long line wraps into rows that, put together, give it back.
     const int rows_before = console_rows();
@@ -256,6 +260,7 @@ TEST_F(ConsoleTest, EditingRefusalsBip) {
         {"ab", 2, 8, "ab"},
         {"ab", 0, 127, "ab"},  // Delete at the end
         {"ab", 0, 1, "ab"},    // unprintable
+        {"ab", 0, 31, "ab"},   // the last below the space
         {"ab", 0, 200, "ab"},
     };
     open();
