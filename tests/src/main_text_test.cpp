@@ -114,6 +114,7 @@ TEST_F(TextTest, PixelWidthLimitCountsWhatFits) {
     EXPECT_EQ(main_get_str_pixelw_limit("abcd", 24), 0);
     EXPECT_EQ(main_get_str_pixelw_limit("abcdef", 24), 4);
     EXPECT_EQ(main_get_str_pixelw_limit("abcdef", -3), 0);  // a width below 0 counts as 0
+    EXPECT_EQ(main_get_str_pixelw_limit(nullptr, 24), 0);   // no text: nothing to cut
     global_scale = 0;  // no layout yet: measured at scale 1
     EXPECT_EQ(main_get_str_pixelw_limit("abcdef", 36), 3);
     global_scale = 2;

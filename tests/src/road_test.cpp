@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -623,6 +624,48 @@ TEST_F(RoadScreen, TheWheelsTurnEveryFiveUnitsOfTheTrip) {
         EXPECT_EQ(wheels, 2);  // its shadow and itself
         EXPECT_EQ(others, 0);
     }
+}
+}  // namespace
+
+namespace {
+std::vector<const SPRITE *> frame_sprites;
+void record_sprite(const SPRITE *s, int, int, void *) { frame_sprites.push_back(s); }
+
+// A walker steps on its first leg only while its swing is above zero: member 8
+// starts the trip at zero swing, on the leg sprite after the one it steps on
+// a sixth of a unit later (drawn twice: its shadow and itself). A pet swings
+// its legs at its own rate but from the same zero.
+TEST_F(RoadScreen, AWalkerAtZeroSwingStandsOnItsSecondLeg) {
+    const PET_BANK saved_bank = session.pet_banks[0];
+    session.pet_banks[0] = PET_BANK{particles_base_id, 120, 21, 1};  // live cells for the pet to step on
+    for (int16_t pet : {0, 1}) {
+        recruit_walker(8);
+        chara_get(8)->pet = pet;
+        game.team_charid[7] = 0;
+        game.team_charid[0] = 8;
+        main_state_switch(&driving_state);
+        kit::tick(2);
+        const auto sprites_at = [](float trip) {
+            trip_position = trip;
+            frame_sprites.clear();
+            sprite_set_plot_recorder(record_sprite, nullptr);
+            kit::render();
+            sprite_set_plot_recorder(nullptr, nullptr);
+            std::vector<const SPRITE *> out = frame_sprites;
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        sprites_at(0.0f);  // the first frame after the switch draws more than the later ones
+        const std::vector<const SPRITE *> zero = sprites_at(0.0f), swung = sprites_at(0.2f);
+        std::vector<const SPRITE *> only_zero, only_swung;
+        std::set_difference(zero.begin(), zero.end(), swung.begin(), swung.end(), std::back_inserter(only_zero));
+        std::set_difference(swung.begin(), swung.end(), zero.begin(), zero.end(), std::back_inserter(only_swung));
+        ASSERT_EQ(only_zero.size(), 2u) << pet;
+        ASSERT_EQ(only_swung.size(), 2u) << pet;
+        EXPECT_EQ(only_zero[0], only_zero[1]) << pet;
+        EXPECT_EQ(only_zero[0], only_swung[0] + 1) << pet;
+    }
+    session.pet_banks[0] = saved_bank;
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Road messages: the blurb queue, the slots it feeds and the makers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -462,9 +463,9 @@ TEST_F(RoadMsg, TheDelayCountsDownAndABadShownCountStartsOver) {
     team_queue_blurb(0, 0, 0, 0, "a", 10);
     team_update_blurbs();
     EXPECT_EQ(charblurbs.delay, 15);
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= 17; ++i) {  // and it rests at 0, never below
         team_update_blurbs();
-        EXPECT_EQ(charblurbs.delay, 15 - i);
+        EXPECT_EQ(charblurbs.delay, std::max(15 - i, 0)) << i;
     }
     const struct {
         int32_t before, after;

@@ -25,6 +25,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "src/console.h"
+#include "src/cursor.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -149,6 +150,10 @@ TEST_F(ConsoleTest, WritesContinueWrapAndEndRows) {
     console_write("ab");
     console_write("cd");
     EXPECT_EQ(row(0), "abcd");
+    console_write("\n");
+    console_write("  ef");  // blanks that start the newest row are its own: kept
+    EXPECT_EQ(row(0), "  ef");
+    console_write("\n");
 
     // A long line wraps into rows that, put together, give it back.
     const int rows_before = console_rows();
@@ -255,6 +260,7 @@ TEST_F(ConsoleTest, EditingRefusalsBip) {
         {"ab", 2, 8, "ab"},
         {"ab", 0, 127, "ab"},  // Delete at the end
         {"ab", 0, 1, "ab"},    // unprintable
+        {"ab", 0, 31, "ab"},   // the last below the space
         {"ab", 0, 200, "ab"},
     };
     open();
@@ -850,6 +856,27 @@ TEST_F(ConsoleTest, PagesAndTheWheelScrollByTheirSteps) {
         EXPECT_EQ(console_scrollback(), s.scrollback) << s.k << " " << s.wheel;
     }
     EXPECT_EQ(bips(), 1);  // the last: already at the newest
+}
+
+// The pointer stays drawn while it moves over the open console, and comes
+// back after a press held past its first frames, as on any other screen.
+TEST_F(ConsoleTest, ThePointerMovingOrHeldOverTheConsoleKeepsItDrawn) {
+    open();
+    const struct {
+        const char *what;
+        int state, frames;
+    } rows[] = {{"a motion", INPUT_EVENT_MOTION, 1}, {"a press held", INPUT_EVENT_PRESS, 16}};
+    for (const auto &r : rows) {
+        cursor_timeout = 0;
+        for (int f = 0; f < r.frames; ++f) {
+            input_update_events();
+            mouse_state[0].state |= r.state;
+            state_update();
+            input_clear_events();
+            ++zov_ticks;
+        }
+        EXPECT_EQ(cursor_timeout, CURSOR_POINTER_TIMEOUT) << r.what;
+    }
 }
 
 // Ctrl+V pastes after whatever else was typed in its tick, unless a line ran

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -118,15 +119,21 @@ TEST_F(ControlsPoll, PadNumberOutsideTheRecordsReadsAsAbsent) {
         joy_state_[p].axis[0] = 1;
         joy_state_[p].buttons[3] = 1;
     }
+    // Whatever lies past the last pad's record is lit too, so a read of it shows.
+    std::memset(static_cast<void *>(mouse_state), 0xff, sizeof mouse_state);
+    controls_set_mapping(0, CMD_ATTACK, 1, 1, 3);
     for (int32_t pad : {-1, 8, 1000, std::numeric_limits<int32_t>::min()}) {
         word(0, CTRL_PAD) = pad;
         VEC2 v = controls_joy_dir(0);
         EXPECT_EQ(v.x, 0.0f) << pad;
         EXPECT_EQ(controls_check_any_joy_button(0), -1) << pad;
+        EXPECT_EQ(controls_test_key(0, CMD_ATTACK, 1), 0) << pad;
     }
     word(0, CTRL_PAD) = 7;
     EXPECT_EQ(controls_joy_dir(0).x, 1.0f);
     EXPECT_EQ(controls_check_any_joy_button(0), 3);
+    EXPECT_EQ(controls_test_key(0, CMD_ATTACK, 1), 1);
+    settings_defaults();
     for (int player : {-1, 4}) {
         EXPECT_EQ(controls_joy_dir(player).x, 0.0f);
         EXPECT_EQ(controls_check_any_joy_button(player), -1);

@@ -238,6 +238,13 @@ TEST_F(TitleScreen, QuitEndsTheProgram90TicksLaterWithOrWithoutHeads) {
         EXPECT_TRUE(zov_is_quit()) << heads;
         zov_exit();  // the quit flag goes with the engine
     }
+    // A single head sheet still shows its head.
+    zombie_head_count = 1;
+    particles_init();
+    kit::reset_shell();
+    state_switch(&quit_state);
+    EXPECT_EQ(particles_active(), 1);
+    particles_init();
     zombie_head_count = saved_count;
     zombie_heads_base_id = saved_base;
 }

@@ -193,6 +193,16 @@ TEST_F(TouchSetup, TheControlsStandInTheirCellsAndTheLabelsOnTheirAreas) {
         EXPECT_FLOAT_EQ(b->x, area->x + area->x_offset);
         EXPECT_FLOAT_EQ(b->y, l.from_edge >= 0 ? area->y - area->hit_hh + l.from_edge * gs : area->y + area->hit_hh + l.from_edge * gs);
     }
+    {
+        // With no scale set yet the labels stand off their edges at a scale of 1, not on them.
+        BUTTON *b = kit::find("Movement");
+        const BUTTON *area = touch_setup_stick_area();
+        global_scale = 0;
+        b->callback(b, BUTTON_MSG_UPDATE);
+        global_scale = gs;
+        EXPECT_FLOAT_EQ(b->y, area->y - area->hit_hh + 16);
+        b->callback(b, BUTTON_MSG_UPDATE);
+    }
     const BUTTON *dead = kit::find("Dead zone"), *drag = by_callback(btn_drag_slider), *alpha = kit::find("Transparency");
     ASSERT_NE(drag, nullptr);
     EXPECT_FLOAT_EQ(drag->x, dead->x);  // the drag zone under the dead zone, beside the transparency
