@@ -281,6 +281,10 @@ int count_box_cell(MAPGEN_BOX *b) {
     box_last_x = b->x, box_last_y = b->y;
     return 0;
 }
+int count_first_of_column(MAPGEN_BOX *b) {
+    count_box_cell(b);
+    return 1;  // the rest of this column is left
+}
 
 TEST_F(Mapgen, BoxWalksVisitEveryCellOnTheMap) {
     regiondef_here()->w = regiondef_here()->h = 0;
@@ -296,6 +300,12 @@ TEST_F(Mapgen, BoxWalksVisitEveryCellOnTheMap) {
         EXPECT_EQ(box_last_x, r.last_x) << r.x0 << "," << r.y0;
         EXPECT_EQ(box_last_y, r.last_y) << r.x0 << "," << r.y0;
     }
+    // A callback that answers non-zero ends its column: the walk goes on at the next one's top.
+    box_cells = 0, box_last_x = box_last_y = -1;
+    mapgen_do_box_ex(2, 2, 5, 4, TILE_LOT, 0, 0, 0, count_first_of_column);
+    EXPECT_EQ(box_cells, 4);
+    EXPECT_EQ(box_last_x, 5);
+    EXPECT_EQ(box_last_y, 2);
 }
 
 // A blank map of its own: every tile kind none, every layer empty.
@@ -543,6 +553,16 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_EQ(game.pending_door_links, 1);
     EXPECT_EQ(mapgen_last_build_door_xy().y, 9.0f);
     EXPECT_EQ(mapgen_location(1)->door_y, 9);
+    // A front wholly above the map has no door cell: nothing records a door, nothing waits to be linked.
+    game.pending_door_links = 0;
+    script_set_map_anchor(20 * 16.0f, 0.0f);
+    mapgen_plot_cabin(7, 4, 2);
+    EXPECT_EQ(mapgen_last_build_size().x, 4.0f);
+    EXPECT_EQ(mapgen_last_build_door_xy().x, 0.0f);
+    EXPECT_EQ(mapgen_last_build_door_xy().y, 0.0f);
+    EXPECT_EQ(mapgen_location(2)->door_x, 0);
+    EXPECT_EQ(mapgen_location(2)->door_y, 0);
+    EXPECT_EQ(game.pending_door_links, 0);
 
     script_set_map_anchor(10 * 16.0f, 20 * 16.0f);
     mapgen_plot_yallmart(0, 0, 2, 2);
@@ -1504,6 +1524,15 @@ TEST_F(Mapgen, ARoomBuiltByIdTakesItsTemplate) {
     EXPECT_EQ(mapgen_room(id)->locationid, loc);
     EXPECT_EQ(mapgen_room_w(id), 6);
     EXPECT_EQ(mapgen_room(0)->w, 40);  // the region was left as it was
+    // A slot with no grid, and an id past the table, build a plain box of 4-10 by 6-10.
+    for (const int tpl : {3, ROOMDEF_MAX}) {
+        const int big = mapgen_add_empty_room(12, 12);
+        ASSERT_EQ(mapgen_build_room(big, tpl, loc), 1) << tpl;
+        EXPECT_GE(mapgen_room_w(big), 4) << tpl;
+        EXPECT_LE(mapgen_room_w(big), 10) << tpl;
+        EXPECT_GE(mapgen_room_h(big), 6) << tpl;
+        EXPECT_LE(mapgen_room_h(big), 10) << tpl;
+    }
 }
 
 // A placed door starts open one time in four.
@@ -1621,6 +1650,12 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     // A linked door under the point is found open (state 0), closed only when asked.
     TILE *d = map_tile(2, 3);
     d->destx = 1;
+    // A position is a door only on a linked door: not on one still unlinked, nor on a linked plain cell.
+    EXPECT_EQ(mapgen_pos_is_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f), 1);
+    EXPECT_EQ(mapgen_pos_is_door(2 * 16.0f + 8.0f, 5 * 16.0f + 8.0f), 0);
+    map_tile(4, 4)->desty = 2;
+    EXPECT_EQ(mapgen_pos_is_door(4 * 16.0f + 8.0f, 4 * 16.0f + 8.0f), 0);
+    map_tile(4, 4)->desty = 0;
     for (const auto &[state, open] : {std::pair{0, 1}, {-1, 1}, {1, 0}}) {
         d->state = static_cast<int8_t>(state);
         EXPECT_EQ(mapgen_is_door(d), open) << state;
@@ -1747,6 +1782,18 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(location_add(), 0);
     EXPECT_EQ(std::memcmp(&before, mapgen_location(0), sizeof before), 0);
 
+    // A door out of a room whose location is past the table is not linked.
+    {
+        const int id = mapgen_add_empty_room(10, 8);
+        ASSERT_NE(id, 0);
+        mapgen_room(id)->locationid = LOCATION_MAX;
+        map_select(id);
+        TILE *w = mapgen_set_tile(0, 3, TILE_LINK_DOOR);
+        w->edge = EDGE_LEFT;
+        EXPECT_EQ(mapgen_complete_door_link(w, 0, 3), 0);
+        EXPECT_FALSE(mapgen_door_is_linked(w));
+        map_select(0);
+    }
     for (int i = game.map_count; i < ROOM_MAX; ++i) ASSERT_NE(mapgen_add_empty_room(5, 5), 0);
     EXPECT_EQ(game.map_count, ROOM_MAX);
     EXPECT_EQ(mapgen_add_empty_room(5, 5), 0);
@@ -1965,6 +2012,12 @@ TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
     EXPECT_EQ(over->id, TILE_WALLTOP);
     EXPECT_EQ(over->info, 4);
     EXPECT_EQ(over->layers[4].spriteid, 150);
+    // A cell off the map is left: the map stays as it was.
+    const TILE kept = *map_tile(0, 3);
+    roomdef_set_door(5, 1, -1, 3);
+    roomdef_remove_door(-1, 3);
+    roomdef_set_door(5, 1, 6, 3);
+    EXPECT_EQ(std::memcmp(&kept, map_tile(0, 3), sizeof kept), 0);
 }
 
 // The back door behind a door out of a room wears that door's theme.
@@ -2009,6 +2062,17 @@ TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
     EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 208);  // the first row too
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // A face on the top layer takes the theme from the first wall sprite on; a door look there is no wall.
+    {
+        MapSelection sel(7);
+        ASSERT_EQ(map_init(2, 1), 1);
+        map_clear_to(TILE_BLOCK);
+        map_tile(0, 0)->layers[4].spriteid = 200;
+        map_tile(1, 0)->layers[4].spriteid = 328;
+        room_apply_wall_theme_here(1);
+        EXPECT_EQ(map_tile(0, 0)->layers[4].spriteid, 208);
+        EXPECT_EQ(map_tile(1, 0)->layers[4].spriteid, 328);
+    }
     // Eight wall themes: a theme of 8 or more is the last one.
     for (const int theme : {7, 8, 40}) {
         room_apply_wall_theme_here(theme);

@@ -275,6 +275,10 @@ TEST(RoomdefParse, GarbageNeverCrashes) {
             }
         }
     }
+    // No buffer is an empty text whatever its length: no zero bytes are read from it.
+    const size_t from = console_captured().size();
+    EXPECT_EQ(roomdef_parse_buffer(nullptr, 9), 1);
+    EXPECT_EQ(console_captured().substr(from), "");
     roomdef_init();
 }
 
