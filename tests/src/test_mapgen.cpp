@@ -1094,6 +1094,9 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         EXPECT_EQ(sounds_of(ruffle_effect), 1) << far_location;
         EXPECT_EQ(sounds_of(shred_effect), 0) << far_location;  // only a door broken open shreds the far side
         EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.3f) << far_location;  // an opening
+        SoundFields ring{};  // an opening's ring comes a beat after its ruffle
+        ASSERT_TRUE(sound_last_of(ringmod_effect, &ring));
+        EXPECT_EQ(ring.delay, 15) << far_location;
         sound_log_stop();
     }
     game.curmapview = 0;
