@@ -1418,6 +1418,28 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
     game_things_init();
 }
 
+// An entrance into a built entry room with no door place on its back edge and
+// no back door to share is not linked.
+TEST_F(Mapgen, AnEntranceWithNoBackDoorToTakeOrShareIsNotLinked) {
+    const int def = closet_location(3);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    const int room = mapgen_add_empty_room(3, 3);
+    ASSERT_EQ(mapgen_build_room(room, 1, loc), 1);
+    {
+        MapSelection sel(room);
+        for (int x = 1; x <= 4; ++x) map_set_tile(x, 3, TILE_BLOCK);  // no floor over the bottom wall's top
+    }
+    mapgen_location(loc)->entry_map = room;
+    TILE *d = map_tile(10, 10);
+    location_config_entry_link(d, 0, -1, 1, loc);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mapgen_complete_door_link(d, 10, 10), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(mapgen_door_is_linked(d));
+    EXPECT_EQ(d->roomid, 0);
+}
+
 // An entrance into a full entry room shares the back door nearest its own
 // place; of two as near, the first along the edge.
 TEST_F(Mapgen, ASharedBackDoorTieGoesToTheFirstAlongTheEdge) {
