@@ -2076,6 +2076,17 @@ TEST_F(RoomPlot, ABackDoorWearsTheThemeOfTheDoorItAnswers) {
     ASSERT_EQ(mapgen_complete_door_link(b, 20, 10), 1);
     map_select(b->roomid);
     EXPECT_EQ(map_tile(b->destx, b->desty)->layers[4].spriteid, 328 + 40);
+    // The first layer holding a door look decides, the sheet's first look included.
+    map_select(entry);
+    mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;
+    mapgen_location(loc)->door_theme = 0;
+    TILE *z = mapgen_place_room_door_link(entry, EDGE_TOP, 0.25f, &pos);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(z->layers[2].spriteid, 328);
+    z->layers[4].spriteid = 328 + 40;
+    ASSERT_EQ(mapgen_complete_door_link(z, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+    map_select(z->roomid);
+    EXPECT_EQ(map_tile(z->destx, z->desty)->layers[4].spriteid, 328);
 }
 
 TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
