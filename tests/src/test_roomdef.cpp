@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/file.h"
 #include "framework/core/rnd.h"
 #include "src/config.h"
 #include "report_kit.h"
@@ -401,6 +402,12 @@ TEST_F(RoomFile, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(roomdef_save_all("../escape.txt"), 0);
     EXPECT_EQ(roomdef_save_all("/tmp/escape.txt"), 0);
     EXPECT_EQ(roomdef_save_all(nullptr), 0);
+    // A name that fits under data/ but not under the data folder's own path: the first length past.
+    std::string too_long;
+    while (too_long.size() + 12 <= FILE_PATH_SIZE - 7) too_long += "d/";
+    too_long += std::string(static_cast<size_t>(FILE_PATH_SIZE - 7) - too_long.size(), 'r');
+    ASSERT_EQ(too_long.size() + 7, static_cast<size_t>(FILE_PATH_SIZE));  // "./data/", the name and its end
+    EXPECT_EQ(roomdef_save_all(too_long.c_str()), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists("escape.txt"));
 }
