@@ -486,6 +486,11 @@ TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
             top_two += s >= 61;
         }
     EXPECT_LT(top_two, street * 6 / 100);
+    // Piece 60, the last of the common draws, comes with them too, not with the rarest only.
+    int piece_60 = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 120; x < 180; ++x) piece_60 += map_tile(x, y)->layers[2].spriteid - street_tiles_base_id == 60;
+    EXPECT_GT(piece_60, street * 4 / 100);
 }
 
 TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
@@ -872,6 +877,20 @@ TEST_F(Mapgen, HousePrefabs) {
         }
         EXPECT_GT(tops, 0) << flags;
     }
+    // The first house's column may stand next to either side.
+    bool column_at[6] = {};
+    for (int seed = 1; seed <= 40; ++seed) {
+        clear();
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_empty();
+        mapgen_location(loc)->seed = seed;
+        script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+        mapgen_plot_house1(4, 6, loc);
+        for (int x = 1; x < 5; ++x)
+            if (map_tile(5 + x, 9)->layers[LAYER_WALLSIDE].spriteid == houses_tiles_base_id + 19) column_at[x] = true;
+    }
+    EXPECT_TRUE(column_at[1]);
+    EXPECT_TRUE(column_at[4]);
 }
 
 TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
@@ -1080,6 +1099,8 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     EXPECT_FLOAT_EQ(mapgen_room(next)->alert_strength, 0.6f);
     EXPECT_EQ(mapgen_room(entry)->alert_x, pos.x * 16.0f + 8.0f);
     EXPECT_EQ(mapgen_room(entry)->alert_y, pos.y * 16.0f + 8.0f);
+    EXPECT_EQ(mapgen_room(next)->alert_x, d->destx * 16.0f + 8.0f);  // the far side is heard at its own door
+    EXPECT_EQ(mapgen_room(next)->alert_y, d->desty * 16.0f + 8.0f);
     EXPECT_EQ(mapgen_room(entry)->alert_flag, 0);  // a door's sound is not passed on through other doors
     EXPECT_EQ(mapgen_room(next)->alert_flag, 0);
     map_select(next);
@@ -1786,6 +1807,8 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_get_edge_map(0, 4), -1);
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
+    EXPECT_EQ(mapgen_room_locid(5), 0);  // no such map, no location
+    EXPECT_EQ(mapgen_room_locid(-1), 0);
     // A room the region's right edge leads into leads back out by its left edge.
     game.map_count = 4;
     mapgen_room(0)->edges[EDGE_RIGHT].mapid = 3;
