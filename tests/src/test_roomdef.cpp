@@ -435,6 +435,11 @@ TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
     ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1);
     EXPECT_EQ(slurp(dir / "rooms.txt"), "\n:map 1 \n:tags  \n:size 3 1 \n:off 0 0 \n:tiles \n101\n");
     EXPECT_EQ(files(), std::vector<std::string>{"rooms.txt"});
+    // A grid read before any map command fills slot 0: it is saved too, first.
+    parse(":size 1 1 :tiles 5 :map 1 :size 1 1 :tiles 1");
+    ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1);
+    EXPECT_EQ(slurp(dir / "rooms.txt"), "\n:map 0 \n:tags  \n:size 1 1 \n:off 0 0 \n:tiles \n5\n"
+                                        "\n:map 1 \n:tags  \n:size 1 1 \n:off 0 0 \n:tiles \n1\n");
 }
 
 TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
