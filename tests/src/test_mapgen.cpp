@@ -1977,6 +1977,10 @@ TEST_F(RoomPlot, TheFloorThemeRunsUnderTheWallSides) {
     roomdef_plot_from_grid("222" "333" "111", 3, 3, theme);
     EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, 264 + 16);
     EXPECT_EQ(map_tile(1, 2)->layers[0].spriteid, 264 + 16);
+    // The wall theme goes on the wall side's face.
+    const int32_t walls[3] = {3, 0, 0};
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, walls);
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200 + 24);
     // The theme comes from the current location when it has one, else it is the first of each.
     mapgen_set_current_location(0);
     int32_t out[3] = {9, 9, 9};

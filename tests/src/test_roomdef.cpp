@@ -452,6 +452,17 @@ TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
     EXPECT_NE(console.find("Loading rooms from 'data/" + name("nope.txt") + "'...\n"), std::string::npos);
     EXPECT_NE(console.find("Rooms file name refused"), std::string::npos);
     EXPECT_EQ(layout_of(roomdef_get(1)), "1");
+    // A file that is there: loading adds its rooms after those held, loading to replace drops those first.
+    std::ofstream(dir / "one.txt") << ":map 1 :size 1 1 :tiles 6";
+    parse(":map 1 :size 1 1 :tiles 1 :map 2 :size 1 1 :tiles 5");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(roomdef_load_all(name("one.txt").c_str()), 1);
+    EXPECT_EQ(layout_of(roomdef_get(3)), "6");
+    EXPECT_EQ(roomdef_load_replacing(name("one.txt").c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(layout_of(roomdef_get(1)), "6");
+    EXPECT_EQ(layout_of(roomdef_get(2)), "(none)");
+    EXPECT_EQ(layout_of(roomdef_get(3)), "(none)");
 }
 
 // A zero byte does not end the file: the rooms after it are read, and said.
