@@ -1191,6 +1191,16 @@ TEST_F(Mapgen, AnInsetDoorFacesTheEmptySideItStandsBy) {
     EXPECT_EQ(pos.y, 3.0f);
     EXPECT_EQ(d->edge, EDGE_LEFT);
     EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_LEFT], 0);
+    // Empty on two sides, the door faces the first of up, right, down, left.
+    const int id2 = mapgen_add_empty_room(7, 6);
+    map_select(id2);
+    roomdef_plot_from_grid("4222222" "4333333" "4211112" "4211112" "4222222" "4333333", 7, 6, nullptr);
+    mapgen_room(id2)->locationid = static_cast<uint8_t>(loc);
+    map_set_tile(1, 2, TILE_NONE);
+    const TILE *both = mapgen_place_room_door_link(id2, EDGE_LEFT, 0.5f, &pos);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(pos.y, 3.0f);
+    EXPECT_EQ(both->edge, EDGE_TOP);
 }
 
 // A location with sign text hangs its sign over the middle of the front, three
@@ -1666,6 +1676,13 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     closet_map(10);
     const int id = map_selected();
     auto at = [](int x) { return (x + 0.5f) / 10.0f; };
+    // A map the table cannot select, or one not made, takes no door: nor does the map selected.
+    for (const int other : {300, 60}) {
+        EXPECT_EQ(mapgen_place_room_door_link(other, EDGE_TOP, at(4), nullptr), nullptr) << other;
+        EXPECT_EQ(scan_and_place_room_door_link(other, EDGE_TOP, nullptr, at(4)), nullptr) << other;
+    }
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 0);
+    EXPECT_EQ(map_selected(), id);
     ASSERT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(4), nullptr), nullptr);
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);  // beside a door
     mapgen_set_tile(7, 1, TILE_LINK);
