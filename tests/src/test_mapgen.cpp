@@ -1120,6 +1120,18 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         EXPECT_EQ(ring.delay, 15) << far_location;
         sound_log_stop();
     }
+    // From the real pool: a closing's ruffle waits a beat and its ring does not; an opening the other way round.
+    for (const int state : {1, 0}) {
+        kit::SoundPool pool;
+        sound_log_start();
+        EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), state), 1);
+        SoundFields ring{}, ruffle{};
+        ASSERT_TRUE(sound_last_of(ringmod_effect, &ring)) << state;
+        ASSERT_TRUE(sound_last_of(ruffle_effect, &ruffle)) << state;
+        EXPECT_EQ(ruffle.delay, state ? 15 : 0) << state;
+        EXPECT_EQ(ring.delay, state ? 0 : 15) << state;
+        sound_log_stop();
+    }
     game.curmapview = 0;
     // A linked door on the first row has no cell above to show its state: nothing is closed.
     TILE *top = map_tile(static_cast<int>(pos.x), 0);
