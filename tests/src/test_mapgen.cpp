@@ -486,6 +486,15 @@ TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
             top_two += s >= 61;
         }
     EXPECT_LT(top_two, street * 6 / 100);
+    // A tenth of the street takes one of the sixteen street variants.
+    int variants = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 120; x < 180; ++x) {
+            const int s = map_tile(x, y)->layers[0].spriteid - street_tiles_base_id;
+            variants += s >= 64 && s < 80;
+        }
+    EXPECT_GE(variants, 12000 * 94 / 1000);
+    EXPECT_LE(variants, 12000 * 106 / 1000);
     // Piece 60, the last of the common draws, comes with them too, not with the rarest only.
     int piece_60 = 0;
     for (int y = 0; y < 200; ++y)
@@ -906,6 +915,10 @@ TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
     roomdef_parse_room(":map 2 :tags last :scriptH anchors . anchor . :size 3 2 :tiles 1H1 H11");
     roomdef_plot_from_grid_ex(2, roomdef_get(2)->layout, 3, 2, nullptr);
     EXPECT_NE(console_captured().find("2 0 2 1 "), std::string::npos) << console_captured();
+    // Letters past the grid are not counted.
+    const size_t from = console_captured().size();
+    roomdef_plot_from_grid_ex(1, "A1A" "111" "1A1" "AAA", 3, 3, nullptr);
+    EXPECT_NE(console_captured().substr(from).find("3 0 3 1 3 2 "), std::string::npos) << console_captured().substr(from);
     script_reset();
 }
 
@@ -1140,6 +1153,20 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     top->state = 0;
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), 0, 1), 0);
     EXPECT_EQ(top->state, 0);
+    // A door broken open shreds the far side, heard only while that side is on view.
+    for (const int view : {0, next}) {
+        map_select(next);
+        map_tile(d->destx, d->desty)->state = 0;
+        map_select(entry);
+        d->state = 0;
+        d->locationid = static_cast<uint8_t>(loc);
+        game.curmapview = view;
+        sound_log_start();
+        EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), -1), 1) << view;
+        EXPECT_EQ(sounds_of(shred_effect), view == next ? 1 : 0) << view;
+        sound_log_stop();
+    }
+    game.curmapview = 0;
 }
 
 // A door may stand on any edge: it takes the edge's outer row or column, its
@@ -1750,6 +1777,7 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
         EXPECT_EQ(v.x != 0.0f, state <= 0) << state;
         EXPECT_NE(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 1).x, 0.0f) << state;
     }
+    EXPECT_EQ(random_scan_for_door(2 * 16.0f + 8.0f, 5 * 16.0f + 8.0f, 0.0f, 1).x, 0.0f);  // a door not linked yet
     // A hollow box has all four sides.
     mapgen_put_box_ex(1, 2, 4, 5, 1, TILE_BLOCK, 0);
     for (int y = 2; y <= 5; ++y)
