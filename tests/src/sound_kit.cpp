@@ -23,7 +23,8 @@ void settle() {
     log_.back().pitch = fx ? fx->pitch : 0.0f;
     if (fx)
         log_.back().fields = {fx->i,    fx->j,         fx->max, fx->priority, fx->scale, fx->pitch, fx->freq, fx->freq2,
-                              fx->filt, fx->filt_high, fx->q,   fx->duty,     fx->a,     fx->d,     fx->s,    fx->r};
+                              fx->filt, fx->filt_high, fx->q,   fx->duty,     fx->a,     fx->d,     fx->s,    fx->r,
+                              fx->delay};
     log_.back().settled = true;
 }
 

@@ -15,6 +15,7 @@ struct SoundFields {
     int32_t i, j, max;
     int8_t priority;
     float scale, pitch, freq, freq2, filt, filt_high, q, duty, a, d, s, r;
+    int32_t delay;
 };
 // The last sound of the patch since the start; false when there was none.
 bool sound_last_of(SYNTH_EFFECT_FN patch, SoundFields *out);

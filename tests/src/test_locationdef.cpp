@@ -584,6 +584,16 @@ TEST_F(LocationdefScripts, TheRegionScriptRunsInItsVocabulary) {
 
 TEST_F(LocationdefScripts, TheRoomgenVocabularyIsThere) {
     EXPECT_EQ(run_int("roomgen{ start 3 to anchors 1 to anchor end anchors anchor + }"), 4);
+    // A start that fails leaves the grid unplotted.
+    ASSERT_EQ(script_do("voc{ roomgen : start -3 throw ; }"), 0);
+    map_select(1);
+    roomdef_plot_from_grid("222233332112", 4, 3, nullptr);
+    int plotted = 0;
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x) plotted += map_tile(x, y)->id != TILE_NONE;
+    EXPECT_EQ(map_tiles_w(), 4);
+    EXPECT_EQ(plotted, 0);
+    map_reset();
 }
 
 // The pool a room was drawn from runs its room scripts around the plot, the

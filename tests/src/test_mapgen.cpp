@@ -281,6 +281,10 @@ int count_box_cell(MAPGEN_BOX *b) {
     box_last_x = b->x, box_last_y = b->y;
     return 0;
 }
+int count_first_of_column(MAPGEN_BOX *b) {
+    count_box_cell(b);
+    return 1;  // the rest of this column is left
+}
 
 TEST_F(Mapgen, BoxWalksVisitEveryCellOnTheMap) {
     regiondef_here()->w = regiondef_here()->h = 0;
@@ -296,6 +300,12 @@ TEST_F(Mapgen, BoxWalksVisitEveryCellOnTheMap) {
         EXPECT_EQ(box_last_x, r.last_x) << r.x0 << "," << r.y0;
         EXPECT_EQ(box_last_y, r.last_y) << r.x0 << "," << r.y0;
     }
+    // A callback that answers non-zero ends its column: the walk goes on at the next one's top.
+    box_cells = 0, box_last_x = box_last_y = -1;
+    mapgen_do_box_ex(2, 2, 5, 4, TILE_LOT, 0, 0, 0, count_first_of_column);
+    EXPECT_EQ(box_cells, 4);
+    EXPECT_EQ(box_last_x, 5);
+    EXPECT_EQ(box_last_y, 2);
 }
 
 // A blank map of its own: every tile kind none, every layer empty.
@@ -476,6 +486,20 @@ TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
             top_two += s >= 61;
         }
     EXPECT_LT(top_two, street * 6 / 100);
+    // A tenth of the street takes one of the sixteen street variants.
+    int variants = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 120; x < 180; ++x) {
+            const int s = map_tile(x, y)->layers[0].spriteid - street_tiles_base_id;
+            variants += s >= 64 && s < 80;
+        }
+    EXPECT_GE(variants, 12000 * 94 / 1000);
+    EXPECT_LE(variants, 12000 * 106 / 1000);
+    // Piece 60, the last of the common draws, comes with them too, not with the rarest only.
+    int piece_60 = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 120; x < 180; ++x) piece_60 += map_tile(x, y)->layers[2].spriteid - street_tiles_base_id == 60;
+    EXPECT_GT(piece_60, street * 4 / 100);
 }
 
 TEST_F(Mapgen, NoOutsideRegionHasOneDoorIntoABuiltEntryRoom) {
@@ -543,6 +567,16 @@ TEST_F(Mapgen, BuildingsAndTheirDoors) {
     EXPECT_EQ(game.pending_door_links, 1);
     EXPECT_EQ(mapgen_last_build_door_xy().y, 9.0f);
     EXPECT_EQ(mapgen_location(1)->door_y, 9);
+    // A front wholly above the map has no door cell: nothing records a door, nothing waits to be linked.
+    game.pending_door_links = 0;
+    script_set_map_anchor(20 * 16.0f, 0.0f);
+    mapgen_plot_cabin(7, 4, 2);
+    EXPECT_EQ(mapgen_last_build_size().x, 4.0f);
+    EXPECT_EQ(mapgen_last_build_door_xy().x, 0.0f);
+    EXPECT_EQ(mapgen_last_build_door_xy().y, 0.0f);
+    EXPECT_EQ(mapgen_location(2)->door_x, 0);
+    EXPECT_EQ(mapgen_location(2)->door_y, 0);
+    EXPECT_EQ(game.pending_door_links, 0);
 
     script_set_map_anchor(10 * 16.0f, 20 * 16.0f);
     mapgen_plot_yallmart(0, 0, 2, 2);
@@ -852,6 +886,20 @@ TEST_F(Mapgen, HousePrefabs) {
         }
         EXPECT_GT(tops, 0) << flags;
     }
+    // The first house's column may stand next to either side.
+    bool column_at[6] = {};
+    for (int seed = 1; seed <= 40; ++seed) {
+        clear();
+        mapgen_region_gen(40, 23);
+        const int loc = location_add_empty();
+        mapgen_location(loc)->seed = seed;
+        script_set_map_anchor(5 * 16.0f, 12 * 16.0f);
+        mapgen_plot_house1(4, 6, loc);
+        for (int x = 1; x < 5; ++x)
+            if (map_tile(5 + x, 9)->layers[LAYER_WALLSIDE].spriteid == houses_tiles_base_id + 19) column_at[x] = true;
+    }
+    EXPECT_TRUE(column_at[1]);
+    EXPECT_TRUE(column_at[4]);
 }
 
 TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
@@ -867,6 +915,10 @@ TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
     roomdef_parse_room(":map 2 :tags last :scriptH anchors . anchor . :size 3 2 :tiles 1H1 H11");
     roomdef_plot_from_grid_ex(2, roomdef_get(2)->layout, 3, 2, nullptr);
     EXPECT_NE(console_captured().find("2 0 2 1 "), std::string::npos) << console_captured();
+    // Letters past the grid are not counted.
+    const size_t from = console_captured().size();
+    roomdef_plot_from_grid_ex(1, "A1A" "111" "1A1" "AAA", 3, 3, nullptr);
+    EXPECT_NE(console_captured().substr(from).find("3 0 3 1 3 2 "), std::string::npos) << console_captured().substr(from);
     script_reset();
 }
 
@@ -1060,6 +1112,8 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     EXPECT_FLOAT_EQ(mapgen_room(next)->alert_strength, 0.6f);
     EXPECT_EQ(mapgen_room(entry)->alert_x, pos.x * 16.0f + 8.0f);
     EXPECT_EQ(mapgen_room(entry)->alert_y, pos.y * 16.0f + 8.0f);
+    EXPECT_EQ(mapgen_room(next)->alert_x, d->destx * 16.0f + 8.0f);  // the far side is heard at its own door
+    EXPECT_EQ(mapgen_room(next)->alert_y, d->desty * 16.0f + 8.0f);
     EXPECT_EQ(mapgen_room(entry)->alert_flag, 0);  // a door's sound is not passed on through other doors
     EXPECT_EQ(mapgen_room(next)->alert_flag, 0);
     map_select(next);
@@ -1074,6 +1128,21 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
         EXPECT_EQ(sounds_of(ruffle_effect), 1) << far_location;
         EXPECT_EQ(sounds_of(shred_effect), 0) << far_location;  // only a door broken open shreds the far side
         EXPECT_FLOAT_EQ(mapgen_room(entry)->alert_strength, 0.3f) << far_location;  // an opening
+        SoundFields ring{};  // an opening's ring comes a beat after its ruffle
+        ASSERT_TRUE(sound_last_of(ringmod_effect, &ring));
+        EXPECT_EQ(ring.delay, 15) << far_location;
+        sound_log_stop();
+    }
+    // From the real pool: a closing's ruffle waits a beat and its ring does not; an opening the other way round.
+    for (const int state : {1, 0}) {
+        kit::SoundPool pool;
+        sound_log_start();
+        EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), state), 1);
+        SoundFields ring{}, ruffle{};
+        ASSERT_TRUE(sound_last_of(ringmod_effect, &ring)) << state;
+        ASSERT_TRUE(sound_last_of(ruffle_effect, &ruffle)) << state;
+        EXPECT_EQ(ruffle.delay, state ? 15 : 0) << state;
+        EXPECT_EQ(ring.delay, state ? 0 : 15) << state;
         sound_log_stop();
     }
     game.curmapview = 0;
@@ -1084,6 +1153,20 @@ TEST_F(Mapgen, RoomsBehindRoomDoors) {
     top->state = 0;
     EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), 0, 1), 0);
     EXPECT_EQ(top->state, 0);
+    // A door broken open shreds the far side, heard only while that side is on view.
+    for (const int view : {0, next}) {
+        map_select(next);
+        map_tile(d->destx, d->desty)->state = 0;
+        map_select(entry);
+        d->state = 0;
+        d->locationid = static_cast<uint8_t>(loc);
+        game.curmapview = view;
+        sound_log_start();
+        EXPECT_EQ(mapgen_close_door(static_cast<int>(pos.x), static_cast<int>(pos.y), -1), 1) << view;
+        EXPECT_EQ(sounds_of(shred_effect), view == next ? 1 : 0) << view;
+        sound_log_stop();
+    }
+    game.curmapview = 0;
 }
 
 // A door may stand on any edge: it takes the edge's outer row or column, its
@@ -1147,6 +1230,16 @@ TEST_F(Mapgen, AnInsetDoorFacesTheEmptySideItStandsBy) {
     EXPECT_EQ(pos.y, 3.0f);
     EXPECT_EQ(d->edge, EDGE_LEFT);
     EXPECT_EQ(mapgen_room(id)->edge_budget[EDGE_LEFT], 0);
+    // Empty on two sides, the door faces the first of up, right, down, left.
+    const int id2 = mapgen_add_empty_room(7, 6);
+    map_select(id2);
+    roomdef_plot_from_grid("4222222" "4333333" "4211112" "4211112" "4222222" "4333333", 7, 6, nullptr);
+    mapgen_room(id2)->locationid = static_cast<uint8_t>(loc);
+    map_set_tile(1, 2, TILE_NONE);
+    const TILE *both = mapgen_place_room_door_link(id2, EDGE_LEFT, 0.5f, &pos);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(pos.y, 3.0f);
+    EXPECT_EQ(both->edge, EDGE_TOP);
 }
 
 // A location with sign text hangs its sign over the middle of the front, three
@@ -1395,6 +1488,28 @@ TEST_F(Mapgen, LaterEntrancesLeaveTheBuiltEntryRoomAsItIs) {
     game_things_init();
 }
 
+// An entrance into a built entry room with no door place on its back edge and
+// no back door to share is not linked.
+TEST_F(Mapgen, AnEntranceWithNoBackDoorToTakeOrShareIsNotLinked) {
+    const int def = closet_location(3);
+    mapgen_region_gen(40, 23);
+    const int loc = location_add_for_locdef_id(def);
+    const int room = mapgen_add_empty_room(3, 3);
+    ASSERT_EQ(mapgen_build_room(room, 1, loc), 1);
+    {
+        MapSelection sel(room);
+        for (int x = 1; x <= 4; ++x) map_set_tile(x, 3, TILE_BLOCK);  // no floor over the bottom wall's top
+    }
+    mapgen_location(loc)->entry_map = room;
+    TILE *d = map_tile(10, 10);
+    location_config_entry_link(d, 0, -1, 1, loc);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mapgen_complete_door_link(d, 10, 10), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(mapgen_door_is_linked(d));
+    EXPECT_EQ(d->roomid, 0);
+}
+
 // An entrance into a full entry room shares the back door nearest its own
 // place; of two as near, the first along the edge.
 TEST_F(Mapgen, ASharedBackDoorTieGoesToTheFirstAlongTheEdge) {
@@ -1504,6 +1619,15 @@ TEST_F(Mapgen, ARoomBuiltByIdTakesItsTemplate) {
     EXPECT_EQ(mapgen_room(id)->locationid, loc);
     EXPECT_EQ(mapgen_room_w(id), 6);
     EXPECT_EQ(mapgen_room(0)->w, 40);  // the region was left as it was
+    // A slot with no grid, and an id past the table, build a plain box of 4-10 by 6-10.
+    for (const int tpl : {3, ROOMDEF_MAX}) {
+        const int big = mapgen_add_empty_room(12, 12);
+        ASSERT_EQ(mapgen_build_room(big, tpl, loc), 1) << tpl;
+        EXPECT_GE(mapgen_room_w(big), 4) << tpl;
+        EXPECT_LE(mapgen_room_w(big), 10) << tpl;
+        EXPECT_GE(mapgen_room_h(big), 6) << tpl;
+        EXPECT_LE(mapgen_room_h(big), 10) << tpl;
+    }
 }
 
 // A placed door starts open one time in four.
@@ -1591,6 +1715,13 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     closet_map(10);
     const int id = map_selected();
     auto at = [](int x) { return (x + 0.5f) / 10.0f; };
+    // A map the table cannot select, or one not made, takes no door: nor does the map selected.
+    for (const int other : {300, 60}) {
+        EXPECT_EQ(mapgen_place_room_door_link(other, EDGE_TOP, at(4), nullptr), nullptr) << other;
+        EXPECT_EQ(scan_and_place_room_door_link(other, EDGE_TOP, nullptr, at(4)), nullptr) << other;
+    }
+    EXPECT_EQ(count_kind(TILE_LINK_DOOR), 0);
+    EXPECT_EQ(map_selected(), id);
     ASSERT_NE(mapgen_place_room_door_link(id, EDGE_TOP, at(4), nullptr), nullptr);
     EXPECT_EQ(mapgen_place_room_door_link(id, EDGE_TOP, at(5), nullptr), nullptr);  // beside a door
     mapgen_set_tile(7, 1, TILE_LINK);
@@ -1621,6 +1752,12 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
     // A linked door under the point is found open (state 0), closed only when asked.
     TILE *d = map_tile(2, 3);
     d->destx = 1;
+    // A position is a door only on a linked door: not on one still unlinked, nor on a linked plain cell.
+    EXPECT_EQ(mapgen_pos_is_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f), 1);
+    EXPECT_EQ(mapgen_pos_is_door(2 * 16.0f + 8.0f, 5 * 16.0f + 8.0f), 0);
+    map_tile(4, 4)->desty = 2;
+    EXPECT_EQ(mapgen_pos_is_door(4 * 16.0f + 8.0f, 4 * 16.0f + 8.0f), 0);
+    map_tile(4, 4)->desty = 0;
     for (const auto &[state, open] : {std::pair{0, 1}, {-1, 1}, {1, 0}}) {
         d->state = static_cast<int8_t>(state);
         EXPECT_EQ(mapgen_is_door(d), open) << state;
@@ -1640,6 +1777,7 @@ TEST_F(Mapgen, DoorPlacesAndTheFindersTies) {
         EXPECT_EQ(v.x != 0.0f, state <= 0) << state;
         EXPECT_NE(random_scan_for_door(2 * 16.0f + 8.0f, 3 * 16.0f + 8.0f, 0.0f, 1).x, 0.0f) << state;
     }
+    EXPECT_EQ(random_scan_for_door(2 * 16.0f + 8.0f, 5 * 16.0f + 8.0f, 0.0f, 1).x, 0.0f);  // a door not linked yet
     // A hollow box has all four sides.
     mapgen_put_box_ex(1, 2, 4, 5, 1, TILE_BLOCK, 0);
     for (int y = 2; y <= 5; ++y)
@@ -1726,6 +1864,8 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(mapgen_get_edge_map(0, 4), -1);
     EXPECT_EQ(mapgen_get_edge_map(0, -1), -1);
     EXPECT_EQ(mapgen_get_edge_map(5, 0), -1);
+    EXPECT_EQ(mapgen_room_locid(5), 0);  // no such map, no location
+    EXPECT_EQ(mapgen_room_locid(-1), 0);
     // A room the region's right edge leads into leads back out by its left edge.
     game.map_count = 4;
     mapgen_room(0)->edges[EDGE_RIGHT].mapid = 3;
@@ -1747,6 +1887,18 @@ TEST_F(Mapgen, BadDoorFieldsAndFullTables) {
     EXPECT_EQ(location_add(), 0);
     EXPECT_EQ(std::memcmp(&before, mapgen_location(0), sizeof before), 0);
 
+    // A door out of a room whose location is past the table is not linked.
+    {
+        const int id = mapgen_add_empty_room(10, 8);
+        ASSERT_NE(id, 0);
+        mapgen_room(id)->locationid = LOCATION_MAX;
+        map_select(id);
+        TILE *w = mapgen_set_tile(0, 3, TILE_LINK_DOOR);
+        w->edge = EDGE_LEFT;
+        EXPECT_EQ(mapgen_complete_door_link(w, 0, 3), 0);
+        EXPECT_FALSE(mapgen_door_is_linked(w));
+        map_select(0);
+    }
     for (int i = game.map_count; i < ROOM_MAX; ++i) ASSERT_NE(mapgen_add_empty_room(5, 5), 0);
     EXPECT_EQ(game.map_count, ROOM_MAX);
     EXPECT_EQ(mapgen_add_empty_room(5, 5), 0);
@@ -1882,6 +2034,10 @@ TEST_F(RoomPlot, TheFloorThemeRunsUnderTheWallSides) {
     roomdef_plot_from_grid("222" "333" "111", 3, 3, theme);
     EXPECT_EQ(map_tile(1, 1)->layers[0].spriteid, 264 + 16);
     EXPECT_EQ(map_tile(1, 2)->layers[0].spriteid, 264 + 16);
+    // The wall theme goes on the wall side's face.
+    const int32_t walls[3] = {3, 0, 0};
+    roomdef_plot_from_grid("222" "333" "111", 3, 3, walls);
+    EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200 + 24);
     // The theme comes from the current location when it has one, else it is the first of each.
     mapgen_set_current_location(0);
     int32_t out[3] = {9, 9, 9};
@@ -1965,6 +2121,12 @@ TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
     EXPECT_EQ(over->id, TILE_WALLTOP);
     EXPECT_EQ(over->info, 4);
     EXPECT_EQ(over->layers[4].spriteid, 150);
+    // A cell off the map is left: the map stays as it was.
+    const TILE kept = *map_tile(0, 3);
+    roomdef_set_door(5, 1, -1, 3);
+    roomdef_remove_door(-1, 3);
+    roomdef_set_door(5, 1, 6, 3);
+    EXPECT_EQ(std::memcmp(&kept, map_tile(0, 3), sizeof kept), 0);
 }
 
 // The back door behind a door out of a room wears that door's theme.
@@ -1998,6 +2160,17 @@ TEST_F(RoomPlot, ABackDoorWearsTheThemeOfTheDoorItAnswers) {
     ASSERT_EQ(mapgen_complete_door_link(b, 20, 10), 1);
     map_select(b->roomid);
     EXPECT_EQ(map_tile(b->destx, b->desty)->layers[4].spriteid, 328 + 40);
+    // The first layer holding a door look decides, the sheet's first look included.
+    map_select(entry);
+    mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;
+    mapgen_location(loc)->door_theme = 0;
+    TILE *z = mapgen_place_room_door_link(entry, EDGE_TOP, 0.25f, &pos);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(z->layers[2].spriteid, 328);
+    z->layers[4].spriteid = 328 + 40;
+    ASSERT_EQ(mapgen_complete_door_link(z, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+    map_select(z->roomid);
+    EXPECT_EQ(map_tile(z->destx, z->desty)->layers[4].spriteid, 328);
 }
 
 TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
@@ -2009,6 +2182,17 @@ TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {
     EXPECT_EQ(map_tile(1, 0)->layers[2].spriteid, 208);  // the first row too
     EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 208);  // shelves are walls too
     EXPECT_EQ(map_tile(1, 1)->layers[2].spriteid, 200);  // links keep their look
+    // A face on the top layer takes the theme from the first wall sprite on; a door look there is no wall.
+    {
+        MapSelection sel(7);
+        ASSERT_EQ(map_init(2, 1), 1);
+        map_clear_to(TILE_BLOCK);
+        map_tile(0, 0)->layers[4].spriteid = 200;
+        map_tile(1, 0)->layers[4].spriteid = 328;
+        room_apply_wall_theme_here(1);
+        EXPECT_EQ(map_tile(0, 0)->layers[4].spriteid, 208);
+        EXPECT_EQ(map_tile(1, 0)->layers[4].spriteid, 328);
+    }
     // Eight wall themes: a theme of 8 or more is the last one.
     for (const int theme : {7, 8, 40}) {
         room_apply_wall_theme_here(theme);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/file.h"
 #include "framework/core/rnd.h"
 #include "src/config.h"
 #include "report_kit.h"
@@ -275,6 +276,10 @@ TEST(RoomdefParse, GarbageNeverCrashes) {
             }
         }
     }
+    // No buffer is an empty text whatever its length: no zero bytes are read from it.
+    const size_t from = console_captured().size();
+    EXPECT_EQ(roomdef_parse_buffer(nullptr, 9), 1);
+    EXPECT_EQ(console_captured().substr(from), "");
     roomdef_init();
 }
 
@@ -397,6 +402,12 @@ TEST_F(RoomFile, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(roomdef_save_all("../escape.txt"), 0);
     EXPECT_EQ(roomdef_save_all("/tmp/escape.txt"), 0);
     EXPECT_EQ(roomdef_save_all(nullptr), 0);
+    // A name that fits under data/ but not under the data folder's own path: the first length past.
+    std::string too_long;
+    while (too_long.size() + 12 <= FILE_PATH_SIZE - 7) too_long += "d/";
+    too_long += std::string(static_cast<size_t>(FILE_PATH_SIZE - 7) - too_long.size(), 'r');
+    ASSERT_EQ(too_long.size() + 7, static_cast<size_t>(FILE_PATH_SIZE));  // "./data/", the name and its end
+    EXPECT_EQ(roomdef_save_all(too_long.c_str()), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists("escape.txt"));
 }
@@ -424,6 +435,11 @@ TEST_F(RoomFile, TextsThatWouldNotReadBackAreRefused) {
     ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1);
     EXPECT_EQ(slurp(dir / "rooms.txt"), "\n:map 1 \n:tags  \n:size 3 1 \n:off 0 0 \n:tiles \n101\n");
     EXPECT_EQ(files(), std::vector<std::string>{"rooms.txt"});
+    // A grid read before any map command fills slot 0: it is saved too, first.
+    parse(":size 1 1 :tiles 5 :map 1 :size 1 1 :tiles 1");
+    ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1);
+    EXPECT_EQ(slurp(dir / "rooms.txt"), "\n:map 0 \n:tags  \n:size 1 1 \n:off 0 0 \n:tiles \n5\n"
+                                        "\n:map 1 \n:tags  \n:size 1 1 \n:off 0 0 \n:tiles \n1\n");
 }
 
 TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
@@ -436,6 +452,17 @@ TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
     EXPECT_NE(console.find("Loading rooms from 'data/" + name("nope.txt") + "'...\n"), std::string::npos);
     EXPECT_NE(console.find("Rooms file name refused"), std::string::npos);
     EXPECT_EQ(layout_of(roomdef_get(1)), "1");
+    // A file that is there: loading adds its rooms after those held, loading to replace drops those first.
+    std::ofstream(dir / "one.txt") << ":map 1 :size 1 1 :tiles 6";
+    parse(":map 1 :size 1 1 :tiles 1 :map 2 :size 1 1 :tiles 5");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(roomdef_load_all(name("one.txt").c_str()), 1);
+    EXPECT_EQ(layout_of(roomdef_get(3)), "6");
+    EXPECT_EQ(roomdef_load_replacing(name("one.txt").c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(layout_of(roomdef_get(1)), "6");
+    EXPECT_EQ(layout_of(roomdef_get(2)), "(none)");
+    EXPECT_EQ(layout_of(roomdef_get(3)), "(none)");
 }
 
 // A zero byte does not end the file: the rooms after it are read, and said.
