@@ -324,6 +324,34 @@ TEST(ForthWords, OutsideARunAWordThatIsNoWordLeavesTheStack) {
     }
 }
 
+// Called from the host outside a run, a refused count, name or definition
+// raises nothing it could unwind: the word still takes no more than its
+// own argument.
+TEST(ForthWords, OutsideARunARefusedWordTakesNoMore) {
+    static const struct {
+        const char *setup, *word;
+        int code;
+        const char *stack;
+    } rows[] = {
+        {"1 2 -1", "remove", FS_ERR_BAD_PARAMETER, "i:1 i:2"},
+        {"1 2 3", "remove", FS_ERR_UNDERFLOW, "i:1 i:2"},        // one past the depth
+        {"1 2 -1", "roll", FS_ERR_BAD_PARAMETER, "i:1 i:2"},
+        {"1 2 2", "pick", FS_ERR_UNDERFLOW, "i:1 i:2"},
+        {"", "char", FS_ERR_UNDERFLOW, "i:0"},                    // no name reads as 0
+        {"\"v\" : g", "$anew", FS_ERR_NESTED_COMPILE, "s:\"v\""},  // a definition is open
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        ForthTestHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_word *w = fs_find_word_handle(&t.sys, r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, r.code);
+        EXPECT_EQ(t.stack(), r.stack);
+    }
+}
+
 TEST(ForthWords, ListingAllWordsCountsNamelessOnes) {
     ForthTestHost t;
     ASSERT_EQ(t.run(":noname ; : zz ; words-all"), OK);
@@ -617,3 +645,4 @@ TEST(ForthWords, RegistrationOrderAndFlags) {
 }
 
 }  // namespace
+
