@@ -23,6 +23,7 @@ namespace {
 TEST(ForthText, WordsAndTheirAborts) {
     static const ForthRow rows[] = {
         {"\"hello\" 1 3 $mid \"hello\" 0 5 $mid", OK, "s:\"ell\" s:\"hello\"", ""},
+        {"\"hello\" 2 0 $mid \"hello\" 5 0 $mid", OK, "s:\"\" s:\"\"", ""},  // none taken, up to the end
         {"\"hello\" 4 2 $mid", USER, "s:\"hello\" i:4 i:2", ERR "word_strmid [1305]"},
         {"\"hello\" -1 2 $mid", USER, "s:\"hello\" i:-1 i:2", ERR "word_strmid [1305]"},
         {"\"hello\" 2147483647 2147483647 $mid", USER, "s:\"hello\" i:2147483647 i:2147483647", ERR "word_strmid [1305]"},
