@@ -675,6 +675,7 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
          0, "i:7 i:2"},
         {"0 angle-colour 0 1 angle-sat-colour", 0, "f:0.5 f:0.933141 f:0.0670512 f:0.5 f:0.933141 f:0.0670512"},
         {"0 0 angle-sat-colour 1 gonein", 0, "f:1 f:1 f:1 i:1"},  // no saturation: white
+        {"0 gonein", 0, "i:0"},  // never one in none
     };
     run_rows(rows, std::size(rows));
     // Any mapping kind but 0 is a pad's, as the mapping check reads it: a negative one too.

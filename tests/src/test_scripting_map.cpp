@@ -522,7 +522,16 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
         {"3 edge-inc 3 2 anchor! -1 row-door last-edge last-linkxy", 0, "i:3 i:0 i:2"},
         {"2 edge-inc 3 2 anchor! 0 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},  // 0 is the bottom too
     };
-    run_rows(doors, std::size(doors));
+    run_rows(doors, 2);
+    {
+        // Behind a left door the room opens on its right, where the nook has none. The
+        // failed pick still draws, so the draws are put back for the rows after.
+        const uint32_t seed = mrand_seed;
+        const ScriptRow left[] = {{"\"nook\" pick-room", 0, "i:0"}};
+        run_rows(left, std::size(left));
+        mrand_seed = seed;
+    }
+    run_rows(doors + 2, std::size(doors) - 2);
     // pick-room takes from the pools once; a chosen template takes nothing more.
     // Behind the last door, on the bottom edge, fits a room open on its top: the nook.
     ASSERT_EQ(script_do("\"nook\" pick-room 0 > \"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0)
