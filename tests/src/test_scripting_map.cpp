@@ -155,6 +155,37 @@ TEST_F(ScriptingMap, BadTilesAndIdsAbortAndChangeNothing) {
     EXPECT_NE(console().find("NULL TILE"), std::string::npos) << console();
 }
 
+// Called by the host outside a run an abort only prints: the word goes no
+// further, so nothing is made, stored or pushed.
+TEST_F(ScriptingMap, OutsideARunAnAbortGoesNoFurther) {
+    map_select(0);
+    const std::string before(reinterpret_cast<const char *>(map_tile(0, 0)), sizeof(TILE) * 32 * 32);
+    static const struct { const char *setup, *word; } rows[] = {
+        {"300", "addloc"},
+        {"-4 0", "add-gasbar"},
+        {"map{ -1 -1 tile@ } 0 5", ".lspriteid!"},
+        {"5", "room_here_events!"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        const size_t at = console().size();
+        ASSERT_EQ(script_do(r.setup), 0) << console();
+        fs_word *w = nullptr;  // a word of a vocabulary, found without opening it
+        for (fs_word *d = dict_get_first(sys()->dict); d && !w; d = dict_get_prev(d))
+            if (d->voc && std::strcmp(dict_get_name(d), r.word) == 0) w = d;
+        if (!w) w = fs_find_word_handle(sys(), r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(sys());
+        EXPECT_NE(console().find("ERROR", at), std::string::npos) << console().substr(at);
+        EXPECT_EQ(tile_stack(), "");
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    EXPECT_EQ(std::memcmp(before.data(), map_tile(0, 0), before.size()), 0);
+    EXPECT_EQ(game.mission.location_count, 0);
+    EXPECT_EQ(mapgen_room(0) ? mapgen_room(0)->events : 0, 0);
+    EXPECT_EQ(mapgen_last_build_size().x, 0.0f);  // no gas bar was drawn either
+}
+
 // A gas bar's 4 by 4 tiles need one tile on the map: (-3, -3) just reaches it, (-4, y) does not.
 TEST_F(ScriptingMap, AGasBarNeedsOneOfItsTilesOnTheMap) {
     map_select(0);  // 32 by 32
@@ -490,6 +521,8 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
         {"8.5 o'clock", 0, ""},
         {"MAP_EVENT_ENTER MAP_EVENT_VIEW_ENTER MAP_EVENT_VIEW_LEAVE", 0, "i:1 i:4 i:5"},
         {"room_here_events@ ' rooms-left room_here_events! room_here_events@ 0 = 0 room_here_events! room_here_events@",
+         0, "i:0 i:0 i:0"},
+        {"loc_here_events@ ' rooms-left loc_here_events! loc_here_events@ 0 = 0 loc_here_events! loc_here_events@",
          0, "i:0 i:0 i:0"},
         {"last-edge", 0, "i:-1"},
     };
