@@ -350,6 +350,13 @@ TEST(ForthWords, OutsideARunARefusedWordTakesNoMore) {
         EXPECT_EQ(t.sys.last_result, r.code);
         EXPECT_EQ(t.stack(), r.stack);
     }
+    // once:, given a name already taken, opens no definition
+    ForthTestHost t;
+    ASSERT_EQ(t.run(": g ;"), OK);
+    fs_load_input(&t.sys, "g");
+    fs_find_word_handle(&t.sys, "once:")->exec(&t.sys);
+    EXPECT_NE(t.console.find("already defined"), std::string::npos) << t.console;
+    EXPECT_FALSE(fs_is_compiling(&t.sys));
 }
 
 TEST(ForthWords, ListingAllWordsCountsNamelessOnes) {
