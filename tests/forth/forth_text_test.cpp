@@ -470,6 +470,24 @@ TEST_F(ForthFiles, WithoutASaveFolderTheSaveWordsRefuse) {
     EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'a.txt', no save folder is set");
 }
 
+// Called by the host outside a run a refused name only prints: it is not
+// read as a missing file (an empty one) either.
+TEST_F(ForthFiles, OutsideARunARefusedNameIsNotReadAsMissing) {
+    static const struct { bool folder; const char *name, *why; } rows[] = {
+        {false, "a.txt", "no save folder is set"},
+        {true, "../a.txt", "handle_file_error"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        forth_set_folders(r.folder ? dir.c_str() : "", dir.c_str());
+        ForthTestHost t;  // no prelude: $sread is the native itself
+        ASSERT_EQ(t.run((std::string("\"") + r.name + "\"").c_str()), OK);
+        fs_find_word_handle(&t.sys, "$sread")->exec(&t.sys);
+        EXPECT_EQ(t.stack(), std::string("s:\"") + r.name + "\"");
+        EXPECT_NE(t.console.find(r.why), std::string::npos) << t.console;
+    }
+}
+
 TEST(ForthText, AnEmptyDataFolderIsTheWorkingFolder) {
     forth_set_folders("/tmp/s", "");
     EXPECT_STREQ(forth_data_folder(), "./");
