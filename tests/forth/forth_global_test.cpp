@@ -53,6 +53,7 @@ TEST(ForthWords, Arithmetic) {
         {"2.9 1+", OK, "i:3", ""},
         {"0 sin 90 sin 0 cos 180 cos", OK, "f:0 f:1 f:1 f:-1", ""},
         {"-90 sin 450 sin", OK, "f:-1 f:1", ""},
+        {"5 sin", OK, "f:0.0865614489", ""},  // an odd table slot
         {"0 anglexy", OK, "f:0 f:-1", ""},
         {"3 4 xymag", OK, "f:5", ""},
         {"3 4 xynorm", OK, "f:0.6000000238 f:0.8000000119", ""},
