@@ -146,6 +146,14 @@ TEST(ForthFields, OutsideARunAShortStackIsRefusedWhole) {
             EXPECT_EQ(std::memcmp(&kept, &t.rec, sizeof kept), 0);
         }
     }
+    // and a fetch outside it reads nothing
+    for (const char *word : {"i@", "f@", "h@", "1@", "$@"}) {
+        SCOPED_TRACE(word);
+        AfHost t;
+        ASSERT_EQ(t.run("rec 64"), OK);
+        fs_find_word_handle(&t.sys, word)->exec(&t.sys);
+        EXPECT_EQ(t.stack(), "");
+    }
 }
 
 // A record the host's check no longer accepts is named, in capitals, as missing.

@@ -53,6 +53,7 @@ TEST(ForthWords, Arithmetic) {
         {"2.9 1+", OK, "i:3", ""},
         {"0 sin 90 sin 0 cos 180 cos", OK, "f:0 f:1 f:1 f:-1", ""},
         {"-90 sin 450 sin", OK, "f:-1 f:1", ""},
+        {"5 sin", OK, "f:0.0865614489", ""},  // an odd table slot
         {"0 anglexy", OK, "f:0 f:-1", ""},
         {"3 4 xymag", OK, "f:5", ""},
         {"3 4 xynorm", OK, "f:0.6000000238 f:0.8000000119", ""},
@@ -322,6 +323,41 @@ TEST(ForthWords, OutsideARunAWordThatIsNoWordLeavesTheStack) {
         EXPECT_EQ(t.sys.last_result, FS_ERR_BAD_REFERENCE);
         EXPECT_EQ(t.stack(), r.stack);
     }
+}
+
+// Called from the host outside a run, a refused count, name or definition
+// raises nothing it could unwind: the word still takes no more than its
+// own argument.
+TEST(ForthWords, OutsideARunARefusedWordTakesNoMore) {
+    static const struct {
+        const char *setup, *word;
+        int code;
+        const char *stack;
+    } rows[] = {
+        {"1 2 -1", "remove", FS_ERR_BAD_PARAMETER, "i:1 i:2"},
+        {"1 2 3", "remove", FS_ERR_UNDERFLOW, "i:1 i:2"},        // one past the depth
+        {"1 2 -1", "roll", FS_ERR_BAD_PARAMETER, "i:1 i:2"},
+        {"1 2 2", "pick", FS_ERR_UNDERFLOW, "i:1 i:2"},
+        {"", "char", FS_ERR_UNDERFLOW, "i:0"},                    // no name reads as 0
+        {"\"v\" : g", "$anew", FS_ERR_NESTED_COMPILE, "s:\"v\""},  // a definition is open
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        ForthTestHost t;
+        ASSERT_EQ(t.run(r.setup), OK);
+        fs_word *w = fs_find_word_handle(&t.sys, r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(&t.sys);
+        EXPECT_EQ(t.sys.last_result, r.code);
+        EXPECT_EQ(t.stack(), r.stack);
+    }
+    // once:, given a name already taken, opens no definition
+    ForthTestHost t;
+    ASSERT_EQ(t.run(": g ;"), OK);
+    fs_load_input(&t.sys, "g");
+    fs_find_word_handle(&t.sys, "once:")->exec(&t.sys);
+    EXPECT_NE(t.console.find("already defined"), std::string::npos) << t.console;
+    EXPECT_FALSE(fs_is_compiling(&t.sys));
 }
 
 TEST(ForthWords, ListingAllWordsCountsNamelessOnes) {
@@ -617,3 +653,4 @@ TEST(ForthWords, RegistrationOrderAndFlags) {
 }
 
 }  // namespace
+

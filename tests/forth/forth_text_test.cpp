@@ -23,6 +23,7 @@ namespace {
 TEST(ForthText, WordsAndTheirAborts) {
     static const ForthRow rows[] = {
         {"\"hello\" 1 3 $mid \"hello\" 0 5 $mid", OK, "s:\"ell\" s:\"hello\"", ""},
+        {"\"hello\" 2 0 $mid \"hello\" 5 0 $mid", OK, "s:\"\" s:\"\"", ""},  // none taken, up to the end
         {"\"hello\" 4 2 $mid", USER, "s:\"hello\" i:4 i:2", ERR "word_strmid [1305]"},
         {"\"hello\" -1 2 $mid", USER, "s:\"hello\" i:-1 i:2", ERR "word_strmid [1305]"},
         {"\"hello\" 2147483647 2147483647 $mid", USER, "s:\"hello\" i:2147483647 i:2147483647", ERR "word_strmid [1305]"},
@@ -467,6 +468,24 @@ TEST_F(ForthFiles, WithoutASaveFolderTheSaveWordsRefuse) {
     AfHost t;
     EXPECT_EQ(t.run("\"a.txt\" $sexist"), USER);
     EXPECT_EQ(t.console, ERR "handle_file_error [2185] file 'a.txt', no save folder is set");
+}
+
+// Called by the host outside a run a refused name only prints: it is not
+// read as a missing file (an empty one) either.
+TEST_F(ForthFiles, OutsideARunARefusedNameIsNotReadAsMissing) {
+    static const struct { bool folder; const char *name, *why; } rows[] = {
+        {false, "a.txt", "no save folder is set"},
+        {true, "../a.txt", "handle_file_error"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        forth_set_folders(r.folder ? dir.c_str() : "", dir.c_str());
+        ForthTestHost t;  // no prelude: $sread is the native itself
+        ASSERT_EQ(t.run((std::string("\"") + r.name + "\"").c_str()), OK);
+        fs_find_word_handle(&t.sys, "$sread")->exec(&t.sys);
+        EXPECT_EQ(t.stack(), std::string("s:\"") + r.name + "\"");
+        EXPECT_NE(t.console.find(r.why), std::string::npos) << t.console;
+    }
 }
 
 TEST(ForthText, AnEmptyDataFolderIsTheWorkingFolder) {

@@ -281,6 +281,16 @@ TEST_F(ScriptingCyoa, MusicWordsRefuseNamesOutsideTheMusicFolder) {
         EXPECT_NE(console().find("music '"), std::string::npos) << console();
         EXPECT_STREQ(main_music_last_known(), "road.ogg");
     }
+    // Called by the host outside a run the refusal only prints: nothing is asked for either.
+    for (const char *word : {"$music-load", "$music-fade-load"}) {
+        SCOPED_TRACE(word);
+        ASSERT_EQ(script_do("30 \"../x\""), 0) << console();
+        fs_word *w = fs_find_word_handle(sys(), word);
+        ASSERT_NE(w, nullptr);
+        w->exec(sys());
+        fs_remove(sys(), fs_depth(sys()));
+        EXPECT_STREQ(main_music_last_known(), "road.ogg");
+    }
     EXPECT_EQ(script_do("0.5 music-vol!"), 0);
 }
 

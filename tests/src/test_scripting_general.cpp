@@ -333,6 +333,12 @@ TEST_F(ScriptingGeneral, BadInputAbortsAndChangesNothing) {
         }
         EXPECT_EQ(std::memcmp(trunk.data(), game.trunk, trunk.size()), 0);
         EXPECT_EQ(std::memcmp(loot.data(), game.trunk_loot, loot.size()), 0);
+        // nor is a map that does not exist switched to
+        const std::string whole(reinterpret_cast<const char *>(&game), sizeof game);
+        ASSERT_EQ(script_do("300"), 0);
+        fs_find_word_handle(sys(), "curmapview!")->exec(sys());
+        fs_remove(sys(), fs_depth(sys()));
+        EXPECT_EQ(std::memcmp(whole.data(), &game, whole.size()), 0);
         // and the first kind past the table reads as none, whatever lies beyond it
         const GAME_TRUNK_WEAPON kept = game.trunk[0];
         std::memset(static_cast<void *>(&game.trunk[0]), 0x11, sizeof game.trunk[0]);
@@ -675,6 +681,7 @@ TEST_F(ScriptingGeneral, NamesInputAndPlayers) {
          0, "i:7 i:2"},
         {"0 angle-colour 0 1 angle-sat-colour", 0, "f:0.5 f:0.933141 f:0.0670512 f:0.5 f:0.933141 f:0.0670512"},
         {"0 0 angle-sat-colour 1 gonein", 0, "f:1 f:1 f:1 i:1"},  // no saturation: white
+        {"0 gonein", 0, "i:0"},  // never one in none
     };
     run_rows(rows, std::size(rows));
     // Any mapping kind but 0 is a pad's, as the mapping check reads it: a negative one too.

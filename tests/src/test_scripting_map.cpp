@@ -155,6 +155,37 @@ TEST_F(ScriptingMap, BadTilesAndIdsAbortAndChangeNothing) {
     EXPECT_NE(console().find("NULL TILE"), std::string::npos) << console();
 }
 
+// Called by the host outside a run an abort only prints: the word goes no
+// further, so nothing is made, stored or pushed.
+TEST_F(ScriptingMap, OutsideARunAnAbortGoesNoFurther) {
+    map_select(0);
+    const std::string before(reinterpret_cast<const char *>(map_tile(0, 0)), sizeof(TILE) * 32 * 32);
+    static const struct { const char *setup, *word; } rows[] = {
+        {"300", "addloc"},
+        {"-4 0", "add-gasbar"},
+        {"map{ -1 -1 tile@ } 0 5", ".lspriteid!"},
+        {"5", "room_here_events!"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.setup) + " " + r.word);
+        const size_t at = console().size();
+        ASSERT_EQ(script_do(r.setup), 0) << console();
+        fs_word *w = nullptr;  // a word of a vocabulary, found without opening it
+        for (fs_word *d = dict_get_first(sys()->dict); d && !w; d = dict_get_prev(d))
+            if (d->voc && std::strcmp(dict_get_name(d), r.word) == 0) w = d;
+        if (!w) w = fs_find_word_handle(sys(), r.word);
+        ASSERT_NE(w, nullptr);
+        w->exec(sys());
+        EXPECT_NE(console().find("ERROR", at), std::string::npos) << console().substr(at);
+        EXPECT_EQ(tile_stack(), "");
+        fs_remove(sys(), fs_depth(sys()));
+    }
+    EXPECT_EQ(std::memcmp(before.data(), map_tile(0, 0), before.size()), 0);
+    EXPECT_EQ(game.mission.location_count, 0);
+    EXPECT_EQ(mapgen_room(0) ? mapgen_room(0)->events : 0, 0);
+    EXPECT_EQ(mapgen_last_build_size().x, 0.0f);  // no gas bar was drawn either
+}
+
 // A gas bar's 4 by 4 tiles need one tile on the map: (-3, -3) just reaches it, (-4, y) does not.
 TEST_F(ScriptingMap, AGasBarNeedsOneOfItsTilesOnTheMap) {
     map_select(0);  // 32 by 32
@@ -491,6 +522,8 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
         {"MAP_EVENT_ENTER MAP_EVENT_VIEW_ENTER MAP_EVENT_VIEW_LEAVE", 0, "i:1 i:4 i:5"},
         {"room_here_events@ ' rooms-left room_here_events! room_here_events@ 0 = 0 room_here_events! room_here_events@",
          0, "i:0 i:0 i:0"},
+        {"loc_here_events@ ' rooms-left loc_here_events! loc_here_events@ 0 = 0 loc_here_events! loc_here_events@",
+         0, "i:0 i:0 i:0"},
         {"last-edge", 0, "i:-1"},
     };
     run_rows(rows, std::size(rows));
@@ -522,7 +555,16 @@ TEST_F(ScriptingMap, RoomDoorAndZombieWords) {
         {"3 edge-inc 3 2 anchor! -1 row-door last-edge last-linkxy", 0, "i:3 i:0 i:2"},
         {"2 edge-inc 3 2 anchor! 0 column-door last-edge last-linkxy", 0, "i:2 i:3 i:5"},  // 0 is the bottom too
     };
-    run_rows(doors, std::size(doors));
+    run_rows(doors, 2);
+    {
+        // Behind a left door the room opens on its right, where the nook has none. The
+        // failed pick still draws, so the draws are put back for the rows after.
+        const uint32_t seed = mrand_seed;
+        const ScriptRow left[] = {{"\"nook\" pick-room", 0, "i:0"}};
+        run_rows(left, std::size(left));
+        mrand_seed = seed;
+    }
+    run_rows(doors + 2, std::size(doors) - 2);
     // pick-room takes from the pools once; a chosen template takes nothing more.
     // Behind the last door, on the bottom edge, fits a room open on its top: the nook.
     ASSERT_EQ(script_do("\"nook\" pick-room 0 > \"closet\" pick-room 0 > 1 last-link! \"closet\" pick-room"), 0)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -223,6 +224,25 @@ TEST_F(ScriptingSynth, BadInputAbortsWithTheSlotsUnchanged) {
         EXPECT_NE(script_do(b.text), 0);
         EXPECT_NE(console().find(b.message), std::string::npos) << console();
         EXPECT_EQ(std::memcmp(before, static_cast<const void *>(fx), sizeof before), 0);
+    }
+    // Called by the host outside a run the abort only prints: the thing is
+    // not taken for an effect and written either.
+    {
+        ASSERT_EQ(script_do("sfx{ fx 1 #thing }"), 0) << console();
+        // every byte of the thing set, so a stray write shows wherever it lands
+        std::vector<unsigned char> kept(sizeof *t), thing(sizeof *t, 0x5A);
+        std::memcpy(kept.data(), static_cast<const void *>(t), kept.size());
+        std::memcpy(static_cast<void *>(t), thing.data(), thing.size());
+        fs_word *w = nullptr;
+        for (fs_word *d = dict_get_first(sys()->dict); d && !w; d = dict_get_prev(d))
+            if (d->voc && std::strcmp(dict_get_name(d), ".with_thing!") == 0) w = d;
+        ASSERT_NE(w, nullptr);
+        const size_t at = console().size();
+        w->exec(sys());
+        EXPECT_NE(console().find("NOT FX", at), std::string::npos) << console();
+        EXPECT_EQ(std::memcmp(thing.data(), static_cast<const void *>(t), thing.size()), 0);
+        std::memcpy(static_cast<void *>(t), kept.data(), kept.size());
+        fs_remove(sys(), fs_depth(sys()));
     }
 }
 
