@@ -127,9 +127,7 @@ TEST(ForthFields, OutsideARunAShortStackIsRefusedWhole) {
         SCOPED_TRACE(std::string(r.setup) + " " + r.word);
         AfHost t;
         ASSERT_EQ(t.run(r.setup), OK);
-        fs_word *w = fs_find_word_handle(&t.sys, r.word);
-        ASSERT_NE(w, nullptr);
-        w->exec(&t.sys);
+        ASSERT_TRUE(t.exec_outside_run(r.word));
         EXPECT_EQ(t.sys.last_result, FS_ERR_UNDERFLOW);
         EXPECT_EQ(t.stack(), r.stack);
         EXPECT_EQ(t.console, "");

@@ -317,9 +317,7 @@ TEST(ForthWords, OutsideARunAWordThatIsNoWordLeavesTheStack) {
         SCOPED_TRACE(std::string(r.setup) + " " + r.word);
         ForthTestHost t;
         ASSERT_EQ(t.run(r.setup), OK);
-        fs_word *w = fs_find_word_handle(&t.sys, r.word);
-        ASSERT_NE(w, nullptr);
-        w->exec(&t.sys);
+        ASSERT_TRUE(t.exec_outside_run(r.word));
         EXPECT_EQ(t.sys.last_result, FS_ERR_BAD_REFERENCE);
         EXPECT_EQ(t.stack(), r.stack);
     }
@@ -345,9 +343,7 @@ TEST(ForthWords, OutsideARunARefusedWordTakesNoMore) {
         SCOPED_TRACE(std::string(r.setup) + " " + r.word);
         ForthTestHost t;
         ASSERT_EQ(t.run(r.setup), OK);
-        fs_word *w = fs_find_word_handle(&t.sys, r.word);
-        ASSERT_NE(w, nullptr);
-        w->exec(&t.sys);
+        ASSERT_TRUE(t.exec_outside_run(r.word));
         EXPECT_EQ(t.sys.last_result, r.code);
         EXPECT_EQ(t.stack(), r.stack);
     }

@@ -48,6 +48,14 @@ struct ForthTestHost {
         return fs_run(&sys);
     }
 
+    // Calls a word the way the host does, outside any run: false when there is no such word.
+    bool exec_outside_run(const char *name) {
+        fs_word *w = fs_find_word_handle(&sys, name);
+        if (!w) return false;
+        w->exec(&sys);
+        return true;
+    }
+
     // The data stack bottom to top with types: i:3 f:2.5 s:"hi" nil w:name ...
     std::string stack() {
         std::string out;
