@@ -639,9 +639,11 @@ TEST_F(RoadScreen, AWalkerAtZeroSwingStandsOnItsSecondLeg) {
     const PET_BANK saved_bank = session.pet_banks[0];
     session.pet_banks[0] = PET_BANK{particles_base_id, 120, 21, 1};  // live cells for the pet to step on
     for (int16_t pet : {0, 1}) {
-        recruit_walker(8);
-        chara_get(8)->pet = pet;
-        game.team_charid[7] = 0;
+        chara_new_ex(8);  // record 8 walking in the first slot
+        CHARACTER *c = chara_get(8);
+        c->health = 10;
+        c->team_status = TEAM_STATUS_RECRUITED;
+        c->pet = pet;
         game.team_charid[0] = 8;
         main_state_switch(&driving_state);
         kit::tick(2);
