@@ -669,7 +669,8 @@ TEST_F(CyoaScreen, AHeadChoiceDrawsItsCharacter) {
     cyoa_set_choice_charid(id);
     settle();
     static bool head_seen;
-    const auto head_plotted = [] {
+    // Until the recorder is taken away again, head_seen tells whether a head part was plotted.
+    const auto watch_heads = [] {
         head_seen = false;
         sprite_set_plot_recorder(
             [](const SPRITE *s, int, int, void *) {
@@ -678,6 +679,9 @@ TEST_F(CyoaScreen, AHeadChoiceDrawsItsCharacter) {
                             in(female_heads, female_head_parts + female_head_parts_extra);
             },
             nullptr);
+    };
+    const auto head_plotted = [&] {
+        watch_heads();
         kit::render();
         sprite_set_plot_recorder(nullptr, nullptr);
         return head_seen;
@@ -686,14 +690,7 @@ TEST_F(CyoaScreen, AHeadChoiceDrawsItsCharacter) {
     BUTTON *b = choices()[0];
     const auto drawer = reinterpret_cast<BUTTON_FN>(b->data);
     for (const int32_t msg : {BUTTON_MSG_UPDATE, BUTTON_MSG_BACKING, BUTTON_MSG_CAPTION}) {  // the caption alone draws it
-        head_seen = false;
-        sprite_set_plot_recorder(
-            [](const SPRITE *s, int, int, void *) {
-                const auto in = [s](const SPRITE *sheet, int n) { return sheet && s >= sheet && s < sheet + n; };
-                head_seen = head_seen || in(male_heads, male_head_parts + male_head_parts_extra) ||
-                            in(female_heads, female_head_parts + female_head_parts_extra);
-            },
-            nullptr);
+        watch_heads();
         drawer(b, msg);
         sprite_set_plot_recorder(nullptr, nullptr);
         EXPECT_EQ(head_seen, msg == BUTTON_MSG_CAPTION) << msg;

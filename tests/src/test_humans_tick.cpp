@@ -979,32 +979,25 @@ TEST_F(HumansTick, EdgeLeaveFiresOnMapZeroOnlyWithinTheAimAndRetriggers) {
         human_update(h);
         EXPECT_EQ(particles_active() > 0, y > 455.0f) << y;
     }
+    // The ticks of 40 on which the edge event fires, y_at placing the human each tick.
+    const auto fired_ticks = [&](float (*y_at)(int)) {
+        human_tick_reset();
+        human_set_cmd_source(scripted_source);
+        session.main_event_count = 0;
+        std::vector<int> fired;
+        for (int tick = 1; tick <= 40; ++tick) {
+            h->pos = {100, y_at(tick), 0};
+            h->aim_angle = 0;
+            const int before = edge_events();
+            human_update(h);
+            if (edge_events() > before) fired.push_back(tick);
+        }
+        return fired;
+    };
     // After firing, the delay runs down by two a tick under the marker.
-    human_tick_reset();
-    human_set_cmd_source(scripted_source);
-    session.main_event_count = 0;
-    std::vector<int> fired;
-    for (int tick = 1; tick <= 40; ++tick) {
-        h->pos = {100, 0.5f, 0};
-        h->aim_angle = 0;
-        const int before = edge_events();
-        human_update(h);
-        if (edge_events() > before) fired.push_back(tick);
-    }
-    EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+    EXPECT_EQ(fired_ticks([](int) { return 0.5f; }), (std::vector<int>{1, 32}));
     // A tick out of the band takes one: the odd delay left still fires the tick it runs out.
-    human_tick_reset();
-    human_set_cmd_source(scripted_source);
-    session.main_event_count = 0;
-    fired.clear();
-    for (int tick = 1; tick <= 40; ++tick) {
-        h->pos = {100, tick == 2 ? 100.0f : 0.5f, 0};
-        h->aim_angle = 0;
-        const int before = edge_events();
-        human_update(h);
-        if (edge_events() > before) fired.push_back(tick);
-    }
-    EXPECT_EQ(fired, (std::vector<int>{1, 32}));
+    EXPECT_EQ(fired_ticks([](int tick) { return tick == 2 ? 100.0f : 0.5f; }), (std::vector<int>{1, 32}));
     // Another human in the band neither shows the marker nor leaves.
     human_tick_reset();
     human_set_cmd_source(scripted_source);

@@ -93,6 +93,15 @@ protected:
         mapgen_room(id)->locationid = static_cast<uint8_t>(loc);
         return id;
     }
+    // The door at (10, 10) of a fresh region linked into a new location of def,
+    // its entry room built: null where the room could not be made.
+    static TILE *enter_location(int def, int *loc) {
+        mapgen_region_gen(40, 23);
+        *loc = location_add_for_locdef_id(def);
+        TILE *a = map_tile(10, 10);
+        location_config_entry_link(a, 0, -1, 1, *loc);
+        return mapgen_complete_door_link(a, 10, 10) == 1 ? a : nullptr;
+    }
     static int count_kind(int kind) {
         int n = 0;
         for (int y = 0; y < map_tiles_h(); ++y)
@@ -960,11 +969,9 @@ TEST_F(Mapgen, AutoDoorsOffLeavesTheBackDoorAlone) {
                             ":size 12 8 :tiles 222222222222 333333333333 211111111112 2111111A1112 211111111112 "
                             "211111111112 222222222222 333333333333").c_str());
         const int def = tagged_location("hall", 10);
-        mapgen_region_gen(40, 23);
-        const int loc = location_add_for_locdef_id(def);
-        TILE *a = map_tile(10, 10);
-        location_config_entry_link(a, 0, -1, 1, loc);
-        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << off;
+        int loc = 0;
+        TILE *a = enter_location(def, &loc);
+        ASSERT_NE(a, nullptr) << off;
         MapSelection sel(a->roomid);
         if (off) EXPECT_EQ(count_kind(TILE_LINK_DOOR), 1);
         else EXPECT_GT(count_kind(TILE_LINK_DOOR), 1);
@@ -1061,11 +1068,9 @@ TEST_F(Mapgen, TwoEntrancesShareTheEntryRoom) {
 
 TEST_F(Mapgen, RoomsBehindRoomDoors) {
     const int def = closet_location(1);  // no random doors: the test places its own
-    mapgen_region_gen(40, 23);
-    const int loc = location_add_for_locdef_id(def);
-    TILE *a = map_tile(10, 10);
-    location_config_entry_link(a, 0, -1, 1, loc);
-    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    int loc = 0;
+    TILE *a = enter_location(def, &loc);
+    ASSERT_NE(a, nullptr);
     const int entry = a->roomid;
     map_select(entry);
     EXPECT_EQ(mapgen_room(entry)->door_count, 1);  // only the back door
@@ -1182,11 +1187,9 @@ TEST_F(Mapgen, ADoorOnEachEdgeLeadsToARoomWhoseBackDoorFacesIt) {
     for (const Row &r : rows) {
         clear();
         const int def = closet_location(1);  // no random doors
-        mapgen_region_gen(40, 23);
-        const int loc = location_add_for_locdef_id(def);
-        TILE *a = map_tile(10, 10);
-        location_config_entry_link(a, 0, -1, 1, loc);
-        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1) << r.edge;
+        int loc = 0;
+        TILE *a = enter_location(def, &loc);
+        ASSERT_NE(a, nullptr) << r.edge;
         const int entry = a->roomid;
         map_select(entry);
         mapgen_room(entry)->edge_budget[r.edge] = 1;
@@ -1274,11 +1277,9 @@ TEST_F(Mapgen, ANarrowRoomTakesItsBackDoorNextToTheCorner) {
     // Floor only in the first inner column: the back door's one place is next to the corner wall.
     roomdef_parse_room(":map 1 :tags narrow :size 5 6 :tiles 22222 33333 21222 21222 22222 33333");
     const int def = tagged_location("narrow", 1);
-    mapgen_region_gen(40, 23);
-    const int loc = location_add_for_locdef_id(def);
-    TILE *a = map_tile(10, 10);
-    location_config_entry_link(a, 0, -1, 1, loc);
-    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    int loc = 0;
+    TILE *a = enter_location(def, &loc);
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(mapgen_room(a->roomid)->template_id, 1);  // no box was needed
     EXPECT_EQ(a->destx, 1);
     EXPECT_EQ(a->desty, 5);
@@ -1544,11 +1545,9 @@ TEST_F(Mapgen, ALaggingMapCountNeverRebuildsAMapInUse) {
     for (const int lagging : {0, 1, 2}) {
         clear();
         const int def = closet_location(1);
-        mapgen_region_gen(40, 23);
-        const int loc = location_add_for_locdef_id(def);
-        TILE *a = map_tile(10, 10);
-        location_config_entry_link(a, 0, -1, 1, loc);
-        ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+        int loc = 0;
+        TILE *a = enter_location(def, &loc);
+        ASSERT_NE(a, nullptr);
         const int entry = a->roomid;
         map_select(entry);
         mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;
@@ -2132,11 +2131,9 @@ TEST_F(RoomPlot, DoorsTakeTheirLookByEdgeAndGiveItBack) {
 // The back door behind a door out of a room wears that door's theme.
 TEST_F(RoomPlot, ABackDoorWearsTheThemeOfTheDoorItAnswers) {
     const int def = closet_location(1);
-    mapgen_region_gen(40, 23);
-    const int loc = location_add_for_locdef_id(def);
-    TILE *a = map_tile(10, 10);
-    location_config_entry_link(a, 0, -1, 1, loc);
-    ASSERT_EQ(mapgen_complete_door_link(a, 10, 10), 1);
+    int loc = 0;
+    TILE *a = enter_location(def, &loc);
+    ASSERT_NE(a, nullptr);
     const int entry = a->roomid;
     map_select(entry);
     mapgen_room(entry)->edge_budget[EDGE_TOP] = 1;

@@ -201,6 +201,15 @@ struct WalkScene {
     size_t contacts;
 };
 
+// Two things either side of self, each out of plain reach but inside its
+// thrown margin, and the index opened over them.
+void margin_pair_open() {
+    THING *a = scene_thing(114, 100), *b = scene_thing(86, 100);
+    a->thrown_margin = b->thrown_margin = 4;
+    scene_chain(0, 0, {a, b});
+    thing_walk_index_open();
+}
+
 const WalkScene walk_scenes[] = {
     {"circles exactly touching", [] {
          THING *self = scene_thing(100, 100);
@@ -227,10 +236,7 @@ const WalkScene walk_scenes[] = {
          THING *self = scene_thing(100, 100);
          self->throwerid = 9;
          self->pos.z = -2.0f;
-         THING *a = scene_thing(114, 100), *b = scene_thing(86, 100);
-         a->thrown_margin = b->thrown_margin = 4;
-         scene_chain(0, 0, {a, b});
-         thing_walk_index_open();
+         margin_pair_open();
          return self;
      }, 2},
     {"a contact brings the next four near", [] {
@@ -279,10 +285,7 @@ const WalkScene walk_scenes[] = {
     {"a projectile self reaching others' margins", [] {
          THING *self = scene_thing(100, 100);
          self->typeid_ = THING_PROJECTILE;
-         THING *a = scene_thing(114, 100), *b = scene_thing(86, 100);
-         a->thrown_margin = b->thrown_margin = 4;
-         scene_chain(0, 0, {a, b});
-         thing_walk_index_open();
+         margin_pair_open();
          return self;
      }, 2},
     {"thrown by the first slot, in the air, reaching others' margins", [] {
@@ -290,10 +293,7 @@ const WalkScene walk_scenes[] = {
          THING *self = scene_thing(100, 100);
          self->throwerid = thrower->id;
          self->pos.z = -2.0f;
-         THING *a = scene_thing(114, 100), *b = scene_thing(86, 100);
-         a->thrown_margin = b->thrown_margin = 4;
-         scene_chain(0, 0, {a, b});
-         thing_walk_index_open();
+         margin_pair_open();
          return self;
      }, 2},
     {"a bucket headed by the first slot", [] {
