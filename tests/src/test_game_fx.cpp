@@ -849,6 +849,7 @@ TEST_F(GameFx, AFlyIsPulledGentlyKeptNearTheGroundAndBlownOutdoors) {
     EXPECT_NEAR(fly({0, -10, 1.0f}).vel_x - still.vel_x, 0.2f * 0.5f, 1e-5);  // half the wind blows
     EXPECT_FLOAT_EQ(fly({0, 5, 0}).vel_z, -0.2f);    // under the ground: up
     EXPECT_FLOAT_EQ(fly({0, -30, 0}).vel_z, 0.2f);   // above its height over the thing: down
+    EXPECT_LE(std::fabs(fly({0, -24, 0}).vel_z), 0.1f);  // at that height exactly: it only drifts
     game.mission.wind_force = 0;
     // Far from the camera it buzzes too quietly to sound.
     const PARTICLE quiet = fly({0, -10, 0, 5000});

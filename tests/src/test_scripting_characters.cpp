@@ -307,6 +307,9 @@ TEST_F(ScriptingCharacters, RecruitFreeAndLeadTheParty) {
     fs_remove(sys(), fs_depth(sys()));
     game.characters[4].temp = 0;
     game.characters[4].health = 2;
+    ASSERT_EQ(script_do("team-count-alive-permanent"), 0);  // the one left counts
+    EXPECT_EQ(character_stack(), "i:1");
+    fs_remove(sys(), fs_depth(sys()));
     // Freeing the leader, who is no recruit, hands the lead to the first member.
     ASSERT_EQ(script_do("TEAM_STATUS_FAMILIAR 4 #character .decruit 3 #character .recruit 4 leader_charid! "
                         "4 #character char-free leader_charid@ 4 #character .name@"),

@@ -568,9 +568,11 @@ TEST_F(ScriptingThings, BadValuesAbortOrFallOnTheDummy) {
     EXPECT_EQ(console().substr(from).rfind("\362\375WARNING: invalid THING 0x", 0), 0u) << console();
     EXPECT_TRUE(unchanged());
     EXPECT_EQ(thing_dummy()->pos.x, 0.0f);  // handed out fresh
-    // One value short of x y z: nothing is written.
+    // One value short of x y z: nothing is written, and the report shows all three.
+    const size_t short_at = console().size();
     EXPECT_EQ(script_do("2.0 3.0 1 #thing .pos3!"), FS_ERR_UNDERFLOW);
     EXPECT_TRUE(unchanged());
+    EXPECT_NE(console().find("stack: [ 2 3 <thing#1.item:basic> ]", short_at), std::string::npos) << console();
 
     // A weapon id beyond the table.
     report_kit_reset();
