@@ -924,22 +924,28 @@ TEST_F(HumansAnim, AThrowerFreedByItsThrowDoesNoMore) {
     weapon_funcs[WEAPON_FUNC_FLASHLIGHT] = saved;
 }
 
-// The swing's wall scan tries points 8 px apart from the swinger itself out to half again the reach;
-// beyond the map's edge is no wall.
+// The swing's wall scan tries points 8 px apart from the swinger itself out to half again the reach,
+// never more than 4096 of them; beyond the map's edge is no wall.
 TEST_F(HumansAnim, TheSwingsWallScanStartsAtTheSwinger) {
-    struct Row { const char *what; float x; float aim; int wall_x; int hits; float last_x; } rows[] = {
+    struct Row {
+        const char *what; float x; float aim; int wall_x; int hits; float last_x;
+        float reach = 24; int tiles_w = 40, tile = 16;
+    } rows[] = {
         {"open floor", 104, 90, -1, 0, 0},
         {"the swinger's own tile", 104, 90, 6, 1, 104},
         {"the tile ahead", 104, 90, 7, 2, 120},  // points at 104, 112 and 120
         {"facing off the map", 4, 270, -1, 0, 0},
+        // 5625 points asked for; the last of the 4096 is at 4 + 8 * 4095, the 8th in the far tile.
+        {"a script-sized reach", 4, 90, 511, 8, 32764, 60000, 512, 64},
     };
     for (const Row &r : rows) {
-        map_clear_to(TILE_FLOOR);
-        if (r.wall_x >= 0) map_set_tile(r.wall_x, 6, TILE_BLOCK);
+        ASSERT_TRUE(kit::floor_map(0, r.tiles_w, 8));
+        map_set_tile_base(nullptr, r.tile, r.tile);
+        if (r.wall_x >= 0) map_set_tile(r.wall_x, 104 / r.tile, TILE_BLOCK);
         game_things_init();
         THING *h = wielder(r.x, 104);
         h->aim_angle = r.aim;
-        const THING_HITCHECK *hc = human_do_hit_check_ex(h, 24, 0, 1);
+        const THING_HITCHECK *hc = human_do_hit_check_ex(h, r.reach, 0, 1);
         EXPECT_EQ(hc->wall_hits, r.hits) << r.what;
         if (r.hits) {
             EXPECT_NEAR(hc->wall_pos.x, r.last_x, 1e-3f) << r.what;

@@ -285,6 +285,9 @@ TEST_F(Picker, ThePageStartStaysWithin0To24) {
     EXPECT_EQ(page().front(), "T25");
     EXPECT_FALSE(has("\216\216"));
     EXPECT_EQ(perks.perk_page, 0);  // each table keeps its own page
+    click("\213\213");  // back from the last start is one page, not to the first
+    EXPECT_EQ(perks.trait_page, 16);
+    EXPECT_EQ(page().front(), "T17");
     // A start one past the first record still leaves one behind: the back arrow shows.
     kit::switch_to(&perks_base_state);
     perks.trait_page = 1;

@@ -2213,6 +2213,45 @@ TEST_F(Zombies, AWalkingZombiePushesAndFacesItsWay) {
     }
 }
 
+// A zombie walking within a tenth of straight across keeps the frame it shows; only past that does
+// it turn to its back (heading up) or its front (heading down).
+TEST_F(Zombies, AWalkingZombieTurnsOnlyPastATenthAcross) {
+    MapSelection on(1);
+    // The heading is bent a quarter toward a target straight to the right: with x + 0.25 = sqrt(99)
+    // and y = -1 it comes out at exactly (sqrt(0.99), -0.1).
+    constexpr float kX = 9.69987392f;
+    struct Row { float y; int before, after; };
+    const Row rows[] = {{-1.0f, 0, 0}, {-1.01f, 0, 1}, {1.0f, 1, 1}, {1.01f, 1, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.y);
+        game_things_init();
+        THING *z = zombie(200, 200, 3);
+        z->thingseed = 0;
+        bool walked = false;
+        for (int i = 0; i < 40 && !walked; ++i) {
+            z->pos = {200, 200, 0};
+            z->vel = {0, 0, 0};
+            z->stun = 0;
+            z->angle = 0;
+            z->turnframe = static_cast<uint8_t>(r.before);
+            z->move_dir = {kX, r.y};
+            z->targetpos = {400, 200};
+            z->destpos = {216, 200};
+            z->ai.persist = 10000;
+            game_ticks = 2 * i + 1;  // the raging cadence
+            zombie_update(z);
+            if (!(z->actioncmd & CMD_FLAG_MOVE)) continue;
+            walked = true;
+            ASSERT_NEAR(z->move_dir.y, r.y / std::sqrt(99.0f + r.y * r.y), 1e-6f);
+            if (std::fabs(r.y) == 1.0f) {
+                ASSERT_EQ(std::fabs(z->move_dir.y), 0.1f);  // the edge itself
+            }
+            EXPECT_EQ(z->turnframe, r.after);
+        }
+        EXPECT_TRUE(walked);
+    }
+}
+
 // Only the nearest piece within 12 px holds the door; a zombie, a projectile or a thing that does not
 // collide holds nothing. The piece that holds shakes 15 either way and is pushed towards the bang.
 TEST_F(ZombieDoor, TheNearestPieceHoldsAndIsShaken) {
