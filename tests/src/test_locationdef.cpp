@@ -200,6 +200,13 @@ TEST_F(Locationdef, RegionPicks) {
     region_configure();
     for (int i = 0; i < 50; ++i) EXPECT_EQ(region_pick_location(), 0);
     EXPECT_EQ(regiondef_here()->last_picked, -1);
+    // A miss that spends the counted choices' budget ends the pick, though a count-0 choice keeps its weight.
+    regiondef_start();
+    choice("attic", 1, 1000000000);
+    choice("house", 0, 1);
+    region_configure();
+    EXPECT_EQ(region_pick_location(), 0);
+    EXPECT_EQ(region_mission()->choices[0].count, -1000);
 
     // Count 3: three picks a mission, then its weight is 0.
     regiondef_start();

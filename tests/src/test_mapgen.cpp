@@ -1994,6 +1994,11 @@ TEST_F(RoomPlot, WallTopsOnTheFirstRowAndBlocksUnderBlocksShowNoFloor) {
     // A wall top deep in the wall, by a missing cell below it diagonally, shows the blank face.
     roomdef_plot_from_grid("222" "222" "222" "114", 3, 4, nullptr);
     EXPECT_EQ(map_tile(1, 2)->layers[2].spriteid, 140);
+    // A lone column of wall tops: under the first the face is gone; deeper, the blank face starts from its first frame.
+    roomdef_plot_from_grid("2" "2" "2" "1", 1, 4, nullptr);
+    EXPECT_EQ(map_tile(0, 1)->layers[2].spriteid, 0);
+    EXPECT_EQ(map_tile(0, 2)->layers[2].spriteid, 140);
+    EXPECT_EQ(map_tile(0, 2)->layers[2].spritebits, 0);
     roomdef_plot_from_grid("222" "222" "222" "111", 3, 4, nullptr);
     EXPECT_EQ(map_tile(1, 2)->layers[2].spriteid, 200);
     roomdef_plot_from_grid("222" "333" "111", 3, 3, nullptr);
@@ -2055,6 +2060,13 @@ TEST_F(RoomPlot, StairsLightTheirNeighboursFromTheirSide) {
     EXPECT_EQ(map_tile(0, 0)->layers[0].quadlight, 3);
     EXPECT_EQ(map_tile(2, 0)->layers[0].quadlight, 12);
     EXPECT_EQ(map_tile(1, 0)->layers[0].spriteid, 264 + 6);
+    // Stairs beside stairs keep their own light; on the map's edge there is no neighbour to light.
+    const int own = map_tile(1, 0)->layers[0].quadlight;
+    roomdef_plot_from_grid("1661", 4, 1, nullptr);
+    EXPECT_EQ(map_tile(1, 0)->layers[0].quadlight, own);
+    EXPECT_EQ(map_tile(2, 0)->layers[0].quadlight, own);
+    roomdef_plot_from_grid("6", 1, 1, nullptr);
+    EXPECT_EQ(map_tile(0, 0)->layers[0].quadlight, own);
 }
 
 TEST_F(RoomPlot, AShelfTakesTheVariantOfItsNeighbours) {
