@@ -1019,6 +1019,14 @@ TEST_F(ShellButtons, ImageWrapFromTheTopWidensBelowThePicture) {
     EXPECT_EQ(main_calc_image_wrap_lines(b, nullptr, nullptr), 4);
     b->limit = 0;  // centred: beside the picture all the way down
     EXPECT_EQ(main_calc_image_wrap_lines(b, nullptr, nullptr), 6);
+    // Beside the picture the text has the width less the picture and half a
+    // margin: "aa aa" and the blank after it (36) go there when that leaves
+    // more than 36.
+    b->limit = 1;
+    for (const auto &[beside, lines] : {std::pair{36, 4}, std::pair{37, 3}}) {
+        b->w = (beside + b->image_w + b->margin_x / 2 + 2 * b->margin_x) * global_scale;
+        EXPECT_EQ(main_calc_image_wrap_lines(b, nullptr, nullptr), lines) << beside;
+    }
 }
 
 // No cursor or pointer is drawn while a dialog types its text.

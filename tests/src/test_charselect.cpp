@@ -797,18 +797,36 @@ TEST_F(CharSelect, ATemporaryLeftForAnotherMemberIsToldOnce) {
     EXPECT_EQ(told[1].joined, 0);
 }
 
-// A full thing table makes no temporary and tells nothing.
+// A full thing table, or no character record free, makes no temporary and
+// tells nothing; without a record the body made for it goes once, unlogged.
 TEST_F(CharSelect, NoRoomForABodyMakesNoTemporary) {
-    party(1, 1);
-    pads(2);
-    open();
-    pad_click(1, temp_btn());
-    while (thing_new(THING_ITEM)) {
+    for (const bool body : {true, false}) {
+        SCOPED_TRACE(body ? "no body" : "no record");
+        TearDown();
+        SetUp();
+        party(1, 1);
+        pads(2);
+        open();
+        pad_click(1, temp_btn());
+        if (body) {
+            while (thing_new(THING_ITEM)) {
+            }
+        } else {
+            for (int id = 1; id < CHARACTERS_MAX; ++id) {
+                if (chara_get(id)->id) continue;
+                chara_new_ex(id);
+                chara_get(id)->party = 1;  // kept by the recycling
+            }
+        }
+        error_init_log();
+        confirm();
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(game.temps_used, 0);
+        EXPECT_EQ(game.players[1], nullptr);
+        if (!body) {
+            EXPECT_EQ(error_log_count(), 0u);
+        }
     }
-    confirm();
-    EXPECT_TRUE(told.empty());
-    EXPECT_EQ(game.temps_used, 0);
-    EXPECT_EQ(game.players[1], nullptr);
 }
 
 // Without a script system the event is dropped; null buttons are refused.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/error.h"
@@ -973,6 +974,15 @@ TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {
     EXPECT_EQ(std::find(labels.begin(), labels.end(), "walkin'"), labels.end());
     EXPECT_EQ(game.menu_selected_charid, 3);
     game.vehicle.which = 0;
+    // With none selected the first head shown is, not a first member away from the road.
+    member(5, 2)->location = LOCATION_MISSION;
+    std::swap(game.team_charid[0], game.team_charid[2]);
+    game.menu_selected_charid = 0;
+    main_buttons_start();
+    team_layout_char_panel_driving(LOCATION_ROAD, 0);
+    EXPECT_EQ(game.menu_selected_charid, 3);
+    std::swap(game.team_charid[0], game.team_charid[2]);
+    game.team_charid[2] = 0;
     // A tab page's heads stand centred in its four columns.
     main_buttons_start();
     team_layout_char_panel_ex(LOCATION_ROAD, 0, 0);

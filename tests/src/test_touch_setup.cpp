@@ -209,6 +209,14 @@ TEST_F(TouchSetup, TheControlsStandInTheirCellsAndTheLabelsOnTheirAreas) {
     EXPECT_GT(drag->y, dead->y);
     EXPECT_FLOAT_EQ(drag->y, alpha->y);
     EXPECT_LT(drag->x, alpha->x);
+    // Show pad and RESET halve the cell above the transparency between them.
+    const BUTTON *pad = kit::find("Show pad"), *reset = kit::find("RESET");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FLOAT_EQ(pad->y, dead->y);
+    EXPECT_FLOAT_EQ(reset->y, dead->y);
+    EXPECT_LT(pad->x, reset->x);
+    EXPECT_FLOAT_EQ((pad->x + reset->x) / 2, alpha->x);
 
     const struct {
         int32_t drag;
