@@ -579,6 +579,19 @@ TEST_F(LocationdefScripts, CompiledOnceAndAgainWhenTheTextChanges) {
     EXPECT_EQ(script_get_err_state(), 0);
 }
 
+// A definition whose script fails makes no location: the caller is given no id.
+TEST_F(LocationdefScripts, ALocationWhoseScriptFailsGivesNoId) {
+    const int good = locationdef_add();
+    locationdef_set_script("1 drop");
+    const int bad = locationdef_add();
+    locationdef_set_script("-3 throw");
+    const int saved = game.mission.location_count;
+    game.mission.location_count = 1;  // location 0 is the street's
+    EXPECT_EQ(location_add_for_locdef_id(good), 1);
+    EXPECT_EQ(location_add_for_locdef_id(bad), 0);
+    game.mission.location_count = saved;
+}
+
 TEST_F(LocationdefScripts, TheRegionScriptRunsInItsVocabulary) {
     ASSERT_EQ(script_do("voc{ regiondef : probe 7 ; }"), 0);
     regiondef_start();

@@ -1384,7 +1384,10 @@ TEST_F(Mapgen, GroupTilingSetsTheBitsAndOnlyLayersAboveTheFloor) {
 }
 
 // The door column of a house front is never one of its two side columns.
+// On the third house the door takes the column's place when they meet: then its
+// upper wall is the plain piece; elsewhere that piece varies.
 TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
+    int varied_upper = 0;
     for (int kind = 1; kind <= 5; ++kind)
         for (int width = 3; width <= 6; ++width)
             for (int seed = 1; seed <= 24; ++seed) {
@@ -1406,7 +1409,19 @@ TEST_F(Mapgen, HouseDoorsStandBetweenTheSides) {
                 const float dx = mapgen_last_build_door_xy().x;
                 EXPECT_GE(dx, 5 + 1);
                 EXPECT_LE(dx, 5 + w - 2);
+                if (kind == 3) {
+                    const int upper = map_tile(static_cast<int>(dx), 8)->layers[LAYER_WALLSIDE].spriteid -
+                                      (houses_tiles_base_id + 308 + 15);
+                    EXPECT_GE(upper, 0);
+                    EXPECT_LE(upper, 3);
+                    if (width == 3) {
+                        EXPECT_EQ(upper, 0);  // one cell between the sides: door and column meet
+                    } else {
+                        varied_upper += upper != 0;
+                    }
+                }
             }
+    EXPECT_GT(varied_upper, 0);
 }
 
 TEST_F(Mapgen, ABoxReplacingAFailedTemplateTakesTheDoorsOwnPlace) {
@@ -2067,6 +2082,16 @@ TEST_F(RoomPlot, StairsLightTheirNeighboursFromTheirSide) {
     EXPECT_EQ(map_tile(2, 0)->layers[0].quadlight, own);
     roomdef_plot_from_grid("6", 1, 1, nullptr);
     EXPECT_EQ(map_tile(0, 0)->layers[0].quadlight, own);
+    // The light comes on the last pass, after the letter cells' scripts: the one beside the stairs sees its own.
+    ASSERT_EQ(script_init(), 0);
+    script_do("voc{ roomgen 0 value anchors 0 value anchor : start ; : end ; }");
+    roomdef_free_all();
+    roomdef_parse_room(":map 1 :tags lit :scriptA map{ 0 0 tile@ 0 .lquadlight@ . } :size 2 1 :tiles A6");
+    const size_t from = console_captured().size();
+    roomdef_plot_from_grid_ex(1, roomdef_get(1)->layout, 2, 1, nullptr);
+    EXPECT_EQ(console_captured().substr(from), std::to_string(own) + " ") << console_captured().substr(from);
+    EXPECT_EQ(map_tile(0, 0)->layers[0].quadlight, 3);
+    script_reset();
 }
 
 TEST_F(RoomPlot, AShelfTakesTheVariantOfItsNeighbours) {

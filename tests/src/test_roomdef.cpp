@@ -560,7 +560,7 @@ TEST(RoomdefEdges, Rows) {
 }
 
 namespace {
-const char *const candidates[] = {"office small ", "officer ", "", "  ", "Office ", "shop store ", nullptr};
+const char *const candidates[] = {"office small ", "officer ", "", "  ", "Office ", "shop store ", "\x01x ", nullptr};
 const char *candidate(int i, void *) { return candidates[i]; }
 }  // namespace
 
@@ -569,19 +569,20 @@ TEST(RoomdefSearch, PatternsOverTags) {
         const char *pattern;
         std::vector<int> found;
     } rows[] = {
-        {"*", {0, 1, 2, 3, 4, 5}}, {"", {2}},          {"   ", {}},      {"off", {0, 1}},   {"off small", {0}},
-        {"small office", {0}},     {"Off", {4}},        {"offices", {}}, {"shop st", {5}},  {"*x", {0, 1, 2, 3, 4, 5}},
+        {"*", {0, 1, 2, 3, 4, 5, 6}}, {"", {2}},          {"   ", {}},      {"off", {0, 1}},   {"off small", {0}},
+        {"small office", {0}},     {"Off", {4}},        {"offices", {}}, {"shop st", {5}},  {"*x", {0, 1, 2, 3, 4, 5, 6}},
         {"sm", {0}},               {" \tstore\n", {5}},
+        {"\x01", {6}},  // a control byte is a letter of a tag like any other
     };
     for (const auto &r : rows) {
-        int out[7];
+        int out[8];
         int n = search_with_tags("x", 0, candidate, out);
         EXPECT_EQ(n, 0);
-        n = search_with_tags_ex(r.pattern, 7, candidate, nullptr, out);
+        n = search_with_tags_ex(r.pattern, 8, candidate, nullptr, out);
         EXPECT_EQ(std::vector<int>(out, out + n), r.found) << '"' << r.pattern << '"';
     }
     int out[2];
-    EXPECT_EQ(search_with_tags_ex(nullptr, 7, candidate, nullptr, out), 0);
+    EXPECT_EQ(search_with_tags_ex(nullptr, 8, candidate, nullptr, out), 0);
     EXPECT_EQ(search_with_tags_ex("*", 2, candidate, nullptr, out), 2);  // out holds n entries
     EXPECT_EQ(search_with_tags_ex("shop", 5, candidate, nullptr, out), 0);  // the one match is entry 5, past n
 }
