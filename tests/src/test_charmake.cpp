@@ -284,6 +284,11 @@ TEST_F(CharMake, ArrowsWrapAtTheCountAndStandStillWithNone) {
     b.limit = 5;
     btn_rotate_uint16_val(&b, BUTTON_MSG_INIT);  // not below the count: 0
     EXPECT_EQ(v, 0);
+    b.limit = 0;  // a sheet with none of the kind: whatever the record held is 0
+    v = 7;
+    btn_rotate_uint16_val(&b, BUTTON_MSG_INIT);
+    EXPECT_EQ(v, 0);
+    b.limit = 5;
     b.x = 100;
     b.pointer_x = 90;  // the left half decrements
     btn_rotate_uint16_val(&b, BUTTON_MSG_CLICK);

@@ -573,6 +573,19 @@ TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
     EXPECT_EQ(cursor_current_button(0), member_btn(1));
     EXPECT_EQ(cursor_current_button(1), member_btn(2));
     EXPECT_EQ(cursor_current_button(2), member_btn(3));
+    EXPECT_EQ(cursor_current_button(3), member_btn(3));  // none free left: the last member
+    // Every member another player's: the first player, too, falls back to the last member.
+    TearDown();
+    SetUp();
+    party(2, 0);
+    game.players[1] = m[0];
+    game.players[2] = m[1];
+    pads(3);
+    open();
+    EXPECT_EQ(cursor_current_button(0), member_btn(2));
+    EXPECT_EQ(cursor_current_button(1), member_btn(1));
+    EXPECT_EQ(cursor_current_button(2), member_btn(2));
+    EXPECT_EQ(cursor_current_button(3), member_btn(2));
 }
 
 }  // namespace

@@ -147,6 +147,8 @@ TEST_F(SwapMeet, APistolTakesAtMostItsMagazineOfTheGiversBullets) {
     CHARACTER *a = chara_get(1), *b = chara_get(2);
     chara_set_weapon(a, 0, PISTOL, 1);
     chara_set_weapon(b, 2, AXE, 1);
+    chara_set_weapon(a, 1, LIGHTER, 1);
+    a->stackedb = 40;  // the next slot's stack stays where it is
     a->loot[1] = 30;
     b->loot[1] = 4;
     const std::vector<int32_t> mission_loot(game.mission_loot, game.mission_loot + 8);
@@ -158,6 +160,8 @@ TEST_F(SwapMeet, APistolTakesAtMostItsMagazineOfTheGiversBullets) {
     EXPECT_EQ(swapmeet_src_btn(), nullptr);
     EXPECT_EQ(chara_slot_weapon(b, 2), PISTOL);
     EXPECT_EQ(chara_slot_weapon(a, 0), AXE);
+    EXPECT_EQ(a->stackedb, 40);
+    EXPECT_EQ(b->main_events, 0u);
     EXPECT_EQ(a->loot[1], 18);
     EXPECT_EQ(b->loot[1], 16);
     EXPECT_EQ(std::vector<int32_t>(game.mission_loot, game.mission_loot + 8), mission_loot);
