@@ -1178,6 +1178,16 @@ TEST_F(HumansAiTest, AWallMakesTheFollowerTakeGoalMapSteps) {
     EXPECT_EQ(t->destpos.x, 0.0f);
     t->pos.x -= 16;
     EXPECT_EQ(pathfind(t, lead->id), 1);
+    // A step of exactly the still limit (0.3 squared) is a move: 1 on the stuck count, 2 short of it.
+    t->move_dir = {1, 0};
+    struct Step { float x, y; int32_t gained; } steps[] = {{0x1.d800c6p+8f, 0x1.f1186ep+7f, 1}, {472, 248.5f, 2}};
+    for (const Step &r : steps) {
+        t->oldpos = {472, 248, 0};
+        t->pos = {r.x, r.y, 0};
+        t->ai.path_stuck = 0;
+        EXPECT_EQ(pathfind(t, lead->id), 1);
+        EXPECT_EQ(t->ai.path_stuck, r.gained) << r.y;
+    }
 }
 
 TEST_F(HumansAiTest, SmallMapsStepByQuads) {
@@ -1193,6 +1203,16 @@ TEST_F(HumansAiTest, SmallMapsStepByQuads) {
     EXPECT_EQ(t->destpos.x, 108.0f);  // one quad along
     EXPECT_EQ(t->destpos.y, 100.0f);
     EXPECT_EQ(t->ai.path_stuck, 1);
+    // Quads have a still limit of 0.1 squared: a step of exactly that is a move.
+    t->move_dir = {1, 0};
+    struct Step { float x, y; int32_t gained; } steps[] = {{0x1.9005c8p+6f, 0x1.9143c4p+6f, 1}, {100, 100.3f, 2}};
+    for (const Step &r : steps) {
+        t->oldpos = {100, 100, 0};
+        t->pos = {r.x, r.y, 0};
+        t->ai.path_stuck = 0;
+        EXPECT_EQ(pathfind(t, lead->id), 1);
+        EXPECT_EQ(t->ai.path_stuck, r.gained) << r.y;
+    }
     // Another thing's goal map is not followed.
     EXPECT_EQ(pathfind(t, lead->id + 1), 0);
     // On the goal quad itself there is no lower one to step to.

@@ -214,7 +214,7 @@ TEST_F(HumansFx, TheGlimpseShowsZombiesNearTheFarDoor) {
     item->pos = THING_XYZ{100, 100, 0};
     HUMAN_GLIMPSE g{100, 100, 300, 300, 0, 1, door, 1};
     particles_init();
-    callback_show_zombies(item, &g);
+    EXPECT_EQ(callback_show_zombies(item, &g), 0);  // and the walk goes on to the zombies past it
     EXPECT_EQ(particles_active(), 0);
 }
 

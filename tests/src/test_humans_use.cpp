@@ -585,7 +585,7 @@ TEST_F(HumansUse, DropsMakeItemsBeforeTheSlotChanges) {
 // A stack falls one item a weapon, the last one even from a no-drop slot; the
 // dead throw theirs about, the living let them slip from the hand.
 TEST_F(HumansUse, AStackFallsOneItemAWeapon) {
-    struct Row { int stack, nodrop, health; } rows[] = {{2, 0, 3}, {2, 1, 3}, {3, 0, 0}, {2, 0, -1}};
+    struct Row { int stack, nodrop, health; } rows[] = {{2, 0, 3}, {2, 1, 3}, {2, 0, 1}, {3, 0, 0}, {2, 0, -1}};
     for (const Row &r : rows) {
         game_things_init();
         THING *h = human(3);
