@@ -104,6 +104,13 @@ TEST(ForthText, OutsideARunAShortStackIsRefusedWhole) {
         fs_reset(&t.sys);
         EXPECT_EQ(t.run("\"x.txt\" $strbuf-write"), USER);
         EXPECT_EQ(t.console, ERR "String buffer is NULL\n");
+        // outside a run the refusal unwinds nothing: the word still writes nothing
+        t.console.clear();
+        fs_reset(&t.sys);
+        ASSERT_EQ(t.run("\"x.txt\""), OK);
+        ASSERT_TRUE(t.exec_outside_run("$strbuf-write"));
+        EXPECT_EQ(t.console, ERR "String buffer is NULL\n");
+        EXPECT_EQ(t.stack(), "s:\"x.txt\"");
     }
     // a value that is no stack is left as it is too
     static const struct {
