@@ -1152,6 +1152,16 @@ TEST_F(HumansAiTest, ABuddyOnlyFollowsAndMoves) {
 
 // ---------------------------------------------------------------- following across maps
 
+// What one goal-map step from (x0, y0) to (x1, y1), walking along x, adds to the stuck count.
+int32_t stuck_gained(THING *t, int lead_id, float x0, float y0, float x1, float y1) {
+    t->move_dir = {1, 0};
+    t->oldpos = {x0, y0, 0};
+    t->pos = {x1, y1, 0};
+    t->ai.path_stuck = 0;
+    EXPECT_EQ(pathfind(t, lead_id), 1);
+    return t->ai.path_stuck;
+}
+
 TEST_F(HumansAiTest, AWallMakesTheFollowerTakeGoalMapSteps) {
     THING *lead = make_leader(500, 240);
     THING *t = human(200, 240);
@@ -1178,16 +1188,10 @@ TEST_F(HumansAiTest, AWallMakesTheFollowerTakeGoalMapSteps) {
     EXPECT_EQ(t->destpos.x, 0.0f);
     t->pos.x -= 16;
     EXPECT_EQ(pathfind(t, lead->id), 1);
-    // A step of exactly the still limit (0.3 squared) is a move: 1 on the stuck count, 2 short of it.
-    t->move_dir = {1, 0};
-    struct Step { float x, y; int32_t gained; } steps[] = {{0x1.d800c6p+8f, 0x1.f1186ep+7f, 1}, {472, 248.5f, 2}};
-    for (const Step &r : steps) {
-        t->oldpos = {472, 248, 0};
-        t->pos = {r.x, r.y, 0};
-        t->ai.path_stuck = 0;
-        EXPECT_EQ(pathfind(t, lead->id), 1);
-        EXPECT_EQ(t->ai.path_stuck, r.gained) << r.y;
-    }
+    // A step of exactly the still limit (0.3 squared; the far point is picked so the
+    // float distance lands on it) is a move: 1 on the stuck count, 2 short of it.
+    EXPECT_EQ(stuck_gained(t, lead->id, 472, 248, 0x1.d800c6p+8f, 0x1.f1186ep+7f), 1);
+    EXPECT_EQ(stuck_gained(t, lead->id, 472, 248, 472, 248.5f), 2);
 }
 
 TEST_F(HumansAiTest, SmallMapsStepByQuads) {
@@ -1204,15 +1208,8 @@ TEST_F(HumansAiTest, SmallMapsStepByQuads) {
     EXPECT_EQ(t->destpos.y, 100.0f);
     EXPECT_EQ(t->ai.path_stuck, 1);
     // Quads have a still limit of 0.1 squared: a step of exactly that is a move.
-    t->move_dir = {1, 0};
-    struct Step { float x, y; int32_t gained; } steps[] = {{0x1.9005c8p+6f, 0x1.9143c4p+6f, 1}, {100, 100.3f, 2}};
-    for (const Step &r : steps) {
-        t->oldpos = {100, 100, 0};
-        t->pos = {r.x, r.y, 0};
-        t->ai.path_stuck = 0;
-        EXPECT_EQ(pathfind(t, lead->id), 1);
-        EXPECT_EQ(t->ai.path_stuck, r.gained) << r.y;
-    }
+    EXPECT_EQ(stuck_gained(t, lead->id, 100, 100, 0x1.9005c8p+6f, 0x1.9143c4p+6f), 1);
+    EXPECT_EQ(stuck_gained(t, lead->id, 100, 100, 100, 100.3f), 2);
     // Another thing's goal map is not followed.
     EXPECT_EQ(pathfind(t, lead->id + 1), 0);
     // On the goal quad itself there is no lower one to step to.
