@@ -1573,19 +1573,27 @@ void put_in_reach(THING *o) {
 }
 
 // A weapon lying about is worth a wander when it beats what is held: a first gun does on its bonus
-// alone, a club no better than the one held does not.
+// alone (an empty gun carried counts against it), a club no better than the one held does not, and a
+// kind past the table is scored as the bare hands.
 TEST_F(HumansAiTest, AWeaponIsWorthAWanderOnlyWhenItBeatsTheHeldOne) {
     gun(61);  // no melee worth
+    gun(62);
     melee(40, 1.0f);
     melee(41, 0.5f);
-    struct Row { const char *what; int held, lying; bool target; } rows[] = {
-        {"a first gun", 0, 61, true}, {"a club no better than the held", 40, 41, false},
+    melee(0, 1.0f);  // bare hands as good as club 40
+    // One slot leaves no empty slot whose bare hands would count as held.
+    struct Row { const char *what; int held, lying; bool target; int slots = 0; } rows[] = {
+        {"a first gun", 0, 61, true},
+        {"a second gun, the first one empty", 61, 62, false},
+        {"a club no better than the held", 40, 41, false},
+        {"the first kind past the table, over a club worse than bare hands", 41, WEAPON_COUNT, true, 1},
     };
     for (const Row &r : rows) {
         game_things_init();
         THING *t = looter();
         CHARACTER *c = ch(t);
         c->weapona = r.held, c->stackeda = r.held ? 1 : 0;
+        if (r.slots) c->carrying.slot_count = static_cast<uint8_t>(r.slots);
         THING *w = thing_new(THING_ITEM);
         w->subtypeid = ITEM_WEAPON;
         w->itemtype = static_cast<uint16_t>(r.lying);
