@@ -458,6 +458,15 @@ TEST_F(Mapgen, AnEmptyLotHasTwoWallRowsThenFloorAndKeepsAKindFromRowThree) {
     EXPECT_EQ(rows[3] + rows[4], 40);
     EXPECT_GT(rows[3], rows[4]);
     EXPECT_GT(rows[4], 0);
+    // Between the end columns the first three rows take every one of the five middle pieces.
+    bool middle[14] = {};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 1; x < 39; ++x) {
+            const TILE *t = map_tile(x, y);
+            const int s = (y < 2 ? t->layers[LAYER_WALLSIDE].spriteid : t->layers[0].spriteid) - base;
+            middle[std::clamp(s - 14 * y, 0, 13)] = true;
+        }
+    for (int col = 0; col < 14; ++col) EXPECT_EQ(middle[col], col >= 1 && col <= 5) << col;
 }
 
 TEST_F(Mapgen, JunkLandsOnATenthOfTheSidewalkAndAHalfAsMuchOfTheLots) {
@@ -928,6 +937,14 @@ TEST_F(Mapgen, LetterCellsRunTheirScriptsWithTheirAnchors) {
     const size_t from = console_captured().size();
     roomdef_plot_from_grid_ex(1, "A1A" "111" "1A1" "AAA", 3, 3, nullptr);
     EXPECT_NE(console_captured().substr(from).find("3 0 3 1 3 2 "), std::string::npos) << console_captured().substr(from);
+    // A letter script that does not compile ends the plot there: the stairs, plotted after
+    // the letters, never light the floor beside them.
+    roomdef_parse_room(":map 3 :tags lit :scriptH 1 drop :size 3 1 :tiles H61");
+    roomdef_parse_room(":map 4 :tags broken :scriptH nosuchword :size 3 1 :tiles H61");
+    roomdef_plot_from_grid_ex(3, roomdef_get(3)->layout, 3, 1, nullptr);
+    EXPECT_EQ(map_tile(2, 0)->layers[0].quadlight, 12);
+    roomdef_plot_from_grid_ex(4, roomdef_get(4)->layout, 3, 1, nullptr);
+    EXPECT_NE(map_tile(2, 0)->layers[0].quadlight, 12);
     script_reset();
 }
 
@@ -1551,6 +1568,17 @@ TEST_F(Mapgen, ASharedBackDoorTieGoesToTheFirstAlongTheEdge) {
     EXPECT_EQ(b->roomid, entry);
     EXPECT_EQ(b->destx, 1);
     EXPECT_EQ(b->desty, 5);
+    // A back door leading to another map is never shared, however near: two thirds is cell 4, by the one at 3.
+    {
+        MapSelection sel(entry);
+        map_tile(3, 5)->roomid = 7;
+    }
+    TILE *c = map_tile(18, 10);
+    location_config_entry_link(c, 2, -1, 3, loc);
+    ASSERT_EQ(mapgen_complete_door_link(c, 18, 10), 1);
+    EXPECT_EQ(c->roomid, entry);
+    EXPECT_EQ(c->destx, 1);
+    EXPECT_EQ(c->desty, 5);
 }
 
 // A map count that lags behind the maps in use (fresh at 0, or stale) must
@@ -2205,6 +2233,19 @@ TEST_F(RoomPlot, ABackDoorWearsTheThemeOfTheDoorItAnswers) {
     ASSERT_EQ(mapgen_complete_door_link(z, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
     map_select(z->roomid);
     EXPECT_EQ(map_tile(z->destx, z->desty)->layers[4].spriteid, 328);
+    // A side door keeps its look in layer 3, and its back door on the far side takes it from there.
+    map_select(entry);
+    mapgen_room(entry)->edge_budget[EDGE_LEFT] = 1;
+    mapgen_location(loc)->door_theme = 3;
+    TILE *s = mapgen_place_room_door_link(entry, EDGE_LEFT, 0.5f, &pos);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->layers[3].spriteid, 328 + 24);
+    mapgen_location(loc)->door_theme = 5;
+    ASSERT_EQ(mapgen_complete_door_link(s, static_cast<int>(pos.x), static_cast<int>(pos.y)), 1);
+    map_select(s->roomid);
+    const TILE *side = map_tile(s->destx, s->desty);
+    ASSERT_EQ(side->edge, EDGE_RIGHT);
+    EXPECT_EQ(side->layers[3].spriteid, 328 + 24);
 }
 
 TEST_F(RoomPlot, ThemesChangeTheirOwnCellsOnly) {

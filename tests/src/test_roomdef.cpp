@@ -188,6 +188,8 @@ TEST(RoomdefParse, Rows) {
          "UNUSED DATA (len 1): 'v'\nUNUSED DATA (len 1): 'w'\n"},
         {"a script keeps its inner spacing", ":map 1 :scriptA 1  2\n3 :size 1 1", 1, "", 1, 1, "(none)", "1  2\n3",
          3, ""},
+        {"an empty script keeps the one before", ":map 1 :scriptA one :scriptA :size 1 1", 1, "", 1, 1, "(none)",
+         "one", 4, ""},
         {"a long script is cut to 40", ":map 1 :scriptA " + std::string(50, 's'), 1, "", 0, 0, "(none)",
          std::string(40, 's'), 2, ""},
         {"size 0", ":map 1 :size 0 5 :tiles 1", 1, "", 0, 0, "(none)", "", 3,
