@@ -361,6 +361,9 @@ TEST_F(ForthFiles, KilledSavesLeaveAWholeFileAndTemporariesTheNextStartRemoves) 
         if (d) closedir(d);
         return n;
     };
+    // A whole file stands from the start: however slow the writers are, each kill
+    // must leave it whole, the old text or the new.
+    put("k.txt", a);
     unsigned seed = 12345;
     for (int kill_no = 0; kill_no < 100; ++kill_no) {
         SCOPED_TRACE(kill_no);
@@ -385,7 +388,7 @@ TEST_F(ForthFiles, KilledSavesLeaveAWholeFileAndTemporariesTheNextStartRemoves) 
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         const std::string now = get("k.txt");
-        EXPECT_TRUE(now.empty() || now == a || now == b) << now.size() << " bytes";
+        EXPECT_TRUE(now == a || now == b) << now.size() << " bytes";
     }
     EXPECT_GT(temporaries(), 0);  // the kills did land inside saves
     timespec next_start{};
