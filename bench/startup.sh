@@ -25,7 +25,7 @@ done
 # Everything below runs inside one X server.
 if [ -z "${KV2T_STARTUP_IN_X-}" ]; then
     export KV2T_STARTUP_IN_X=1
-    exec xvfb-run -a -s "-screen 0 ${SCREEN:-1280x1024}x24" "$0" "$build"
+    exec xvfb-run -a -s "-screen 0 ${SCREEN:-1280x1024}x24 -noreset" "$0" "$build"
 fi
 
 work=$(mktemp -d)

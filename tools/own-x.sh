@@ -4,7 +4,8 @@
 set -u
 command -v Xvfb >/dev/null || exec "$@"
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+# -noreset: a server resetting as its last client leaves refuses the next window.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 xpid=$!
 # The server writes its display number once it accepts clients.
 while [ ! -s "$dir/display" ] && kill -0 "$xpid" 2>/dev/null; do sleep 0.02; done

@@ -7,5 +7,5 @@ export APPDATA=$(mktemp -d)
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  (cd "$build/gamedata" && xvfb-run -a "$OLDPWD/$b" --benchmark_min_time=0.2)
+  (cd "$build/gamedata" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$OLDPWD/$b" --benchmark_min_time=0.2)
 done

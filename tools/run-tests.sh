@@ -19,10 +19,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=${JOBS:-$(nproc)}
 # An entry is a whole suite (or a part of one) in one process: the timeout is
 # the suite's, and generous for the sanitizers on a busy machine.
-# The X server's own messages are kept beside ctest's logs.
+# The X server's own messages are kept beside ctest's logs. Without
+# -noreset the server resets whenever its last client leaves, and a window
+# opened during the reset fails to connect (SDL then falls back to other
+# drivers, whose probes leak).
 mkdir -p "$build/Testing/Temporary"
 xlog=xvfb.log
-run() { xvfb-run -a -e "$build/Testing/Temporary/$xlog" -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
+run() { xvfb-run -a -e "$build/Testing/Temporary/$xlog" -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$build" --output-on-failure --timeout 1500 "$@"; }
 run -j"$jobs" && exit 0
 # Two failures come from the test machine, not the tests, after every test
 # of the entry passed (tools/rerun-ok.sh tells them): the leak checker's

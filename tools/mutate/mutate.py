@@ -186,7 +186,7 @@ class Xvfb:
     def __enter__(self):
         r, w = os.pipe()
         self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], pass_fds=(w,),
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
                                      stderr=subprocess.DEVNULL)
         os.close(w)
         num = b""
