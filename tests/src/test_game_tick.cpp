@@ -95,6 +95,8 @@ protected:
         session.main_event_handle = script_find_word_handle("on-main");
         log_.clear();
     }
+    // Boots with the event words and defines `src`, one colon definition named `name`.
+    fs_handle boot_with_event_word(const char *src, const char *name);
     // An empty thing table whose types tick into the log, as at the start of a test.
     static void fresh_things() {
         game_things_init();
@@ -890,12 +892,15 @@ void word_free_burnt(fs_system *sys) {
     thing_free(static_cast<THING *>(fs_get_user_of(sys, -2, FORTH_USERTYPE_THING)));
 }
 const fs_func_row tick_event_words[] = {{"tick-event", word_tick_event, 0}, {"free-burnt", word_free_burnt, 0}};
-
-TEST_F(GameTick, TheTimerFiresTheThingsAndTheWeaponsEventOnceAtZero) {
+fs_handle GameTick::boot_with_event_word(const char *src, const char *name) {
     boot();
     fs_register_funcs(script_get_sys(), tick_event_words);
-    ASSERT_EQ(script_do(": on-thing-ev tick-event drop ;"), 0);
-    const fs_handle handle = script_find_word_handle("on-thing-ev");
+    EXPECT_EQ(script_do(src), 0);
+    return script_find_word_handle(name);
+}
+
+TEST_F(GameTick, TheTimerFiresTheThingsAndTheWeaponsEventOnceAtZero) {
+    const fs_handle handle = boot_with_event_word(": on-thing-ev tick-event drop ;", "on-thing-ev");
     ASSERT_NE(handle, 0u);
     THING *item = thing_at(THING_ITEM, 50, 50);
     item->events = handle;
@@ -925,10 +930,7 @@ TEST_F(GameTick, TheTimerFiresTheThingsAndTheWeaponsEventOnceAtZero) {
 
 // A human its fire frees on this tick gets no more of the tick: its weapon hears no animation.
 TEST_F(GameTick, AHumanTheFireFreesHearsNoMoreOfItsTick) {
-    boot();
-    fs_register_funcs(script_get_sys(), tick_event_words);
-    ASSERT_EQ(script_do(": on-burn-ev free-burnt tick-event drop ;"), 0);
-    const fs_handle handle = script_find_word_handle("on-burn-ev");
+    const fs_handle handle = boot_with_event_word(": on-burn-ev free-burnt tick-event drop ;", "on-burn-ev");
     ASSERT_NE(handle, 0u);
     THING *h = thing_at(THING_HUMAN, 50, 50);
     h->charid = static_cast<int16_t>(chara_new());
