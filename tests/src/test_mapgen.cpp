@@ -859,6 +859,7 @@ TEST_F(Mapgen, HousePrefabs) {
         EXPECT_EQ(map_tile(10, 7 + row)->layers[layer].spriteid, sheet + 14 * row + 6) << row;
     }
     // The second house's sheets: flag 2 takes the other roof; the front's lower wall varies away from the porch.
+    int varied_before = 0, varied_past = 0;  // the first cells outside the plain stretch, seen showing the other piece
     for (int k = 0; k < 16; ++k) {
         const int flags = k % 4, seed = 11 + k;
         clear();
@@ -888,6 +889,8 @@ TEST_F(Mapgen, HousePrefabs) {
             const bool is_plain = map_tile(5 + x, 10)->layers[LAYER_WALLSIDE].spriteid == second + 74;
             if (near) EXPECT_TRUE(is_plain) << flags << " x " << x;
             else far_plain += is_plain;
+            varied_before += !is_plain && x == porch - 3;
+            varied_past += !is_plain && x == porch + 5;
         }
         EXPECT_GT(far_plain, 0) << flags;  // away from the porch either piece
         // Off the porch the wall top's lowest row ends in its own pieces at either end.
@@ -904,6 +907,8 @@ TEST_F(Mapgen, HousePrefabs) {
         }
         EXPECT_GT(tops, 0) << flags;
     }
+    EXPECT_GT(varied_before, 0);
+    EXPECT_GT(varied_past, 0);
     // The first house's column may stand next to either side.
     bool column_at[6] = {};
     for (int seed = 1; seed <= 40; ++seed) {

@@ -468,24 +468,29 @@ TEST_F(RoomFile, AMissingFileAbortsAndKeepsTheTable) {
 }
 
 // A zero byte does not end the file: the rooms after it are read, and said.
+// Two side by side: the second is read as a space as well.
 TEST_F(RoomFile, AZeroByteKeepsTheRoomsAfterIt) {
-    std::string text;
-    for (int i = 1; i <= 8; ++i)
-        text += "\n:map " + std::to_string(i) + " \n:tags room r" + std::to_string(i) +
-                "  \n:size 3 1 \n:off 0 0 \n:tiles \n111\n";
-    const size_t at = text.find(":map 3");
-    text.insert(at, std::string(1, '\0'));
-    std::ofstream(dir / "rooms.txt", std::ios::binary) << text;
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(roomdef_load_all(name("rooms.txt").c_str()), 1);
-    testing::internal::GetCapturedStdout();
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(layout_of(roomdef_get(i)), "111") << i;
-    EXPECT_NE(console_captured().find("Rooms file: 1 zero bytes read as spaces, the first at byte " + std::to_string(at)),
-              std::string::npos)
-        << console_captured();
-    ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1);
-    text.erase(at, 1);
-    EXPECT_EQ(slurp(dir / "rooms.txt"), text);  // the editor's save keeps every room
+    for (const size_t zeros : {size_t{1}, size_t{2}}) {
+        std::string text;
+        for (int i = 1; i <= 8; ++i)
+            text += "\n:map " + std::to_string(i) + " \n:tags room r" + std::to_string(i) +
+                    "  \n:size 3 1 \n:off 0 0 \n:tiles \n111\n";
+        const size_t at = text.find(":map 3");
+        text.insert(at, std::string(zeros, '\0'));
+        std::ofstream(dir / "rooms.txt", std::ios::binary) << text;
+        roomdef_init();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(roomdef_load_all(name("rooms.txt").c_str()), 1) << zeros;
+        testing::internal::GetCapturedStdout();
+        for (int i = 1; i <= 8; ++i) EXPECT_EQ(layout_of(roomdef_get(i)), "111") << zeros << " room " << i;
+        EXPECT_NE(console_captured().find("Rooms file: " + std::to_string(zeros) +
+                                          " zero bytes read as spaces, the first at byte " + std::to_string(at)),
+                  std::string::npos)
+            << console_captured();
+        ASSERT_EQ(roomdef_save_all(name("rooms.txt").c_str()), 1) << zeros;
+        text.erase(at, zeros);
+        EXPECT_EQ(slurp(dir / "rooms.txt"), text) << zeros;  // the editor's save keeps every room
+    }
 }
 
 // Only a regular file is a rooms file; a linked one is saved where it lives;
