@@ -353,26 +353,33 @@ TEST_F(CharSelect, AConfirmedTemporaryIsToldAtOnceAndItsLeaveOnce) {
     }
 }
 
-// A temporary given the first record, id 1, is told of its leave once too.
+// A temporary given the first record, id 1, is told of its leave once too;
+// so is one given the team's first slot, ahead of the member who stayed.
 TEST_F(CharSelect, ATemporaryInRecordOneIsToldOfItsLeaveOnce) {
-    m[0] = member(2, 0);
-    game.leader_charid = 2;
-    game.leader_playerid = 0;
-    game.players[0] = m[0];
-    pads(2);
-    open();
-    pad_click(1, temp_btn());
-    confirm();
-    ASSERT_EQ(told.size(), 1u);
-    ASSERT_EQ(chara_id(told[0].chara), 1);
-    for (int round = 0; round < 3; ++round) {
-        kit::tick();
+    for (const int member_slot : {0, 1}) {
+        SCOPED_TRACE(member_slot);
+        TearDown();
+        SetUp();
+        m[0] = member(2, member_slot);
+        game.leader_charid = 2;
+        game.leader_playerid = 0;
+        game.players[0] = m[0];
+        pads(2);
         open();
-        if (round == 0) pad_click(1, member_btn(1));
+        pad_click(1, temp_btn());
         confirm();
+        ASSERT_EQ(told.size(), 1u);
+        ASSERT_EQ(chara_id(told[0].chara), 1);
+        EXPECT_EQ(game.team_charid[member_slot == 0 ? 1 : 0], 1);
+        for (int round = 0; round < 3; ++round) {
+            kit::tick();
+            open();
+            if (round == 0) pad_click(1, member_btn(1));
+            confirm();
+        }
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_EQ(game.temps_used, 0);
     }
-    EXPECT_EQ(told.size(), 2u);
-    EXPECT_EQ(game.temps_used, 0);
 }
 
 TEST_F(CharSelect, ATemporaryForAFullTeamIsNeitherMadeNorTold) {

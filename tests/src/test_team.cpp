@@ -744,8 +744,12 @@ TEST_F(TeamDraw, AWeaponSlotShowsItsStackOrItsAmmunition) {
         int weapon, stack, ammo;
         std::string shown;
     };
+    // Weapon 1 takes rifle ammunition: ids below and past the table still read as bare hands, not as it.
+    const WEAPON_INFO weapon_1 = *weapon_info(1);
+    *weapon_info(1) = WEAPON_INFO{};
+    weapon_info(1)->ammo_type = LOOT_RIFLE;
     for (const Row &r : {Row{kPistol, 1, 0, ""}, Row{kPistol, 2, 0, "2"}, Row{kRifle, 1, LOOT_RIFLE, rifle_line},
-                         Row{kRifle, 1, LOOT_KINDS, ""}}) {
+                         Row{kRifle, 1, LOOT_KINDS, ""}, Row{WEAPON_COUNT, 1, LOOT_RIFLE, ""}, Row{-1, 1, LOOT_RIFLE, ""}}) {
         SCOPED_TRACE(testing::Message() << r.weapon << " " << r.stack << " " << r.ammo);
         weapon_info(kRifle)->ammo_type = r.ammo;
         c->weapona = r.weapon;
@@ -755,6 +759,7 @@ TEST_F(TeamDraw, AWeaponSlotShowsItsStackOrItsAmmunition) {
         EXPECT_EQ(team_caption(team_btn_char_weapon, &b), r.shown);
     }
     weapon_info(kRifle)->ammo_type = LOOT_RIFLE;
+    *weapon_info(1) = weapon_1;
     c->weapona = c->weaponb = 0;
     for (int slot : {0, 1}) {
         BUTTON b{};
@@ -882,6 +887,7 @@ TEST_F(TeamDraw, TheFuelGaugeMarksFromEToF) {
         EXPECT_EQ(shown.substr(shown.size() - 11), gauge) << shown;
         ASSERT_EQ(shown.size(), 12u) << shown;
         EXPECT_EQ(shown[0], static_cast<char>(game_loot_stat_icon(LOOT_GAS)));  // the gas icon leads
+        EXPECT_NE(team_btn_fuel(&b, BUTTON_MSG_CAPTION), 0);  // the gauge stands in place of the caption
     }
     game.vehicle.which = 0;
     BUTTON walking{};
