@@ -109,6 +109,7 @@ TEST_F(Game, FadesContinueReverseAndCover) {
         {"fresh", 0, 0, 1, {{30, 30, 30, 0}}},
         {"continues", 60, 15, 1, {{30, 30, 7, 1}}},  // 15 of 60 is a quarter left
         {"finished stays", 60, 0, 0, {{30, 30, 0, 0}}},
+        {"a run-out one-tick fade stays, wipe and all", 1, 0, 1, {{30, 30, 0, 1}}},
         {"reverse twice", 40, 10, 1, {{0, -40, 40, 0}, {0, -40, 40, 0}}},
         {"back from", 0, 0, 1, {{-20, -20, 20, 0}}},
         {"back from a fade back", -40, 3, 0, {{30, 30, 30, 0}}},
