@@ -1445,6 +1445,7 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
     THING *t = human(100, 100);
     CHARACTER *c = ch(t);
     c->weapona = 60, c->stackeda = 1;
+    // inside: 1 the leader rides in the car, else its raw container id.
     struct Row {
         int follows, pos_set, inside, safety_time;
         float safety_leash;
@@ -1455,6 +1456,7 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
         {1, 0, 0, 0, 60, 0, 0},   // no follow point
         {1, 1, 1, 0, 60, 0, 0},   // the leader rides in something
         {1, 1, 0, 0, 60, 1, 60},  // safe: the wide leash
+        {1, 1, THING_SEARCH, 0, 60, 1, 60},  // a container id of 600 is none: still the wide leash
         {1, 1, 0, 5, 60, 1, 45},  // a safety hold: the ranged leash
         {1, 1, 0, 5, 60, 0, 30},  // else the follow leash
         {1, 1, 0, 0, 0, 0, 30},   // no safety leash
@@ -1463,7 +1465,7 @@ TEST_F(HumansAiTest, FollowDistanceByLeash) {
     for (const Row &r : rows) {
         t->ai.followid = r.follows ? lead->id : 0;
         t->ai.followpos = r.pos_set ? THING_XY{300, 300} : THING_XY{0, 300};
-        lead->inside_id = r.inside ? car->id : 0;
+        lead->inside_id = static_cast<uint16_t>(r.inside == 1 ? car->id : r.inside);
         t->ai.safety_time = r.safety_time;
         c->ai.safety_leash = r.safety_leash;
         weapon(60)->anim = r.ranged ? WEAPON_FUNC_SHOOT : WEAPON_FUNC_NONE;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -274,12 +275,17 @@ TEST_F(ScriptingCharacters, PopRefusesTheFirstRecordPastEitherTable) {
 }
 
 TEST_F(ScriptingCharacters, HairColourReadsTheHairPaletteOnly) {
-    const uint32_t last = hair_pal[GFX_PALETTE_WORDS - 1], first = hair_pal[0], beyond = skin_pal[0];
+    const uint32_t last = hair_pal[GFX_PALETTE_WORDS - 1], first = hair_pal[0];
+    uint32_t skin[GFX_PALETTE_WORDS];
+    std::copy(std::begin(skin_pal), std::end(skin_pal), skin);
     hair_pal[0] = 0x102030;
     hair_pal[GFX_PALETTE_WORDS - 1] = 0x336699;
-    skin_pal[0] = 0xFFFFFF;  // should the read run one past the hair table
+    // Should the read run outside the hair table, the skin table beside it shows: far enough out
+    // on either side to pass any padding between them.
+    std::fill(std::begin(skin_pal), std::end(skin_pal), 0xFFFFFFu);
     const struct { int16_t colour; uint32_t hex; } rows[] = {
-        {0, 0x102030}, {GFX_PALETTE_WORDS - 1, 0x336699}, {GFX_PALETTE_WORDS, 0}, {-1, 0}};
+        {0, 0x102030}, {GFX_PALETTE_WORDS - 1, 0x336699}, {GFX_PALETTE_WORDS, 0}, {-1, 0},
+        {GFX_PALETTE_WORDS + 128, 0}, {-128, 0}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.colour);
         game.characters[3].haircolour = r.colour;
@@ -292,7 +298,7 @@ TEST_F(ScriptingCharacters, HairColourReadsTheHairPaletteOnly) {
     }
     hair_pal[0] = first;
     hair_pal[GFX_PALETTE_WORDS - 1] = last;
-    skin_pal[0] = beyond;
+    std::copy(std::begin(skin), std::end(skin), skin_pal);
 }
 
 TEST_F(ScriptingCharacters, RecruitFreeAndLeadTheParty) {
