@@ -562,14 +562,15 @@ TEST_F(CharSelect, APickedTemporarySlotIsThePlayersUntilReset) {
 // Every cursor without a member of its own, the last one too, starts on the
 // first member no player has, before falling back to the last member.
 TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
+    // The member button each of the four cursors starts on.
+    const auto cursors_on = [this](const std::array<int, 4> &want) {
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(cursor_current_button(c), member_btn(want[c])) << "cursor " << c;
+    };
     party(4, 2);
     game.players[2] = m[3];  // the third player owns the last member; the third is nobody's
     pads(3);
     open();
-    EXPECT_EQ(cursor_current_button(0), member_btn(1));
-    EXPECT_EQ(cursor_current_button(1), member_btn(2));
-    EXPECT_EQ(cursor_current_button(2), member_btn(4));
-    EXPECT_EQ(cursor_current_button(3), member_btn(3));
+    cursors_on({1, 2, 4, 3});
     // The first player without a member of his own takes the first free one.
     TearDown();
     SetUp();
@@ -577,10 +578,7 @@ TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
     game.players[0] = nullptr;
     pads(2);
     open();
-    EXPECT_EQ(cursor_current_button(0), member_btn(1));
-    EXPECT_EQ(cursor_current_button(1), member_btn(2));
-    EXPECT_EQ(cursor_current_button(2), member_btn(3));
-    EXPECT_EQ(cursor_current_button(3), member_btn(3));  // none free left: the last member
+    cursors_on({1, 2, 3, 3});  // none free left: the last member
     // Every member another player's: the first player, too, falls back to the last member.
     TearDown();
     SetUp();
@@ -589,10 +587,7 @@ TEST_F(CharSelect, TheLastFreeCursorTakesTheFreeMemberBeforeAnOwnedOne) {
     game.players[2] = m[1];
     pads(3);
     open();
-    EXPECT_EQ(cursor_current_button(0), member_btn(2));
-    EXPECT_EQ(cursor_current_button(1), member_btn(1));
-    EXPECT_EQ(cursor_current_button(2), member_btn(2));
-    EXPECT_EQ(cursor_current_button(3), member_btn(2));
+    cursors_on({2, 1, 2, 2});
 }
 
 }  // namespace

@@ -980,7 +980,7 @@ TEST_F(TeamModel, RoadPanelCentresThreeHeadsAndWalksWithoutACar) {
     EXPECT_EQ(std::find(labels.begin(), labels.end(), "walkin'"), labels.end());
     EXPECT_EQ(game.menu_selected_charid, 3);
     game.vehicle.which = 0;
-    // With none selected the first head shown is, not a first member away from the road.
+    // With none selected, the first head shown is picked, not a first member away from the road.
     member(5, 2)->location = LOCATION_MISSION;
     std::swap(game.team_charid[0], game.team_charid[2]);
     game.menu_selected_charid = 0;

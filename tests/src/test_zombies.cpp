@@ -2172,6 +2172,22 @@ TEST_F(Zombies, TheBiteTakesWhatTheHeldOneAllows) {
     }
 }
 
+// Ticks a raging walker at (200, 200) up to 40 times, put back and set by `set` before each tick,
+// until a tick moves it; false when none did.
+template <class Set> bool tick_until_walking(THING *z, Set set) {
+    for (int i = 0; i < 40; ++i) {
+        z->pos = {200, 200, 0};
+        z->vel = {0, 0, 0};
+        z->angle = 0;
+        z->ai.persist = 10000;
+        set(z);
+        game_ticks = 2 * i + 1;  // the raging cadence
+        zombie_update(z);
+        if (z->actioncmd & CMD_FLAG_MOVE) return true;
+    }
+    return false;
+}
+
 // A walking zombie pushes 0.1 px a tick along its way (the friction taken off after) and turns to
 // face the way it walks.
 TEST_F(Zombies, AWalkingZombiePushesAndFacesItsWay) {
@@ -2183,33 +2199,25 @@ TEST_F(Zombies, AWalkingZombiePushesAndFacesItsWay) {
         game_things_init();
         THING *z = zombie(200, 200, 3);
         z->thingseed = 0;
-        bool pushed = false;
-        for (int i = 0; i < 40 && !pushed; ++i) {
-            z->pos = {200, 200, 0};
-            z->vel = {0, 0, 0};
-            z->stun = static_cast<int16_t>(r.stun);
-            z->angle = 0;
-            z->flip = static_cast<uint8_t>(r.flip == 0);
-            z->turnframe = static_cast<uint8_t>(r.turnframe == 0);
-            z->move_dir = {r.dx, r.dy};
-            z->move_angle = calc_angle_to_point(r.dx, r.dy);
-            z->targetpos = {200 + 200 * r.dx, 200 + 200 * r.dy};
-            z->destpos = {200 + 16 * r.dx, 200 + 16 * r.dy};
-            z->ai.persist = 10000;
-            game_ticks = 2 * i + 1;  // the raging cadence
-            zombie_update(z);
-            if (!(z->actioncmd & CMD_FLAG_MOVE)) continue;
-            pushed = true;
-            EXPECT_NEAR(z->vel.x, 0.1f * r.dx * z->friction, 1e-4f);
-            EXPECT_NEAR(z->vel.y, 0.1f * r.dy * z->friction, 1e-4f);
-            if (r.flip >= 0) {
-                EXPECT_EQ(z->flip, r.flip);
-            }
-            if (r.turnframe >= 0) {
-                EXPECT_EQ(z->turnframe, r.turnframe);
-            }
-        }
+        const bool pushed = tick_until_walking(z, [&](THING *w) {
+            w->stun = static_cast<int16_t>(r.stun);
+            w->flip = static_cast<uint8_t>(r.flip == 0);
+            w->turnframe = static_cast<uint8_t>(r.turnframe == 0);
+            w->move_dir = {r.dx, r.dy};
+            w->move_angle = calc_angle_to_point(r.dx, r.dy);
+            w->targetpos = {200 + 200 * r.dx, 200 + 200 * r.dy};
+            w->destpos = {200 + 16 * r.dx, 200 + 16 * r.dy};
+        });
         EXPECT_TRUE(pushed);
+        if (!pushed) continue;
+        EXPECT_NEAR(z->vel.x, 0.1f * r.dx * z->friction, 1e-4f);
+        EXPECT_NEAR(z->vel.y, 0.1f * r.dy * z->friction, 1e-4f);
+        if (r.flip >= 0) {
+            EXPECT_EQ(z->flip, r.flip);
+        }
+        if (r.turnframe >= 0) {
+            EXPECT_EQ(z->turnframe, r.turnframe);
+        }
     }
 }
 
@@ -2227,28 +2235,20 @@ TEST_F(Zombies, AWalkingZombieTurnsOnlyPastATenthAcross) {
         game_things_init();
         THING *z = zombie(200, 200, 3);
         z->thingseed = 0;
-        bool walked = false;
-        for (int i = 0; i < 40 && !walked; ++i) {
-            z->pos = {200, 200, 0};
-            z->vel = {0, 0, 0};
-            z->stun = 0;
-            z->angle = 0;
-            z->turnframe = static_cast<uint8_t>(r.before);
-            z->move_dir = {kX, r.y};
-            z->targetpos = {400, 200};
-            z->destpos = {216, 200};
-            z->ai.persist = 10000;
-            game_ticks = 2 * i + 1;  // the raging cadence
-            zombie_update(z);
-            if (!(z->actioncmd & CMD_FLAG_MOVE)) continue;
-            walked = true;
-            ASSERT_NEAR(z->move_dir.y, r.y / std::sqrt(99.0f + r.y * r.y), 1e-6f);
-            if (std::fabs(r.y) == 1.0f) {
-                ASSERT_EQ(std::fabs(z->move_dir.y), 0.1f);  // the edge itself
-            }
-            EXPECT_EQ(z->turnframe, r.after);
-        }
+        const bool walked = tick_until_walking(z, [&](THING *w) {
+            w->stun = 0;
+            w->turnframe = static_cast<uint8_t>(r.before);
+            w->move_dir = {kX, r.y};
+            w->targetpos = {400, 200};
+            w->destpos = {216, 200};
+        });
         EXPECT_TRUE(walked);
+        if (!walked) continue;
+        ASSERT_NEAR(z->move_dir.y, r.y / std::sqrt(99.0f + r.y * r.y), 1e-6f);
+        if (std::fabs(r.y) == 1.0f) {
+            ASSERT_EQ(std::fabs(z->move_dir.y), 0.1f);  // the edge itself
+        }
+        EXPECT_EQ(z->turnframe, r.after);
     }
 }
 
