@@ -868,6 +868,7 @@ void main_do_popup(int icon, const char *text, int ticks) {
 }
 
 void main_set_last_popup_mode(int flag) { popups[popup_cur].chara = flag; }
+const char *main_popup_last_text() { return popups[popup_cur].text; }
 
 void main_popups_tick() {
     if (popup_out == popup_in) return;

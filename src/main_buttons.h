@@ -87,6 +87,7 @@ void main_fit_image_caption(BUTTON *b);  // after button_init: its widest word f
 
 // --- pop-ups
 void main_do_popup(int icon, const char *text, int ticks);  // 0 ticks: 120
+const char *main_popup_last_text();  // the text of the pop-up written last
 void main_set_last_popup_mode(int flag);  // non-zero: the icon value is a character id
 void main_popups_tick();                  // once a frame: first-frame sound, timer, retire
 int main_popups_waiting();                // entries queued, the one shown included

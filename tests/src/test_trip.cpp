@@ -295,9 +295,11 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
          [](const Snap &b, const Snap &a) {
              EXPECT_EQ(a.gas, b.gas - 6);
              EXPECT_EQ(eval_int("trip-progress"), 1);
+             EXPECT_EQ(game.travel_days, 2);  // a day of road in the dark: the morning is a day on
          }},
+        // The fight is at the car, out in the open: no house to walk out of.
         {"\"\" night-event", "NIGHT VISITORS", "Fight them off",
-         [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "yard-region"); EXPECT_EQ(a.ambush, 1); }},
+         [](const Snap &, const Snap &a) { EXPECT_EQ(a.region, "camp-region"); EXPECT_EQ(a.ambush, 2); }},
         {"\"\" night-event", "NIGHT VISITORS", "Get away in the dark",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.gas, b.gas - 3); EXPECT_EQ(a.chassis, b.chassis - 1); }},
         // Time lost in the evening: the night falls at once, and the next stretch is a morning.
@@ -428,6 +430,7 @@ TEST_F(Trip, TheCoastAfterTheSetDays) {
     EXPECT_EQ(nights, goal - 1);
     EXPECT_EQ(game.travel_days, goal);
     EXPECT_EQ(choices(), (std::vector<std::string>{"Board the ferry"}));
+    EXPECT_NE(std::string(cyoa_info.text).find("walk up the gangway together."), std::string::npos) << cyoa_info.text;
     // The ferry: a closing dialog that tells how it went, then the title.
     const std::string names = std::string(chara_get(game.team_charid[0])->name) + " and " +
                               chara_get(game.team_charid[1])->name;
@@ -439,11 +442,154 @@ TEST_F(Trip, TheCoastAfterTheSetDays) {
     EXPECT_EQ(choices(), (std::vector<std::string>{"The end"}));
     // One member lost on the way: only the other is named.
     chara_get(game.team_charid[1])->health = 0;
-    run("1 travel_days! trip-closing");
+    run("1 to trip-progress trip-closing");
     EXPECT_NE(std::string(cyoa_info.text).find(": 1 day of it. " + std::string(chara_get(game.team_charid[0])->name) +
                                                " made it across."),
               std::string::npos)
         << cyoa_info.text;
+}
+
+// A dialog that hurts someone says whom, there and then.
+TEST_F(Trip, ADialogThatHurtsSaysWhom) {
+    const struct {
+        const char *open, *choice, *title;
+    } rows[] = {
+        {"EV-SHOP run-event", "Check the bins", "ROADSIDE SHOP"},
+        {"EV-WRECK run-event", "Search the wreck", "THE WRECK"},
+        {"EV-GAS run-event", "Siphon the cars", "GAS STATION"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.choice);
+        bool told = false;
+        for (int seed = 1; seed < 200 && !told; ++seed) {
+            SetUp();
+            run(std::to_string(seed) + " seed! 1 to trip-stretch " + r.open);
+            int health[2];
+            for (int slot = 0; slot < 2; ++slot) health[slot] = chara_get(game.team_charid[slot])->health;
+            take(r.choice);
+            if (eval_int("hurt-count") == 1) {
+                told = true;
+                std::string hurt;
+                for (int slot = 0; slot < 2; ++slot)
+                    if (const CHARACTER *c = chara_get(game.team_charid[slot]); c && c->health < health[slot]) hurt = c->name;
+                EXPECT_EQ(title(), r.title);
+                EXPECT_NE(std::string(cyoa_info.text).find(" " + hurt + " is hurt."), std::string::npos)
+                    << cyoa_info.text;
+            }
+            TearDown();
+        }
+        EXPECT_TRUE(told);
+    }
+}
+
+// A stop starts at the road's time of day, and the hours it took move the
+// road's day on: to the stretch the clock reached, or into the night.
+TEST_F(Trip, AStopKeepsTheRoadsTimeOfDay) {
+    const struct {
+        int stretch, start_hour, hours, stretch_after;
+        bool night;
+    } rows[] = {
+        {1, 9, 2, 1, false}, {1, 9, 4, 2, false}, {2, 14, 6, 3, false},
+        {3, 18, 4, 0, true},  // past the evening the night falls on the road's return
+        {0, 22, 3, 0, false},  // a night stop: the night goes on, no second one
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.stretch * 100 + r.hours);
+        SetUp();
+        run("1 seed! " + std::to_string(r.stretch) + " to trip-stretch stop-clock");
+        EXPECT_EQ(game.clock, r.start_hour * 3600);
+        game.clock = (game.clock + r.hours * 3600 + 1200) % 86400;
+        run("stop-left");
+        EXPECT_EQ(eval_int("stop-time"), r.night ? 1 : 0);
+        EXPECT_EQ(eval_int("trip-stretch"), r.stretch_after);
+        EXPECT_EQ(game.travel_days, r.night ? 2 : 1);
+        if (r.night) {
+            EXPECT_TRUE(title() == "QUIET NIGHT" || title() == "NIGHT VISITORS") << title();
+        }
+        TearDown();
+    }
+}
+
+// The road's light follows the day: an evening glow, the dark of the night,
+// full day again in the morning.
+TEST_F(Trip, TheRoadDarkensAtNight) {
+    run("3 to trip-stretch day-light");
+    EXPECT_EQ(game.road_lighting, 1);
+    EXPECT_FLOAT_EQ(game.clr_near_tile.g, 0.75f);
+    run("1 seed! \"\" night-event");
+    EXPECT_LT(game.clr_near_tile.r, 0.5f);
+    EXPECT_LT(game.clr_near_thing.g, 0.5f);
+    EXPECT_LT(game.clr_near_tile.b, 0.7f);
+    run("1 to trip-stretch day-light");
+    EXPECT_FLOAT_EQ(game.clr_near_tile.r, 1.0f);
+    EXPECT_FLOAT_EQ(game.clr_near_thing.b, 1.0f);
+}
+
+// The draw favours what has not come yet: over a dozen stretches no event
+// comes four times while others never came (the shop did, its weight high
+// while food is short).
+TEST_F(Trip, TheDrawRepeatsLessWhileOthersAreUnseen) {
+    int runs_with_repeats = 0;
+    for (int seed = 1; seed <= 60; ++seed) {
+        SetUp();
+        run(std::to_string(seed) + " seed! 1 to trip-stretch 1 LOOT_FOOD trunk.loot! 0 to ev-seen");
+        std::map<int, int> count;
+        int last = 0;
+        for (int i = 0; i < 12; ++i) {
+            run(std::to_string(last) + " to last-event");
+            last = static_cast<int>(eval_int("draw-event"));
+            run(std::to_string(last) + " seen+");
+            ++count[last];
+        }
+        int most = 0;
+        for (auto [ev, n] : count) most = std::max(most, n);
+        runs_with_repeats += most >= 4;
+        TearDown();
+    }
+    EXPECT_LE(runs_with_repeats, 6);  // a draw blind to what came: about one run in three
+}
+
+// A night drive is a day of road: the day count moves on with it, and the
+// coast comes at the end of day six all the same, the closing counting so;
+// the last night's news (the hitchhiker gone) is told at the coast.
+TEST_F(Trip, ANightDriveCountsAsADayOfRoad) {
+    run("99 LOOT_FOOD trunk.loot! 99 LOOT_GAS trunk.loot! 5 seed!");
+    int stretches = 0;
+    bool drove = false;
+    for (int i = 0; i < 40 && title() != "THE COAST"; ++i) {
+        cyoa_info = CYOA_INFO{};
+        run("0 to next-event road-periodic");
+        ++stretches;
+        if (!drove && title() == "QUIET NIGHT") {
+            take("Night drive");
+            drove = true;
+        }
+    }
+    ASSERT_TRUE(drove);
+    EXPECT_EQ(title(), "THE COAST");
+    EXPECT_EQ(game.travel_days, 6);
+    EXPECT_EQ(stretches, 6 * 4 - 4);  // a day's four stretches saved
+    EXPECT_EQ(std::string(cyoa_info.text).rfind("After 6 days", 0), 0u) << cyoa_info.text;
+    take("Board the ferry");
+    EXPECT_NE(std::string(cyoa_info.text).find(": 6 days of it."), std::string::npos) << cyoa_info.text;
+
+    // The hitchhiker leaves on the last night: the coast says so, and one walks up.
+    for (int seed = 1; seed < 100; ++seed) {
+        SetUp();
+        run("99 LOOT_FOOD trunk.loot! 0 member road-death EV-HIKER run-event");
+        take("Offer a ride");
+        run("0 to hiker-bitten 5 to trip-progress 3 to trip-stretch " + std::to_string(seed) + " seed! day-ends");
+        if (eval_int("hiker") == 0) {
+            const std::string text = cyoa_info.text;
+            EXPECT_EQ(title(), "THE COAST");
+            EXPECT_NE(text.find("leaves at a crossroads"), std::string::npos) << text;
+            EXPECT_NE(text.find(" walks up the gangway alone."), std::string::npos) << text;
+            TearDown();
+            return;
+        }
+        TearDown();
+    }
+    ADD_FAILURE() << "the hitchhiker never left";
 }
 
 // The hitchhiker: a member who may leave at a night, or was bitten.
@@ -537,6 +683,41 @@ TEST_F(Trip, HardRoadBringsMoreDeadToAStop) {
         run("0 member MAIN_EVENT_MISSION_START hard-road-events");
         EXPECT_EQ(zombies(), r.dead);
     }
+    // A closed yard: the party starts in its building's entry room and never
+    // sees map 0; the dead wait in the rooms further in, three a room.
+    auto stored = [](int id) {
+        MapSelection on(id);
+        int n = 0;
+        for (int y = 0; y < map_tiles_h(); ++y)
+            for (int x = 0; x < map_tiles_w(); ++x) n += map_tile(x, y)->pickle.hitpoints != 0;
+        return n;
+    };
+    for (int id : {1, 2, 3}) {
+        map_select(id);
+        ASSERT_EQ(map_init(12, 12), 1);
+        map_set_tile_base(nullptr, 16, 16);
+        map_clear_to(TILE_FLOOR);
+    }
+    map_select(1);
+    game_things_init();
+    run("trip-new");
+    game.curmapview = 1;
+    const int on_region = stored(0);
+    run("0 member MAIN_EVENT_MISSION_START hard-road-events");
+    EXPECT_EQ(stored(0), on_region);
+    EXPECT_EQ(stored(1), 0);
+    EXPECT_EQ(eval_int("dead-owed"), 8);
+    const struct {
+        int view, on_it, owed;
+    } walk[] = {{2, 3, 5}, {2, 3, 5}, {1, 0, 5}, {3, 3, 2}};
+    for (const auto &w : walk) {
+        SCOPED_TRACE(w.view);
+        game.curmapview = w.view;
+        run("dead-to-new-room");
+        EXPECT_EQ(stored(w.view), w.on_it);
+        EXPECT_EQ(eval_int("dead-owed"), w.owed);
+    }
+    game.curmapview = 0;
     script_set_map_anchor(0.0f, 0.0f);
     game_things_init();
     map_reset();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,13 @@
 #include "src/error_state.h"
 #include "src/game.h"
 #include "src/game_tick.h"
+#include "src/graphics.h"
 #include "src/humans.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/map.h"
+#include "src/popup.h"
+#include "src/cyoa.h"
 #include "src/road.h"
 #include "src/roomdef.h"
 #include "src/scripting.h"
@@ -118,6 +123,144 @@ TEST_F(TripStops, OneStopOfEachKindOnManySeedsWithoutAScriptError) {
             ASSERT_EQ(state_current(), &driving_state_resume) << stop;
         }
     }
+    expect_no_script_error();
+}
+
+// The integer a script leaves on top; the stack is emptied.
+int64_t trip_stops_eval(const char *text) {
+    fs_system *sys = script_get_sys();
+    fs_remove(sys, fs_depth(sys));
+    EXPECT_EQ(script_do(text), 0) << text;
+    const int64_t v = fs_depth(sys) > 0 ? fs_get_int(sys, -1) : -999;
+    fs_remove(sys, fs_depth(sys));
+    return v;
+}
+
+// One car model without the sheets, so that the party drives.
+void trip_stops_one_car() {
+    cars_base_id = 0;
+    car_wrecks_base_id = 6;
+}
+
+// The dead walking on the map on view within a radius of a point.
+int trip_stops_zombies_near(float x, float y, float radius) {
+    int n = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING &t = things[id];
+        if (t.id == 0 || t.typeid_ != THING_ZOMBIE || t.mapid != game.curmapview) continue;
+        n += (t.pos.x - x) * (t.pos.x - x) + (t.pos.y - y) * (t.pos.y - y) <= radius * radius;
+    }
+    return n;
+}
+
+// The night's visitors: in the dark, out in the open round the car, six of
+// them; the party that walks off while they are still at the car pays as if
+// it had got away in the dark.
+TEST_F(TripStops, TheNightVisitorsAreAtTheCarInTheDark) {
+    trip_stops_one_car();
+    new_game(4242u);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(script_do("0 to trip-stretch"), 0);
+    to_stop("night-fight");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(game.clock / 3600, 22);
+    EXPECT_EQ(game.curmapview, 0);  // at the car, not in a house's doorway
+    ASSERT_NE(game_vehicle(), nullptr);
+    const float park_x = static_cast<float>(map_pixels_w()) / 2, park_y = static_cast<float>(map_pixels_h()) - 48;
+    EXPECT_EQ(trip_stops_zombies_near(park_x, park_y, 10 * 16), 6);
+    EXPECT_STREQ(main_popup_last_text(), "Any edge of the map is the way back to the road.");
+    stops_tick(400);  // the car parks among them
+    ASSERT_EQ(state_current(), &game_running_mission_state);
+    const int gas = game.trunk_loot[LOOT_GAS];
+    const int chassis = static_cast<int>(trip_stops_eval("car-chassis"));
+    ASSERT_GE(script_do_event(MAIN_EVENT_MISSION_EDGE_LEAVE), 0) << console_captured().substr(console_captured().size() - 600);
+    stops_tick(30);
+    ASSERT_EQ(state_current(), &driving_state_resume);
+    EXPECT_EQ(game.trunk_loot[LOOT_GAS], gas - 3);
+    EXPECT_EQ(trip_stops_eval("car-chassis"), chassis - 1);
+    expect_no_script_error();
+}
+
+// Searching the gas station finds gas: cans stand in the front room the
+// party starts in; the way out is told.
+TEST_F(TripStops, TheGasStationsFrontRoomHoldsGas) {
+    new_game(777u);
+    ASSERT_FALSE(HasFatalFailure());
+    to_stop("gas-search");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(game.curmapview, 0);
+    int cans = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING &t = things[id];
+        cans += t.id != 0 && t.mapid == game.curmapview && t.loot == LOOT_GAS && t.amount > 0;
+    }
+    EXPECT_GE(cans, 3);
+    EXPECT_STREQ(main_popup_last_text(), "The way back to the road is out of the front door.");
+    expect_no_script_error();
+}
+
+// Whole trips on many seeds, headless: each dialog answered by a seeded pick
+// of its choices, each stop's mission started, walked a little and left; the
+// coast on day six on every seed, no script error, and every kind of road
+// event met across the seeds. The party is kept fed, fuelled and whole: the
+// trip's flow is under test here, not its luck.
+TEST_F(TripStops, WholeTripsReachTheCoastOnDaySix) {
+    std::set<int> kinds;
+    std::set<std::string> nights, regions;
+    int stops = 0;
+    trip_stops_one_car();
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        cyoa_info = CYOA_INFO{};
+        new_game(seed * 104729u);
+        if (HasFatalFailure()) return;
+        uint32_t pick = seed;
+        bool coast = false;
+        for (int step = 0; step < 300 && !coast; ++step) {
+            ASSERT_EQ(script_do("99 LOOT_FOOD trunk.loot! 60 LOOT_GAS trunk.loot! 9 ' heal each-member-n"), 0);
+            while (state_current() != &driving_state_resume && main_state_index() > 0) main_state_pop();
+            if (cyoa_info.count == 0) {
+                ASSERT_EQ(script_do("road-periodic"), 0);
+                kinds.insert(static_cast<int>(trip_stops_eval("last-event")));
+                continue;
+            }
+            const std::string title = cyoa_info.title;
+            if (title == "THE COAST") {
+                coast = true;
+                break;
+            }
+            if (title == "QUIET NIGHT" || title == "NIGHT VISITORS") nights.insert(title);
+            pick = pick * 1103515245u + 12345u;
+            const uint32_t handle = cyoa_info.choices[(pick >> 16) % static_cast<uint32_t>(cyoa_info.count)].handle;
+            cyoa_info = CYOA_INFO{};
+            if (handle == 0) continue;  // a plain OK: the dialog closes
+            ASSERT_GE(script_do_handle(handle), 0) << title;
+            if (state_current() != &premission_state) continue;
+            fs_remove(script_get_sys(), fs_depth(script_get_sys()));
+            ASSERT_EQ(script_do("\"mission-region\" $handle execute >name"), 0);
+            regions.insert(fs_get_str(script_get_sys(), -1));
+            fs_remove(script_get_sys(), fs_depth(script_get_sys()));
+            state_init();
+            game_segue_to_mission();
+            stops_tick(1);
+            ASSERT_EQ(state_current(), &game_running_mission_state) << title;
+            ++stops;
+            stops_tick(60);
+            if (player_get()) script_do("player .leave");
+            stops_tick(60);
+            ASSERT_EQ(state_current(), &game_running_mission_state) << title << ": the party fell";
+            ASSERT_GE(script_do_event(MAIN_EVENT_MISSION_EDGE_LEAVE), 0);
+            stops_tick(30);
+            ASSERT_EQ(state_current(), &driving_state_resume) << title;
+        }
+        EXPECT_TRUE(coast);
+        EXPECT_EQ(game.travel_days, 6);
+        EXPECT_EQ(trip_stops_eval("trip-progress"), 6);
+    }
+    std::printf("stops: %d\n", stops);
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(nights, (std::set<std::string>{"QUIET NIGHT", "NIGHT VISITORS"}));
+    EXPECT_EQ(regions, (std::set<std::string>{"street-region", "gas-yard-region", "yard-region", "camp-region"}));
     expect_no_script_error();
 }
 
