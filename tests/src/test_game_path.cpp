@@ -988,3 +988,53 @@ TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
 }
 
 }  // namespace
+
+// The road through a day into the night: the evening glows, the night is
+// dark behind its dialog and after it, until the morning's stretch.
+TEST_F(GamePath, TheRoadGoesDarkAtNight) {
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();
+    click(kit::find(START_TEXT));
+    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+    pass();
+    click(kit::find("Start"));
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+    ASSERT_EQ(script_do("1 to trip-stretch stretch-light"), 0);  // the morning's light
+    for (int i = 0; i < 60; ++i) pass();
+    zov_force_render();
+    const double day = mean_lum(0, 0, kit::WIN_W - 1, kit::WIN_H / 2);
+    shot("road_by_day");
+    // The evening's stretch is over: the next one is the night.
+    ASSERT_EQ(script_do("1 seed! 3 to trip-stretch 2 to trip-stretches"), 0);
+    session.main_event_countdown = 1;
+    ASSERT_TRUE(run_until([] { return state_current() == &cyoa_state_resume; }, 120));
+    const char *away = std::strcmp(cyoa_info.title, "NIGHT VISITORS") == 0 ? "Get away in the dark" : "Sleep in shifts";
+    ASSERT_TRUE(run_until([&] { return !cyoa_is_typing() && kit::find(away); }, 20 * 60));
+    for (int i = 0; i < 20; ++i) pass();
+    shot("night_falls");
+    click(kit::find(away));
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume; }, 120));
+    for (int i = 0; i < 60; ++i) pass();
+    shot("road_at_night");
+    const double night = mean_lum(0, 0, kit::WIN_W - 1, kit::WIN_H / 2);
+    EXPECT_LT(night, day * 0.6) << day << " " << night;
+}
+
+// The night's visitors: the fight is out in the open at the car, at night,
+// with the dead at its doors.
+TEST_F(GamePath, TheNightFightIsAtTheCarWithItsDead) {
+    title_to_mission(0x77u, "0 to trip-stretch night-fight");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(game.clock / 3600, 22);
+    EXPECT_EQ(game.curmapview, 0);
+    ASSERT_NE(game_vehicle(), nullptr);
+    int near = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING *t = thing_get_active(id);
+        if (!t || t->typeid_ != THING_ZOMBIE) continue;
+        const float dx = t->pos.x - game_vehicle()->pos.x, dy = t->pos.y - game_vehicle()->pos.y;
+        near += dx * dx + dy * dy < 160.0f * 160.0f;
+    }
+    EXPECT_GE(near, 4);
+    shot("night_fight");
+}

@@ -486,17 +486,19 @@ TEST_F(Trip, ADialogThatHurtsSaysWhom) {
 // road's day on: to the stretch the clock reached, or into the night.
 TEST_F(Trip, AStopKeepsTheRoadsTimeOfDay) {
     const struct {
-        int stretch, start_hour, hours, stretch_after;
+        int stretch, night_stop, start_hour, hours, stretch_after;
         bool night;
     } rows[] = {
-        {1, 9, 2, 1, false}, {1, 9, 4, 2, false}, {2, 14, 6, 3, false},
-        {3, 18, 4, 0, true},  // past the evening the night falls on the road's return
-        {0, 22, 3, 0, false},  // a night stop: the night goes on, no second one
+        {1, 0, 9, 2, 1, false}, {1, 0, 9, 4, 2, false}, {2, 0, 14, 6, 3, false},
+        {3, 0, 18, 4, 0, true},  // past the evening the night falls on the road's return
+        {0, 0, 8, 5, 2, false},  // before the first stretch: early morning
+        {0, 1, 22, 3, 0, false},  // the night's fight: the night goes on, no second one
     };
     for (const auto &r : rows) {
-        SCOPED_TRACE(r.stretch * 100 + r.hours);
+        SCOPED_TRACE(r.stretch * 100 + r.night_stop * 10 + r.hours);
         SetUp();
-        run("1 seed! " + std::to_string(r.stretch) + " to trip-stretch stop-clock");
+        run("1 seed! " + std::to_string(r.stretch) + " to trip-stretch " + std::to_string(r.night_stop) +
+            " to night-stop stop-clock");
         EXPECT_EQ(game.clock, r.start_hour * 3600);
         game.clock = (game.clock + r.hours * 3600 + 1200) % 86400;
         run("stop-left");

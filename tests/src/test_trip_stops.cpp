@@ -168,7 +168,7 @@ TEST_F(TripStops, TheNightVisitorsAreAtTheCarInTheDark) {
     ASSERT_NE(game_vehicle(), nullptr);
     const float park_x = static_cast<float>(map_pixels_w()) / 2, park_y = static_cast<float>(map_pixels_h()) - 48;
     EXPECT_EQ(trip_stops_zombies_near(park_x, park_y, 10 * 16), 6);
-    EXPECT_STREQ(main_popup_last_text(), "Any edge of the map is the way back to the road.");
+    EXPECT_STREQ(main_popup_last_text(), "Off any edge: back to the road.");
     stops_tick(400);  // the car parks among them
     ASSERT_EQ(state_current(), &game_running_mission_state);
     const int gas = game.trunk_loot[LOOT_GAS];
@@ -195,7 +195,7 @@ TEST_F(TripStops, TheGasStationsFrontRoomHoldsGas) {
         cans += t.id != 0 && t.mapid == game.curmapview && t.loot == LOOT_GAS && t.amount > 0;
     }
     EXPECT_GE(cans, 3);
-    EXPECT_STREQ(main_popup_last_text(), "The way back to the road is out of the front door.");
+    EXPECT_STREQ(main_popup_last_text(), "The front door: back to the road.");
     expect_no_script_error();
 }
 
