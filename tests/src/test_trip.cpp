@@ -245,6 +245,8 @@ TEST_F(Trip, EachChoiceChangesWhatItSays) {
              EXPECT_EQ(a.engine, b.engine + 4);
              EXPECT_EQ(a.junk, b.junk - 2);
              EXPECT_EQ(a.stretch, b.stretch);
+             // the caption names the cost and the junk there is: the road's trunk line leaves junk out
+             EXPECT_EQ(choices()[1], "Patch it with spare parts (2 of 3 junk)");
          }},
         {"3 to car-engine EV-TROUBLE run-event", "CAR TROUBLE", "Nurse it along",
          [](const Snap &b, const Snap &a) { EXPECT_EQ(a.engine, b.engine - 2); EXPECT_EQ(a.gas, b.gas - 2); }},
@@ -447,6 +449,22 @@ TEST_F(Trip, TheCoastAfterTheSetDays) {
                                                " made it across."),
               std::string::npos)
         << cyoa_info.text;
+}
+
+// The stretch's line is queued before its dialog and shown after it: it
+// never states the trunk, which a trade in the dialog may change.
+TEST_F(Trip, TheStretchsLineStatesNoTrunkADialogMayChange) {
+    run("1 seed! 1 to trip-stretches EV-TRADER to next-event");  // not the trip's first stretch: its shop
+    run("road-periodic");
+    ASSERT_EQ(title(), "TRADER");
+    const int gas = loot(LOOT_GAS), food = loot(LOOT_FOOD);
+    take("4 food for 8 gas");
+    for (int n = 0; n < team_blurbs_queued(); ++n) {
+        const std::string text = team_blurb_queued_at(n)->text;
+        EXPECT_EQ(text.find(std::string(1, static_cast<char>(185)) + std::to_string(gas)), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::string(1, static_cast<char>(186)) + std::to_string(food)), std::string::npos) << text;
+    }
+    EXPECT_EQ(std::string(team_blurb_queued_at(0)->text), "Day 1, morning");
 }
 
 // A dialog that hurts someone says whom, there and then.
