@@ -308,11 +308,8 @@ protected:
         press(SDLK_q);
         key(SDLK_LCTRL, false);
     }
-    // From the title to a street mission of this game seed, the leader out of
-    // the car: START, the set-up's Start, the road, the pre-mission screen
-    // (as the roadside shop's Scavenge opens it), Space, the car parked, the
-    // car's dialog, "Get out".
-    void title_to_mission(uint32_t seed, const char *to_the_stop = "to-pre-mission") {
+    // From the title to the road of a new game: START, the set-up's Start.
+    void title_to_road() {
         ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
         for (int i = 0; i < 40; ++i) pass();
         click(kit::find(START_TEXT));
@@ -320,6 +317,14 @@ protected:
         pass();
         click(kit::find("Start"));
         ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+    }
+    // From the title to a street mission of this game seed, the leader out of
+    // the car: START, the set-up's Start, the road, the pre-mission screen
+    // (as the roadside shop's Scavenge opens it), Space, the car parked, the
+    // car's dialog, "Get out".
+    void title_to_mission(uint32_t seed, const char *to_the_stop = "to-pre-mission") {
+        title_to_road();
+        if (testing::Test::HasFatalFailure()) return;
         game.gameseed = seed;
         mrand_seed = seed;  // the mission's own draws too
         ASSERT_EQ(script_do(to_the_stop), 0);
@@ -987,18 +992,11 @@ TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
     shot("doors_through_a_room_door");
 }
 
-}  // namespace
-
 // The road through a day into the night: the evening glows, the night is
 // dark behind its dialog and after it, until the morning's stretch.
 TEST_F(GamePath, TheRoadGoesDarkAtNight) {
-    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
-    for (int i = 0; i < 40; ++i) pass();
-    click(kit::find(START_TEXT));
-    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
-    pass();
-    click(kit::find("Start"));
-    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+    title_to_road();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(script_do("1 to trip-stretch stretch-light"), 0);  // the morning's light
     for (int i = 0; i < 60; ++i) pass();
     zov_force_render();
@@ -1038,3 +1036,5 @@ TEST_F(GamePath, TheNightFightIsAtTheCarWithItsDead) {
     EXPECT_GE(near, 4);
     shot("night_fight");
 }
+
+}  // namespace
