@@ -321,10 +321,8 @@ void team_layout_char_panel_driving(int key, int no_click) {
     if (n && !game.menu_selected_charid) game.menu_selected_charid = ids[0];
     button_set_layout(1, 1);
     team_update_weapon_loot_string();
-    if (BUTTON *l = game_label(0, 0, loot_summary)) {
-        l->fg.a = 0.5f;
-        l->y_offset = -24 * static_cast<float>(gs());
-    }
+    // Whole, not half faded: over the grass a faded line does not read.
+    if (BUTTON *l = game_label(0, 0, loot_summary)) l->y_offset = -24 * static_cast<float>(gs());
 }
 
 // ---- gauges ---------------------------------------------------------------------------
@@ -414,6 +412,8 @@ void team_char_road_tabscreen() {
     main_tabscreen_layout_ex(1);
     open_on(last_tab);
     if (main_tabscreen_exit_btn) button_set_text(main_tabscreen_exit_btn, "\215");
+    // Esc closes the screens it opened from the road; the gear button leads on to the settings.
+    main_set_default_back_button(main_tabscreen_start_btn);
 }
 
 void team_char_road_tabscreen_no_esc() {
