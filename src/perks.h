@@ -24,6 +24,9 @@ static_assert(sizeof(PERKDEF) == 312);
 constexpr int PERKS_MAX = 32;
 constexpr int PERK_KIND_PERK = 0;
 constexpr int PERK_KIND_TRAIT = 1;
+// The font's padlock beside a locked record: a code of its own, as the
+// catalogue's glyph numbers leave the preferred-weapon mark at the old one.
+constexpr char PERK_LOCK_GLYPH = '\236';
 
 // Zeroed by perks_init: when the script system registers the perkdef{ words
 // at boot, and by their word init. The scripts fill it; the character maker
