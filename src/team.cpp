@@ -394,11 +394,19 @@ int32_t team_btn_fuel(BUTTON *b, int32_t msg) {
 // ---- tab screens ----------------------------------------------------------------------
 
 namespace {
+// A road page: when its screen has the gear that leads on to the settings, Esc
+// takes the back arrow instead, so it closes what it opened. Each page sets it,
+// as every tab switch lays the frame out again.
+template <void (*page)()> void road_page() {
+    page();
+    if (main_tabscreen_exit_btn && main_default_back_button() == main_tabscreen_exit_btn)
+        main_set_default_back_button(main_tabscreen_start_btn);
+}
 void road_tabs() {
     main_tabscreen_start();
-    main_tabscreen_add_tab("Vehicle", team_car_info_layout);
-    main_tabscreen_add_tab("Status", team_char_stats_layout);
-    main_tabscreen_add_tab("Equip", team_char_equip_layout);
+    main_tabscreen_add_tab("Vehicle", road_page<team_car_info_layout>);
+    main_tabscreen_add_tab("Status", road_page<team_char_stats_layout>);
+    main_tabscreen_add_tab("Equip", road_page<team_char_equip_layout>);
     main_tabscreen_store_last_tab(&last_tab);
 }
 void open_on(int tab) {
@@ -412,8 +420,6 @@ void team_char_road_tabscreen() {
     main_tabscreen_layout_ex(1);
     open_on(last_tab);
     if (main_tabscreen_exit_btn) button_set_text(main_tabscreen_exit_btn, "\215");
-    // Esc closes the screens it opened from the road; the gear button leads on to the settings.
-    main_set_default_back_button(main_tabscreen_start_btn);
 }
 
 void team_char_road_tabscreen_no_esc() {

@@ -184,10 +184,12 @@ TEST_F(Road, StartEscAndLostFocusOpenTheTeamPopup) {
     kit::tick();
     ASSERT_NE(main_tabscreen_exit_btn, nullptr);  // its exit, marked as the options' way
     EXPECT_STREQ(main_tabscreen_exit_btn->text, "\215");
-    // Esc again closes what it opened: back on the road, not on to the settings, and it stays closed.
+    // Esc again closes what it opened, on any tab: back on the road, not on to
+    // the settings, and it stays closed.
+    main_tabscreen_select_tab(1);
     kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
-    kit::key(SDLK_ESCAPE);
-    kit::tick(5);
+    keyevent[K_ESC] = 1;
+    kit::tick(6);
     EXPECT_EQ(state_current(), &driving_state_resume);
 }
 
