@@ -108,7 +108,7 @@ int32_t caption_with_glyph(BUTTON *b, bool glyph_first, int glyph) {
 float slider_half(const BUTTON *b) { return b->hit_hw - 8 * gscale(); }
 int32_t slider_limit(const BUTTON *b) { return b->limit != 0 ? b->limit : 1; }
 // The knob runs below the centred caption, not through it, as far down as the frame leaves room.
-float slider_knob_drop(const BUTTON *b) { return std::clamp(b->hit_hh - 4 * gscale(), 0.0f, 8 * gscale()); }
+float slider_knob_drop(const BUTTON *b) { return std::clamp(b->hit_hh - 3 * gscale(), 0.0f, 8 * gscale()); }
 
 void popup_draw();
 

@@ -1208,7 +1208,7 @@ TEST_F(ShellButtons, SliderBackingIsCellKnobAndABareFrame) {
         if (hh >= 12 * gs) {
             EXPECT_GE(drop, 8 * gs) << "clear of the caption";
         }
-        EXPECT_LE(drop, std::max(0.0f, hh - 4 * gs) + 1e-3f) << "inside the frame";
+        EXPECT_LE(drop, std::max(0.0f, hh - 3 * gs) + 1e-3f) << "the dot inside the frame";
     }
 }
 
