@@ -310,11 +310,8 @@ protected:
         press(SDLK_q);
         key(SDLK_LCTRL, false);
     }
-    // From the title to a street mission of this game seed, the leader out of
-    // the car: START, the set-up's Start, the road, the pre-mission screen
-    // (as the roadside shop's Scavenge opens it), Space, the car parked, the
-    // car's dialog, "Get out".
-    void title_to_mission(uint32_t seed, const char *to_the_stop = "to-pre-mission") {
+    // From the title onto the road of a new game: START, the set-up's Start.
+    void title_to_road() {
         ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
         for (int i = 0; i < 40; ++i) pass();
         click(kit::find(START_TEXT));
@@ -322,6 +319,13 @@ protected:
         pass();
         click(kit::find("Start"));
         ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+    }
+    // From the title to a street mission of this game seed, the leader out of
+    // the car: the road, the pre-mission screen (as the roadside shop's
+    // Scavenge opens it), Space, the car parked, the car's dialog, "Get out".
+    void title_to_mission(uint32_t seed, const char *to_the_stop = "to-pre-mission") {
+        title_to_road();
+        if (HasFatalFailure()) return;
         game.gameseed = seed;
         mrand_seed = seed;  // the mission's own draws too
         ASSERT_EQ(script_do(to_the_stop), 0);
@@ -994,13 +998,8 @@ TEST_F(GamePath, ThroughAStreetDoorAndARoomDoorByKeys) {
 // the gear leads on to the settings page, whose sliders keep their knobs off
 // their captions.
 TEST_F(GamePath, ThePartyScreensAndTheSettingsFromTheRoad) {
-    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
-    for (int i = 0; i < 40; ++i) pass();
-    click(kit::find(START_TEXT));
-    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
-    pass();
-    click(kit::find("Start"));
-    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+    title_to_road();
+    if (HasFatalFailure()) return;
     for (int i = 0; i < 30; ++i) pass();
     shot("screens_road_trunk_line");
     for (int round = 0; round < 2; ++round) {
