@@ -394,9 +394,9 @@ int32_t team_btn_fuel(BUTTON *b, int32_t msg) {
 // ---- tab screens ----------------------------------------------------------------------
 
 namespace {
-// A road page: when its screen has the gear that leads on to the settings, Esc
-// takes the back arrow instead, so it closes what it opened. Each page sets it,
-// as every tab switch lays the frame out again.
+// A road page: when its screen has the exit mark that leads on to the settings,
+// Esc takes the back arrow instead, so it closes what it opened. Each page sets
+// it, as every tab switch lays the frame out again.
 template <void (*page)()> void road_page() {
     page();
     if (main_tabscreen_exit_btn && main_default_back_button() == main_tabscreen_exit_btn)
