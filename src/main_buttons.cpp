@@ -107,6 +107,8 @@ int32_t caption_with_glyph(BUTTON *b, bool glyph_first, int glyph) {
 // Slider geometry: the knob runs over cx +- L.
 float slider_half(const BUTTON *b) { return b->hit_hw - 8 * gscale(); }
 int32_t slider_limit(const BUTTON *b) { return b->limit != 0 ? b->limit : 1; }
+// The knob runs below the centred caption, not through it, as far down as the frame leaves room.
+float slider_knob_drop(const BUTTON *b) { return std::clamp(b->hit_hh - 3 * gscale(), 0.0f, 8 * gscale()); }
 
 void popup_draw();
 
@@ -610,7 +612,7 @@ int32_t main_btn_slider(BUTTON *b, int32_t msg) {
         main_btn_default(b, msg);
         main_sprite_batch_plot(shell_sprite(b->backing), 0, b->bg_additive ? 1 : 0);
         const TURTLE saved = turtle;
-        turtle_set_pos_unscaled(b->pointer_x, b->pointer_y);
+        turtle_set_pos_unscaled(b->pointer_x, b->pointer_y + slider_knob_drop(b));
         turtle_set_scale(gscale(), gscale());
         turtle.r = turtle.g = turtle.b = 1;
         turtle.a = buttons_fade();

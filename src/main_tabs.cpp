@@ -316,6 +316,9 @@ void main_edit_field_update_editing(EDIT_FILTER_FN filter) {
     const INPUT_EVENT *evs = nullptr;
     const int n = get_key_events_ex(&evs, KEYREPEAT_DELAY);
     cursors_disable(1);
+    // Typing hides the mouse pointer until it moves: it stands over the field it
+    // clicked and would hide the text cursor.
+    if (n > 0) cursor_timeout = 0;
     char *text = const_cast<char *>(b->text);  // the screen's own buffer
     int result = 0;
     for (int i = 0; i < n && result != -1; ++i) {

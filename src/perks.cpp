@@ -156,7 +156,7 @@ int32_t btn_perk(BUTTON *b, int32_t msg) {
         const PERKDEF *rec = shown_info(b->id);
         const float gs = global_scale > 0 ? global_scale : 1.0f;
         const float x = 2 * b->hit_hw / gs;
-        const char lock[2] = {static_cast<char>((glyphs_base_id - 75) & 255), 0};
+        const char lock[2] = {PERK_LOCK_GLYPH, 0};
         const TURTLE saved = turtle;
         turtle_set_scale(gs, gs);
         if (traits()) {

@@ -24,6 +24,9 @@ static_assert(sizeof(PERKDEF) == 312);
 constexpr int PERKS_MAX = 32;
 constexpr int PERK_KIND_PERK = 0;
 constexpr int PERK_KIND_TRAIT = 1;
+// The font's padlock beside a locked record. A code of its own: the one the
+// sprite catalogue's glyph numbers give is the preferred-weapon mark.
+constexpr char PERK_LOCK_GLYPH = '\236';
 
 // Zeroed by perks_init: when the script system registers the perkdef{ words
 // at boot, and by their word init. The scripts fill it; the character maker

@@ -321,10 +321,8 @@ void team_layout_char_panel_driving(int key, int no_click) {
     if (n && !game.menu_selected_charid) game.menu_selected_charid = ids[0];
     button_set_layout(1, 1);
     team_update_weapon_loot_string();
-    if (BUTTON *l = game_label(0, 0, loot_summary)) {
-        l->fg.a = 0.5f;
-        l->y_offset = -24 * static_cast<float>(gs());
-    }
+    // Whole, not half faded: over the grass a faded line does not read.
+    if (BUTTON *l = game_label(0, 0, loot_summary)) l->y_offset = -24 * static_cast<float>(gs());
 }
 
 // ---- gauges ---------------------------------------------------------------------------
@@ -396,11 +394,19 @@ int32_t team_btn_fuel(BUTTON *b, int32_t msg) {
 // ---- tab screens ----------------------------------------------------------------------
 
 namespace {
+// A road page: when its screen has the exit mark that leads on to the settings,
+// Esc takes the back arrow instead, so it closes what it opened. Each page sets
+// it, as every tab switch lays the frame out again.
+template <void (*page)()> void road_page() {
+    page();
+    if (main_tabscreen_exit_btn && main_default_back_button() == main_tabscreen_exit_btn)
+        main_set_default_back_button(main_tabscreen_start_btn);
+}
 void road_tabs() {
     main_tabscreen_start();
-    main_tabscreen_add_tab("Vehicle", team_car_info_layout);
-    main_tabscreen_add_tab("Status", team_char_stats_layout);
-    main_tabscreen_add_tab("Equip", team_char_equip_layout);
+    main_tabscreen_add_tab("Vehicle", road_page<team_car_info_layout>);
+    main_tabscreen_add_tab("Status", road_page<team_char_stats_layout>);
+    main_tabscreen_add_tab("Equip", road_page<team_char_equip_layout>);
     main_tabscreen_store_last_tab(&last_tab);
 }
 void open_on(int tab) {

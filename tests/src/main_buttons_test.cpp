@@ -1194,6 +1194,22 @@ TEST_F(ShellButtons, SliderBackingIsCellKnobAndABareFrame) {
         EXPECT_EQ(plots[0].flip, 0);  // the cell unturned
         EXPECT_NEAR(plots[1].x, b->pointer_x, 1e-3);
     }
+    // The knob runs under the caption's line (8 units tall round the centre), never
+    // through its letters, and stays inside the frame of a low slider too.
+    const float gs = global_scale;
+    for (float hh : {b->hit_hh, 12 * gs, 9 * gs, 3 * gs}) {
+        SCOPED_TRACE(hh / gs);
+        b->hit_hh = hh;
+        plots.clear();
+        main_btn_slider(b, BUTTON_MSG_BACKING);
+        ASSERT_GE(plots.size(), 2u);
+        const float drop = plots[1].y - b->y;
+        EXPECT_GE(drop, 0);
+        if (hh >= 12 * gs) {
+            EXPECT_GE(drop, 8 * gs) << "clear of the caption";
+        }
+        EXPECT_LE(drop, std::max(0.0f, hh - 3 * gs) + 1e-3f) << "the dot inside the frame";
+    }
 }
 
 // A slider and a range draw their own captions: the list adds

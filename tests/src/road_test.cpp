@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,13 @@ TEST_F(Road, StartEscAndLostFocusOpenTheTeamPopup) {
     kit::tick();
     ASSERT_NE(main_tabscreen_exit_btn, nullptr);  // its exit, marked as the options' way
     EXPECT_STREQ(main_tabscreen_exit_btn->text, "\215");
+    // Esc again closes what it opened, on any tab: back on the road, not on to
+    // the settings, and it stays closed.
+    main_tabscreen_select_tab(1);
+    kit::tick(MAIN_CLICK_GUARD_TICKS + 1);
+    keyevent[K_ESC] = 1;
+    kit::tick(6);
+    EXPECT_EQ(state_current(), &driving_state_resume);
 }
 
 TEST_F(Road, ThemeFourStopsTheRainAndShowsThreeBlurbSlots) {

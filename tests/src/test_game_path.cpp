@@ -48,11 +48,13 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "src/main_tabs.h"
 #include "src/main_title.h"
 #include "src/map.h"
 #include "src/main_services.h"
 #include "src/humans.h"
 #include "src/vehicle.h"
+#include "src/options.h"
 #include "src/popup.h"
 #include "src/road.h"
 #include "src/scripting.h"
@@ -1035,6 +1037,44 @@ TEST_F(GamePath, TheNightFightIsAtTheCarWithItsDead) {
     }
     EXPECT_GE(near, 4);
     shot("night_fight");
+}
+
+// The party's screens and the settings as a player meets them on the road: Esc
+// opens the tabs and closes them again; the car's tab names the trunk's marks;
+// the gear leads on to the settings page, whose sliders keep their knobs off
+// their captions.
+TEST_F(GamePath, ThePartyScreensAndTheSettingsFromTheRoad) {
+    title_to_road();
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 30; ++i) pass();
+    shot("screens_road_trunk_line");
+    for (int round = 0; round < 2; ++round) {
+        press(SDLK_ESCAPE);
+        ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30)) << round;
+        for (int i = 0; i < 20; ++i) pass();
+        if (round == 0) {
+            click(kit::find("Vehicle"));
+            for (int i = 0; i < 20; ++i) pass();
+            shot("screens_trunk_labels");
+        } else {
+            click(kit::find("Status"));
+            for (int i = 0; i < 20; ++i) pass();
+            shot("screens_status_known");
+        }
+        press(SDLK_ESCAPE);
+        for (int i = 0; i < 20; ++i) pass();
+        EXPECT_EQ(state_current(), &driving_state_resume) << "Esc closes what it opened, round " << round;
+    }
+    press(SDLK_SPACE);
+    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+    for (int i = 0; i < 20; ++i) pass();
+    click(main_tabscreen_exit_btn);
+    ASSERT_TRUE(run_until([] { return state_current() == &options_state; }, 30));
+    kit::mouse_move(kit::WIN_W - 4, kit::WIN_H - 4);  // the pointer off the page
+    for (int i = 0; i < 30; ++i) pass();
+    shot("screens_settings_page");
+    press(SDLK_ESCAPE);
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume; }, 30));
 }
 
 }  // namespace

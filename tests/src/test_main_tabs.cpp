@@ -310,7 +310,9 @@ TEST_F(ShellTest, ClickTakesTheFocusAndTypingEdits) {
     button_do_click_ex(100, 100, 0, 0, BUTTON_EVENT_RELEASE);
     EXPECT_EQ(main_edit_focus(), f.b);
     EXPECT_EQ(f.b->text_len, 2);
+    cursor_timeout = 60;  // the pointer that clicked stands over the field
     for (int c : {int{'c'}, int{'"'}, 8, int{'d'}}) type(c);
+    EXPECT_EQ(cursor_timeout, 0) << "typing hides the pointer off the text cursor";
     EXPECT_STREQ(f.text, "abcd");
     EXPECT_EQ(f.b->text_len, 4);
     EXPECT_TRUE(cursor_is_disabled(0));

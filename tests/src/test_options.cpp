@@ -758,6 +758,24 @@ TEST_F(OptionsScreen, DraggingTheSlidersAppliesTheirLevels) {
     EXPECT_EQ(settings[SET_MUSIC_VOLUME], 100);
 }
 
+// With the keys alone a volume goes both ways: X on the slider raises it a
+// tenth, Z lowers it a tenth.
+TEST_F(OptionsScreen, XRaisesAndZLowersASliderByATenth) {
+    kit::switch_to(&options_state);
+    BUTTON *sound = kit::find("Sound");
+    ASSERT_NE(sound, nullptr);
+    settings[SET_SOUND_VOLUME] = 50;
+    cursor_to_button(0, sound);
+    kit::tick();
+    const struct {
+        int key, want;
+    } rows[] = {{SDLK_x, 60}, {SDLK_z, 50}, {SDLK_z, 40}, {SDLK_x, 50}};
+    for (const auto &r : rows) {
+        kit::key(r.key);
+        EXPECT_EQ(settings[SET_SOUND_VOLUME], r.want) << SDL_GetKeyName(r.key);
+    }
+}
+
 // Clicking "Window size" steps the window to its next size.
 TEST_F(OptionsScreen, WindowSizeStepsTheWindow) {
     settings[SET_DISPLAY_MODE] = 0;

@@ -389,7 +389,9 @@ float glyph_x(BUTTON *b, char glyph) {
 // A locked perk shows its lock 40 units in from the button's right half-width
 // and three bars after it; a locked trait shows only the lock, 16 units in.
 TEST_F(Picker, LocksStandWhereEachTableSays) {
-    const char lock = static_cast<char>((glyphs_base_id - 75) & 255);
+    const char lock = PERK_LOCK_GLYPH;
+    // A lock of its own, not the weapon slots' preferred mark, which reads as a dagger.
+    EXPECT_NE(static_cast<uint8_t>(lock), 181);
     fill(PERK_KIND_PERK, 1, 0);
     open(PERK_KIND_PERK);
     BUTTON *perk = kit::find("P1");

@@ -152,8 +152,8 @@ const Used used[] = {
     {GFX_SKELETONBITS, 0, 6, "bones flying"},
 };
 
-// The font image's hash as the generator writes it (the dim edit cursor blank).
-constexpr uint64_t FONT_HASH = 0x1dd1ae50b89816f6ull;
+// The font image's hash as the generator writes it (the dim edit cursor blank, the padlock at 158).
+constexpr uint64_t FONT_HASH = 0xd0075b116fdb626aull;
 
 }  // namespace
 

@@ -1171,7 +1171,7 @@ TEST_F(TeamDraw, TheRoadPanelsGaugesLabelsAndLootLineStandInTheirCells) {
         EXPECT_NEAR(loot->x, whole_x, 0.01f);
         EXPECT_NEAR(loot->y, whole_y, 0.01f);
         EXPECT_FLOAT_EQ(loot->y_offset, -24 * global_scale);
-        EXPECT_FLOAT_EQ(loot->fg.a, 0.5f);
+        EXPECT_FLOAT_EQ(loot->fg.a, 1.0f) << "over the grass only a whole line reads";
     }
     game.vehicle.which = 0;
     // Before any layout the scale counts as 1.

@@ -19,6 +19,7 @@
 #include "framework/core/state.h"
 #include "framework/extras/particles.h"
 #include "report_kit.h"
+#include "src/char_stats.h"
 #include "src/character.h"
 #include "src/cyoa.h"
 #include "src/game.h"
@@ -124,6 +125,32 @@ TEST_F(Trip, ANewGameStocksTheTrunkAndStartsDayOne) {
     EXPECT_EQ(game.vehicle.max_gas, 60);
     EXPECT_EQ(game.travel_days, 1);
     EXPECT_EQ(eval_int("trip-stretch trip-progress + trip-over +"), 0);
+}
+
+// The party sets out knowing its own people's stats, and the car's tab says
+// what the trunk's marks stand for.
+TEST_F(Trip, ThePartyKnowsItsOwnAndTheTabsNameTheirMarks) {
+    run("new-game");
+    ASSERT_EQ(team_count(), 2);
+    for (int slot = 0; slot < 4; ++slot)
+        if (const CHARACTER *c = game.team_charid[slot] ? chara_get(game.team_charid[slot]) : nullptr) {
+            for (int stat = 0; stat < STAT_COUNT; ++stat) EXPECT_TRUE(chara_stat_known(c, stat)) << c->name << " " << stat;
+        }
+    struct Row {
+        int tab;
+        std::vector<std::string> says;
+    } rows[] = {
+        {TEXTFILL_VEHICLE_TAB,
+         {std::string(game_loot_name(LOOT_FOOD)) + " food", std::string(game_loot_name(LOOT_GAS)) + " gas",
+          std::string(game_loot_name(LOOT_MEDICAL)) + " medical", std::string(game_loot_name(LOOT_BULLET)) + " pistol ammo",
+          "hatchback"}},
+    };
+    for (const Row &r : rows) {
+        main_textpad_reset();
+        main_post_textfill_event(r.tab);
+        const std::string pad = main_textpad();
+        for (const std::string &s : r.says) EXPECT_NE(pad.find(s), std::string::npos) << r.tab << ": " << s << " in " << pad;
+    }
 }
 
 // Every event the draw can give comes up over many stretches, and none but them.
