@@ -16,7 +16,7 @@ struct PLAN {
     int64_t nth;       // the operation to fail; 0: none
     int err;           // its errno
     unsigned ops;      // the kinds counted
-    int short_write;   // a write hit writes half instead
+    int flags;         // FILE_FAULT_ bits
     int64_t counted;   // operations of those kinds so far
     int hit;           // the kind that failed, or -1
 } plan = {0, 0, 0, 0, 0, -1};
@@ -47,17 +47,19 @@ int failed(int err) {
 
 int file_fault_at(int op, size_t *length) {
     if (!(plan.ops & (1u << op))) return 0;
-    if (++plan.counted != plan.nth) return 0;
-    plan.hit = op;
-    if (op == FILE_OP_WRITE && plan.short_write && length && *length > 1) {
+    ++plan.counted;
+    bool hit = plan.nth > 0 && (plan.counted == plan.nth || (plan.counted > plan.nth && (plan.flags & FILE_FAULT_PERSIST)));
+    if (!hit) return 0;
+    if (plan.hit < 0) plan.hit = op;
+    if (op == FILE_OP_WRITE && (plan.flags & FILE_FAULT_SHORT) && length && *length > 1) {
         *length /= 2;
         return 0;
     }
     return plan.err;
 }
 
-void file_fault_plan(int64_t nth, int err, unsigned ops, int short_write) {
-    plan = {nth, err, ops & FILE_OPS_ALL, short_write, 0, -1};
+void file_fault_plan(int64_t nth, int err, unsigned ops, int flags) {
+    plan = {nth, err, ops & FILE_OPS_ALL, flags, 0, -1};
     file_fault_armed = 1;
 }
 

@@ -30,10 +30,12 @@ int file_fault_at(int op, size_t *length);  // counts op; the errno to fail with
 inline int file_fault(int op, size_t *length = nullptr) { return file_fault_armed ? file_fault_at(op, length) : 0; }
 
 // --- the plan (tests)
+enum { FILE_FAULT_SHORT = 1, FILE_FAULT_PERSIST = 2 };
 // Fails the nth counted operation (1: the first) whose kind is in ops (bits of
-// 1 << FILE_OP_) with err; with short_write, a write that is hit writes half its
-// bytes instead. nth 0 only counts. Counting starts afresh.
-void file_fault_plan(int64_t nth, int err, unsigned ops, int short_write);
+// 1 << FILE_OP_) with err. FILE_FAULT_SHORT: a write that is hit writes half its
+// bytes instead; FILE_FAULT_PERSIST: every counted operation from the nth on
+// fails (a disk that stays full). nth 0 only counts. Counting starts afresh.
+void file_fault_plan(int64_t nth, int err, unsigned ops, int flags);
 void file_fault_off();          // nothing fails; the counts stay readable
 int64_t file_fault_counted();   // operations of the planned kinds since the plan
 int file_fault_hit();           // FILE_OP_ kind of the operation that failed, or -1

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/core/sprite.h"
+#include "io_sweep_kit.h"
 #include "framework/core/state.h"
 #include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
@@ -795,6 +796,61 @@ TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
 }  // namespace
 
 namespace {
+bool script_ran(const char *text) {
+    script_clear_err_state();
+    return script_do(text) == 0 && script_get_err_state() == 0;
+}
+
+int script_int(const char *text) {
+    fs_system *sys = script_get_sys();
+    const int32_t depth = fs_depth(sys);
+    script_do(text);
+    const int v = fs_depth(sys) > depth ? fs_get_int(sys, -1) : -1;
+    if (fs_depth(sys) > depth) fs_remove(sys, fs_depth(sys) - depth);
+    return v;
+}
+
+// Each file operation of a save failing in turn (custchars-save and the script
+// file writers under it), and of a load followed by the save a player's going on
+// makes: the file is the old one or the new one, whole.
+TEST_F(SlotFile, EveryFileOperationFailingInTurn) {
+    const std::string file = SaveFolder::file(), folder = wrapper_file_save_path();
+    auto read = [&] { return SaveFolder::read(); };
+    io_sweep::sweep_table({"custchars-save", folder,
+                           [&] {
+                               SaveFolder::write(text);
+                               charmake_clear_chars();
+                               load();
+                               put(41, "DEE");
+                           },
+                           [&] { return script_ran("custchars-save"); }, read, text, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"custom characters load, then custchars-save", folder,
+                           [&] {
+                               SaveFolder::write(text);
+                               charmake_clear_chars();
+                           },
+                           [&] {
+                               load();
+                               const bool loaded = script_int("custchars-unread @") == 0;
+                               return script_ran("custchars-save") && loaded;
+                           },
+                           read, text, ""},
+                          io_sweep::LOAD_FAULTS, true);
+    const struct {
+        const char *name, *script;
+    } writers[] = {
+        {"$swrite", "\"the new text\" \"custchars.txt\" $swrite"},
+        {"$sappend", "\"and more\" \"custchars.txt\" $sappend"},
+        {"$strbuf-write", "strbuf-clear \"the buffer's text\" $strbuf-cat \"custchars.txt\" $strbuf-write"},
+    };
+    for (const auto &w : writers)
+        io_sweep::sweep_table({w.name, folder, [&] { SaveFolder::write("the old text\n"); },
+                               [&] { return script_ran(w.script); }, read, "the old text\n", ""},
+                              io_sweep::SAVE_FAULTS, false);
+    charmake_clear_chars();
+}
+
 // Blank lines cost only themselves: a full bank with blank lines between its
 // records loads whole and saves whole; a bank cut at the bound of lines looked
 // at is kept, not saved short.

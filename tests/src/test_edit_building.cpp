@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "framework/core/file_fault.h"
+#include "io_sweep_kit.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/state.h"
@@ -516,6 +517,50 @@ TEST_F(EditBuilding, AStateFileThatCouldNotBeReadIsKept) {
     std::strcpy(building_template.name, "new");
     main_state_switch(&elsewhere);
     EXPECT_STREQ(reinterpret_cast<const char *>(&saved()[620]), "new");
+}
+
+// Each file operation of the leave's save failing in turn, and of an entry's
+// load followed by the leave: the state file is the old one or the new one, whole.
+TEST_F(EditBuilding, EveryFileOperationFailingInTurn) {
+    std::strcpy(building_template.name, "old");
+    put(0, 0, 0, 3);
+    ASSERT_EQ(edit_building_save(), 1);
+    const std::vector<uint8_t> raw = saved();
+    const std::string old(raw.begin(), raw.end());
+    auto read = [&] {
+        const std::vector<uint8_t> now = saved();
+        return std::string(now.begin(), now.end());
+    };
+    auto put_old = [&] {
+        main_state_switch(&elsewhere);
+        edit_building_reset();
+        edit_building_set_state_file(name.c_str());
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << old;
+    };
+    auto said = [] {
+        const char *m = edit_building_message();
+        return std::strcmp(m, "SAVE FAILED") != 0 && std::strcmp(m, "NOT SAVED: STATE FILE NOT READ") != 0;
+    };
+    io_sweep::sweep_table({"the building editor's leave", sub,
+                           [&] {
+                               put_old();
+                               enter();
+                               std::strcpy(building_template.name, "new");
+                           },
+                           [&] {
+                               main_state_switch(&elsewhere);
+                               return said();
+                           },
+                           read, old, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"building state load, then the leave", sub, put_old,
+                           [&] {
+                               enter();
+                               main_state_switch(&elsewhere);
+                               return said();
+                           },
+                           read, old, ""},
+                          io_sweep::LOAD_FAULTS, true);
 }
 
 // --- the program: `--edit buildings` and closing the window

@@ -431,6 +431,7 @@ TEST_F(EditRoomScreen, PaintsOneStrokeSavesAndSearches) {
 #include <vector>
 
 #include "framework/core/file_fault.h"
+#include "io_sweep_kit.h"
 #include "framework/core/state.h"
 #include "src/game.h"
 #include "src/map.h"
@@ -716,6 +717,37 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
     }
 }
 
+// Each file operation of Ctrl+S failing in turn, and of the editor's load
+// followed by a Ctrl+S and the leave: the room file is the old one or the new
+// one, whole.
+void every_file_operation_failing_in_turn(EditRoomWindow &w) {
+    const fs::path file = w.dir / "rooms.txt";
+    ASSERT_EQ(edit_room_save(), 1);  // the file as the editor writes it
+    const std::string good = w.saved();
+    auto read = [&] { return w.saved(); };
+    auto put = [&](const std::string &bytes) { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; };
+    io_sweep::sweep_table({"the room editor's Ctrl+S", w.dir.string(), [&] { put("an old room file\n"); },
+                           [] { return edit_room_save() == 1; }, read, "an old room file\n", ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"room file load, then Ctrl+S and the leave", w.dir.string(),
+                           [&] {
+                               put(good);
+                               editor.file_dirty = 0;  // so the way back in loads the file
+                               edit_room_warning_key(K_ESC, 0);
+                               kit::key(SDLK_SPACE);
+                           },
+                           [&] {
+                               kit::key(SDLK_SPACE);  // back in: the file is loaded
+                               const int saved = edit_room_save();
+                               editor.file_dirty = 1;
+                               edit_room_leave();
+                               return saved == 1;
+                           },
+                           read, good, ""},
+                          io_sweep::LOAD_FAULTS, true);
+    ASSERT_EQ(state_current(), &edit_map_state);
+}
+
 void space_previews(EditRoomWindow &w) {
     kit::key(SDLK_2);
     ASSERT_EQ(edit_current_id(), 1);
@@ -758,6 +790,7 @@ const WindowCase window_cases[] = {
     {"NoMatchShowsZeroOfZero", no_match},
     {"CtrlLDropsEdits", ctrl_l_drops_edits},
     {"AFailedSaveKeepsTheEdits", failed_save_keeps_the_edits},
+    {"EveryFileOperationFailingInTurn", every_file_operation_failing_in_turn},
     {"AFileNotLoadedWholeIsNotSavedOver", a_file_not_loaded_whole_is_kept},
     {"SpaceShowsThePreviewAndReturns", space_previews},
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/file_fault.h"
+#include "io_sweep_kit.h"
 #include "src/controls.h"
 #include "src/settings.h"
 
@@ -273,6 +274,38 @@ TEST_F(SettingsFile, AFileThereButNotReadIsKeptUntilThePlayerSaves) {
     EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_MISSING);
     EXPECT_EQ(settings_unread(), nullptr);
     EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 1);
+}
+
+std::string file_bytes(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_bytes(const std::string &p, const std::string &bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+
+// Each file operation of the quit's save failing in turn, and of a load followed
+// by the quit's save: the file is the old one or the new one, whole.
+TEST_F(SettingsFile, EveryFileOperationFailingInTurn) {
+    settings_defaults();
+    settings[SET_MUSIC_VOLUME] = 33;
+    ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+    const std::string old = file_bytes(path);
+    io_sweep::sweep_table({"settings at quit", dir,
+                           [&] {
+                               put_bytes(path, old);
+                               ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+                               settings[SET_MUSIC_VOLUME] = 99;
+                           },
+                           [&] { return settings_write_file(path.c_str(), 640, 480) == 1; },
+                           [&] { return file_bytes(path); }, old, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"settings load, then the quit's save", dir, [&] { put_bytes(path, old); },
+                           [&] {
+                               settings_read_file(path.c_str());
+                               return settings_write_file(path.c_str(), 640, 480) == 1;
+                           },
+                           [&] { return file_bytes(path); }, old, ""},
+                          io_sweep::LOAD_FAULTS, true);
 }
 
 // A link where a fixed temporary name would be is left alone; a linked
