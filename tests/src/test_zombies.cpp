@@ -26,7 +26,6 @@
 #include "screen_kit.h"
 #include "world_kit.h"
 #include "src/character.h"
-#include "src/controls.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/graphics.h"
