@@ -374,8 +374,8 @@ void word_sexist(fs_system *s) {
     std::string name = fs_get_str(s, -1), path;
     if (!save_path(s, name, &path)) return;
     fs_pop(s);
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f) std::fclose(f);
+    FILE *f = file_fault_fopen(path.c_str(), "rb");
+    if (f) file_fault_fclose(f);
     fs_push_int(s, f ? 1 : 0);
 }
 
@@ -392,9 +392,9 @@ void word_filesize(fs_system *s) {
     struct stat st;
     bool ok = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
-        FILE *f = std::fopen(path.c_str(), "rb");
+        FILE *f = file_fault_fopen(path.c_str(), "rb");
         ok = f != nullptr;
-        if (f) std::fclose(f);
+        if (f) file_fault_fclose(f);
     }
     fs_push_int(s, ok ? sat_i32(static_cast<double>(st.st_size)) : 0);
 }
