@@ -198,8 +198,10 @@ void main_reset_sound() {
 }
 
 void load_settings() {
-    if (settings_read_file(settings_file_path()) == SETTINGS_FILE_MISSING) {
-        main_do_popup(0, "Settings have been reset", SETTINGS_POPUP_TICKS);
+    int read = settings_read_file(settings_file_path());
+    if (read == SETTINGS_FILE_MISSING || read == SETTINGS_FILE_UNREAD) {
+        main_do_popup(0, read == SETTINGS_FILE_MISSING ? "Settings have been reset" : "Settings could not be read",
+                      SETTINGS_POPUP_TICKS);
         main_set_last_popup_mode(1);
     }
     // Before anything acts on the words: the display words and bindings are used below.
@@ -216,7 +218,9 @@ void load_settings() {
 
 void save_settings() { settings_write_file(settings_file_path(), layout_window_w(), layout_window_h()); }
 
-void app_state_save() { save_settings(); }
+// The options screen's save: the player's say, so even a file that could not be read is
+// saved over, kept beside it first.
+void app_state_save() { settings_write_file_over(settings_file_path(), layout_window_w(), layout_window_h()); }
 
 int is_screen_size_changed() { return layout_size_changed(zov_w(), zov_h()); }
 

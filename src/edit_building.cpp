@@ -25,6 +25,7 @@
 #include "framework/extras/particles.h"
 #include "src/cursor.h"
 #include "src/edit_room.h"
+#include "src/error_state.h"
 #include "src/game.h"
 #include "src/game_fx.h"
 #include "src/graphics.h"
@@ -78,6 +79,7 @@ char name_caption[BTE_NAME + 8];
 char group_caption[16];
 char message_[64];
 char state_file[FILE_PATH_SIZE] = "btestate.data";
+std::string unread_;  // why the state file the last entry met could not be read; "" when it was, or was missing
 
 void message(const char *text) {
     std::snprintf(message_, sizeof message_, "%s", text);
@@ -139,20 +141,45 @@ int edit_building_load_bytes(const uint8_t *data, size_t size) {
 }
 
 // 1 when the file was read.
+// A state file there but not read: the editor starts empty, and leaving does
+// not write that over it.
+static void note_unread(int err) {
+    unread_ = std::strerror(err ? err : EIO);
+    error_note_file("Building editor state '%s' could not be read (%s): it is kept, and leaving will not save over it",
+                    state_file, unread_.c_str());
+    message("STATE FILE NOT READ: NOTHING WILL BE SAVED");
+}
+
 static int edit_building_load() {
     uint8_t bytes[BTE_FILE_SIZE];
     size_t got = 0;
-    FILE *f = path_name_check(state_file) ? file_open_data_read(state_file) : nullptr;
+    unread_.clear();
+    FILE *f = path_name_check(state_file) == PATH_OK ? file_open_data_read(state_file) : nullptr;
+    if (!f && errno != ENOENT && path_name_check(state_file) == PATH_OK) note_unread(errno);
     if (f) {
+        errno = 0;
         const int64_t n = file_read(f, bytes, sizeof bytes);
+        const int err = errno;
         got = n > 0 ? static_cast<size_t>(n) : 0;
+        if (file_error(f)) {
+            note_unread(err);
+            got = 0;
+        }
         file_close(f);
     }
     edit_building_load_bytes(bytes, got);
     return f != nullptr;
 }
 
+const char *edit_building_unread() { return unread_.empty() ? nullptr : unread_.c_str(); }
+
 int edit_building_save() {
+    if (!unread_.empty()) {
+        error_note_file("Building editor state '%s' not saved: it could not be read (%s)", state_file, unread_.c_str());
+        err_bleep();
+        message("NOT SAVED: STATE FILE NOT READ");
+        return 0;
+    }
     const std::string path = path_name_check(state_file) == PATH_OK ? file_data_path(state_file) : "";
     bool ok = !path.empty();
     if (!ok) {
@@ -1057,6 +1084,7 @@ void edit_building_reset() {
     view = {};
     name_cursor = 0;
     message_[0] = 0;
+    unread_.clear();
     edit_building_set_state_file(nullptr);
 }
 

@@ -1,13 +1,16 @@
 #include "src/edit_room.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "framework/core/file.h"
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
 #include "src/console.h"
+#include "src/error_state.h"
 #include "src/game_fx.h"
 #include "src/main.h"
 #include "src/main_services.h"
@@ -37,6 +40,7 @@ char last_message_[64];
 // lose that. Only a Ctrl+S right after the refusal (the user's say) saves over it.
 std::string unloaded_;
 int overwrite_asked_ = 0;
+char warning_[64];  // shown until the next key; "" when none
 
 
 void take(SNAPSHOT &s) {
@@ -55,6 +59,12 @@ void message(const char *text) {
     std::snprintf(last_message_, sizeof last_message_, "%s", text);
     PARTICLE *p = float_text(text, scaled_w / 2.0f, scaled_h / 2.0f, 60);
     if (p) p->vel_y = -1.5f;
+}
+
+// A message that stays until the next key: the one before saving over a file.
+void warn(const char *text) {
+    std::snprintf(last_message_, sizeof last_message_, "%s", text);
+    std::snprintf(warning_, sizeof warning_, "%s", text);
 }
 
 // At most 40 characters of a stored text.
@@ -103,6 +113,18 @@ int edit_current_id() {
 }
 
 int edit_import_cut() { return import_cut_; }
+const char *edit_room_warning() { return warning_[0] ? warning_ : nullptr; }
+
+int edit_room_warning_key(int code, int ctrl) {
+    if (!warning_[0]) return 0;
+    static constexpr int modifiers[] = {K_RSHIFT, K_LSHIFT, K_RCTRL, K_LCTRL, K_RALT, K_LALT};
+    for (int m : modifiers)
+        if (code == m) return 0;
+    if (ctrl && code == K_S) return 0;  // the save it asks for
+    warning_[0] = 0;
+    overwrite_asked_ = 0;
+    return 1;
+}
 const char *edit_last_message() { return last_message_; }
 
 void clear_grid() {
@@ -342,11 +364,13 @@ void edit_room_note_load() {
     const char *why = roomdef_load_shortfall();
     unloaded_ = why ? why : "";
     overwrite_asked_ = 0;
+    warning_[0] = 0;
 }
 
 void edit_room_first_init() {
     unloaded_.clear();
     overwrite_asked_ = 0;
+    warning_[0] = 0;
     clear_grid();
     std::memset(&copy_, 0, sizeof copy_);
     std::memset(&editor, 0, sizeof editor);
@@ -362,13 +386,27 @@ void edit_room_first_init() {
 static int write_room_file(bool asked) {
     if (!unloaded_.empty() && !(asked && overwrite_asked_)) {
         err_bleep();
-        console_write("Room file '%s' not saved: it did not load whole (%s)%s\n", session.room_file,
-                      unloaded_.c_str(), asked ? "; Ctrl+S again saves over it" : "");
-        message(asked ? "FILE DID NOT LOAD WHOLE: CTRL+S AGAIN SAVES OVER IT" : "NOT SAVED");
+        error_note_file("Room file '%s' not saved: it did not load whole (%s)%s", session.room_file,
+                        unloaded_.c_str(), asked ? "; Ctrl+S again keeps it aside and saves over it" : "");
+        if (asked) warn("FILE DID NOT LOAD WHOLE: CTRL+S AGAIN SAVES OVER IT");
+        else message("NOT SAVED");
         if (asked) overwrite_asked_ = 1;
         return 0;
     }
     overwrite_asked_ = 0;
+    warning_[0] = 0;
+    if (!unloaded_.empty()) {
+        // Even the user's say loses nothing: the old file stays beside it.
+        char kept[FILE_PATH_SIZE];
+        if (roomdef_keep_backup(session.room_file, kept, sizeof kept) != 0) {
+            err_bleep();
+            error_note_file("Room file '%s' not saved: it did not load whole and could not be kept aside (%s)",
+                            session.room_file, std::strerror(errno));
+            message("NOT SAVED: OLD FILE NOT KEPT");
+            return 0;
+        }
+        if (kept[0]) error_note_file("Room file '%s' kept as '%s' before saving over it", session.room_file, kept);
+    }
     if (!roomdef_save_all(session.room_file)) {
         err_bleep();
         message("SAVE FAILED");
@@ -596,6 +634,13 @@ void update() {
     pointer_cell();
     if (main_update_with_buttons(1)) layout();
     status_line();
+    if (const char *w = edit_room_warning()) {
+        if (PARTICLE *p = float_text(w, scaled_w / 2.0f, scaled_h / 2.0f, 1)) p->vel_y = 0;
+        if (ev.code > 0 && ev.code < K_COUNT && keydown(ev.code) && edit_room_warning_key(ev.code, keyctrl())) {
+            main_particles_update();
+            return;  // that key only took the warning away
+        }
+    }
     main_particles_update();
     if (ev.code == K_F && !editor.typing) toggle(&editor.fill_mode);
     if (ev.code == K_TAB || ev.code == K_ENTER) editor.typing = !editor.typing;

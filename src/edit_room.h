@@ -63,6 +63,11 @@ void edit_room_note_load();
 void edit_room_reload();            // Ctrl+L: imports the current room again
 void edit_room_leave();             // the map and "more" states' leave
 const char *edit_last_message();    // tests: the last centred floating text
+// The warning before saving over a file that did not load whole stays on screen
+// until the next key; only a Ctrl+S then saves over it, keeping the old file
+// beside it first (roomdef_keep_backup). Null when none is shown.
+const char *edit_room_warning();
+int edit_room_warning_key(int code, int ctrl);  // a key pressed: 1 when it only took the warning away
 
 struct STATE;
 extern STATE edit_map_state, edit_more_state, edit_preview_state;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "src/main_buttons.h"
 #include "src/main_text.h"
 #include "src/cyoa.h"
+#include "src/console.h"
 
 // Used before their definitions below.
 static void error_save_log();
@@ -282,6 +284,18 @@ void error_append_logfile(const char *text) {
     }
     write_text(f, text);
     file_close(f);
+}
+
+void error_note_file(const char *format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    console_write("%s\n", line);
+    std::fprintf(stderr, "%s\n", line);
+    std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
+    error_append_logfile(line);
 }
 
 namespace {

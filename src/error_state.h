@@ -15,6 +15,9 @@ void error_state_reset();  // tests: counts, texts and the banner tick as at sta
 // --- the log file "kv2t_log_<build stamp>.txt" in the per-user folder, opened for appending
 void error_append_logfile(const char *text);  // banner once per tick, then the text
 const char *error_log_name();                 // the file name, without the folder
+// A file that could not be read or written, said where a player sees it: the
+// console, stderr and the log file, one line each.
+void error_note_file(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // --- what the entry made
 int error_state_faults();         // faults caught since start-up

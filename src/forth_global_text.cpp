@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "framework/core/file_fault.h"
 #include "framework/core/file_whole.h"
 #include "framework/core/util.h"
 #include "src/forth_global.h"
@@ -266,14 +267,15 @@ bool read_head(const std::string &path, std::string *text, size_t max, bool *mor
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = file_fault_fopen(path.c_str(), "rb");
     if (!f) return false;
     text->clear();
+    errno = 0;
     char buf[65536];
     *more = false;
     for (;;) {
         size_t want = text->size() < max ? std::min(sizeof buf, max - text->size()) : 1;  // 1: is there more?
-        size_t n = std::fread(buf, 1, want, f);
+        size_t n = file_fault_fread(buf, want, f);
         if (n == 0) break;
         if (text->size() >= max) {
             *more = true;
@@ -281,9 +283,10 @@ bool read_head(const std::string &path, std::string *text, size_t max, bool *mor
         }
         text->append(buf, n);
     }
-    bool ok = !std::ferror(f);
-    if (!ok) errno = EIO;
-    std::fclose(f);
+    int err = errno;
+    bool ok = !file_fault_ferror(f);
+    file_fault_fclose(f);
+    errno = ok ? 0 : err ? err : EIO;
     return ok;
 }
 
@@ -371,8 +374,8 @@ void word_sexist(fs_system *s) {
     std::string name = fs_get_str(s, -1), path;
     if (!save_path(s, name, &path)) return;
     fs_pop(s);
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f) std::fclose(f);
+    FILE *f = file_fault_fopen(path.c_str(), "rb");
+    if (f) file_fault_fclose(f);
     fs_push_int(s, f ? 1 : 0);
 }
 
@@ -389,9 +392,9 @@ void word_filesize(fs_system *s) {
     struct stat st;
     bool ok = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
-        FILE *f = std::fopen(path.c_str(), "rb");
+        FILE *f = file_fault_fopen(path.c_str(), "rb");
         ok = f != nullptr;
-        if (f) std::fclose(f);
+        if (f) file_fault_fclose(f);
     }
     fs_push_int(s, ok ? sat_i32(static_cast<double>(st.st_size)) : 0);
 }

@@ -514,7 +514,14 @@ static const char *read_rooms_file(const char *name, std::string *text) {
         return "refused";
     }
     FILE *f = file_open_data_read(path);
-    if (!f) return "missing";
+    if (!f) {
+        // Only a file that is not there is missing; one that would not open is kept.
+        if (errno == ENOENT) return "missing";
+        static std::string why;
+        why = std::strerror(errno);
+        console_write("Rooms file '%s' could not be opened: %s\n", path, why.c_str());
+        return why.c_str();
+    }
     // A folder opens too (and tells a huge length): only a regular file is a rooms file.
     struct stat st;
     int fd = fileno(f);
@@ -524,6 +531,7 @@ static const char *read_rooms_file(const char *name, std::string *text) {
         return "not a regular file";
     }
     text->clear();
+    errno = 0;
     bool big = fd >= 0 && st.st_size > ROOMS_FILE_MAX;  // its length tells: none of it is read
     char chunk[65536];
     int64_t got;
@@ -531,14 +539,15 @@ static const char *read_rooms_file(const char *name, std::string *text) {
         text->append(chunk, static_cast<size_t>(got));
         big = static_cast<int64_t>(text->size()) > ROOMS_FILE_MAX;  // it grew while read
     }
-    bool failed = std::ferror(f) != 0;
+    int err = errno;
+    bool failed = file_error(f) != 0;
     file_close(f);
     if (big) {
         console_write("Rooms file '%s' is over %lld bytes\n", path, static_cast<long long>(ROOMS_FILE_MAX));
         return "over 64 MiB";
     }
     if (failed) {
-        console_write("Rooms file '%s' could not be read: %s\n", path, std::strerror(errno));
+        console_write("Rooms file '%s' could not be read: %s\n", path, std::strerror(err ? err : EIO));
         return "a read error";
     }
     return nullptr;
@@ -573,14 +582,28 @@ int roomdef_load_all(const char *name) { return load_rooms(name, false); }
 int roomdef_load_replacing(const char *name) { return load_rooms(name, true); }
 const char *roomdef_load_shortfall() { return load_shortfall.empty() ? nullptr : load_shortfall.c_str(); }
 
-int roomdef_save_all(const char *name) {
+// Where the room file of that name lives; "" when the name is refused.
+static std::string room_file_path(const char *name) {
     char rel[FILE_PATH_SIZE];
     int joined = path_join(rel, sizeof rel, "data/", name);
     if (joined != PATH_OK) {
         std::fprintf(stderr, "file open failed: %s\n", path_error_text(joined));
-        return 0;
+        return "";
     }
-    std::string path = file_data_path(rel);
+    return file_data_path(rel);
+}
+
+int roomdef_keep_backup(const char *name, char *kept, size_t kept_size) {
+    std::string path = room_file_path(name);
+    if (path.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return file_keep_backup(path.c_str(), kept, kept_size);
+}
+
+int roomdef_save_all(const char *name) {
+    std::string path = room_file_path(name);
     if (path.empty()) return 0;
     std::string text;
     text.reserve(4108);

@@ -95,6 +95,9 @@ int roomdef_load_replacing(const char *name);  // the same, the old templates fr
 // past what reads as rooms): saving the table over it would lose the rest. Null
 // when it did, or when there was no file.
 const char *roomdef_load_shortfall();
+// Keeps the room file beside itself before a save over one that did not load whole
+// (file_keep_backup: "<file>.bak", or .bak2 to .bak9 when taken). 0, or -1 with errno set.
+int roomdef_keep_backup(const char *name, char *kept, size_t kept_size);
 int roomdef_parse_room(const char *text); // adds the text's templates; 1
 int roomdef_save_all(const char *name);   // 1 when the whole file was written and moved into place, else 0
 int roomdef_parse_buffer(const char *data, size_t size);  // the fuzzers' entry: any bytes, from a cleared table

@@ -1,11 +1,14 @@
 #include "src/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "framework/core/file.h"
 #include "framework/core/file_whole.h"
 #include "src/controls.h"
+#include "src/error_state.h"
 
 int32_t settings[SETTINGS_WORDS];
 
@@ -13,6 +16,17 @@ namespace {
 
 std::string folder;          // the per-user folder, with its trailing '/'
 std::string path_buffer;     // what settings_file_path returns
+// The file the last read met but could not read, and why ("" when it read or was
+// missing): the quit's save does not replace it, so the player's settings stay.
+std::string unread_path, unread_why;
+
+int unread(const char *path, int err) {
+    unread_path = path;
+    unread_why = std::strerror(err ? err : EIO);
+    error_note_file("Settings file '%s' could not be read (%s): the defaults are used and it is kept, not saved over",
+                    path, unread_why.c_str());
+    return SETTINGS_FILE_UNREAD;
+}
 
 bool float_ok(int word) {
     float v = settings_float(word);
@@ -96,17 +110,29 @@ int settings_read_file(const char *path) {
     settings_defaults();
     int32_t buffer[SETTINGS_WORDS];
     std::memcpy(buffer, settings, sizeof buffer);
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return SETTINGS_FILE_MISSING;
-    size_t got = std::fread(buffer, 1, sizeof buffer, f);
-    std::fclose(f);
-    if (got < sizeof(int32_t) || buffer[SET_VERSION] != SETTINGS_VERSION) return SETTINGS_FILE_IGNORED;
+    unread_path.clear();
+    unread_why.clear();
+    FILE *f = path ? file_open_read(path) : nullptr;
+    if (!f) return !path || errno == ENOENT ? SETTINGS_FILE_MISSING : unread(path, errno);
+    errno = 0;
+    int64_t got = file_read(f, buffer, sizeof buffer);
+    int err = errno;
+    bool failed = file_error(f) != 0;
+    file_close(f);
+    if (failed) return unread(path, err);
+    if (got < static_cast<int64_t>(sizeof(int32_t)) || buffer[SET_VERSION] != SETTINGS_VERSION) return SETTINGS_FILE_IGNORED;
     std::memcpy(settings, buffer, sizeof buffer);
     return SETTINGS_FILE_TAKEN;
 }
 
+const char *settings_unread() { return unread_path.empty() ? nullptr : unread_why.c_str(); }
+
 int settings_write_file(const char *path, int32_t window_w, int32_t window_h) {
     if (!path) return 0;
+    if (!unread_path.empty() && unread_path == path) {
+        error_note_file("Settings file '%s' not saved: it could not be read (%s)", path, unread_why.c_str());
+        return 0;
+    }
     int32_t record[SETTINGS_WORDS];
     std::memcpy(record, settings, sizeof record);
     record[SET_WINDOW_W] = window_w;
@@ -116,4 +142,20 @@ int settings_write_file(const char *path, int32_t window_w, int32_t window_h) {
     settings[SET_WINDOW_W] = window_w;
     settings[SET_WINDOW_H] = window_h;
     return 1;
+}
+
+int settings_write_file_over(const char *path, int32_t window_w, int32_t window_h) {
+    if (!path) return 0;
+    if (!unread_path.empty() && unread_path == path) {
+        char kept[FILE_PATH_SIZE];
+        if (file_keep_backup(path, kept, sizeof kept) != 0) {
+            error_note_file("Settings file '%s' not saved: it could not be read (%s) nor kept aside (%s)", path,
+                            unread_why.c_str(), std::strerror(errno));
+            return 0;
+        }
+        if (*kept) error_note_file("Settings file '%s', which could not be read, is kept as '%s'", path, kept);
+        unread_path.clear();
+        unread_why.clear();
+    }
+    return settings_write_file(path, window_w, window_h);
 }

@@ -38,7 +38,8 @@ constexpr int SETTINGS_DISPLAY_MODES = 3;
 constexpr int SETTINGS_WINDOW_MAX = 16384;
 
 // What reading the file gave.
-constexpr int SETTINGS_FILE_MISSING = -1;  // could not be opened: defaults, and the pop-up
+constexpr int SETTINGS_FILE_MISSING = -1;  // no such file: defaults, and the pop-up
+constexpr int SETTINGS_FILE_UNREAD = -2;   // there but not read: defaults, said, and kept (see below)
 constexpr int SETTINGS_FILE_IGNORED = 0;   // empty or another version: defaults, silently
 constexpr int SETTINGS_FILE_TAKEN = 1;
 
@@ -60,6 +61,11 @@ const char *settings_file_path();     // folder + name, or null when no folder i
 int settings_read_file(const char *path);  // defaults, then the file over them; a SETTINGS_FILE_ result
 // Writes the record with the given window size through a temporary file; 1 when
 // saved, 0 when any step failed (the old file is then left as it was).
+// A file the last read could not read is not written over (0, said).
 int settings_write_file(const char *path, int32_t window_w, int32_t window_h);
+// The same when the player asks for it: a file the last read could not read is
+// first kept beside it (file_keep_backup), then written.
+int settings_write_file_over(const char *path, int32_t window_w, int32_t window_h);
+const char *settings_unread();  // why the last read could not read its file; null when it did or none was there
 
 // load_settings, save_settings and app_state_save: src/app.h.

@@ -1,11 +1,15 @@
 #include "framework/core/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "framework/core/error.h"
+#include "framework/core/file_fault.h"
 #include "framework/core/util.h"
 #include "framework/core/wrapper_file.h"
 
@@ -15,8 +19,12 @@ FILE *std_open(const char *path, int mode) {
     static const char *const modes[] = {"rb", "wb", "a"};
     CHECK_OR_RETURN(path, nullptr);
     CHECK_OR_RETURN(mode >= 0 && mode < 3, nullptr);
-    FILE *f = std::fopen(path, modes[mode]);
-    if (!f) std::perror("file open failed");
+    FILE *f = file_fault_fopen(path, modes[mode]);
+    if (!f) {
+        int err = errno;  // the caller tells a missing file by it
+        std::fprintf(stderr, "file open failed: %s: %s\n", path, std::strerror(err));
+        errno = err;
+    }
     return f;
 }
 
@@ -31,28 +39,29 @@ int64_t std_length(FILE *f) {
 
 int std_remove(const char *path) {
     CHECK_OR_RETURN(path, -1);
-    int r = std::remove(path);
+    int e = file_fault(FILE_OP_REMOVE);
+    int r = e ? (errno = e, -1) : std::remove(path);
     if (r != 0) std::perror("file delete failed");
     return r;
 }
 
 int std_close(FILE *f) {
     if (!f) return 0;
-    int flushed = std::fflush(f);
-    int closed = std::fclose(f);
+    int flushed = file_fault_fflush(f);
+    int closed = file_fault_fclose(f);
     return flushed == 0 && closed == 0 ? 0 : -1;
 }
 
 int64_t std_read(FILE *f, void *buffer, int64_t length) {
     CHECK_OR_RETURN(f && buffer, 0);
     if (length <= 0) return 0;
-    return static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(length), f));
+    return static_cast<int64_t>(file_fault_fread(buffer, static_cast<size_t>(length), f));
 }
 
 int64_t std_write(FILE *f, const void *data, int64_t length) {
     CHECK_OR_RETURN(f && data, 0);
     if (length <= 0) return 0;
-    return static_cast<int64_t>(std::fwrite(data, 1, static_cast<size_t>(length), f));
+    return static_cast<int64_t>(file_fault_fwrite(data, static_cast<size_t>(length), f));
 }
 
 constexpr FILER_DRIVER std_driver = {std_open, std_length, std_remove, std_close, std_read, std_write};
@@ -160,6 +169,8 @@ int64_t file_length(FILE *f) { return filer_driver.length(f); }
 int file_close(FILE *f) { return filer_driver.close(f); }
 int file_delete(const char *path) { return filer_driver.remove(path); }
 
+int file_error(FILE *f) { return file_fault_ferror(f); }
+
 int file_exist(const char *path) {
     FILE *f = file_open_read(path);
     if (!f) return 0;
@@ -167,9 +178,37 @@ int file_exist(const char *path) {
     return 1;
 }
 
+int file_keep_backup(const char *path, char *kept, size_t kept_size) {
+    CHECK_OR_RETURN(path && kept && kept_size, -1);
+    kept[0] = 0;
+    struct stat st;
+    if (lstat(path, &st) != 0) return errno == ENOENT ? 0 : -1;
+    for (int i = 1; i <= FILE_BACKUPS; ++i) {
+        char name[FILE_PATH_SIZE];
+        int n = i == 1 ? std::snprintf(name, sizeof name, "%s.bak", path)
+                       : std::snprintf(name, sizeof name, "%s.bak%d", path, i);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof name || static_cast<size_t>(n) >= kept_size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        if (lstat(name, &st) == 0) continue;  // an earlier backup stays as it is
+        if (errno != ENOENT) return -1;
+        // A second name for the same bytes: the save then replaces only the first.
+        int r = file_fault_linkat(path, name, AT_SYMLINK_FOLLOW);
+        if (r != 0 && errno == EEXIST) continue;
+        bool no_links = r != 0 && (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP);
+        if (no_links) r = file_fault_rename(path, name);
+        if (r != 0) return -1;
+        std::snprintf(kept, kept_size, "%s", name);
+        return 0;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 int file_rename(const char *from, const char *to) {
     CHECK_OR_RETURN(from && to, -1);
-    if (std::rename(from, to) == 0) return 0;
+    if (file_fault_rename(from, to) == 0) return 0;
     std::perror("file rename failed");
     return -1;
 }

@@ -4,11 +4,12 @@
 // joined by path_join, so "..", absolute names, backslashes and names that would
 // not fit are refused (the open answers null, the delete -1).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 enum { FILE_MODE_READ = 0, FILE_MODE_WRITE = 1, FILE_MODE_APPEND = 2 };  // "rb", "wb", "a"
-enum { FILE_PATH_SIZE = 1024 };
+enum { FILE_PATH_SIZE = 1024, FILE_BACKUPS = 9 };
 
 // The six operations, in this order. Replacing entries replaces the file system.
 // Set to the defaults at start-up; file_reset_driver puts them back.
@@ -54,8 +55,15 @@ int64_t file_read(FILE *f, void *buffer, int64_t length);
 int64_t file_write(FILE *f, const void *data, int64_t length);
 int64_t file_length(FILE *f);
 int file_close(FILE *f);  // null does nothing; -1 when buffered data could not be written
+int file_error(FILE *f);  // 1 when a read or write of the stream failed (ferror, or a failure the fault seam made)
 int file_delete(const char *path);
 int file_exist(const char *path);  // 1 when it opens for reading
+// Keeps the file at path beside it, under the first free one of "<path>.bak",
+// "<path>.bak2" .. "<path>.bak9", before a save the player insisted on replaces
+// it (a second link to its bytes, or the file moved where links cannot be made;
+// a link is followed). 0 with the name in kept ("" when there was no file), or
+// -1 with errno set: then nothing may be saved over it.
+int file_keep_backup(const char *path, char *kept, size_t kept_size);
 // Moves a finished temporary file over the real one: 0, or -1 (the old file stays).
 int file_rename(const char *from, const char *to);
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/file_fault.h"
+
 namespace {
 
 const char TEMP_MARK[] = ".tmp-";
@@ -35,7 +37,7 @@ bool read_only(const struct stat &st, const char *path) {
 bool write_fd(int fd, const void *data, size_t size, int *err) {
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
+        ssize_t n = file_fault_write(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             *err = n < 0 ? errno : EIO;
@@ -51,10 +53,10 @@ bool write_fd(int fd, const void *data, size_t size, int *err) {
 void sync_folder_of(const std::string &path) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = file_fault_open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);  // the new file is in place either way
-    ::close(fd);
+    file_fault_fsync(fd);  // the new file is in place either way
+    file_fault_close(fd);
 }
 
 int fail(int err) {
@@ -103,7 +105,7 @@ mode_t new_file_mode() {
 // The old file's bytes into fd; false with *err set. The name is opened again,
 // so it must still be the file first looked at.
 bool copy_old(int fd, const std::string &real, const struct stat &old, int *err) {
-    int in = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int in = file_fault_open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         *err = errno;
         return false;
@@ -114,13 +116,13 @@ bool copy_old(int fd, const std::string &real, const struct stat &old, int *err)
     else if (st.st_dev != old.st_dev || st.st_ino != old.st_ino) ok = false, *err = EAGAIN;
     char buf[65536];
     while (ok) {
-        ssize_t n = ::read(in, buf, sizeof buf);
+        ssize_t n = file_fault_read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false, *err = errno;
         if (n <= 0) break;
         ok = write_fd(fd, buf, static_cast<size_t>(n), err);
     }
-    ::close(in);
+    file_fault_close(in);
     return ok;
 }
 
@@ -147,7 +149,7 @@ int replace_file(const char *path, int flags, Fill fill) {
     if (old && read_only(st, real.c_str())) return fail(EACCES);
 
     std::string temp = real + TEMP_MARK + std::string(TEMP_LETTERS, 'X');
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL: nothing already there is opened, a link neither
+    int fd = file_fault_mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL: nothing already there is opened, a link neither
     if (fd < 0) return -1;
     int err = 0;
     bool ok = fill(fd, real, old ? &st : nullptr, &err);
@@ -155,20 +157,20 @@ int replace_file(const char *path, int flags, Fill fill) {
         ok = false;
         err = errno;
     }
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && file_fault_fsync(fd) != 0) {
         ok = false;
         err = errno;
     }
-    if (::close(fd) != 0 && ok) {
+    if (file_fault_close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(temp.c_str(), real.c_str()) != 0) {
+    if (ok && file_fault_rename(temp.c_str(), real.c_str()) != 0) {
         ok = false;
         err = errno;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        file_fault_unlink(temp.c_str());
         return fail(err);
     }
     sync_folder_of(real);
@@ -209,7 +211,7 @@ int file_whole_remove_strays(const char *folder, const char *name, const struct 
         }
         if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || !is_temp_name(e->d_name, name)) continue;
         if (!older(st.st_mtim, *before)) continue;  // perhaps the save of another running copy
-        if (::unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+        if (file_fault_unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
     }
     ::closedir(d);
     return removed;

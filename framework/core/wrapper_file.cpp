@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/core/error.h"
+#include "framework/core/file_fault.h"
 #include "framework/core/zov.h"
 
 namespace {
@@ -115,7 +116,7 @@ const char *wrapper_file_doc_path() {
 
 int wrapper_mkdir(const char *path) {
     CHECK_OR_RETURN(path, -1);
-    return mkdir(path, 0755) == 0 ? 0 : -1;
+    return file_fault_mkdir(path, 0755) == 0 ? 0 : -1;
 }
 
 int wrapper_file_dir_walk(const char *, WRAPPER_DIR_FN, void *) { return 0; }

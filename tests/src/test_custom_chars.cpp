@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/core/sprite.h"
+#include "io_sweep_kit.h"
 #include "framework/core/state.h"
 #include "framework/core/synth_effects.h"
 #include "framework/core/turtle.h"
@@ -766,7 +767,8 @@ TEST_F(SlotFile, AFileThatDidNotLoadIsKeptNotOverwritten) {
 }
 
 // However big the file, the reader looks at no more than the slots' worth of
-// lines: a huge file loads what its head holds and start-up goes on.
+// lines: a huge file loads what its head holds and start-up goes on. What lies
+// past that bound may hold records, so the file is kept, not saved over.
 TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
     const std::string l2 = line_for(2, ana), l3 = line_for(3, ben);
     std::string huge = MAGIC + l2 + l3;
@@ -775,8 +777,8 @@ TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
     SaveFolder::write(huge);
     load();
     EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3}));
-    EXPECT_EQ(script_do("custchars-save"), 0);  // the records it holds are kept, the junk goes
-    EXPECT_EQ(SaveFolder::read(), MAGIC + l2 + l3);
+    EXPECT_EQ(script_do("custchars-save"), 0);
+    EXPECT_EQ(SaveFolder::read().size(), huge.size());
     // past what a whole read could even count (sparse: no disk used), the head still loads
     SaveFolder::write(MAGIC + l2 + l3 + std::string(1u << 20, 'j'));
     ASSERT_EQ(truncate(SaveFolder::file().c_str(), off_t{4} << 30), 0);
@@ -794,6 +796,99 @@ TEST_F(SlotFile, AHugeFileReadsOnlyTheSlotsWorth) {
 }  // namespace
 
 namespace {
+bool script_ran(const char *text) {
+    script_clear_err_state();
+    return script_do(text) == 0 && script_get_err_state() == 0;
+}
+
+int script_int(const char *text) {
+    fs_system *sys = script_get_sys();
+    const int32_t depth = fs_depth(sys);
+    script_do(text);
+    const int v = fs_depth(sys) > depth ? fs_get_int(sys, -1) : -1;
+    if (fs_depth(sys) > depth) fs_remove(sys, fs_depth(sys) - depth);
+    return v;
+}
+
+// Each file operation of a save failing in turn (custchars-save and the script
+// file writers under it), and of a load followed by the save a player's going on
+// makes: the file is the old one or the new one, whole.
+TEST_F(SlotFile, EveryFileOperationFailingInTurn) {
+    const std::string file = SaveFolder::file(), folder = wrapper_file_save_path();
+    auto read = [&] { return SaveFolder::read(); };
+    io_sweep::sweep_table({"custchars-save", folder,
+                           [&] {
+                               SaveFolder::write(text);
+                               charmake_clear_chars();
+                               load();
+                               put(41, "DEE");
+                           },
+                           [&] { return script_ran("custchars-save"); }, read, text, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"custom characters load, then custchars-save", folder,
+                           [&] {
+                               SaveFolder::write(text);
+                               charmake_clear_chars();
+                           },
+                           [&] {
+                               load();
+                               const bool loaded = script_int("custchars-unread @") == 0;
+                               return script_ran("custchars-save") && loaded;
+                           },
+                           read, text, ""},
+                          io_sweep::LOAD_FAULTS, true);
+    const struct {
+        const char *name, *script;
+    } writers[] = {
+        {"$swrite", "\"the new text\" \"custchars.txt\" $swrite"},
+        {"$sappend", "\"and more\" \"custchars.txt\" $sappend"},
+        {"$strbuf-write", "strbuf-clear \"the buffer's text\" $strbuf-cat \"custchars.txt\" $strbuf-write"},
+    };
+    for (const auto &w : writers)
+        io_sweep::sweep_table({w.name, folder, [&] { SaveFolder::write("the old text\n"); },
+                               [&] { return script_ran(w.script); }, read, "the old text\n", ""},
+                              io_sweep::SAVE_FAULTS, false);
+    charmake_clear_chars();
+}
+
+// Blank lines cost only themselves: a full bank with blank lines between its
+// records loads whole and saves whole; a bank cut at the bound of lines looked
+// at is kept, not saved short.
+TEST_F(SlotFile, BlankLinesCostOnlyThemselvesAndACutLoadIsKept) {
+    std::string lines, spaced = MAGIC;
+    std::set<int> all;
+    for (int id = CUSTOM_SLOT_FIRST; id <= CUSTOM_SLOT_LAST; ++id) {
+        char name[8];
+        std::snprintf(name, sizeof name, "C%d", id);
+        const std::string l = line_for(id, *put(id, name));
+        lines += l;
+        spaced += "\n\n\n\n" + l;
+        all.insert(id);
+    }
+    std::string junky = MAGIC;  // five pieces of junk a record: past the bound of four
+    for (size_t at = 0; at < lines.size(); at += 1483) junky += "a\nb\nc\nd\ne\n" + lines.substr(at, 1483);
+    const struct {
+        const char *what;
+        std::string file;
+        bool whole;
+    } rows[] = {
+        {"four blank lines before each record", spaced, true},
+        {"blank lines at the end", MAGIC + lines + std::string(20000, '\n'), true},
+        {"five junk lines before each record", junky, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        charmake_clear_chars();
+        SaveFolder::write(r.file);
+        load();
+        if (r.whole) EXPECT_EQ(used_slot_ids(), all);
+        else EXPECT_LT(used_slot_ids().size(), all.size());
+        EXPECT_EQ(script_do("custchars-save"), 0);
+        EXPECT_EQ(SaveFolder::read(), r.whole ? MAGIC + lines : r.file);
+    }
+    charmake_clear_chars();
+}
+
 // A load copies the whole record and keeps the target's own id: its index in
 // whichever pool holds it (record 0 too), or the id it had when it is in neither.
 TEST(CustomChars, ALoadKeepsTheTargetsOwnId) {

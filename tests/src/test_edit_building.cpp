@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/file_fault.h"
+#include "io_sweep_kit.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/state.h"
@@ -476,6 +479,88 @@ TEST_F(EditBuilding, AFailedSaveKeepsTheOldFile) {
     int leftovers = 0;
     for (const auto &e : fs::directory_iterator(sub)) leftovers += e.path().filename() != "btestate.data";
     EXPECT_EQ(leftovers, 0);
+}
+
+// A state file there that would not open or read starts the editor empty, is
+// said, and leaving does not write the empty state over it; once it reads
+// again, leaving saves as before.
+TEST_F(EditBuilding, AStateFileThatCouldNotBeReadIsKept) {
+    std::strcpy(building_template.name, "old");
+    ASSERT_EQ(edit_building_save(), 1);
+    const std::vector<uint8_t> before = saved();
+    const struct {
+        const char *what;
+        unsigned ops;  // the first operation of these kinds fails as the editor is entered
+        int err;
+    } rows[] = {
+        {"an open failing", 1u << FILE_OP_OPEN, EIO},
+        {"an open refused", 1u << FILE_OP_OPEN, EACCES},
+        {"a read failing", 1u << FILE_OP_READ, EIO},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        file_fault_plan(1, r.err, r.ops, 0);
+        enter();
+        file_fault_off();
+        EXPECT_STREQ(building_template.name, "");
+        ASSERT_NE(edit_building_unread(), nullptr);
+        EXPECT_STREQ(edit_building_unread(), std::strerror(r.err));
+        EXPECT_STREQ(edit_building_message(), "STATE FILE NOT READ: NOTHING WILL BE SAVED");
+        std::strcpy(building_template.name, "new");
+        main_state_switch(&elsewhere);
+        EXPECT_STREQ(edit_building_message(), "NOT SAVED: STATE FILE NOT READ");
+        EXPECT_EQ(saved(), before);
+    }
+    enter();
+    EXPECT_STREQ(building_template.name, "old");
+    EXPECT_EQ(edit_building_unread(), nullptr);
+    std::strcpy(building_template.name, "new");
+    main_state_switch(&elsewhere);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&saved()[620]), "new");
+}
+
+// Each file operation of the leave's save failing in turn, and of an entry's
+// load followed by the leave: the state file is the old one or the new one, whole.
+TEST_F(EditBuilding, EveryFileOperationFailingInTurn) {
+    std::strcpy(building_template.name, "old");
+    put(0, 0, 0, 3);
+    ASSERT_EQ(edit_building_save(), 1);
+    const std::vector<uint8_t> raw = saved();
+    const std::string old(raw.begin(), raw.end());
+    auto read = [&] {
+        const std::vector<uint8_t> now = saved();
+        return std::string(now.begin(), now.end());
+    };
+    auto put_old = [&] {
+        main_state_switch(&elsewhere);
+        edit_building_reset();
+        edit_building_set_state_file(name.c_str());
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << old;
+    };
+    auto said = [] {
+        const char *m = edit_building_message();
+        return std::strcmp(m, "SAVE FAILED") != 0 && std::strcmp(m, "NOT SAVED: STATE FILE NOT READ") != 0;
+    };
+    io_sweep::sweep_table({"the building editor's leave", sub,
+                           [&] {
+                               put_old();
+                               enter();
+                               std::strcpy(building_template.name, "new");
+                           },
+                           [&] {
+                               main_state_switch(&elsewhere);
+                               return said();
+                           },
+                           read, old, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"building state load, then the leave", sub, put_old,
+                           [&] {
+                               enter();
+                               main_state_switch(&elsewhere);
+                               return said();
+                           },
+                           read, old, ""},
+                          io_sweep::LOAD_FAULTS, true);
 }
 
 // --- the program: `--edit buildings` and closing the window

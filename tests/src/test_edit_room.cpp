@@ -426,8 +426,12 @@ TEST_F(EditRoomScreen, PaintsOneStrokeSavesAndSearches) {
 
 // --- the keys, buttons and screens of the map state, one row each
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
+#include "framework/core/file_fault.h"
+#include "io_sweep_kit.h"
 #include "framework/core/state.h"
 #include "src/game.h"
 #include "src/map.h"
@@ -643,21 +647,29 @@ void failed_save_keeps_the_edits(EditRoomWindow &w) {
     EXPECT_NE(w.saved(), file);
 }
 
-// A room file that did not load whole (refused, or text past what reads as
-// rooms) is not saved over by the editor's table: the save is refused, leaving
-// too, and only a second Ctrl+S right after says to.
+// A room file that did not load whole (refused, text past what reads as rooms,
+// or one there that would not open or read) is not saved over by the editor's
+// table: the save is refused, leaving too. The warning stays until the next
+// key; only a Ctrl+S then says to save, and the old file is kept beside first.
 void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
     const std::string good = w.saved();
     const struct {
         const char *what, *why;
         std::string text;
-        off_t size;  // sparse past the text; 0: the text alone
+        off_t size;      // sparse past the text; 0: the text alone
+        unsigned fault;  // the first operation of these kinds fails while the file loads
+        int err;
     } rows[] = {
-        {"garbage", "byte 0", "not a room file at all\n", 0},
-        {"rooms, then text that is not a room command", "byte ", good + "\njunk\n" + std::string(1000, 'j'), 0},
-        {"over the read limit", "over 64 MiB", good, off_t{65} << 20},
+        {"garbage", "byte 0", "not a room file at all\n", 0, 0, 0},
+        {"rooms, then text that is not a room command", "byte ", good + "\njunk\n" + std::string(1000, 'j'), 0, 0, 0},
+        {"over the read limit", "over 64 MiB", good, off_t{65} << 20, 0, 0},
+        {"an open that fails", "Input/output error", good, 0, 1u << FILE_OP_OPEN, EIO},
+        {"an open refused", "Permission denied", good, 0, 1u << FILE_OP_OPEN, EACCES},
+        {"too many files open", "Too many open files", good, 0, 1u << FILE_OP_OPEN, EMFILE},
+        {"a read that fails", "a read error", good, 0, 1u << FILE_OP_READ, EIO},
     };
     const fs::path file = w.dir / "rooms.txt";
+    int backups = 0;
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << r.text;
@@ -667,7 +679,9 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
         const uintmax_t size = fs::file_size(file);
         auto kept = [&] { return fs::file_size(file) == size && w.saved().compare(0, r.text.size(), r.text) == 0; };
         kit::key(SDLK_SPACE);
+        if (r.fault) file_fault_plan(1, r.err, r.fault, 0);
         kit::key(SDLK_SPACE);  // out and back: the editor loads the file again
+        file_fault_off();
         ASSERT_EQ(state_current(), &edit_map_state);
         report_kit_reset();
         w.ctrl(SDLK_s);
@@ -675,13 +689,63 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
         EXPECT_NE(console_captured().find("not saved: it did not load whole"), std::string::npos) << console_captured();
         EXPECT_NE(console_captured().find(r.why), std::string::npos);
         EXPECT_TRUE(kept());
+        kit::tick(120);  // no floating text: it stays until a key
+        ASSERT_NE(edit_room_warning(), nullptr);
+        const std::vector<std::string> shown = w.texts();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), edit_room_warning()), 1);
+        const int fill = editor.fill_mode;
+        kit::key(SDLK_f);  // another key only takes it away
+        EXPECT_EQ(edit_room_warning(), nullptr);
+        EXPECT_EQ(editor.fill_mode, fill);
         editor.file_dirty = 1;
         edit_room_leave();  // leaving never saves over it
         EXPECT_TRUE(kept());
+        w.ctrl(SDLK_s);  // warned again: the key between took the say back
+        EXPECT_TRUE(kept());
+        EXPECT_NE(edit_room_warning(), nullptr);
         w.ctrl(SDLK_s);  // the user's say
+        EXPECT_EQ(edit_room_warning(), nullptr);
         EXPECT_EQ(editor.file_dirty, 0);
         EXPECT_FALSE(kept());
+        const fs::path backup = w.dir / (++backups == 1 ? "rooms.txt.bak" : "rooms.txt.bak" + std::to_string(backups));
+        ASSERT_TRUE(fs::exists(backup));
+        EXPECT_EQ(fs::file_size(backup), size);
+        std::ifstream in(backup, std::ios::binary);
+        std::string head(r.text.size(), 0);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, r.text);
     }
+}
+
+// Each file operation of Ctrl+S failing in turn, and of the editor's load
+// followed by a Ctrl+S and the leave: the room file is the old one or the new
+// one, whole.
+void every_file_operation_failing_in_turn(EditRoomWindow &w) {
+    const fs::path file = w.dir / "rooms.txt";
+    ASSERT_EQ(edit_room_save(), 1);  // the file as the editor writes it
+    const std::string good = w.saved();
+    auto read = [&] { return w.saved(); };
+    auto put = [&](const std::string &bytes) { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; };
+    io_sweep::sweep_table({"the room editor's Ctrl+S", w.dir.string(), [&] { put("an old room file\n"); },
+                           [] { return edit_room_save() == 1; }, read, "an old room file\n", ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"room file load, then Ctrl+S and the leave", w.dir.string(),
+                           [&] {
+                               put(good);
+                               editor.file_dirty = 0;  // so the way back in loads the file
+                               edit_room_warning_key(K_ESC, 0);
+                               kit::key(SDLK_SPACE);
+                           },
+                           [&] {
+                               kit::key(SDLK_SPACE);  // back in: the file is loaded
+                               const int saved = edit_room_save();
+                               editor.file_dirty = 1;
+                               edit_room_leave();
+                               return saved == 1;
+                           },
+                           read, good, ""},
+                          io_sweep::LOAD_FAULTS, true);
+    ASSERT_EQ(state_current(), &edit_map_state);
 }
 
 void space_previews(EditRoomWindow &w) {
@@ -726,6 +790,7 @@ const WindowCase window_cases[] = {
     {"NoMatchShowsZeroOfZero", no_match},
     {"CtrlLDropsEdits", ctrl_l_drops_edits},
     {"AFailedSaveKeepsTheEdits", failed_save_keeps_the_edits},
+    {"EveryFileOperationFailingInTurn", every_file_operation_failing_in_turn},
     {"AFileNotLoadedWholeIsNotSavedOver", a_file_not_loaded_whole_is_kept},
     {"SpaceShowsThePreviewAndReturns", space_previews},
 };

@@ -2,14 +2,18 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/core/file_fault.h"
 #include "framework/core/input.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
@@ -269,6 +273,23 @@ TEST_F(OptionsScreen, LeavingSavesTheChangeToTheFile) {
     settings[SET_GRAIN] = grain;
     ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
     EXPECT_EQ(settings[SET_GRAIN], grain ? 0 : 1);
+}
+
+// The quit does not save over a settings file that could not be read; leaving
+// the options screen is the player's say: the old file is kept beside it first.
+TEST_F(OptionsScreen, LeavingSavesOverAnUnreadFileKeepingItAside) {
+    const std::string path = settings_file_path();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "the player's old settings";
+    file_fault_plan(1, EIO, 1u << FILE_OP_READ, 0);
+    ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_UNREAD);
+    file_fault_off();
+    kit::switch_to(&options_state);
+    kit::click(by_text("\213"));
+    std::ifstream kept(path + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the player's old settings");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, SETTINGS_BYTES);
 }
 
 TEST_F(OptionsScreen, AKeyBindsEscCancelsBackspaceAndDeleteClear) {

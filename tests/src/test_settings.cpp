@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/file_fault.h"
+#include "io_sweep_kit.h"
 #include "src/controls.h"
 #include "src/settings.h"
 
@@ -220,6 +223,89 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFile) {
 std::string file_text(const std::string &p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Only a missing file is missing: one there that would not open or read keeps
+// the defaults, is said, and is not written over by the quit's save; the
+// player's own save (the options screen's) keeps it beside as ".bak" first.
+TEST_F(SettingsFile, AFileThereButNotReadIsKeptUntilThePlayerSaves) {
+    const struct {
+        const char *what;
+        unsigned ops;  // the first operation of these kinds fails
+        int err;
+    } rows[] = {
+        {"an open failing", 1u << FILE_OP_OPEN, EIO},
+        {"an open refused", 1u << FILE_OP_OPEN, EACCES},
+        {"no file handles left", 1u << FILE_OP_OPEN, EMFILE},
+        {"no memory", 1u << FILE_OP_OPEN, ENOMEM},
+        {"a read failing", 1u << FILE_OP_READ, EIO},
+    };
+    int n = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove(path);
+        settings_defaults();
+        settings[SET_MUSIC_VOLUME] = 33;
+        ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+        const std::string before = file_text(path);
+        file_fault_plan(1, r.err, r.ops, 0);
+        EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_UNREAD);
+        file_fault_off();
+        ASSERT_NE(settings_unread(), nullptr);
+        EXPECT_STREQ(settings_unread(), std::strerror(r.err));
+        EXPECT_EQ(settings[SET_MUSIC_VOLUME], 75);
+        EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 0);  // the quit's save
+        EXPECT_EQ(file_text(path), before);
+        EXPECT_EQ(settings_write_file_over(path.c_str(), 1024, 768), 1);  // the player's
+        const std::string backup = path + (++n == 1 ? ".bak" : ".bak" + std::to_string(n));
+        EXPECT_EQ(file_text(backup), before);
+        EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+        EXPECT_EQ(settings[SET_MUSIC_VOLUME], 75);
+        EXPECT_EQ(settings_unread(), nullptr);
+    }
+    // a folder under the name opens, and its read fails
+    std::filesystem::remove(path);
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_UNREAD);
+    EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    // a missing one is missing, and saved at once
+    std::filesystem::remove(path);
+    EXPECT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_MISSING);
+    EXPECT_EQ(settings_unread(), nullptr);
+    EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 1);
+}
+
+std::string file_bytes(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_bytes(const std::string &p, const std::string &bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+
+// Each file operation of the quit's save failing in turn, and of a load followed
+// by the quit's save: the file is the old one or the new one, whole.
+TEST_F(SettingsFile, EveryFileOperationFailingInTurn) {
+    settings_defaults();
+    settings[SET_MUSIC_VOLUME] = 33;
+    ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+    const std::string old = file_bytes(path);
+    io_sweep::sweep_table({"settings at quit", dir,
+                           [&] {
+                               put_bytes(path, old);
+                               ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_TAKEN);
+                               settings[SET_MUSIC_VOLUME] = 99;
+                           },
+                           [&] { return settings_write_file(path.c_str(), 640, 480) == 1; },
+                           [&] { return file_bytes(path); }, old, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    io_sweep::sweep_table({"settings load, then the quit's save", dir, [&] { put_bytes(path, old); },
+                           [&] {
+                               settings_read_file(path.c_str());
+                               return settings_write_file(path.c_str(), 640, 480) == 1;
+                           },
+                           [&] { return file_bytes(path); }, old, ""},
+                          io_sweep::LOAD_FAULTS, true);
 }
 
 // A link where a fixed temporary name would be is left alone; a linked

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,25 @@ TEST_F(Startup, ShutDownSavesTheLastWindowSizeAndFreesTheLists) {
     main_reset_sound();
     EXPECT_EQ(sounds_logged(), 0);
     sound_log_stop();
+}
+
+// A settings file there that cannot be read is not taken for a missing one: the
+// start-up says so, keeps the defaults, and the quit leaves the file alone.
+TEST_F(Startup, ASettingsFileThatCannotBeReadIsSaidAndKept) {
+    const fs::path save = fs::path(appdata) / ".quelbrisk" / "KV2T";
+    fs::create_directories(save / "settings_v4.data");  // opens, and every read fails
+    testing::internal::CaptureStdout();
+    app_state_init();
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(main_popup_text(), "Settings could not be read");
+    std::ifstream log(save / error_log_name());
+    const std::string logged((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(logged.find("settings_v4.data' could not be read (Is a directory)"), std::string::npos) << logged;
+    EXPECT_EQ(settings[SET_MUSIC_VOLUME], 75);
+    zov_exit();
+    app_state_exit();
+    EXPECT_TRUE(fs::is_directory(save / "settings_v4.data"));
+    fs::remove_all(save / "settings_v4.data");
 }
 
 // Bad arguments to the game's words, after the real start-up: each ends in

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "framework/core/error.h"
 #include "framework/core/file.h"
+#include "framework/core/file_fault.h"
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
 
@@ -264,6 +267,100 @@ TEST_F(Files, RenameReplacesTheOldFile) {
     EXPECT_FALSE(exists(save() + "s.data.tmp"));
     EXPECT_EQ(file_rename((save() + "gone").c_str(), (save() + "s.data").c_str()), -1);
     EXPECT_TRUE(exists(save() + "s.data"));
+}
+
+std::string contents(const std::string &path) {
+    std::string out;
+    if (FILE *f = file_open_read(path.c_str())) {
+        char b[256];
+        int64_t n = file_read(f, b, sizeof b);
+        out.assign(b, n > 0 ? static_cast<size_t>(n) : 0);
+        file_close(f);
+    }
+    return out;
+}
+
+// The fault seam counts only the kinds planned, fails the nth of them (or every
+// one from it), makes a write short, and marks a stream whose read it failed.
+TEST_F(Files, TheFaultSeamFailsTheNthOperationOfItsKinds) {
+    ASSERT_TRUE(is_dir(wrapper_file_save_path()));
+    const std::string path = save() + "f.data";
+    const struct {
+        const char *what;
+        unsigned ops;
+        int64_t nth;
+        int flags;
+        const char *expected;  // per write of one byte: 'w' written, 'x' failed, 'h' half
+    } rows[] = {
+        {"the second write", 1u << FILE_OP_WRITE, 2, 0, "wxww"},
+        {"a disk that stays full", 1u << FILE_OP_WRITE, 2, FILE_FAULT_PERSIST, "wxxx"},
+        {"other kinds not counted", 1u << FILE_OP_READ, 1, 0, "wwww"},
+        {"only counting", FILE_OPS_ALL, 0, 0, "wwww"},
+        {"a short write", 1u << FILE_OP_WRITE, 3, FILE_FAULT_SHORT, "wwhw"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        int fd = file_fault_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        file_fault_plan(r.nth, EIO, r.ops, r.flags);
+        std::string got;
+        for (int i = 0; i < 4; ++i) {
+            errno = 0;
+            ssize_t n = file_fault_write(fd, "ab", 2);
+            got += n == 2 ? 'w' : n == 1 ? 'h' : errno == EIO ? 'x' : '?';
+        }
+        EXPECT_EQ(got, r.expected);
+        EXPECT_EQ(file_fault_counted(), r.ops & (1u << FILE_OP_WRITE) ? 4 : 0);
+        EXPECT_EQ(file_fault_hit(), std::string(r.expected).find_first_of("xh") != std::string::npos ? FILE_OP_WRITE : -1);
+        file_fault_off();
+        EXPECT_EQ(file_fault_close(fd), 0);
+    }
+    // through the driver: an open that fails tells its errno; a failed read marks the stream
+    file_fault_plan(1, EACCES, 1u << FILE_OP_OPEN, 0);
+    EXPECT_EQ(file_open_read(path.c_str()), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    file_fault_plan(1, EIO, 1u << FILE_OP_READ, 0);
+    FILE *f = file_open_read(path.c_str());
+    ASSERT_NE(f, nullptr);
+    char b[8];
+    EXPECT_EQ(file_read(f, b, sizeof b), 0);
+    EXPECT_EQ(file_error(f), 1);
+    file_fault_off();
+    EXPECT_GT(file_read(f, b, sizeof b), 0);  // the bytes are still there
+    EXPECT_EQ(file_close(f), 0);
+}
+
+// A backup is a second name for the old bytes, beside the file, under the
+// first free name; a link's backup holds what the link led to.
+TEST_F(Files, ABackupKeepsTheOldBytesUnderTheFirstFreeName) {
+    ASSERT_TRUE(is_dir(wrapper_file_save_path()));
+    const std::string path = save() + "room.txt";
+    char kept[FILE_PATH_SIZE];
+    EXPECT_EQ(file_keep_backup(path.c_str(), kept, sizeof kept), 0);  // no file: nothing to keep
+    EXPECT_STREQ(kept, "");
+    for (const char *suffix : {".bak", ".bak2", ".bak3"}) {
+        FILE *f = file_open_write(path.c_str());
+        file_write(f, suffix, static_cast<int64_t>(std::strlen(suffix)));
+        file_close(f);
+        ASSERT_EQ(file_keep_backup(path.c_str(), kept, sizeof kept), 0);
+        EXPECT_EQ(std::string(kept), path + suffix);
+        file_delete(path.c_str());  // as a save's rename leaves the backup alone
+        EXPECT_EQ(contents(kept), suffix);
+    }
+    const std::string real = save() + "real.txt", link = save() + "link.txt";
+    FILE *f = file_open_write(real.c_str());
+    file_write(f, "real", 4);
+    file_close(f);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_EQ(file_keep_backup(link.c_str(), kept, sizeof kept), 0);
+    file_delete(real.c_str());
+    EXPECT_EQ(contents(kept), "real");
+    file_fault_plan(1, EIO, 1u << FILE_OP_LINK, 0);  // no backup: the caller must not save
+    FILE *g = file_open_write(path.c_str());
+    file_close(g);
+    EXPECT_EQ(file_keep_backup(path.c_str(), kept, sizeof kept), -1);
+    EXPECT_EQ(errno, EIO);
+    file_fault_off();
 }
 
 }  // namespace
