@@ -164,6 +164,7 @@ void app_state_exit() {
     save_settings();  // the window size kept by the last layout
     STATE *s = state_current();
     if (s && s->leave) s->leave();
+    main_deliver_save_events();  // while the scripts that write them are still up
     std::free(mnames);
     std::free(fnames);
     mnames = fnames = nullptr;
