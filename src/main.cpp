@@ -372,6 +372,7 @@ void frame_window_keys() {
         atlas_exit();
         sprites_reset();
         load_gfx();
+        gfx_say_failures();
         tiledef_init();
         rgba_loader_restore_all();  // their pages went with the rest
     }
