@@ -176,7 +176,7 @@ __attribute__((format(printf, 2, 3))) void say_failed(const char *file, const ch
     std::vsnprintf(why, sizeof why, format, ap);
     va_end(ap);
     std::snprintf(line, sizeof line, "Sprite sheet %s not loaded: %s\n", file ? file : "(no file)", why);
-    failures += line;
+    if (failures.size() < 32768) failures += line;  // a line a sheet; rows loaded alone (the fuzz harness) never say them
     error_append_logfile(line);
 }
 
@@ -393,7 +393,8 @@ int load_gfx_font(ATLAS *page, const char *file) {
     sprites_base_id = glyphs_base_id = first < SPRITE_MAX ? first : GFX_NO_SPRITE;
     int result = atlas_load_font(page, &font6x8, 0, file);
     if (result == -4) say_failed(file, "%s", wrapper_load_rgba_error());
-    else if (result != 0) say_failed(file, "its glyphs did not fit");
+    else if (result == -5) say_failed(file, "its glyphs did not fit");
+    else if (result != 0) say_failed(file, "no atlas page was open to load it into");
     else if (font6x8.count == 0) {
         say_failed(file, "it holds no glyphs");
         result = -5;  // as glyphs that failed: no font either way
