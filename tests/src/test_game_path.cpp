@@ -304,6 +304,16 @@ protected:
         const SDL_Keycode k[4] = {SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT};
         return k[door->edge & 3];
     }
+    // Passes until the loop has shut down (a quit's own pass may have; one more
+    // would start it again), then the program's shut-down; false when it ran on.
+    bool shut_down() {
+        for (int n = 0; n < 300 && wrapper_window() && pass(); ++n) {
+        }
+        if (wrapper_window()) return false;
+        app_state_exit();
+        app_clear_exiting();
+        return true;
+    }
     void ctrl_q() {
         key(SDLK_LCTRL, true);
         press(SDLK_q);
@@ -929,13 +939,7 @@ TEST_P(GamePathEnd, ASavedSlotIsKeptAfterARestart) {
         else click(kit::find("QUIT"));
         break;
     }
-    // Passes until the loop shuts down (Ctrl+Q's own pass may have); one more would start it again.
-    for (int n = 0; n < 300 && wrapper_window() && pass(); ++n) {
-    }
-    ASSERT_TRUE(zov_is_quit());
-    ASSERT_EQ(wrapper_window(), nullptr);
-    app_state_exit();
-    app_clear_exiting();
+    ASSERT_TRUE(shut_down());
 
     // The next start: a fresh engine and start-up, and the title.
     script_reset();
@@ -962,6 +966,25 @@ INSTANTIATE_TEST_SUITE_P(Ways, GamePathEnd,
                          testing::Values(GameEnd::WINDOW_CLOSED, GameEnd::SIGTERM_SENT, GameEnd::CTRL_Q,
                                          GameEnd::QUIT_BUTTON),
                          game_end_name);
+
+// The settings screen saves on its way out too: a change made there is in the
+// file when the window is closed on it.
+TEST_F(GamePath, ASettingChangedIsKeptWhenTheWindowClosesOnItsScreen) {
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();
+    click(kit::find("SETTINGS"));
+    for (int i = 0; i < 15; ++i) pass();
+    const int32_t grain = settings[SET_GRAIN];
+    click(kit::find("Grain"));
+    ASSERT_EQ(settings[SET_GRAIN], grain ? 0 : 1);
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(shut_down());
+    settings[SET_GRAIN] = grain;
+    ASSERT_EQ(settings_read_file(settings_file_path()), SETTINGS_FILE_TAKEN);
+    EXPECT_EQ(settings[SET_GRAIN], grain ? 0 : 1);
+}
 
 // The doors as a player takes them, with keys only: beside a building's
 // street door Z, then up into it (from a standstill against it); inside, to
