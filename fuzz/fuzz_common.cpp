@@ -93,19 +93,7 @@ void fuzz_boot_game() {
         fs_reset(sys);
         return;
     }
-    // The per-user folder, removed with all in it when the process ends.
-    static struct Folder {
-        std::string dir;
-        Folder() {
-            char tmpl[] = "/tmp/kv2t_fuzz_game_XXXXXX";
-            if (mkdtemp(tmpl)) dir = tmpl;
-        }
-        ~Folder() {
-            if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-        }
-    } save;
-    setenv("APPDATA", save.dir.c_str(), 1);
-    wrapper_file_reset_paths();
+    fuzz_use_save_folder();
     error_init_log();
     main_reset();
     chara_reset();
@@ -121,6 +109,22 @@ void fuzz_boot_game() {
     fs_set_host(sys, &host);
     game_dict = sys->dict;
     game_last = game_dict->newest;
+}
+
+void fuzz_use_save_folder() {
+    // Removed with all in it when the process ends.
+    static struct Folder {
+        std::string dir;
+        Folder() {
+            char tmpl[] = "/tmp/kv2t_fuzz_game_XXXXXX";
+            if (mkdtemp(tmpl)) dir = tmpl;
+        }
+        ~Folder() {
+            if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+        }
+    } save;
+    setenv("APPDATA", save.dir.c_str(), 1);
+    wrapper_file_reset_paths();
 }
 
 void fuzz_clear_save_folder() {

@@ -36,5 +36,6 @@ void fuzz_clear_scratch();                                              // remov
 // the boot; else the words the last input compiled are forgotten. Errors
 // append to a log in a per-user folder of its own.
 void fuzz_boot_game();
+void fuzz_use_save_folder();    // APPDATA at that per-user folder of the process
 void fuzz_clear_save_folder();  // every file of that per-user folder
 void fuzz_limit_file_size();    // no file the process writes grows past 1 MiB (its log is a pipe)

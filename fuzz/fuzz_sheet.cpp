@@ -10,6 +10,7 @@ int fuzz_sheet(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const char *path = fuzz_write_scratch("sheet.png", data + 1, size - 1);
     if (!path) return 0;
+    fuzz_use_save_folder();  // a sheet that fails is told in the log there
     atlas_init();
     sprites_reset();
     ATLAS *page = atlas_get(0);
@@ -26,5 +27,6 @@ int fuzz_sheet(const uint8_t *data, size_t size) {
     atlas_exit();
     sprites_reset();
     fuzz_clear_scratch();
+    fuzz_clear_save_folder();
     return 0;
 }

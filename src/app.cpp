@@ -124,6 +124,7 @@ void app_state_init() {
     console_quiet(0);
     console_write("\n* VANTRELL\n");
     console_write("* %s, %s\n\n", __DATE__, __TIME__);
+    gfx_say_failures();  // the sheets loaded before the console was up
     session_defaults_before_scripts();
     clear_to(0.125f);
 
@@ -164,6 +165,7 @@ void app_state_exit() {
     save_settings();  // the window size kept by the last layout
     STATE *s = state_current();
     if (s && s->leave) s->leave();
+    main_deliver_save_events();  // while the scripts that write them are still up
     std::free(mnames);
     std::free(fnames);
     mnames = fnames = nullptr;

@@ -235,7 +235,10 @@ bool join(fs_system *s, const std::string &folder, const std::string &name, std:
         return false;
     }
     char buf[1024];
-    int r = inside ? path_join_inside(buf, sizeof buf, folder.c_str(), name.c_str())
+    // A name of the temporaries' form would be swept away at the next start.
+    int r = path_temp_check(name.c_str());
+    if (r == PATH_OK)
+        r = inside ? path_join_inside(buf, sizeof buf, folder.c_str(), name.c_str())
                    : path_join(buf, sizeof buf, folder.c_str(), name.c_str());
     if (r != PATH_OK) {
         file_abort(s, *shown, path_error_text(r));
@@ -366,7 +369,9 @@ void word_sread(fs_system *s) {
 // use only so much never reads (or holds) a huge file whole.
 void word_sread_max(fs_system *s) {
     if (!need(s, 2)) return;
-    sread_pushing(s, 2, static_cast<size_t>(std::max<int32_t>(fs_get_int(s, -1), 0)), false);
+    // No text holds more than the cap, so no more than that is read, however big max is.
+    const size_t max = std::min(static_cast<size_t>(std::max<int32_t>(fs_get_int(s, -1), 0)), FS_STRING_MAX);
+    sread_pushing(s, 2, max, false);
 }
 
 void word_sexist(fs_system *s) {

@@ -3,9 +3,12 @@
 #include "src/graphics.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/wrapper.h"
+#include "framework/core/wrapper_image.h"
+#include "src/console.h"
+#include "src/error_state.h"
 
 // Used before their definitions below.
 static int load_pet_gfx(ATLAS *page, RGBA_IMAGE *image, PET_BANK *bank, int cell);
@@ -158,6 +164,22 @@ static_assert(sheet_globals_in_order(), "one row per sheet, in load order");
 static_assert(GFX_PETS48 - GFX_SUPERPETS + 1 == GFX_PET_BANKS &&
               sizeof(SESSION::pet_banks) / sizeof(PET_BANK) == GFX_PET_BANKS);
 
+// The lines of the sheets that did not load, each in the log at once and in
+// the console once gfx_say_failures runs (at start-up the console is not up
+// while the sheets load).
+std::string failures;
+
+__attribute__((format(printf, 2, 3))) void say_failed(const char *file, const char *format, ...) {
+    char why[200], line[320];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(why, sizeof why, format, ap);
+    va_end(ap);
+    std::snprintf(line, sizeof line, "Sprite sheet %s not loaded: %s\n", file ? file : "(no file)", why);
+    if (failures.size() < 32768) failures += line;  // a line a sheet; rows loaded alone (the fuzz harness) never say them
+    error_append_logfile(line);
+}
+
 // Numbers that follow from a sheet just loaded.
 void derive_after(int sheet) {
     int32_t count = sprite_count();
@@ -184,11 +206,13 @@ void derive_after(int sheet) {
 // load); 0 when every cell it names was taken. A sheet that finds the sprite
 // table full gets no sprites: its ids are GFX_NO_SPRITE and its pointers
 // null, since the next id would wrap onto the font's records.
-int place_sheet(ATLAS *page, int index, RGBA_IMAGE *image) {
+int place_sheet(ATLAS *page, int index, RGBA_IMAGE *image, const char *why) {
     const GFX_SHEET &row = gfx_sheets[index];
     const SHEET_GLOBALS &g = sheet_globals[index];
     int32_t before = sprite_count();
+    if (!image) say_failed(row.file, "%s", why);
     if (before >= SPRITE_MAX) {
+        if (image) say_failed(row.file, "the sprite table is full");
         rgba_free(image);
         ERR_LOG(ERR_CODE_SURVIVED, "sprite table full");
         if (g.first) *g.first = nullptr;
@@ -205,13 +229,23 @@ int place_sheet(ATLAS *page, int index, RGBA_IMAGE *image) {
         result = load_pet_gfx(page, image, &session.pet_banks[index - GFX_SUPERPETS], row.cell_w);
     else
         result = atlas_add_spritesheet_from_rgba(page, row.cell_w, row.cell_h, 0, row.flags, image);
+    const int32_t added = sprite_count() - before;
+    if (image && added == 0) {
+        say_failed(row.file, "its %dx%d image holds no %dx%d cell", image->w, image->h, row.cell_w ? row.cell_w : image->w,
+                   row.cell_h ? row.cell_h : image->h);
+        result = -1;
+    } else if (image && result != 0)
+        say_failed(row.file, "%d of its cells did not fit", result > 0 ? result : 0);
     rgba_free(image);
-    if (g.added) *g.added = sprite_count() - before;
+    if (g.added) *g.added = added;
     derive_after(index);
     return result;
 }
 
-int load_sheet(ATLAS *page, int index, const char *file) { return place_sheet(page, index, rgba_load(file)); }
+int load_sheet(ATLAS *page, int index, const char *file) {
+    RGBA_IMAGE *image = rgba_load(file);
+    return place_sheet(page, index, image, image ? "" : wrapper_load_rgba_error());
+}
 
 // The markup bytes take no room in a line. Only glyphs the font holds are
 // touched: a short or missing font has no records for the others.
@@ -261,8 +295,8 @@ class SheetDecoder {
     SheetDecoder(const SheetDecoder &) = delete;
     SheetDecoder &operator=(const SheetDecoder &) = delete;
 
-    // Row i's image, null when its file did not load; rows are taken in order.
-    RGBA_IMAGE *take(int i) {
+    // Row i's image, null when its file did not load (*why then says why); rows are taken in order.
+    RGBA_IMAGE *take(int i, std::string *why) {
         std::unique_lock<std::mutex> lock(m_);
         taken_ = i + 1;
         cv_.notify_all();
@@ -270,11 +304,14 @@ class SheetDecoder {
             // A row without a file is refused here, in order, as the loader refuses it.
             next_ = std::max(next_, i + 1);
             lock.unlock();
-            return rgba_load(gfx_sheets[i].file);
+            RGBA_IMAGE *image = rgba_load(gfx_sheets[i].file);
+            if (!image) *why = gfx_sheets[i].file ? wrapper_load_rgba_error() : "no file named";
+            return image;
         }
         cv_.wait(lock, [&] { return state_[i] == READY; });
         RGBA_IMAGE *image = images_[i];
         images_[i] = nullptr;
+        *why = why_[i];
         return image;
     }
 
@@ -292,8 +329,10 @@ class SheetDecoder {
             state_[i] = DECODING;
             lock.unlock();
             RGBA_IMAGE *image = rgba_load(gfx_sheets[i].file);
+            const std::string why = image ? "" : wrapper_load_rgba_error();  // this thread's
             lock.lock();
             images_[i] = image;
+            why_[i] = why;
             state_[i] = READY;
             cv_.notify_all();
         }
@@ -306,6 +345,7 @@ class SheetDecoder {
     bool stop_ = false;
     int state_[GFX_SHEET_COUNT] = {};
     RGBA_IMAGE *images_[GFX_SHEET_COUNT] = {};
+    std::string why_[GFX_SHEET_COUNT];
     std::vector<std::thread> threads_;
 };
 
@@ -352,6 +392,13 @@ int load_gfx_font(ATLAS *page, const char *file) {
     sprites = glyphs = first < SPRITE_MAX ? sprite_get(first) : nullptr;
     sprites_base_id = glyphs_base_id = first < SPRITE_MAX ? first : GFX_NO_SPRITE;
     int result = atlas_load_font(page, &font6x8, 0, file);
+    if (result == -4) say_failed(file, "%s", wrapper_load_rgba_error());
+    else if (result == -5) say_failed(file, "its glyphs did not fit");
+    else if (result != 0) say_failed(file, "no atlas page was open to load it into");
+    else if (font6x8.count == 0) {
+        say_failed(file, "it holds no glyphs");
+        result = -5;  // as glyphs that failed: no font either way
+    }
     zero_markup_glyphs(&font6x8);
     return result;
 }
@@ -369,15 +416,23 @@ int load_gfx() {
     // are placed, in table order, on this one.
     const unsigned cores = std::thread::hardware_concurrency();
     SheetDecoder decoder(cores > 1 ? static_cast<int>(std::min(cores - 1, 3u)) : 0);
+    failures.clear();
     int failed = load_gfx_font(page, GFX_FONT_FILE) != 0 ? 1 : 0;
     for (int i = 0; i < GFX_SHEET_COUNT; i++) {
         if (i == GFX_SUPERPETS) {
             load_palette(GFX_HAIR_PALETTE_FILE, hair_pal);
             load_palette(GFX_SKIN_PALETTE_FILE, skin_pal);
         }
-        if (place_sheet(page, i, decoder.take(i)) != 0) failed++;
+        std::string why;
+        RGBA_IMAGE *image = decoder.take(i, &why);
+        if (place_sheet(page, i, image, why.c_str()) != 0) failed++;
     }
     total_sprites_count = sprite_count();
     upload_atlas(page);
     return -failed;
+}
+
+void gfx_say_failures() {
+    if (!failures.empty()) console_write("%s", failures.c_str());
+    failures.clear();
 }

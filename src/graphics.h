@@ -73,7 +73,10 @@ extern int32_t total_sprites_count;  // the sprite count after the last sheet
 
 // --- loading
 int load_gfx();  // 0, or minus the number of sheets (the font counted) that failed or were cut short
+// Each sheet that failed names its file and why in one line, written to the log
+// as it fails; this writes the last load's lines to the console (up by then).
+void gfx_say_failures();
 // One row as load_gfx loads it, from another file (the fuzz harness): the font, or row sheet of gfx_sheets.
-int load_gfx_font(ATLAS *page, const char *file);             // atlas_load_font's result
+int load_gfx_font(ATLAS *page, const char *file);             // atlas_load_font's result; -5 for no glyphs too
 int load_gfx_sheet(ATLAS *page, int sheet, const char *file);  // the sheet loader's result, -1 for a full table
 int load_palette(const char *file, uint32_t *palette);  // colours taken, or -2 (one grey colour kept)

@@ -110,6 +110,17 @@ void main_deliver_events() {
     session.main_event_count = 0;
 }
 
+// A screen left at shut-down queues its save; the screens and the game that
+// other events would open are gone by then.
+void main_deliver_save_events() {
+    for (int i = 0; i < session.main_event_count && i < MAIN_EVENT_QUEUE_SIZE; ++i) {
+        int32_t event = session.main_events[i].event;
+        session.main_events[i].event = 0;
+        if (event == MAIN_EVENT_DO_SAVE || event == MAIN_EVENT_DO_SAVE_CUSTCHARS) script_do_event(event);
+    }
+    session.main_event_count = 0;
+}
+
 void main_post_textfill_event(int32_t tab) {
     // Only the main-event word, at once, with the tab under 42; what it leaves is dropped.
     fs_system *sys = script_get_sys();
@@ -361,6 +372,7 @@ void frame_window_keys() {
         atlas_exit();
         sprites_reset();
         load_gfx();
+        gfx_say_failures();
         tiledef_init();
         rgba_loader_restore_all();  // their pages went with the rest
     }

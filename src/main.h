@@ -149,6 +149,7 @@ void main_session_reset();  // zeroes it; start-up then fills its defaults
 int main_trigger_event(int32_t event);                    // 1 when queued, 0 when 128 wait
 int main_trigger_event_ex(int32_t event, int32_t value);
 void main_deliver_events();  // hands every queued event to the scripts, those posted meanwhile too
+void main_deliver_save_events();  // at shut-down: only the queued saves reach the scripts, the rest is dropped
 void main_post_textfill_event(int32_t tab);  // to the scripts at once, not queued
 int main_do_esc_event();     // DO_ESC unless no_esc; returns no_esc
 int main_do_quit_event();    // DO_QUIT unless no_esc; returns no_esc

@@ -16,6 +16,7 @@
 #include "framework/core/zov.h"
 #include "framework/extras/calc.h"
 #include "framework/extras/particles.h"
+#include "src/app.h"
 #include "src/console.h"
 #include "src/error_state.h"
 #include "src/forth_global.h"
@@ -113,9 +114,10 @@ void abort_message(const char *message) {
 }
 void hook_abort(void *, fs_system *, const char *message) { abort_message(message); }
 // A quit (SIGTERM, the window closed) waits in SDL's queue while a script
-// runs: peeked, not taken, so the frame loop still sees it and ends.
+// runs: peeked, not taken, so the frame loop still sees it and ends. The
+// saves made at shut-down run under that same quit, and only the time bound.
 int hook_interrupted(void *) {
-    if (zov_is_quit()) return 1;
+    if (zov_is_quit()) return !app_is_exiting();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,12 +187,36 @@ int file_whole_save(const char *path, const void *data, size_t size, int flags) 
     });
 }
 
+// Appends to one file serialise on a lock of its folder, which stays the same
+// inode while the file's is replaced (and is there before a new file is), held
+// from before the old file is read until after the rename. The kernel drops it
+// when a writer dies.
+static int lock_folder_of(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    const std::string dir = !slash ? "." : slash == path ? "/" : std::string(path, slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    return fd;
+}
+
 int file_whole_append(const char *path, const void *data, size_t size) {
     if (!path || !*path || (!data && size)) return fail(EINVAL);
-    return replace_file(path, FILE_WHOLE_REFUSE_LINK,
-                        [&](int fd, const std::string &real, const struct stat *old, int *err) {
-                            return (!old || copy_old(fd, real, *old, err)) && write_fd(fd, data, size, err);
-                        });
+    const int lock = lock_folder_of(path);
+    if (lock < 0) return -1;
+    const int r = replace_file(path, FILE_WHOLE_REFUSE_LINK,
+                               [&](int fd, const std::string &real, const struct stat *old, int *err) {
+                                   return (!old || copy_old(fd, real, *old, err)) && write_fd(fd, data, size, err);
+                               });
+    const int err = errno;
+    ::close(lock);  // the lock goes with it
+    errno = err;
+    return r;
 }
 
 int file_whole_remove_strays(const char *folder, const char *name, const struct timespec *before, int depth) {

@@ -20,8 +20,9 @@ int file_whole_save(const char *path, const void *data, size_t size, int flags);
 // Adds the bytes at the end of the file (made when missing) the same way: the old
 // bytes and the new ones go into a temporary that replaces the file, so after a
 // failure or a kill the file holds the whole append or none of it. Costs a copy of
-// the file, which suits the small files scripts keep. A link is refused (ELOOP), a
-// read-only file as above. 0, or -1 with errno set.
+// the file, which suits the small files scripts keep. Appends in one folder, from
+// any process, wait for each other (a lock on the folder), so none is lost. A link
+// is refused (ELOOP), a read-only file as above. 0, or -1 with errno set.
 int file_whole_append(const char *path, const void *data, size_t size);
 
 // --- after a crash

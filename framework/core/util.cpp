@@ -64,6 +64,17 @@ int path_name_check(const char *name) {
     return PATH_OK;
 }
 
+int path_temp_check(const char *name) {
+    static constexpr char MARK[] = ".tmp-";
+    constexpr size_t MARK_LEN = sizeof MARK - 1, LETTERS = 6;
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n < MARK_LEN + LETTERS || std::memcmp(name + n - LETTERS - MARK_LEN, MARK, MARK_LEN) != 0) return PATH_OK;
+    for (size_t i = n - LETTERS; i < n; ++i)
+        if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9')))
+            return PATH_OK;
+    return PATH_ERR_TEMP;
+}
+
 int path_join(char *out, size_t out_size, const char *folder, const char *name) {
     if (!out || out_size == 0) return PATH_ERR_NULL;
     out[0] = 0;
@@ -110,6 +121,7 @@ const char *path_error_text(int code) {
         case PATH_ERR_TOO_LONG: return "file name too long";
         case PATH_ERR_EMPTY: return "empty file name";
         case PATH_ERR_LINK: return "links are not allowed in file names";
+        case PATH_ERR_TEMP: return "names ending like a temporary ('.tmp-' and six letters or digits) are not allowed";
         default: return "bad file name";
     }
 }

@@ -42,6 +42,7 @@ enum {
     PATH_ERR_TOO_LONG = -5,   // result would not fit
     PATH_ERR_EMPTY = -6,      // empty name where one is needed
     PATH_ERR_LINK = -7,       // a component below the folder is a symbolic link
+    PATH_ERR_TEMP = -8,       // ends as the temporaries of whole saves do, which start-up removes
 };
 // True when name is safe to put below a folder: relative, no "..", no backslash.
 int path_name_check(const char *name);
@@ -50,4 +51,6 @@ int path_join(char *out, size_t out_size, const char *folder, const char *name);
 // path_join for names that must stay inside the folder: also refused when a
 // component of the name below the folder is a link (the folder itself may be one).
 int path_join_inside(char *out, size_t out_size, const char *folder, const char *name);
+// PATH_ERR_TEMP for a name ending in ".tmp-" and six letters or digits, else PATH_OK.
+int path_temp_check(const char *name);
 const char *path_error_text(int code);

@@ -220,6 +220,7 @@ TEST(ForthText, StackValues) {
 
 using ForthFiles = AfFolderTest;
 
+#define TEMP_TEXT "names ending like a temporary ('.tmp-' and six letters or digits) are not allowed"
 TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
     put("data.af", ": five 5 ; five 1 2 +");
     static const ForthRow rows[] = {
@@ -244,9 +245,18 @@ TEST_F(ForthFiles, SaveFolderWordsAndRefusedNames) {
         {"\"m.txt\" 100 $sread-max \"m.txt\" 0 $sread-max \"none.txt\" 5 $sread-max", OK, "s:\"abcdef\" i:6 i:0 i:0", ""},
         {"\"m.txt\" $sread-max", FS_ERR_UNDERFLOW, "s:\"m.txt\"", ""},
         {"\"big.txt\" 70000 $sread-max nip", OK, "i:70000", ""},  // past one read's chunk the bound still holds
+        // a bound past the text cap reads only as much as a text holds
+        {"\"cap.txt\" 2147483647 $sread-max nip", OK, "i:67108864", ""},
+        // names of the temporaries' form, which the next start would sweep away, and names near it
+        {"\"x\" \"notes.tmp-abc123\" $swrite", USER, "s:\"x\"", ERR "handle_file_error [2185] file 'notes.tmp-abc123', " TEMP_TEXT},
+        {"\"x\" \"doc.tmp-ZZZZZZ\" $sappend", USER, "s:\"x\"", ERR "handle_file_error [2185] file 'doc.tmp-ZZZZZZ', " TEMP_TEXT},
+        {"\"a.tmp-000000\" $sread", USER, "s:\"a.tmp-000000\"", ERR "handle_file_error [2185] file 'a.tmp-000000', " TEMP_TEXT},
+        {"\"x\" \"a.tmp-abc12\" $swrite \"y\" \"a.tmp-abc12_\" $swrite \"y\" \"a.tmp-abc1234\" $swrite "
+         "\"a.tmp-abc12\" $sexist", OK, "i:1", ""},
     };
     put("f.txt", "");
     put("big.txt", std::string(140000, 'b'));
+    put("cap.txt", std::string(FS_STRING_MAX + 1, 'c'));
     run_af_rows(rows);
 }
 
@@ -422,6 +432,8 @@ TEST_F(ForthFiles, DataFolderWords) {
         // the prelude's $filesize puts the name under cwd first
         {"\"../x\" $filesize", USER, "s:\"/../x\"",
          ERR "handle_file_error [2185] file '/../x', '..' is not allowed in file names"},
+        {"\"data.af.tmp-q1w2e3\" $readfile", USER, "s:\"data.af.tmp-q1w2e3\"",
+         ERR "handle_file_error [2185] file 'data.af.tmp-q1w2e3', " TEMP_TEXT},
     };
     run_af_rows(rows);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,10 @@
 #include "framework/core/wrapper.h"
 #include "src/graphics.h"
 #include "src/main_text.h"
+#include "console_capture.h"
+#include "framework/core/wrapper_file.h"
 #include "screen_kit.h"
+#include "src/error_state.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +183,71 @@ TEST_F(CatalogueTest, MissingFontAndPaletteLeaveSafeValues) {
     EXPECT_EQ(hair_pal[1], 0x808080u);
     EXPECT_FALSE(error_log_empty());
     EXPECT_EQ(skin_pal[0], 8u);
+}
+
+// A damaged sheet or font adds no sprites, as a missing one, and is named in
+// one line with why, in the log at once and in the console when it is said.
+TEST_F(CatalogueTest, ADamagedSheetIsNamedInTheLogAndTheConsole) {
+    const fs::path data = fs::current_path();
+    std::string whole_png;
+    {
+        std::ifstream in(data / gfx_sheets[GFX_ZOMBIE_HEADS].file, std::ios::binary);
+        whole_png.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole_png.size(), 100u);
+    std::string one_pixel;
+    const uint8_t px[4] = {255, 0, 0, 255};
+    stbi_write_png_to_func([](void *out, void *bytes, int n) { static_cast<std::string *>(out)->append(static_cast<char *>(bytes), n); },
+                           &one_pixel, 1, 1, 4, px, 4);
+    std::string huge = one_pixel.substr(0, 33);  // the signature and the header alone
+    for (int at : {16, 20}) huge.replace(at, 4, std::string("\0\0\x4e\x20", 4));  // 20000 wide and high
+    std::string junk(4096, '\0');
+    uint32_t seed = 12345;
+    for (char &c : junk) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    const GFX_SHEET &heads = gfx_sheets[GFX_ZOMBIE_HEADS];
+    const std::string cell = std::to_string(heads.cell_w) + "x" + std::to_string(heads.cell_h);
+    const struct {
+        const char *what;
+        bool font;
+        std::string bytes;
+        std::string why;  // the line's reason, or its start when it ends in ": "
+    } rows[] = {
+        {"cut", false, whole_png.substr(0, whole_png.size() / 2), "not an image it can read: "},
+        {"empty", false, "", "the file is empty"},
+        {"random bytes", false, junk, "not an image it can read: "},
+        {"1x1", false, one_pixel, "its 1x1 image holds no " + cell + " cell"},
+        {"a 20000x20000 header", false, huge, "not an image it can read: "},
+        {"an empty font", true, "", "the file is empty"},
+        {"a 1x1 font", true, one_pixel, "it holds no glyphs"},
+    };
+    const fs::path log = fs::path(wrapper_file_save_path()) / error_log_name();
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        reset_atlas();
+        fs::remove(log);
+        const char *file = r.font ? GFX_FONT_FILE : heads.file;
+        int result;
+        std::string said;
+        {
+            PartialTree tree({file});
+            fs::create_directories(fs::path(file).parent_path());
+            std::ofstream(file, std::ios::binary) << r.bytes;
+            const size_t before = console_captured().size();
+            result = load_gfx();
+            gfx_say_failures();
+            said = console_captured().substr(before);
+        }
+        EXPECT_LT(result, 0);
+        if (r.font) EXPECT_EQ(font6x8.count, 0);
+        else EXPECT_EQ(zombie_head_parts, 0);
+        EXPECT_EQ(total_sprites_count, expected_base(GFX_SHEET_COUNT) - (r.font ? 256 : heads.cells));
+        const std::string head = std::string("Sprite sheet ") + file + " not loaded: ";
+        ASSERT_EQ(said.rfind(head + r.why, 0), 0u) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;  // one line, this sheet's
+        std::ifstream in(log);
+        const std::string logged((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(logged.find(said), std::string::npos) << logged;
+    }
 }
 
 TEST_F(CatalogueTest, AFullSpriteTableGivesLaterSheetsNoSprites) {

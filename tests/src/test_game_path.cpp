@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -304,6 +305,16 @@ protected:
     static SDL_Keycode arrow_into(const TILE *door) {
         const SDL_Keycode k[4] = {SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT};
         return k[door->edge & 3];
+    }
+    // Passes until the loop has shut down (a quit's own pass may have; one more
+    // would start it again), then the program's shut-down; false when it ran on.
+    bool shut_down() {
+        for (int n = 0; n < 300 && wrapper_window() && pass(); ++n) {
+        }
+        if (wrapper_window()) return false;
+        app_state_exit();
+        app_clear_exiting();
+        return true;
     }
     void ctrl_q() {
         key(SDLK_LCTRL, true);
@@ -887,6 +898,99 @@ TEST_F(GamePath, EveryScreenLeadsBackToTheTitle) {
     ctrl_q();
     ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60)) << text_of(since(mark));
     EXPECT_TRUE(logged(MAIN_EVENT_DO_QUIT, mark));
+}
+
+// A slot saved on the save screen is in the file however the game then ends:
+// the window closed or SIGTERM while the screen is up (its leave queues the
+// save at shut-down), Ctrl+Q or QUIT on the title after going back. The next
+// start reads it back.
+enum class GameEnd { WINDOW_CLOSED, SIGTERM_SENT, CTRL_Q, QUIT_BUTTON };
+class GamePathEnd : public GamePath, public testing::WithParamInterface<GameEnd> {};
+
+TEST_P(GamePathEnd, ASavedSlotIsKeptAfterARestart) {
+    const GameEnd way = GetParam();
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();
+    click(kit::find("INFO"));
+    ASSERT_TRUE(run_until([] { return state_current() != &main_state_reenter; }, 30));
+    for (int i = 0; i < 10; ++i) pass();
+    click(kit::find("Save"));
+    ASSERT_TRUE(run_until([] { return state_current() == &charsave_reenter_state; }, 30));
+    for (int i = 0; i < 15; ++i) pass();
+    BUTTON *slot = nullptr;
+    for (int i = 0; i < buttons_count() && !slot; ++i)
+        if (button_get(i)->callback == btn_chara_slot && button_get(i)->id == 2) slot = button_get(i);
+    click(slot);
+    pass();
+    ASSERT_STREQ(charmake_slots_title(), "SAVE - USED 1/96 - PAGE 1/12");
+    const std::string name = charmake_chara_for_slot(2)->name;
+    ASSERT_FALSE(name.empty());
+
+    switch (way) {
+    case GameEnd::WINDOW_CLOSED: {
+        SDL_Event e{};
+        e.type = SDL_QUIT;  // what SDL sends when the last window is closed
+        SDL_PushEvent(&e);
+        break;
+    }
+    case GameEnd::SIGTERM_SENT: raise(SIGTERM); break;  // SDL's handler turns it into a quit
+    case GameEnd::CTRL_Q:
+    case GameEnd::QUIT_BUTTON:
+        for (int back = 0; back < 2 && state_current() != &main_state_reenter; ++back) {
+            click(main_default_back_button());
+            run_until([] { return state_current() != &charsave_reenter_state; }, 30);
+            for (int i = 0; i < 10; ++i) pass();
+        }
+        ASSERT_EQ(state_current(), &main_state_reenter);
+        if (way == GameEnd::CTRL_Q) ctrl_q();
+        else click(kit::find("QUIT"));
+        break;
+    }
+    ASSERT_TRUE(shut_down());
+
+    // The next start: a fresh engine and start-up, and the title.
+    script_reset();
+    charmake_clear_chars();
+    zov_clear_quit();
+    zov_init();
+    ASSERT_EQ(zov_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
+    ASSERT_TRUE(kit::open_window());
+    kit::close_sheets();
+    testing::internal::CaptureStdout();
+    app_state_init();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));  // its entry loads the slots
+    pass();
+    ASSERT_TRUE(charmake_is_slot_used(2));
+    EXPECT_EQ(charmake_chara_for_slot(2)->name, name);
+}
+
+std::string game_end_name(const testing::TestParamInfo<GameEnd> &i) {
+    static const char *const names[] = {"WindowClosed", "Sigterm", "CtrlQ", "QuitButton"};
+    return names[static_cast<int>(i.param)];
+}
+INSTANTIATE_TEST_SUITE_P(Ways, GamePathEnd,
+                         testing::Values(GameEnd::WINDOW_CLOSED, GameEnd::SIGTERM_SENT, GameEnd::CTRL_Q,
+                                         GameEnd::QUIT_BUTTON),
+                         game_end_name);
+
+// The settings screen saves on its way out too: a change made there is in the
+// file when the window is closed on it.
+TEST_F(GamePath, ASettingChangedIsKeptWhenTheWindowClosesOnItsScreen) {
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    for (int i = 0; i < 40; ++i) pass();
+    click(kit::find("SETTINGS"));
+    for (int i = 0; i < 15; ++i) pass();
+    const int32_t grain = settings[SET_GRAIN];
+    click(kit::find("Grain"));
+    ASSERT_EQ(settings[SET_GRAIN], grain ? 0 : 1);
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(shut_down());
+    settings[SET_GRAIN] = grain;
+    ASSERT_EQ(settings_read_file(settings_file_path()), SETTINGS_FILE_TAKEN);
+    EXPECT_EQ(settings[SET_GRAIN], grain ? 0 : 1);
 }
 
 // The doors as a player takes them, with keys only: beside a building's

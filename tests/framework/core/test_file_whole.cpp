@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "framework/core/file_whole.h"
@@ -180,6 +181,47 @@ TEST_F(FileWhole, AppendIsAllOrNothing) {
     EXPECT_EQ(get("f.txt"), "abcdef");
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
     EXPECT_EQ(append("fifo", "x"), -1);  // refused, and without waiting for a reader
+}
+
+// Writers of one file at once, each its own process: every append that
+// answered 0 is in the file, once, and each writer's lines in its own order.
+TEST_F(FileWhole, AppendsFromManyProcessesAtOnceAreAllKept) {
+    constexpr int WRITERS = 8;
+    const char *count = std::getenv("KV2T_TEST_APPENDS");  // fewer, for a run repeated under load
+    const int appends = count ? std::atoi(count) : 200;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t pids[WRITERS];
+    for (int w = 0; w < WRITERS; ++w) {
+        pids[w] = fork();
+        ASSERT_GE(pids[w], 0);
+        if (pids[w] == 0) {
+            close(gate[1]);
+            char c;
+            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }  // all start once the gate closes
+            int failed = 0;
+            for (int j = 0; j < appends; ++j)
+                failed += append("shared.txt", std::to_string(w) + " " + std::to_string(j) + "\n") != 0;
+            _exit(failed ? 1 : 0);
+        }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : pids) {
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::istringstream lines(get("shared.txt"));
+    int next[WRITERS] = {}, total = 0;
+    for (int w, j; lines >> w >> j; ++total) {
+        ASSERT_TRUE(w >= 0 && w < WRITERS) << w;
+        EXPECT_EQ(j, next[w]) << "writer " << w;
+        next[w] = j + 1;
+    }
+    EXPECT_EQ(total, WRITERS * appends);
+    EXPECT_EQ(names(), std::set<std::string>{"shared.txt"});
 }
 
 // A writer killed in the middle (here by the file-size signal, part of the text
