@@ -88,9 +88,14 @@ int vm_inner_loop(fs_system *s) {
     std::atomic_ref<int64_t> budget = fs_budget_ref(s);
     // one less than the steps left, so the count runs out when it goes negative: a test of the sign alone
     int64_t left = budget.load(std::memory_order_relaxed) - 1;
-#define FS_SYNC() (ds->top = static_cast<int32_t>(sp - dv.values), rs->top = static_cast<int32_t>(rp - rlo))
-#define FS_RELOAD() \
-    (dv = *ds, dend = dv.values + dv.size, rlo = rs->values, sp = dv.values + ds->top, rp = rlo + rs->top)
+// The count is published with the stacks, so a check made from a native
+// (fs_interrupt_poll) counts only the steps spent, and is read back after.
+#define FS_SYNC()                                                                          \
+    (ds->top = static_cast<int32_t>(sp - dv.values), rs->top = static_cast<int32_t>(rp - rlo), \
+     s->budget_spare = left + 1)
+#define FS_RELOAD()                                                                            \
+    (dv = *ds, dend = dv.values + dv.size, rlo = rs->values, sp = dv.values + ds->top, rp = rlo + rs->top, \
+     left = s->budget_spare - 1)
 #define FS_RAISE(code)            \
     do {                          \
         FS_SYNC();                \
@@ -118,7 +123,7 @@ int vm_inner_loop(fs_system *s) {
         s->ip = ip;                                                   \
         s->current = w;                                               \
         fs_budget_check(s);                                           \
-        left = budget.load(std::memory_order_relaxed) - 1;            \
+        left = s->budget_spare - 1;                                   \
     } while (0)
 #define FS_BUDGET()                                                   \
     do {                                                              \
@@ -337,6 +342,7 @@ op_do_con:
         s->ip = ip;
         s->current = w;
         value_copy_slow(s, sp, &w->value);
+        left = s->budget_spare - 1;
         FS_WATCHED();
     }
     FS_DISPATCH();

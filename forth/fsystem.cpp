@@ -108,7 +108,7 @@ bool budget_timed(const fs_system *s) { return s->budget_ms > 0 || (s->host && s
 void budget_refill(fs_system *s) {
     int64_t n = budget_timed(s) ? BUDGET_CHUNK : BUDGET_OFF;
     if (s->budget_steps > 0 && s->budget_steps - s->budget_used < n) n = s->budget_steps - s->budget_used;
-    s->budget_taken = n > 0 ? n : 1;
+    s->budget_taken = s->budget_spare = n > 0 ? n : 1;
     fs_budget_ref(s).store(s->budget_taken, std::memory_order_relaxed);
 }
 
@@ -333,8 +333,8 @@ void fs_set_budget(fs_system *s, int64_t steps, int32_t ms) {
 }
 
 void fs_budget_check(fs_system *s) {
-    // after the watchdog's call part of the chunk was not used: counted whole
-    s->budget_used += s->budget_taken;
+    // a poke from the watchdog leaves part of the chunk spare: only the clock is read for it
+    s->budget_used += s->budget_taken - s->budget_spare;
     bool over = s->budget_steps > 0 && s->budget_used >= s->budget_steps;
     bool stop = false;
     if (!over && budget_timed(s)) {

@@ -52,6 +52,7 @@ struct fs_system {
     int32_t budget_ms;          // wall-clock milliseconds a run may take; 0 none
     int64_t budget_left;        // counted steps until the next check; the watchdog sets it to 0 (fs_budget_ref)
     int64_t budget_taken;       // what budget_left was set to at the last check
+    int64_t budget_spare;       // steps of budget_taken not yet spent, as the inner loop last published them
     int64_t budget_used;        // steps counted this run up to the last check
     int64_t budget_deadline;    // steady-clock nanoseconds at which the run is stopped
     int64_t budget_next_poll;   // steady-clock nanoseconds of the next interrupt poll
@@ -79,7 +80,9 @@ bool fs_is_running(const fs_system *sys);
 // watchdog thread empties budget_left every 50 ms, so the next counted step
 // checks however slow the words before it were.
 void fs_set_budget(fs_system *sys, int64_t steps, int32_t ms);
-void fs_budget_check(fs_system *sys);  // the inner loop's, when budget_left runs out
+// The inner loop's, when its count runs out or the watchdog asked: counts the
+// steps spent (budget_taken less budget_spare), checks, starts the next chunk.
+void fs_budget_check(fs_system *sys);
 // budget_left is written by the watchdog too: every access goes through this.
 FS_INLINE std::atomic_ref<int64_t> fs_budget_ref(fs_system *sys) { return std::atomic_ref<int64_t>(sys->budget_left); }
 // For native loops that may run long (texts, files, map fills): cheap; when the
