@@ -138,14 +138,16 @@ int vm_inner_loop(fs_system *s) {
         if (FS_UNLIKELY(sp <= dv.values)) FS_RAISE(FS_ERR_OVERFLOW);  \
         sp--;                                                         \
     } while (0)
-// ip at a BRANCH_NE whose flag, already popped, is flag_.
+// ip at a BRANCH_NE whose flag, already popped, is flag_. A branch taken
+// counts as BRANCH_NE itself, so a check there names it as the cells would.
 #define FS_FUSED_BRANCH(flag_)    \
     do {                          \
         if (flag_) {              \
             ip += 2;              \
         } else {                  \
-            FS_BUDGET();          \
+            w = ip->w;            \
             ip++;                 \
+            FS_BUDGET();          \
             ip += ip->i;          \
         }                         \
         FS_DISPATCH();            \
@@ -432,9 +434,9 @@ op_dup:
     if (prim_copy<1>(sp, &dv)) FS_DISPATCH();
     goto op_native;
 op_over:
-    // over + at once: x y -- x x+y
+    // over + at once: x y -- x y+x, added in the order + adds the cells
     if (ip->w->op == FS_OP_PRIM_ADD && prim_plain(sp) && prim_number(sp + 1) && sp > dv.values) {
-        value_set_float(sp, prim_float(sp + 1) + prim_float(sp));
+        value_set_float(sp, prim_float(sp) + prim_float(sp + 1));
         ip++;
         FS_DISPATCH();
     }
