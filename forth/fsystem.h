@@ -56,6 +56,7 @@ struct fs_system {
     int64_t budget_used;        // steps counted this run up to the last check
     int64_t budget_deadline;    // steady-clock nanoseconds at which the run is stopped
     int64_t budget_next_poll;   // steady-clock nanoseconds of the next interrupt poll
+    size_t string_max;          // the longest text, when set lower than FS_STRING_MAX; 0 that
 };
 
 // --- life
@@ -96,6 +97,11 @@ FS_INLINE void fs_interrupt_poll(fs_system *sys) {
 // length is over it; fs_push_string_span checks it for every text pushed.
 constexpr size_t FS_STRING_MAX = size_t{64} << 20;
 bool fs_string_fits(fs_system *sys, size_t length);
+// A lower limit for this system's texts (0 or anything over FS_STRING_MAX puts
+// that back): bounds the work of a run that cannot be trusted, as the fuzz
+// harnesses' inputs.
+void fs_set_string_max(fs_system *sys, size_t max);
+size_t fs_string_max(const fs_system *sys);
 int fs_load_word(fs_system *sys, fs_word *w);       // run first by the next run; -88 for null
 int fs_load_input(fs_system *sys, const char *text); // interpret text next; -88 null, -98 input full
 int fs_load_input_span(fs_system *sys, const char *text, size_t length);
