@@ -88,14 +88,9 @@ int vm_inner_loop(fs_system *s) {
     std::atomic_ref<int64_t> budget = fs_budget_ref(s);
     // one less than the steps left, so the count runs out when it goes negative: a test of the sign alone
     int64_t left = budget.load(std::memory_order_relaxed) - 1;
-// The count is published with the stacks, so a check made from a native
-// (fs_interrupt_poll) counts only the steps spent, and is read back after.
-#define FS_SYNC()                                                                          \
-    (ds->top = static_cast<int32_t>(sp - dv.values), rs->top = static_cast<int32_t>(rp - rlo), \
-     s->budget_spare = left + 1)
-#define FS_RELOAD()                                                                            \
-    (dv = *ds, dend = dv.values + dv.size, rlo = rs->values, sp = dv.values + ds->top, rp = rlo + rs->top, \
-     left = s->budget_spare - 1)
+#define FS_SYNC() (ds->top = static_cast<int32_t>(sp - dv.values), rs->top = static_cast<int32_t>(rp - rlo))
+#define FS_RELOAD() \
+    (dv = *ds, dend = dv.values + dv.size, rlo = rs->values, sp = dv.values + ds->top, rp = rlo + rs->top)
 #define FS_RAISE(code)            \
     do {                          \
         FS_SYNC();                \
@@ -122,8 +117,8 @@ int vm_inner_loop(fs_system *s) {
         FS_SYNC();                                                    \
         s->ip = ip;                                                   \
         s->current = w;                                               \
-        fs_budget_check(s);                                           \
-        left = s->budget_spare - 1;                                   \
+        fs_budget_check(s, left);                                     \
+        left = budget.load(std::memory_order_relaxed) - 1;            \
     } while (0)
 #define FS_BUDGET()                                                   \
     do {                                                              \
@@ -140,17 +135,19 @@ int vm_inner_loop(fs_system *s) {
     } while (0)
 // ip at a BRANCH_NE whose flag, already popped, is flag_. A branch taken
 // counts as BRANCH_NE itself, so a check there names it as the cells would.
-#define FS_FUSED_BRANCH(flag_)    \
-    do {                          \
-        if (flag_) {              \
-            ip += 2;              \
-        } else {                  \
-            w = ip->w;            \
-            ip++;                 \
-            FS_BUDGET();          \
-            ip += ip->i;          \
-        }                         \
-        FS_DISPATCH();            \
+#define FS_FUSED_BRANCH(flag_)          \
+    do {                                \
+        if (flag_) {                    \
+            ip += 2;                    \
+        } else {                        \
+            ip++;                       \
+            if (FS_UNLIKELY(--left < 0)) {\
+                w = ip[-1].w;           \
+                FS_CHECK();             \
+            }                           \
+            ip += ip->i;                \
+        }                               \
+        FS_DISPATCH();                  \
     } while (0)
 // A comparison of two plain numbers; with BRANCH_NE after it, the branch too.
 #define FS_CMP(label, K)                                \
@@ -344,7 +341,6 @@ op_do_con:
         s->ip = ip;
         s->current = w;
         value_copy_slow(s, sp, &w->value);
-        left = s->budget_spare - 1;
         FS_WATCHED();
     }
     FS_DISPATCH();

@@ -108,7 +108,7 @@ bool budget_timed(const fs_system *s) { return s->budget_ms > 0 || (s->host && s
 void budget_refill(fs_system *s) {
     int64_t n = budget_timed(s) ? BUDGET_CHUNK : BUDGET_OFF;
     if (s->budget_steps > 0 && s->budget_steps - s->budget_used < n) n = s->budget_steps - s->budget_used;
-    s->budget_taken = s->budget_spare = n > 0 ? n : 1;
+    s->budget_taken = n > 0 ? n : 1;
     fs_budget_ref(s).store(s->budget_taken, std::memory_order_relaxed);
 }
 
@@ -336,9 +336,9 @@ void fs_set_budget(fs_system *s, int64_t steps, int32_t ms) {
     budget_start(s);
 }
 
-void fs_budget_check(fs_system *s) {
-    // a poke from the watchdog leaves part of the chunk spare: only the clock is read for it
-    s->budget_used += s->budget_taken - s->budget_spare;
+void fs_budget_check(fs_system *s, int64_t left) {
+    // a poke from the watchdog leaves part of the chunk unspent: only the clock is read for it
+    s->budget_used += s->budget_taken - (left + 1);
     bool over = s->budget_steps > 0 && s->budget_used >= s->budget_steps;
     bool stop = false;
     if (!over && budget_timed(s)) {

@@ -52,7 +52,6 @@ struct fs_system {
     int32_t budget_ms;          // wall-clock milliseconds a run may take; 0 none
     int64_t budget_left;        // counted steps until the next check; the watchdog sets it to 0 (fs_budget_ref)
     int64_t budget_taken;       // what budget_left was set to at the last check
-    int64_t budget_spare;       // steps of budget_taken not yet spent, as the inner loop last published them
     int64_t budget_used;        // steps counted this run up to the last check
     int64_t budget_deadline;    // steady-clock nanoseconds at which the run is stopped
     int64_t budget_next_poll;   // steady-clock nanoseconds of the next interrupt poll
@@ -82,15 +81,18 @@ bool fs_is_running(const fs_system *sys);
 // checks however slow the words before it were.
 void fs_set_budget(fs_system *sys, int64_t steps, int32_t ms);
 // The inner loop's, when its count runs out or the watchdog asked: counts the
-// steps spent (budget_taken less budget_spare), checks, starts the next chunk.
-void fs_budget_check(fs_system *sys);
+// steps spent, checks, starts the next chunk. left is the loop's count, one
+// less than the steps of budget_taken it has not spent (a poke comes before
+// they run out); a native's poll spends none: the steps are the loop's to count.
+void fs_budget_check(fs_system *sys, int64_t left);
 // budget_left is written by the watchdog too: every access goes through this.
 FS_INLINE std::atomic_ref<int64_t> fs_budget_ref(fs_system *sys) { return std::atomic_ref<int64_t>(sys->budget_left); }
 // For native loops that may run long (texts, files, map fills): cheap; when the
 // watchdog has asked, checks the limit and the interrupt and raises as the
 // inner loop does ("script ran too long", "script interrupted").
 FS_INLINE void fs_interrupt_poll(fs_system *sys) {
-    if (FS_UNLIKELY(fs_budget_ref(sys).load(std::memory_order_relaxed) <= 0) && sys->running) fs_budget_check(sys);
+    if (FS_UNLIKELY(fs_budget_ref(sys).load(std::memory_order_relaxed) <= 0) && sys->running)
+        fs_budget_check(sys, sys->budget_taken - 1);
 }
 // The longest text a script may make. fs_string_fits aborts naming the limit
 // ("text of N bytes is over the 67108864-byte limit") and returns false when
