@@ -432,7 +432,7 @@ op_dup:
 op_over:
     // over + at once: x y -- x y+x, added in the order + adds the cells
     if (ip->w->op == FS_OP_PRIM_ADD && prim_plain(sp) && prim_number(sp + 1) && sp > dv.values) {
-        value_set_float(sp, prim_float(sp) + prim_float(sp + 1));
+        value_set_float(sp, prim_calc<PRIM_ADD>(prim_float(sp), prim_float(sp + 1)));
         ip++;
         FS_DISPATCH();
     }
@@ -444,7 +444,7 @@ op_swap:
     // room over would need
     if (ip->w->op == FS_OP_PRIM_OVER && ip[1].w->op == FS_OP_PRIM_ADD && ip[2].w->op == FS_OP_PRIM_SWAP &&
         prim_pair(sp) && sp > dv.values) {
-        value_set_float(sp + 1, prim_float(sp + 1) + prim_float(sp));
+        value_set_float(sp + 1, prim_calc<PRIM_ADD>(prim_float(sp + 1), prim_float(sp)));
         ip += 3;
         FS_DISPATCH();
     }
