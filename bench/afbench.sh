@@ -4,7 +4,9 @@
 # the two times is the cost of n, so start-up cancels. Every try runs each
 # system once at both sizes, the systems taking turns, so a change in the
 # machine's load falls on all of them alike; the table gives the median of
-# RUNS tries and their spread, in CPU time. Pin it to one core for figures worth comparing:
+# RUNS tries and their spread, in CPU time. A run that fails stops the bench
+# with the system's own words and a non-zero exit, so no row is timed on an
+# error. Pin it to one core for figures worth comparing:
 #   taskset -c 3 bench/afbench.sh [path/to/afrun]   (default build/tools/afrun/afrun)
 set -u
 AFRUN=${1:-build/tools/afrun/afrun}
@@ -35,7 +37,7 @@ forth_src() {
     whilesum) echo ": ws 0 0 begin dup $3 < while 1+ swap over + swap repeat drop drop ; ws" ;;
     forsum) if [ "$1" = pforth ]; then echo ": fs 0 $3 1+ 0 do i + loop drop ; fs"
             else echo ": fs 0 $3 for i + next drop ; fs"; fi ;;
-    load) for ((k = 1; k <= $3; k++)); do echo ": w$k $k dup + drop ;"; done ;;
+    load) for ((k = 1; k <= $3; k++)); do echo ": w$k $k dup + drop $k dup + drop $k dup + drop $k dup + drop ;"; done ;;
     esac
 }
 lua_src() {
@@ -48,26 +50,41 @@ lua_src() {
           echo "local i = 0 repeat l10() i = i + 1 until i == $2" ;;
     whilesum) echo "local s, i = 0, 0 while i < $2 do i = i + 1 s = s + i end" ;;
     forsum) echo "local s = 0 for i = 1, $2 do s = s + i end" ;;
-    load) for ((k = 1; k <= $2; k++)); do echo "function w$k() local x = $k + $k end"; done ;;
+    load) for ((k = 1; k <= $2; k++)); do
+              echo "function w$k() local a = $k + $k local b = $k + $k local c = $k + $k local d = $k + $k end"
+          done ;;
     esac
 }
+# The last line of every program prints this: a system that goes on after an
+# error, or exits 0 on one, is caught by its absence.
+END_MARK=271828
+end_line() { if [ "$1" = lua ]; then echo "print($END_MARK)"; else echo "$END_MARK ."; fi; }
 
 # CPU milliseconds (user + system) of one run of system $1 on file $2: on a
-# shared machine the time others take the core from it does not count.
+# shared machine the time others take the core from it does not count. A run
+# that exits non-zero or never prints the end mark fails, saying what the
+# system printed last.
 run_once() {
-    local t
+    local t status out=$WORK/out
     t=$( { TIMEFORMAT='%3U %3S'; time case $1 in
-        afrun) "$AFRUN" "$2" >/dev/null 2>&1 ;;
-        gforth-fast) gforth-fast -m 64M "$2" -e bye >/dev/null 2>&1 ;;
-        pforth) echo bye | timeout 300 pforth -q "$2" >/dev/null 2>&1 ;;
-        lua5.4) lua5.4 "$2" >/dev/null 2>&1 ;;
+        afrun) "$AFRUN" "$2" >"$out" 2>&1 ;;
+        gforth-fast) gforth-fast -m 64M "$2" -e bye >"$out" 2>&1 ;;
+        pforth) echo bye | timeout 300 pforth -q "$2" >"$out" 2>&1 ;;
+        lua5.4) lua5.4 "$2" >"$out" 2>&1 ;;
         esac; } 2>&1 )
+    status=$?
+    if [ "$status" -ne 0 ] || ! grep -q "$END_MARK" "$out"; then
+        echo "afbench: $1 failed on $(basename "$2") (exit status $status); its last output:" >&2
+        tail -n 5 "$out" | cut -c 1-200 >&2
+        return 1
+    fi
     awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%d\n", (a[1] + a[2]) * 1000 + 0.5 }'
 }
 
-# Sized so that n costs afrun at least 200 ms.
+# Sized so that n costs afrun at least 200 ms; load's 2n stays under lua5.4's
+# 131,071 functions a file.
 declare -A SIZE=([count]=300000000 [fib]=4 [vars]=48000000 [nest]=10000000 [whilesum]=48000000
-                 [forsum]=300000000 [load]=100000)
+                 [forsum]=300000000 [load]=60000)
 PROGRAMS="count fib vars nest whilesum forsum load"
 declare -A D  # "p,s" -> the tries' differences, space-separated
 for p in $PROGRAMS; do
@@ -76,7 +93,8 @@ for p in $PROGRAMS; do
         ext=fs; [ "$s" = lua5.4 ] && ext=lua
         for m in 1 2; do
             f="$WORK/$p-$m.$s.$ext"
-            if [ "$ext" = lua ]; then lua_src "$p" $((n * m)) >"$f"; else forth_src "$s" "$p" $((n * m)) >"$f"; fi
+            { if [ "$ext" = lua ]; then lua_src "$p" $((n * m)); else forth_src "$s" "$p" $((n * m)); fi
+              end_line "$ext"; } >"$f"
         done
     done
     for ((r = 0; r < RUNS; r++)); do
@@ -84,8 +102,8 @@ for p in $PROGRAMS; do
             # pforth's dictionary has no room for the load row's definitions
             [ "$p,$s" = load,pforth ] && continue
             ext=fs; [ "$s" = lua5.4 ] && ext=lua
-            a=$(run_once "$s" "$WORK/$p-1.$s.$ext")
-            b=$(run_once "$s" "$WORK/$p-2.$s.$ext")
+            a=$(run_once "$s" "$WORK/$p-1.$s.$ext") || exit 1
+            b=$(run_once "$s" "$WORK/$p-2.$s.$ext") || exit 1
             d=$((b - a)); ((d < 1)) && d=1
             D[$p,$s]="${D[$p,$s]:-} $d"
         done

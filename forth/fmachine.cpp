@@ -117,7 +117,7 @@ int vm_inner_loop(fs_system *s) {
         FS_SYNC();                                                    \
         s->ip = ip;                                                   \
         s->current = w;                                               \
-        fs_budget_check(s);                                           \
+        fs_budget_check(s, left);                                     \
         left = budget.load(std::memory_order_relaxed) - 1;            \
     } while (0)
 #define FS_BUDGET()                                                   \
@@ -133,17 +133,21 @@ int vm_inner_loop(fs_system *s) {
         if (FS_UNLIKELY(sp <= dv.values)) FS_RAISE(FS_ERR_OVERFLOW);  \
         sp--;                                                         \
     } while (0)
-// ip at a BRANCH_NE whose flag, already popped, is flag_.
-#define FS_FUSED_BRANCH(flag_)    \
-    do {                          \
-        if (flag_) {              \
-            ip += 2;              \
-        } else {                  \
-            FS_BUDGET();          \
-            ip++;                 \
-            ip += ip->i;          \
-        }                         \
-        FS_DISPATCH();            \
+// ip at a BRANCH_NE whose flag, already popped, is flag_. A branch taken
+// counts as BRANCH_NE itself, so a check there names it as the cells would.
+#define FS_FUSED_BRANCH(flag_)          \
+    do {                                \
+        if (flag_) {                    \
+            ip += 2;                    \
+        } else {                        \
+            ip++;                       \
+            if (FS_UNLIKELY(--left < 0)) {\
+                w = ip[-1].w;           \
+                FS_CHECK();             \
+            }                           \
+            ip += ip->i;                \
+        }                               \
+        FS_DISPATCH();                  \
     } while (0)
 // A comparison of two plain numbers; with BRANCH_NE after it, the branch too.
 #define FS_CMP(label, K)                                \
@@ -426,9 +430,9 @@ op_dup:
     if (prim_copy<1>(sp, &dv)) FS_DISPATCH();
     goto op_native;
 op_over:
-    // over + at once: x y -- x x+y
+    // over + at once: x y -- x y+x, added in the order + adds the cells
     if (ip->w->op == FS_OP_PRIM_ADD && prim_plain(sp) && prim_number(sp + 1) && sp > dv.values) {
-        value_set_float(sp, prim_float(sp + 1) + prim_float(sp));
+        value_set_float(sp, prim_calc<PRIM_ADD>(prim_float(sp), prim_float(sp + 1)));
         ip++;
         FS_DISPATCH();
     }
@@ -440,7 +444,7 @@ op_swap:
     // room over would need
     if (ip->w->op == FS_OP_PRIM_OVER && ip[1].w->op == FS_OP_PRIM_ADD && ip[2].w->op == FS_OP_PRIM_SWAP &&
         prim_pair(sp) && sp > dv.values) {
-        value_set_float(sp + 1, prim_float(sp + 1) + prim_float(sp));
+        value_set_float(sp + 1, prim_calc<PRIM_ADD>(prim_float(sp + 1), prim_float(sp)));
         ip += 3;
         FS_DISPATCH();
     }

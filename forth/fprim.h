@@ -94,12 +94,19 @@ template <int K> FS_INLINE bool prim_compare(fs_value *&sp, const fs_stack *) {
 
 // --- arithmetic: in doubles, the result a float
 enum { PRIM_ADD, PRIM_SUB, PRIM_MUL };
+// a K b. Of two NaNs the result is a's: the compiler may put the operands
+// either way round, and the NaN the processor keeps would follow it.
+template <int K> FS_INLINE double prim_calc(double a, double b) {
+    double r = K == PRIM_ADD ? a + b : K == PRIM_SUB ? a - b : a * b;
+    if (FS_UNLIKELY(r != r) && a != a) r = a;
+    return r;
+}
 template <int K> FS_INLINE bool prim_arith(fs_value *&sp, const fs_stack *) {
     if (!prim_pair(sp)) return false;
     double a = prim_float(sp + 1), b = prim_float(sp);
     value_set_nil(sp);
     sp++;
-    value_set_float(sp, K == PRIM_ADD ? a + b : K == PRIM_SUB ? a - b : a * b);
+    value_set_float(sp, prim_calc<K>(a, b));
     return true;
 }
 

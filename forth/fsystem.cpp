@@ -223,9 +223,13 @@ int run_system(fs_system *s, int step) {
 
 // ---------------------------------------------------------------- raising
 
+void fs_set_string_max(fs_system *s, size_t max) { s->string_max = max < FS_STRING_MAX ? max : 0; }
+size_t fs_string_max(const fs_system *s) { return s->string_max ? s->string_max : FS_STRING_MAX; }
+
 bool fs_string_fits(fs_system *s, size_t length) {
-    if (length <= FS_STRING_MAX) return true;
-    fs_host_abort(s, "text of %zu bytes is over the %zu-byte limit", length, FS_STRING_MAX);
+    size_t max = fs_string_max(s);
+    if (length <= max) return true;
+    fs_host_abort(s, "text of %zu bytes is over the %zu-byte limit", length, max);
     return false;
 }
 
@@ -332,9 +336,9 @@ void fs_set_budget(fs_system *s, int64_t steps, int32_t ms) {
     budget_start(s);
 }
 
-void fs_budget_check(fs_system *s) {
-    // after the watchdog's call part of the chunk was not used: counted whole
-    s->budget_used += s->budget_taken;
+void fs_budget_check(fs_system *s, int64_t left) {
+    // a poke from the watchdog leaves part of the chunk unspent: only the clock is read for it
+    s->budget_used += s->budget_taken - (left + 1);
     bool over = s->budget_steps > 0 && s->budget_used >= s->budget_steps;
     bool stop = false;
     if (!over && budget_timed(s)) {

@@ -55,6 +55,7 @@ struct fs_system {
     int64_t budget_used;        // steps counted this run up to the last check
     int64_t budget_deadline;    // steady-clock nanoseconds at which the run is stopped
     int64_t budget_next_poll;   // steady-clock nanoseconds of the next interrupt poll
+    size_t string_max;          // the longest text, when set lower than FS_STRING_MAX; 0 that
 };
 
 // --- life
@@ -79,20 +80,30 @@ bool fs_is_running(const fs_system *sys);
 // watchdog thread empties budget_left every 50 ms, so the next counted step
 // checks however slow the words before it were.
 void fs_set_budget(fs_system *sys, int64_t steps, int32_t ms);
-void fs_budget_check(fs_system *sys);  // the inner loop's, when budget_left runs out
+// The inner loop's, when its count runs out or the watchdog asked: counts the
+// steps spent, checks, starts the next chunk. left is the loop's count, one
+// less than the steps of budget_taken it has not spent (a poke comes before
+// they run out); a native's poll spends none: the steps are the loop's to count.
+void fs_budget_check(fs_system *sys, int64_t left);
 // budget_left is written by the watchdog too: every access goes through this.
 FS_INLINE std::atomic_ref<int64_t> fs_budget_ref(fs_system *sys) { return std::atomic_ref<int64_t>(sys->budget_left); }
 // For native loops that may run long (texts, files, map fills): cheap; when the
 // watchdog has asked, checks the limit and the interrupt and raises as the
 // inner loop does ("script ran too long", "script interrupted").
 FS_INLINE void fs_interrupt_poll(fs_system *sys) {
-    if (FS_UNLIKELY(fs_budget_ref(sys).load(std::memory_order_relaxed) <= 0) && sys->running) fs_budget_check(sys);
+    if (FS_UNLIKELY(fs_budget_ref(sys).load(std::memory_order_relaxed) <= 0) && sys->running)
+        fs_budget_check(sys, sys->budget_taken - 1);
 }
 // The longest text a script may make. fs_string_fits aborts naming the limit
 // ("text of N bytes is over the 67108864-byte limit") and returns false when
 // length is over it; fs_push_string_span checks it for every text pushed.
 constexpr size_t FS_STRING_MAX = size_t{64} << 20;
 bool fs_string_fits(fs_system *sys, size_t length);
+// A lower limit for this system's texts (0 or anything over FS_STRING_MAX puts
+// that back): bounds the work of a run that cannot be trusted, as the fuzz
+// harnesses' inputs.
+void fs_set_string_max(fs_system *sys, size_t max);
+size_t fs_string_max(const fs_system *sys);
 int fs_load_word(fs_system *sys, fs_word *w);       // run first by the next run; -88 for null
 int fs_load_input(fs_system *sys, const char *text); // interpret text next; -88 null, -98 input full
 int fs_load_input_span(fs_system *sys, const char *text, size_t length);

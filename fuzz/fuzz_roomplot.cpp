@@ -15,13 +15,15 @@
 namespace {
 constexpr int PLOTS = 4;                  // templates plotted per input
 constexpr int64_t STEP_BUDGET = 200000;   // per script run: a letter's script may loop
-constexpr int32_t TIME_BUDGET_MS = 2000;
+constexpr int32_t TIME_BUDGET_MS = 250;
+constexpr size_t TEXT_MAX = size_t{1} << 20;  // as the files it may write
 }  // namespace
 
 int fuzz_roomplot(const uint8_t *data, size_t size) {
     fuzz_limit_file_size();
     fuzz_boot_game();
     fs_set_budget(script_get_sys(), STEP_BUDGET, TIME_BUDGET_MS);
+    fs_set_string_max(script_get_sys(), TEXT_MAX);
     roomdef_parse_buffer(reinterpret_cast<const char *>(data), size);
     int plotted = 0;
     for (int id = 1; id < ROOMDEF_MAX && plotted < PLOTS; ++id)
@@ -31,6 +33,7 @@ int fuzz_roomplot(const uint8_t *data, size_t size) {
             ++plotted;
         }
     fs_set_budget(script_get_sys(), 0, SCRIPT_RUN_MS);
+    fs_set_string_max(script_get_sys(), 0);
     roomdef_init();
     roomdef_plot_reset();
     map_reset();

@@ -3,7 +3,10 @@
 // words on the scratch folder. Each input first runs one cell at a time under
 // a step budget, so an endless loop is no finding; only an input that ends
 // within the budget then runs again, fresh, through the real inner loop.
+// Texts are held to 1 MiB and each run to a quarter of a second, so a text
+// that doubles itself or a slow loop ends far inside the fuzzer's timeout.
 
+#include <chrono>
 #include <cstring>
 
 #include "forth/fsystem.h"
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr long STEP_BUDGET = 20000;
+constexpr int32_t TIME_BUDGET_MS = 250;  // a run of slow words: the steps alone do not bound the time
+constexpr size_t TEXT_MAX = size_t{1} << 20;  // as the files it may write
 constexpr int32_t RECORD_BYTES = 64;
 
 struct Booted {
@@ -31,6 +36,7 @@ struct Booted {
         forth_set_folders(fuzz_scratch_folder(), fuzz_scratch_folder());
         fs_sys_init_ex(&sys, 128, 128, 4096);
         fs_set_host(&sys, &host);
+        fs_set_string_max(&sys, TEXT_MAX);
         forth_init(&sys);
         fs_register_func(&sys, "typechk", forth_word_typechk, 0);
         const char *names[2] = {"rec", "chr"};
@@ -54,17 +60,22 @@ struct Booted {
     Booted &operator=(const Booted &) = delete;
 };
 
-// True when the text ended within the budget.
+// True when the text ended within the budget, in steps and in time.
 bool run_stepped(const char *text, size_t size) {
     Booted b;
     if (fs_load_input_span(&b.sys, text, size) != 0) return false;
-    for (long step = 0; step < STEP_BUDGET; ++step)
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIME_BUDGET_MS);
+    for (long step = 0; step < STEP_BUDGET; ++step) {
         if (fs_step(&b.sys) != FS_RESULT_STEP) return true;
+        if ((step & 63) == 63 && std::chrono::steady_clock::now() > end) return false;
+    }
     return false;
 }
 
 void run_real(const char *text, size_t size) {
     Booted b;
+    // The steps are counted otherwise than one cell at a time: only the clock bounds this run.
+    fs_set_budget(&b.sys, 0, TIME_BUDGET_MS);
     if (fs_load_input_span(&b.sys, text, size) == 0) fs_run(&b.sys);
 }
 

@@ -31,7 +31,8 @@
 namespace {
 
 constexpr int64_t STEP_BUDGET = 200000;
-constexpr int32_t TIME_BUDGET_MS = 2000;  // natives may be slow: the steps alone do not bound the time
+constexpr int32_t TIME_BUDGET_MS = 250;  // natives may be slow: the steps alone do not bound the time
+constexpr size_t TEXT_MAX = size_t{1} << 20;  // as the files it may write: a text that doubles itself ends soon
 constexpr int REBOOT_AFTER = 4096;        // inputs between two boots, which free the forgotten words
 
 struct World {
@@ -72,6 +73,7 @@ struct Booted {
         host.interrupted = nullptr;
         fs_set_host(sys, &host);
         fs_set_budget(sys, STEP_BUDGET, TIME_BUDGET_MS);
+        fs_set_string_max(sys, TEXT_MAX);
         runs = 0;
         dict = sys->dict;
         last = dict->newest;

@@ -103,9 +103,9 @@ inline void pop2i(fs_system *s, int32_t *x, int32_t *y) {
 
 // ---------------------------------------------------------------- arithmetic
 
-void w_add(fs_system *s) { if (prim_on<prim_arith<PRIM_ADD>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x + y); }
-void w_sub(fs_system *s) { if (prim_on<prim_arith<PRIM_SUB>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x - y); }
-void w_mul(fs_system *s) { if (prim_on<prim_arith<PRIM_MUL>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, x * y); }
+void w_add(fs_system *s) { if (prim_on<prim_arith<PRIM_ADD>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, prim_calc<PRIM_ADD>(x, y)); }
+void w_sub(fs_system *s) { if (prim_on<prim_arith<PRIM_SUB>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, prim_calc<PRIM_SUB>(x, y)); }
+void w_mul(fs_system *s) { if (prim_on<prim_arith<PRIM_MUL>>(&s->data)) return; double x, y; pop2f(s, &x, &y); fs_push_float(s, prim_calc<PRIM_MUL>(x, y)); }
 void w_div(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, x / y); }
 void w_mod(fs_system *s) { double x, y; pop2f(s, &x, &y); fs_push_float(s, std::fmod(x, y == 0 ? 1.0 : y)); }
 

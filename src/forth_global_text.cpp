@@ -168,7 +168,7 @@ void word_strrep(fs_system *s) {
         if ((++hits & 0xFFF) == 0) fs_interrupt_poll(s);
         out.append(t, at, hit - at);
         out += rep;
-        if (out.size() > FS_STRING_MAX) return (void)fs_string_fits(s, out.size());
+        if (out.size() > fs_string_max(s)) return (void)fs_string_fits(s, out.size());
     }
     out.append(t, at, std::string::npos);
     if (!fs_string_fits(s, out.size())) return;

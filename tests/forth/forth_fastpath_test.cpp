@@ -9,6 +9,7 @@
 
 #include "forth/fprim.h"
 #include "forth/fvalue.h"
+#include "src/forth_global_fields.h"
 #include "tests/forth/forth_test_host.h"
 
 namespace {
@@ -80,6 +81,9 @@ TEST(ForthFastPaths, InlineCasesMatchTheHandlers) {
         "1 2 swap over + swap 1.5 2 swap over + swap 2147483647 1 swap over + swap",
         "\"a\" 1 swap over + swap", "1 \"b\" swap over + swap", "v 1 swap over + swap", "1 v swap over + swap",
         "1 swap over + swap", "swap over + swap",
+        // two NaNs of either sign: the sum takes the NaN the cells' order gives
+        "0 0 / 0 0 / abs over + 0 0 / abs 0 0 / over +",
+        "0 0 / 0 0 / abs swap over + swap 0 0 / abs 0 0 / swap over + swap",
     };
     for (const char *body : bodies) {
         SCOPED_TRACE(body);
@@ -206,6 +210,44 @@ TEST(ForthFastPaths, LoopsTurnedInPlaceMeetTheBounds) {
             fs_reset(&t.sys);
             EXPECT_EQ(t.run("3 4"), 0);
             EXPECT_EQ(t.stack(), "i:3 i:4");
+        }
+    }
+}
+
+// A bound met inside a fused compare-and-branch is met at its BRANCH_NE, as
+// in the same loop run cell by cell (the twin: 1 * keeps the branch apart):
+// the same word in the report, the same call trace, the same stack.
+TEST(ForthFastPaths, BoundsMetInFusedBranchesNameTheBranch) {
+    static const struct { const char *fused, *cells; } rows[] = {
+        {": t 1 begin dup dup <> until ;", ": t 1 begin dup dup <> 1 * until ;"},
+        {": t begin 1 2 = until ;", ": t begin 1 2 = 1 * until ;"},
+        {": t 1 begin dup 2 = until ;", ": t 1 begin dup 2 = 1 * until ;"},
+        {": t 1 begin 1+ dup 0 = until ;", ": t 1 begin 1+ dup 0 = 1 * until ;"},
+        {": t 1 begin 7 drop 1+ dup 0 = until ;", ": t 1 begin 7 drop 1+ dup 0 = 1 * until ;"},
+    };
+    struct Stop { int result; std::string word, trace, stack; };
+    auto stop = [](const char *text, bool timed) {
+        ForthTestHost t;
+        EXPECT_EQ(t.run(text), 0);  // compiled unbounded: the words of the text count no steps
+        fs_set_budget(&t.sys, timed ? 0 : 100000, timed ? 20 : 0);
+        Stop o;
+        o.result = t.run("t");
+        o.word = t.sys.current ? dict_get_name(t.sys.current) : "";
+        t.console.clear();
+        forth_show_return_stack(&t.sys);
+        o.trace = t.console;
+        o.stack = timed ? "" : t.stack();  // a timed stop comes at no fixed count
+        return o;
+    };
+    for (int timed = 0; timed < 2; timed++) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::string(r.fused) + (timed ? " timed" : " counted"));
+            Stop f = stop(r.fused, timed), c = stop(r.cells, timed);
+            EXPECT_EQ(f.result, FS_ERR_USER);
+            EXPECT_EQ(c.word, "BRANCH_NE");
+            EXPECT_EQ(f.word, c.word);
+            EXPECT_EQ(f.trace, c.trace);
+            EXPECT_EQ(f.stack, c.stack);
         }
     }
 }

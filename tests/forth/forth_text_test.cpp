@@ -157,6 +157,31 @@ TEST(ForthText, TextsStopAtTheLengthLimit) {
     }
 }
 
+// A system may hold its texts to less (as the fuzz harnesses do): a text of
+// that length is made, one byte more is refused naming the lower limit, and
+// 0 puts the usual one back.
+TEST(ForthText, ALoweredLengthLimitHoldsEveryText) {
+    static const struct { size_t max; const char *script; int result; const char *printed; } rows[] = {
+        {1024, ": t \"x\" 10 for dup $cat next ; t $len", OK, ""},
+        {1024, ": t \"x\" 11 for dup $cat next ; t", USER, "text of 2048 bytes is over the 1024-byte limit"},
+        {1024, ": t \"xxxxxxxxxxxxxxxx\" begin dup \"x\" swap $strrep again ; t", USER, "over the 1024-byte limit"},
+        {1024, ": t \"xxxxxxxxxxxxxxxx\" $strbuf-cat begin strbuf@ $strbuf-cat again ; t", USER, "over the 1024-byte limit"},
+        {0, ": t \"x\" 11 for dup $cat next ; t $len", OK, ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.script);
+        AfHost t;
+        fs_set_string_max(&t.sys, 4);
+        fs_set_string_max(&t.sys, r.max);
+        EXPECT_EQ(t.run(r.script), r.result);
+        EXPECT_NE(t.console.find(r.printed), std::string::npos) << t.console;
+        if (r.result == OK) {
+            EXPECT_EQ(t.stack(), r.max ? "i:1024" : "i:2048");
+        }
+        forth_global_text_exit();
+    }
+}
+
 // A text of exactly the limit is a text like any other; a replace whose tail
 // takes it past is refused with its three arguments still there.
 TEST(ForthText, TextsOfExactlyTheLimit) {

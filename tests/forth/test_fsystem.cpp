@@ -265,3 +265,20 @@ TEST_F(System, TimeBudgetAndInterruptStopARun) {
     }
     host.interrupted = nullptr;
 }
+
+// A native that stays until the watchdog has asked for a check: each call
+// spans one of its pokes.
+void fsystem_until_poked(fs_system *s) {
+    while (fs_budget_ref(s).load(std::memory_order_relaxed) > 0) std::this_thread::yield();
+}
+
+// With both bounds set the watchdog's poke only makes the next check read the
+// clock: the steps before it are counted as they were taken, not as a chunk.
+TEST_F(System, PokesAreNotCountedAsSteps) {
+    fs_register_func(&sys, "until-poked", fsystem_until_poked, 0);
+    ASSERT_EQ(eval(": t 0 10 for until-poked 1 + next ;"), 0);
+    fs_set_budget(&sys, 2000, 60000);
+    EXPECT_EQ(eval("t"), 0) << out;
+    EXPECT_EQ(stack(), "f:10");  // every call made
+    fs_set_budget(&sys, 0, 0);
+}

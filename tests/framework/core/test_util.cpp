@@ -70,6 +70,7 @@ TEST(Util, PathJoinRefusesUnsafeNames) {
         {"../a", PATH_ERR_PARENT}, {"a/../b", PATH_ERR_PARENT}, {"..", PATH_ERR_PARENT},
         {"/etc/passwd", PATH_ERR_ABSOLUTE}, {"a\\b", PATH_ERR_BACKSLASH},
         {"abcdefghijklmnop", PATH_ERR_TOO_LONG}, {nullptr, PATH_ERR_NULL},
+        {"abcdefghijklmn", PATH_ERR_TOO_LONG},  // 16 characters: no room left for the terminator
     };
     for (auto &r : rows) {
         EXPECT_EQ(path_join(buf, sizeof buf, "d/", r.name), r.code) << (r.name ? r.name : "(null)");
