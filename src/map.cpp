@@ -59,16 +59,6 @@ void free_tiles(MAP *m) {
 
 // --- selection and life cycle
 
-int map_select(int id) {
-    if (id < 0 || id >= MAP_COUNT) return 0;
-    int before = curmapid;
-    curmapid = id;
-    curmap = &layer_[id];
-    return before;
-}
-
-int map_selected() { return curmapid; }
-
 int map_exists(int id) { return id >= 0 && id < MAP_COUNT && layer_[id].tiles != nullptr; }
 
 int map_init(int w, int h) {

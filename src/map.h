@@ -137,8 +137,16 @@ extern MAP *curmap;     // the selected map
 extern int32_t curmapid;
 
 // --- selection and life cycle
-int map_select(int id);      // returns the id selected before; above 254 (or below 0) changes nothing and returns 0
-int map_selected();
+// Returns the id selected before; above 254 (or below 0) changes nothing and returns 0.
+// Inline: every walk selects the map of the thing it starts from.
+inline int map_select(int id) {
+    if (id < 0 || id >= MAP_COUNT) return 0;
+    const int before = curmapid;
+    curmapid = id;
+    curmap = &layer_[id];
+    return before;
+}
+inline int map_selected() { return curmapid; }
 int map_exists(int id);
 int map_init(int w, int h);  // (re)creates the selected map; 1, or -1 for a side outside 1..MAP_SIDE_MAX or no memory
 void map_clear();            // zeroes every tile of the selected map
