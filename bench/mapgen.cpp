@@ -23,8 +23,10 @@ const char *const rooms_text =
     ":map 3 :tags room store :size 10 9 :tiles 2222222222 3333333333 2511111112 2511151512 2511111112 "
     "2511151512 2511111112 2222222222 3333333333\n";
 
+// What a new mission starts from: the maps of the last one are made again
+// over, in the arrays they have, as the game does.
 void fresh_mission() {
-    map_reset();
+    map_select(0);
     tiledef_init();
     mapgen_locations_clear();
     mapgen_rooms_clear();
@@ -35,6 +37,7 @@ void fresh_mission() {
 }
 
 void definitions() {
+    map_reset();
     roomdef_init();
     locationdef_init();
     regiondef_start();
@@ -75,6 +78,23 @@ void BM_RegionWith49Rooms(benchmark::State &state) {
     state.counters["maps"] = game.map_count;
 }
 BENCHMARK(BM_RegionWith49Rooms)->Unit(benchmark::kMillisecond);
+
+// The street region alone, w by w tiles: the time a tile should stay flat
+// from the smallest size to the largest.
+void BM_StreetRegionPerTile(benchmark::State &state) {
+    const int w = static_cast<int>(state.range(0));
+    definitions();
+    regiondef_here()->w = regiondef_here()->h = w;
+    for (auto _ : state) {
+        fresh_mission();
+        mapgen_region_gen(w, w);
+        benchmark::DoNotOptimize(map_tile(w - 1, w - 1));
+    }
+    if (map_tiles_w() != w || map_tiles_h() != w) state.SkipWithError("the region was not made at its size");
+    state.counters["tile"] = benchmark::Counter(static_cast<double>(w) * w,
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StreetRegionPerTile)->Arg(64)->Arg(128)->Arg(256)->Arg(362)->Arg(512)->Unit(benchmark::kMillisecond);
 
 void BM_OneRoomBehindADoor(benchmark::State &state) {
     definitions();

@@ -72,8 +72,9 @@ void once() {
     script_init();
 }
 
-// The sample mission, seeded, then filled up to the shared scene's counts.
-void build() {
+// The sample mission, seeded, then filled up to the shared scene's counts;
+// false when there is no such scene (no sample scripts where it runs).
+bool build() {
     main_reset();
     state_init();
     input_init();
@@ -90,7 +91,7 @@ void build() {
     game_segue_to_mission();
     state_update();  // the start state starts the mission and moves on
     THING *leader = player_get();
-    if (!leader) return;
+    if (!leader || state_current() != &game_running_mission_state) return false;
     game_switch_to_map(leader->mapid);
     uint32_t s = 0x5EEDu;
     float x, y;
@@ -118,6 +119,15 @@ void build() {
         if (!z) break;
         zombie_set_state(z, rnd_ex(&s, 1, 3));
     }
+    // The table fills before the last zombie: one slot is the car.
+    return count_type(THING_ZOMBIE) >= bench_scene::ZOMBIES - 1 && count_type(THING_HUMAN) >= bench_scene::HUMANS;
+}
+
+// Built, or the benchmark fails: an empty scene would time nothing.
+bool built(benchmark::State &state) {
+    if (build()) return true;
+    state.SkipWithError("no sample mission here: run in the data tree");
+    return false;
 }
 
 // The running state's update with the leader's keys held, as one tick of the loop.
@@ -172,7 +182,7 @@ void counters(benchmark::State &state) {
 
 void BM_MissionFrameTick(benchmark::State &state) {
     once();
-    build();
+    if (!built(state)) return;
     int n = 0;
     for (auto _ : state) {
         if (++n % REBUILD_TICKS == 0) {
@@ -191,7 +201,7 @@ void BM_MissionFrameQueue(benchmark::State &state) {
         state.SkipWithError("no GL window: no sheets to queue from");
         return;
     }
-    build();
+    if (!built(state)) return;
     int n = 0, quads = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -214,7 +224,7 @@ void BM_MissionFrameWhole(benchmark::State &state) {
         state.SkipWithError("no GL window: no sheets to queue from");
         return;
     }
-    build();
+    if (!built(state)) return;
     int n = 0;
     for (auto _ : state) {
         if (++n % REBUILD_TICKS == 0) {

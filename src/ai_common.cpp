@@ -39,17 +39,22 @@ int scan_point_clear(THING *t, float fx, float fy, VEC2 u, int k) {
 struct TileCrowd {
     const TILE *tile;
     int32_t mapid, count;
+    float x, y;            // the point, on the tile
+    float reach_x, reach_y;  // two tiles: no thing farther off either way can be on it
 };
 
 int32_t count_on_tile(THING *o, void *data) {
     auto *c = static_cast<TileCrowd *>(data);
+    // Most of a crowded bucket is off the tile: refused before the lookup.
+    if (std::fabs(o->pos.x - c->x) > c->reach_x || std::fabs(o->pos.y - c->y) > c->reach_y) return 0;
     if (o->mapid == c->mapid && map_coord_tile(o->pos.x, o->pos.y) == c->tile) ++c->count;
     return c->count > 2 ? 1 : 0;
 }
 
 // More than 2 things of any kind stand on the tile under the point (its bucket is walked).
 bool tile_is_crowded(float x, float y) {
-    TileCrowd c{map_coord_tile(x, y), map_selected(), 0};
+    TileCrowd c{map_coord_tile(x, y), map_selected(), 0, x, y, 2.0f * static_cast<float>(curmap->tile_w),
+                2.0f * static_cast<float>(curmap->tile_h)};
     if (!c.tile) return false;
     foreach_active_thing_around_pos(x, y, 0.0f, count_on_tile, &c);
     return c.count > 2;

@@ -44,24 +44,20 @@ int32_t pixel_extent(int32_t tile, int32_t count) {
     return p > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(p);
 }
 
+// Tiles each map's array has room for. A map made again keeps its array when
+// it fits, so that a new mission touches pages it already has instead of
+// faulting in fresh ones.
+size_t tile_capacity[MAP_COUNT];
+
 void free_tiles(MAP *m) {
     std::free(m->tiles);
     m->tiles = nullptr;
     m->tiles_w = m->tiles_h = 0;
+    tile_capacity[m - layer_] = 0;
 }
 }  // namespace
 
 // --- selection and life cycle
-
-int map_select(int id) {
-    if (id < 0 || id >= MAP_COUNT) return 0;
-    int before = curmapid;
-    curmapid = id;
-    curmap = &layer_[id];
-    return before;
-}
-
-int map_selected() { return curmapid; }
 
 int map_exists(int id) { return id >= 0 && id < MAP_COUNT && layer_[id].tiles != nullptr; }
 
@@ -72,15 +68,22 @@ int map_init(int w, int h) {
     }
     MAP *m = curmap;
     const bool had_tiles = m->tiles != nullptr;
-    if (had_tiles) free_tiles(m);
-    else map_defaults(m);
+    if (!had_tiles) map_defaults(m);
     // A size from a script or a room file: nothing, negative or more than the game can use.
     if (w <= 0 || h <= 0 || w > MAP_SIDE_MAX || h > MAP_SIDE_MAX) {
+        free_tiles(m);
         ERR_LOG(ERR_CODE_SURVIVED, "w > 0 && h > 0 && w <= MAP_SIDE_MAX && h <= MAP_SIDE_MAX");
         return -1;
     }
-    m->tiles = static_cast<TILE *>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), sizeof(TILE)));
-    if (!m->tiles) return -1;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (had_tiles && n <= tile_capacity[curmapid]) {
+        std::memset(static_cast<void *>(m->tiles), 0, n * sizeof(TILE));
+    } else {
+        free_tiles(m);
+        m->tiles = static_cast<TILE *>(std::calloc(n, sizeof(TILE)));
+        if (!m->tiles) return -1;
+        tile_capacity[curmapid] = n;
+    }
     m->tiles_w = w;
     m->tiles_h = h;
     // A re-made map keeps its tile size; its pixel size follows the new tile counts,
@@ -137,20 +140,6 @@ size_t map_tile_bytes() {
 }
 
 // --- tiles
-
-TILE *map_tile(int tx, int ty) {
-    const MAP *m = curmap;
-    if (tx < 0 || ty < 0 || tx >= m->tiles_w || ty >= m->tiles_h) return nullptr;
-    return &m->tiles[static_cast<size_t>(ty) * static_cast<size_t>(m->tiles_w) + static_cast<size_t>(tx)];
-}
-
-TILE *map_coord_tile(float x, float y) {
-    const MAP *m = curmap;
-    // Written so that NaN fails too.
-    if (!(x >= 0.0f && y >= 0.0f && x < static_cast<float>(m->pixel_w) && y < static_cast<float>(m->pixel_h)))
-        return nullptr;
-    return map_tile(static_cast<int>(x / static_cast<float>(m->tile_w)), static_cast<int>(y / static_cast<float>(m->tile_h)));
-}
 
 VEC2 map_coord_tile_snap(int x, int y) {
     // A map never made has no tile size yet.

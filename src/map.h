@@ -128,8 +128,8 @@ struct MAP {
     MAP_ROW_FN row_callback;    // run by the map drawing after each row; the game sets none
 };
 
-// Zeroed before the first map is made; map_init gives the selected map fresh
-// zeroed tiles, freeing any it had, and map_exit frees them all at exit
+// Zeroed before the first map is made; map_init gives the selected map zeroed
+// tiles, in the array it had when they fit (else a new one), and map_exit frees them all at exit
 // (map_reset, for tests, frees and zeroes the lot). The map module owns the
 // tile arrays.
 extern MAP layer_[MAP_COUNT];
@@ -137,8 +137,16 @@ extern MAP *curmap;     // the selected map
 extern int32_t curmapid;
 
 // --- selection and life cycle
-int map_select(int id);      // returns the id selected before; above 254 (or below 0) changes nothing and returns 0
-int map_selected();
+// Returns the id selected before; above 254 (or below 0) changes nothing and returns 0.
+// Inline: every walk selects the map of the thing it starts from.
+inline int map_select(int id) {
+    if (id < 0 || id >= MAP_COUNT) return 0;
+    const int before = curmapid;
+    curmapid = id;
+    curmap = &layer_[id];
+    return before;
+}
+inline int map_selected() { return curmapid; }
 int map_exists(int id);
 int map_init(int w, int h);  // (re)creates the selected map; 1, or -1 for a side outside 1..MAP_SIDE_MAX or no memory
 void map_clear();            // zeroes every tile of the selected map
@@ -150,11 +158,24 @@ int map_tiles_w();
 int map_tiles_h();
 int map_pixels_w();
 int map_pixels_h();
-size_t map_tile_bytes();     // bytes of tiles held by all maps
+size_t map_tile_bytes();     // bytes of the tiles all maps use (an array kept from a larger map holds more)
 
 // --- tiles
-TILE *map_tile(int tx, int ty);              // null outside the map
-TILE *map_coord_tile(float x, float y);      // the tile under a pixel point; null outside
+// Inline: every probe of the world goes through these two.
+// Null outside the map.
+inline TILE *map_tile(int tx, int ty) {
+    const MAP *m = curmap;
+    if (tx < 0 || ty < 0 || tx >= m->tiles_w || ty >= m->tiles_h) return nullptr;
+    return &m->tiles[static_cast<size_t>(ty) * static_cast<size_t>(m->tiles_w) + static_cast<size_t>(tx)];
+}
+// The tile under a pixel point; null outside.
+inline TILE *map_coord_tile(float x, float y) {
+    const MAP *m = curmap;
+    // Written so that NaN fails too.
+    if (!(x >= 0.0f && y >= 0.0f && x < static_cast<float>(m->pixel_w) && y < static_cast<float>(m->pixel_h)))
+        return nullptr;
+    return map_tile(static_cast<int>(x / static_cast<float>(m->tile_w)), static_cast<int>(y / static_cast<float>(m->tile_h)));
+}
 VEC2 map_coord_tile_snap(int x, int y);      // the top-left pixel of the tile holding the point
 TILE *map_set_tile(int tx, int ty, int kind);  // the kind's template over the tile; null outside or for a bad kind
 void map_clear_to(int kind);

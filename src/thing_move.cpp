@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
@@ -663,10 +664,29 @@ struct FLAT_CHAIN {
     int32_t at, n;    // in flat_pool
     uint16_t rest;    // the slot the walk goes on from link by link; 0 none
     uint16_t tail;    // the link of the last entry laid out
+    bool lanes;       // flat_x.. hold its entries' circles
 };
 FLAT_CHAIN flat_chain[THING_SLOTS];  // by head slot
 uint32_t flat_links = 0;             // walk_links the pool was filled under
 bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
+
+// The laid-out entries' circles again, lane by lane beside the pool, so that
+// the walk over a crowd reads four of them with four loads. Each slot's copy
+// is kept equal to its entry while the entry is exact (walk_copy writes both);
+// a slot marked stale has its .ry made NaN, which no test refuses, so the
+// walk looks at its entry instead.
+alignas(16) float flat_x[FLAT_POOL], flat_y[FLAT_POOL], flat_rx[FLAT_POOL], flat_ry[FLAT_POOL];
+int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
+uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
+
+void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
+    if (flat_at_links[slot] != flat_links) return;
+    const int32_t at = flat_at[slot];
+    flat_x[at] = e.x;
+    flat_y[at] = e.y;
+    flat_rx[at] = e.rx;
+    flat_ry[at] = e.state == WALK_EXACT ? e.ry : std::numeric_limits<float>::quiet_NaN();
+}
 
 void walk_copy(int32_t slot) {
     const THING &t = things[slot];
@@ -679,6 +699,7 @@ void walk_copy(int32_t slot) {
     e.id = t.id;
     e.next = t.bucket_next;
     e.state = WALK_EXACT;
+    flat_lane_write(slot, e);
 }
 
 void walk_copy_all() {
@@ -714,8 +735,19 @@ void walk_check(int32_t slot) {
     std::fprintf(stderr, "walk index of slot %d differs from its record\n", slot);
     std::abort();
 }
+// And a refused run's lanes with the entries they copy.
+void flat_lane_check(int32_t at, int32_t slot) {
+    const WALK_ENTRY &e = walk_index[slot];
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (e.state == WALK_EXACT && same(flat_x[at], e.x) && same(flat_y[at], e.y) && same(flat_rx[at], e.rx) &&
+        same(flat_ry[at], e.ry))
+        return;
+    std::fprintf(stderr, "walk lanes at %d differ from the entry of slot %d\n", at, slot);
+    std::abort();
+}
 #else
 void walk_check(int32_t) {}
+void flat_lane_check(int32_t, int32_t) {}
 #endif
 
 // The chain of a head as the walk over exact entries would pass it, up to
@@ -732,6 +764,7 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
     c.n = 0;
     c.rest = 0;
     c.tail = 0;
+    c.lanes = true;
     for (int32_t id = head; c.n < WALK_BUDGET;) {
         if (id < 1 || id > THING_ID_MAX) break;
         const WALK_ENTRY &e = walk_index[id];
@@ -740,7 +773,17 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
             break;
         }
         if (e.id == 0) break;
+        const int32_t at = c.at + c.n;
         flat_pool[c.at + c.n++] = static_cast<uint16_t>(id);
+        // A slot already laid out (links a script bent into two chains) keeps
+        // its first place, and this chain is read through its entries only.
+        if (flat_at_links[id] == flat_links) {
+            c.lanes = false;
+        } else {
+            flat_at[id] = at;
+            flat_at_links[id] = flat_links;
+            flat_lane_write(id, e);
+        }
         c.tail = e.next;
         if (e.next == head) break;  // a cycle
         id = e.next;
@@ -796,13 +839,29 @@ bool walk_four_refused(const uint16_t *ids, __m128 sx, __m128 sy, __m128 srx) {
     return _mm_movemask_ps(refused) == 0xF;
 }
 
-// How many of the n ids from the start are passed in whole fours, all exact
-// and refused, within the budget.
-int32_t walk_refused_run(const uint16_t *ids, int32_t n, int32_t budget, const WALK_SELF &self) {
+// The same test on four entries' lanes from pool place at on: a stale
+// entry's NaN .ry fails it.
+bool lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
+    const __m128 x = _mm_loadu_ps(flat_x + at), y = _mm_loadu_ps(flat_y + at);
+    const __m128 rx = _mm_loadu_ps(flat_rx + at), ry = _mm_loadu_ps(flat_ry + at);
+    const __m128 r = _mm_add_ps(_mm_add_ps(srx, rx), _mm_setzero_ps());
+    const __m128 vx = _mm_sub_ps(x, sx), vy = _mm_sub_ps(y, sy);
+    const __m128 v2 = _mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy));
+    const __m128 refused = _mm_and_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r)), _mm_cmpeq_ps(ry, _mm_setzero_ps()));
+    return _mm_movemask_ps(refused) == 0xF;
+}
+
+// How many of the n ids from the start (pool place at; -1 when the chain
+// has no lanes) are passed in whole fours, all exact and refused, within the budget.
+int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
     const int32_t limit = n < budget ? n : budget;
     int32_t k = 0;
-    while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
+    if (at >= 0) {
+        while (k + 4 <= limit && lanes_four_refused(at + k, sx, sy, srx)) k += 4;
+    } else {
+        while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
+    }
     return k;
 }
 #endif
@@ -847,8 +906,11 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
 #if defined(__SSE2__)
         // Four at a time while all four are exact and refused: the common case in a crowd.
         if (self->plain && links == walk_links) {
-            const int32_t k = walk_refused_run(ids + i, c->n - i, *budget, *self);
-            for (int32_t j = 0; j < k; ++j) walk_check(ids[i + j]);
+            const int32_t k = walk_refused_run(ids + i, c->lanes ? c->at + i : -1, c->n - i, *budget, *self);
+            for (int32_t j = 0; j < k; ++j) {
+                walk_check(ids[i + j]);
+                if (c->lanes) flat_lane_check(c->at + i + j, ids[i + j]);
+            }
             *budget -= k;
             i += k;
             if (i >= c->n) break;
@@ -900,6 +962,7 @@ void thing_walk_touch_slot(int32_t slot) {
     WALK_ENTRY &e = walk_index[slot];
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
+    flat_lane_write(slot, e);
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
 
@@ -915,6 +978,7 @@ void thing_walk_record_only(const THING *t) {
     const int32_t slot = walk_slot_of(t);
     if (!walk_open || slot < 0) return;
     walk_index[slot].state = WALK_RECORD;
+    flat_lane_write(slot, walk_index[slot]);
     ++walk_links;
 }
 

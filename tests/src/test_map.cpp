@@ -149,6 +149,30 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
     EXPECT_EQ(map_coord_tile(0.5f, static_cast<float>(INT_MAX)), nullptr);
 }
 
+// A new mission makes its maps again over the last one's: each keeps the
+// pages it has while the new size fits, and every tile reads as new.
+TEST_F(MapTest, AMapMadeAgainReusesItsArrayWhileItFits) {
+    // A map that grows gets a new array, which may happen to start where the old one did.
+    struct Row { int w, h; bool same_array; } rows[] = {
+        {20, 10, true}, {30, 30, true}, {1, 1, true}, {31, 30, false}, {31, 30, true}, {2, 40, true},
+    };
+    make(30, 30);
+    for (const Row &r : rows) {
+        map_clear_to(TILE_BLOCK);
+        const TILE *before = map_tile(0, 0);
+        ASSERT_EQ(map_init(r.w, r.h), 1);
+        if (r.same_array) {
+            EXPECT_EQ(map_tile(0, 0), before) << r.w << "x" << r.h;
+        }
+        EXPECT_EQ(map_tile_bytes(), static_cast<size_t>(r.w) * r.h * sizeof(TILE));
+        const auto *bytes = reinterpret_cast<const unsigned char *>(map_tile(0, 0));
+        const size_t n = static_cast<size_t>(r.w) * r.h * sizeof(TILE);
+        EXPECT_EQ(std::count(bytes, bytes + n, 0), static_cast<std::ptrdiff_t>(n)) << r.w << "x" << r.h;
+        EXPECT_EQ(map_tile(r.w - 1, r.h - 1) + 1, map_tile(0, 0) + r.w * r.h);
+        EXPECT_EQ(map_tile(r.w, 0), nullptr);
+    }
+}
+
 TEST_F(MapTest, BadSizesAreRefused) {
     struct Row { int w, h; } rows[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -3}, {65536, 65536}, {INT_MAX, 2}, {INT_MIN, INT_MIN},
                    {MAP_SIDE_MAX + 1, 1}, {1, MAP_SIDE_MAX + 1}, {3000, 3000}};
