@@ -223,6 +223,33 @@ TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
     EXPECT_GT(furniture, 0);
 }
 
+// The front room of every building is a quiet first step in from the
+// street: the dead wait behind its further doors, not in it.
+TEST_F(SampleTown, AnEntryRoomHoldsNoDead) {
+    int entries = 0;
+    for (uint32_t seed : {0x1234u, 0x5eedu, 0x77u, 0xF00Du, 0xBEEFu}) {
+        start_street(seed, "new-game");
+        for (int i = 0; i < 3; ++i) {
+            zov_ticks.fetch_add(1);
+            state_update();
+        }
+        for (int m = 1; m < game.map_count && m < MAP_COUNT; ++m) {
+            const ROOM *r = mapgen_room(m);
+            const ROOMDEF *def = r && r->built ? roomdef_get(r->template_id) : nullptr;
+            if (!def || std::string(def->tags).rfind("entry", 0) != 0) continue;
+            ++entries;
+            int dead = 0;
+            for (int id = 1; id <= THING_ID_MAX; ++id)
+                if (const THING *t = thing_get_active(id); t && t->typeid_ == THING_ZOMBIE && t->mapid == m) ++dead;
+            MapSelection on(m);
+            for (int y = 0; y < map_tiles_h(); ++y)
+                for (int x = 0; x < map_tiles_w(); ++x) dead += map_tile(x, y)->pickle.hitpoints != 0;
+            EXPECT_EQ(dead, 0) << "seed " << seed << ", " << def->tags << " on map " << m;
+        }
+    }
+    EXPECT_GE(entries, 20) << "entry rooms looked at";
+}
+
 // What the use key searches: the furniture with doors or drawers and the
 // street barrel, full or empty; the other furniture only stands about.
 TEST_F(SampleTown, FurnitureWithDoorsOrDrawersIsSearched) {
@@ -650,6 +677,7 @@ TEST_P(FightingPlayerInEitherMode, LivesThreeMinutesThroughTheFirstInnerDoor) {
     const FightOutcome o = play_first_stop(seed, nullptr, true);
     session.gamemode_start = 0;
     print_outcome(mode ? "Hard Road" : "Standard", seed, o);
+    EXPECT_GT(o.first_near, 64.0f) << "the dead at the car";
     EXPECT_TRUE(o.alive);
     EXPECT_EQ(o.ticks, 3 * 60 * 60);
     EXPECT_TRUE(o.through) << "never through an inner door";
