@@ -397,6 +397,7 @@ struct Fighter {
             const int v = dist[static_cast<size_t>(ny) * w + nx];
             if (v >= 0 && (best < 0 || v < best)) best = v, bx = nx, by = ny;
         }
+        if (best < 0) return {};  // on a door or against a wall: no steps from here
         std::vector<int> k;
         const float dx = bx * 16 + 8 - lead->pos.x, dy = by * 16 + 8 - lead->pos.y;
         if (dx > 2) k.push_back(K_RIGHT);
@@ -540,6 +541,7 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr, bool i
                         if (door->state > 0 && n % 30 < 2) want = {K_Z};
                     } else {
                         want = f.toward_goal(lead);
+                        if (want.empty()) want = {K_UP};  // still in the street door: a step in
                     }
                 }
             }
@@ -577,6 +579,7 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr, bool i
                         if (ey < -1) want.push_back(K_UP);
                     } else {
                         want = f.toward_goal(lead);
+                        if (want.empty()) want = {K_UP};  // still in the street door: a step in
                     }
                 }
                 if (!thing_is_active(stash) || stash->amount == 0 || (loot_before >= 0 && stash->amount < loot_before))
