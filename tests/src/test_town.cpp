@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -248,6 +249,55 @@ TEST_F(SampleTown, AnEntryRoomHoldsNoDead) {
         }
     }
     EXPECT_GE(entries, 20) << "entry rooms looked at";
+}
+
+// How hurt the party is shows on the mission: a hurt member's heart comes up
+// over it every few seconds; a member who falls is named, once, over the
+// one who leads.
+TEST_F(SampleTown, TheHurtShowTheirHeartsAndTheFallenAreNamed) {
+    start_street(0x1234u, "new-game");
+    for (int i = 0; i < 20 * 60 && game_vehicle()->anim.state != 1; ++i) {
+        zov_ticks.fetch_add(1);
+        state_update();
+    }
+    ASSERT_EQ(script_do("player .leave"), 0);
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    CHARACTER *buddy = nullptr;
+    for (int slot = 0; slot < GAME_TEAM_SLOTS; ++slot)
+        if (game.team_charid[slot] && game.team_charid[slot] != lead->charid) buddy = chara_get(game.team_charid[slot]);
+    ASSERT_NE(buddy, nullptr);
+    THING *them = thing_get_active(buddy->cur_thingid);
+    ASSERT_NE(them, nullptr);
+    auto run = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            zov_ticks.fetch_add(1);
+            state_update();
+            main_deliver_events();  // as the frame does
+        }
+    };
+    auto hearts_over = [](const THING *t) {
+        int n = 0;
+        for (const SEEN_REPORT &r : reports_seen) n += r.id == t->id && r.text.empty();
+        return n;
+    };
+    reports_seen.clear();
+    run(300);
+    EXPECT_EQ(hearts_over(them), 0) << "unhurt";
+    buddy->health = 1;
+    run(300);
+    EXPECT_GE(hearts_over(them), 1) << "hurt";
+    EXPECT_EQ(hearts_over(lead), 0) << "the leader is not hurt";
+    session.killed_countdown = 180;  // as the start-up sets it
+    buddy->health = 0;
+    run(600);
+    char name[sizeof buddy->name + 1] = {};
+    std::memcpy(name, buddy->name, sizeof buddy->name);
+    const std::string said = std::string(name) + " did not make it.";
+    int told = 0;
+    for (const SEEN_REPORT &r : reports_seen) told += r.id == lead->id && r.text == said;
+    EXPECT_EQ(told, 1) << said;
+    EXPECT_EQ(state_current(), &game_running_mission_state) << "the leader goes on";
 }
 
 // What the use key searches: the furniture with doors or drawers and the
