@@ -654,7 +654,16 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr, bool i
                     for (int x = 0; x < map_tiles_w(); ++x)
                         if (const TILE *c = map_tile(x, y); c->id == TILE_LINK_DOOR && c->roomid == 0 && (c->destx || c->desty))
                             ox = x, oy = y;
-                if (ox >= 0) {
+                // Not out while the dead wait in the street by the door (the
+                // door shows them): they are met inside, one at a time.
+                const TILE *out_door = ox >= 0 ? map_tile(ox, oy) : nullptr;
+                bool waiting = false;
+                for (int id = 1; out_door && id <= THING_ID_MAX && !waiting; ++id) {
+                    const THING *z = thing_get_active(id);
+                    waiting = z && z->typeid_ == THING_ZOMBIE && z->mapid == 0 &&
+                              std::hypot(z->pos.x - (out_door->destx * 16 + 8), z->pos.y - (out_door->desty * 16 + 8)) < 80;
+                }
+                if (ox >= 0 && !waiting) {
                     if (f.goal_map != lead->mapid || n - f.planned_at > 60) f.plan(lead->mapid, ox, oy - 1, n);
                     const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
                     want = (tx == ox && ty == oy - 1) ? std::vector<int>{K_DOWN} : f.toward_goal(lead);
