@@ -997,9 +997,7 @@ TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
     if (HasFatalFailure()) return;
     THING *lead = player_get();
     ASSERT_NE(lead, nullptr);
-    CHARACTER *buddy = nullptr;
-    for (int slot = 0; slot < GAME_TEAM_SLOTS; ++slot)
-        if (game.team_charid[slot] && game.team_charid[slot] != lead->charid) buddy = chara_get(game.team_charid[slot]);
+    CHARACTER *buddy = kit::other_member(lead->charid);
     ASSERT_NE(buddy, nullptr);
     chara_get(lead->charid)->health = 2;
     buddy->health = 1;
@@ -1013,9 +1011,7 @@ TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
     for (int i = 0; i < 20; ++i) pass();
     shot("mission_party_hurt");
     buddy->health = 0;
-    char name[sizeof buddy->name + 1] = {};
-    std::memcpy(name, buddy->name, sizeof buddy->name);
-    const std::string said = std::string(name) + " did not make it.";
+    const std::string said = kit::fell_text(buddy);
     ASSERT_TRUE(run_until([&] {
         for (size_t i = seen; i < reports_seen.size(); ++i)
             if (reports_seen[i].id == lead->id && reports_seen[i].text == said) return true;

@@ -263,9 +263,7 @@ TEST_F(SampleTown, TheHurtShowTheirHeartsAndTheFallenAreNamed) {
     ASSERT_EQ(script_do("player .leave"), 0);
     THING *lead = player_get();
     ASSERT_NE(lead, nullptr);
-    CHARACTER *buddy = nullptr;
-    for (int slot = 0; slot < GAME_TEAM_SLOTS; ++slot)
-        if (game.team_charid[slot] && game.team_charid[slot] != lead->charid) buddy = chara_get(game.team_charid[slot]);
+    CHARACTER *buddy = kit::other_member(lead->charid);
     ASSERT_NE(buddy, nullptr);
     THING *them = thing_get_active(buddy->cur_thingid);
     ASSERT_NE(them, nullptr);
@@ -291,9 +289,7 @@ TEST_F(SampleTown, TheHurtShowTheirHeartsAndTheFallenAreNamed) {
     session.killed_countdown = 180;  // as the start-up sets it
     buddy->health = 0;
     run(600);
-    char name[sizeof buddy->name + 1] = {};
-    std::memcpy(name, buddy->name, sizeof buddy->name);
-    const std::string said = std::string(name) + " did not make it.";
+    const std::string said = kit::fell_text(buddy);
     int told = 0;
     for (const SEEN_REPORT &r : reports_seen) told += r.id == lead->id && r.text == said;
     EXPECT_EQ(told, 1) << said;
