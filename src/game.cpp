@@ -262,6 +262,14 @@ static void game_transfer_chars_to_mission_things() {
             h->stun = 30;
         }
         thing_walk_touch(h);
+        // In hand: the first slot that holds a weapon, so that one carried in
+        // a later slot is not left there while the member starts bare-handed.
+        const int slots = chara_slot_max(c);
+        for (int s = 0; s < slots; ++s)
+            if (chara_slot_weapon(c, s)) {
+                h->weapon_slot_using = static_cast<uint8_t>(s);
+                break;
+            }
         human_switch_to_weapon(h, h->weapon_slot_using);
         free_report(h);
     }

@@ -471,14 +471,22 @@ int32_t trunk_trash_btn(BUTTON *b, int32_t msg) {
     return trunk_slot_btn(b, msg);
 }
 
+// What an empty slot is for, shown while the cursor is on it.
+constexpr char kWieldHelp[] =
+    "WIELD: in hand when a stop starts (when empty, the first weapon below is). Click a weapon, then a slot, to move it.";
+constexpr char kCarryHelp[] = "CARRY: a spare weapon. C swaps to the next slot during a stop; an empty one is bare hands.";
+static_assert(sizeof kWieldHelp <= TEAM_TEXT_SIZE && sizeof kCarryHelp <= TEAM_TEXT_SIZE);
+
 int32_t btn_char_weapon(BUTTON *b, int32_t msg) {
     CHECK_OR_RETURN(b, 0);
     CHARACTER *chara = selected_chara();
     if (msg == BUTTON_MSG_UPDATE) {
         trunk_slot_tick(b);
         const int s = chara ? chara_wrap_slot_used(chara, b->id) : 0;
-        if (chara && b->id < chara_slot_max(chara) && chara_slot_weapon(chara, s) && main_is_cursor_hover(b))
-            update_weapon_info_text(chara_slot_weapon(chara, s));
+        if (chara && b->id < chara_slot_max(chara) && main_is_cursor_hover(b)) {
+            if (chara_slot_weapon(chara, s)) update_weapon_info_text(chara_slot_weapon(chara, s));
+            else main_strncpy(team_weapon_info_text, b->id == 0 ? kWieldHelp : kCarryHelp, sizeof team_weapon_info_text);
+        }
     }
     if (msg == BUTTON_MSG_CLICK) {
         CHECK_OR_RETURN(chara, 0);

@@ -116,7 +116,8 @@ void zombie_grab(THING *z) {
     if (d2 > reach2 || z->cooldown != 0) {
         if (z->anim.extra != 0) {
             z->anim.extra = -1;
-            z->cooldown = static_cast<int16_t>(std::clamp(z->anim.weapon_counter, -32768, 32767));
+            // The rest of the lunge is its recovery; a bite's longer one stands.
+            z->cooldown = static_cast<int16_t>(std::clamp(std::max<int32_t>(z->anim.weapon_counter, z->cooldown), -32768, 32767));
             z->anim.weapon_counter /= 2;
             if (z->anim.weapon_counter == 1) z->anim.weapon_counter = 0;
         }

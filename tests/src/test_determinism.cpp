@@ -107,8 +107,9 @@ void full_reset(const Variant &v) {
 // tapped), a walk inside that turns every 40 ticks with the rifle fired now
 // and then, then down and out again.
 // By car the last stretch coasts: held down, the car would leave the town by
-// its lower edge and end the mission.
-std::vector<int> keys_at(int n, bool car) {
+// its lower edge and end the mission; in a closed yard it stays put, as down
+// would be out of the house's front door, which ends the stop.
+std::vector<int> keys_at(int n, bool car, bool indoors) {
     static constexpr int walk[][2] = {{K_RIGHT, 0}, {K_UP, 0}, {K_LEFT, K_UP}, {0, 0}, {K_DOWN, K_LEFT}, {K_RIGHT, K_DOWN}};
     std::vector<int> held;
     if (n < 150) {
@@ -117,7 +118,7 @@ std::vector<int> keys_at(int n, bool car) {
         for (int k : walk[(n / 40) % 6])
             if (k) held.push_back(k);
         if (n % 30 < 6) held.push_back(K_X);
-    } else if (!car) {
+    } else if (!car && !indoors) {
         held.push_back(K_DOWN);
     }
     if (n % 12 < 2) held.push_back(K_Z);
@@ -318,7 +319,7 @@ MissionRun mission(const Place &place, int ticks, const Variant &v) {
     std::vector<int> held;
     run.digests.push_back(digest(take(start_tick)));
     for (int n = 0; n < ticks; ++n) {
-        const std::vector<int> next = keys_at(n, place.car != 0);
+        const std::vector<int> next = keys_at(n, place.car != 0, place.indoors);
         for (int k : held)
             if (std::find(next.begin(), next.end(), k) == next.end()) key_event(k, INPUT_EVENT_RELEASE);
         for (int k : next)

@@ -25,6 +25,7 @@
 #include "framework/core/input.h"
 #include "src/road.h"
 #include "src/game_tick.h"
+#include "src/humans.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -409,6 +410,25 @@ TEST_F(Game, MissionStartDropsTheDeadAndPlacesTheRest) {
     EXPECT_EQ(mapgen_room(0)->alert_x, camera.x);
     EXPECT_EQ(mapgen_room(0)->alert_strength, 0.0f);  // a quiet alert, without its flag
     EXPECT_EQ(mapgen_room(0)->alert_flag, 0);
+}
+
+// Each member starts with the first weapon it carries in hand, bare hands
+// only when it carries none.
+TEST_F(Game, MissionStartPutsTheFirstWeaponCarriedInHand) {
+    const struct {
+        int a, b, c, in_hand;
+    } rows[] = {{1000, 1001, 0, 0}, {0, 1005, 1000, 1}, {0, 0, 1006, 2}, {0, 0, 0, 0}};
+    for (const auto &r : rows) {
+        game_things_init();
+        CHARACTER *c = member(1, 0, 3);
+        c->weapona = r.a, c->weaponb = r.b, c->weaponc = r.c;
+        game.leader_charid = 1;
+        game_start_mission();
+        THING *h = player_get();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->weapon_slot_using, r.in_hand) << r.a << " " << r.b << " " << r.c;
+        EXPECT_EQ(human_wielded_weapon(h), r.in_hand == 0 ? r.a : r.in_hand == 1 ? r.b : r.c);
+    }
 }
 
 TEST_F(Game, MissionStartTakesTheRestingOnlyWithNoRest) {

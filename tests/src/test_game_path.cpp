@@ -1182,3 +1182,37 @@ TEST_F(GamePath, ThePartyScreensAndTheSettingsFromTheRoad) {
 }
 
 }  // namespace
+
+namespace {
+// A party hurt on a stop: the hearts over the hurt show how hurt, and a
+// member who falls is named over the one who leads.
+TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
+    title_to_mission(0x1234u);
+    if (HasFatalFailure()) return;
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    CHARACTER *buddy = kit::other_member(lead->charid);
+    ASSERT_NE(buddy, nullptr);
+    chara_get(lead->charid)->health = 2;
+    buddy->health = 1;
+    const size_t seen = reports_seen.size();
+    auto heart_over = [&](int id) {
+        for (size_t i = seen; i < reports_seen.size(); ++i)
+            if (reports_seen[i].id == id && reports_seen[i].text.empty()) return true;
+        return false;
+    };
+    ASSERT_TRUE(run_until([&] { return heart_over(lead->id); }, 8 * 60));
+    for (int i = 0; i < 20; ++i) pass();
+    shot("mission_party_hurt");
+    buddy->health = 0;
+    const std::string said = kit::fell_text(buddy);
+    ASSERT_TRUE(run_until([&] {
+        for (size_t i = seen; i < reports_seen.size(); ++i)
+            if (reports_seen[i].id == lead->id && reports_seen[i].text == said) return true;
+        return false;
+    }, 10 * 60)) << said;
+    for (int i = 0; i < 60; ++i) pass();
+    shot("mission_member_fell");
+    EXPECT_EQ(state_current(), &game_running_mission_state);
+}
+}  // namespace

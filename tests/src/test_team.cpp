@@ -407,6 +407,30 @@ TEST_F(TeamPages, TwoStacksOfOneWeaponEndInTheClickedSlot) {
     EXPECT_EQ(game.trunk[TEAM_TRUNK_TRASH].weapon, kLighter);
 }
 
+// The cursor on a weapon slot names its weapon; on an empty one it says what
+// the slot is for: the one in hand at a stop's start, or a spare.
+TEST_F(TeamPages, AWeaponSlotUnderTheCursorSaysWhatItHolds) {
+    std::strcpy(weapon_info(kShotgun)->name, "Axe");
+    weapon_info(kShotgun)->ammo_type = weapon_info(kShotgun)->fuel_type = 0;
+    c->weapona = kShotgun;
+    const struct {
+        int id;
+        const char *starts;
+    } rows[] = {{0, "AXE"}, {1, "CARRY: "}, {2, "CARRY: "}};
+    for (const auto &r : rows) {
+        BUTTON *w = slot_button(1, r.id);
+        w->pulse = 1;  // under the cursor
+        team_weapon_info_text[0] = 0;
+        btn_char_weapon(w, BUTTON_MSG_UPDATE);
+        EXPECT_EQ(std::string(team_weapon_info_text).rfind(r.starts, 0), 0u) << r.id << ": " << team_weapon_info_text;
+    }
+    c->weapona = 0;
+    BUTTON *first = slot_button(1, 0);
+    first->pulse = 1;
+    btn_char_weapon(first, BUTTON_MSG_UPDATE);
+    EXPECT_EQ(std::string(team_weapon_info_text).rfind("WIELD: ", 0), 0u) << team_weapon_info_text;
+}
+
 TEST_F(TeamPages, WeaponSlotAndTrunkTradeAndANoDropSlotRefuses) {
     c->weapona = kShotgun;
     trunk(0, kPistol, 2);

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "forth/fsystem.h"
@@ -222,6 +224,78 @@ TEST_F(SampleTown, TheDeadStartAwayFromTheCarAndTheRoomsHoldLoot) {
     EXPECT_GT(furniture, 0);
 }
 
+// The front room of every building is a quiet first step in from the
+// street: the dead wait behind its further doors, not in it.
+TEST_F(SampleTown, AnEntryRoomHoldsNoDead) {
+    int entries = 0;
+    for (uint32_t seed : {0x1234u, 0x5eedu, 0x77u, 0xF00Du, 0xBEEFu}) {
+        start_street(seed, "new-game");
+        for (int i = 0; i < 3; ++i) {
+            zov_ticks.fetch_add(1);
+            state_update();
+        }
+        for (int m = 1; m < game.map_count && m < MAP_COUNT; ++m) {
+            const ROOM *r = mapgen_room(m);
+            const ROOMDEF *def = r && r->built ? roomdef_get(r->template_id) : nullptr;
+            if (!def || std::string(def->tags).rfind("entry", 0) != 0) continue;
+            ++entries;
+            int dead = 0;
+            for (int id = 1; id <= THING_ID_MAX; ++id)
+                if (const THING *t = thing_get_active(id); t && t->typeid_ == THING_ZOMBIE && t->mapid == m) ++dead;
+            MapSelection on(m);
+            for (int y = 0; y < map_tiles_h(); ++y)
+                for (int x = 0; x < map_tiles_w(); ++x) dead += map_tile(x, y)->pickle.hitpoints != 0;
+            EXPECT_EQ(dead, 0) << "seed " << seed << ", " << def->tags << " on map " << m;
+        }
+    }
+    EXPECT_GE(entries, 20) << "entry rooms looked at";
+}
+
+// How hurt the party is shows on the mission: a hurt member's heart comes up
+// over it every few seconds; a member who falls is named, once, over the
+// one who leads.
+TEST_F(SampleTown, TheHurtShowTheirHeartsAndTheFallenAreNamed) {
+    start_street(0x1234u, "new-game");
+    for (int i = 0; i < 20 * 60 && game_vehicle()->anim.state != 1; ++i) {
+        zov_ticks.fetch_add(1);
+        state_update();
+    }
+    ASSERT_EQ(script_do("player .leave"), 0);
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    CHARACTER *buddy = kit::other_member(lead->charid);
+    ASSERT_NE(buddy, nullptr);
+    THING *them = thing_get_active(buddy->cur_thingid);
+    ASSERT_NE(them, nullptr);
+    auto run = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            zov_ticks.fetch_add(1);
+            state_update();
+            main_deliver_events();  // as the frame does
+        }
+    };
+    auto hearts_over = [](const THING *t) {
+        int n = 0;
+        for (const SEEN_REPORT &r : reports_seen) n += r.id == t->id && r.text.empty();
+        return n;
+    };
+    reports_seen.clear();
+    run(300);
+    EXPECT_EQ(hearts_over(them), 0) << "unhurt";
+    buddy->health = 1;
+    run(300);
+    EXPECT_GE(hearts_over(them), 1) << "hurt";
+    EXPECT_EQ(hearts_over(lead), 0) << "the leader is not hurt";
+    session.killed_countdown = 180;  // as the start-up sets it
+    buddy->health = 0;
+    run(600);
+    const std::string said = kit::fell_text(buddy);
+    int told = 0;
+    for (const SEEN_REPORT &r : reports_seen) told += r.id == lead->id && r.text == said;
+    EXPECT_EQ(told, 1) << said;
+    EXPECT_EQ(state_current(), &game_running_mission_state) << "the leader goes on";
+}
+
 // What the use key searches: the furniture with doors or drawers and the
 // street barrel, full or empty; the other furniture only stands about.
 TEST_F(SampleTown, FurnitureWithDoorsOrDrawersIsSearched) {
@@ -369,6 +443,7 @@ struct Fighter {
             const int v = dist[static_cast<size_t>(ny) * w + nx];
             if (v >= 0 && (best < 0 || v < best)) best = v, bx = nx, by = ny;
         }
+        if (best < 0) return {};  // on a door or against a wall: no steps from here
         std::vector<int> k;
         const float dx = bx * 16 + 8 - lead->pos.x, dy = by * 16 + 8 - lead->pos.y;
         if (dx > 2) k.push_back(K_RIGHT);
@@ -381,14 +456,39 @@ struct Fighter {
 
 
 struct FightOutcome {
-    bool alive = false, inside = false, searched = false;
+    bool alive = false, inside = false, searched = false, through = false;
     int kills = 0, health = 0, lowest = 0, ticks = 0;
     float first_near = 1e9f;  // pixels from the leader to the nearest zombie when the leader can first move
 };
 
 class FightingPlayer : public SampleTown, public testing::WithParamInterface<uint32_t> {};
 
-FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
+// The door of the room on the map to a further room (not back out to the
+// street) whose free tile before it is nearest the leader by steps; false
+// when there is none in reach.
+bool nearest_inner_door(const THING *lead, int *dx, int *dy, int *bx, int *by) {
+    const MapSelection on(lead->mapid);
+    const int w = map_tiles_w();
+    const int lx = static_cast<int>(lead->pos.x / 16), ly = static_cast<int>(lead->pos.y / 16);
+    int best = -1;
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < w; ++x) {
+            const TILE *c = map_tile(x, y);
+            if (c->id != TILE_LINK_DOOR || c->state < 0 || (c->roomid == 0 && (c->destx || c->desty))) continue;
+            const int d[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+            const int fx = x - d[c->edge & 3][0], fy = y - d[c->edge & 3][1];
+            const std::vector<int> steps = kit::steps_to(lead->mapid, fx, fy);
+            if (lx < 0 || ly < 0 || static_cast<size_t>(ly) * w + lx >= steps.size()) continue;
+            const int n = steps[static_cast<size_t>(ly) * w + lx];
+            if (n >= 0 && (best < 0 || n < best)) best = n, *dx = x, *dy = y, *bx = fx, *by = fy;
+        }
+    return best >= 0;
+}
+
+// The first stop played: in at the nearest street door, then either a search
+// of the nearest stash there or (inner_door) on through the entry room's
+// nearest door to a further room, fighting all the while.
+FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr, bool inner_door = false) {
     FightOutcome out;
     if (before && script_do(before) != 0) return out;
     SampleTown_start_street(seed, "regiondef{ street-region }");
@@ -414,7 +514,7 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
     const THING *stash = nullptr;
     int swing = 0, loot_before = -1;
     bool patrol_right = true;
-    int stash_since = 0;
+    int stash_since = 0, entry_map = -1, inner_x = -1, inner_y = -1, before_x = -1, before_y = -1;
     std::vector<const THING *> skipped;
     for (int n = 0; n < 3 * 60 * 60; ++n) {
         if (state_current() != &game_running_mission_state || !thing_is_active(lead) || who->health <= 0) break;
@@ -463,6 +563,34 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
             const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
             want = (tx == door_x && ty == door_y + 1) ? std::vector<int>{K_UP} : f.toward_goal(lead);
             if (want.empty()) want = {K_UP};
+        } else if (inner_door && !out.through) {
+            // On through the entry room's nearest inner door: to the tile
+            // before it, then the arrow into it, Z while it stays shut.
+            if (entry_map < 0) entry_map = lead->mapid;
+            if (lead->mapid != entry_map) {
+                out.through = out.searched = true;
+            } else {
+                if (inner_x < 0 || n - f.planned_at > 60) {
+                    if (!nearest_inner_door(lead, &inner_x, &inner_y, &before_x, &before_y)) {
+                        out.searched = true;  // no way on: stays in the entry room
+                        inner_x = -1;
+                    } else {
+                        f.plan(lead->mapid, before_x, before_y, n);
+                    }
+                }
+                if (inner_x >= 0) {
+                    const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
+                    const TILE *door = map_tile(inner_x, inner_y);
+                    if (tx == before_x && ty == before_y) {
+                        const int into[4] = {K_UP, K_RIGHT, K_DOWN, K_LEFT};
+                        want = {into[door->edge & 3]};
+                        if (door->state > 0 && n % 30 < 2) want = {K_Z};
+                    } else {
+                        want = f.toward_goal(lead);
+                        if (want.empty()) want = {K_UP};  // still in the street door: a step in
+                    }
+                }
+            }
         } else if (!out.searched) {
             if (stash && n - stash_since > 20 * 60) {
                 skipped.push_back(stash);  // out of reach: another one
@@ -497,6 +625,7 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
                         if (ey < -1) want.push_back(K_UP);
                     } else {
                         want = f.toward_goal(lead);
+                        if (want.empty()) want = {K_UP};  // still in the street door: a step in
                     }
                 }
                 if (!thing_is_active(stash) || stash->amount == 0 || (loot_before >= 0 && stash->amount < loot_before))
@@ -521,7 +650,16 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
                     for (int x = 0; x < map_tiles_w(); ++x)
                         if (const TILE *c = map_tile(x, y); c->id == TILE_LINK_DOOR && c->roomid == 0 && (c->destx || c->desty))
                             ox = x, oy = y;
-                if (ox >= 0) {
+                // Not out while the dead wait in the street by the door (the
+                // door shows them): they are met inside, one at a time.
+                const TILE *out_door = ox >= 0 ? map_tile(ox, oy) : nullptr;
+                bool waiting = false;
+                for (int id = 1; out_door && id <= THING_ID_MAX && !waiting; ++id) {
+                    const THING *z = thing_get_active(id);
+                    waiting = z && z->typeid_ == THING_ZOMBIE && z->mapid == 0 &&
+                              std::hypot(z->pos.x - (out_door->destx * 16 + 8), z->pos.y - (out_door->desty * 16 + 8)) < 80;
+                }
+                if (ox >= 0 && !waiting) {
                     if (f.goal_map != lead->mapid || n - f.planned_at > 60) f.plan(lead->mapid, ox, oy - 1, n);
                     const int tx = static_cast<int>(lead->pos.x / 16), ty = static_cast<int>(lead->pos.y / 16);
                     want = (tx == ox && ty == oy - 1) ? std::vector<int>{K_DOWN} : f.toward_goal(lead);
@@ -549,7 +687,7 @@ FightOutcome play_first_stop(uint32_t seed, const char *before = nullptr) {
 void print_outcome(const char *stop, uint32_t seed, const FightOutcome &o) {
     std::printf("%s, seed 0x%x: the nearest dead %.0f px off, %s after %d s, health %d (lowest %d), %d down, %s, %s\n",
                 stop, seed, o.first_near, o.alive ? "alive" : "dead", o.ticks / 60, o.health, o.lowest, o.kills,
-                o.inside ? "went in" : "never in", o.searched ? "searched" : "no search");
+                o.inside ? "went in" : "never in", o.through ? "through an inner door" : o.searched ? "searched" : "no search");
 }
 
 TEST_P(FightingPlayer, SurvivesThreeMinutesOfTheFirstStopAndSearchesTheNearestBuilding) {
@@ -587,5 +725,22 @@ TEST_P(FightingPlayer, LivesThroughTheFirstMinuteOfTheYardsOnHardRoad) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Stops, FightingPlayer, testing::Values(0x1234u, 0x5eedu, 0x77u, 0xF00Du, 0xBEEFu));
+
+// A fresh party on the first stop of either mode, into the nearest building
+// and on through its first inner door: alive after three minutes.
+class FightingPlayerInEitherMode : public SampleTown, public testing::WithParamInterface<std::tuple<uint32_t, int>> {};
+TEST_P(FightingPlayerInEitherMode, LivesThreeMinutesThroughTheFirstInnerDoor) {
+    const auto [seed, mode] = GetParam();
+    session.gamemode_start = mode;
+    const FightOutcome o = play_first_stop(seed, nullptr, true);
+    session.gamemode_start = 0;
+    print_outcome(mode ? "Hard Road" : "Standard", seed, o);
+    EXPECT_GT(o.first_near, 64.0f) << "the dead at the car";
+    EXPECT_TRUE(o.alive);
+    EXPECT_EQ(o.ticks, 3 * 60 * 60);
+    EXPECT_TRUE(o.through) << "never through an inner door";
+}
+INSTANTIATE_TEST_SUITE_P(Stops, FightingPlayerInEitherMode,
+                         testing::Combine(testing::Values(0x1234u, 0x5eedu, 0x77u, 0xF00Du, 0xBEEFu), testing::Values(0, 1)));
 
 }  // namespace

@@ -102,6 +102,25 @@ TEST_F(TripStops, EveryRoomTemplatePlotsWithoutAScriptError) {
     expect_no_script_error();
 }
 
+// A new party goes to its first stop armed: the leader with the crowbar,
+// the buddy with the bat, each in hand as the stop starts.
+TEST_F(TripStops, ANewPartyStartsItsFirstStopArmed) {
+    new_game(0x1234u);
+    if (HasFatalFailure()) return;
+    to_stop("scavenge-shop");
+    if (HasFatalFailure()) return;
+    int members = 0;
+    for (int slot = 0; slot < GAME_TEAM_SLOTS; ++slot) {
+        const CHARACTER *c = game.team_charid[slot] ? chara_get(game.team_charid[slot]) : nullptr;
+        THING *h = c ? thing_get_active(c->cur_thingid) : nullptr;
+        if (!h) continue;
+        ++members;
+        EXPECT_EQ(human_wielded_weapon(h), chara_id(c) == game.leader_charid ? 1000 : 1005) << c->name;
+    }
+    EXPECT_EQ(members, 2);
+    expect_no_script_error();
+}
+
 // The road on many seeds, through one stop of each kind the road's choices
 // start: each mission runs a few seconds with the leader out of the car,
 // then off its edge back to the road.

@@ -564,6 +564,9 @@ TEST_F(Zombies, ALungeAt30GrabsFor60TicksAndBitesOnce) {
         }
     }
     EXPECT_EQ(bites_at, 59);  // 60 ticks after the grab began
+    // The spent lunge after the bite keeps the bite's rest: no new lunge at once.
+    EXPECT_EQ(z->anim.extra, -1);
+    EXPECT_EQ(z->cooldown, 60 - 2);
     EXPECT_EQ(flashes, 1);
     int flecks = 0;  // a plain human bleeds
     for (int i = 0; i < PARTICLE_MAX; ++i)
@@ -3604,7 +3607,7 @@ TEST_F(Zombies, EachBodyStateStepsToThePinnedWorld) {
              z->targetid = h->id;
              z->anim.weapon_counter = 31;
              h->mass = 3;
-         }, 0xaff53305544925acull},
+         }, 0x48cd4bfcf1d6be42ull},
         {"falling into water", 20, [](THING *z, THING *) {
              map_coord_tile(100, 100)->wet = 1;
              z->anim.state = ZOMBIE_FALLEN;

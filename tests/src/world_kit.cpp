@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "framework/core/error.h"
 #include "framework/core/input.h"
@@ -293,6 +294,18 @@ bool nearest_street_door(float px, float py, int *tx, int *ty) {
             if (d < best) best = d, *tx = x, *ty = y, found = true;
         }
     return found;
+}
+
+CHARACTER *other_member(int charid) {
+    for (int slot = 0; slot < GAME_TEAM_SLOTS; ++slot)
+        if (game.team_charid[slot] && game.team_charid[slot] != charid) return chara_get(game.team_charid[slot]);
+    return nullptr;
+}
+
+std::string fell_text(const CHARACTER *c) {
+    char name[sizeof c->name + 1] = {};
+    std::memcpy(name, c->name, sizeof c->name);
+    return std::string(name) + " did not make it.";
 }
 
 std::vector<int> steps_to(int map, int gx, int gy) {

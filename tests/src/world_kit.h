@@ -1,7 +1,10 @@
 // The worlds the tests start from, one reset each, so every fixture resets
 // the same things and a test passes in any order and in any process.
 #pragma once
+#include <string>
 #include <vector>
+
+struct CHARACTER;
 
 namespace kit {
 
@@ -26,6 +29,10 @@ bool floor_map(int id, int w, int h);
 // The street door (a link door on its top edge with free ground below) of
 // map 0 nearest to the pixel point, by tiles; false when the map has none.
 bool nearest_street_door(float x, float y, int *tx, int *ty);
+// The first party member other than the one with this character id, or null.
+CHARACTER *other_member(int charid);
+// What the mission says over the leader when the member falls.
+std::string fell_text(const CHARACTER *c);
 // Steps from every tile of the map to tile (gx, gy) over free tiles (walls and
 // heavy things such as furniture block), row by row; -1 where out of reach.
 std::vector<int> steps_to(int map, int gx, int gy);
