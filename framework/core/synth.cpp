@@ -340,7 +340,7 @@ void beat(SYNTH *s) {
 // noise nodes' draws from the shared generator can be put in sample order first. Where
 // either fails the block goes sample by sample.
 
-constexpr int kBlock = 64;
+constexpr int kBlock = 128;
 
 // Where a node reads an input during a block: a run of samples, or one value (stride 0).
 struct Src {
@@ -679,7 +679,28 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
     auto per_step = [=](float x) { return exact_inverse ? x * inv_os : x / fos; };
     float phase = n.phase, step = n.step, duty = n.duty, rise = n.rise, fall = n.fall;
     uint8_t wr = n.wrapped;
-    for (int i = 0; i < len; ++i) {
+    // One step a sample, as the game sets it: the same sums without the inner loop.
+    for (int i = 0; os == 1 && i < len; ++i) {
+        const float amp = amp_in.at(i), off = off_in.at(i);
+        phase += step;
+        if (has_duty) {
+            duty = std::fabs(duty_in.at(i));
+            if (Tri) {
+                rise = 2.0f / duty;
+                fall = 2.0f / (1.0f - duty);
+            }
+        }
+        if (has_freq) step = freq.at(i);
+        wr = block_wrap(phase, duty, sync.at(i));
+        float v;
+        if (Tri)
+            v = duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
+        else
+            v = duty > phase ? 1.0f : -1.0f;
+        wrapped[i] = wr;
+        out[i] = 0.0f + (v * amp + off);
+    }
+    for (int i = 0; os > 1 && i < len; ++i) {
         const float amp = amp_in.at(i), off = off_in.at(i);
         const uint8_t synced = sync.at(i);
         float sum = 0.0f;
@@ -734,20 +755,29 @@ bool draw_noise(SYNTH *s, BlockScratch &b, int in_use, int len) {
     if (count == 0) return true;
     for (int c = 0; c < count; ++c)
         if (is_set(s->nodes[noise[c]].in4)) return count == 1;  // the one node draws as it goes
+    float phase[SYN_NODES], step[SYN_NODES], held[SYN_NODES];
+    uint8_t wrapped[SYN_NODES];
+    for (int c = 0; c < count; ++c) {
+        const SYNTH_NODE &n = s->nodes[noise[c]];
+        phase[c] = n.phase, step[c] = n.step, held[c] = n.noise, wrapped[c] = n.wrapped;
+    }
+    uint32_t state = s->noise_state;
     for (int i = 0; i < len; ++i) {
         for (int c = 0; c < count; ++c) {
-            SYNTH_NODE &n = s->nodes[noise[c]];
-            n.phase += n.step;
-            if (wrap_phase(n.phase)) {
-                n.wrapped = 1;
-                s->noise_state = s->noise_state * 1103515245u + 12345u;
-                n.noise = noise_of_state(s->noise_state);
-            } else {
-                n.wrapped = 0;
+            phase[c] += step[c];
+            wrapped[c] = wrap_phase(phase[c]);
+            if (wrapped[c]) {
+                state = state * 1103515245u + 12345u;
+                held[c] = noise_of_state(state);
             }
-            b.out[noise[c]][i] = n.noise;
-            b.wrapped[noise[c]][i] = n.wrapped;
+            b.out[noise[c]][i] = held[c];
+            b.wrapped[noise[c]][i] = wrapped[c];
         }
+    }
+    s->noise_state = state;
+    for (int c = 0; c < count; ++c) {
+        SYNTH_NODE &n = s->nodes[noise[c]];
+        n.phase = phase[c], n.noise = held[c], n.wrapped = wrapped[c];
     }
     return true;
 }
