@@ -679,9 +679,8 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
     auto per_step = [=](float x) { return exact_inverse ? x * inv_os : x / fos; };
     float phase = n.phase, step = n.step, duty = n.duty, rise = n.rise, fall = n.fall;
     uint8_t wr = n.wrapped;
-    // One step a sample, as the game sets it: the same sums without the inner loop.
-    for (int i = 0; os == 1 && i < len; ++i) {
-        const float amp = amp_in.at(i), off = off_in.at(i);
+    // One sub-step of sample i: phase, duty and rate from the inputs, wrap or sync.
+    auto sub_step = [&](int i, uint8_t synced) {
         phase += step;
         if (has_duty) {
             duty = std::fabs(duty_in.at(i));
@@ -690,13 +689,15 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
                 fall = 2.0f / (1.0f - duty);
             }
         }
-        if (has_freq) step = freq.at(i);
-        wr = block_wrap(phase, duty, sync.at(i));
-        float v;
-        if (Tri)
-            v = duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
-        else
-            v = duty > phase ? 1.0f : -1.0f;
+        if (has_freq) step = per_step(freq.at(i));
+        wr = block_wrap(phase, duty, synced);
+        if (Tri) return duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
+        return duty > phase ? 1.0f : -1.0f;
+    };
+    // One step a sample, as the game sets it: the same sum without the inner loop.
+    for (int i = 0; os == 1 && i < len; ++i) {
+        const float amp = amp_in.at(i), off = off_in.at(i);
+        const float v = sub_step(i, sync.at(i));
         wrapped[i] = wr;
         out[i] = 0.0f + (v * amp + off);
     }
@@ -704,24 +705,7 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
         const float amp = amp_in.at(i), off = off_in.at(i);
         const uint8_t synced = sync.at(i);
         float sum = 0.0f;
-        for (int k = 0; k < os; ++k) {
-            phase += step;
-            if (has_duty) {
-                duty = std::fabs(duty_in.at(i));
-                if (Tri) {
-                    rise = 2.0f / duty;
-                    fall = 2.0f / (1.0f - duty);
-                }
-            }
-            if (has_freq) step = per_step(freq.at(i));
-            wr = block_wrap(phase, duty, synced);
-            float v;
-            if (Tri)
-                v = duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
-            else
-                v = duty > phase ? 1.0f : -1.0f;
-            sum += v * amp + off;
-        }
+        for (int k = 0; k < os; ++k) sum += sub_step(i, synced) * amp + off;
         wrapped[i] = wr;
         out[i] = per_step(sum);
     }
