@@ -420,7 +420,7 @@ void map_reset_dynamic_light() {
 static GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set) {
     TILE *tile = map_coord_tile(x, y);
     if (!tile) return {0, 0, 0};
-    float fx = std::fmod(x / tile_w(), 1.0f), fy = std::fmod(y / tile_h(), 1.0f);
+    float fx = fmod_one(x / tile_w()), fy = fmod_one(y / tile_h());
     const TILE_RGB *c = corner_set(tile, set);
     float w0 = (1 - fx) * (1 - fy), w1 = (1 - fx) * fy, w2 = fx * (1 - fy), w3 = fx * fy;
     return {w0 * c[0].r + w1 * c[1].r + w2 * c[2].r + w3 * c[3].r, w0 * c[0].g + w1 * c[1].g + w2 * c[2].g + w3 * c[3].g,
