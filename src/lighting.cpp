@@ -420,7 +420,7 @@ void map_reset_dynamic_light() {
 static GAME_RGB map_get_dynamic_light_level_ex(float x, float y, int set) {
     TILE *tile = map_coord_tile(x, y);
     if (!tile) return {0, 0, 0};
-    float fx = std::fmod(x / tile_w(), 1.0f), fy = std::fmod(y / tile_h(), 1.0f);
+    float fx = fmod_one(x / tile_w()), fy = fmod_one(y / tile_h());
     const TILE_RGB *c = corner_set(tile, set);
     float w0 = (1 - fx) * (1 - fy), w1 = (1 - fx) * fy, w2 = fx * (1 - fy), w3 = fx * fy;
     return {w0 * c[0].r + w1 * c[1].r + w2 * c[2].r + w3 * c[3].r, w0 * c[0].g + w1 * c[1].g + w2 * c[2].g + w3 * c[3].g,
@@ -478,16 +478,18 @@ SPRITE_QUAD *thing_shaded_sprite_plot(THING *t, SPRITE *s, int mode) {
         float hx = s->w * 0.5f, hy = s->h * 0.5f;
         if (!t->flip) hx = -hx;
         const float ox[4] = {hx, hx, -hx, -hx}, oy[4] = {hy, -hy, hy, -hy};
+        // The pen at the thing, turned once: each corner is a step from there.
+        turtle_set_pos_unscaled(t->pos.x, t->pos.y);
+        turtle_set_scale(1, 1);
+        turtle_set_angle(t->angle);
+        const TURTLE at_thing = turtle;
         for (int v = 0; v < 4; ++v) {
-            turtle_set_pos_unscaled(t->pos.x, t->pos.y);
-            turtle_set_scale(1, 1);
-            turtle_set_angle(t->angle);
+            turtle = at_thing;
             turtle_trans(ox[v], oy[v]);
             game_set_turtle_lighting_for_pos(static_cast<float>(turtle.x), static_cast<float>(turtle.y));
             quad->v[v].r = static_cast<uint8_t>(turtle_clamp01(turtle.r) * 255);
             quad->v[v].g = static_cast<uint8_t>(turtle_clamp01(turtle.g) * 255);
             quad->v[v].b = static_cast<uint8_t>(turtle_clamp01(turtle.b) * 255);
-            turtle = saved;
         }
     }
     turtle = saved;

@@ -16,10 +16,22 @@ void init_sine_table();
 // Table index of an angle: deg * 8192/360 (single-precision constant) in extended
 // precision, truncated toward zero, wrapped by AND 8191. NaN and huge angles
 // saturate instead of overflowing.
-inline int sine_index(double deg) {
+inline int sine_index_extended(double deg) {
     long double p = static_cast<long double>(deg) * static_cast<long double>(22.755556f);
     int64_t i = std::fabs(p) < 4.0e18L ? static_cast<int64_t>(p) : sat_i64(static_cast<double>(p));
     return static_cast<int>(i & (SINE_TABLE_SIZE - 1));
+}
+// The same index. Sprites turn at every vertex, and extended arithmetic is slow: for an
+// ordinary angle whose product is not within 2^-30 of a whole number, the double product
+// (off by under 2^-33 there) truncates to the same integer; the rest take the long way.
+inline int sine_index(double deg) {
+    const double p = deg * static_cast<double>(22.755556f);
+    if (std::fabs(p) < 1048576.0) {
+        const int64_t i = static_cast<int64_t>(p);
+        const double frac = std::fabs(p - static_cast<double>(i));
+        if (frac > 0x1p-30 && frac < 1.0 - 0x1p-30) return static_cast<int>(i & (SINE_TABLE_SIZE - 1));
+    }
+    return sine_index_extended(deg);
 }
 inline float sine_lookup(double deg) { return _sine_table[sine_index(deg)]; }
 inline float cosine_lookup(double deg) { return _sine_table[sine_index(deg + 90.0)]; }

@@ -86,11 +86,12 @@ SPRITE_QUAD *plot(SPRITE *s, int flip, int batch, bool with_offset) {
     if (recorder) recorder(s, flip, batch, recorder_context);
     // Ids come from scripts: an unused record has no page and draws nothing.
     if (!s || !s->atlas) return nullptr;
-    TURTLE saved = turtle;
+    // Only the position and the x scale change here: put back just those.
+    const double x = turtle.x, y = turtle.y, scalex = turtle.scalex;
     if (flip) turtle.scalex = -turtle.scalex;
     if (with_offset) turtle_trans(s->offset_x, -s->offset_y);
     SPRITE_QUAD *q = queue_quad(s, batch);
-    turtle = saved;
+    turtle.x = x, turtle.y = y, turtle.scalex = scalex;
     return q;
 }
 

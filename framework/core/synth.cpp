@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "framework/core/util.h"
 
@@ -100,6 +101,12 @@ int make_math(SYNTH *s, int node, int type, int a, int b) {
 // Folds a phase that left (0, 1) back into it; true when it wrapped.
 inline bool wrap_phase(float &phase) {
     if (phase >= 1.0f || phase <= 0.0f) {
+        // One step past either end, as nearly every wrap is: fmod would give these exactly.
+        if (phase < 2.0f && phase > -1.0f) {
+            if (phase >= 1.0f) phase -= 1.0f;
+            else if (phase < 0.0f) phase += 1.0f;
+            return true;
+        }
         phase = std::fmod(phase, 1.0f);
         if (phase < 0.0f) phase += 1.0f;
         return true;
@@ -286,6 +293,533 @@ inline bool render_node(SYNTH *s, SYNTH_NODE &n, int type, float &f) {
     }
 }
 
+// --- sample by sample: the order every render keeps
+
+// One sample of every node in index order; returns the mixed sum. A node reads what its
+// inputs hold: this sample's value from a lower index, the last sample's from itself or above.
+float render_one_sample(SYNTH *s) {
+    float sum = 0.0f;
+    int in_use = s->nodes_in_use;  // the beat may trim it between samples
+    if (in_use > SYN_NODES) in_use = SYN_NODES;
+    for (int k = 0; k < in_use; ++k) {
+        SYNTH_NODE &n = s->nodes[k];
+        int type = type_of(n);
+        if (type <= 0) continue;
+        float f;
+        if (!render_node(s, n, type, f)) continue;
+        n.output = f;
+        if (n.mix) sum += f;
+    }
+    return sum;
+}
+
+int16_t to_pcm(const SYNTH *s, float sum) {
+    // A non-finite sum is silence: NaN or infinity never reaches the integer conversion.
+    if (!std::isfinite(sum)) sum = 0.0f;
+    if (sum > 1.0f) sum = 1.0f;
+    if (sum < -1.0f) sum = -1.0f;
+    float v = sum * s->volume * 32767.0f;
+    if (!(v > -32768.0f)) v = v < 0 ? -32768.0f : 0.0f;
+    if (v > 32767.0f) v = 32767.0f;
+    return static_cast<int16_t>(v);
+}
+
+void beat(SYNTH *s) {
+    if (SYN_BEAT_FN cb = s->beat_callback) {
+        if (--s->beat_countdown <= 0) {
+            cb(s);
+            s->beat_countdown = s->beat_period;
+        }
+    }
+}
+
+// --- a block at a time: each node over the whole block, in index order
+//
+// This gives the samples above whenever no running node reads a running node at or above
+// its own index (such a read needs the last sample of a node not yet rendered) and the
+// noise nodes' draws from the shared generator can be put in sample order first. Where
+// either fails the block goes sample by sample.
+
+constexpr int kBlock = 128;
+
+// Where a node reads an input during a block: a run of samples, or one value (stride 0).
+struct Src {
+    const float *p;
+    int stride;
+    float at(int i) const { return p[i * stride]; }
+};
+struct FlagSrc {
+    const uint8_t *p;
+    int stride;
+    uint8_t at(int i) const { return p[i * stride]; }
+};
+
+struct BlockScratch {
+    float out[SYN_NODES][kBlock];        // each rendered node's outputs; noise: its held values first
+    uint8_t wrapped[SYN_NODES][kBlock];  // oscillators' and noise nodes' wrapped flags
+    float held[SYN_NODES][5];            // inputs that stay put during the block
+    uint8_t held_flag[SYN_NODES];
+    bool renders[SYN_NODES];             // running and of a type that renders
+    float sum[kBlock];
+};
+
+// One per thread: the audio thread renders synraw while tests render their own.
+BlockScratch &block_scratch() {
+    thread_local std::unique_ptr<BlockScratch> b;
+    if (!b) b = std::make_unique<BlockScratch>();
+    return *b;
+}
+
+bool renders_type(int type) {
+    switch (type) {
+    case SYN_NODE_CONST: case SYN_NODE_MUL: case SYN_NODE_ADD: case SYN_NODE_ADSR: case SYN_NODE_CRUSH:
+    case SYN_NODE_HIGHPASS: case SYN_NODE_LOWPASS: case SYN_NODE_NOISE: case SYN_NODE_SINE:
+    case SYN_NODE_PULSE: case SYN_NODE_TRIANGLE: case SYN_NODE_RAMP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sets_wrapped(int type) {
+    return type == SYN_NODE_NOISE || type == SYN_NODE_SINE || type == SYN_NODE_PULSE || type == SYN_NODE_TRIANGLE;
+}
+
+// Input slot `role` (0..4) of node k; false when the block order cannot serve it.
+bool resolve(const SYNTH *s, BlockScratch &b, int k, int role, int32_t in, Src &src) {
+    if (!is_set(in)) {
+        src = {&b.held[k][role], 0};
+        return true;
+    }
+    if (b.renders[in]) {
+        if (in >= k) return false;
+        src = {b.out[in], 1};
+        return true;
+    }
+    b.held[k][role] = s->nodes[in].output;
+    src = {&b.held[k][role], 0};
+    return true;
+}
+
+bool resolve_sync(const SYNTH *s, BlockScratch &b, int k, int32_t in, FlagSrc &src) {
+    if (!is_set(in)) return true;
+    if (b.renders[in]) {
+        if (in >= k) return false;
+        if (sets_wrapped(type_of(s->nodes[in]))) {
+            src = {b.wrapped[in], 1};
+            return true;
+        }
+    }
+    b.held_flag[k] = s->nodes[in].wrapped;
+    src = {&b.held_flag[k], 0};
+    return true;
+}
+
+// The inputs a node of this type reads, by role: in1..in5.
+struct Wiring {
+    Src in[5];
+    FlagSrc sync;
+    bool set[5];
+};
+
+bool wire(const SYNTH *s, BlockScratch &b, int k, int type, Wiring &w) {
+    const SYNTH_NODE &n = s->nodes[k];
+    const int32_t ins[5] = {n.in1, n.in2, n.in3, n.in4, n.in5};
+    bool reads[5] = {false, false, false, false, false};
+    bool sync = false;
+    switch (type) {
+    case SYN_NODE_MUL: case SYN_NODE_ADD: case SYN_NODE_CRUSH: case SYN_NODE_HIGHPASS:
+        reads[0] = reads[1] = true;
+        break;
+    case SYN_NODE_ADSR:
+        reads[0] = true;
+        break;
+    case SYN_NODE_LOWPASS:
+        reads[0] = reads[1] = reads[2] = true;
+        break;
+    case SYN_NODE_NOISE:
+        reads[0] = reads[1] = reads[3] = true;
+        break;
+    case SYN_NODE_SINE:
+        reads[0] = reads[1] = reads[3] = true;
+        sync = true;
+        break;
+    case SYN_NODE_PULSE: case SYN_NODE_TRIANGLE:
+        reads[0] = reads[1] = reads[3] = reads[4] = true;
+        sync = true;
+        break;
+    default:
+        break;
+    }
+    for (int r = 0; r < 5; ++r) {
+        w.set[r] = is_set(ins[r]);
+        w.in[r] = {&b.held[k][r], 0};
+        if (reads[r] && !resolve(s, b, k, r, ins[r], w.in[r])) return false;
+    }
+    // Oscillators and noise read their own amplitude and offset where no input gives them,
+    // and no sync source never restarts them.
+    if (type == SYN_NODE_NOISE || type == SYN_NODE_SINE || type == SYN_NODE_PULSE || type == SYN_NODE_TRIANGLE) {
+        if (!w.set[0]) b.held[k][0] = n.amp;
+        if (!w.set[1]) b.held[k][1] = n.offset;
+    }
+    b.held_flag[k] = 0;
+    w.sync = {&b.held_flag[k], 0};
+    if (sync && !resolve_sync(s, b, k, ins[2], w.sync)) return false;
+    return true;
+}
+
+// Each kernel renders node n over len samples into out (and wrapped for the oscillators)
+// exactly as render_node would, and returns the samples it rendered: fewer when the node
+// went idle, after which its output stays where it was. Kernels work on copies of the
+// node's fields and the wiring: a store into the flag bytes could alias anything else.
+
+int block_const(const SYNTH_NODE &n, int len, float *out) {
+    const float v = n.value.f;
+    for (int i = 0; i < len; ++i) out[i] = v;
+    return len;
+}
+
+int block_math(int type, const Wiring w, int len, float *out) {
+    const Src a = w.in[0], b = w.in[1];
+    if (!(w.set[0] && w.set[1])) {
+        for (int i = 0; i < len; ++i) out[i] = 0.0f;
+    } else if (type == SYN_NODE_MUL) {
+        for (int i = 0; i < len; ++i) out[i] = a.at(i) * b.at(i);
+    } else {
+        for (int i = 0; i < len; ++i) out[i] = a.at(i) + b.at(i);
+    }
+    return len;
+}
+
+int block_adsr(SYNTH_NODE &n, int type, const Wiring w, int len, float *out) {
+    const float attack = n.param1, decay = n.param2, sustain = n.param3, release = n.param4;
+    const bool hold = n.hold != 0, has_in = w.set[0];
+    const Src in = w.in[0];
+    float level = n.level;
+    char stage = n.value.stage;
+    for (int i = 0; i < len; ++i) {
+        bool finish = false;
+        switch (stage) {
+        case SYN_STAGE_ATTACK:
+            level += attack;
+            if (level >= 1.0f) {
+                level = 1.0f;
+                stage = SYN_STAGE_DECAY;
+            }
+            break;
+        case SYN_STAGE_DECAY:
+            level -= decay;
+            if (level <= sustain) {
+                level = sustain;
+                stage = SYN_STAGE_SUSTAIN;
+            }
+            break;
+        case SYN_STAGE_SUSTAIN:
+            if (!hold) stage = SYN_STAGE_RELEASE;
+            break;
+        case SYN_STAGE_RELEASE:
+            level -= release;
+            if (level <= 0.0f) {
+                stage = SYN_STAGE_FINISHED;
+                finish = true;
+            }
+            break;
+        default:
+            finish = true;
+            break;
+        }
+        if (finish) level = 0.0f;
+        out[i] = has_in ? level * in.at(i) : level;
+        if (finish) {
+            n.value.stage = stage;
+            n.level = level;
+            set_finished(n, 1);
+            set_type(n, -type);
+            for (int j = i + 1; j < len; ++j) out[j] = out[i];
+            return i + 1;
+        }
+    }
+    n.value.stage = stage;
+    n.level = level;
+    return len;
+}
+
+int block_crush(const SYNTH_NODE &n, const Wiring w, int len, float *out) {
+    if (!w.set[0]) {
+        for (int i = 0; i < len; ++i) out[i] = 0.0f;
+        return len;
+    }
+    const Src in = w.in[0], bits = w.in[1];
+    const bool has_bits = w.set[1];
+    const int fixed_depth = n.value.depth;
+    for (int i = 0; i < len; ++i) {
+        int depth = has_bits ? sat_i32(static_cast<double>(bits.at(i)) * 16.0) : fixed_depth;
+        int shift = 16 - depth;
+        if (shift < 0) shift = 0;
+        if (shift > 31) shift = 31;
+        int32_t x = sat_i32(static_cast<double>(in.at(i)) * 32767.0);
+        x = static_cast<int32_t>(static_cast<uint32_t>(x) & (~0u << shift));
+        out[i] = static_cast<float>(x) / 32767.0f;
+    }
+    return len;
+}
+
+int block_highpass(SYNTH_NODE &n, const Wiring w, int len, float *out) {
+    const Src in = w.in[0], cut = w.in[1];
+    const bool has_in = w.set[0], has_cut = w.set[1];
+    float coef = n.value.f, prev_in = n.param2, y = n.output;
+    for (int i = 0; i < len; ++i) {
+        if (has_cut) coef = std::fabs(cut.at(i));
+        if (!has_in) {
+            y = 0.0f;
+        } else {
+            float x = in.at(i);
+            y = (y + x - prev_in) * coef;
+            prev_in = x;
+        }
+        out[i] = y;
+    }
+    n.value.f = coef;
+    n.param2 = prev_in;
+    return len;
+}
+
+int block_lowpass(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out) {
+    const Src in = w.in[0], cut = w.in[1], res = w.in[2];
+    const bool has_in = w.set[0], has_cut = w.set[1], has_res = w.set[2];
+    const float res_scale = s->res_scale;
+    float coef = n.value.f, q = n.param1, y = n.output, y_prev = n.param3;
+    for (int i = 0; i < len; ++i) {
+        if (has_cut) coef = std::fabs(cut.at(i));
+        if (has_res) q = std::fabs(res.at(i));
+        if (!has_in) {
+            y = 0.0f;
+        } else {
+            float y1 = y, y2 = y_prev;
+            y = y1 + coef * (in.at(i) - y1) + q * res_scale * (y1 - y2);
+            y_prev = y1;
+        }
+        out[i] = y;
+    }
+    n.value.f = coef;
+    n.param1 = q;
+    n.param3 = y_prev;
+    return len;
+}
+
+// Wrap, or restart on the sync source's flag for this sample (0 when there is none).
+inline uint8_t block_wrap(float &phase, float duty, uint8_t sync) {
+    if (wrap_phase(phase)) return 1;
+    if (sync == 1) {
+        phase = 1.0f - duty / 2.0f;
+        return 1;
+    }
+    return 0;
+}
+
+// A noise node whose held values the draw pass put in out: scaled and offset in place.
+int block_noise_drawn(const Wiring w, int len, float *out) {
+    const Src amp = w.in[0], off = w.in[1];
+    for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
+    return len;
+}
+
+// The one noise node of a block, with its rate driven by an input.
+int block_noise(SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    const Src amp = w.in[0], off = w.in[1], rate = w.in[3];
+    float phase = n.phase, step = n.step, noise = n.noise;
+    uint32_t state = s->noise_state;
+    for (int i = 0; i < len; ++i) {
+        phase += step;
+        step = 16.0f * rate.at(i);
+        if (wrap_phase(phase)) {
+            wrapped[i] = 1;
+            state = state * 1103515245u + 12345u;
+            noise = noise_of_state(state);
+        } else {
+            wrapped[i] = 0;
+        }
+        out[i] = noise * amp.at(i) + off.at(i);
+    }
+    s->noise_state = state;
+    n.phase = phase, n.step = step, n.noise = noise, n.wrapped = wrapped[len - 1];
+    return len;
+}
+
+int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    const Src amp = w.in[0], off = w.in[1], freq = w.in[3];
+    const FlagSrc sync = w.sync;
+    const bool has_freq = w.set[3];
+    const float duty = n.duty;
+    float phase = n.phase, step = n.step;
+    for (int i = 0; i < len; ++i) {
+        phase += step;
+        if (has_freq) step = freq.at(i);
+        wrapped[i] = block_wrap(phase, duty, sync.at(i));
+        out[i] = std::sin(kTwoPi * phase) * amp.at(i) + off.at(i);
+    }
+    n.phase = phase, n.step = step, n.wrapped = wrapped[len - 1];
+    return len;
+}
+
+template <bool Tri>
+int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    const int os = s->oversample;
+    if (os <= 0) {
+        const uint8_t wr = n.wrapped;
+        for (int i = 0; i < len; ++i) out[i] = 0.0f, wrapped[i] = wr;
+        return len;
+    }
+    const Src amp_in = w.in[0], off_in = w.in[1], freq = w.in[3], duty_in = w.in[4];
+    const FlagSrc sync = w.sync;
+    const bool has_freq = w.set[3], has_duty = w.set[4];
+    // Dividing by a power of two is multiplying by its inverse, bit for bit, and far quicker.
+    const float fos = static_cast<float>(os), inv_os = 1.0f / fos;
+    const bool exact_inverse = (os & (os - 1)) == 0;
+    auto per_step = [=](float x) { return exact_inverse ? x * inv_os : x / fos; };
+    float phase = n.phase, step = n.step, duty = n.duty, rise = n.rise, fall = n.fall;
+    uint8_t wr = n.wrapped;
+    // One sub-step of sample i: phase, duty and rate from the inputs, wrap or sync.
+    auto sub_step = [&](int i, uint8_t synced) {
+        phase += step;
+        if (has_duty) {
+            duty = std::fabs(duty_in.at(i));
+            if (Tri) {
+                rise = 2.0f / duty;
+                fall = 2.0f / (1.0f - duty);
+            }
+        }
+        if (has_freq) step = per_step(freq.at(i));
+        wr = block_wrap(phase, duty, synced);
+        if (Tri) return duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
+        return duty > phase ? 1.0f : -1.0f;
+    };
+    // One step a sample, as the game sets it: the same sum without the inner loop.
+    for (int i = 0; os == 1 && i < len; ++i) {
+        const float amp = amp_in.at(i), off = off_in.at(i);
+        const float v = sub_step(i, sync.at(i));
+        wrapped[i] = wr;
+        out[i] = 0.0f + (v * amp + off);
+    }
+    for (int i = 0; os > 1 && i < len; ++i) {
+        const float amp = amp_in.at(i), off = off_in.at(i);
+        const uint8_t synced = sync.at(i);
+        float sum = 0.0f;
+        for (int k = 0; k < os; ++k) sum += sub_step(i, synced) * amp + off;
+        wrapped[i] = wr;
+        out[i] = per_step(sum);
+    }
+    n.phase = phase, n.step = step, n.duty = duty, n.rise = rise, n.fall = fall, n.wrapped = wr;
+    return len;
+}
+
+int block_ramp(SYNTH_NODE &n, int len, float *out) {
+    const float end = n.param1, step = n.param2;
+    float y = n.output;
+    bool done_any = false;
+    for (int i = 0; i < len; ++i) {
+        float f = y + step;
+        bool done = step > 0.0f ? f >= end : f <= end;
+        if (done) {
+            f = end;
+            done_any = true;
+        }
+        y = out[i] = f;
+    }
+    if (done_any) set_finished(n, 1);
+    return len;
+}
+
+// The noise nodes' draws, in sample order and then node order as one sample at a time
+// makes them; false when a node's rate follows an input (its wraps are not known yet).
+bool draw_noise(SYNTH *s, BlockScratch &b, int in_use, int len) {
+    int noise[SYN_NODES], count = 0;
+    for (int k = 0; k < in_use; ++k)
+        if (b.renders[k] && type_of(s->nodes[k]) == SYN_NODE_NOISE) noise[count++] = k;
+    if (count == 0) return true;
+    for (int c = 0; c < count; ++c)
+        if (is_set(s->nodes[noise[c]].in4)) return count == 1;  // the one node draws as it goes
+    float phase[SYN_NODES], step[SYN_NODES], held[SYN_NODES];
+    uint8_t wrapped[SYN_NODES];
+    for (int c = 0; c < count; ++c) {
+        const SYNTH_NODE &n = s->nodes[noise[c]];
+        phase[c] = n.phase, step[c] = n.step, held[c] = n.noise, wrapped[c] = n.wrapped;
+    }
+    uint32_t state = s->noise_state;
+    for (int i = 0; i < len; ++i) {
+        for (int c = 0; c < count; ++c) {
+            phase[c] += step[c];
+            wrapped[c] = wrap_phase(phase[c]);
+            if (wrapped[c]) {
+                state = state * 1103515245u + 12345u;
+                held[c] = noise_of_state(state);
+            }
+            b.out[noise[c]][i] = held[c];
+            b.wrapped[noise[c]][i] = wrapped[c];
+        }
+    }
+    s->noise_state = state;
+    for (int c = 0; c < count; ++c) {
+        SYNTH_NODE &n = s->nodes[noise[c]];
+        n.phase = phase[c], n.noise = held[c], n.wrapped = wrapped[c];
+    }
+    return true;
+}
+
+// Renders len samples into b.sum; false (having changed nothing) when the block must go
+// sample by sample.
+bool render_block(SYNTH *s, BlockScratch &b, int len) {
+    int in_use = s->nodes_in_use;
+    if (in_use > SYN_NODES) in_use = SYN_NODES;
+    if (in_use < 0) in_use = 0;
+    static thread_local Wiring wiring[SYN_NODES];
+    int types[SYN_NODES];
+    for (int k = 0; k < in_use; ++k) {
+        types[k] = type_of(s->nodes[k]);
+        b.renders[k] = types[k] > 0 && renders_type(types[k]);
+    }
+    for (int k = in_use; k < SYN_NODES; ++k) b.renders[k] = false;
+    for (int k = 0; k < in_use; ++k)
+        if (b.renders[k] && !wire(s, b, k, types[k], wiring[k])) return false;
+    int noise_nodes = 0;
+    bool noise_driven = false;
+    for (int k = 0; k < in_use; ++k)
+        if (b.renders[k] && types[k] == SYN_NODE_NOISE) ++noise_nodes, noise_driven |= is_set(s->nodes[k].in4);
+    if (noise_nodes > 1 && noise_driven) return false;
+    draw_noise(s, b, in_use, len);
+
+    for (int i = 0; i < len; ++i) b.sum[i] = 0.0f;
+    for (int k = 0; k < in_use; ++k) {
+        if (!b.renders[k]) continue;
+        SYNTH_NODE &n = s->nodes[k];
+        const Wiring &w = wiring[k];
+        float *out = b.out[k];
+        uint8_t *wrapped = b.wrapped[k];
+        const int type = types[k];
+        int rendered = len;
+        switch (type) {
+        case SYN_NODE_CONST: rendered = block_const(n, len, out); break;
+        case SYN_NODE_MUL: case SYN_NODE_ADD: rendered = block_math(type, w, len, out); break;
+        case SYN_NODE_ADSR: rendered = block_adsr(n, type, w, len, out); break;
+        case SYN_NODE_CRUSH: rendered = block_crush(n, w, len, out); break;
+        case SYN_NODE_HIGHPASS: rendered = block_highpass(n, w, len, out); break;
+        case SYN_NODE_LOWPASS: rendered = block_lowpass(s, n, w, len, out); break;
+        case SYN_NODE_NOISE:
+            rendered = noise_driven ? block_noise(s, n, w, len, out, wrapped) : block_noise_drawn(w, len, out);
+            break;
+        case SYN_NODE_SINE: rendered = block_sine(n, w, len, out, wrapped); break;
+        case SYN_NODE_PULSE: rendered = block_pulse<false>(s, n, w, len, out, wrapped); break;
+        case SYN_NODE_TRIANGLE: rendered = block_pulse<true>(s, n, w, len, out, wrapped); break;
+        case SYN_NODE_RAMP: rendered = block_ramp(n, len, out); break;
+        default: break;
+        }
+        n.output = out[rendered - 1];
+        if (n.mix)
+            for (int i = 0; i < rendered; ++i) b.sum[i] += out[i];
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- set-up and rendering
@@ -316,35 +850,30 @@ int syn_set_beat_callback(SYNTH *s, SYN_BEAT_FN cb, float per_second) {
     return 1;
 }
 
-int syn_update(SYNTH *s, int16_t *out, int count) {
+int syn_update_each_sample(SYNTH *s, int16_t *out, int count) {
     if (!s || !out || count <= 0) return 0;
     for (int i = 0; i < count; ++i) {
-        float sum = 0.0f;
-        int in_use = s->nodes_in_use;  // the beat may trim it between samples
-        if (in_use > SYN_NODES) in_use = SYN_NODES;
-        for (int k = 0; k < in_use; ++k) {
-            SYNTH_NODE &n = s->nodes[k];
-            int type = type_of(n);
-            if (type <= 0) continue;
-            float f;
-            if (!render_node(s, n, type, f)) continue;
-            n.output = f;
-            if (n.mix) sum += f;
-        }
-        // A non-finite sum is silence: NaN or infinity never reaches the integer conversion.
-        if (!std::isfinite(sum)) sum = 0.0f;
-        if (sum > 1.0f) sum = 1.0f;
-        if (sum < -1.0f) sum = -1.0f;
-        float v = sum * s->volume * 32767.0f;
-        if (!(v > -32768.0f)) v = v < 0 ? -32768.0f : 0.0f;
-        if (v > 32767.0f) v = 32767.0f;
-        out[i] = static_cast<int16_t>(v);
+        out[i] = to_pcm(s, render_one_sample(s));
+        beat(s);
+    }
+    return count;
+}
 
-        if (SYN_BEAT_FN cb = s->beat_callback) {
-            if (--s->beat_countdown <= 0) {
-                cb(s);
-                s->beat_countdown = s->beat_period;
-            }
+int syn_update(SYNTH *s, int16_t *out, int count) {
+    if (!s || !out || count <= 0) return 0;
+    BlockScratch &b = block_scratch();
+    for (int done = 0; done < count;) {
+        // A block ends where the beat runs, so the beat sees every sample before it rendered.
+        int len = count - done < kBlock ? count - done : kBlock;
+        if (s->beat_callback && s->beat_countdown < len) len = s->beat_countdown > 1 ? s->beat_countdown : 1;
+        if (!render_block(s, b, len)) {
+            for (int i = 0; i < len; ++i) b.sum[i] = render_one_sample(s);
+        }
+        for (int i = 0; i < len; ++i) out[done + i] = to_pcm(s, b.sum[i]);
+        done += len;
+        if (s->beat_callback) {
+            s->beat_countdown -= len - 1;
+            beat(s);
         }
     }
     return count;

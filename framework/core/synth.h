@@ -84,6 +84,7 @@ extern SYNTH synraw;
 int syn_init(SYNTH *s, int rate, float volume, int count);          // returns the nodes in use
 int syn_set_beat_callback(SYNTH *s, SYN_BEAT_FN cb, float per_second);
 int syn_update(SYNTH *s, int16_t *out, int count);                 // renders count mono samples
+int syn_update_each_sample(SYNTH *s, int16_t *out, int count);     // the same, one sample at a time
 int syn_vol(SYNTH *s, float volume);
 float syn_freqval(SYNTH *s, float hz);                             // Hz to cycles per sample
 

@@ -97,17 +97,35 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
     int best_width = 0;
     long best_index = -1;
     ATLAS_REGION r{-1, -1, width, height};
-    for (size_t i = 0; i < self->nodes->size; ++i) {
-        int y = texture_atlas_fit(self, static_cast<int>(i), width, height);
-        if (y < 0) continue;
-        const SKYLINE_NODE *n = node_at(self, i);
-        long long bottom = static_cast<long long>(y) + height;
+    const size_t count = self->nodes->size;
+    const SKYLINE_NODE *nodes = node_at(self, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const SKYLINE_NODE *n = &nodes[i];
+        // Nodes run left to right: once one is too far right, every later one is too.
+        if (static_cast<long long>(n->x) + width > self->width - 1) break;
+        // The fit, given up as soon as its bottom can no longer beat (or tie) the best.
+        // A node j too high for this one is too high for every node up to j, whose
+        // spans all reach it: the scan goes on after j.
+        long long y = n->y, remaining = width;
+        size_t j = i;
+        for (; remaining > 0; ++j) {
+            if (j >= count) break;
+            if (nodes[j].y > y) y = nodes[j].y;
+            if (y + height > self->height - 1 || (best_index >= 0 && y + height > best_bottom)) break;
+            remaining -= nodes[j].width;
+        }
+        if (j >= count && remaining > 0) break;  // runs off the skyline, as every later node does
+        if (remaining > 0) {
+            i = j;
+            continue;
+        }
+        long long bottom = y + height;
         if (best_index < 0 || bottom < best_bottom || (bottom == best_bottom && n->width < best_width)) {
             best_bottom = bottom;
             best_width = n->width;
             best_index = static_cast<long>(i);
             r.x = n->x;
-            r.y = y;
+            r.y = static_cast<int>(y);
         }
     }
     if (best_index < 0) return none;
@@ -125,7 +143,18 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
         if (n->width > 0) break;
         vector_erase(self->nodes, i);
     }
-    texture_atlas_merge(self);
+    // The rest of the skyline is merged already: only the new node's neighbours can join it.
+    size_t i = static_cast<size_t>(best_index) > 0 ? static_cast<size_t>(best_index) - 1 : 0;
+    for (size_t last = static_cast<size_t>(best_index) + 1; i <= last && i + 1 < self->nodes->size;) {
+        SKYLINE_NODE *a = node_at(self, i), *b = node_at(self, i + 1);
+        if (a->y == b->y) {
+            a->width += b->width;
+            vector_erase(self->nodes, i + 1);
+            --last;
+        } else {
+            ++i;
+        }
+    }
     self->used += width * height;
     return r;
 }

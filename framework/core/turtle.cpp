@@ -65,13 +65,6 @@ double turtle_angle_to(double x, double y) {
 double turtle_dx() { return -turtle.m0; }
 double turtle_dy() { return -turtle.m1; }
 
-float turtle_clamp01(float v) {
-    if (!(v > 0)) return 0;  // NaN too
-    return v < 1 ? v : 1;
-}
-
-uint8_t turtle_color_byte(float v) { return static_cast<uint8_t>(turtle_clamp01(v) * 255.0f); }
-
 void turtle_set_rgba(float r, float g, float b, float a) {
     turtle.r = turtle_clamp01(r);
     turtle.g = turtle_clamp01(g);

@@ -45,5 +45,8 @@ void turtle_home();      // home_turtle -> pen
 void turtle_reset();     // zero pen, angle 0 terms, home copy taken, then opaque white
 
 // --- helpers shared by the drawing modules
-float turtle_clamp01(float v);          // NaN gives 0
-uint8_t turtle_color_byte(float v);     // clamp, then * 255 truncated
+inline float turtle_clamp01(float v) {  // NaN gives 0
+    if (!(v > 0)) return 0;
+    return v < 1 ? v : 1;
+}
+inline uint8_t turtle_color_byte(float v) { return static_cast<uint8_t>(turtle_clamp01(v) * 255.0f); }  // clamp, then * 255 truncated

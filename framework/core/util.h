@@ -31,6 +31,12 @@ inline int64_t sat_i64(double v) {
     return static_cast<int64_t>(v);
 }
 inline int32_t sat_floor_i32(double v) { return sat_i32(std::floor(v)); }
+// std::fmod(v, 1.0f), bit for bit, without the library call for ordinary values: below
+// 2^23 the truncated value is exact and so is the difference; the sign follows v, zero too.
+inline float fmod_one(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return std::fmod(v, 1.0f);
+    return std::copysign(v - static_cast<float>(static_cast<int32_t>(v)), v);
+}
 
 // --- the one checked join for names that come from scripts or files
 enum {

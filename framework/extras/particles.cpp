@@ -63,19 +63,45 @@ struct SortEntry {
     int64_t key;
     int32_t slot;
 };
-SortEntry sort_scratch[PARTICLE_MAX];
+bool sorts_before(const SortEntry &a, const SortEntry &b) { return a.key != b.key ? a.key < b.key : a.slot < b.slot; }
+
+// The last update's order with its keys (sorted_count entries), and scratch for the next.
+// The order is total, so rebuilding it from the last one gives what a full sort would.
+SortEntry sorted[PARTICLE_MAX], kept[PARTICLE_MAX], moved[PARTICLE_MAX];
+int32_t sorted_count = 0;
+uint32_t listed_serial[PARTICLE_MAX];  // == serial: slot is in this update's order
+uint32_t kept_serial[PARTICLE_MAX];    // == serial: slot keeps its place from the last order
+uint32_t serial = 0;
 
 int64_t sort_key(const PARTICLE &p) {
     const uint32_t age = static_cast<uint32_t>(p.start_tick) ^ 0x80000000u;  // signed order as unsigned
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(p.order)) << 32 | age);
 }
 
+// Keys barely change between ticks: the entries whose key stayed are still in order, so
+// only the changed and new ones are sorted and merged in.
 void sort_order() {
-    for (int32_t n = 0; n < order_count; ++n) sort_scratch[n] = {sort_key(particles[particle_order[n]]), particle_order[n]};
-    std::sort(sort_scratch, sort_scratch + order_count, [](const SortEntry &a, const SortEntry &b) {
-        return a.key != b.key ? a.key < b.key : a.slot < b.slot;
-    });
-    for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sort_scratch[n].slot;
+    if (++serial == 0) {
+        std::memset(listed_serial, 0, sizeof listed_serial);
+        std::memset(kept_serial, 0, sizeof kept_serial);
+        serial = 1;
+    }
+    for (int32_t n = 0; n < order_count; ++n) listed_serial[particle_order[n]] = serial;
+    int32_t kept_count = 0, moved_count = 0;
+    for (int32_t n = 0; n < sorted_count; ++n) {
+        const SortEntry &e = sorted[n];
+        if (listed_serial[e.slot] != serial || sort_key(particles[e.slot]) != e.key) continue;
+        kept_serial[e.slot] = serial;
+        kept[kept_count++] = e;
+    }
+    for (int32_t n = 0; n < order_count; ++n) {
+        int32_t slot = particle_order[n];
+        if (kept_serial[slot] != serial) moved[moved_count++] = {sort_key(particles[slot]), slot};
+    }
+    std::sort(moved, moved + moved_count, sorts_before);
+    std::merge(kept, kept + kept_count, moved, moved + moved_count, sorted, sorts_before);
+    sorted_count = order_count;
+    for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sorted[n].slot;
 }
 
 void free_slot(PARTICLE *p) {
@@ -97,6 +123,7 @@ void particles_init() {
     cursor = 0;
     live = 0;
     order_count = 0;
+    sorted_count = 0;
     camera_callback = nullptr;
     initialised = true;
 }

@@ -126,6 +126,18 @@ TEST(Sine, TableAndIndex) {
         {std::nan(""), 0}, {1e300, 8191}, {-1e300, 0}, {std::numeric_limits<double>::infinity(), 8191},
     };
     for (auto &r : rows) EXPECT_EQ(sine_index(r.deg), r.index) << r.deg;
+    // The quick index agrees with the extended product everywhere, most of all on the
+    // angles whose product lands on or right beside a whole number.
+    uint32_t s = 1;
+    for (int k = -300000; k <= 300000; k += 7) {
+        const double edge = k / static_cast<double>(22.755556f);
+        for (double d : {edge, std::nextafter(edge, 1e9), std::nextafter(edge, -1e9), edge + 1e-12, edge - 1e-12}) {
+            ASSERT_EQ(sine_index(d), sine_index_extended(d)) << d;
+        }
+        s = s * 1103515245u + 12345u;
+        const double any = (static_cast<double>(s) / 4294967296.0 - 0.5) * 1e5;
+        ASSERT_EQ(sine_index(any), sine_index_extended(any)) << any;
+    }
     EXPECT_EQ(sine_lookup(90), 1.0f);
     EXPECT_EQ(cosine_lookup(0), 1.0f);
     EXPECT_EQ(cosine_lookup(90), _sine_table[4096]);

@@ -1,7 +1,9 @@
 // The synthesizer rendered offline into plain buffers with a private record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -445,6 +447,127 @@ TEST_F(SynthTest, CreationAndSettersFollowTheirFormulas) {
     EXPECT_EQ(syn_adsr_get_sustain(s, 2), 1.0f);
     syn_bitcrush(s, 3, 264);
     EXPECT_EQ(s->nodes[3].value.depth, 8);
+}
+
+// Random patches of every node kind, wired forwards, backwards, to themselves and to idle
+// nodes, with a beat that retunes and restarts nodes: rendering in blocks of any length
+// gives the samples and the node state of rendering one sample at a time.
+uint32_t patch_rand(uint32_t &r, uint32_t range) {
+    r = r * 1103515245u + 12345u;
+    return (r >> 8) % range;
+}
+
+int retune_on_beat(SYNTH *s) {
+    uint32_t r = s->noise_state ^ static_cast<uint32_t>(s->beat_countdown);
+    int k = static_cast<int>(patch_rand(r, 24));
+    syn_osc_freq(s, k, 50.0f + static_cast<float>(patch_rand(r, 2000)));
+    if (patch_rand(r, 3) == 0) syn_reset(s, k);
+    if (patch_rand(r, 5) == 0) syn_adsr_hold(s, k, 0);
+    return 1;
+}
+
+void build_random_patch(SYNTH *s, uint32_t seed, int nodes) {
+    uint32_t r = seed;
+    auto input = [&](int k) {
+        switch (patch_rand(r, 8)) {
+        case 0: return -1;
+        case 1: return static_cast<int>(patch_rand(r, static_cast<uint32_t>(nodes)));  // anywhere, itself too
+        default: return k > 0 ? static_cast<int>(patch_rand(r, static_cast<uint32_t>(k))) : -1;  // an earlier node
+        }
+    };
+    const bool one_noise = seed % 3 == 0;  // one noise node, else many; some rate-driven
+    for (int k = 0; k < nodes; ++k) {
+        float hz = 20.0f + static_cast<float>(patch_rand(r, 3000));
+        switch (patch_rand(r, 12)) {
+        case 0: syn_math_val(s, k, static_cast<float>(patch_rand(r, 200)) / 100.0f - 1.0f); break;
+        case 1: syn_math_mul(s, k, input(k), input(k)); break;
+        case 2: syn_math_add(s, k, input(k), input(k)); break;
+        case 3:
+            syn_adsr(s, k, static_cast<float>(patch_rand(r, 5)), static_cast<float>(patch_rand(r, 5)), 0.5f,
+                     static_cast<float>(patch_rand(r, 4)));
+            syn_adsr_in(s, k, input(k));
+            syn_reset(s, k);
+            syn_adsr_hold(s, k, static_cast<int>(patch_rand(r, 2)));
+            break;
+        case 4:
+            syn_bitcrush(s, k, static_cast<int>(patch_rand(r, 20)));
+            syn_bitcrush_in(s, k, input(k));
+            if (patch_rand(r, 2)) syn_bitcrush_in_bits(s, k, input(k));
+            break;
+        case 5:
+            syn_filt_highpass(s, k, hz);
+            syn_filt_in(s, k, input(k));
+            if (patch_rand(r, 2)) syn_filt_in_cutoff(s, k, input(k));
+            break;
+        case 6:
+            syn_filt_lowpass(s, k, hz);
+            syn_filt_in(s, k, input(k));
+            syn_filt_q(s, k, 0.3f);
+            if (patch_rand(r, 2)) syn_filt_in_cutoff(s, k, input(k));
+            if (patch_rand(r, 2)) syn_filt_in_q(s, k, input(k));
+            break;
+        case 7:
+            if (one_noise && k != nodes / 2) {
+                syn_osc_sine(s, k, hz);
+                break;
+            }
+            syn_osc_noise(s, k, hz);
+            syn_osc_in_amp(s, k, input(k));
+            if ((one_noise || seed % 7 == 0) && patch_rand(r, 2)) syn_osc_in_freq(s, k, input(k));
+            break;
+        case 8: case 9: case 10: {
+            static const int kinds[] = {0, 1, 2};
+            int kind = kinds[patch_rand(r, 3)];
+            if (kind == 0) syn_osc_sine(s, k, hz);
+            else if (kind == 1) syn_osc_pulse(s, k, hz);
+            else syn_osc_triangle(s, k, hz);
+            syn_osc_in_amp(s, k, input(k));
+            syn_osc_in_off(s, k, input(k));
+            if (patch_rand(r, 3) == 0) syn_osc_in_sync(s, k, input(k));
+            if (patch_rand(r, 4) == 0) syn_osc_in_freq(s, k, input(k));
+            if (kind != 0 && patch_rand(r, 4) == 0) syn_osc_in_duty(s, k, input(k));
+            syn_reset(s, k);
+            break;
+        }
+        default:
+            syn_ramp_freq(s, k, static_cast<float>(patch_rand(r, 4000)), static_cast<float>(patch_rand(r, 4000)),
+                          static_cast<float>(patch_rand(r, 30)));
+            break;
+        }
+        syn_mix(s, k, patch_rand(r, 3) == 0);
+        if (patch_rand(r, 10) == 0) syn_enable(s, k, 0);  // an idle node others may read
+    }
+    // The noise nodes start where the generator is: set after the patch is built.
+    s->noise_state = seed * 2654435761u;
+}
+
+TEST_F(SynthTest, BlocksRenderWhatSingleSamplesDo) {
+    auto reference = std::make_unique<SYNTH>();
+    int blocks_differ = 0;
+    for (uint32_t seed = 1; seed <= 160; ++seed) {
+        syn_init(s, 22050, 0.4f, 48);
+        s->oversample = static_cast<int>(seed % 4);  // 0 (silent pulses) to 3
+        if (seed % 5 == 0) s->oversample = 4;
+        build_random_patch(s, seed, 40);
+        if (seed % 2) syn_set_beat_callback(s, retune_on_beat, 22050.0f / static_cast<float>(7 + seed % 90));
+        std::memcpy(static_cast<void *>(reference.get()), s, sizeof(SYNTH));
+        std::vector<int16_t> fast(3000), slow(3000);
+        uint32_t r = seed;
+        for (int done = 0; done < 3000;) {
+            int n = std::min(3000 - done, 1 + static_cast<int>(patch_rand(r, 300)));
+            syn_update(s, fast.data() + done, n);
+            done += n;
+        }
+        syn_update_each_sample(reference.get(), slow.data(), 3000);
+        ASSERT_EQ(fast, slow) << "patch " << seed;
+        for (int k = 0; k < SYN_NODES; ++k) {
+            ASSERT_EQ(std::memcmp(&s->nodes[k], &reference->nodes[k], sizeof(SYNTH_NODE)), 0) << "patch " << seed << " node " << k;
+        }
+        ASSERT_EQ(s->noise_state, reference->noise_state) << "patch " << seed;
+        ASSERT_EQ(s->beat_countdown, reference->beat_countdown) << "patch " << seed;
+        blocks_differ += std::count(slow.begin(), slow.end(), 0) < 2900;
+    }
+    EXPECT_GT(blocks_differ, 100);  // most patches make sound
 }
 
 }  // namespace

@@ -108,6 +108,40 @@ TEST(Packer, PlacementsNeverOverlap) {
     texture_atlas_delete(a);
 }
 
+// Every placement is the one a full scan of the skyline picks: the lowest bottom,
+// then the narrower node, then the leftmost, until the page is full.
+TEST(Packer, PlacementsMatchAFullScan) {
+    for (int page : {256, 2048}) {
+        TEXTURE_ATLAS *a = texture_atlas_new(page, page, 1);
+        uint32_t s = 12345;
+        int placed = 0, refused = 0;
+        for (int i = 0; i < 5000; ++i) {
+            s = s * 1103515245u + 12345u;
+            int w = 4 + static_cast<int>((s >> 16) % 45);
+            s = s * 1103515245u + 12345u;
+            int h = 4 + static_cast<int>((s >> 16) % 45);
+            int want_x = -1, want_y = -1, best_bottom = 0, best_width = 0;
+            const std::vector<SKYLINE_NODE> nodes = skyline(a);
+            for (size_t k = 0; k < nodes.size(); ++k) {
+                int y = texture_atlas_fit(a, static_cast<int>(k), w, h);
+                if (y < 0) continue;
+                if (want_x < 0 || y + h < best_bottom || (y + h == best_bottom && nodes[k].width < best_width)) {
+                    want_x = nodes[k].x, want_y = y, best_bottom = y + h, best_width = nodes[k].width;
+                }
+            }
+            ATLAS_REGION r = texture_atlas_get_region(a, w, h);
+            ASSERT_EQ(r.x, want_x) << "request " << i << " " << w << "x" << h << " on " << page;
+            ASSERT_EQ(r.y, want_y) << "request " << i << " " << w << "x" << h << " on " << page;
+            (r.x >= 0 ? placed : refused)++;
+        }
+        EXPECT_GT(placed, 30);
+        if (page == 256) {
+            EXPECT_GT(refused, 100);  // runs on past a full page
+        }
+        texture_atlas_delete(a);
+    }
+}
+
 TEST(Packer, SetRegionCopiesRows) {
     TEXTURE_ATLAS *a = texture_atlas_new(8, 8, 1);
     const uint8_t src[6] = {1, 2, 3, 4, 5, 6};

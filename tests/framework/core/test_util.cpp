@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/core/error.h"
 #include "framework/core/util.h"
@@ -61,6 +62,24 @@ TEST(Util, SaturatingConversions) {
     for (auto &r : rows) EXPECT_EQ(sat_i32(r.in), r.out) << r.in;
     EXPECT_EQ(sat_floor_i32(-2.5), -3);
     EXPECT_EQ(sat_i64(NAN), 0);
+}
+
+// The quick fractional part is fmod's to the bit: signs of zero, the ends of the range, NaN.
+TEST(Util, FmodOneMatchesTheLibrary) {
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 2.75f, -2.75f, 8388607.5f, -8388607.5f,
+                                 8388608.0f, -8388608.0f, 1e20f, -1e20f, 1e-40f, -1e-40f, NAN, INFINITY, -INFINITY};
+    uint32_t s = 3;
+    for (int i = 0; i < 20000; ++i) {
+        s = s * 1103515245u + 12345u;
+        values.push_back((static_cast<float>(s >> 8) / 16777216.0f - 0.5f) * 2000.0f);
+        values.push_back(std::nextafter(static_cast<float>(i) - 10000.0f, 0.0f));
+    }
+    for (float v : values) ASSERT_EQ(bits(fmod_one(v)), bits(std::fmod(v, 1.0f))) << v;
 }
 
 TEST(Util, PathJoinRefusesUnsafeNames) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -141,6 +142,42 @@ TEST_F(Particles, DrawingOrderIsOrderThenAgeThenSlot) {
     tick();
     EXPECT_EQ(particles_order_at(1), 0);
     EXPECT_EQ(particles_order_at(2), 1);
+}
+
+// Tick after tick, with keys moving, particles ending and new ones in their slots, the
+// order is the full sort of the live particles by key, then age, then slot.
+TEST_F(Particles, OrderStaysTheFullSortAsKeysMove) {
+    uint32_t s = 99;
+    auto next = [&s](uint32_t range) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 16) % range;
+    };
+    for (int i = 0; i < 600; ++i) {
+        PARTICLE *p = particle_new();
+        p->ticks = 5 + static_cast<int32_t>(next(40));
+        p->order = static_cast<int32_t>(next(50));
+    }
+    for (int t = 0; t < 60; ++t) {
+        for (int i = 0; i < PARTICLE_MAX; i += 1 + static_cast<int>(next(16))) particle_get(i)->order += static_cast<int32_t>(next(7)) - 3;
+        for (int i = 0; i < 20; ++i) {
+            PARTICLE *p = particle_new();
+            p->ticks = 5 + static_cast<int32_t>(next(40));
+            p->order = static_cast<int32_t>(next(50));
+            if (i % 4 == 0) p->start_tick -= static_cast<int32_t>(next(3));  // ties on key broken by age
+        }
+        tick();
+        std::vector<int32_t> want;
+        for (int i = 0; i < PARTICLE_MAX; ++i)
+            if (particle_get(i)->update != PARTICLE_FN_NONE) want.push_back(i);
+        std::sort(want.begin(), want.end(), [](int32_t a, int32_t b) {
+            const PARTICLE &p = *particle_get(a), &q = *particle_get(b);
+            if (p.order != q.order) return p.order < q.order;
+            if (p.start_tick != q.start_tick) return p.start_tick < q.start_tick;
+            return a < b;
+        });
+        ASSERT_EQ(particles_order_count(), static_cast<int32_t>(want.size())) << "tick " << t;
+        for (size_t n = 0; n < want.size(); ++n) ASSERT_EQ(particles_order_at(static_cast<int32_t>(n)), want[n]) << "tick " << t << " place " << n;
+    }
 }
 
 TEST_F(Particles, LayerScreenAndOncePerTick) {
