@@ -218,6 +218,49 @@ TEST_F(TripStops, TheGasStationsFrontRoomHoldsGas) {
     expect_no_script_error();
 }
 
+// The first gas can on the map on view, or null.
+THING *trip_stops_gas_can() {
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        THING &t = things[id];
+        if (t.id != 0 && t.mapid == game.curmapview && t.loot == LOOT_GAS && t.amount > 0 && t.subtypeid == ITEM_PICKUP)
+            return &t;
+    }
+    return nullptr;
+}
+
+// A can of gas on the floor is taken, not searched in place: the leader who
+// walks onto one, or uses it from beside it, has its gas and the can is gone.
+TEST_F(TripStops, AGasCanOnTheFloorIsTaken) {
+    for (const bool by_use : {false, true}) {
+        SCOPED_TRACE(by_use ? "the use key" : "walking onto it");
+        new_game(777u);
+        ASSERT_FALSE(HasFatalFailure());
+        to_stop("gas-search");
+        ASSERT_FALSE(HasFatalFailure());
+        THING *h = player_get();
+        THING *can = trip_stops_gas_can();
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(can, nullptr);
+        const uint16_t can_id = can->id;
+        const int amount = can->amount;
+        CHARACTER *c = chara_get(h->charid);
+        const int gas = c->loot[LOOT_GAS];
+        if (by_use) {
+            h->pos = {can->pos.x + h->rad.x + can->rad.x + 4, can->pos.y};
+            game_thing_action(can, h);
+        } else {
+            h->pos = can->pos;
+        }
+        stops_tick(3);
+        EXPECT_TRUE(things[can_id].id == 0 || things[can_id].loot != LOOT_GAS) << "the can is still there";
+        EXPECT_EQ(c->loot[LOOT_GAS], gas + amount);
+        kit::end_mission_world();
+        kit::reset_mission_modules();
+        ASSERT_EQ(script_init(), 0);
+    }
+    expect_no_script_error();
+}
+
 // Whole trips on many seeds, headless: each dialog answered by a seeded pick
 // of its choices, each stop's mission started, walked a little and left; the
 // coast on day six on every seed, no script error, and every kind of road
