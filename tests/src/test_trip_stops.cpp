@@ -5,6 +5,7 @@
 // while the others fell).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@
 #include "src/scripting.h"
 #include "src/team.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
 #include "tests/src/world_kit.h"
 
 namespace {
@@ -258,6 +260,72 @@ TEST_F(TripStops, AGasCanOnTheFloorIsTaken) {
         kit::reset_mission_modules();
         ASSERT_EQ(script_init(), 0);
     }
+    expect_no_script_error();
+}
+
+// Where the dead stand when the leader can first get out, on every kind of
+// stop in either mode. A zombie's enemy scan covers the 3 by 3 buckets of
+// 96 pixels around it, so one less than two buckets off on both axes may see
+// a human at the car: none starts there. The night's visitors and the
+// ambush are promised at the car: there they may stand that close, no more
+// of them than the dialog brought, and none on the car or touching it.
+struct DeadAtTheStart {
+    int within_sight = 0;  // dead, stored or walking, less than two buckets off on both axes
+    int touching = 0;      // dead whose footprint meets the car's
+    bool at_car = false;   // measured from the car; else from the leader, inside
+};
+constexpr float kZombieSight = 2 * BUCKET_SIZE;
+constexpr float kCarHalfWidth = 55;  // half a cell of the car sheet: these tests load no sheets
+
+DeadAtTheStart trip_stops_dead_at_start() {
+    DeadAtTheStart out;
+    const THING *car = game_vehicle();
+    const THING *lead = player_get();
+    out.at_car = car && car->mapid == game.curmapview;
+    const float px = out.at_car ? car->pos.x : lead->pos.x, py = out.at_car ? car->pos.y : lead->pos.y;
+    auto count = [&](float x, float y, float rad) {
+        const float dx = std::fabs(x - px), dy = std::fabs(y - py);
+        out.within_sight += dx < kZombieSight && dy < kZombieSight;
+        if (out.at_car) out.touching += dx <= kCarHalfWidth + rad && dy <= car->rad.y + rad;
+    };
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING &z = things[id];
+        if (z.id != 0 && z.typeid_ == THING_ZOMBIE && z.mapid == game.curmapview) count(z.pos.x, z.pos.y, z.rad.x);
+    }
+    const MapSelection on(game.curmapview);
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x)
+            if (tile_is_pickled(map_tile(x, y))) count(x * 16.0f + 8, y * 16.0f + 8, 4.0f);
+    return out;
+}
+
+TEST_F(TripStops, NoDeadStartWithinSightOfTheCarOnAnyStop) {
+    trip_stops_one_car();
+    struct Stop {
+        const char *choice;
+        bool at_car;   // the party starts at the car, not inside a closed yard's building
+        int promised;  // the dead a dialog says wait at the car
+    };
+    for (const Stop &stop : {Stop{"scavenge-shop", true, 0}, Stop{"gas-search", false, 0}, Stop{"farm-search", false, 0},
+                             Stop{"ambush-fight", true, 6}, Stop{"night-fight", true, 6}})
+        for (const char *mode : {"mode-standard", "mode-hard"})
+            for (uint32_t seed : {11u, 4242u, 0x5eedu, 0xBEEFu, 90001u}) {
+                SCOPED_TRACE(std::string(stop.choice) + " " + mode + " seed " + std::to_string(seed));
+                new_game(seed);
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_EQ(script_do(mode), 0);
+                to_stop(stop.choice);
+                ASSERT_FALSE(HasFatalFailure());
+                for (int i = 0; i < 20 * 60 && game_vehicle() && game_vehicle()->anim.state != 1; ++i) stops_tick(1);  // parked: the leader may get out
+                ASSERT_NE(player_get(), nullptr);
+                const DeadAtTheStart d = trip_stops_dead_at_start();
+                EXPECT_LE(d.within_sight, stop.promised);
+                EXPECT_EQ(d.touching, 0);
+                EXPECT_EQ(d.at_car, stop.at_car);
+                ASSERT_GE(script_do_event(MAIN_EVENT_MISSION_EDGE_LEAVE), 0);
+                stops_tick(30);
+                ASSERT_EQ(state_current(), &driving_state_resume);
+            }
     expect_no_script_error();
 }
 
