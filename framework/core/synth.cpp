@@ -1,6 +1,7 @@
 #include "framework/core/synth.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +108,7 @@ inline bool wrap_phase(float &phase) {
             else if (phase < 0.0f) phase += 1.0f;
             return true;
         }
-        phase = std::fmod(phase, 1.0f);
+        phase = fmod_one(phase);
         if (phase < 0.0f) phase += 1.0f;
         return true;
     }
@@ -124,6 +125,31 @@ inline void wrap_or_sync(const SYNTH *s, SYNTH_NODE &n) {
     } else {
         n.wrapped = 0;
     }
+}
+
+// sin(2 pi x phase) for a phase in 0..1 (NaN stays NaN). The folds to -1/4..1/4 of a turn are
+// exact, and the odd polynomial's error there is below 1e-7, so the result is within about
+// 1e-6 of sinf's (about -120 dB, a thirtieth of the 16-bit output's step); it has no
+// branches, so a block of them vectorizes.
+inline float sin_turn(float phase) {
+    // To -1/2..1/2: adding and taking away 1.5 x 2^23 rounds to the nearest whole turn.
+    constexpr float kRound = 12582912.0f;
+    float t = phase - ((phase + kRound) - kRound);
+    // Beyond a quarter turn, mirror about it. The choice is made on the bits, as a float
+    // comparison would keep the loop from vectorizing.
+    const float back = std::copysign(0.5f, t) - t;
+    const int32_t tb = std::bit_cast<int32_t>(t), bb = std::bit_cast<int32_t>(back);
+    const int32_t far = (tb & 0x7fffffff) > std::bit_cast<int32_t>(0.25f) ? -1 : 0;
+    t = std::bit_cast<float>((bb & far) | (tb & ~far));
+    // Taylor terms of sin(2 pi t) to t^11; the next is below 6e-8 at a quarter turn.
+    constexpr double w = 6.28318530717958647692;
+    constexpr float c1 = static_cast<float>(w), c3 = static_cast<float>(-w * w * w / 6),
+                    c5 = static_cast<float>(w * w * w * w * w / 120),
+                    c7 = static_cast<float>(-w * w * w * w * w * w * w / 5040),
+                    c9 = static_cast<float>(w * w * w * w * w * w * w * w * w / 362880),
+                    c11 = static_cast<float>(-w * w * w * w * w * w * w * w * w * w * w / 39916800);
+    const float t2 = t * t;
+    return t * (c1 + t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * c11)))));
 }
 
 float noise_of_state(uint32_t state) {
@@ -244,7 +270,7 @@ inline bool render_node(SYNTH *s, SYNTH_NODE &n, int type, float &f) {
         n.phase += n.step;
         if (is_set(n.in4)) n.step = in(n.in4);
         wrap_or_sync(s, n);
-        f = std::sin(kTwoPi * n.phase) * amp + off;
+        f = sin_turn(n.phase) * amp + off;
         return true;
     }
     case SYN_NODE_PULSE:
@@ -652,12 +678,15 @@ int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrap
     const bool has_freq = w.set[3];
     const float duty = n.duty;
     float phase = n.phase, step = n.step;
+    // The phases first, one after another; then the sines, which do not depend on each other.
     for (int i = 0; i < len; ++i) {
         phase += step;
         if (has_freq) step = freq.at(i);
         wrapped[i] = block_wrap(phase, duty, sync.at(i));
-        out[i] = std::sin(kTwoPi * phase) * amp.at(i) + off.at(i);
+        out[i] = phase;
     }
+    for (int i = 0; i < len; ++i) out[i] = sin_turn(out[i]);
+    for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
     n.phase = phase, n.step = step, n.wrapped = wrapped[len - 1];
     return len;
 }

@@ -304,6 +304,30 @@ TEST_F(SynthTest, OscillatorPitchByZeroCrossings) {
     }
 }
 
+TEST_F(SynthTest, SineIsTheLibrarySineToWellBelowOneOutputStep) {
+    // Every sample of a sweep of pitches against sinf of the phase the node reached: the
+    // difference is float rounding, far below the 1/32767 step of the 16-bit output, and
+    // no 16-bit sample moves by more than the truncation of that rounding.
+    const float two_pi = 6.28318530717958647692f;
+    double worst = 0;
+    int pcm_moved = 0;
+    for (float hz : {0.37f, 1.0f, 55.5f, 440.0f, 3001.7f, 11024.9f, 11025.0f}) {
+        syn_init(s, 22050, 1.0f, 256);
+        syn_osc_sine(s, 0, hz);
+        syn_mix(s, 0, 1);
+        syn_reset(s, 0);
+        for (int i = 0; i < 40000; ++i) {
+            int16_t pcm;
+            syn_update(s, &pcm, 1);
+            const float want = std::sin(two_pi * s->nodes[0].phase);
+            worst = std::max(worst, std::fabs(static_cast<double>(out(0)) - want));
+            pcm_moved += std::abs(pcm - static_cast<int16_t>(want * 32767.0f)) > 1;
+        }
+    }
+    EXPECT_LT(worst, 1e-6) << "a thirtieth of an output step";
+    EXPECT_EQ(pcm_moved, 0);
+}
+
 TEST_F(SynthTest, FrequencyInputDrivesTheOscillator) {
     // A ramp in cycles per sample feeding the frequency input.
     syn_ramp(s, 0, 441.0f / 22050, 441.0f / 22050, 1000);
