@@ -1,5 +1,6 @@
 #include "framework/core/synth.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -578,6 +579,20 @@ int block_crush(const SYNTH_NODE &n, const Wiring w, int len, float *out) {
     const Src in = w.in[0], bits = w.in[1];
     const bool has_bits = w.set[1];
     const int fixed_depth = n.value.depth;
+    // A fixed depth over a signal within +-2^16 needs no saturation: a mask a block.
+    if (!has_bits && in.stride == 1) {
+        int32_t widest = 0;
+        for (int i = 0; i < len; ++i) widest = std::max(widest, std::bit_cast<int32_t>(in.p[i]) & 0x7fffffff);
+        if (widest < std::bit_cast<int32_t>(65536.0f)) {
+            const int shift = std::clamp(16 - fixed_depth, 0, 31);
+            const uint32_t mask = ~0u << shift;
+            for (int i = 0; i < len; ++i) {
+                const int32_t x = static_cast<int32_t>(static_cast<double>(in.p[i]) * 32767.0);
+                out[i] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(x) & mask)) / 32767.0f;
+            }
+            return len;
+        }
+    }
     for (int i = 0; i < len; ++i) {
         int depth = has_bits ? sat_i32(static_cast<double>(bits.at(i)) * 16.0) : fixed_depth;
         int shift = 16 - depth;
@@ -672,27 +687,72 @@ int block_noise(SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, ui
     return len;
 }
 
-int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
-    const Src amp = w.in[0], off = w.in[1], freq = w.in[3];
+template <bool Freq>
+void sine_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    const Src freq = w.in[3];
     const FlagSrc sync = w.sync;
-    const bool has_freq = w.set[3];
+    // A sync flag that stays put is read once: the flag stores below could alias it.
+    const bool sync_runs = sync.stride != 0;
+    const uint8_t sync_held = *sync.p;
     const float duty = n.duty;
     float phase = n.phase, step = n.step;
-    // The phases first, one after another; then the sines, which do not depend on each other.
     for (int i = 0; i < len; ++i) {
         phase += step;
-        if (has_freq) step = freq.at(i);
-        wrapped[i] = block_wrap(phase, duty, sync.at(i));
+        if (Freq) step = freq.at(i);
+        wrapped[i] = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
         out[i] = phase;
     }
+    n.phase = phase, n.step = step, n.wrapped = wrapped[len - 1];
+}
+
+int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    const Src amp = w.in[0], off = w.in[1];
+    // The phases first, one after another; then the sines, which do not depend on each other.
+    if (w.set[3]) sine_phases<true>(n, w, len, out, wrapped);
+    else sine_phases<false>(n, w, len, out, wrapped);
     for (int i = 0; i < len; ++i) out[i] = sin_turn(out[i]);
     for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
-    n.phase = phase, n.step = step, n.wrapped = wrapped[len - 1];
     return len;
+}
+
+// One step a sample, as the game sets it, with the inputs it has fixed at compile time.
+template <bool Tri, bool Freq, bool Duty>
+void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    const Src amp_in = w.in[0], off_in = w.in[1], freq = w.in[3], duty_in = w.in[4];
+    const FlagSrc sync = w.sync;
+    const bool sync_runs = sync.stride != 0;
+    const uint8_t sync_held = *sync.p;
+    float phase = n.phase, step = n.step, duty = n.duty, rise = n.rise, fall = n.fall;
+    uint8_t wr = n.wrapped;
+    for (int i = 0; i < len; ++i) {
+        phase += step;
+        if (Duty) {
+            duty = std::fabs(duty_in.at(i));
+            if (Tri) {
+                rise = 2.0f / duty;
+                fall = 2.0f / (1.0f - duty);
+            }
+        }
+        if (Freq) step = freq.at(i) * 1.0f;
+        wr = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
+        float v;
+        if (Tri) v = duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
+        else v = duty > phase ? 1.0f : -1.0f;
+        wrapped[i] = wr;
+        out[i] = 0.0f + (v * amp_in.at(i) + off_in.at(i));
+    }
+    n.phase = phase, n.step = step, n.duty = duty, n.rise = rise, n.fall = fall, n.wrapped = wr;
 }
 
 template <bool Tri>
 int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    if (s->oversample == 1) {
+        if (w.set[3] && w.set[4]) block_pulse_one<Tri, true, true>(n, w, len, out, wrapped);
+        else if (w.set[3]) block_pulse_one<Tri, true, false>(n, w, len, out, wrapped);
+        else if (w.set[4]) block_pulse_one<Tri, false, true>(n, w, len, out, wrapped);
+        else block_pulse_one<Tri, false, false>(n, w, len, out, wrapped);
+        return len;
+    }
     const int os = s->oversample;
     if (os <= 0) {
         const uint8_t wr = n.wrapped;
@@ -701,6 +761,9 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
     }
     const Src amp_in = w.in[0], off_in = w.in[1], freq = w.in[3], duty_in = w.in[4];
     const FlagSrc sync = w.sync;
+    // A sync flag that stays put is read once: the flag stores below could alias it.
+    const bool sync_runs = sync.stride != 0;
+    const uint8_t sync_held = *sync.p;
     const bool has_freq = w.set[3], has_duty = w.set[4];
     // Dividing by a power of two is multiplying by its inverse, bit for bit, and far quicker.
     const float fos = static_cast<float>(os), inv_os = 1.0f / fos;
@@ -723,16 +786,9 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
         if (Tri) return duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
         return duty > phase ? 1.0f : -1.0f;
     };
-    // One step a sample, as the game sets it: the same sum without the inner loop.
-    for (int i = 0; os == 1 && i < len; ++i) {
+    for (int i = 0; i < len; ++i) {
         const float amp = amp_in.at(i), off = off_in.at(i);
-        const float v = sub_step(i, sync.at(i));
-        wrapped[i] = wr;
-        out[i] = 0.0f + (v * amp + off);
-    }
-    for (int i = 0; os > 1 && i < len; ++i) {
-        const float amp = amp_in.at(i), off = off_in.at(i);
-        const uint8_t synced = sync.at(i);
+        const uint8_t synced = sync_runs ? sync.at(i) : sync_held;
         float sum = 0.0f;
         for (int k = 0; k < os; ++k) sum += sub_step(i, synced) * amp + off;
         wrapped[i] = wr;
@@ -768,29 +824,35 @@ bool draw_noise(SYNTH *s, BlockScratch &b, int in_use, int len) {
     if (count == 0) return true;
     for (int c = 0; c < count; ++c)
         if (is_set(s->nodes[noise[c]].in4)) return count == 1;  // the one node draws as it goes
-    float phase[SYN_NODES], step[SYN_NODES], held[SYN_NODES];
-    uint8_t wrapped[SYN_NODES];
+    // Each node's phases over the block first, one node at a time: they do not touch the
+    // generator. Then the draws in sample order, and node order within a sample.
+    float held[SYN_NODES];
     for (int c = 0; c < count; ++c) {
-        const SYNTH_NODE &n = s->nodes[noise[c]];
-        phase[c] = n.phase, step[c] = n.step, held[c] = n.noise, wrapped[c] = n.wrapped;
+        SYNTH_NODE &n = s->nodes[noise[c]];
+        uint8_t *wrapped = b.wrapped[noise[c]];
+        float phase = n.phase;
+        const float step = n.step;
+        for (int i = 0; i < len; ++i) {
+            phase += step;
+            wrapped[i] = wrap_phase(phase);
+        }
+        n.phase = phase, n.wrapped = wrapped[len - 1];
+        held[c] = n.noise;
     }
     uint32_t state = s->noise_state;
     for (int i = 0; i < len; ++i) {
         for (int c = 0; c < count; ++c) {
-            phase[c] += step[c];
-            wrapped[c] = wrap_phase(phase[c]);
-            if (wrapped[c]) {
+            if (b.wrapped[noise[c]][i]) {
                 state = state * 1103515245u + 12345u;
                 held[c] = noise_of_state(state);
             }
             b.out[noise[c]][i] = held[c];
-            b.wrapped[noise[c]][i] = wrapped[c];
         }
     }
     s->noise_state = state;
     for (int c = 0; c < count; ++c) {
         SYNTH_NODE &n = s->nodes[noise[c]];
-        n.phase = phase[c], n.noise = held[c], n.wrapped = wrapped[c];
+        n.noise = held[c];
     }
     return true;
 }
