@@ -381,9 +381,11 @@ struct FlagSrc {
     uint8_t at(int i) const { return p[i * stride]; }
 };
 
+// A rendered node's runs start with its value from before the block, so that a node that
+// reads a later one reads the sample before: outputs and flags of the block from index 1.
 struct BlockScratch {
-    float out[SYN_NODES][kBlock];        // each rendered node's outputs; noise: its held values first
-    uint8_t wrapped[SYN_NODES][kBlock];  // oscillators' and noise nodes' wrapped flags
+    float out[SYN_NODES][kBlock + 1];        // each rendered node's outputs; noise: its held values first
+    uint8_t wrapped[SYN_NODES][kBlock + 1];  // oscillators' and noise nodes' wrapped flags
     float held[SYN_NODES][5];            // inputs that stay put during the block
     uint8_t held_flag[SYN_NODES];
     bool renders[SYN_NODES];             // running and of a type that renders
@@ -412,15 +414,30 @@ bool sets_wrapped(int type) {
     return type == SYN_NODE_NOISE || type == SYN_NODE_SINE || type == SYN_NODE_PULSE || type == SYN_NODE_TRIANGLE;
 }
 
-// Input slot `role` (0..4) of node k; false when the block order cannot serve it.
-bool resolve(const SYNTH *s, BlockScratch &b, int k, int role, int32_t in, Src &src) {
+float *outputs(BlockScratch &b, int k) { return b.out[k] + 1; }
+uint8_t *wraps(BlockScratch &b, int k) { return b.wrapped[k] + 1; }
+
+// The inputs a node of this type reads, by role: in1..in5; and the nodes rendered in this
+// block that it reads, which must render before it.
+struct Wiring {
+    Src in[5];
+    FlagSrc sync;
+    bool set[5];
+    int deps[6];
+    int ndeps;
+};
+
+// Input slot `role` (0..4) of node k; false when the block cannot serve it (a node that
+// reads itself: its own last sample is inside its kernel's step).
+bool resolve(const SYNTH *s, BlockScratch &b, int k, int role, int32_t in, Src &src, Wiring &w) {
     if (!is_set(in)) {
         src = {&b.held[k][role], 0};
         return true;
     }
     if (b.renders[in]) {
-        if (in >= k) return false;
-        src = {b.out[in], 1};
+        if (in == k) return false;
+        src = {in < k ? outputs(b, in) : b.out[in], 1};
+        w.deps[w.ndeps++] = in;
         return true;
     }
     b.held[k][role] = s->nodes[in].output;
@@ -428,12 +445,13 @@ bool resolve(const SYNTH *s, BlockScratch &b, int k, int role, int32_t in, Src &
     return true;
 }
 
-bool resolve_sync(const SYNTH *s, BlockScratch &b, int k, int32_t in, FlagSrc &src) {
+bool resolve_sync(const SYNTH *s, BlockScratch &b, int k, int32_t in, FlagSrc &src, Wiring &w) {
     if (!is_set(in)) return true;
     if (b.renders[in]) {
-        if (in >= k) return false;
+        if (in == k) return false;
         if (sets_wrapped(type_of(s->nodes[in]))) {
-            src = {b.wrapped[in], 1};
+            src = {in < k ? wraps(b, in) : b.wrapped[in], 1};
+            w.deps[w.ndeps++] = in;
             return true;
         }
     }
@@ -442,18 +460,12 @@ bool resolve_sync(const SYNTH *s, BlockScratch &b, int k, int32_t in, FlagSrc &s
     return true;
 }
 
-// The inputs a node of this type reads, by role: in1..in5.
-struct Wiring {
-    Src in[5];
-    FlagSrc sync;
-    bool set[5];
-};
-
 bool wire(const SYNTH *s, BlockScratch &b, int k, int type, Wiring &w) {
     const SYNTH_NODE &n = s->nodes[k];
     const int32_t ins[5] = {n.in1, n.in2, n.in3, n.in4, n.in5};
     bool reads[5] = {false, false, false, false, false};
     bool sync = false;
+    w.ndeps = 0;
     switch (type) {
     case SYN_NODE_MUL: case SYN_NODE_ADD: case SYN_NODE_CRUSH: case SYN_NODE_HIGHPASS:
         reads[0] = reads[1] = true;
@@ -481,7 +493,7 @@ bool wire(const SYNTH *s, BlockScratch &b, int k, int type, Wiring &w) {
     for (int r = 0; r < 5; ++r) {
         w.set[r] = is_set(ins[r]);
         w.in[r] = {&b.held[k][r], 0};
-        if (reads[r] && !resolve(s, b, k, r, ins[r], w.in[r])) return false;
+        if (reads[r] && !resolve(s, b, k, r, ins[r], w.in[r], w)) return false;
     }
     // Oscillators and noise read their own amplitude and offset where no input gives them,
     // and no sync source never restarts them.
@@ -491,7 +503,7 @@ bool wire(const SYNTH *s, BlockScratch &b, int k, int type, Wiring &w) {
     }
     b.held_flag[k] = 0;
     w.sync = {&b.held_flag[k], 0};
-    if (sync && !resolve_sync(s, b, k, ins[2], w.sync)) return false;
+    if (sync && !resolve_sync(s, b, k, ins[2], w.sync, w)) return false;
     return true;
 }
 
@@ -815,21 +827,79 @@ int block_ramp(SYNTH_NODE &n, int len, float *out) {
     return len;
 }
 
+// Noise nodes whose rates follow other noise nodes (or inputs that stay put), drawn in
+// sample order and node order, with each source's output as it stands when the driven
+// node steps: this sample's from a lower index, the last one's from a higher.
+void draw_noise_driven(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *noise, int count, int len) {
+    float phase[SYN_NODES], step[SYN_NODES], held[SYN_NODES], amp[SYN_NODES], off[SYN_NODES], now[SYN_NODES];
+    int rate_from[SYN_NODES];  // the driving noise node's place in the list; -1 held; -2 none
+    uint8_t wrapped[SYN_NODES];
+    int place[SYN_NODES];
+    for (int c = 0; c < count; ++c) place[noise[c]] = c;
+    for (int c = 0; c < count; ++c) {
+        const SYNTH_NODE &n = s->nodes[noise[c]];
+        const Wiring &w = wiring[noise[c]];
+        phase[c] = n.phase, step[c] = n.step, held[c] = n.noise, wrapped[c] = n.wrapped, now[c] = n.output;
+        amp[c] = w.in[0].p[0], off[c] = w.in[1].p[0];
+        rate_from[c] = !w.set[3] ? -2 : w.in[3].stride == 0 ? -1 : place[s->nodes[noise[c]].in4];
+    }
+    uint32_t state = s->noise_state;
+    for (int i = 0; i < len; ++i) {
+        for (int c = 0; c < count; ++c) {
+            phase[c] += step[c];
+            if (rate_from[c] != -2)
+                step[c] = 16.0f * (rate_from[c] >= 0 ? now[rate_from[c]] : wiring[noise[c]].in[3].p[0]);
+            wrapped[c] = wrap_phase(phase[c]);
+            if (wrapped[c]) {
+                state = state * 1103515245u + 12345u;
+                held[c] = noise_of_state(state);
+            }
+            now[c] = held[c] * amp[c] + off[c];
+            outputs(b, noise[c])[i] = held[c];
+            wraps(b, noise[c])[i] = wrapped[c];
+        }
+    }
+    s->noise_state = state;
+    for (int c = 0; c < count; ++c) {
+        SYNTH_NODE &n = s->nodes[noise[c]];
+        n.phase = phase[c], n.step = step[c], n.noise = held[c], n.wrapped = wrapped[c];
+    }
+}
+
+// Whether the noise draws can be made before the block: true with no rate inputs, or
+// where every rate follows a noise node of fixed amplitude and offset, or an input that
+// stays put. A lone noise node with a rate input draws as it goes (lone_driven).
+bool noise_drawable(const SYNTH *s, const BlockScratch &b, const Wiring *wiring, const int *noise, int count,
+                    bool &lone_driven) {
+    bool driven = false;
+    for (int c = 0; c < count; ++c) driven |= is_set(s->nodes[noise[c]].in4);
+    lone_driven = driven && count == 1;
+    if (!driven || count == 1) return true;
+    for (int c = 0; c < count; ++c) {
+        const int32_t in = s->nodes[noise[c]].in4;
+        if (!is_set(in) || wiring[noise[c]].in[3].stride == 0) continue;
+        if (type_of(s->nodes[in]) != SYN_NODE_NOISE) return false;
+        const Wiring &src = wiring[in];
+        if (src.in[0].stride != 0 || src.in[1].stride != 0) return false;
+    }
+    return true;
+}
+
 // The noise nodes' draws, in sample order and then node order as one sample at a time
-// makes them; false when a node's rate follows an input (its wraps are not known yet).
-bool draw_noise(SYNTH *s, BlockScratch &b, int in_use, int len) {
-    int noise[SYN_NODES], count = 0;
-    for (int k = 0; k < in_use; ++k)
-        if (b.renders[k] && type_of(s->nodes[k]) == SYN_NODE_NOISE) noise[count++] = k;
-    if (count == 0) return true;
+// makes them.
+void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *noise, int count, int len) {
+    if (count == 0) return;
     for (int c = 0; c < count; ++c)
-        if (is_set(s->nodes[noise[c]].in4)) return count == 1;  // the one node draws as it goes
+        if (is_set(s->nodes[noise[c]].in4)) {
+            if (count > 1) draw_noise_driven(s, b, wiring, noise, count, len);
+            return;  // else the one node draws as it goes
+        }
     // Each node's phases over the block first, one node at a time: they do not touch the
     // generator. Then the draws in sample order, and node order within a sample.
     float held[SYN_NODES];
     for (int c = 0; c < count; ++c) {
         SYNTH_NODE &n = s->nodes[noise[c]];
-        uint8_t *wrapped = b.wrapped[noise[c]];
+        uint8_t *wrapped = wraps(b, noise[c]);
         float phase = n.phase;
         const float step = n.step;
         for (int i = 0; i < len; ++i) {
@@ -842,11 +912,11 @@ bool draw_noise(SYNTH *s, BlockScratch &b, int in_use, int len) {
     uint32_t state = s->noise_state;
     for (int i = 0; i < len; ++i) {
         for (int c = 0; c < count; ++c) {
-            if (b.wrapped[noise[c]][i]) {
+            if (wraps(b, noise[c])[i]) {
                 state = state * 1103515245u + 12345u;
                 held[c] = noise_of_state(state);
             }
-            b.out[noise[c]][i] = held[c];
+            outputs(b, noise[c])[i] = held[c];
         }
     }
     s->noise_state = state;
@@ -854,7 +924,76 @@ bool draw_noise(SYNTH *s, BlockScratch &b, int in_use, int len) {
         SYNTH_NODE &n = s->nodes[noise[c]];
         n.noise = held[c];
     }
-    return true;
+}
+
+// Filters are one long chain of dependent steps a sample: several independent filters
+// stepped side by side overlap their chains. Each lane computes what its own kernel would.
+template <int N>
+void block_lowpass_lanes(const SYNTH *s, SYNTH_NODE *const *ns, const Wiring *const *ws, int len, float *const *outs) {
+    const float res_scale = s->res_scale;
+    Src in[N], cut[N], res[N];
+    bool has_cut[N], has_res[N];
+    float coef[N], q[N], y[N], y_prev[N];
+    float *out[N];
+    for (int l = 0; l < N; ++l) {
+        in[l] = ws[l]->in[0], cut[l] = ws[l]->in[1], res[l] = ws[l]->in[2];
+        has_cut[l] = ws[l]->set[1], has_res[l] = ws[l]->set[2];
+        coef[l] = ns[l]->value.f, q[l] = ns[l]->param1, y[l] = ns[l]->output, y_prev[l] = ns[l]->param3;
+        out[l] = outs[l];
+    }
+    for (int i = 0; i < len; ++i) {
+        for (int l = 0; l < N; ++l) {
+            if (has_cut[l]) coef[l] = std::fabs(cut[l].at(i));
+            if (has_res[l]) q[l] = std::fabs(res[l].at(i));
+            const float y1 = y[l], y2 = y_prev[l];
+            y[l] = y1 + coef[l] * (in[l].at(i) - y1) + q[l] * res_scale * (y1 - y2);
+            y_prev[l] = y1;
+            out[l][i] = y[l];
+        }
+    }
+    for (int l = 0; l < N; ++l) ns[l]->value.f = coef[l], ns[l]->param1 = q[l], ns[l]->param3 = y_prev[l];
+}
+
+template <int N>
+void block_highpass_lanes(SYNTH_NODE *const *ns, const Wiring *const *ws, int len, float *const *outs) {
+    Src in[N], cut[N];
+    bool has_cut[N];
+    float coef[N], prev_in[N], y[N];
+    float *out[N];
+    for (int l = 0; l < N; ++l) {
+        in[l] = ws[l]->in[0], cut[l] = ws[l]->in[1], has_cut[l] = ws[l]->set[1];
+        coef[l] = ns[l]->value.f, prev_in[l] = ns[l]->param2, y[l] = ns[l]->output;
+        out[l] = outs[l];
+    }
+    for (int i = 0; i < len; ++i) {
+        for (int l = 0; l < N; ++l) {
+            if (has_cut[l]) coef[l] = std::fabs(cut[l].at(i));
+            const float x = in[l].at(i);
+            y[l] = (y[l] + x - prev_in[l]) * coef[l];
+            prev_in[l] = x;
+            out[l][i] = y[l];
+        }
+    }
+    for (int l = 0; l < N; ++l) ns[l]->value.f = coef[l], ns[l]->param2 = prev_in[l];
+}
+
+// Filters of one step in the order below, with their signal input set: up to four at once.
+constexpr int kLanes = 4;
+void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
+                        float *const *outs) {
+    if (type == SYN_NODE_LOWPASS) {
+        switch (count) {
+        case 2: block_lowpass_lanes<2>(s, ns, ws, len, outs); break;
+        case 3: block_lowpass_lanes<3>(s, ns, ws, len, outs); break;
+        default: block_lowpass_lanes<4>(s, ns, ws, len, outs); break;
+        }
+    } else {
+        switch (count) {
+        case 2: block_highpass_lanes<2>(ns, ws, len, outs); break;
+        case 3: block_highpass_lanes<3>(ns, ws, len, outs); break;
+        default: block_highpass_lanes<4>(ns, ws, len, outs); break;
+        }
+    }
 }
 
 // Renders len samples into b.sum; false (having changed nothing) when the block must go
@@ -870,23 +1009,69 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
         b.renders[k] = types[k] > 0 && renders_type(types[k]);
     }
     for (int k = in_use; k < SYN_NODES; ++k) b.renders[k] = false;
-    for (int k = 0; k < in_use; ++k)
-        if (b.renders[k] && !wire(s, b, k, types[k], wiring[k])) return false;
-    int noise_nodes = 0;
-    bool noise_driven = false;
-    for (int k = 0; k < in_use; ++k)
-        if (b.renders[k] && types[k] == SYN_NODE_NOISE) ++noise_nodes, noise_driven |= is_set(s->nodes[k].in4);
-    if (noise_nodes > 1 && noise_driven) return false;
-    draw_noise(s, b, in_use, len);
-
-    for (int i = 0; i < len; ++i) b.sum[i] = 0.0f;
     for (int k = 0; k < in_use; ++k) {
         if (!b.renders[k]) continue;
+        if (!wire(s, b, k, types[k], wiring[k])) return false;
+        b.out[k][0] = s->nodes[k].output;
+        b.wrapped[k][0] = s->nodes[k].wrapped;
+    }
+    // Any order that renders a node after the nodes it reads gives the same outputs: render
+    // by steps from the block's sources, so that filters of one step can go side by side.
+    // A loop of reads (through a later node) goes sample by sample.
+    int step_of[SYN_NODES], order[SYN_NODES], count = 0;
+    for (int k = 0; k < in_use; ++k)
+        if (b.renders[k]) step_of[k] = 0, order[count++] = k;
+    for (int pass = 0;; ++pass) {
+        bool moved = false;
+        for (int c = 0; c < count; ++c) {
+            const int k = order[c];
+            const Wiring &w = wiring[k];
+            for (int d = 0; d < w.ndeps; ++d)
+                if (step_of[w.deps[d]] >= step_of[k]) step_of[k] = step_of[w.deps[d]] + 1, moved = true;
+        }
+        if (!moved) break;
+        if (pass > count) return false;
+    }
+    int noise[SYN_NODES], noise_nodes = 0;
+    for (int k = 0; k < in_use; ++k)
+        if (b.renders[k] && types[k] == SYN_NODE_NOISE) noise[noise_nodes++] = k;
+    bool noise_driven = false;
+    if (!noise_drawable(s, b, wiring, noise, noise_nodes, noise_driven)) return false;
+    draw_noise(s, b, wiring, noise, noise_nodes, len);
+
+    std::stable_sort(order, order + count, [&](int a, int c) {
+        return step_of[a] != step_of[c] ? step_of[a] < step_of[c] : types[a] < types[c];
+    });
+    int rendered_of[SYN_NODES];
+    for (int at = 0; at < count;) {
+        const int k = order[at];
         SYNTH_NODE &n = s->nodes[k];
         const Wiring &w = wiring[k];
-        float *out = b.out[k];
-        uint8_t *wrapped = b.wrapped[k];
+        float *out = outputs(b, k);
+        uint8_t *wrapped = wraps(b, k);
         const int type = types[k];
+        if ((type == SYN_NODE_LOWPASS || type == SYN_NODE_HIGHPASS) && w.set[0]) {
+            SYNTH_NODE *ns[kLanes];
+            const Wiring *ws[kLanes];
+            float *outs[kLanes];
+            int lanes = 0;
+            for (; lanes < kLanes && at + lanes < count; ++lanes) {
+                const int j = order[at + lanes];
+                if (types[j] != type || step_of[j] != step_of[k] || !wiring[j].set[0]) break;
+                ns[lanes] = &s->nodes[j], ws[lanes] = &wiring[j], outs[lanes] = outputs(b, j);
+            }
+            if (lanes > 1) {
+                block_filter_lanes(s, type, lanes, ns, ws, len, outs);
+                for (int l = 0; l < lanes; ++l) {
+                    const int j = order[at + l];
+                    s->nodes[j].output = outputs(b, j)[len - 1];
+                    rendered_of[j] = len;
+                }
+                at += lanes;
+                continue;
+            }
+        }
+        ++at;
         int rendered = len;
         switch (type) {
         case SYN_NODE_CONST: rendered = block_const(n, len, out); break;
@@ -905,8 +1090,14 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
         default: break;
         }
         n.output = out[rendered - 1];
-        if (n.mix)
-            for (int i = 0; i < rendered; ++i) b.sum[i] += out[i];
+        rendered_of[k] = rendered;
+    }
+    // The mix in index order, as one sample at a time adds it.
+    for (int i = 0; i < len; ++i) b.sum[i] = 0.0f;
+    for (int k = 0; k < in_use; ++k) {
+        if (!b.renders[k] || !s->nodes[k].mix) continue;
+        const float *out = outputs(b, k);
+        for (int i = 0; i < rendered_of[k]; ++i) b.sum[i] += out[i];
     }
     return true;
 }

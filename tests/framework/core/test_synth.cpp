@@ -565,6 +565,38 @@ void build_random_patch(SYNTH *s, uint32_t seed, int nodes) {
     s->noise_state = seed * 2654435761u;
 }
 
+TEST_F(SynthTest, NoiseDrivenByNoiseAndReadsOfLaterNodesRenderAsSingleSamples) {
+    // The game's rumble and sweeps: a noise node of fixed level drives another's rate, from
+    // below or above it, beside a free noise node; an oscillator follows a later ramp.
+    struct Row { int driver, driven, free_noise, osc, ramp; };
+    const Row rows[] = {{1, 2, 4, 0, 3}, {2, 1, 0, 4, 5}, {3, 0, 1, 2, 4}};
+    auto reference = std::make_unique<SYNTH>();
+    for (const Row &r : rows) {
+        syn_init(s, 22050, 1.0f, 8);
+        syn_osc_noise(s, r.driver, 5);
+        syn_osc_amp(s, r.driver, syn_freqval(s, 39));
+        syn_osc_off(s, r.driver, syn_freqval(s, 40));
+        syn_osc_noise(s, r.driven, 50);
+        syn_osc_in_freq(s, r.driven, r.driver);
+        syn_osc_noise(s, r.free_noise, 3000);
+        syn_osc_amp(s, r.free_noise, 0.2f);
+        syn_osc_pulse(s, r.osc, 300);
+        syn_ramp_freq(s, r.ramp, 300, 2000, 50);
+        syn_osc_in_freq(s, r.osc, r.ramp);
+        syn_osc_in_amp(s, r.osc, r.driven);
+        for (int k : {r.driver, r.driven, r.free_noise, r.osc, r.ramp}) syn_reset(s, k);
+        for (int k : {r.driver, r.driven, r.free_noise, r.osc}) syn_mix(s, k, 1);
+        s->noise_state = 12345;
+        std::memcpy(static_cast<void *>(reference.get()), s, sizeof(SYNTH));
+        std::vector<int16_t> fast(2000), slow(2000);
+        syn_update(s, fast.data(), 2000);
+        syn_update_each_sample(reference.get(), slow.data(), 2000);
+        EXPECT_EQ(fast, slow) << "driver " << r.driver;
+        EXPECT_EQ(std::memcmp(s->nodes, reference->nodes, sizeof s->nodes), 0) << "driver " << r.driver;
+        EXPECT_EQ(s->noise_state, reference->noise_state);
+    }
+}
+
 TEST_F(SynthTest, BlocksRenderWhatSingleSamplesDo) {
     auto reference = std::make_unique<SYNTH>();
     int blocks_differ = 0;
