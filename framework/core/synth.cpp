@@ -827,6 +827,25 @@ int block_ramp(SYNTH_NODE &n, int len, float *out) {
     return len;
 }
 
+// The shared generator's state after j draws: mul[j] x state + add[j] (32-bit wrap-around).
+constexpr int kJumps = 8 * kBlock;
+struct JumpTable {
+    uint32_t mul[kJumps + 1], add[kJumps + 1];
+};
+constexpr JumpTable make_jump_table() {
+    JumpTable t{};
+    t.mul[0] = 1, t.add[0] = 0;
+    for (int j = 0; j < kJumps; ++j) {
+        t.mul[j + 1] = t.mul[j] * 1103515245u;
+        t.add[j + 1] = t.add[j] * 1103515245u + 12345u;
+    }
+    return t;
+}
+const JumpTable &jump_table() {
+    static constexpr JumpTable t = make_jump_table();
+    return t;
+}
+
 // Noise nodes whose rates follow other noise nodes (or inputs that stay put), drawn in
 // sample order and node order, with each source's output as it stands when the driven
 // node steps: this sample's from a lower index, the last one's from a higher.
@@ -910,13 +929,36 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
         held[c] = n.noise;
     }
     uint32_t state = s->noise_state;
-    for (int i = 0; i < len; ++i) {
+    if (count * len <= kJumps) {
+        // The generator's state after j draws is a known affine map of the state before, so
+        // the values can be made before the walk that hands them out, without a branch.
+        const JumpTable &jump = jump_table();
+        int draws = 0;
         for (int c = 0; c < count; ++c) {
-            if (wraps(b, noise[c])[i]) {
-                state = state * 1103515245u + 12345u;
-                held[c] = noise_of_state(state);
+            const uint8_t *wr = wraps(b, noise[c]);
+            for (int i = 0; i < len; ++i) draws += wr[i];
+        }
+        float drawn[kJumps + 1];
+        for (int j = 1; j <= draws; ++j) drawn[j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
+        int j = 0;
+        for (int i = 0; i < len; ++i) {
+            for (int c = 0; c < count; ++c) {
+                const uint8_t w = wraps(b, noise[c])[i];
+                j += w;
+                held[c] = w ? drawn[j] : held[c];
+                outputs(b, noise[c])[i] = held[c];
             }
-            outputs(b, noise[c])[i] = held[c];
+        }
+        state = jump.mul[draws] * state + jump.add[draws];
+    } else {
+        for (int i = 0; i < len; ++i) {
+            for (int c = 0; c < count; ++c) {
+                if (wraps(b, noise[c])[i]) {
+                    state = state * 1103515245u + 12345u;
+                    held[c] = noise_of_state(state);
+                }
+                outputs(b, noise[c])[i] = held[c];
+            }
         }
     }
     s->noise_state = state;
