@@ -367,7 +367,7 @@ void beat(SYNTH *s) {
 // noise nodes' draws from the shared generator can be put in sample order first. Where
 // either fails the block goes sample by sample.
 
-constexpr int kBlock = 128;
+constexpr int kBlock = 256;
 
 // Where a node reads an input during a block: a run of samples, or one value (stride 0).
 struct Src {
