@@ -727,6 +727,16 @@ int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrap
     return len;
 }
 
+// A duty from an input; a triangle's two slopes follow it.
+template <bool Tri>
+inline void take_duty(float in, float &duty, float &rise, float &fall) {
+    duty = std::fabs(in);
+    if (Tri) {
+        rise = 2.0f / duty;
+        fall = 2.0f / (1.0f - duty);
+    }
+}
+
 // One step a sample, as the game sets it, with the inputs it has fixed at compile time.
 template <bool Tri, bool Freq, bool Duty>
 void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
@@ -738,13 +748,7 @@ void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_
     uint8_t wr = n.wrapped;
     for (int i = 0; i < len; ++i) {
         phase += step;
-        if (Duty) {
-            duty = std::fabs(duty_in.at(i));
-            if (Tri) {
-                rise = 2.0f / duty;
-                fall = 2.0f / (1.0f - duty);
-            }
-        }
+        if (Duty) take_duty<Tri>(duty_in.at(i), duty, rise, fall);
         if (Freq) step = freq.at(i) * 1.0f;
         wr = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
         float v;
@@ -786,13 +790,7 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
     // One sub-step of sample i: phase, duty and rate from the inputs, wrap or sync.
     auto sub_step = [&](int i, uint8_t synced) {
         phase += step;
-        if (has_duty) {
-            duty = std::fabs(duty_in.at(i));
-            if (Tri) {
-                rise = 2.0f / duty;
-                fall = 2.0f / (1.0f - duty);
-            }
-        }
+        if (has_duty) take_duty<Tri>(duty_in.at(i), duty, rise, fall);
         if (has_freq) step = per_step(freq.at(i));
         wr = block_wrap(phase, duty, synced);
         if (Tri) return duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
