@@ -1,6 +1,8 @@
 #include "framework/core/synth.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +109,7 @@ inline bool wrap_phase(float &phase) {
             else if (phase < 0.0f) phase += 1.0f;
             return true;
         }
-        phase = std::fmod(phase, 1.0f);
+        phase = fmod_one(phase);
         if (phase < 0.0f) phase += 1.0f;
         return true;
     }
@@ -124,6 +126,31 @@ inline void wrap_or_sync(const SYNTH *s, SYNTH_NODE &n) {
     } else {
         n.wrapped = 0;
     }
+}
+
+// sin(2 pi x phase) for a phase in 0..1 (NaN stays NaN). The folds to -1/4..1/4 of a turn are
+// exact, and the odd polynomial's error there is below 1e-7, so the result is within about
+// 1e-6 of sinf's (about -120 dB, a thirtieth of the 16-bit output's step); it has no
+// branches, so a block of them vectorizes.
+inline float sin_turn(float phase) {
+    // To -1/2..1/2: adding and taking away 1.5 x 2^23 rounds to the nearest whole turn.
+    constexpr float kRound = 12582912.0f;
+    float t = phase - ((phase + kRound) - kRound);
+    // Beyond a quarter turn, mirror about it. The choice is made on the bits, as a float
+    // comparison would keep the loop from vectorizing.
+    const float back = std::copysign(0.5f, t) - t;
+    const int32_t tb = std::bit_cast<int32_t>(t), bb = std::bit_cast<int32_t>(back);
+    const int32_t far = (tb & 0x7fffffff) > std::bit_cast<int32_t>(0.25f) ? -1 : 0;
+    t = std::bit_cast<float>((bb & far) | (tb & ~far));
+    // Taylor terms of sin(2 pi t) to t^11; the next is below 6e-8 at a quarter turn.
+    constexpr double w = 6.28318530717958647692;
+    constexpr float c1 = static_cast<float>(w), c3 = static_cast<float>(-w * w * w / 6),
+                    c5 = static_cast<float>(w * w * w * w * w / 120),
+                    c7 = static_cast<float>(-w * w * w * w * w * w * w / 5040),
+                    c9 = static_cast<float>(w * w * w * w * w * w * w * w * w / 362880),
+                    c11 = static_cast<float>(-w * w * w * w * w * w * w * w * w * w * w / 39916800);
+    const float t2 = t * t;
+    return t * (c1 + t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * (c9 + t2 * c11)))));
 }
 
 float noise_of_state(uint32_t state) {
@@ -244,7 +271,7 @@ inline bool render_node(SYNTH *s, SYNTH_NODE &n, int type, float &f) {
         n.phase += n.step;
         if (is_set(n.in4)) n.step = in(n.in4);
         wrap_or_sync(s, n);
-        f = std::sin(kTwoPi * n.phase) * amp + off;
+        f = sin_turn(n.phase) * amp + off;
         return true;
     }
     case SYN_NODE_PULSE:
@@ -340,7 +367,7 @@ void beat(SYNTH *s) {
 // noise nodes' draws from the shared generator can be put in sample order first. Where
 // either fails the block goes sample by sample.
 
-constexpr int kBlock = 128;
+constexpr int kBlock = 256;
 
 // Where a node reads an input during a block: a run of samples, or one value (stride 0).
 struct Src {
@@ -354,9 +381,11 @@ struct FlagSrc {
     uint8_t at(int i) const { return p[i * stride]; }
 };
 
+// A rendered node's runs start with its value from before the block, so that a node that
+// reads a later one reads the sample before: outputs and flags of the block from index 1.
 struct BlockScratch {
-    float out[SYN_NODES][kBlock];        // each rendered node's outputs; noise: its held values first
-    uint8_t wrapped[SYN_NODES][kBlock];  // oscillators' and noise nodes' wrapped flags
+    float out[SYN_NODES][kBlock + 1];        // each rendered node's outputs; noise: its held values first
+    uint8_t wrapped[SYN_NODES][kBlock + 1];  // oscillators' and noise nodes' wrapped flags
     float held[SYN_NODES][5];            // inputs that stay put during the block
     uint8_t held_flag[SYN_NODES];
     bool renders[SYN_NODES];             // running and of a type that renders
@@ -385,15 +414,30 @@ bool sets_wrapped(int type) {
     return type == SYN_NODE_NOISE || type == SYN_NODE_SINE || type == SYN_NODE_PULSE || type == SYN_NODE_TRIANGLE;
 }
 
-// Input slot `role` (0..4) of node k; false when the block order cannot serve it.
-bool resolve(const SYNTH *s, BlockScratch &b, int k, int role, int32_t in, Src &src) {
+float *outputs(BlockScratch &b, int k) { return b.out[k] + 1; }
+uint8_t *wraps(BlockScratch &b, int k) { return b.wrapped[k] + 1; }
+
+// The inputs a node of this type reads, by role: in1..in5; and the nodes rendered in this
+// block that it reads, which must render before it.
+struct Wiring {
+    Src in[5];
+    FlagSrc sync;
+    bool set[5];
+    int deps[6];
+    int ndeps;
+};
+
+// Input slot `role` (0..4) of node k; false when the block cannot serve it (a node that
+// reads itself: its own last sample is inside its kernel's step).
+bool resolve(const SYNTH *s, BlockScratch &b, int k, int role, int32_t in, Src &src, Wiring &w) {
     if (!is_set(in)) {
         src = {&b.held[k][role], 0};
         return true;
     }
     if (b.renders[in]) {
-        if (in >= k) return false;
-        src = {b.out[in], 1};
+        if (in == k) return false;
+        src = {in < k ? outputs(b, in) : b.out[in], 1};
+        w.deps[w.ndeps++] = in;
         return true;
     }
     b.held[k][role] = s->nodes[in].output;
@@ -401,12 +445,13 @@ bool resolve(const SYNTH *s, BlockScratch &b, int k, int role, int32_t in, Src &
     return true;
 }
 
-bool resolve_sync(const SYNTH *s, BlockScratch &b, int k, int32_t in, FlagSrc &src) {
+bool resolve_sync(const SYNTH *s, BlockScratch &b, int k, int32_t in, FlagSrc &src, Wiring &w) {
     if (!is_set(in)) return true;
     if (b.renders[in]) {
-        if (in >= k) return false;
+        if (in == k) return false;
         if (sets_wrapped(type_of(s->nodes[in]))) {
-            src = {b.wrapped[in], 1};
+            src = {in < k ? wraps(b, in) : b.wrapped[in], 1};
+            w.deps[w.ndeps++] = in;
             return true;
         }
     }
@@ -415,18 +460,12 @@ bool resolve_sync(const SYNTH *s, BlockScratch &b, int k, int32_t in, FlagSrc &s
     return true;
 }
 
-// The inputs a node of this type reads, by role: in1..in5.
-struct Wiring {
-    Src in[5];
-    FlagSrc sync;
-    bool set[5];
-};
-
 bool wire(const SYNTH *s, BlockScratch &b, int k, int type, Wiring &w) {
     const SYNTH_NODE &n = s->nodes[k];
     const int32_t ins[5] = {n.in1, n.in2, n.in3, n.in4, n.in5};
     bool reads[5] = {false, false, false, false, false};
     bool sync = false;
+    w.ndeps = 0;
     switch (type) {
     case SYN_NODE_MUL: case SYN_NODE_ADD: case SYN_NODE_CRUSH: case SYN_NODE_HIGHPASS:
         reads[0] = reads[1] = true;
@@ -454,7 +493,7 @@ bool wire(const SYNTH *s, BlockScratch &b, int k, int type, Wiring &w) {
     for (int r = 0; r < 5; ++r) {
         w.set[r] = is_set(ins[r]);
         w.in[r] = {&b.held[k][r], 0};
-        if (reads[r] && !resolve(s, b, k, r, ins[r], w.in[r])) return false;
+        if (reads[r] && !resolve(s, b, k, r, ins[r], w.in[r], w)) return false;
     }
     // Oscillators and noise read their own amplitude and offset where no input gives them,
     // and no sync source never restarts them.
@@ -464,7 +503,7 @@ bool wire(const SYNTH *s, BlockScratch &b, int k, int type, Wiring &w) {
     }
     b.held_flag[k] = 0;
     w.sync = {&b.held_flag[k], 0};
-    if (sync && !resolve_sync(s, b, k, ins[2], w.sync)) return false;
+    if (sync && !resolve_sync(s, b, k, ins[2], w.sync, w)) return false;
     return true;
 }
 
@@ -552,6 +591,20 @@ int block_crush(const SYNTH_NODE &n, const Wiring w, int len, float *out) {
     const Src in = w.in[0], bits = w.in[1];
     const bool has_bits = w.set[1];
     const int fixed_depth = n.value.depth;
+    // A fixed depth over a signal within +-2^16 needs no saturation: a mask a block.
+    if (!has_bits && in.stride == 1) {
+        int32_t widest = 0;
+        for (int i = 0; i < len; ++i) widest = std::max(widest, std::bit_cast<int32_t>(in.p[i]) & 0x7fffffff);
+        if (widest < std::bit_cast<int32_t>(65536.0f)) {
+            const int shift = std::clamp(16 - fixed_depth, 0, 31);
+            const uint32_t mask = ~0u << shift;
+            for (int i = 0; i < len; ++i) {
+                const int32_t x = static_cast<int32_t>(static_cast<double>(in.p[i]) * 32767.0);
+                out[i] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(x) & mask)) / 32767.0f;
+            }
+            return len;
+        }
+    }
     for (int i = 0; i < len; ++i) {
         int depth = has_bits ? sat_i32(static_cast<double>(bits.at(i)) * 16.0) : fixed_depth;
         int shift = 16 - depth;
@@ -646,24 +699,76 @@ int block_noise(SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, ui
     return len;
 }
 
-int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
-    const Src amp = w.in[0], off = w.in[1], freq = w.in[3];
+template <bool Freq>
+void sine_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    const Src freq = w.in[3];
     const FlagSrc sync = w.sync;
-    const bool has_freq = w.set[3];
+    // A sync flag that stays put is read once: the flag stores below could alias it.
+    const bool sync_runs = sync.stride != 0;
+    const uint8_t sync_held = *sync.p;
     const float duty = n.duty;
     float phase = n.phase, step = n.step;
     for (int i = 0; i < len; ++i) {
         phase += step;
-        if (has_freq) step = freq.at(i);
-        wrapped[i] = block_wrap(phase, duty, sync.at(i));
-        out[i] = std::sin(kTwoPi * phase) * amp.at(i) + off.at(i);
+        if (Freq) step = freq.at(i);
+        wrapped[i] = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
+        out[i] = phase;
     }
     n.phase = phase, n.step = step, n.wrapped = wrapped[len - 1];
+}
+
+int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    const Src amp = w.in[0], off = w.in[1];
+    // The phases first, one after another; then the sines, which do not depend on each other.
+    if (w.set[3]) sine_phases<true>(n, w, len, out, wrapped);
+    else sine_phases<false>(n, w, len, out, wrapped);
+    for (int i = 0; i < len; ++i) out[i] = sin_turn(out[i]);
+    for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
     return len;
+}
+
+// A duty from an input; a triangle's two slopes follow it.
+template <bool Tri>
+inline void take_duty(float in, float &duty, float &rise, float &fall) {
+    duty = std::fabs(in);
+    if (Tri) {
+        rise = 2.0f / duty;
+        fall = 2.0f / (1.0f - duty);
+    }
+}
+
+// One step a sample, as the game sets it, with the inputs it has fixed at compile time.
+template <bool Tri, bool Freq, bool Duty>
+void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    const Src amp_in = w.in[0], off_in = w.in[1], freq = w.in[3], duty_in = w.in[4];
+    const FlagSrc sync = w.sync;
+    const bool sync_runs = sync.stride != 0;
+    const uint8_t sync_held = *sync.p;
+    float phase = n.phase, step = n.step, duty = n.duty, rise = n.rise, fall = n.fall;
+    uint8_t wr = n.wrapped;
+    for (int i = 0; i < len; ++i) {
+        phase += step;
+        if (Duty) take_duty<Tri>(duty_in.at(i), duty, rise, fall);
+        if (Freq) step = freq.at(i) * 1.0f;
+        wr = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
+        float v;
+        if (Tri) v = duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
+        else v = duty > phase ? 1.0f : -1.0f;
+        wrapped[i] = wr;
+        out[i] = 0.0f + (v * amp_in.at(i) + off_in.at(i));
+    }
+    n.phase = phase, n.step = step, n.duty = duty, n.rise = rise, n.fall = fall, n.wrapped = wr;
 }
 
 template <bool Tri>
 int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    if (s->oversample == 1) {
+        if (w.set[3] && w.set[4]) block_pulse_one<Tri, true, true>(n, w, len, out, wrapped);
+        else if (w.set[3]) block_pulse_one<Tri, true, false>(n, w, len, out, wrapped);
+        else if (w.set[4]) block_pulse_one<Tri, false, true>(n, w, len, out, wrapped);
+        else block_pulse_one<Tri, false, false>(n, w, len, out, wrapped);
+        return len;
+    }
     const int os = s->oversample;
     if (os <= 0) {
         const uint8_t wr = n.wrapped;
@@ -672,6 +777,9 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
     }
     const Src amp_in = w.in[0], off_in = w.in[1], freq = w.in[3], duty_in = w.in[4];
     const FlagSrc sync = w.sync;
+    // A sync flag that stays put is read once: the flag stores below could alias it.
+    const bool sync_runs = sync.stride != 0;
+    const uint8_t sync_held = *sync.p;
     const bool has_freq = w.set[3], has_duty = w.set[4];
     // Dividing by a power of two is multiplying by its inverse, bit for bit, and far quicker.
     const float fos = static_cast<float>(os), inv_os = 1.0f / fos;
@@ -682,28 +790,15 @@ int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *o
     // One sub-step of sample i: phase, duty and rate from the inputs, wrap or sync.
     auto sub_step = [&](int i, uint8_t synced) {
         phase += step;
-        if (has_duty) {
-            duty = std::fabs(duty_in.at(i));
-            if (Tri) {
-                rise = 2.0f / duty;
-                fall = 2.0f / (1.0f - duty);
-            }
-        }
+        if (has_duty) take_duty<Tri>(duty_in.at(i), duty, rise, fall);
         if (has_freq) step = per_step(freq.at(i));
         wr = block_wrap(phase, duty, synced);
         if (Tri) return duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
         return duty > phase ? 1.0f : -1.0f;
     };
-    // One step a sample, as the game sets it: the same sum without the inner loop.
-    for (int i = 0; os == 1 && i < len; ++i) {
+    for (int i = 0; i < len; ++i) {
         const float amp = amp_in.at(i), off = off_in.at(i);
-        const float v = sub_step(i, sync.at(i));
-        wrapped[i] = wr;
-        out[i] = 0.0f + (v * amp + off);
-    }
-    for (int i = 0; os > 1 && i < len; ++i) {
-        const float amp = amp_in.at(i), off = off_in.at(i);
-        const uint8_t synced = sync.at(i);
+        const uint8_t synced = sync_runs ? sync.at(i) : sync_held;
         float sum = 0.0f;
         for (int k = 0; k < os; ++k) sum += sub_step(i, synced) * amp + off;
         wrapped[i] = wr;
@@ -730,40 +825,215 @@ int block_ramp(SYNTH_NODE &n, int len, float *out) {
     return len;
 }
 
-// The noise nodes' draws, in sample order and then node order as one sample at a time
-// makes them; false when a node's rate follows an input (its wraps are not known yet).
-bool draw_noise(SYNTH *s, BlockScratch &b, int in_use, int len) {
-    int noise[SYN_NODES], count = 0;
-    for (int k = 0; k < in_use; ++k)
-        if (b.renders[k] && type_of(s->nodes[k]) == SYN_NODE_NOISE) noise[count++] = k;
-    if (count == 0) return true;
-    for (int c = 0; c < count; ++c)
-        if (is_set(s->nodes[noise[c]].in4)) return count == 1;  // the one node draws as it goes
-    float phase[SYN_NODES], step[SYN_NODES], held[SYN_NODES];
+// The shared generator's state after j draws: mul[j] x state + add[j] (32-bit wrap-around).
+constexpr int kJumps = 8 * kBlock;
+struct JumpTable {
+    uint32_t mul[kJumps + 1], add[kJumps + 1];
+};
+constexpr JumpTable make_jump_table() {
+    JumpTable t{};
+    t.mul[0] = 1, t.add[0] = 0;
+    for (int j = 0; j < kJumps; ++j) {
+        t.mul[j + 1] = t.mul[j] * 1103515245u;
+        t.add[j + 1] = t.add[j] * 1103515245u + 12345u;
+    }
+    return t;
+}
+const JumpTable &jump_table() {
+    static constexpr JumpTable t = make_jump_table();
+    return t;
+}
+
+// Noise nodes whose rates follow other noise nodes (or inputs that stay put), drawn in
+// sample order and node order, with each source's output as it stands when the driven
+// node steps: this sample's from a lower index, the last one's from a higher.
+void draw_noise_driven(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *noise, int count, int len) {
+    float phase[SYN_NODES], step[SYN_NODES], held[SYN_NODES], amp[SYN_NODES], off[SYN_NODES], now[SYN_NODES];
+    int rate_from[SYN_NODES];  // the driving noise node's place in the list; -1 held; -2 none
     uint8_t wrapped[SYN_NODES];
+    int place[SYN_NODES];
+    for (int c = 0; c < count; ++c) place[noise[c]] = c;
     for (int c = 0; c < count; ++c) {
         const SYNTH_NODE &n = s->nodes[noise[c]];
-        phase[c] = n.phase, step[c] = n.step, held[c] = n.noise, wrapped[c] = n.wrapped;
+        const Wiring &w = wiring[noise[c]];
+        phase[c] = n.phase, step[c] = n.step, held[c] = n.noise, wrapped[c] = n.wrapped, now[c] = n.output;
+        amp[c] = w.in[0].p[0], off[c] = w.in[1].p[0];
+        rate_from[c] = !w.set[3] ? -2 : w.in[3].stride == 0 ? -1 : place[s->nodes[noise[c]].in4];
     }
     uint32_t state = s->noise_state;
     for (int i = 0; i < len; ++i) {
         for (int c = 0; c < count; ++c) {
             phase[c] += step[c];
+            if (rate_from[c] != -2)
+                step[c] = 16.0f * (rate_from[c] >= 0 ? now[rate_from[c]] : wiring[noise[c]].in[3].p[0]);
             wrapped[c] = wrap_phase(phase[c]);
             if (wrapped[c]) {
                 state = state * 1103515245u + 12345u;
                 held[c] = noise_of_state(state);
             }
-            b.out[noise[c]][i] = held[c];
-            b.wrapped[noise[c]][i] = wrapped[c];
+            now[c] = held[c] * amp[c] + off[c];
+            outputs(b, noise[c])[i] = held[c];
+            wraps(b, noise[c])[i] = wrapped[c];
         }
     }
     s->noise_state = state;
     for (int c = 0; c < count; ++c) {
         SYNTH_NODE &n = s->nodes[noise[c]];
-        n.phase = phase[c], n.noise = held[c], n.wrapped = wrapped[c];
+        n.phase = phase[c], n.step = step[c], n.noise = held[c], n.wrapped = wrapped[c];
+    }
+}
+
+// Whether the noise draws can be made before the block: true with no rate inputs, or
+// where every rate follows a noise node of fixed amplitude and offset, or an input that
+// stays put. A lone noise node with a rate input draws as it goes (lone_driven).
+bool noise_drawable(const SYNTH *s, const BlockScratch &b, const Wiring *wiring, const int *noise, int count,
+                    bool &lone_driven) {
+    bool driven = false;
+    for (int c = 0; c < count; ++c) driven |= is_set(s->nodes[noise[c]].in4);
+    lone_driven = driven && count == 1;
+    if (!driven || count == 1) return true;
+    for (int c = 0; c < count; ++c) {
+        const int32_t in = s->nodes[noise[c]].in4;
+        if (!is_set(in) || wiring[noise[c]].in[3].stride == 0) continue;
+        if (type_of(s->nodes[in]) != SYN_NODE_NOISE) return false;
+        const Wiring &src = wiring[in];
+        if (src.in[0].stride != 0 || src.in[1].stride != 0) return false;
     }
     return true;
+}
+
+// The noise nodes' draws, in sample order and then node order as one sample at a time
+// makes them.
+void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *noise, int count, int len) {
+    if (count == 0) return;
+    for (int c = 0; c < count; ++c)
+        if (is_set(s->nodes[noise[c]].in4)) {
+            if (count > 1) draw_noise_driven(s, b, wiring, noise, count, len);
+            return;  // else the one node draws as it goes
+        }
+    // Each node's phases over the block first, one node at a time: they do not touch the
+    // generator. Then the draws in sample order, and node order within a sample.
+    float held[SYN_NODES];
+    for (int c = 0; c < count; ++c) {
+        SYNTH_NODE &n = s->nodes[noise[c]];
+        uint8_t *wrapped = wraps(b, noise[c]);
+        float phase = n.phase;
+        const float step = n.step;
+        for (int i = 0; i < len; ++i) {
+            phase += step;
+            wrapped[i] = wrap_phase(phase);
+        }
+        n.phase = phase, n.wrapped = wrapped[len - 1];
+        held[c] = n.noise;
+    }
+    uint32_t state = s->noise_state;
+    if (count * len <= kJumps) {
+        // The generator's state after j draws is a known affine map of the state before, so
+        // the values can be made before the walk that hands them out, without a branch.
+        const JumpTable &jump = jump_table();
+        int draws = 0;
+        for (int c = 0; c < count; ++c) {
+            const uint8_t *wr = wraps(b, noise[c]);
+            for (int i = 0; i < len; ++i) draws += wr[i];
+        }
+        float drawn[kJumps + 1];
+        for (int j = 1; j <= draws; ++j) drawn[j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
+        int j = 0;
+        for (int i = 0; i < len; ++i) {
+            for (int c = 0; c < count; ++c) {
+                const uint8_t w = wraps(b, noise[c])[i];
+                j += w;
+                held[c] = w ? drawn[j] : held[c];
+                outputs(b, noise[c])[i] = held[c];
+            }
+        }
+        state = jump.mul[draws] * state + jump.add[draws];
+    } else {
+        for (int i = 0; i < len; ++i) {
+            for (int c = 0; c < count; ++c) {
+                if (wraps(b, noise[c])[i]) {
+                    state = state * 1103515245u + 12345u;
+                    held[c] = noise_of_state(state);
+                }
+                outputs(b, noise[c])[i] = held[c];
+            }
+        }
+    }
+    s->noise_state = state;
+    for (int c = 0; c < count; ++c) {
+        SYNTH_NODE &n = s->nodes[noise[c]];
+        n.noise = held[c];
+    }
+}
+
+// Filters are one long chain of dependent steps a sample: several independent filters
+// stepped side by side overlap their chains. Each lane computes what its own kernel would.
+template <int N>
+void block_lowpass_lanes(const SYNTH *s, SYNTH_NODE *const *ns, const Wiring *const *ws, int len, float *const *outs) {
+    const float res_scale = s->res_scale;
+    Src in[N], cut[N], res[N];
+    bool has_cut[N], has_res[N];
+    float coef[N], q[N], y[N], y_prev[N];
+    float *out[N];
+    for (int l = 0; l < N; ++l) {
+        in[l] = ws[l]->in[0], cut[l] = ws[l]->in[1], res[l] = ws[l]->in[2];
+        has_cut[l] = ws[l]->set[1], has_res[l] = ws[l]->set[2];
+        coef[l] = ns[l]->value.f, q[l] = ns[l]->param1, y[l] = ns[l]->output, y_prev[l] = ns[l]->param3;
+        out[l] = outs[l];
+    }
+    for (int i = 0; i < len; ++i) {
+        for (int l = 0; l < N; ++l) {
+            if (has_cut[l]) coef[l] = std::fabs(cut[l].at(i));
+            if (has_res[l]) q[l] = std::fabs(res[l].at(i));
+            const float y1 = y[l], y2 = y_prev[l];
+            y[l] = y1 + coef[l] * (in[l].at(i) - y1) + q[l] * res_scale * (y1 - y2);
+            y_prev[l] = y1;
+            out[l][i] = y[l];
+        }
+    }
+    for (int l = 0; l < N; ++l) ns[l]->value.f = coef[l], ns[l]->param1 = q[l], ns[l]->param3 = y_prev[l];
+}
+
+template <int N>
+void block_highpass_lanes(SYNTH_NODE *const *ns, const Wiring *const *ws, int len, float *const *outs) {
+    Src in[N], cut[N];
+    bool has_cut[N];
+    float coef[N], prev_in[N], y[N];
+    float *out[N];
+    for (int l = 0; l < N; ++l) {
+        in[l] = ws[l]->in[0], cut[l] = ws[l]->in[1], has_cut[l] = ws[l]->set[1];
+        coef[l] = ns[l]->value.f, prev_in[l] = ns[l]->param2, y[l] = ns[l]->output;
+        out[l] = outs[l];
+    }
+    for (int i = 0; i < len; ++i) {
+        for (int l = 0; l < N; ++l) {
+            if (has_cut[l]) coef[l] = std::fabs(cut[l].at(i));
+            const float x = in[l].at(i);
+            y[l] = (y[l] + x - prev_in[l]) * coef[l];
+            prev_in[l] = x;
+            out[l][i] = y[l];
+        }
+    }
+    for (int l = 0; l < N; ++l) ns[l]->value.f = coef[l], ns[l]->param2 = prev_in[l];
+}
+
+// Filters of one step in the order below, with their signal input set: up to four at once.
+constexpr int kLanes = 4;
+void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
+                        float *const *outs) {
+    if (type == SYN_NODE_LOWPASS) {
+        switch (count) {
+        case 2: block_lowpass_lanes<2>(s, ns, ws, len, outs); break;
+        case 3: block_lowpass_lanes<3>(s, ns, ws, len, outs); break;
+        default: block_lowpass_lanes<4>(s, ns, ws, len, outs); break;
+        }
+    } else {
+        switch (count) {
+        case 2: block_highpass_lanes<2>(ns, ws, len, outs); break;
+        case 3: block_highpass_lanes<3>(ns, ws, len, outs); break;
+        default: block_highpass_lanes<4>(ns, ws, len, outs); break;
+        }
+    }
 }
 
 // Renders len samples into b.sum; false (having changed nothing) when the block must go
@@ -779,23 +1049,69 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
         b.renders[k] = types[k] > 0 && renders_type(types[k]);
     }
     for (int k = in_use; k < SYN_NODES; ++k) b.renders[k] = false;
-    for (int k = 0; k < in_use; ++k)
-        if (b.renders[k] && !wire(s, b, k, types[k], wiring[k])) return false;
-    int noise_nodes = 0;
-    bool noise_driven = false;
-    for (int k = 0; k < in_use; ++k)
-        if (b.renders[k] && types[k] == SYN_NODE_NOISE) ++noise_nodes, noise_driven |= is_set(s->nodes[k].in4);
-    if (noise_nodes > 1 && noise_driven) return false;
-    draw_noise(s, b, in_use, len);
-
-    for (int i = 0; i < len; ++i) b.sum[i] = 0.0f;
     for (int k = 0; k < in_use; ++k) {
         if (!b.renders[k]) continue;
+        if (!wire(s, b, k, types[k], wiring[k])) return false;
+        b.out[k][0] = s->nodes[k].output;
+        b.wrapped[k][0] = s->nodes[k].wrapped;
+    }
+    // Any order that renders a node after the nodes it reads gives the same outputs: render
+    // by steps from the block's sources, so that filters of one step can go side by side.
+    // A loop of reads (through a later node) goes sample by sample.
+    int step_of[SYN_NODES], order[SYN_NODES], count = 0;
+    for (int k = 0; k < in_use; ++k)
+        if (b.renders[k]) step_of[k] = 0, order[count++] = k;
+    for (int pass = 0;; ++pass) {
+        bool moved = false;
+        for (int c = 0; c < count; ++c) {
+            const int k = order[c];
+            const Wiring &w = wiring[k];
+            for (int d = 0; d < w.ndeps; ++d)
+                if (step_of[w.deps[d]] >= step_of[k]) step_of[k] = step_of[w.deps[d]] + 1, moved = true;
+        }
+        if (!moved) break;
+        if (pass > count) return false;
+    }
+    int noise[SYN_NODES], noise_nodes = 0;
+    for (int k = 0; k < in_use; ++k)
+        if (b.renders[k] && types[k] == SYN_NODE_NOISE) noise[noise_nodes++] = k;
+    bool noise_driven = false;
+    if (!noise_drawable(s, b, wiring, noise, noise_nodes, noise_driven)) return false;
+    draw_noise(s, b, wiring, noise, noise_nodes, len);
+
+    std::stable_sort(order, order + count, [&](int a, int c) {
+        return step_of[a] != step_of[c] ? step_of[a] < step_of[c] : types[a] < types[c];
+    });
+    int rendered_of[SYN_NODES];
+    for (int at = 0; at < count;) {
+        const int k = order[at];
         SYNTH_NODE &n = s->nodes[k];
         const Wiring &w = wiring[k];
-        float *out = b.out[k];
-        uint8_t *wrapped = b.wrapped[k];
+        float *out = outputs(b, k);
+        uint8_t *wrapped = wraps(b, k);
         const int type = types[k];
+        if ((type == SYN_NODE_LOWPASS || type == SYN_NODE_HIGHPASS) && w.set[0]) {
+            SYNTH_NODE *ns[kLanes];
+            const Wiring *ws[kLanes];
+            float *outs[kLanes];
+            int lanes = 0;
+            for (; lanes < kLanes && at + lanes < count; ++lanes) {
+                const int j = order[at + lanes];
+                if (types[j] != type || step_of[j] != step_of[k] || !wiring[j].set[0]) break;
+                ns[lanes] = &s->nodes[j], ws[lanes] = &wiring[j], outs[lanes] = outputs(b, j);
+            }
+            if (lanes > 1) {
+                block_filter_lanes(s, type, lanes, ns, ws, len, outs);
+                for (int l = 0; l < lanes; ++l) {
+                    const int j = order[at + l];
+                    s->nodes[j].output = outputs(b, j)[len - 1];
+                    rendered_of[j] = len;
+                }
+                at += lanes;
+                continue;
+            }
+        }
+        ++at;
         int rendered = len;
         switch (type) {
         case SYN_NODE_CONST: rendered = block_const(n, len, out); break;
@@ -814,8 +1130,14 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
         default: break;
         }
         n.output = out[rendered - 1];
-        if (n.mix)
-            for (int i = 0; i < rendered; ++i) b.sum[i] += out[i];
+        rendered_of[k] = rendered;
+    }
+    // The mix in index order, as one sample at a time adds it.
+    for (int i = 0; i < len; ++i) b.sum[i] = 0.0f;
+    for (int k = 0; k < in_use; ++k) {
+        if (!b.renders[k] || !s->nodes[k].mix) continue;
+        const float *out = outputs(b, k);
+        for (int i = 0; i < rendered_of[k]; ++i) b.sum[i] += out[i];
     }
     return true;
 }

@@ -304,6 +304,30 @@ TEST_F(SynthTest, OscillatorPitchByZeroCrossings) {
     }
 }
 
+TEST_F(SynthTest, SineIsTheLibrarySineToWellBelowOneOutputStep) {
+    // Every sample of a sweep of pitches against sinf of the phase the node reached: the
+    // difference is float rounding, far below the 1/32767 step of the 16-bit output, and
+    // no 16-bit sample moves by more than the truncation of that rounding.
+    const float two_pi = 6.28318530717958647692f;
+    double worst = 0;
+    int pcm_moved = 0;
+    for (float hz : {0.37f, 1.0f, 55.5f, 440.0f, 3001.7f, 11024.9f, 11025.0f}) {
+        syn_init(s, 22050, 1.0f, 256);
+        syn_osc_sine(s, 0, hz);
+        syn_mix(s, 0, 1);
+        syn_reset(s, 0);
+        for (int i = 0; i < 40000; ++i) {
+            int16_t pcm;
+            syn_update(s, &pcm, 1);
+            const float want = std::sin(two_pi * s->nodes[0].phase);
+            worst = std::max(worst, std::fabs(static_cast<double>(out(0)) - want));
+            pcm_moved += std::abs(pcm - static_cast<int16_t>(want * 32767.0f)) > 1;
+        }
+    }
+    EXPECT_LT(worst, 1e-6) << "a thirtieth of an output step";
+    EXPECT_EQ(pcm_moved, 0);
+}
+
 TEST_F(SynthTest, FrequencyInputDrivesTheOscillator) {
     // A ramp in cycles per sample feeding the frequency input.
     syn_ramp(s, 0, 441.0f / 22050, 441.0f / 22050, 1000);
@@ -539,6 +563,38 @@ void build_random_patch(SYNTH *s, uint32_t seed, int nodes) {
     }
     // The noise nodes start where the generator is: set after the patch is built.
     s->noise_state = seed * 2654435761u;
+}
+
+TEST_F(SynthTest, NoiseDrivenByNoiseAndReadsOfLaterNodesRenderAsSingleSamples) {
+    // The game's rumble and sweeps: a noise node of fixed level drives another's rate, from
+    // below or above it, beside a free noise node; an oscillator follows a later ramp.
+    struct Row { int driver, driven, free_noise, osc, ramp; };
+    const Row rows[] = {{1, 2, 4, 0, 3}, {2, 1, 0, 4, 5}, {3, 0, 1, 2, 4}};
+    auto reference = std::make_unique<SYNTH>();
+    for (const Row &r : rows) {
+        syn_init(s, 22050, 1.0f, 8);
+        syn_osc_noise(s, r.driver, 5);
+        syn_osc_amp(s, r.driver, syn_freqval(s, 39));
+        syn_osc_off(s, r.driver, syn_freqval(s, 40));
+        syn_osc_noise(s, r.driven, 50);
+        syn_osc_in_freq(s, r.driven, r.driver);
+        syn_osc_noise(s, r.free_noise, 3000);
+        syn_osc_amp(s, r.free_noise, 0.2f);
+        syn_osc_pulse(s, r.osc, 300);
+        syn_ramp_freq(s, r.ramp, 300, 2000, 50);
+        syn_osc_in_freq(s, r.osc, r.ramp);
+        syn_osc_in_amp(s, r.osc, r.driven);
+        for (int k : {r.driver, r.driven, r.free_noise, r.osc, r.ramp}) syn_reset(s, k);
+        for (int k : {r.driver, r.driven, r.free_noise, r.osc}) syn_mix(s, k, 1);
+        s->noise_state = 12345;
+        std::memcpy(static_cast<void *>(reference.get()), s, sizeof(SYNTH));
+        std::vector<int16_t> fast(2000), slow(2000);
+        syn_update(s, fast.data(), 2000);
+        syn_update_each_sample(reference.get(), slow.data(), 2000);
+        EXPECT_EQ(fast, slow) << "driver " << r.driver;
+        EXPECT_EQ(std::memcmp(s->nodes, reference->nodes, sizeof s->nodes), 0) << "driver " << r.driver;
+        EXPECT_EQ(s->noise_state, reference->noise_state);
+    }
 }
 
 TEST_F(SynthTest, BlocksRenderWhatSingleSamplesDo) {
