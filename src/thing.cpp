@@ -224,6 +224,10 @@ int32_t thing_action(THING *t, int32_t code) { return thing_action_ex(t, code, 0
 int game_thing_script_event_ex2(THING *t, THING *other, int32_t event, int use_default, int chara_too) {
     if (!t) return 0;
     if (fs_is_running(script_get_sys())) return 1;  // never delivered into a running script; lost
+    uint32_t handler = t->events;
+    if (!handler && use_default) handler = default_events(t);
+    // Nobody to tell: the interaction ids below would only be put back.
+    if (!handler && !(chara_too && t->charid != 0)) return 0;
     const uint16_t own_saved = t->interact_id;
     uint16_t other_saved = 0;
     t->interact_id = 0;
@@ -232,8 +236,6 @@ int game_thing_script_event_ex2(THING *t, THING *other, int32_t event, int use_d
         t->interact_id = other->id;
         other->interact_id = t->id;
     }
-    uint32_t handler = t->events;
-    if (!handler && use_default) handler = default_events(t);
     run_handle(handler, 2, [&](fs_system *sys) {
         push_thing(sys, t);
         fs_push_int(sys, event);
