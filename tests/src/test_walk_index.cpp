@@ -37,7 +37,7 @@ int32_t overlap_by_records(THING *other, void *self) { return thing_handle_overl
 
 // Every few contacts changes the world under the walk: the other thing is
 // freed, a thing is made (in a freed slot when there is one), the other is
-// sent across the crowd, or its radius grows.
+// sent across the crowd, its radius grows, or another thing is put on self.
 void disturb(THING *self, THING *other) {
     switch (++pushes % 23) {
     case 3: thing_free(other); break;
@@ -56,6 +56,15 @@ void disturb(THING *self, THING *other) {
     case 17:
         other->rad.x = 11.0f;
         thing_walk_touch(other);
+        break;
+    case 19:
+        // The slot below the other, which a chain links after it: a thing the walk
+        // has not reached yet, put where self touches it.
+        if (THING *next = thing_get_active(other->id > 1 ? other->id - 1 : THING_ID_MAX); next && next != self) {
+            next->pos.x = self->pos.x + 2.0f;
+            next->pos.y = self->pos.y;
+            thing_walk_touch(next);
+        }
         break;
     default: break;
     }
