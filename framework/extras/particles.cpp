@@ -63,7 +63,10 @@ struct SortEntry {
     int64_t key;
     int32_t slot;
 };
-bool sorts_before(const SortEntry &a, const SortEntry &b) { return a.key != b.key ? a.key < b.key : a.slot < b.slot; }
+// A function object, not a function pointer: the sort and the merge inline the compare.
+constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
+    return a.key != b.key ? a.key < b.key : a.slot < b.slot;
+};
 
 // The last update's order with its keys (sorted_count entries), and scratch for the next.
 // The order is total, so rebuilding it from the last one gives what a full sort would.
