@@ -53,30 +53,37 @@ SPRITE_QUAD *next_quad(SPRITE_BATCH *slot) {
     return slot->quads + slot->count;
 }
 
-void set_vertex(SPRITE_VERTEX &v, double ox, double oy, int u, int tv, const uint8_t rgba[4]) {
+void set_vertex(SPRITE_VERTEX &v, const TURTLE &pen, double ox, double oy, int u, int tv, const uint8_t rgba[4]) {
     // The pen's frame: ox to the right, oy forward (see turtle_trans); sizes are scaled already.
-    v.x = static_cast<float>(turtle.x + ox * turtle.m1 + oy * turtle.m3);
-    v.y = static_cast<float>(turtle.y - (oy * turtle.m2 + ox * turtle.m0));
-    v.z = static_cast<float>(turtle.z);
+    v.x = static_cast<float>(pen.x + ox * pen.m1 + oy * pen.m3);
+    v.y = static_cast<float>(pen.y - (oy * pen.m2 + ox * pen.m0));
+    v.z = static_cast<float>(pen.z);
     v.u = static_cast<int16_t>(u);
     v.v = static_cast<int16_t>(tv);
     v.r = rgba[0], v.g = rgba[1], v.b = rgba[2], v.a = rgba[3];
 }
 
-SPRITE_QUAD *queue_quad(SPRITE *s, int batch) {
+// The flip and the offset move a local copy of the pen: one the quad stores cannot
+// alias, so it stays in registers, and the caller's pen is left as it was.
+SPRITE_QUAD *plot_pen(const TURTLE &in, SPRITE *s, int flip, int batch, bool with_offset) {
+    // Ids come from scripts: an unused record has no page and draws nothing.
+    if (!s || !s->atlas) return nullptr;
+    TURTLE pen = in;
+    if (flip) pen.scalex = -pen.scalex;
+    if (with_offset) turtle_pen_trans(pen, s->offset_x, -s->offset_y);
+    const uint8_t rgba[4] = {turtle_color_byte(pen.r), turtle_color_byte(pen.g), turtle_color_byte(pen.b),
+                             turtle_color_byte(pen.a)};
     ATLAS *page = s->atlas;
     SPRITE_BATCH *slot = &page->batches[batch & (ATLAS_BATCH_SLOTS - 1)];
     SPRITE_QUAD *q = next_quad(slot);
     if (!q) return nullptr;
-    const double hw = s->w / 2.0 * turtle.scalex, hh = s->h / 2.0 * turtle.scaley;
+    const double hw = s->w / 2.0 * pen.scalex, hh = s->h / 2.0 * pen.scaley;
     const int u0 = s->x, u1 = s->x + s->w;
     const int v0 = page->height - s->y, v1 = page->height - (s->y + s->h);
-    const uint8_t rgba[4] = {turtle_color_byte(turtle.r), turtle_color_byte(turtle.g), turtle_color_byte(turtle.b),
-                             turtle_color_byte(turtle.a)};
-    set_vertex(q->v[0], -hw, +hh, u0, v0, rgba);
-    set_vertex(q->v[1], -hw, -hh, u0, v1, rgba);
-    set_vertex(q->v[2], +hw, +hh, u1, v0, rgba);
-    set_vertex(q->v[3], +hw, -hh, u1, v1, rgba);
+    set_vertex(q->v[0], pen, -hw, +hh, u0, v0, rgba);
+    set_vertex(q->v[1], pen, -hw, -hh, u0, v1, rgba);
+    set_vertex(q->v[2], pen, +hw, +hh, u1, v0, rgba);
+    set_vertex(q->v[3], pen, +hw, -hh, u1, v1, rgba);
     slot->count += 1;
     slot->last_quad = q;
     return q;
@@ -84,15 +91,7 @@ SPRITE_QUAD *queue_quad(SPRITE *s, int batch) {
 
 SPRITE_QUAD *plot(SPRITE *s, int flip, int batch, bool with_offset) {
     if (recorder) recorder(s, flip, batch, recorder_context);
-    // Ids come from scripts: an unused record has no page and draws nothing.
-    if (!s || !s->atlas) return nullptr;
-    // Only the position and the x scale change here: put back just those.
-    const double x = turtle.x, y = turtle.y, scalex = turtle.scalex;
-    if (flip) turtle.scalex = -turtle.scalex;
-    if (with_offset) turtle_trans(s->offset_x, -s->offset_y);
-    SPRITE_QUAD *q = queue_quad(s, batch);
-    turtle.x = x, turtle.y = y, turtle.scalex = scalex;
-    return q;
+    return plot_pen(turtle, s, flip, batch, with_offset);
 }
 
 void draw_slot(SPRITE_BATCH *slot) {
@@ -129,6 +128,17 @@ void sprites_reset() {
 SPRITE_QUAD *sprite_batch_plot(SPRITE *s, int flip, int batch) { return plot(s, flip, batch, true); }
 
 SPRITE_QUAD *sprite_batch_plot_centered(SPRITE *s, int flip, int batch) { return plot(s, flip, batch, false); }
+
+SPRITE_QUAD *sprite_batch_plot_with(const TURTLE &pen, SPRITE *s, int flip, int batch) {
+    if (recorder) {
+        // The recorder reads the global pen.
+        const TURTLE saved = turtle;
+        turtle = pen;
+        recorder(s, flip, batch, recorder_context);
+        turtle = saved;
+    }
+    return plot_pen(pen, s, flip, batch, true);
+}
 
 void sprite_batch_draw(ATLAS *page) {
     if (!quad_indices_ready) build_indices();

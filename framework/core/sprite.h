@@ -4,6 +4,8 @@
 
 #include "framework/core/atlas.h"
 
+struct TURTLE;
+
 enum { SPRITE_MAX = 16384 };
 
 // One packed image; its index in the table is its id. Zeroed by sprites_reset.
@@ -27,6 +29,7 @@ void sprites_reset();
 // --- batches (batch: 0 normal, 1 additive)
 SPRITE_QUAD *sprite_batch_plot(SPRITE *s, int flip, int batch);  // centred on the pen plus the sprite's offsets
 SPRITE_QUAD *sprite_batch_plot_centered(SPRITE *s, int flip, int batch);
+SPRITE_QUAD *sprite_batch_plot_with(const TURTLE &pen, SPRITE *s, int flip, int batch);  // as sprite_batch_plot, from a pen copy
 void sprite_batch_draw(ATLAS *page);    // draws and empties slot 0, then slot 1 additively
 void sprite_batches_reset(ATLAS *page); // empties slots 0 and 1
 SPRITE_QUAD *sprite_last_batch_entry(SPRITE *s, int batch);  // null when the slot is empty or full

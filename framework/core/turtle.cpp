@@ -25,23 +25,14 @@ void turtle_set_scale(double sx, double sy) {
 void turtle_set_scalex(double sx) { turtle.scalex = sx; }
 void turtle_set_scaley(double sy) { turtle.scaley = sy; }
 
-void turtle_turn(double degrees) {
-    turtle.angle += degrees;
-    turtle.m3 = sine_lookup(turtle.angle);
-    turtle.m1 = turtle.m2 = sine_lookup(turtle.angle + 90);
-    turtle.m0 = sine_lookup(turtle.angle + 180);
-}
+void turtle_turn(double degrees) { turtle_pen_turn(turtle, degrees); }
 
 void turtle_set_angle(double degrees) {
     turtle.angle = 0;
     turtle_turn(degrees);
 }
 
-void turtle_trans(double dx, double dy) {
-    double a = dx * turtle.scalex, b = dy * turtle.scaley;
-    turtle.x += a * turtle.m1 + b * turtle.m3;
-    turtle.y -= b * turtle.m2 + a * turtle.m0;
-}
+void turtle_trans(double dx, double dy) { turtle_pen_trans(turtle, dx, dy); }
 
 void turtle_move(double distance) { turtle_trans(0, distance); }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/sine.h"
+
 // The global pen and its saved copy. Live for the whole run; callers save and
 // restore the whole record around drawing that moves or recolours it.
 struct TURTLE {
@@ -48,5 +50,17 @@ void turtle_reset();     // zero pen, angle 0 terms, home copy taken, then opaqu
 inline float turtle_clamp01(float v) {  // NaN gives 0
     if (!(v > 0)) return 0;
     return v < 1 ? v : 1;
+}
+// The pen moves on a copy: the drawing loops keep a pen in registers instead of the global.
+inline void turtle_pen_trans(TURTLE &pen, double dx, double dy) {
+    double a = dx * pen.scalex, b = dy * pen.scaley;
+    pen.x += a * pen.m1 + b * pen.m3;
+    pen.y -= b * pen.m2 + a * pen.m0;
+}
+inline void turtle_pen_turn(TURTLE &pen, double degrees) {
+    pen.angle += degrees;
+    pen.m3 = sine_lookup(pen.angle);
+    pen.m1 = pen.m2 = sine_lookup(pen.angle + 90);
+    pen.m0 = sine_lookup(pen.angle + 180);
 }
 inline uint8_t turtle_color_byte(float v) { return static_cast<uint8_t>(turtle_clamp01(v) * 255.0f); }  // clamp, then * 255 truncated

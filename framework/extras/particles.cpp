@@ -63,7 +63,10 @@ struct SortEntry {
     int64_t key;
     int32_t slot;
 };
-bool sorts_before(const SortEntry &a, const SortEntry &b) { return a.key != b.key ? a.key < b.key : a.slot < b.slot; }
+// A function object, not a function pointer: the sort and the merge inline the compare.
+constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
+    return a.key != b.key ? a.key < b.key : a.slot < b.slot;
+};
 
 // The last update's order with its keys (sorted_count entries), and scratch for the next.
 // The order is total, so rebuilding it from the last one gives what a full sort would.
@@ -111,6 +114,30 @@ void free_slot(PARTICLE *p) {
 }
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+PARTICLE_FN hook_at(int32_t index) { return index <= 0 || index >= fn_count ? nullptr : fn_table[index]; }
+
+// The fade and scale the built-in sprite hooks put on a pen.
+float pen_fade(const PARTICLE *p, TURTLE &pen) {
+    float g = 1;
+    if (p->fade_out != 0) g = std::min((static_cast<float>(p->ticks) + 1) / p->fade_out, 1.0f);
+    if (p->fade_in != 0) g *= clamp01(static_cast<float>(p->total_ticks - p->ticks) / p->fade_in);
+    pen.scalex = p->scale * pen.scalex * p->scalex;
+    pen.scaley = p->scale * pen.scaley * p->scaley;
+    return g;
+}
+
+void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
+    float g = pen_fade(p, pen);
+    if (additive) {
+        pen.r *= g;
+        pen.g *= g;
+        pen.b *= g;
+    } else {
+        pen.a *= g;
+    }
+    sprite_batch_plot_with(pen, sprite_get(p->spriteid), p->flipx, additive ? 1 : 0);
+}
 
 }  // namespace
 
@@ -199,10 +226,7 @@ int32_t particle_fn_register(PARTICLE_FN fn) {
     return fn_count++;
 }
 
-PARTICLE_FN particle_fn_get(int32_t index) {
-    if (index <= 0 || index >= fn_count) return nullptr;
-    return fn_table[index];
-}
+PARTICLE_FN particle_fn_get(int32_t index) { return hook_at(index); }
 
 // --- per tick and drawing
 
@@ -222,8 +246,11 @@ void particles_update() {
         if (p->wait > 0) {
             --p->wait;
         } else {
-            PARTICLE_FN fn = particle_fn_get(p->update);
-            if (fn == nullptr) {
+            // The built-in moves are called directly: most particles use them.
+            const int32_t hook = p->update;
+            const bool builtin = hook == PARTICLE_FN_DEFAULT_UPDATE || hook == PARTICLE_FN_UPDATE_ACCEL3;
+            PARTICLE_FN fn = builtin ? nullptr : hook_at(hook);
+            if (!builtin && fn == nullptr) {
                 // A hook index written from outside that names no function.
                 ERR_LOG(ERR_CODE_SURVIVED, "particle update hook out of range");
                 free_slot(p);
@@ -231,7 +258,12 @@ void particles_update() {
             }
             if (p->total_ticks == 0) p->total_ticks = p->ticks;
             --p->ticks;
-            fn(p);
+            if (hook == PARTICLE_FN_DEFAULT_UPDATE)
+                particle_default_update(p);
+            else if (hook == PARTICLE_FN_UPDATE_ACCEL3)
+                particle_update_accel3(p);
+            else
+                fn(p);
         }
         particle_order[order_count++] = i;
         ++live;
@@ -241,14 +273,14 @@ void particles_update() {
 
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
     if (!initialised || live == 0 || order_count == 0) return 0;
-    const auto saved = turtle;
+    const TURTLE saved = turtle;
     const int32_t now = zov_ticks.load(std::memory_order_relaxed);
     const uint8_t layer = static_cast<uint8_t>(layer_key & 255);
     int32_t result = 0;
     for (int32_t n = 0; n < order_count; ++n) {
         PARTICLE *p = &particles[particle_order[n]];
         if (p->id < 0 || p->update == PARTICLE_FN_NONE) continue;
-        PARTICLE_FN fn = particle_fn_get(p->draw);
+        PARTICLE_FN fn = hook_at(p->draw);
         if (fn == nullptr || p->layer != layer) continue;
         if ((p->screen != 0) != (screen != 0)) continue;
         if (p->wait > 0 || p->drawn_tick == now) continue;
@@ -264,6 +296,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             y = p->pos_y + p->pos_z - cam_y;
         }
 
+        TURTLE pen = saved;
         float cr = p->r, cg = p->g, cb = p->b, ca = p->a;
         if (p->colour_fade) {
             // A particle still waiting has no life counted yet: show its start colour.
@@ -274,20 +307,27 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             ca = f * p->a + (1 - f) * p->end_a;
         }
         if (p->global_colour) {
-            turtle.r *= cr;
-            turtle.g *= cg;
-            turtle.b *= cb;
-            turtle.a *= ca;
+            pen.r *= cr;
+            pen.g *= cg;
+            pen.b *= cb;
+            pen.a *= ca;
         } else {
-            turtle.r = cr;
-            turtle.g = cg;
-            turtle.b = cb;
-            turtle.a = ca;
+            pen.r = cr;
+            pen.g = cg;
+            pen.b = cb;
+            pen.a = ca;
         }
-        turtle_trans(x, -y);
-        turtle_turn(p->angle);
-        result = fn(p);
-        turtle = saved;
+        turtle_pen_trans(pen, x, -y);
+        turtle_pen_turn(pen, p->angle);
+        // The built-in sprite hooks draw from the copy; any other hook gets the global pen.
+        if (p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW) {
+            sprite_draw(p, pen, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
+            result = 0;
+        } else {
+            turtle = pen;
+            result = fn(p);
+            turtle = saved;
+        }
     }
     return result;
 }
@@ -325,27 +365,18 @@ int32_t particle_update_accel3(PARTICLE *p) {
 
 float particle_pre_draw_and_fade(PARTICLE *p) {
     CHECK_OR_RETURN(p != nullptr, 0.0f);
-    float g = 1;
-    if (p->fade_out != 0) g = std::min((static_cast<float>(p->ticks) + 1) / p->fade_out, 1.0f);
-    if (p->fade_in != 0) g *= clamp01(static_cast<float>(p->total_ticks - p->ticks) / p->fade_in);
-    turtle.scalex = p->scale * turtle.scalex * p->scalex;
-    turtle.scaley = p->scale * turtle.scaley * p->scaley;
-    return g;
+    return pen_fade(p, turtle);
 }
 
 int32_t particle_default_alpha_draw(PARTICLE *p) {
-    float g = particle_pre_draw_and_fade(p);
-    turtle.a *= g;
-    sprite_batch_plot(sprite_get(p->spriteid), p->flipx, 0);
+    CHECK_OR_RETURN(p != nullptr, 0);
+    sprite_draw(p, turtle, false);
     return 0;
 }
 
 int32_t particle_default_additive_draw(PARTICLE *p) {
-    float g = particle_pre_draw_and_fade(p);
-    turtle.r *= g;
-    turtle.g *= g;
-    turtle.b *= g;
-    sprite_batch_plot(sprite_get(p->spriteid), p->flipx, 1);
+    CHECK_OR_RETURN(p != nullptr, 0);
+    sprite_draw(p, turtle, true);
     return 0;
 }
 
