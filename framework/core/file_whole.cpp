@@ -13,6 +13,7 @@
 #include <string>
 
 #include "framework/core/file_fault.h"
+#include "framework/core/util.h"
 
 namespace {
 
@@ -67,14 +68,9 @@ int fail(int err) {
 
 bool is_temp_name(const char *entry, const char *name) {
     size_t n = std::strlen(entry);
-    if (n <= TEMP_MARK_LEN + TEMP_LETTERS) return false;
+    // a temporary always stands beside a named file: the mark alone is not one
+    if (n <= TEMP_MARK_LEN + TEMP_LETTERS || path_temp_check(entry) != PATH_ERR_TEMP) return false;
     size_t base = n - TEMP_MARK_LEN - TEMP_LETTERS;
-    if (std::memcmp(entry + base, TEMP_MARK, TEMP_MARK_LEN) != 0) return false;
-    for (size_t i = n - TEMP_LETTERS; i < n; ++i) {
-        char c = entry[i];
-        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum) return false;
-    }
     return !name || (std::strlen(name) == base && std::memcmp(entry, name, base) == 0);
 }
 
