@@ -22,6 +22,7 @@
 #include "framework/core/util.h"
 #include "src/locationdef.h"
 #include "src/main_text.h"
+#include "record_fields.h"
 #include "report_kit.h"
 #include "src/game.h"
 #include "src/map.h"
@@ -282,6 +283,53 @@ TEST_F(Mapgen, RegionSizes) {
     mapgen_darken_edges();
     EXPECT_EQ(map_tile(1, 0)->layers[0].quadlight, 15 & ~5 & ~10);
     map_select(0);
+}
+
+// The street region's bytes at each size, pinned: made fresh, and made again
+// over the array of a larger map of other tiles, as a new mission does.
+TEST_F(Mapgen, AStreetRegionIsTheSameBytesAtEverySize) {
+    const struct { int w, h; uint64_t digest; } rows[] = {
+        {1, 5, 375696093505543785u},     {5, 1, 5177443312724128233u},   {40, 25, 13098237865474742142u},
+        {64, 64, 7873890473229856163u},  {300, 7, 7073417685568431545u}, {512, 512, 13477485928192832931u},
+    };
+    // Sheet ids of its own, whatever sheets other tests loaded.
+    const int32_t kept_base = street_tiles_base_id;
+    street_tiles_base_id = 4000;
+    auto street_digest = [](int w, int h) {
+        regiondef_here()->w = w;
+        regiondef_here()->h = h;
+        mapgen_region_gen(40, 23);
+        EXPECT_EQ(map_tiles_w(), w);
+        EXPECT_EQ(map_tiles_h(), h);
+        // FNV-1a a word at a time: the largest map is 71 MB.
+        static_assert(sizeof(TILE) % sizeof(uint64_t) == 0);
+        const size_t words = sizeof(TILE) / sizeof(uint64_t) * static_cast<size_t>(w) * h;
+        uint64_t d = RECORD_HASH_START;
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t word;
+            std::memcpy(&word, reinterpret_cast<const char *>(map_tile(0, 0)) + i * sizeof word, sizeof word);
+            d = (d ^ word) * 1099511628211ull;
+        }
+        const int32_t size[2] = {map_pixels_w(), map_pixels_h()};
+        return bytes_hash(d, size, sizeof size);
+    };
+    for (const auto &r : rows) {
+        clear();
+        EXPECT_EQ(street_digest(r.w, r.h), r.digest) << r.w << "x" << r.h;
+        // Again over a larger map of blocks: nothing of it is left.
+        map_select(0);
+        ASSERT_EQ(map_init(MAP_SIDE_MAX, MAP_SIDE_MAX), 1);
+        map_clear_to(TILE_BLOCK);
+        map_tile(0, 0)->wet = 9;
+        map_tile(r.w - 1, r.h - 1)->pickle.zombietype = 3;
+        game.map_count = 0;
+        game.mission.location_count = 0;
+        game.gameseed = 12345;
+        mrand_seed = 777;
+        EXPECT_EQ(street_digest(r.w, r.h), r.digest) << r.w << "x" << r.h << " made again";
+    }
+    regiondef_here()->w = regiondef_here()->h = 0;
+    street_tiles_base_id = kept_base;
 }
 
 int box_cells = 0, box_last_x = -1, box_last_y = -1;
