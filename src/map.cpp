@@ -1,5 +1,6 @@
 #include "src/map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +62,12 @@ void free_tiles(MAP *m) {
 
 int map_exists(int id) { return id >= 0 && id < MAP_COUNT && layer_[id].tiles != nullptr; }
 
-int map_init(int w, int h) {
+int map_init(int w, int h) { return map_init_to(w, h, nullptr); }
+
+int map_init_to(int w, int h, const TILE *fill) {
+    // Copied first: fill may be a tile of the array freed below.
+    TILE with{};
+    if (fill) with = *fill;
     if (!table_zeroed) {
         std::memset(static_cast<void *>(layer_), 0, sizeof layer_);
         table_zeroed = true;
@@ -76,14 +82,16 @@ int map_init(int w, int h) {
         return -1;
     }
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (had_tiles && n <= tile_capacity[curmapid]) {
-        std::memset(static_cast<void *>(m->tiles), 0, n * sizeof(TILE));
-    } else {
+    if (!had_tiles || n > tile_capacity[curmapid]) {
         free_tiles(m);
-        m->tiles = static_cast<TILE *>(std::calloc(n, sizeof(TILE)));
+        // A filled map is written whole below: zeroing it first would be a second pass.
+        m->tiles = static_cast<TILE *>(fill ? std::malloc(n * sizeof(TILE)) : std::calloc(n, sizeof(TILE)));
         if (!m->tiles) return -1;
         tile_capacity[curmapid] = n;
+    } else if (!fill) {
+        std::memset(static_cast<void *>(m->tiles), 0, n * sizeof(TILE));
     }
+    if (fill) std::fill_n(m->tiles, n, with);
     m->tiles_w = w;
     m->tiles_h = h;
     // A re-made map keeps its tile size; its pixel size follows the new tile counts,

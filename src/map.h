@@ -65,8 +65,8 @@ static_assert(sizeof(TILE_PICKLE) == 8);
 
 // One map cell. It is the script user type "tile" and the first 272 bytes of
 // its kind's TILEDEF, so its layout is fixed: fixed-width fields only, no
-// pointer. Tiles live in their map's array, zeroed by map_init and map_clear,
-// overwritten whole by map_set_tile.
+// pointer. Tiles live in their map's array, zeroed by map_init and map_clear
+// (or filled by map_init_to), overwritten whole by map_set_tile.
 struct TILE {
     int8_t id;                  // .id: TILE_ kind; 0 an empty cell, never drawn
     uint8_t spare0;
@@ -129,7 +129,8 @@ struct MAP {
 };
 
 // Zeroed before the first map is made; map_init gives the selected map zeroed
-// tiles, in the array it had when they fit (else a new one), and map_exit frees them all at exit
+// tiles (map_init_to copies of one tile), in the array it had when they fit
+// (else a new one), and map_exit frees them all at exit
 // (map_reset, for tests, frees and zeroes the lot). The map module owns the
 // tile arrays.
 extern MAP layer_[MAP_COUNT];
@@ -149,6 +150,7 @@ inline int map_select(int id) {
 inline int map_selected() { return curmapid; }
 int map_exists(int id);
 int map_init(int w, int h);  // (re)creates the selected map; 1, or -1 for a side outside 1..MAP_SIDE_MAX or no memory
+int map_init_to(int w, int h, const TILE *fill);  // map_init with every tile a copy of fill (zeroed for null)
 void map_clear();            // zeroes every tile of the selected map
 void map_exit();             // frees the tiles of all maps
 void map_reset();            // frees everything, zeroes the table and selects map 0 (tests)

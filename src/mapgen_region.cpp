@@ -56,11 +56,22 @@ int configure_with(int index, int def) {
 
 // The region's street: every cell set again through the tile writer.
 bool make_street_map(int w, int h) {
-    if (map_init(w, h) < 0) return false;
+    const int sprite = street_tiles_base_id + 5;
+    TILE street = tile_info_[TILE_STREET].tile;
+    const TILEDEF *kind = tiledef_of(&street);
+    // With no hook and no group tiling on the street kind, the writer leaves every
+    // cell the template with the street floor: made so in one pass over the array.
+    const bool plain = !kind->action && !kind->group_id && !kind->group_flag;
+    street.layers[0].spriteid = static_cast<int16_t>(sprite);
+    if ((plain ? map_init_to(w, h, &street) : map_init(w, h)) < 0) return false;
     map_set_tile_base(sprites, 16, 16);
     map_set_view(static_cast<int>(zov_w()), static_cast<int>(zov_h()));
+    if (plain) {
+        mapgen_box_layers_reset();
+        return true;
+    }
     map_clear_to(TILE_STREET);
-    mapgen_put_box_ex(0, 0, map_tiles_w() - 1, map_tiles_h() - 1, 0, TILE_STREET, street_tiles_base_id + 5);
+    mapgen_put_box_ex(0, 0, map_tiles_w() - 1, map_tiles_h() - 1, 0, TILE_STREET, sprite);
     return true;
 }
 

@@ -153,21 +153,26 @@ TEST_F(MapTest, ANewMapHasTheDefaultsAndARemadeOneKeepsItsSheet) {
 // pages it has while the new size fits, and every tile reads as new.
 TEST_F(MapTest, AMapMadeAgainReusesItsArrayWhileItFits) {
     // A map that grows gets a new array, which may happen to start where the old one did.
-    struct Row { int w, h; bool same_array; } rows[] = {
-        {20, 10, true}, {30, 30, true}, {1, 1, true}, {31, 30, false}, {31, 30, true}, {2, 40, true},
+    // A filled map takes its fill from a tile of the array it may leave.
+    struct Row { int w, h; bool same_array, filled; } rows[] = {
+        {20, 10, true, false}, {30, 30, true, true}, {1, 1, true, false}, {31, 30, false, true},
+        {31, 30, true, false}, {2, 40, true, true}, {40, 40, false, false},
     };
     make(30, 30);
     for (const Row &r : rows) {
         map_clear_to(TILE_BLOCK);
+        map_tile(0, 0)->wet = 3;
+        TILE fill = *map_tile(0, 0);
         const TILE *before = map_tile(0, 0);
-        ASSERT_EQ(map_init(r.w, r.h), 1);
+        ASSERT_EQ(r.filled ? map_init_to(r.w, r.h, map_tile(0, 0)) : map_init(r.w, r.h), 1);
         if (r.same_array) {
             EXPECT_EQ(map_tile(0, 0), before) << r.w << "x" << r.h;
         }
         EXPECT_EQ(map_tile_bytes(), static_cast<size_t>(r.w) * r.h * sizeof(TILE));
-        const auto *bytes = reinterpret_cast<const unsigned char *>(map_tile(0, 0));
-        const size_t n = static_cast<size_t>(r.w) * r.h * sizeof(TILE);
-        EXPECT_EQ(std::count(bytes, bytes + n, 0), static_cast<std::ptrdiff_t>(n)) << r.w << "x" << r.h;
+        if (!r.filled) std::memset(static_cast<void *>(&fill), 0, sizeof fill);
+        int same = 0;
+        for (int i = 0; i < r.w * r.h; ++i) same += std::memcmp(map_tile(0, 0) + i, &fill, sizeof fill) == 0;
+        EXPECT_EQ(same, r.w * r.h) << r.w << "x" << r.h;
         EXPECT_EQ(map_tile(r.w - 1, r.h - 1) + 1, map_tile(0, 0) + r.w * r.h);
         EXPECT_EQ(map_tile(r.w, 0), nullptr);
     }

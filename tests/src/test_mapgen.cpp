@@ -328,6 +328,16 @@ TEST_F(Mapgen, AStreetRegionIsTheSameBytesAtEverySize) {
         mrand_seed = 777;
         EXPECT_EQ(street_digest(r.w, r.h), r.digest) << r.w << "x" << r.h << " made again";
     }
+    // A street kind that tiles by group goes through the tile writer cell by cell.
+    clear();
+    tile_info_[TILE_STREET].group_flag = 1;
+    regiondef_here()->w = 5;
+    regiondef_here()->h = 4;
+    mapgen_region_gen(40, 23);
+    EXPECT_EQ(map_tile(2, 2)->group_bits, 15);
+    EXPECT_EQ(map_tile(0, 0)->group_bits, 2 | 4);
+    EXPECT_EQ(map_tile(4, 3)->layers[0].spriteid, 4005);
+    tiledef_init();
     regiondef_here()->w = regiondef_here()->h = 0;
     street_tiles_base_id = kept_base;
 }
