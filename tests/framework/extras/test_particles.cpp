@@ -462,13 +462,15 @@ TEST_F(Particles, FullRingQuadsAndStatePinned) {
         return (s >> 16) % range;
     };
     auto real = [&next](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next(10007)) / 10006.0f; };
-    for (int i = 0; i < PARTICLE_MAX; ++i) {
+    // wide: angles far past a turn, where the sine index takes its careful path.
+    auto spawn = [&next, &real](bool wide) {
         PARTICLE *p = particle_new();
         p->ticks = 3 + static_cast<int32_t>(next(40));
         p->order = static_cast<int32_t>(next(300));
         p->pos_x = real(-50, 500), p->pos_y = real(-50, 400), p->pos_z = real(-3, 3);
         p->vel_x = real(-2, 2), p->vel_y = real(-2, 2), p->accel_z = real(-0.1f, 0.1f);
-        p->angle = real(-720, 720), p->rotate = real(-9, 9);
+        p->angle = wide ? real(-60000, 60000) * static_cast<float>(1 + next(4)) : real(-720, 720);
+        p->rotate = real(-9, 9);
         p->scale = real(0.5f, 2), p->grow = real(0.95f, 1.05f), p->scalex = real(0.5f, 1.5f), p->scaley = real(0.5f, 1.5f);
         p->r = real(0, 1), p->g = real(0, 1), p->b = real(0, 1), p->a = real(0, 1);
         p->end_r = real(0, 1), p->end_a = real(0, 1);
@@ -480,7 +482,8 @@ TEST_F(Particles, FullRingQuadsAndStatePinned) {
         p->spriteid = static_cast<int32_t>(next(6));  // id 5 is an unused record: nothing drawn
         p->update = next(2) ? PARTICLE_FN_UPDATE_ACCEL3 : PARTICLE_FN_DEFAULT_UPDATE;
         p->draw = next(2) ? PARTICLE_FN_ADDITIVE_DRAW : PARTICLE_FN_ALPHA_DRAW;
-    }
+    };
+    for (int i = 0; i < PARTICLE_MAX; ++i) spawn(false);
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void *data, size_t n) {
         for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<const uint8_t *>(data)[k]) * 1099511628211ull;
@@ -498,11 +501,31 @@ TEST_F(Particles, FullRingQuadsAndStatePinned) {
         EXPECT_EQ(std::memcmp(&turtle, &pen, sizeof pen), 0) << "the pen comes back as it was";
     }
     for (int i = 0; i < PARTICLE_MAX; ++i) mix(particle_get(i), sizeof(PARTICLE));
+    EXPECT_EQ(quads, 3435);
+    EXPECT_EQ(h, 9358909050116991612u);
+
+    // Many ticks on: keys move, particles end and new ones take their slots, some turned
+    // far round; the quads and the ring stay pinned.
+    quads = 0;
+    for (int t = 0; t < 60; ++t) {
+        for (int i = static_cast<int>(next(8)); i < PARTICLE_MAX; i += 8) particle_get(i)->order = static_cast<int32_t>(next(300));
+        for (int i = 0, n = static_cast<int>(next(40)); i < n; ++i) spawn(i % 3 == 0);
+        tick();
+        particles_draw(0, 12.5f, -3.25f);
+        for (int b = 0; b < 2; ++b) {
+            for (int q = 0; q < page->batches[b].count; ++q)
+                for (const SPRITE_VERTEX &v : page->batches[b].quads[q].v) mix(&v, offsetof(SPRITE_VERTEX, unused));
+            quads += page->batches[b].count;
+        }
+        sprite_batches_reset(page);
+    }
+    for (int i = 0; i < PARTICLE_MAX; ++i) mix(particle_get(i), sizeof(PARTICLE));
+    EXPECT_EQ(std::memcmp(&turtle, &pen, sizeof pen), 0);
     atlas_exit();
     atlas_init();
     sprites_reset();
-    EXPECT_EQ(quads, 3435);
-    EXPECT_EQ(h, 9358909050116991612u);
+    EXPECT_EQ(quads, 33735);
+    EXPECT_EQ(h, 900994393809521802u);
 }
 
 }  // namespace
