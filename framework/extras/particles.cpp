@@ -98,30 +98,41 @@ int32_t merge_order(const SortEntry *a, int32_t na, const SortEntry *b, int32_t 
     return static_cast<int32_t>(o - out);
 }
 
-// Keys barely change between ticks: the entries whose key stayed are still in order, so
-// only the changed and new ones are sorted and merged in. The keys are read in slot
-// order; the last order is walked through the small key table, not the ring.
-void sort_order() {
+// A new serial for the order the update builds.
+void start_order() {
     if (++serial == 0) {
         std::memset(listed_serial, 0, sizeof listed_serial);
         std::memset(kept_serial, 0, sizeof kept_serial);
         serial = 1;
     }
-    for (int32_t n = 0; n < order_count; ++n) {
-        const int32_t slot = particle_order[n];
-        listed_serial[slot] = serial;
-        slot_key[slot] = sort_key(particles[slot]);
-    }
+}
+
+// One more slot in this update's order, with its key as it stands.
+inline void list_slot(int32_t slot) {
+    particle_order[order_count++] = slot;
+    listed_serial[slot] = serial;
+    slot_key[slot] = sort_key(particles[slot]);
+}
+
+// Keys barely change between ticks: the entries whose key stayed are still in order, so
+// only the changed and new ones are sorted and merged in. The last order is walked
+// through the small key table, not the ring; which entries stay is a coin toss, so the
+// walks select instead of branching. keys_stale: a hook may have moved a listed key since.
+void sort_order(bool keys_stale) {
+    if (keys_stale)
+        for (int32_t n = 0; n < order_count; ++n) slot_key[particle_order[n]] = sort_key(particles[particle_order[n]]);
     int32_t kept_count = 0, moved_count = 0;
     for (int32_t n = 0; n < sorted_count; ++n) {
-        const SortEntry &e = sorted[n];
-        if (listed_serial[e.slot] != serial || slot_key[e.slot] != e.key) continue;
-        kept_serial[e.slot] = serial;
-        kept[kept_count++] = e;
+        const SortEntry e = sorted[n];
+        const bool keep = listed_serial[e.slot] == serial && slot_key[e.slot] == e.key;
+        kept_serial[e.slot] = keep ? serial : 0;
+        kept[kept_count] = e;
+        kept_count += keep;
     }
     for (int32_t n = 0; n < order_count; ++n) {
-        int32_t slot = particle_order[n];
-        if (kept_serial[slot] != serial) moved[moved_count++] = {slot_key[slot], slot};
+        const int32_t slot = particle_order[n];
+        moved[moved_count] = {slot_key[slot], slot};
+        moved_count += kept_serial[slot] != serial;
     }
     std::sort(moved, moved + moved_count, sorts_before);
     sorted_count = merge_order(kept, kept_count, moved, moved_count, sorted);
@@ -312,6 +323,8 @@ void particles_update() {
     if (!initialised) particles_init();
     live = 0;
     order_count = 0;
+    start_order();
+    bool keys_stale = false;  // a script hook ran: it may have moved another particle's key
     int32_t visits = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
     for (int32_t n = 0; n < visits; ++n) {
         int32_t i = (cursor - n) & (PARTICLE_MAX - 1);
@@ -340,13 +353,15 @@ void particles_update() {
                 move(p);
             else if (hook == PARTICLE_FN_UPDATE_ACCEL3)
                 move_accel3(p);
-            else
+            else {
                 fn(p);
+                keys_stale = true;
+            }
         }
-        particle_order[order_count++] = i;
+        list_slot(i);
         ++live;
     }
-    sort_order();
+    sort_order(keys_stale);
 }
 
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {

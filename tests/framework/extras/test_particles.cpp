@@ -181,6 +181,27 @@ TEST_F(Particles, OrderStaysTheFullSortAsKeysMove) {
     }
 }
 
+// A script's move hook may change another particle's key after the update went past it:
+// the order still sorts the key as the update leaves it.
+int32_t pull_slot_one_forward(PARTICLE *p) {
+    particle_get(1)->order = -5;
+    return particle_default_update(p);
+}
+
+TEST_F(Particles, KeyMovedByAnotherParticlesHookIsSorted) {
+    PARTICLE *a = particle_new();
+    PARTICLE *b = particle_new();
+    ASSERT_EQ(particle_id(b), 1);
+    a->ticks = b->ticks = 10;
+    b->order = 10;
+    tick();
+    EXPECT_EQ(particles_order_at(0), 0);
+    a->update = particle_fn_register(pull_slot_one_forward);  // the update visits slot 1, then slot 0
+    tick();
+    EXPECT_EQ(particles_order_at(0), 1);
+    EXPECT_EQ(particles_order_at(1), 0);
+}
+
 TEST_F(Particles, LayerScreenAndOncePerTick) {
     PARTICLE *p = particle_new();
     p->ticks = 10;
