@@ -197,8 +197,8 @@ void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
 // sprite_draw for the drawing loop, from the pen the loop starts every particle with:
 // the same moves and the same quad as turtle_pen_trans, turtle_pen_turn and
 // sprite_batch_plot_with give, on locals that stay in registers.
-void sprite_draw_direct(const PARTICLE *p, const TURTLE &base, float x, float y, float cr, float cg, float cb, float ca,
-                        bool additive) {
+void sprite_draw_direct(const PARTICLE *p, SPRITE *s, const TURTLE &base, float x, float y, float cr, float cg, float cb,
+                        float ca, bool additive) {
     const double tx = static_cast<double>(x) * base.scalex, ty = static_cast<double>(-y) * base.scaley;
     double px = base.x + (tx * base.m1 + ty * base.m3);
     double py = base.y - (ty * base.m2 + tx * base.m0);
@@ -216,7 +216,6 @@ void sprite_draw_direct(const PARTICLE *p, const TURTLE &base, float x, float y,
     double sx = p->scale * base.scalex * p->scalex;
     const double sy = p->scale * base.scaley * p->scaley;
 
-    SPRITE *s = sprite_get(p->spriteid);
     SPRITE_QUAD *q = sprite_batch_add(s, additive ? 1 : 0);
     if (!q) return;
     if (p->flipx) sx = -sx;
@@ -384,6 +383,9 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         if ((p->screen != 0) != (screen != 0)) continue;
         if (p->wait > 0 || p->drawn_tick == now) continue;
         p->drawn_tick = now;
+        // Looked up before the pen work: every vector register is lost across a call.
+        const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
+        SPRITE *sprite = builtin_sprite ? sprite_get(p->spriteid) : nullptr;
 
         float x, y;
         if (camera_callback) {
@@ -410,9 +412,8 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             cb *= saved.b;
             ca *= saved.a;
         }
-        const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
         if (builtin_sprite && !recording) {
-            sprite_draw_direct(p, saved, x, y, cr, cg, cb, ca, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
+            sprite_draw_direct(p, sprite, saved, x, y, cr, cg, cb, ca, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
             result = 0;
             continue;
         }
