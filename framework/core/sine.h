@@ -21,15 +21,16 @@ inline int sine_index_extended(double deg) {
     int64_t i = std::fabs(p) < 4.0e18L ? static_cast<int64_t>(p) : sat_i64(static_cast<double>(p));
     return static_cast<int>(i & (SINE_TABLE_SIZE - 1));
 }
-// The same index. Sprites turn at every vertex, and extended arithmetic is slow: for an
-// ordinary angle whose product is not within 2^-30 of a whole number, the double product
-// (off by under 2^-33 there) truncates to the same integer; the rest take the long way.
+// The same index. Sprites turn at every vertex, and extended arithmetic is slow. The double
+// product p and the extended one are both roundings of the exact product, and rounding
+// never crosses a number either format holds: so where p is not a whole number, the exact
+// product and both roundings lie between the same two whole numbers and truncate alike.
+// Whole products (and angles turned round more than 2^52 steps) take the long way.
 inline int sine_index(double deg) {
     const double p = deg * static_cast<double>(22.755556f);
-    if (std::fabs(p) < 1048576.0) {
+    if (std::fabs(p) < 0x1p52) {
         const int64_t i = static_cast<int64_t>(p);
-        const double frac = std::fabs(p - static_cast<double>(i));
-        if (frac > 0x1p-30 && frac < 1.0 - 0x1p-30) return static_cast<int>(i & (SINE_TABLE_SIZE - 1));
+        if (p != static_cast<double>(i)) return static_cast<int>(i & (SINE_TABLE_SIZE - 1));
     }
     return sine_index_extended(deg);
 }

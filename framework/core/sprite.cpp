@@ -53,16 +53,6 @@ SPRITE_QUAD *next_quad(SPRITE_BATCH *slot) {
     return slot->quads + slot->count;
 }
 
-void set_vertex(SPRITE_VERTEX &v, const TURTLE &pen, double ox, double oy, int u, int tv, const uint8_t rgba[4]) {
-    // The pen's frame: ox to the right, oy forward (see turtle_trans); sizes are scaled already.
-    v.x = static_cast<float>(pen.x + ox * pen.m1 + oy * pen.m3);
-    v.y = static_cast<float>(pen.y - (oy * pen.m2 + ox * pen.m0));
-    v.z = static_cast<float>(pen.z);
-    v.u = static_cast<int16_t>(u);
-    v.v = static_cast<int16_t>(tv);
-    v.r = rgba[0], v.g = rgba[1], v.b = rgba[2], v.a = rgba[3];
-}
-
 // The flip and the offset move a local copy of the pen: one the quad stores cannot
 // alias, so it stays in registers, and the caller's pen is left as it was.
 SPRITE_QUAD *plot_pen(const TURTLE &in, SPRITE *s, int flip, int batch, bool with_offset) {
@@ -73,19 +63,10 @@ SPRITE_QUAD *plot_pen(const TURTLE &in, SPRITE *s, int flip, int batch, bool wit
     if (with_offset) turtle_pen_trans(pen, s->offset_x, -s->offset_y);
     const uint8_t rgba[4] = {turtle_color_byte(pen.r), turtle_color_byte(pen.g), turtle_color_byte(pen.b),
                              turtle_color_byte(pen.a)};
-    ATLAS *page = s->atlas;
-    SPRITE_BATCH *slot = &page->batches[batch & (ATLAS_BATCH_SLOTS - 1)];
-    SPRITE_QUAD *q = next_quad(slot);
+    SPRITE_QUAD *q = sprite_batch_add(s, batch);
     if (!q) return nullptr;
-    const double hw = s->w / 2.0 * pen.scalex, hh = s->h / 2.0 * pen.scaley;
-    const int u0 = s->x, u1 = s->x + s->w;
-    const int v0 = page->height - s->y, v1 = page->height - (s->y + s->h);
-    set_vertex(q->v[0], pen, -hw, +hh, u0, v0, rgba);
-    set_vertex(q->v[1], pen, -hw, -hh, u0, v1, rgba);
-    set_vertex(q->v[2], pen, +hw, +hh, u1, v0, rgba);
-    set_vertex(q->v[3], pen, +hw, -hh, u1, v1, rgba);
-    slot->count += 1;
-    slot->last_quad = q;
+    sprite_quad_set(*q, *s, s->atlas->height, pen.x, pen.y, pen.z, s->w / 2.0 * pen.scalex, s->h / 2.0 * pen.scaley, pen.m0,
+                    pen.m1, pen.m2, pen.m3, rgba);
     return q;
 }
 
@@ -169,9 +150,19 @@ SPRITE_QUAD *sprite_last_batch_entry(SPRITE *s, int batch) {
     return slot->quads + slot->count - 1;
 }
 
+SPRITE_QUAD *sprite_batch_grow(SPRITE_BATCH *slot) {
+    SPRITE_QUAD *q = next_quad(slot);
+    if (!q) return nullptr;
+    slot->count += 1;
+    slot->last_quad = q;
+    return q;
+}
+
 int sprite_batch_register_callback(void *callback) { return 0; }
 
 void sprite_set_plot_recorder(SPRITE_PLOT_RECORDER r, void *context) {
     recorder = r;
     recorder_context = context;
 }
+
+bool sprite_plot_recording() { return recorder != nullptr; }

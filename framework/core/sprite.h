@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "framework/core/atlas.h"
-
-struct TURTLE;
+#include "framework/core/turtle.h"
 
 enum { SPRITE_MAX = 16384 };
 
@@ -33,8 +32,42 @@ SPRITE_QUAD *sprite_batch_plot_with(const TURTLE &pen, SPRITE *s, int flip, int 
 void sprite_batch_draw(ATLAS *page);    // draws and empties slot 0, then slot 1 additively
 void sprite_batches_reset(ATLAS *page); // empties slots 0 and 1
 SPRITE_QUAD *sprite_last_batch_entry(SPRITE *s, int batch);  // null when the slot is empty or full
-int sprite_batch_register_callback(void *callback);          // not supported: 0
+SPRITE_QUAD *sprite_batch_grow(SPRITE_BATCH *slot);  // sprite_batch_add when the slot's array is full or not yet made
+
+// One more quad queued in the sprite's page; null when the slot is at its limit or the
+// record unused. The caller fills it (sprite_quad_set).
+inline SPRITE_QUAD *sprite_batch_add(SPRITE *s, int batch) {
+    if (!s || !s->atlas) return nullptr;
+    SPRITE_BATCH *slot = &s->atlas->batches[batch & (ATLAS_BATCH_SLOTS - 1)];
+    if (slot->count >= slot->capacity || slot->count >= slot->limit) return sprite_batch_grow(slot);
+    SPRITE_QUAD *q = slot->quads + slot->count++;
+    slot->last_quad = q;
+    return q;
+}
+
+// The corners of a sprite's quad about a pen at (x, y, z) with heading terms m0..m3, half
+// sizes hw, hh scaled already: ox to the pen's right, oy forward, as turtle_trans moves.
+inline void sprite_vertex_set(SPRITE_VERTEX &v, double x, double y, float z, double ox, double oy, double m0, double m1,
+                              double m2, double m3, int16_t u, int16_t tv, const uint8_t rgba[4]) {
+    v.x = static_cast<float>(x + ox * m1 + oy * m3);
+    v.y = static_cast<float>(y - (oy * m2 + ox * m0));
+    v.z = z;
+    v.u = u;
+    v.v = tv;
+    v.r = rgba[0], v.g = rgba[1], v.b = rgba[2], v.a = rgba[3];
+}
+inline void sprite_quad_set(SPRITE_QUAD &q, const SPRITE &s, int page_height, double x, double y, double z, double hw,
+                            double hh, double m0, double m1, double m2, double m3, const uint8_t rgba[4]) {
+    const int16_t u0 = static_cast<int16_t>(s.x), u1 = static_cast<int16_t>(s.x + s.w);
+    const int16_t v0 = static_cast<int16_t>(page_height - s.y), v1 = static_cast<int16_t>(page_height - (s.y + s.h));
+    const float fz = static_cast<float>(z);
+    sprite_vertex_set(q.v[0], x, y, fz, -hw, +hh, m0, m1, m2, m3, u0, v0, rgba);
+    sprite_vertex_set(q.v[1], x, y, fz, -hw, -hh, m0, m1, m2, m3, u0, v1, rgba);
+    sprite_vertex_set(q.v[2], x, y, fz, +hw, +hh, m0, m1, m2, m3, u1, v0, rgba);
+    sprite_vertex_set(q.v[3], x, y, fz, +hw, -hh, m0, m1, m2, m3, u1, v1, rgba);
+}
 
 // --- test seam: sees every plot request with the pen as the caller left it
 typedef void (*SPRITE_PLOT_RECORDER)(const SPRITE *s, int flip, int batch, void *context);
 void sprite_set_plot_recorder(SPRITE_PLOT_RECORDER recorder, void *context);
+bool sprite_plot_recording();  // a recorder is set: loops that fill quads themselves plot through sprite_batch_plot_with

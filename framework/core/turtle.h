@@ -64,3 +64,14 @@ inline void turtle_pen_turn(TURTLE &pen, double degrees) {
     pen.m0 = sine_lookup(pen.angle + 180);
 }
 inline uint8_t turtle_color_byte(float v) { return static_cast<uint8_t>(turtle_clamp01(v) * 255.0f); }  // clamp, then * 255 truncated
+// turtle_color_byte of four channels at once, without a branch a channel.
+inline void turtle_color_bytes(float r, float g, float b, float a, uint8_t out[4]) {
+    typedef float F4 __attribute__((vector_size(16)));
+    typedef int32_t I4 __attribute__((vector_size(16)));
+    const F4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    F4 v = {r, g, b, a};
+    v = v > zero ? v : zero;  // NaN too
+    v = v < one ? v : one;
+    const I4 n = __builtin_convertvector(v * 255.0f, I4);
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(n[k]);
+}

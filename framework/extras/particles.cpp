@@ -43,6 +43,7 @@ int32_t particle_order[PARTICLE_MAX];
 bool initialised = false;
 PARTICLE_CAMERA_FN camera_callback = nullptr;
 PARTICLE dummy;
+constexpr int32_t prefetch_ahead = 6;  // particles fetched ahead of the drawing
 
 int32_t default_draw(PARTICLE *p) {
     turtle_set_rgb(1, 1, 0);
@@ -72,6 +73,7 @@ constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
 // The order is total, so rebuilding it from the last one gives what a full sort would.
 SortEntry sorted[PARTICLE_MAX], kept[PARTICLE_MAX], moved[PARTICLE_MAX];
 int32_t sorted_count = 0;
+int64_t slot_key[PARTICLE_MAX];        // this update's key of each listed slot
 uint32_t listed_serial[PARTICLE_MAX];  // == serial: slot is in this update's order
 uint32_t kept_serial[PARTICLE_MAX];    // == serial: slot keeps its place from the last order
 uint32_t serial = 0;
@@ -81,30 +83,78 @@ int64_t sort_key(const PARTICLE &p) {
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(p.order)) << 32 | age);
 }
 
-// Keys barely change between ticks: the entries whose key stayed are still in order, so
-// only the changed and new ones are sorted and merged in.
-void sort_order() {
+// Which side goes next is a coin toss for a mixed order: select, don't branch.
+int32_t merge_order(const SortEntry *a, int32_t na, const SortEntry *b, int32_t nb, SortEntry *out) {
+    const SortEntry *a_end = a + na, *b_end = b + nb;
+    SortEntry *o = out;
+    while (a != a_end && b != b_end) {
+        const bool take_b = sorts_before(*b, *a);
+        *o++ = take_b ? *b : *a;
+        b += take_b;
+        a += !take_b;
+    }
+    while (a != a_end) *o++ = *a++;
+    while (b != b_end) *o++ = *b++;
+    return static_cast<int32_t>(o - out);
+}
+
+// A new serial for the order the update builds.
+void start_order() {
     if (++serial == 0) {
         std::memset(listed_serial, 0, sizeof listed_serial);
         std::memset(kept_serial, 0, sizeof kept_serial);
         serial = 1;
     }
-    for (int32_t n = 0; n < order_count; ++n) listed_serial[particle_order[n]] = serial;
+}
+
+// One more slot in this update's order, with its key as it stands.
+inline void list_slot(int32_t slot) {
+    particle_order[order_count++] = slot;
+    listed_serial[slot] = serial;
+    slot_key[slot] = sort_key(particles[slot]);
+}
+
+// Keys barely change between ticks: the entries whose key stayed are still in order, so
+// only the changed and new ones are sorted and merged in. The last order is walked
+// through the small key table, not the ring; which entries stay is a coin toss, so the
+// walks select instead of branching. keys_stale: a hook may have moved a listed key since.
+void sort_order(bool keys_stale) {
+    if (keys_stale)
+        for (int32_t n = 0; n < order_count; ++n) slot_key[particle_order[n]] = sort_key(particles[particle_order[n]]);
     int32_t kept_count = 0, moved_count = 0;
     for (int32_t n = 0; n < sorted_count; ++n) {
-        const SortEntry &e = sorted[n];
-        if (listed_serial[e.slot] != serial || sort_key(particles[e.slot]) != e.key) continue;
-        kept_serial[e.slot] = serial;
-        kept[kept_count++] = e;
+        const SortEntry e = sorted[n];
+        const bool keep = listed_serial[e.slot] == serial && slot_key[e.slot] == e.key;
+        kept_serial[e.slot] = keep ? serial : 0;
+        kept[kept_count] = e;
+        kept_count += keep;
     }
     for (int32_t n = 0; n < order_count; ++n) {
-        int32_t slot = particle_order[n];
-        if (kept_serial[slot] != serial) moved[moved_count++] = {sort_key(particles[slot]), slot};
+        const int32_t slot = particle_order[n];
+        moved[moved_count] = {slot_key[slot], slot};
+        moved_count += kept_serial[slot] != serial;
     }
     std::sort(moved, moved + moved_count, sorts_before);
-    std::merge(kept, kept + kept_count, moved, moved + moved_count, sorted, sorts_before);
-    sorted_count = order_count;
+    sorted_count = merge_order(kept, kept_count, moved, moved_count, sorted);
     for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sorted[n].slot;
+}
+
+// The built-in moves, inline in the update loop.
+inline void move(PARTICLE *p) {
+    p->pos_x += p->vel_x;
+    p->pos_y += p->vel_y;
+    p->angle += p->rotate;
+    p->scale *= p->grow;
+    p->scalex *= p->growx;
+    p->scaley *= p->growy;
+}
+
+inline void move_accel3(PARTICLE *p) {
+    p->vel_x += p->accel_x;
+    p->vel_y += p->accel_y;
+    p->vel_z += p->accel_z;
+    p->pos_z += p->vel_z;
+    move(p);
 }
 
 void free_slot(PARTICLE *p) {
@@ -117,14 +167,19 @@ float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 PARTICLE_FN hook_at(int32_t index) { return index <= 0 || index >= fn_count ? nullptr : fn_table[index]; }
 
-// The fade and scale the built-in sprite hooks put on a pen.
-float pen_fade(const PARTICLE *p, TURTLE &pen) {
+// The fade factor of the built-in sprite hooks.
+float fade_of(const PARTICLE *p) {
     float g = 1;
     if (p->fade_out != 0) g = std::min((static_cast<float>(p->ticks) + 1) / p->fade_out, 1.0f);
     if (p->fade_in != 0) g *= clamp01(static_cast<float>(p->total_ticks - p->ticks) / p->fade_in);
+    return g;
+}
+
+// The fade and scale the built-in sprite hooks put on a pen.
+float pen_fade(const PARTICLE *p, TURTLE &pen) {
     pen.scalex = p->scale * pen.scalex * p->scalex;
     pen.scaley = p->scale * pen.scaley * p->scaley;
-    return g;
+    return fade_of(p);
 }
 
 void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
@@ -137,6 +192,39 @@ void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
         pen.a *= g;
     }
     sprite_batch_plot_with(pen, sprite_get(p->spriteid), p->flipx, additive ? 1 : 0);
+}
+
+// sprite_draw for the drawing loop, from the pen the loop starts every particle with:
+// the same moves and the same quad as turtle_pen_trans, turtle_pen_turn and
+// sprite_batch_plot_with give, on locals that stay in registers.
+void sprite_draw_direct(const PARTICLE *p, SPRITE *s, const TURTLE &base, float x, float y, float cr, float cg, float cb,
+                        float ca, bool additive) {
+    const double tx = static_cast<double>(x) * base.scalex, ty = static_cast<double>(-y) * base.scaley;
+    double px = base.x + (tx * base.m1 + ty * base.m3);
+    double py = base.y - (ty * base.m2 + tx * base.m0);
+    const double angle = base.angle + p->angle;
+    const double m3 = sine_lookup(angle), m1 = sine_lookup(angle + 90), m0 = sine_lookup(angle + 180);
+
+    const float g = fade_of(p);
+    if (additive) {
+        cr *= g;
+        cg *= g;
+        cb *= g;
+    } else {
+        ca *= g;
+    }
+    double sx = p->scale * base.scalex * p->scalex;
+    const double sy = p->scale * base.scaley * p->scaley;
+
+    SPRITE_QUAD *q = sprite_batch_add(s, additive ? 1 : 0);
+    if (!q) return;
+    if (p->flipx) sx = -sx;
+    const double ox = static_cast<double>(s->offset_x) * sx, oy = static_cast<double>(-s->offset_y) * sy;
+    px += ox * m1 + oy * m3;
+    py -= oy * m1 + ox * m0;
+    uint8_t rgba[4];
+    turtle_color_bytes(cr, cg, cb, ca, rgba);
+    sprite_quad_set(*q, *s, s->atlas->height, px, py, base.z, s->w / 2.0 * sx, s->h / 2.0 * sy, m0, m1, m1, m3, rgba);
 }
 
 }  // namespace
@@ -234,6 +322,8 @@ void particles_update() {
     if (!initialised) particles_init();
     live = 0;
     order_count = 0;
+    start_order();
+    bool keys_stale = false;  // a script hook ran: it may have moved another particle's key
     int32_t visits = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
     for (int32_t n = 0; n < visits; ++n) {
         int32_t i = (cursor - n) & (PARTICLE_MAX - 1);
@@ -259,16 +349,18 @@ void particles_update() {
             if (p->total_ticks == 0) p->total_ticks = p->ticks;
             --p->ticks;
             if (hook == PARTICLE_FN_DEFAULT_UPDATE)
-                particle_default_update(p);
+                move(p);
             else if (hook == PARTICLE_FN_UPDATE_ACCEL3)
-                particle_update_accel3(p);
-            else
+                move_accel3(p);
+            else {
                 fn(p);
+                keys_stale = true;
+            }
         }
-        particle_order[order_count++] = i;
+        list_slot(i);
         ++live;
     }
-    sort_order();
+    sort_order(keys_stale);
 }
 
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
@@ -276,8 +368,14 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
     const TURTLE saved = turtle;
     const int32_t now = zov_ticks.load(std::memory_order_relaxed);
     const uint8_t layer = static_cast<uint8_t>(layer_key & 255);
+    const bool recording = sprite_plot_recording();  // the recorder sees plots through sprite_batch_plot_with
     int32_t result = 0;
     for (int32_t n = 0; n < order_count; ++n) {
+        // The order jumps about the ring: fetch a few particles ahead.
+        if (n + prefetch_ahead < order_count) {
+            const char *ahead = reinterpret_cast<const char *>(&particles[particle_order[n + prefetch_ahead]]);
+            for (size_t line = 0; line < sizeof(PARTICLE); line += 64) __builtin_prefetch(ahead + line);
+        }
         PARTICLE *p = &particles[particle_order[n]];
         if (p->id < 0 || p->update == PARTICLE_FN_NONE) continue;
         PARTICLE_FN fn = hook_at(p->draw);
@@ -285,6 +383,9 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         if ((p->screen != 0) != (screen != 0)) continue;
         if (p->wait > 0 || p->drawn_tick == now) continue;
         p->drawn_tick = now;
+        // Looked up before the pen work: every vector register is lost across a call.
+        const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
+        SPRITE *sprite = builtin_sprite ? sprite_get(p->spriteid) : nullptr;
 
         float x, y;
         if (camera_callback) {
@@ -296,7 +397,6 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             y = p->pos_y + p->pos_z - cam_y;
         }
 
-        TURTLE pen = saved;
         float cr = p->r, cg = p->g, cb = p->b, ca = p->a;
         if (p->colour_fade) {
             // A particle still waiting has no life counted yet: show its start colour.
@@ -307,20 +407,25 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             ca = f * p->a + (1 - f) * p->end_a;
         }
         if (p->global_colour) {
-            pen.r *= cr;
-            pen.g *= cg;
-            pen.b *= cb;
-            pen.a *= ca;
-        } else {
-            pen.r = cr;
-            pen.g = cg;
-            pen.b = cb;
-            pen.a = ca;
+            cr *= saved.r;
+            cg *= saved.g;
+            cb *= saved.b;
+            ca *= saved.a;
         }
+        if (builtin_sprite && !recording) {
+            sprite_draw_direct(p, sprite, saved, x, y, cr, cg, cb, ca, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
+            result = 0;
+            continue;
+        }
+        TURTLE pen = saved;
+        pen.r = cr;
+        pen.g = cg;
+        pen.b = cb;
+        pen.a = ca;
         turtle_pen_trans(pen, x, -y);
         turtle_pen_turn(pen, p->angle);
         // The built-in sprite hooks draw from the copy; any other hook gets the global pen.
-        if (p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW) {
+        if (builtin_sprite) {
             sprite_draw(p, pen, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
             result = 0;
         } else {
@@ -346,21 +451,13 @@ int32_t particles_order_at(int32_t n) {
 // --- built-in hooks
 
 int32_t particle_default_update(PARTICLE *p) {
-    p->pos_x += p->vel_x;
-    p->pos_y += p->vel_y;
-    p->angle += p->rotate;
-    p->scale *= p->grow;
-    p->scalex *= p->growx;
-    p->scaley *= p->growy;
+    move(p);
     return 0;
 }
 
 int32_t particle_update_accel3(PARTICLE *p) {
-    p->vel_x += p->accel_x;
-    p->vel_y += p->accel_y;
-    p->vel_z += p->accel_z;
-    p->pos_z += p->vel_z;
-    return particle_default_update(p);
+    move_accel3(p);
+    return 0;
 }
 
 float particle_pre_draw_and_fade(PARTICLE *p) {

@@ -138,6 +138,22 @@ TEST(Sine, TableAndIndex) {
         const double any = (static_cast<double>(s) / 4294967296.0 - 0.5) * 1e5;
         ASSERT_EQ(sine_index(any), sine_index_extended(any)) << any;
     }
+    // So do angles turned round far past a million steps, up to where doubles stop holding fractions.
+    for (int e = 20; e <= 54; ++e) {
+        for (int j = -40; j <= 40; ++j) {
+            s = s * 1103515245u + 12345u;
+            const double k = std::ldexp(1.0, e) + j * 977.0 + (s & 1023);
+            for (double sign : {1.0, -1.0}) {
+                const double edge = sign * k / static_cast<double>(22.755556f);
+                double d = edge;
+                for (int step = 0; step < 4; ++step, d = std::nextafter(d, 0.0)) ASSERT_EQ(sine_index(d), sine_index_extended(d)) << d;
+                d = edge;
+                for (int step = 0; step < 4; ++step, d = std::nextafter(d, sign * 1e300)) ASSERT_EQ(sine_index(d), sine_index_extended(d)) << d;
+                const double any = edge * (1 + static_cast<double>(s >> 8) * 0x1p-30);
+                ASSERT_EQ(sine_index(any), sine_index_extended(any)) << any;
+            }
+        }
+    }
     EXPECT_EQ(sine_lookup(90), 1.0f);
     EXPECT_EQ(cosine_lookup(0), 1.0f);
     EXPECT_EQ(cosine_lookup(90), _sine_table[4096]);

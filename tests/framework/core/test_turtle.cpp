@@ -74,6 +74,16 @@ TEST_F(Pen, ColourClampsAndBytes) {
     EXPECT_EQ(turtle_color_byte(7), 255);
     EXPECT_EQ(turtle_color_byte(-1), 0);
     EXPECT_EQ(turtle_color_byte(0.5f), 127);
+    // Four at a time, the same bytes.
+    const float values[] = {NAN, -NAN, -INFINITY, INFINITY, -1, -0.0f, 0, 1e-30f, 0.00392f, 0.5f, 0.99999994f, 1, 1.0000001f, 7};
+    for (float v : values) {
+        uint8_t four[4];
+        turtle_color_bytes(v, 0.25f, v, 1 - v, four);
+        EXPECT_EQ(four[0], turtle_color_byte(v)) << v;
+        EXPECT_EQ(four[1], turtle_color_byte(0.25f));
+        EXPECT_EQ(four[2], turtle_color_byte(v)) << v;
+        EXPECT_EQ(four[3], turtle_color_byte(1 - v)) << v;
+    }
 }
 
 TEST_F(Pen, ResetHomeAndFreshPen) {

@@ -181,6 +181,27 @@ TEST_F(Particles, OrderStaysTheFullSortAsKeysMove) {
     }
 }
 
+// A script's move hook may change another particle's key after the update went past it:
+// the order still sorts the key as the update leaves it.
+int32_t pull_slot_one_forward(PARTICLE *p) {
+    particle_get(1)->order = -5;
+    return particle_default_update(p);
+}
+
+TEST_F(Particles, KeyMovedByAnotherParticlesHookIsSorted) {
+    PARTICLE *a = particle_new();
+    PARTICLE *b = particle_new();
+    ASSERT_EQ(particle_id(b), 1);
+    a->ticks = b->ticks = 10;
+    b->order = 10;
+    tick();
+    EXPECT_EQ(particles_order_at(0), 0);
+    a->update = particle_fn_register(pull_slot_one_forward);  // the update visits slot 1, then slot 0
+    tick();
+    EXPECT_EQ(particles_order_at(0), 1);
+    EXPECT_EQ(particles_order_at(1), 0);
+}
+
 TEST_F(Particles, LayerScreenAndOncePerTick) {
     PARTICLE *p = particle_new();
     p->ticks = 10;
@@ -438,71 +459,95 @@ TEST_F(Particles, FlashMakesSixScreenParticles) {
 // The quads a busy ring queues and the ring's state after, pinned to the bit: the draw
 // loop's shortcuts must give what the pen's own moves give.
 TEST_F(Particles, FullRingQuadsAndStatePinned) {
-    atlas_exit();
-    atlas_init();
-    sprites_reset();
-    ATLAS *page = atlas_get(0);
-    page->width = page->height = 256;
-    for (int k = 0; k < 5; ++k) {
-        SPRITE *s = sprite_alloc();
-        *s = SPRITE{};
-        s->atlas = page;
-        s->x = static_cast<int16_t>(9 * k), s->y = static_cast<int16_t>(5 * k);
-        s->w = static_cast<int16_t>(6 + 3 * k), s->h = static_cast<int16_t>(11 - k);
-        s->offset_x = static_cast<int16_t>(k - 2), s->offset_y = static_cast<int16_t>(3 - 2 * k);
-    }
-    turtle_trans(13.25, -7.5);
-    turtle_turn(31.7);
-    turtle.scalex = 1.5, turtle.scaley = 0.75, turtle.z = 0.25;
-    turtle.g = 0.8f;
-    const TURTLE pen = turtle;
-    uint32_t s = 7;
-    auto next = [&s](uint32_t range) {
-        s = s * 1103515245u + 12345u;
-        return (s >> 16) % range;
-    };
-    auto real = [&next](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next(10007)) / 10006.0f; };
-    for (int i = 0; i < PARTICLE_MAX; ++i) {
-        PARTICLE *p = particle_new();
-        p->ticks = 3 + static_cast<int32_t>(next(40));
-        p->order = static_cast<int32_t>(next(300));
-        p->pos_x = real(-50, 500), p->pos_y = real(-50, 400), p->pos_z = real(-3, 3);
-        p->vel_x = real(-2, 2), p->vel_y = real(-2, 2), p->accel_z = real(-0.1f, 0.1f);
-        p->angle = real(-720, 720), p->rotate = real(-9, 9);
-        p->scale = real(0.5f, 2), p->grow = real(0.95f, 1.05f), p->scalex = real(0.5f, 1.5f), p->scaley = real(0.5f, 1.5f);
-        p->r = real(0, 1), p->g = real(0, 1), p->b = real(0, 1), p->a = real(0, 1);
-        p->end_r = real(0, 1), p->end_a = real(0, 1);
-        p->colour_fade = next(3) == 0;
-        p->global_colour = next(4) == 0;
-        p->fade_in = static_cast<float>(next(3)) * 4, p->fade_out = static_cast<float>(next(3)) * 5;
-        p->flipx = next(2);
-        p->wait = next(8) == 0 ? 1 : 0;
-        p->spriteid = static_cast<int32_t>(next(6));  // id 5 is an unused record: nothing drawn
-        p->update = next(2) ? PARTICLE_FN_UPDATE_ACCEL3 : PARTICLE_FN_DEFAULT_UPDATE;
-        p->draw = next(2) ? PARTICLE_FN_ADDITIVE_DRAW : PARTICLE_FN_ALPHA_DRAW;
-    }
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void *data, size_t n) {
-        for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<const uint8_t *>(data)[k]) * 1099511628211ull;
-    };
-    int quads = 0;
-    for (int t = 0; t < 4; ++t) {
-        tick();
-        particles_draw(0, 12.5f, -3.25f);
-        for (int b = 0; b < 2; ++b) {
-            for (int q = 0; q < page->batches[b].count; ++q)
-                for (const SPRITE_VERTEX &v : page->batches[b].quads[q].v) mix(&v, offsetof(SPRITE_VERTEX, unused));
-            quads += page->batches[b].count;
+    // With a plot recorder the built-in sprites are plotted through the pen; without, straight.
+    for (bool recording : {false, true}) {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        ATLAS *page = atlas_get(0);
+        page->width = page->height = 256;
+        for (int k = 0; k < 5; ++k) {
+            SPRITE *s = sprite_alloc();
+            *s = SPRITE{};
+            s->atlas = page;
+            s->x = static_cast<int16_t>(9 * k), s->y = static_cast<int16_t>(5 * k);
+            s->w = static_cast<int16_t>(6 + 3 * k), s->h = static_cast<int16_t>(11 - k);
+            s->offset_x = static_cast<int16_t>(k - 2), s->offset_y = static_cast<int16_t>(3 - 2 * k);
         }
-        sprite_batches_reset(page);
-        EXPECT_EQ(std::memcmp(&turtle, &pen, sizeof pen), 0) << "the pen comes back as it was";
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        particles_init();
+        zov_ticks = 100;
+        sprite_set_plot_recorder(recording ? static_cast<SPRITE_PLOT_RECORDER>([](const SPRITE *, int, int, void *) {}) : nullptr, nullptr);
+        turtle_trans(13.25, -7.5);
+        turtle_turn(31.7);
+        turtle.scalex = 1.5, turtle.scaley = 0.75, turtle.z = 0.25;
+        turtle.g = 0.8f;
+        const TURTLE pen = turtle;
+        uint32_t s = 7;
+        auto next = [&s](uint32_t range) {
+            s = s * 1103515245u + 12345u;
+            return (s >> 16) % range;
+        };
+        auto real = [&next](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next(10007)) / 10006.0f; };
+        // wide: angles far past a turn, where the sine index takes its careful path.
+        auto spawn = [&next, &real](bool wide) {
+            PARTICLE *p = particle_new();
+            p->ticks = 3 + static_cast<int32_t>(next(40));
+            p->order = static_cast<int32_t>(next(300));
+            p->pos_x = real(-50, 500), p->pos_y = real(-50, 400), p->pos_z = real(-3, 3);
+            p->vel_x = real(-2, 2), p->vel_y = real(-2, 2), p->accel_z = real(-0.1f, 0.1f);
+            p->angle = wide ? real(-60000, 60000) * static_cast<float>(1 + next(4)) : real(-720, 720);
+            p->rotate = real(-9, 9);
+            p->scale = real(0.5f, 2), p->grow = real(0.95f, 1.05f), p->scalex = real(0.5f, 1.5f), p->scaley = real(0.5f, 1.5f);
+            p->r = real(0, 1), p->g = real(0, 1), p->b = real(0, 1), p->a = real(0, 1);
+            p->end_r = real(0, 1), p->end_a = real(0, 1);
+            p->colour_fade = next(3) == 0;
+            p->global_colour = next(4) == 0;
+            p->fade_in = static_cast<float>(next(3)) * 4, p->fade_out = static_cast<float>(next(3)) * 5;
+            p->flipx = next(2);
+            p->wait = next(8) == 0 ? 1 : 0;
+            p->spriteid = static_cast<int32_t>(next(6));  // id 5 is an unused record: nothing drawn
+            p->update = next(2) ? PARTICLE_FN_UPDATE_ACCEL3 : PARTICLE_FN_DEFAULT_UPDATE;
+            p->draw = next(2) ? PARTICLE_FN_ADDITIVE_DRAW : PARTICLE_FN_ALPHA_DRAW;
+        };
+        for (int i = 0; i < PARTICLE_MAX; ++i) spawn(false);
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](const void *data, size_t n) {
+            for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<const uint8_t *>(data)[k]) * 1099511628211ull;
+        };
+        int quads = 0;
+        auto tick_and_draw = [&] {
+            tick();
+            particles_draw(0, 12.5f, -3.25f);
+            for (int b = 0; b < 2; ++b) {
+                for (int q = 0; q < page->batches[b].count; ++q)
+                    for (const SPRITE_VERTEX &v : page->batches[b].quads[q].v) mix(&v, offsetof(SPRITE_VERTEX, unused));
+                quads += page->batches[b].count;
+            }
+            sprite_batches_reset(page);
+            EXPECT_EQ(std::memcmp(&turtle, &pen, sizeof pen), 0) << "the pen comes back as it was";
+        };
+        for (int t = 0; t < 4; ++t) tick_and_draw();
+        for (int i = 0; i < PARTICLE_MAX; ++i) mix(particle_get(i), sizeof(PARTICLE));
+        EXPECT_EQ(quads, 3435) << recording;
+        EXPECT_EQ(h, 9358909050116991612u) << recording;
+
+        // Many ticks on: keys move, particles end and new ones take their slots, some turned
+        // far round; the quads and the ring stay pinned.
+        quads = 0;
+        for (int t = 0; t < 60; ++t) {
+            for (int i = static_cast<int>(next(8)); i < PARTICLE_MAX; i += 8) particle_get(i)->order = static_cast<int32_t>(next(300));
+            for (int i = 0, n = static_cast<int>(next(40)); i < n; ++i) spawn(i % 3 == 0);
+            tick_and_draw();
+        }
+        for (int i = 0; i < PARTICLE_MAX; ++i) mix(particle_get(i), sizeof(PARTICLE));
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        EXPECT_EQ(quads, 33735) << recording;
+        EXPECT_EQ(h, 900994393809521802u) << recording;
     }
-    for (int i = 0; i < PARTICLE_MAX; ++i) mix(particle_get(i), sizeof(PARTICLE));
-    atlas_exit();
-    atlas_init();
-    sprites_reset();
-    EXPECT_EQ(quads, 3435);
-    EXPECT_EQ(h, 9358909050116991612u);
 }
 
 }  // namespace
