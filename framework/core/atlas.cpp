@@ -74,11 +74,11 @@ int used_rows(const ATLAS *page, int packed) {
     const uint32_t fill = page_fill();
     const uint32_t *px = reinterpret_cast<const uint32_t *>(page->pixels);
     int used = packed;
+    // A row is all fill when it starts with it and equals itself one pixel on.
+    const size_t rest = static_cast<size_t>(page->width - 1) * sizeof *px;
     for (int y = page->height; y > used; --y) {
         const uint32_t *row = px + static_cast<size_t>(y - 1) * page->width;
-        bool written = false;
-        for (int x = 0; x < page->width && !written; ++x) written = row[x] != fill;
-        if (written) used = y;
+        if (row[0] != fill || std::memcmp(row, row + 1, rest) != 0) used = y;
     }
     return std::min(page->height, used + 1);
 }
@@ -134,12 +134,15 @@ struct TrimBox {
 TrimBox scan_trim(const uint8_t *cell, int cw, int ch, int stride) {
     TrimBox b{cw, -1, ch, -1};
     for (int y = 0; y < ch; ++y) {
-        const uint8_t *p = cell + static_cast<size_t>(y) * stride * 4;
-        for (int x = 0; x < cw; ++x) {
-            if (!p[4 * x + 3]) continue;
-            b.minx = std::min(b.minx, x), b.maxx = std::max(b.maxx, x);
-            b.miny = std::min(b.miny, y), b.maxy = std::max(b.maxy, y);
-        }
+        const uint8_t *alpha = cell + static_cast<size_t>(y) * stride * 4 + 3;
+        // Only a row's outermost visible pixels can move the box.
+        int x0 = 0;
+        while (x0 < cw && !alpha[4 * x0]) ++x0;
+        if (x0 == cw) continue;
+        int x1 = cw - 1;
+        while (!alpha[4 * x1]) --x1;  // stops at x0 at the latest
+        b.minx = std::min(b.minx, x0), b.maxx = std::max(b.maxx, x1);
+        b.miny = std::min(b.miny, y), b.maxy = y;
     }
     if (b.maxx < 0) b = TrimBox{0, 0, 0, 0};
     return b;

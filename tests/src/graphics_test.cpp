@@ -142,6 +142,44 @@ TEST_F(CatalogueTest, LoadsTheSampleTreeWithNoErrorEntry) {
     EXPECT_EQ(skin_pal[0], 8u);
 }
 
+// What start-up leaves of the sample tree, byte for byte: the page's pixels,
+// every sprite record and the texture as GL holds it (16-bit texels). Taken
+// from the loader before its placement and upload were made quicker.
+uint64_t catalogue_fnv(uint64_t h, const void *data, size_t n) {
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+TEST_F(CatalogueTest, TheSampleTreeKeepsItsPageRecordsAndTexture) {
+    ASSERT_EQ(load_gfx(), 0);
+    ATLAS *page = atlas_get(0);
+    ASSERT_EQ(page->width, GFX_ATLAS_SIZE);
+    ASSERT_EQ(page->height, GFX_ATLAS_SIZE);
+    const uint64_t basis = 0xcbf29ce484222325ull;
+    const uint64_t pixels = catalogue_fnv(basis, page->pixels, size_t{4} * page->width * page->height);
+    uint64_t records = basis;
+    for (int id = 0; id < total_sprites_count; id++) {
+        const SPRITE *s = sprite_get(id);
+        ASSERT_EQ(s->atlas, page) << id;
+        const int16_t fields[] = {s->x, s->y, s->w, s->h, s->trim_x, s->trim_y, s->cell_w, s->cell_h,
+                                  s->trim_w, s->trim_h, s->offset_x, s->offset_y};
+        records = catalogue_fnv(records, fields, sizeof fields);
+    }
+    std::vector<uint16_t> texels(size_t{1} * page->width * page->height);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(page->texture));
+    draw_reset_last_texture_bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, texels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const uint64_t texture = catalogue_fnv(basis, texels.data(), texels.size() * 2);
+    EXPECT_EQ(total_sprites_count, 3979);
+    EXPECT_EQ(pixels, 0x3e79376f21b6914bull) << std::hex << pixels;
+    EXPECT_EQ(records, 0x745becab675a3a02ull) << std::hex << records;
+    EXPECT_EQ(texture, 0xacd96c2460cd1c0eull) << std::hex << texture;
+}
+
 TEST_F(CatalogueTest, ReloadGivesTheSameIds) {
     ASSERT_EQ(load_gfx(), 0);
     const int32_t before[] = {zombies_base_id, inside_tiles_walls_id, roadscene_count, quelbrisk_id, total_sprites_count,

@@ -393,3 +393,34 @@ TEST_F(Atlas, CellsWiderThanTheRecordsHoldAreRefused) {
     EXPECT_EQ(atlas_add_glyphs(page, &v, ATLAS_BORDER_CLEAR), -1);
     EXPECT_EQ(sprite_count(), 1);
 }
+
+// A sheet cell's trim is the box of its outermost visible pixels, however
+// they scatter: alone at an edge, apart on rows with blank rows between,
+// visible by alpha alone.
+TEST_F(Atlas, SheetCellsTrimToTheirOutermostVisiblePixels) {
+    struct Dot {
+        int x, y;
+    };
+    const std::vector<std::vector<Dot>> rows = {
+        {{23, 0}}, {{0, 23}}, {{23, 23}}, {{0, 0}},
+        {{3, 5}, {20, 2}},
+        {{10, 1}, {2, 9}, {15, 22}},
+        {{12, 3}, {12, 19}},             // blank rows between
+        {{1, 7}, {22, 7}, {5, 8}},       // one row spans most
+    };
+    for (const auto &dots : rows) {
+        Image cell(24, 24);
+        for (const Dot &d : dots) cell.px[static_cast<size_t>(d.y) * 24 + d.x] = rgba(0, 0, 0, 1);
+        RGBA_IMAGE v = cell.view();
+        sprites_reset();
+        atlas_create_texture(page, 256, 256);
+        ASSERT_EQ(atlas_add_spritesheet_from_rgba(page, 24, 24, 0, ATLAS_BORDER_CLEAR, &v), 0);
+        const Box b = visible_box(cell, 0, 0, 24, 24);
+        const SPRITE *s = sprite_get(0);
+        SCOPED_TRACE(::testing::Message() << "first dot " << dots[0].x << "," << dots[0].y);
+        EXPECT_EQ(s->trim_w, b.maxx + 1 - b.minx);
+        EXPECT_EQ(s->trim_h, b.maxy + 1 - b.miny);
+        EXPECT_EQ(s->trim_x, b.minx - (s->w > s->trim_w && b.minx + s->w > 24 ? 1 : 0));
+        EXPECT_EQ(s->trim_y, b.miny - (s->h > s->trim_h && b.miny + s->h > 24 ? 1 : 0));
+    }
+}
