@@ -38,3 +38,4 @@ int sprite_batch_register_callback(void *callback);          // not supported: 0
 // --- test seam: sees every plot request with the pen as the caller left it
 typedef void (*SPRITE_PLOT_RECORDER)(const SPRITE *s, int flip, int batch, void *context);
 void sprite_set_plot_recorder(SPRITE_PLOT_RECORDER recorder, void *context);
+void sprite_batch_set_solid_runs(int enable);  // 0: every quad of slot 0 blended, as before the runs (for comparing pixels)
