@@ -71,13 +71,15 @@ void ground_shadow(const THING *t) {
 }
 
 void draw_by_type(THING *t) {
+    // A shadow's black pen stays black under any light.
+    const bool lit = !t->no_lighting && !turtle_is_black(turtle);
     switch (t->typeid_) {
     case THING_HUMAN:
-        if (!t->no_lighting) game_set_turtle_lighting_for_pos_ex(t->pos.x, t->pos.y, 0, 0);
+        if (lit) game_set_turtle_lighting_for_pos_ex(t->pos.x, t->pos.y, 0, 0);
         human_draw(t, t->glow);
         break;
     case THING_ZOMBIE:
-        if (!t->no_lighting) game_set_turtle_lighting_for_pos_ex(t->pos.x, t->pos.y, 0, 0);
+        if (lit) game_set_turtle_lighting_for_pos_ex(t->pos.x, t->pos.y, 0, 0);
         zombie_draw(t, t->glow);
         break;
     default:

@@ -474,7 +474,8 @@ SPRITE_QUAD *thing_shaded_sprite_plot(THING *t, SPRITE *s, int mode) {
     if (!t || !s) return nullptr;
     TURTLE saved = turtle;
     SPRITE_QUAD *quad = main_sprite_batch_plot(s, t->flip, mode);
-    if (quad && !t->no_lighting) {
+    // A black pen (a shadow) stays black under any light: the corners are black already.
+    if (quad && !t->no_lighting && !turtle_is_black(turtle)) {
         float hx = s->w * 0.5f, hy = s->h * 0.5f;
         if (!t->flip) hx = -hx;
         const float ox[4] = {hx, hx, -hx, -hx}, oy[4] = {hy, -hy, hy, -hy};

@@ -28,6 +28,8 @@ constexpr int MAX_PAGE_SIDE = 16384;  // keeps width * height * 4 far inside siz
 TEXTURE_ATLAS *packers[ATLAS_PAGES];
 // Rows from the top that packing has written to, rings included.
 int packed_rows[ATLAS_PAGES];
+// Pages whose texture samples as fully clear or fully opaque only: one alpha bit, no filtering.
+bool binary_alpha[ATLAS_PAGES];
 
 int page_index(const ATLAS *page) {
     if (!atlas_is_ok(page)) return -1;
@@ -84,6 +86,7 @@ int used_rows(const ATLAS *page, int packed) {
 }
 
 void delete_texture(ATLAS *page) {
+    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false;
     if (!page->texture) return;
     GLuint t = page->texture;
     if (gl_ready()) glDeleteTextures(1, &t);
@@ -297,6 +300,7 @@ void atlas_init() {
         free_page_memory(&atlas_[i]);
         drop_packer(i);
         atlas_[i] = ATLAS{};
+        binary_alpha[i] = false;
     }
 }
 
@@ -487,6 +491,7 @@ int atlas_upload(ATLAS *page, int filtering, int format) {
     send_rows(page, format, rows);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     page->texture = t;
+    if (i >= 0) binary_alpha[i] = format == ATLAS_FORMAT_RGBA5551 && !filtering;
     return glGetError() == GL_NO_ERROR ? 1 : -3;
 }
 
@@ -495,7 +500,13 @@ int atlas_update_texture(ATLAS *page) {
     if (!page->pixels) return -1;
     draw_bind_texture(page);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page->width, page->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, page->pixels);
+    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false;
     return 1;
+}
+
+int atlas_alpha_is_binary(const ATLAS *page) {
+    const int i = page_index(page);
+    return i >= 0 && page->texture && binary_alpha[i];
 }
 
 void atlas_free_image_data(int index) {

@@ -87,6 +87,7 @@ int atlas_load_font(ATLAS *page, FONT *font, int first_char, const char *path); 
 // --- GL
 int atlas_upload(ATLAS *page, int filtering, int format);  // 1, -1 null, -2 no pixels, -3 GL error
 int atlas_update_texture(ATLAS *page);                     // re-sends the pixels as they are
+int atlas_alpha_is_binary(const ATLAS *page);  // 1 when its texture samples only alpha 0 or 1 (RGBA5551, unfiltered)
 void atlas_free_image_data(int index);
 void atlas_delete_texture(int index);
 

@@ -22,6 +22,7 @@ bool quad_indices_ready = false;
 
 SPRITE_PLOT_RECORDER recorder = nullptr;
 void *recorder_context = nullptr;
+bool solid_runs = true;  // the tests' switch back to blending every quad
 
 void build_indices() {
     for (int k = 0; k < SPRITE_BATCH_LIMIT; ++k) {
@@ -75,12 +76,65 @@ SPRITE_QUAD *plot(SPRITE *s, int flip, int batch, bool with_offset) {
     return plot_pen(turtle, s, flip, batch, with_offset);
 }
 
-void draw_slot(SPRITE_BATCH *slot) {
+void point_at(const SPRITE_BATCH *slot) {
     const char *base = reinterpret_cast<const char *>(slot->quads);
     glVertexPointer(3, GL_FLOAT, sizeof(SPRITE_VERTEX), base + offsetof(SPRITE_VERTEX, x));
     glTexCoordPointer(2, GL_SHORT, sizeof(SPRITE_VERTEX), base + offsetof(SPRITE_VERTEX, u));
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SPRITE_VERTEX), base + offsetof(SPRITE_VERTEX, r));
-    glDrawElements(GL_TRIANGLES, slot->count * 6, GL_UNSIGNED_SHORT, quad_indices);
+}
+
+void draw_quads(int first, int count) {
+    glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, quad_indices + 6 * first);
+}
+
+void draw_slot(SPRITE_BATCH *slot) {
+    point_at(slot);
+    draw_quads(0, slot->count);
+    slot->count = 0;
+}
+
+bool is_solid(const SPRITE_QUAD &q) { return (q.v[0].a & q.v[1].a & q.v[2].a & q.v[3].a) == 255; }
+
+// Runs stand in for blending only under the usual blend: with blending off, another
+// function or an alpha test of someone else's they would change pixels.
+bool standard_blend() {
+    if (!glIsEnabled(GL_BLEND) || glIsEnabled(GL_ALPHA_TEST)) return false;
+    GLint src = 0, dst = 0;
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    return src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA;
+}
+
+// A run this short is blended with its neighbours: the state change costs more than it saves.
+constexpr int SOLID_RUN_MIN = 8;
+
+// Where texels are fully clear or fully opaque, a quad with opaque corners blends to exactly
+// its texels that pass an alpha test, and the software rasteriser writes those for far less
+// than it blends. Runs keep the queue's order.
+void draw_slot_in_runs(SPRITE_BATCH *slot) {
+    point_at(slot);
+    const SPRITE_QUAD *q = slot->quads;
+    const int n = slot->count;
+    int blended = 0;  // first quad not drawn yet
+    for (int i = 0; i < n;) {
+        if (!is_solid(q[i])) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < n && is_solid(q[end])) ++end;
+        if (end - i >= SOLID_RUN_MIN) {
+            if (i > blended) draw_quads(blended, i - blended);
+            glDisable(GL_BLEND);
+            glEnable(GL_ALPHA_TEST);
+            draw_quads(i, end - i);
+            glDisable(GL_ALPHA_TEST);
+            glEnable(GL_BLEND);
+            blended = end;
+        }
+        i = end;
+    }
+    if (n > blended) draw_quads(blended, n - blended);
     slot->count = 0;
 }
 }  // namespace
@@ -129,7 +183,14 @@ void sprite_batch_draw(ATLAS *page) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
     draw_bind_texture(page);
-    if (normal->count > 0) draw_slot(normal);
+    if (normal->count > 0) {
+        if (solid_runs && atlas_alpha_is_binary(page) && standard_blend()) {
+            glAlphaFunc(GL_GREATER, 0);
+            draw_slot_in_runs(normal);
+        } else {
+            draw_slot(normal);
+        }
+    }
     if (additive->count > 0) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         draw_slot(additive);
@@ -159,6 +220,8 @@ SPRITE_QUAD *sprite_batch_grow(SPRITE_BATCH *slot) {
 }
 
 int sprite_batch_register_callback(void *callback) { return 0; }
+
+void sprite_batch_set_solid_runs(int enable) { solid_runs = enable != 0; }
 
 void sprite_set_plot_recorder(SPRITE_PLOT_RECORDER r, void *context) {
     recorder = r;

@@ -63,6 +63,7 @@ inline void turtle_pen_turn(TURTLE &pen, double degrees) {
     pen.m1 = pen.m2 = sine_lookup(pen.angle + 90);
     pen.m0 = sine_lookup(pen.angle + 180);
 }
+inline bool turtle_is_black(const TURTLE &pen) { return pen.r == 0 && pen.g == 0 && pen.b == 0; }  // as a shadow's pen
 inline uint8_t turtle_color_byte(float v) { return static_cast<uint8_t>(turtle_clamp01(v) * 255.0f); }  // clamp, then * 255 truncated
 // turtle_color_byte of four channels at once, without a branch a channel.
 inline void turtle_color_bytes(float r, float g, float b, float a, uint8_t out[4]) {

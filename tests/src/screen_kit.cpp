@@ -15,6 +15,7 @@
 #include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
+#include "framework/extras/particles.h"
 #include "src/charmake.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -422,6 +423,31 @@ bool save_png(const std::string &path) {
     const bool ok = stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
     stbi_flip_vertically_on_write(0);  // the flag is stb's own global: other writers expect it off
     return ok;
+}
+
+int solid_runs_changed_pixels() {
+    const int grain = settings[SET_GRAIN];
+    settings[SET_GRAIN] = 0;  // drawn once a tick: a second frame would lack it
+    int32_t drawn[PARTICLE_MAX];
+    for (int i = 0; i < PARTICLE_MAX; ++i) drawn[i] = particle_get(i)->drawn_tick;
+    const int w = zov_w(), h = zov_h();
+    auto draw = [&](int runs) {
+        for (int i = 0; i < PARTICLE_MAX; ++i) particle_get(i)->drawn_tick = drawn[i];  // particles draw once a tick too
+        sprite_batch_set_solid_runs(runs);
+        zov_force_render();
+        glFinish();
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<uint8_t> blended = draw(0), again = draw(0), runs = draw(1);
+    for (int i = 0; i < PARTICLE_MAX; ++i) particle_get(i)->drawn_tick = drawn[i];  // the next frame draws them as it would have
+    sprite_batch_set_solid_runs(1);
+    settings[SET_GRAIN] = grain;
+    if (blended != again) return -1;
+    int n = 0;
+    for (size_t i = 0; i < runs.size(); i += 4) n += std::memcmp(&runs[i], &blended[i], 4) != 0;
+    return n;
 }
 
 std::vector<STATE *> state_stack() {

@@ -54,5 +54,9 @@ Pixel pixel(int x, int y);  // window pixels, y down, at the window's present si
 bool any_lit(int x0, int y0, int x1, int y1, int threshold = 40);  // a pixel brighter than the threshold
 bool save_png(const std::string &path);  // the frame, for a person to look at
 std::vector<STATE *> state_stack();      // bottom first, then the current state
+// The frame drawn again with slot 0 blended quad by quad and then in its solid runs (film
+// grain off for both; the particles left to draw are left so): the pixels where the two
+// differ, or -1 when the frame does not repeat.
+int solid_runs_changed_pixels();
 
 }  // namespace kit

@@ -214,6 +214,10 @@ protected:
         pass();
     }
     void shot(const char *name) {
+        // Each screen on the way whose frame repeats (pop-ups move as they draw), pixel for pixel.
+        if (const int changed = kit::solid_runs_changed_pixels(); changed >= 0) {
+            EXPECT_EQ(changed, 0) << name;
+        }
         zov_force_render();
         char file[96];
         std::snprintf(file, sizeof file, "%02d_%s.png", ++step, name);

@@ -529,12 +529,13 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
     ASSERT_NE(t, nullptr);
     t->pos.x = 160;
     t->pos.y = 160;
-    struct Row { uint8_t flip, no_lighting; uint8_t v0, v2; };
-    const Row rows[] = {{0, 0, 0, 255}, {1, 0, 255, 0}, {1, 1, 255, 255}};
+    // A shadow's black pen stays black in the light.
+    struct Row { uint8_t flip, no_lighting; uint8_t v0, v2; float pen; };
+    const Row rows[] = {{0, 0, 0, 255, 1}, {1, 0, 255, 0, 1}, {1, 1, 255, 255, 1}, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}};
     for (const Row &r : rows) {
         t->flip = r.flip;
         t->no_lighting = r.no_lighting;
-        turtle_set_rgba(1, 1, 1, 1);
+        turtle_set_rgba(r.pen, r.pen, r.pen, 1);
         turtle_set_pos_unscaled(3, 4);
         SPRITE_QUAD *q = thing_shaded_sprite_plot(t, s, 1);
         ASSERT_NE(q, nullptr);
@@ -542,8 +543,11 @@ TEST_F(Lighting, ShadedSpriteLightsEachCornerAndMirrorsWithTheThing) {
         EXPECT_EQ(q->v[2].r, r.v2) << int(r.flip);
         EXPECT_EQ(q->v[1].r, r.no_lighting ? 255 : 0);
         EXPECT_EQ(q->v[3].r, r.no_lighting ? 255 : 0);
+        if (r.pen == 0) {
+            for (const SPRITE_VERTEX &v : q->v) EXPECT_EQ(v.r | v.g | v.b, 0);
+        }
         EXPECT_EQ(turtle.x, 3);  // the pen is left as it was
-        EXPECT_EQ(turtle.r, 1.0f);
+        EXPECT_EQ(turtle.r, r.pen);
         ASSERT_FALSE(plots.empty());
         EXPECT_EQ(plots.back().flip, r.flip);
         EXPECT_EQ(plots.back().batch, 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../framework/gl_pin.h"
+#include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/file.h"
 #include "framework/core/input.h"
@@ -435,6 +436,26 @@ TEST_F(TitleLoop, OpensOnTheTitleWithItsWorldButtonsAndPointer) {
     main_buttons_enable_draw(1);
     EXPECT_GT(changed(moved, moved_without, 445, 255, 470, 280), 0.1);
     EXPECT_LT(changed(moved, moved_without, 445, 175, 470, 200), 0.01);
+}
+
+// The world's floor and crowd go in solid runs; the frame stays the one blending draws: as it
+// fades in, as the crowd walks in and stands about, and as the quit's head grows over a fade.
+TEST_F(TitleLoop, SolidRunsDrawTheFramePixelForPixel) {
+    ASSERT_EQ(atlas_alpha_is_binary(atlas_get(0)), 1);  // else the runs never happen
+    kit::mouse_move(440, 170);
+    int passes = 0;
+    for (int at : {1, 30, 90, 160}) {
+        for (; passes < at; ++passes) pass();
+        EXPECT_EQ(kit::solid_runs_changed_pixels(), 0) << at;
+    }
+    const BUTTON *quit = find_button("QUIT");
+    ASSERT_NE(quit, nullptr);
+    kit::mouse_down(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    pass();
+    kit::mouse_up(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    for (int i = 0; i < 40; ++i) pass();
+    ASSERT_EQ(state_current(), &quit_state);
+    EXPECT_EQ(kit::solid_runs_changed_pixels(), 0);
 }
 
 TEST_F(TitleLoop, AClickOnQuitEndsTheLoop90TicksLater) {

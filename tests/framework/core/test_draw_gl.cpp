@@ -259,6 +259,70 @@ TEST_F(Drawing, GlyphTextInThePenColour) {
     EXPECT_RGB(pixel(69, 150), 0, 0, 0, 2);
 }
 
+// Only an unfiltered page of one alpha bit samples nothing but clear or opaque texels.
+TEST_F(Drawing, APageHasBinaryAlphaOnlyAsUnfilteredRgba5551) {
+    const struct {
+        int format, filtering, binary;
+    } rows[] = {
+        {ATLAS_FORMAT_RGBA5551, 0, 1}, {ATLAS_FORMAT_RGBA5551, 1, 0}, {ATLAS_FORMAT_RGBA8, 0, 0},
+        {ATLAS_FORMAT_RGBA4444, 0, 0}, {ATLAS_FORMAT_ALPHA, 0, 0},
+    };
+    for (const auto &r : rows) {
+        ATLAS *page = atlas_get(3);
+        ASSERT_NE(atlas_create_texture(page, 16, 16), nullptr);
+        EXPECT_EQ(atlas_alpha_is_binary(page), 0) << "before the upload";
+        ASSERT_EQ(atlas_upload(page, r.filtering, r.format), 1);
+        EXPECT_EQ(atlas_alpha_is_binary(page), r.binary) << r.format << " " << r.filtering;
+        atlas_delete_texture(3);
+        EXPECT_EQ(atlas_alpha_is_binary(page), 0) << "once deleted";
+    }
+    EXPECT_EQ(atlas_alpha_is_binary(nullptr), 0);
+}
+
+// Slot 0 of a one-bit page drawn in its solid runs gives the pixels of blending quad by
+// quad: opaque and holed sprites, turned, flipped and scaled, in runs long and short
+// between see-through ones over a background of its own; and with blending off, as
+// poly_set_blend leaves it, nothing changes either.
+TEST_F(Drawing, SolidRunsDrawWhatBlendingDraws) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    SPRITE *opaque = two_tone(pack_rgba(200, 40, 90), pack_rgba(30, 220, 140), ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    std::vector<uint32_t> holed(64);
+    for (int i = 0; i < 64; ++i) holed[i] = (i * 7) % 3 ? pack_rgba(250, 200, 10) : 0;  // clear texels inside
+    SPRITE *holes = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(holed.data()), 8, 8, 8, ATLAS_BORDER_CLEAR);
+    ASSERT_TRUE(opaque && holes);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    ASSERT_EQ(atlas_alpha_is_binary(page), 1);
+
+    auto frame = [&](int runs) {
+        sprite_batch_set_solid_runs(runs);
+        draw_clear(0.2f, 0.1f, 0.3f);
+        for (int i = 0; i < 60; ++i) {
+            turtle_set_pos_unscaled(20 + (i * 37) % 440, 20 + (i * 53) % 280);
+            turtle_set_angle(i % 5 == 0 ? 17.0 * i : 0);
+            turtle_set_scale(1 + i % 4 * 0.75, 1 + i % 3 * 1.3);
+            const bool see_through = i % 13 == 5 || i % 17 == 0;  // breaks the runs here and there
+            turtle.a = see_through ? 0.5f : 1.0f;
+            turtle.r = i % 2 ? 1.0f : 0.6f;
+            sprite_batch_plot(i % 3 ? opaque : holes, i % 4 == 1, SPRITE_BATCH_NORMAL);
+        }
+        turtle.a = 1;
+        sprite_batch_draw(page);
+        glFinish();
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<unsigned char> blended = frame(0);
+    EXPECT_EQ(frame(1), blended);
+    poly_set_blend(0);
+    const std::vector<unsigned char> unblended = frame(0);
+    EXPECT_NE(unblended, blended);  // the clear texels and the see-through quads tell
+    EXPECT_EQ(frame(1), unblended);
+    poly_set_blend(1);
+    sprite_batch_set_solid_runs(1);
+}
+
 // The engine's splash: three triangles about the centre that turn at 60 degrees a second.
 TEST_F(Drawing, SplashTrianglesTurn) {
     ASSERT_EQ(state_current(), &zov_state);
