@@ -618,11 +618,22 @@ void try_spread_fire(THING *source, THING *target) {
 
 // ---------------------------------------------------------------- buckets and walks
 
+namespace {
+// sat_floor_i32 of a finite float without the library floor: a float of 2^24
+// or more is whole already, so truncating and stepping down below it is exact.
+int32_t floor_i32_finite(float v) {
+    if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
+    if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
+    const int32_t i = static_cast<int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+}  // namespace
+
 int32_t game_pos_bucket_ex(float x, float y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // Rounded down: a point left of or above the map is in no bucket, rather
     // than in bucket 0 again, which a walk would then visit twice.
-    const TILE *tile = map_tile(sat_floor_i32(x / BUCKET_SIZE), sat_floor_i32(y / BUCKET_SIZE));
+    const TILE *tile = map_tile(floor_i32_finite(x / BUCKET_SIZE), floor_i32_finite(y / BUCKET_SIZE));
     return tile ? tile->bucket_head : 0;
 }
 
