@@ -627,14 +627,20 @@ int32_t floor_i32_finite(float v) {
     const int32_t i = static_cast<int32_t>(v);
     return static_cast<float>(i) > v ? i - 1 : i;
 }
+
+// Rounded down: a point left of or above the map is in no bucket, rather
+// than in bucket 0 again, which a walk would then visit twice.
+int32_t bucket_of(float v) { return floor_i32_finite(v / BUCKET_SIZE); }
+
+int32_t bucket_head_at(int32_t bx, int32_t by) {
+    const TILE *tile = map_tile(bx, by);
+    return tile ? tile->bucket_head : 0;
+}
 }  // namespace
 
 int32_t game_pos_bucket_ex(float x, float y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
-    // Rounded down: a point left of or above the map is in no bucket, rather
-    // than in bucket 0 again, which a walk would then visit twice.
-    const TILE *tile = map_tile(floor_i32_finite(x / BUCKET_SIZE), floor_i32_finite(y / BUCKET_SIZE));
-    return tile ? tile->bucket_head : 0;
+    return bucket_head_at(bucket_of(x), bucket_of(y));
 }
 
 namespace {
@@ -996,15 +1002,19 @@ void thing_walk_record_only(const THING *t) {
 int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *data) {
     CHECK_OR_RETURN(fn != nullptr, 0);
     int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
-    static constexpr float probes[4][2] = {{-48.0f, -48.0f}, {48.0f, -48.0f}, {-48.0f, 48.0f}, {48.0f, 48.0f}};
     const bool indexed = walk_open && fn == thing_handle_overlap && data != nullptr;
     WALK_SELF self{static_cast<THING *>(data), false, 0.0f, 0.0f, 0.0f};
     if (indexed) {
         walk_refresh();
         self.read();
     }
-    for (const auto &p : probes) {
-        const int32_t head = game_pos_bucket_ex(x + p[0], y + p[1]);
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    // The probes 48 pixels off each way, left then right, above then below:
+    // two bucket columns and two rows, each worked out once.
+    const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
+    const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
+    for (int32_t probe = 0; probe < 4; ++probe) {
+        const int32_t head = bucket_head_at(cols[probe & 1], rows[probe >> 1]);
         if (head == 0 || head == last_head) continue;
         last_head = head;
         if (indexed) {

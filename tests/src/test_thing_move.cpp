@@ -877,6 +877,13 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     foreach_active_thing_near_pos(100, 10, collect, &seen);
     EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1]}));
     seen.clear();
+    // Left then right, above then below; a point with no coordinate is near nothing.
+    foreach_active_thing_near_pos(100, 100, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1], ids[2], ids[3]}));
+    seen.clear();
+    foreach_active_thing_near_pos(NAN, 100, collect, &seen);
+    foreach_active_thing_near_pos(100, -INFINITY, collect, &seen);
+    EXPECT_TRUE(seen.empty());
     EXPECT_EQ(foreach_active_thing_around_pos(50, 50, 1.0f, collect, &seen), 5);  // buckets (0..1, 0..1), each once
     seen.clear();
     EXPECT_EQ(foreach_active_thing_near_pos(100, 100, collect, &seen), 0);
