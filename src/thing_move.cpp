@@ -80,6 +80,14 @@ float carried_mass(const THING *t) {
     return t->mass + (c ? c->mass : 0.0f);
 }
 
+// A contact's event to self. An event reaches only a handler of self's own
+// or its character, so a thing with neither is told nothing: the common case
+// in a crowd, which then skips the script system's checks.
+void contact_event(THING *self, THING *other, int32_t event) {
+    if (self->events == 0 && self->charid == 0) return;
+    game_thing_script_event(self, other, event);
+}
+
 // The contact tests shared by the circle and the box paths, before any event.
 bool contact_excluded(THING *self, THING *other) {
     if (other->typeid_ == THING_PROJECTILE || other == self) return true;
@@ -474,7 +482,7 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     if (boxes) return thing_handle_overlap_rect(other, self);
 
     self->overlap_id = other->id;
-    game_thing_script_event(self, other, THING_EVENT_OVERLAP);
+    contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
         thing_action_ex(self, THING_ACTION_WALKOVER, other->id);
@@ -510,7 +518,7 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     self->vel.x = clamp1(self->vel.x);
     self->vel.y = clamp1(self->vel.y);
     try_spread_fire(self, other);
-    game_thing_script_event(self, other, THING_EVENT_PUSH);
+    contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
 
@@ -530,7 +538,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
         if (d.x * d.x + d.y * d.y > self->rad.x * self->rad.x) return 0;
     }
     self->overlap_id = other->id;
-    game_thing_script_event(self, other, THING_EVENT_OVERLAP);
+    contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
         try_spread_fire(self, other);
@@ -582,7 +590,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
         carrier->vel.y -= n.y * w * b * 0.5f;
     }
     try_spread_fire(self, other);
-    game_thing_script_event(self, other, THING_EVENT_PUSH);
+    contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
 
