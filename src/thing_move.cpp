@@ -696,11 +696,16 @@ uint32_t flat_links = 0;             // walk_links the pool was filled under
 bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
 
 // The laid-out entries' circles again, lane by lane beside the pool, so that
-// the walk over a crowd reads four of them with four loads. Each slot's copy
+// the walk over a crowd reads four of them with three loads. Each slot's copy
 // is kept equal to its entry while the entry is exact (walk_copy writes both);
-// a slot marked stale has its .ry made NaN, which no test refuses, so the
-// walk looks at its entry instead.
-alignas(16) float flat_x[FLAT_POOL], flat_y[FLAT_POOL], flat_rx[FLAT_POOL], flat_ry[FLAT_POOL];
+// a slot marked stale, or a box, has its radius made NaN, which no test
+// refuses, so the walk looks at its entry instead.
+alignas(16) float flat_x[FLAT_POOL], flat_y[FLAT_POOL], flat_rx[FLAT_POOL];
+
+// An entry's radius in the lanes: NaN unless the circle test may refuse it.
+float lane_radius(const WALK_ENTRY &e) {
+    return e.state == WALK_EXACT && e.ry == 0.0f ? e.rx : std::numeric_limits<float>::quiet_NaN();
+}
 int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
 uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
 
@@ -709,8 +714,7 @@ void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     const int32_t at = flat_at[slot];
     flat_x[at] = e.x;
     flat_y[at] = e.y;
-    flat_rx[at] = e.rx;
-    flat_ry[at] = e.state == WALK_EXACT ? e.ry : std::numeric_limits<float>::quiet_NaN();
+    flat_rx[at] = lane_radius(e);
 }
 
 void walk_copy(int32_t slot) {
@@ -764,8 +768,7 @@ void walk_check(int32_t slot) {
 void flat_lane_check(int32_t at, int32_t slot) {
     const WALK_ENTRY &e = walk_index[slot];
     const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    if (e.state == WALK_EXACT && same(flat_x[at], e.x) && same(flat_y[at], e.y) && same(flat_rx[at], e.rx) &&
-        same(flat_ry[at], e.ry))
+    if (e.state == WALK_EXACT && same(flat_x[at], e.x) && same(flat_y[at], e.y) && same(flat_rx[at], lane_radius(e)))
         return;
     std::fprintf(stderr, "walk lanes at %d differ from the entry of slot %d\n", at, slot);
     std::abort();
@@ -864,16 +867,15 @@ bool walk_four_refused(const uint16_t *ids, __m128 sx, __m128 sy, __m128 srx) {
     return _mm_movemask_ps(refused) == 0xF;
 }
 
-// The same test on four entries' lanes from pool place at on: a stale
-// entry's NaN .ry fails it.
+// The same test on four entries' lanes from pool place at on: a NaN radius
+// fails it. The margin of 0 is left out: adding it changes at most the sign
+// of a zero, which the square drops.
 bool lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
     const __m128 x = _mm_loadu_ps(flat_x + at), y = _mm_loadu_ps(flat_y + at);
-    const __m128 rx = _mm_loadu_ps(flat_rx + at), ry = _mm_loadu_ps(flat_ry + at);
-    const __m128 r = _mm_add_ps(_mm_add_ps(srx, rx), _mm_setzero_ps());
+    const __m128 r = _mm_add_ps(srx, _mm_loadu_ps(flat_rx + at));
     const __m128 vx = _mm_sub_ps(x, sx), vy = _mm_sub_ps(y, sy);
     const __m128 v2 = _mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy));
-    const __m128 refused = _mm_and_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r)), _mm_cmpeq_ps(ry, _mm_setzero_ps()));
-    return _mm_movemask_ps(refused) == 0xF;
+    return _mm_movemask_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r))) == 0xF;
 }
 
 // How many of the n ids from the start (pool place at; -1 when the chain
