@@ -950,7 +950,8 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         if (e.state != WALK_EXACT || links != walk_links) return walk_overlap_links(head, id, self, budget);
         walk_check(id);
         --*budget;
-        if (self->refuses(e)) continue;
+        // Self meets itself in its own bucket: the handler refuses that before it does anything.
+        if (self->refuses(e) || &things[id] == self->t) continue;
         const int32_t result = thing_handle_overlap(&things[id], self->t);
         self->read();
         if (result != 0) return result;
