@@ -1,6 +1,7 @@
 #include "src/thing_move.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -867,25 +868,29 @@ bool walk_four_refused(const uint16_t *ids, __m128 sx, __m128 sy, __m128 srx) {
     return _mm_movemask_ps(refused) == 0xF;
 }
 
-// The same test on four entries' lanes from pool place at on: a NaN radius
-// fails it. The margin of 0 is left out: adding it changes at most the sign
-// of a zero, which the square drops.
-bool lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
+// The same test on four entries' lanes from pool place at on, a bit a lane
+// (the first entry's lowest): a NaN radius fails it. The margin of 0 is left
+// out: adding it changes at most the sign of a zero, which the square drops.
+uint32_t lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
     const __m128 x = _mm_loadu_ps(flat_x + at), y = _mm_loadu_ps(flat_y + at);
     const __m128 r = _mm_add_ps(srx, _mm_loadu_ps(flat_rx + at));
     const __m128 vx = _mm_sub_ps(x, sx), vy = _mm_sub_ps(y, sy);
     const __m128 v2 = _mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy));
-    return _mm_movemask_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r))) == 0xF;
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r))));
 }
 
 // How many of the n ids from the start (pool place at; -1 when the chain
-// has no lanes) are passed in whole fours, all exact and refused, within the budget.
+// has no lanes) are passed as exact and refused, within the budget: whole
+// fours, and on the lanes the refused ones that lead the four that ends it.
 int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
     const int32_t limit = n < budget ? n : budget;
     int32_t k = 0;
     if (at >= 0) {
-        while (k + 4 <= limit && lanes_four_refused(at + k, sx, sy, srx)) k += 4;
+        // The step stays 4 inside the loop so that the next loads need not wait for this test.
+        uint32_t refused = 0;
+        while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
+        if (k + 4 <= limit) k += std::countr_one(refused);
     } else {
         while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
     }
