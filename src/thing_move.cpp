@@ -852,6 +852,17 @@ struct WALK_SELF {
     }
 };
 
+#ifndef NDEBUG
+// And an entry a refused run ended at as kept with the circle test itself.
+void walk_kept_check(const WALK_SELF &self, int32_t slot, bool kept) {
+    if (!kept || !self.refuses(walk_index[slot])) return;
+    std::fprintf(stderr, "the walk's lanes kept slot %d, which the circle test refuses\n", slot);
+    std::abort();
+}
+#else
+void walk_kept_check(const WALK_SELF &, int32_t, bool) {}
+#endif
+
 #if defined(__SSE2__)
 // WALK_SELF::refuses for four entries at once, lane by lane the same
 // operations on the same values; false unless all four are exact and refused.
@@ -882,7 +893,8 @@ uint32_t lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
 // How many of the n ids from the start (pool place at; -1 when the chain
 // has no lanes) are passed as exact and refused, within the budget: whole
 // fours, and on the lanes the refused ones that lead the four that ends it.
-int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self) {
+// kept: the run ended at an entry the lanes' test kept, which the circle test keeps too.
+int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self, bool *kept) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
     const int32_t limit = n < budget ? n : budget;
     int32_t k = 0;
@@ -890,7 +902,10 @@ int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t bud
         // The step stays 4 inside the loop so that the next loads need not wait for this test.
         uint32_t refused = 0;
         while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
-        if (k + 4 <= limit) k += std::countr_one(refused);
+        if (k + 4 <= limit) {
+            k += std::countr_one(refused);
+            *kept = true;
+        }
     } else {
         while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
     }
@@ -935,10 +950,11 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
     for (int32_t i = 0; i < c->n; ++i) {
+        bool kept = false;
 #if defined(__SSE2__)
         // Four at a time while all four are exact and refused: the common case in a crowd.
         if (self->plain && links == walk_links) {
-            const int32_t k = walk_refused_run(ids + i, c->lanes ? c->at + i : -1, c->n - i, *budget, *self);
+            const int32_t k = walk_refused_run(ids + i, c->lanes ? c->at + i : -1, c->n - i, *budget, *self, &kept);
             for (int32_t j = 0; j < k; ++j) {
                 walk_check(ids[i + j]);
                 if (c->lanes) flat_lane_check(c->at + i + j, ids[i + j]);
@@ -955,8 +971,9 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         if (e.state != WALK_EXACT || links != walk_links) return walk_overlap_links(head, id, self, budget);
         walk_check(id);
         --*budget;
+        walk_kept_check(*self, id, kept);
         // Self meets itself in its own bucket: the handler refuses that before it does anything.
-        if (self->refuses(e) || &things[id] == self->t) continue;
+        if ((!kept && self->refuses(e)) || &things[id] == self->t) continue;
         const int32_t result = thing_handle_overlap(&things[id], self->t);
         self->read();
         if (result != 0) return result;
