@@ -1,6 +1,7 @@
 #include "src/thing_move.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +79,14 @@ float mass_share(float m, float total) {
 float carried_mass(const THING *t) {
     const THING *c = linked(t->carrierid);
     return t->mass + (c ? c->mass : 0.0f);
+}
+
+// A contact's event to self. An event reaches only a handler of self's own
+// or its character, so a thing with neither is told nothing: the common case
+// in a crowd, which then skips the script system's checks.
+void contact_event(THING *self, THING *other, int32_t event) {
+    if (self->events == 0 && self->charid == 0) return;
+    game_thing_script_event(self, other, event);
 }
 
 // The contact tests shared by the circle and the box paths, before any event.
@@ -474,7 +483,7 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     if (boxes) return thing_handle_overlap_rect(other, self);
 
     self->overlap_id = other->id;
-    game_thing_script_event(self, other, THING_EVENT_OVERLAP);
+    contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
         thing_action_ex(self, THING_ACTION_WALKOVER, other->id);
@@ -510,7 +519,7 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     self->vel.x = clamp1(self->vel.x);
     self->vel.y = clamp1(self->vel.y);
     try_spread_fire(self, other);
-    game_thing_script_event(self, other, THING_EVENT_PUSH);
+    contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
 
@@ -530,7 +539,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
         if (d.x * d.x + d.y * d.y > self->rad.x * self->rad.x) return 0;
     }
     self->overlap_id = other->id;
-    game_thing_script_event(self, other, THING_EVENT_OVERLAP);
+    contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
         try_spread_fire(self, other);
@@ -582,7 +591,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
         carrier->vel.y -= n.y * w * b * 0.5f;
     }
     try_spread_fire(self, other);
-    game_thing_script_event(self, other, THING_EVENT_PUSH);
+    contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
 
@@ -618,12 +627,29 @@ void try_spread_fire(THING *source, THING *target) {
 
 // ---------------------------------------------------------------- buckets and walks
 
+namespace {
+// sat_floor_i32 of a finite float without the library floor: a float of 2^24
+// or more is whole already, so truncating and stepping down below it is exact.
+int32_t floor_i32_finite(float v) {
+    if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
+    if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
+    const int32_t i = static_cast<int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
+// Rounded down: a point left of or above the map is in no bucket, rather
+// than in bucket 0 again, which a walk would then visit twice.
+int32_t bucket_of(float v) { return floor_i32_finite(v / BUCKET_SIZE); }
+
+int32_t bucket_head_at(int32_t bx, int32_t by) {
+    const TILE *tile = map_tile(bx, by);
+    return tile ? tile->bucket_head : 0;
+}
+}  // namespace
+
 int32_t game_pos_bucket_ex(float x, float y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
-    // Rounded down: a point left of or above the map is in no bucket, rather
-    // than in bucket 0 again, which a walk would then visit twice.
-    const TILE *tile = map_tile(sat_floor_i32(x / BUCKET_SIZE), sat_floor_i32(y / BUCKET_SIZE));
-    return tile ? tile->bucket_head : 0;
+    return bucket_head_at(bucket_of(x), bucket_of(y));
 }
 
 namespace {
@@ -671,11 +697,16 @@ uint32_t flat_links = 0;             // walk_links the pool was filled under
 bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
 
 // The laid-out entries' circles again, lane by lane beside the pool, so that
-// the walk over a crowd reads four of them with four loads. Each slot's copy
+// the walk over a crowd reads four of them with three loads. Each slot's copy
 // is kept equal to its entry while the entry is exact (walk_copy writes both);
-// a slot marked stale has its .ry made NaN, which no test refuses, so the
-// walk looks at its entry instead.
-alignas(16) float flat_x[FLAT_POOL], flat_y[FLAT_POOL], flat_rx[FLAT_POOL], flat_ry[FLAT_POOL];
+// a slot marked stale, or a box, has its radius made NaN, which no test
+// refuses, so the walk looks at its entry instead.
+alignas(16) float flat_x[FLAT_POOL], flat_y[FLAT_POOL], flat_rx[FLAT_POOL];
+
+// An entry's radius in the lanes: NaN unless the circle test may refuse it.
+float lane_radius(const WALK_ENTRY &e) {
+    return e.state == WALK_EXACT && e.ry == 0.0f ? e.rx : std::numeric_limits<float>::quiet_NaN();
+}
 int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
 uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
 
@@ -684,8 +715,7 @@ void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     const int32_t at = flat_at[slot];
     flat_x[at] = e.x;
     flat_y[at] = e.y;
-    flat_rx[at] = e.rx;
-    flat_ry[at] = e.state == WALK_EXACT ? e.ry : std::numeric_limits<float>::quiet_NaN();
+    flat_rx[at] = lane_radius(e);
 }
 
 void walk_copy(int32_t slot) {
@@ -739,8 +769,7 @@ void walk_check(int32_t slot) {
 void flat_lane_check(int32_t at, int32_t slot) {
     const WALK_ENTRY &e = walk_index[slot];
     const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    if (e.state == WALK_EXACT && same(flat_x[at], e.x) && same(flat_y[at], e.y) && same(flat_rx[at], e.rx) &&
-        same(flat_ry[at], e.ry))
+    if (e.state == WALK_EXACT && same(flat_x[at], e.x) && same(flat_y[at], e.y) && same(flat_rx[at], lane_radius(e)))
         return;
     std::fprintf(stderr, "walk lanes at %d differ from the entry of slot %d\n", at, slot);
     std::abort();
@@ -823,6 +852,17 @@ struct WALK_SELF {
     }
 };
 
+#ifndef NDEBUG
+// And an entry a refused run ended at as kept with the circle test itself.
+void walk_kept_check(const WALK_SELF &self, int32_t slot, bool kept) {
+    if (!kept || !self.refuses(walk_index[slot])) return;
+    std::fprintf(stderr, "the walk's lanes kept slot %d, which the circle test refuses\n", slot);
+    std::abort();
+}
+#else
+void walk_kept_check(const WALK_SELF &, int32_t, bool) {}
+#endif
+
 #if defined(__SSE2__)
 // WALK_SELF::refuses for four entries at once, lane by lane the same
 // operations on the same values; false unless all four are exact and refused.
@@ -839,26 +879,33 @@ bool walk_four_refused(const uint16_t *ids, __m128 sx, __m128 sy, __m128 srx) {
     return _mm_movemask_ps(refused) == 0xF;
 }
 
-// The same test on four entries' lanes from pool place at on: a stale
-// entry's NaN .ry fails it.
-bool lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
+// The same test on four entries' lanes from pool place at on, a bit a lane
+// (the first entry's lowest): a NaN radius fails it. The margin of 0 is left
+// out: adding it changes at most the sign of a zero, which the square drops.
+uint32_t lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
     const __m128 x = _mm_loadu_ps(flat_x + at), y = _mm_loadu_ps(flat_y + at);
-    const __m128 rx = _mm_loadu_ps(flat_rx + at), ry = _mm_loadu_ps(flat_ry + at);
-    const __m128 r = _mm_add_ps(_mm_add_ps(srx, rx), _mm_setzero_ps());
+    const __m128 r = _mm_add_ps(srx, _mm_loadu_ps(flat_rx + at));
     const __m128 vx = _mm_sub_ps(x, sx), vy = _mm_sub_ps(y, sy);
     const __m128 v2 = _mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy));
-    const __m128 refused = _mm_and_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r)), _mm_cmpeq_ps(ry, _mm_setzero_ps()));
-    return _mm_movemask_ps(refused) == 0xF;
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(v2, _mm_mul_ps(r, r))));
 }
 
 // How many of the n ids from the start (pool place at; -1 when the chain
-// has no lanes) are passed in whole fours, all exact and refused, within the budget.
-int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self) {
+// has no lanes) are passed as exact and refused, within the budget: whole
+// fours, and on the lanes the refused ones that lead the four that ends it.
+// kept: the run ended at an entry the lanes' test kept, which the circle test keeps too.
+int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self, bool *kept) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
     const int32_t limit = n < budget ? n : budget;
     int32_t k = 0;
     if (at >= 0) {
-        while (k + 4 <= limit && lanes_four_refused(at + k, sx, sy, srx)) k += 4;
+        // The step stays 4 inside the loop so that the next loads need not wait for this test.
+        uint32_t refused = 0;
+        while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
+        if (k + 4 <= limit) {
+            k += std::countr_one(refused);
+            *kept = true;
+        }
     } else {
         while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
     }
@@ -903,10 +950,11 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
     for (int32_t i = 0; i < c->n; ++i) {
+        bool kept = false;
 #if defined(__SSE2__)
         // Four at a time while all four are exact and refused: the common case in a crowd.
         if (self->plain && links == walk_links) {
-            const int32_t k = walk_refused_run(ids + i, c->lanes ? c->at + i : -1, c->n - i, *budget, *self);
+            const int32_t k = walk_refused_run(ids + i, c->lanes ? c->at + i : -1, c->n - i, *budget, *self, &kept);
             for (int32_t j = 0; j < k; ++j) {
                 walk_check(ids[i + j]);
                 if (c->lanes) flat_lane_check(c->at + i + j, ids[i + j]);
@@ -923,7 +971,9 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         if (e.state != WALK_EXACT || links != walk_links) return walk_overlap_links(head, id, self, budget);
         walk_check(id);
         --*budget;
-        if (self->refuses(e)) continue;
+        walk_kept_check(*self, id, kept);
+        // Self meets itself in its own bucket: the handler refuses that before it does anything.
+        if ((!kept && self->refuses(e)) || &things[id] == self->t) continue;
         const int32_t result = thing_handle_overlap(&things[id], self->t);
         self->read();
         if (result != 0) return result;
@@ -985,15 +1035,19 @@ void thing_walk_record_only(const THING *t) {
 int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *data) {
     CHECK_OR_RETURN(fn != nullptr, 0);
     int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
-    static constexpr float probes[4][2] = {{-48.0f, -48.0f}, {48.0f, -48.0f}, {-48.0f, 48.0f}, {48.0f, 48.0f}};
     const bool indexed = walk_open && fn == thing_handle_overlap && data != nullptr;
     WALK_SELF self{static_cast<THING *>(data), false, 0.0f, 0.0f, 0.0f};
     if (indexed) {
         walk_refresh();
         self.read();
     }
-    for (const auto &p : probes) {
-        const int32_t head = game_pos_bucket_ex(x + p[0], y + p[1]);
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    // The probes 48 pixels off each way, left then right, above then below:
+    // two bucket columns and two rows, each worked out once.
+    const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
+    const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
+    for (int32_t probe = 0; probe < 4; ++probe) {
+        const int32_t head = bucket_head_at(cols[probe & 1], rows[probe >> 1]);
         if (head == 0 || head == last_head) continue;
         last_head = head;
         if (indexed) {

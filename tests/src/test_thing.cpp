@@ -22,6 +22,7 @@
 #include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
 #include "src/weapons.h"
 #include "src/character.h"
 #include "src/zombies.h"
@@ -458,6 +459,21 @@ TEST_F(ThingTest, AHumansCharacterHearsItsEvents) {
     }
     EXPECT_EQ(log_, (std::vector<std::string>{"chara 7 type 2 main 25"}));
     chara_get(0)->main_events = chara_get(1)->main_events = 0;
+}
+
+// A contact tells a thing's character though the thing has no handler of its own.
+TEST_F(ThingTest, AContactReachesTheCharacterOfAThingWithNoHandler) {
+    boot();
+    THING *t = thing_new(THING_HUMAN), *o = thing_new(THING_ITEM);
+    t->charid = 3;
+    t->events = 0;
+    chara_get(3)->main_events = handle("char-event");
+    t->pos = {100.0f, 100.0f, 0.0f};
+    o->pos = {102.0f, 100.0f, 0.0f};
+    EXPECT_EQ(thing_handle_overlap(o, t), 0);
+    EXPECT_EQ(log_, (std::vector<std::string>{"chara 18 type 2 main 25", "action 7 id 1 arg 2", "action 8 id 2 arg 1",
+                                              "chara 17 type 2 main 25"}));
+    EXPECT_EQ(t->overlap_id, o->id);
 }
 
 TEST_F(ThingTest, NoHandlerRunsWithoutRoomForItsValues) {

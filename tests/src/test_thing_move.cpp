@@ -877,6 +877,13 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     foreach_active_thing_near_pos(100, 10, collect, &seen);
     EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1]}));
     seen.clear();
+    // Left then right, above then below; a point with no coordinate is near nothing.
+    foreach_active_thing_near_pos(100, 100, collect, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{second->id, ids[0], ids[1], ids[2], ids[3]}));
+    seen.clear();
+    foreach_active_thing_near_pos(NAN, 100, collect, &seen);
+    foreach_active_thing_near_pos(100, -INFINITY, collect, &seen);
+    EXPECT_TRUE(seen.empty());
     EXPECT_EQ(foreach_active_thing_around_pos(50, 50, 1.0f, collect, &seen), 5);  // buckets (0..1, 0..1), each once
     seen.clear();
     EXPECT_EQ(foreach_active_thing_near_pos(100, 100, collect, &seen), 0);
@@ -917,6 +924,29 @@ TEST_F(ThingMoveTest, TheNearWalkVisitsTheFourBucketsAroundAPoint) {
     EXPECT_EQ(seen, (std::vector<int>{elsewhere->id}));
     EXPECT_EQ(map_selected(), 0);
     EXPECT_EQ(foreach_active_thing_near_pos(100, 100, nullptr, nullptr), 0);
+}
+
+// The bucket of a point is the tile at its coordinates over 96, rounded down:
+// every tile carries its own head here, so each row names the one bucket.
+TEST_F(ThingMoveTest, APointsBucketIsItsCoordinatesOver96RoundedDown) {
+    for (int ty = 0; ty < map_tiles_h(); ++ty)
+        for (int tx = 0; tx < map_tiles_w(); ++tx) map_tile(tx, ty)->bucket_head = static_cast<uint16_t>(1 + ty * 40 + tx);
+    const auto head = [](int bx, int by) { return bx < 0 || by < 0 || bx >= 40 || by >= 30 ? 0 : 1 + by * 40 + bx; };
+    const float below_96 = std::nextafter(96.0f, 0.0f), below_0 = -1e-6f;
+    const struct {
+        float v;
+        int bucket;
+    } rows[] = {
+        {0.0f, 0},   {-0.0f, 0},           {below_0, -1},      {-0.5f, -1},      {-96.0f, -1},
+        {-96.5f, -2}, {below_96, 0},       {96.0f, 1},         {191.99f, 1},     {192.0f, 2},
+        {3743.9f, 38}, {3744.0f, 39},      {3839.99f, 39},     {3840.0f, 40},    {-2.1e11f, -1},
+        {2.1e11f, 40}, {3.4e38f, 40},      {-3.4e38f, -1},
+    };
+    for (const auto &x : rows)
+        for (const auto &y : rows) {
+            const int want = head(x.bucket, y.bucket);
+            EXPECT_EQ(game_pos_bucket_ex(x.v, y.v), want) << x.v << ", " << y.v;
+        }
 }
 
 TEST_F(ThingMoveTest, TheSquareWalkCoversItsRadiusAndCounts) {

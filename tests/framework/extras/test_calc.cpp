@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -131,6 +133,43 @@ TEST_F(Calc, Vectors) {
     sub3(&c, &c, &a);
     add3(&c, &c, &a);
     EXPECT_EQ(dot3(&c, &b), 6.0f);
+}
+
+// The unit vector is the long double quotient rounded to float, bit for bit,
+// also where the quotient lies next to a float's rounding point: (1, 2^-12)
+// has its x within a hair of the point halfway below 1, and the sweep round
+// it crosses that point, each at scales from tiny to huge; for one row the
+// quotient taken in double alone would give the next float.
+TEST_F(Calc, NormalizeGivesTheLongDoubleQuotientToTheBit) {
+    const auto reference = [](float x, float y) {
+        long double m = static_cast<long double>(x) * x + static_cast<long double>(y) * y;
+        if (!(m > 0)) return VEC2{0, 0};
+        m = std::sqrt(m);
+        return VEC2{static_cast<float>(x / m), static_cast<float>(y / m)};
+    };
+    std::vector<std::pair<float, float>> cases = {
+        {0, 0}, {-0.0f, 0}, {0, -0.0f}, {-0.0f, 3}, {5, 0}, {FLT_MAX, FLT_MAX}, {-FLT_MAX, 1},
+        {FLT_TRUE_MIN, 0}, {FLT_TRUE_MIN, FLT_TRUE_MIN}, {1, FLT_TRUE_MIN}, {INFINITY, 1}, {1, -INFINITY},
+        {NAN, 1}, {1, NAN}, {3, -4}, {1e-30f, 1e-30f}, {1e30f, -1e-30f},
+        {-0x1.8de48p+6f, 0x1.be9cp+2f}, {0x1.be9cp+2f, -0x1.8de48p+6f},  // a double quotient rounds the other way
+    };
+    for (int j = -200; j <= 200; ++j)
+        for (int e = -100; e <= 100; e += 25) {
+            const float s = std::ldexp(1.0f, e), y = std::ldexp(1.0f, -12) + std::ldexp(static_cast<float>(j), -44);
+            cases.push_back({s, y * s});
+            cases.push_back({-y * s, s});
+        }
+    uint32_t r = 12345;  // crowd-sized differences and wide exponents
+    const auto next = [&r] { return r = r * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200000; ++i) {
+        cases.push_back({static_cast<float>(static_cast<int32_t>(next())) * 1e-8f, static_cast<float>(static_cast<int32_t>(next())) * 1e-8f});
+        cases.push_back({std::bit_cast<float>(next()), std::bit_cast<float>(next())});
+    }
+    for (const auto &[x, y] : cases) {
+        const VEC2 got = normalize({x, y}), want = reference(x, y);
+        ASSERT_EQ(std::bit_cast<uint32_t>(got.x), std::bit_cast<uint32_t>(want.x)) << x << ", " << y;
+        ASSERT_EQ(std::bit_cast<uint32_t>(got.y), std::bit_cast<uint32_t>(want.y)) << x << ", " << y;
+    }
 }
 
 TEST_F(Calc, CircleTests) {
