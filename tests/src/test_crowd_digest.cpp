@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/mission_scene.h"
 #include "bench/scene.h"
 #include "framework/core/error.h"
 #include "framework/core/rnd.h"
@@ -24,6 +25,8 @@
 #include "src/thing.h"
 #include "src/thing_move.h"
 #include "src/tiledef.h"
+#include "screen_kit.h"
+#include "world_kit.h"
 
 namespace {
 
@@ -56,6 +59,23 @@ TEST_F(CrowdDigest, SixHundredTicksOfTheBenchCrowdGiveThePinnedWorld) {
     const uint64_t end = world_digest();
     EXPECT_NE(start, end);
     EXPECT_EQ(end, 0x4b98249d33cf0b4aull) << std::hex << "digest 0x" << end;
+}
+
+// The mission frame benchmark's world: the sample party's region filled to
+// the bench counts with the real actors, so the humans' scans and the
+// zombies' walks run through crowds as the benchmark times them.
+TEST_F(CrowdDigest, ThreeHundredTicksOfTheSampleMissionAtTheBenchCountsGiveThePinnedWorld) {
+    kit::close_sheets();
+    kit::reset_mission_modules();
+    ASSERT_EQ(script_init(), 0);
+    ASSERT_TRUE(mission_scene::build());
+    const uint64_t start = world_digest();
+    for (int n = 1; n <= 300; ++n) mission_scene::tick(n);
+    EXPECT_EQ(state_current(), &game_running_mission_state);
+    EXPECT_GE(mission_scene::count_type(THING_ZOMBIE), bench_scene::ZOMBIES / 2);
+    const uint64_t end = world_digest();
+    EXPECT_NE(start, end);
+    EXPECT_EQ(end, 0xe6de140405ced237ull) << std::hex << "digest 0x" << end;
 }
 
 }  // namespace
