@@ -96,8 +96,12 @@ bool contact_excluded(THING *self, THING *other) {
 // ---------------------------------------------------------------- solid and tile tests
 
 int is_pos_solid_for(float x, float y, THING *t) {
-    if (TILE *tile = tile_at(x, y))
-        return tile_action_ex(tile, TILE_ACTION_SOLID, std::trunc(x), std::trunc(y), thing_id(t));
+    if (TILE *tile = tile_at(x, y)) {
+        // A kind without an action of its own answers with its mask, as the default action does.
+        const TILEDEF *d = tiledef_of(tile);
+        if (!d->action) return d->collision_mask;
+        return d->action(tile, TILE_ACTION_SOLID, std::trunc(x), std::trunc(y), thing_id(t));
+    }
     if (!t) return 1;
     if (t->carrierid != 0) return 0;
     return is_car(t) ? 0 : 1;
