@@ -129,6 +129,12 @@ void occupy_tile(THING *t, Claim claim, TILE *tile, int tx, int ty) {
 // The probes of one axis that land on the map: [first, last] of 0..n-1.
 void probe_range(double start, int n, int tiles, int *first, int *last) {
     // Probe i lies at start + 16 i; its tile exists for -16 < coordinate < tiles * 16.
+    // Every probe on the map, the common case: the sums are exact in double.
+    if (start > -16.0 && start + 16.0 * (n - 1) < static_cast<double>(tiles) * TILE_PX) {
+        *first = 0;
+        *last = n - 1;
+        return;
+    }
     const double lo = std::floor((-16.0 - start) / TILE_PX) + 1.0;
     const double hi = std::ceil((static_cast<double>(tiles) * TILE_PX - start) / TILE_PX) - 1.0;
     *first = std::max(0, sat_i32(lo));
