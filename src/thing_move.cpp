@@ -95,8 +95,8 @@ bool contact_excluded(THING *self, THING *other) {
 
 // ---------------------------------------------------------------- solid and tile tests
 
-int is_pos_solid_for(float x, float y, THING *t) {
-    if (TILE *tile = tile_at(x, y)) {
+int tile_is_solid_for(TILE *tile, float x, float y, THING *t) {
+    if (tile) {
         // A kind without an action of its own answers with its mask, as the default action does.
         const TILEDEF *d = tiledef_of(tile);
         if (!d->action) return d->collision_mask;
@@ -106,6 +106,8 @@ int is_pos_solid_for(float x, float y, THING *t) {
     if (t->carrierid != 0) return 0;
     return is_car(t) ? 0 : 1;
 }
+
+int is_pos_solid_for(float x, float y, THING *t) { return tile_is_solid_for(tile_at(x, y), x, y, t); }
 
 int is_pos_solid(float x, float y) { return is_pos_solid_for(x, y, nullptr); }
 
