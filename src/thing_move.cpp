@@ -179,6 +179,15 @@ VEC2 resolve_pos_dir(float x, float y) {
     return VEC2{v.x * 0.5f, v.y * 0.5f};
 }
 
+namespace {
+// A tile's event to its kind's action, for the events the default action does
+// nothing with (moved onto, on, enter, leave): most kinds have no action.
+void tile_event(TILE *tile, int32_t code, float x, float y, const THING *t) {
+    if (!tile) return;
+    if (const TILE_ACTION_FN fn = tiledef_of(tile)->action) fn(tile, code, x, y, thing_id(t));
+}
+}  // namespace
+
 void thing_move(THING *t) {
     if (!t) {
         ERR_LOG(ERR_CODE_SURVIVED, "thing");
@@ -234,8 +243,7 @@ void thing_move(THING *t) {
     thing_walk_touch(t);
     // A thing freed by its wall event steps on nothing.
     if (t->id == 0) return;
-    if (TILE *tile = tile_at(nx, ny))
-        tile_action_ex(tile, TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), thing_id(t));
+    tile_event(tile_at(nx, ny), TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), t);
 }
 
 namespace {
@@ -334,18 +342,17 @@ void thing_update_map_position(THING *t) {
     TILE *t0 = tile_at(o.x, o.y);
     map_select(t->mapid);
     TILE *t1 = tile_at(t->pos.x, t->pos.y);
-    const int32_t id = thing_id(t);
     if (t0 != t1) {
         map_select(entry_map);
-        tile_action_ex(t0, TILE_ACTION_LEAVE, std::trunc(e.x / TILE_PX), std::trunc(e.y / TILE_PX), id);
+        tile_event(t0, TILE_ACTION_LEAVE, std::trunc(e.x / TILE_PX), std::trunc(e.y / TILE_PX), t);
         map_select(t->mapid);
-        tile_action_ex(t1, TILE_ACTION_ENTER, std::trunc(t->pos.x / TILE_PX), std::trunc(t->pos.y / TILE_PX), id);
+        tile_event(t1, TILE_ACTION_ENTER, std::trunc(t->pos.x / TILE_PX), std::trunc(t->pos.y / TILE_PX), t);
         t->last_tile_pos.x = TILE_PX * std::trunc(e.x / TILE_PX) + 8.0f;
         t->last_tile_pos.y = TILE_PX * std::trunc(e.y / TILE_PX) + 8.0f;
         thing_action(t, THING_ACTION_LEAVE_TILE);
     }
     map_select(t->mapid);
-    tile_action_ex(t1, TILE_ACTION_ON, std::trunc(t->pos.x), std::trunc(t->pos.y), id);
+    tile_event(t1, TILE_ACTION_ON, std::trunc(t->pos.x), std::trunc(t->pos.y), t);
 
     if (edge_limit) {
         const float w = static_cast<float>(map_pixels_w()), h = static_cast<float>(map_pixels_h());
