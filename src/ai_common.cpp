@@ -60,6 +60,44 @@ bool tile_is_crowded(float x, float y) {
     return c.count > 2;
 }
 
+// The crowd test of one scan, by tile: nothing moves while a scan looks, and
+// its probes land on the same few tiles again and again. The answer depends
+// on the tile and on the one bucket chain a walk of no radius reads (from the
+// head of the point's bucket), so both make the key.
+class CrowdMemo {
+    struct Slot {
+        const TILE *tile;
+        int32_t head;
+        bool crowded;
+    };
+    static constexpr int SLOTS = 128, FILL = 96;  // a power of two; kept three quarters empty at most
+    Slot slots_[SLOTS];
+    int used_ = 0;
+
+public:
+    CrowdMemo() {
+        for (Slot &s : slots_) s.tile = nullptr;
+    }
+    bool crowded(float x, float y) {
+        const TILE *tile = map_coord_tile(x, y);
+        if (!tile) return false;
+        const int32_t head = game_pos_bucket_ex(x, y);
+        if (head == 0) return false;  // an empty bucket: nothing to walk
+        const auto key = static_cast<uint32_t>(tile - curmap->tiles) * 2654435761u ^ static_cast<uint32_t>(head);
+        for (uint32_t i = key >> 25;; i = (i + 1) & (SLOTS - 1)) {
+            Slot &s = slots_[i];
+            if (s.tile == tile && s.head == head) return s.crowded;
+            if (s.tile) continue;
+            const bool c = tile_is_crowded(x, y);
+            if (used_ < FILL) {
+                s = {tile, head, c};
+                ++used_;
+            }
+            return c;
+        }
+    }
+};
+
 }  // namespace
 
 float ai_scan_los(THING *t, float fx, float fy, float tx, float ty, float step, int count) {
@@ -137,6 +175,7 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
     THING *ride = lead && lead->inside_id ? thing_get_active(lead->inside_id) : nullptr;
     VEC2 sum = vecxy(0.0f, 0.0f);
     int visited = 0;
+    CrowdMemo crowd;
     const int rays = ai_fan_rays(fan, g);
     const float spacing = rays >= 1 ? fan / static_cast<float>(rays) : 0.0f;
     for (int j = 0; j < rays; ++j) {
@@ -154,7 +193,7 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
                                  (ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride));
             if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f && !at_lead) break;
             float q = 0.0f;
-            if (tile_is_crowded(p.x, p.y)) q = 1.0f;
+            if (crowd.crowded(p.x, p.y)) q = 1.0f;
             if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;
             const float fade = q + mass > 0.0f ? mass / (q + mass) : 1.0f;
             h = (fade * h) * (fade * h);

@@ -94,22 +94,30 @@ void link_bucket(THING *t) {
     }
 }
 
-void occupy_tile(THING *t, TILE *tile, float cx, float cy) {
-    if (t->typeid_ == THING_ZOMBIE) {
-        if (t->zomb.state < 2) {
-            if (!tile->occupant) tile->occupant = t->id;
-            return;
-        }
-        if (!zombie_is_fallen(t)) ++tile->zombie_count;
-    }
+// What a thing claims of each tile under it, decided once a thing (nothing
+// in this pass changes the thing): a zombie on its feet and past its first
+// states adds to the tile's count; any thing takes a free tile; only an item
+// that collides contends for a taken one.
+struct Claim {
+    bool counts, contends;
+};
+
+Claim claim_of(const THING *t) {
+    const bool zombie = t->typeid_ == THING_ZOMBIE;
+    return {zombie && t->zomb.state >= 2 && !zombie_is_fallen(t), t->typeid_ == THING_ITEM && !t->nocollide};
+}
+
+void occupy_tile(THING *t, Claim claim, TILE *tile, int tx, int ty) {
+    if (claim.counts) ++tile->zombie_count;
     if (!tile->occupant) {
         tile->occupant = t->id;
         return;
     }
-    if (t->typeid_ != THING_ITEM || t->nocollide) return;
+    if (!claim.contends) return;
     const THING *o = thing_get(tile->occupant);
     if (!o) return;
     if (t->layer != 0 && o->layer == 0) return;
+    const float cx = static_cast<float>(tx * TILE_PX + 8), cy = static_cast<float>(ty * TILE_PX + 8);
     bool take = o->typeid_ != THING_ITEM;
     if (!take) {
         if (!is_pos_overlap_item(cx, cy, 4.0f, o)) take = true;
@@ -121,6 +129,12 @@ void occupy_tile(THING *t, TILE *tile, float cx, float cy) {
 // The probes of one axis that land on the map: [first, last] of 0..n-1.
 void probe_range(double start, int n, int tiles, int *first, int *last) {
     // Probe i lies at start + 16 i; its tile exists for -16 < coordinate < tiles * 16.
+    // Every probe on the map, the common case: the sums are exact in double.
+    if (start > -16.0 && start + 16.0 * (n - 1) < static_cast<double>(tiles) * TILE_PX) {
+        *first = 0;
+        *last = n - 1;
+        return;
+    }
     const double lo = std::floor((-16.0 - start) / TILE_PX) + 1.0;
     const double hi = std::ceil((static_cast<double>(tiles) * TILE_PX - start) / TILE_PX) - 1.0;
     *first = std::max(0, sat_i32(lo));
@@ -136,13 +150,22 @@ void occupy(THING *t) {
     int i0, i1, j0, j1;
     probe_range(x0, nx, map_tiles_w(), &i0, &i1);
     probe_range(y0, ny, map_tiles_h(), &j0, &j1);
-    for (int j = j0; j <= j1; ++j)
+    if (i0 > i1 || j0 > j1) return;
+    // A probe's column depends on i alone: the few of a thing of ordinary
+    // size are worked out once, not once a row.
+    constexpr int COLUMNS = 8;
+    int columns[COLUMNS];
+    const bool few = i1 - i0 < COLUMNS;
+    if (few)
+        for (int i = i0; i <= i1; ++i) columns[i - i0] = sat_i32((x0 + 16.0 * i) / TILE_PX);
+    const Claim claim = claim_of(t);
+    for (int j = j0; j <= j1; ++j) {
+        const int ty = sat_i32((y0 + 16.0 * j) / TILE_PX);
         for (int i = i0; i <= i1; ++i) {
-            const int tx = sat_i32((x0 + 16.0 * i) / TILE_PX), ty = sat_i32((y0 + 16.0 * j) / TILE_PX);
-            TILE *tile = map_tile(tx, ty);
-            if (!tile) continue;
-            occupy_tile(t, tile, static_cast<float>(tx * TILE_PX + 8), static_cast<float>(ty * TILE_PX + 8));
+            const int tx = few ? columns[i - i0] : sat_i32((x0 + 16.0 * i) / TILE_PX);
+            if (TILE *tile = map_tile(tx, ty)) occupy_tile(t, claim, tile, tx, ty);
         }
+    }
 }
 
 // --- second pass: burning

@@ -744,9 +744,11 @@ int human_pathing_mode_here() {
 
 float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **out) {
     if (out) *out = nullptr;
-    if (t && mapgen_pos_is_door(x, y)) return 1.0f;
-    if (is_pos_solid(x, y)) return 0.0f;
-    THING *o = get_in_use(pos_occupant(x, y));
+    // The door, solid and occupant tests all ask about the tile under the point.
+    TILE *tile = map_coord_tile(x, y);
+    if (t && tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile)) return 1.0f;
+    if (tile_is_solid_for(tile, x, y, nullptr)) return 0.0f;
+    THING *o = get_in_use(tile ? tile->occupant : 0);
     if (!o || o == t) return 1.0f;
     if (!is_pos_overlap_item(x, y, r, o)) {
         if (!t) return 1.0f;

@@ -167,7 +167,10 @@ size_t map_tile_bytes();     // bytes of the tiles all maps use (an array kept f
 // Null outside the map.
 inline TILE *map_tile(int tx, int ty) {
     const MAP *m = curmap;
-    if (tx < 0 || ty < 0 || tx >= m->tiles_w || ty >= m->tiles_h) return nullptr;
+    // Sides are never negative: one unsigned test a side refuses below 0 too.
+    if (static_cast<unsigned>(tx) >= static_cast<unsigned>(m->tiles_w) ||
+        static_cast<unsigned>(ty) >= static_cast<unsigned>(m->tiles_h))
+        return nullptr;
     return &m->tiles[static_cast<size_t>(ty) * static_cast<size_t>(m->tiles_w) + static_cast<size_t>(tx)];
 }
 // The tile under a pixel point; null outside.

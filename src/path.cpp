@@ -103,11 +103,14 @@ template <class Grid, bool Quad> int relax_cell(const Grid &g, int x, int y, PAT
 // unreached cells, so that a whole map stays in cache and no neighbour needs
 // a bounds test (a missing neighbour and an unreached one are both skipped).
 // The copy is written back after the last sweep. It keeps its storage between
-// calls.
+// calls. Nothing on the map moves while the sweeps run, so the cost callback
+// is asked once a cell, in the first sweep's order, and its answers kept.
 struct Padded {
     std::vector<uint8_t> cells;
+    std::vector<float> costs;  // by cell, row by row, without the border
     int w = 0, h = 0, stride = 0;
     uint8_t *at(int x, int y) { return &cells[static_cast<size_t>(y + 1) * stride + (x + 1)]; }
+    float cost(int x, int y) const { return costs[static_cast<size_t>(y) * w + x]; }
 };
 Padded scratch;
 
@@ -120,13 +123,20 @@ template <class Grid> void load(const Grid &g) {
         for (int x = 0; x < g.w; ++x) *scratch.at(x, y) = *g.at(x, y);
 }
 
+template <class Grid> void ask_costs(PATH_COST_FN fn) {
+    scratch.costs.resize(static_cast<size_t>(scratch.w) * static_cast<size_t>(scratch.h));
+    float *c = scratch.costs.data();
+    for (int y = 0; y < scratch.h; ++y)
+        for (int x = 0; x < scratch.w; ++x) *c++ = fn(Grid::centre(x), Grid::centre(y));
+}
+
 template <class Grid> void store(const Grid &g) {
     for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x) *g.at(x, y) = *scratch.at(x, y);
 }
 
-// One cell of a sweep, as relax_cell does it: the cost callback is asked at
-// the cell's centre in the grid's own units.
+// One cell of a sweep, as relax_cell does it, with the cost the callback gave
+// at the cell's centre in the grid's own units.
 template <class Grid, bool Quad> bool relax_padded(int x, int y, PATH_COST_FN fn) {
     uint8_t *cell = scratch.at(x, y);
     const int stride = scratch.stride;
@@ -141,12 +151,12 @@ template <class Grid, bool Quad> bool relax_padded(int x, int y, PATH_COST_FN fn
     }
     int g = v;
     if constexpr (Quad) {
-        const int cost = sat_i32(fn(Grid::centre(x), Grid::centre(y)));
+        const int cost = sat_i32(scratch.cost(x, y));
         if (cost <= 0) return false;
         for (const uint8_t *p : n)
             if (*p != PATH_UNREACHED && static_cast<int64_t>(*p) + cost < g) g = *p + cost;
     } else {
-        const float cost = fn(Grid::centre(x), Grid::centre(y));
+        const float cost = scratch.cost(x, y);
         if (!(cost > 0.0f)) return false;
         for (const uint8_t *p : n) {
             const float sum = static_cast<float>(*p) + cost;
@@ -190,6 +200,7 @@ template <class Grid, bool Quad> int relax_all(const Grid &g, int &order, PATH_C
     order = 0;
     if (g.h <= 0 || g.w <= 0) return 1;
     load(g);
+    if (fn) ask_costs<Grid>(fn);
     int sweeps = 0;
     for (;;) {
         ++sweeps;

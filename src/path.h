@@ -8,7 +8,8 @@
 #include "framework/extras/calc.h"
 
 // The cost of stepping onto the cell whose centre is at the pixel point;
-// 0, below 0 or not a number: the cell cannot be entered.
+// 0, below 0 or not a number: the cell cannot be entered. A relaxation asks
+// it once a cell, row by row, before its sweeps: the map holds still meanwhile.
 typedef float (*PATH_COST_FN)(float x, float y);
 
 constexpr uint8_t PATH_UNREACHED = 255;

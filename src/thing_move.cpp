@@ -104,13 +104,19 @@ bool contact_excluded(THING *self, THING *other) {
 
 // ---------------------------------------------------------------- solid and tile tests
 
-int is_pos_solid_for(float x, float y, THING *t) {
-    if (TILE *tile = tile_at(x, y))
-        return tile_action_ex(tile, TILE_ACTION_SOLID, std::trunc(x), std::trunc(y), thing_id(t));
+int tile_is_solid_for(TILE *tile, float x, float y, THING *t) {
+    if (tile) {
+        // A kind without an action of its own answers with its mask, as the default action does.
+        const TILEDEF *d = tiledef_of(tile);
+        if (!d->action) return d->collision_mask;
+        return d->action(tile, TILE_ACTION_SOLID, std::trunc(x), std::trunc(y), thing_id(t));
+    }
     if (!t) return 1;
     if (t->carrierid != 0) return 0;
     return is_car(t) ? 0 : 1;
 }
+
+int is_pos_solid_for(float x, float y, THING *t) { return tile_is_solid_for(tile_at(x, y), x, y, t); }
 
 int is_pos_solid(float x, float y) { return is_pos_solid_for(x, y, nullptr); }
 
@@ -182,6 +188,15 @@ VEC2 resolve_pos_dir(float x, float y) {
     return VEC2{v.x * 0.5f, v.y * 0.5f};
 }
 
+namespace {
+// A tile's event to its kind's action, for the events the default action does
+// nothing with (moved onto, on, enter, leave): most kinds have no action.
+void tile_event(TILE *tile, int32_t code, float x, float y, const THING *t) {
+    if (!tile) return;
+    if (const TILE_ACTION_FN fn = tiledef_of(tile)->action) fn(tile, code, x, y, thing_id(t));
+}
+}  // namespace
+
 void thing_move(THING *t) {
     if (!t) {
         ERR_LOG(ERR_CODE_SURVIVED, "thing");
@@ -237,8 +252,7 @@ void thing_move(THING *t) {
     thing_walk_touch(t);
     // A thing freed by its wall event steps on nothing.
     if (t->id == 0) return;
-    if (TILE *tile = tile_at(nx, ny))
-        tile_action_ex(tile, TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), thing_id(t));
+    tile_event(tile_at(nx, ny), TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), t);
 }
 
 namespace {
@@ -337,18 +351,17 @@ void thing_update_map_position(THING *t) {
     TILE *t0 = tile_at(o.x, o.y);
     map_select(t->mapid);
     TILE *t1 = tile_at(t->pos.x, t->pos.y);
-    const int32_t id = thing_id(t);
     if (t0 != t1) {
         map_select(entry_map);
-        tile_action_ex(t0, TILE_ACTION_LEAVE, std::trunc(e.x / TILE_PX), std::trunc(e.y / TILE_PX), id);
+        tile_event(t0, TILE_ACTION_LEAVE, std::trunc(e.x / TILE_PX), std::trunc(e.y / TILE_PX), t);
         map_select(t->mapid);
-        tile_action_ex(t1, TILE_ACTION_ENTER, std::trunc(t->pos.x / TILE_PX), std::trunc(t->pos.y / TILE_PX), id);
+        tile_event(t1, TILE_ACTION_ENTER, std::trunc(t->pos.x / TILE_PX), std::trunc(t->pos.y / TILE_PX), t);
         t->last_tile_pos.x = TILE_PX * std::trunc(e.x / TILE_PX) + 8.0f;
         t->last_tile_pos.y = TILE_PX * std::trunc(e.y / TILE_PX) + 8.0f;
         thing_action(t, THING_ACTION_LEAVE_TILE);
     }
     map_select(t->mapid);
-    tile_action_ex(t1, TILE_ACTION_ON, std::trunc(t->pos.x), std::trunc(t->pos.y), id);
+    tile_event(t1, TILE_ACTION_ON, std::trunc(t->pos.x), std::trunc(t->pos.y), t);
 
     if (edge_limit) {
         const float w = static_cast<float>(map_pixels_w()), h = static_cast<float>(map_pixels_h());

@@ -12,6 +12,7 @@
 
 struct THING;
 struct PARTICLE;
+struct TILE;
 
 constexpr float BUCKET_SIZE = 96.0f;  // pixels; bucket heads sit in the tiles at bucket coordinates
 constexpr int32_t WALK_BUDGET = 600;  // things one walk visits at most, over all its buckets
@@ -30,6 +31,8 @@ void thing_move_reset();  // the counters to 0, the walk index closed
 // --- solid and tile tests (pixel coordinates unless said otherwise)
 int is_pos_solid_for(float x, float y, THING *t);  // off the map (or not finite): solid unless t is carried or the car
 int is_pos_solid(float x, float y);
+// is_pos_solid_for with the tile under the point already looked up (null off the map).
+int tile_is_solid_for(TILE *tile, float x, float y, THING *t);
 int is_solid(int tx, int ty);             // tile coordinates; a missing tile is solid
 int is_spawn_tile_ok(int tx, int ty);     // a kind, not solid, zombies allowed
 int is_pos_wet(float x, float y);

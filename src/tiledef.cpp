@@ -304,12 +304,6 @@ void tiledef_init() {
     }
 }
 
-const TILEDEF *tiledef_of(const TILE *tile) {
-    // A kind written by a script's raw field word may be anything.
-    const int kind = tile->id;
-    return &tile_info_[kind >= 0 && kind < TILE_COUNT ? kind : TILE_UNDEFINED];
-}
-
 // --- actions
 
 int32_t tile_action_ex(TILE *tile, int32_t code, float x, float y, int32_t arg) {

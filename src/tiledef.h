@@ -67,7 +67,12 @@ extern TILEDEF tile_info_[TILE_COUNT];
 
 // --- table
 void tiledef_init();           // fills the kinds; clears the scroll slots' used flags
-const TILEDEF *tiledef_of(const TILE *tile);  // its kind; kind 7's record for a kind outside 0..16
+// Its kind; kind 7's record for a kind outside 0..16 (a kind written by a
+// script's raw field word may be anything). Inline: every solid test asks it.
+inline const TILEDEF *tiledef_of(const TILE *tile) {
+    const int kind = tile->id;
+    return &tile_info_[kind >= 0 && kind < TILE_COUNT ? kind : TILE_UNDEFINED];
+}
 
 // --- actions
 int32_t tile_action_ex(TILE *tile, int32_t code, float x, float y, int32_t arg);  // 0 for no tile

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "src/map.h"
 #include "src/path.h"
@@ -316,6 +318,41 @@ TEST_F(PathTest, SweepsWithACostStayOnTheMap) {
     path_set_goal_pos(0, 4, 0);
     path_calc_goal_map();
     for (int y = 0; y < 5; ++y) EXPECT_EQ(at(0, y), 4 - y) << y;
+}
+
+// A relaxation asks the cost of each cell once, row by row, however many
+// sweeps it takes: tiles and quads alike.
+std::vector<std::pair<float, float>> asked;
+float logged_cost(float x, float y) {
+    asked.emplace_back(x, y);
+    return 1.0f;
+}
+
+TEST_F(PathTest, EachCellsCostIsAskedOncePerRelaxation) {
+    for (bool quad : {false, true}) {
+        make(4, 3);
+        asked.clear();
+        int sweeps;
+        if (quad) {
+            path_set_quad_check_func(logged_cost);
+            path_set_weight_quad(7, 5, 0);
+            sweeps = path_calc_goal_map_quad();
+            EXPECT_EQ(path_get_weight_quad(0, 0), 12);
+        } else {
+            path_set_check_func(logged_cost);
+            path_set_goal_pos(3, 2, 0);
+            sweeps = path_calc_goal_map();
+            EXPECT_EQ(at(0, 0), 5);
+        }
+        EXPECT_GT(sweeps, 1) << quad;
+        const int w = quad ? 8 : 4, h = quad ? 6 : 3;
+        const float cell = quad ? 8.0f : 16.0f;
+        ASSERT_EQ(asked.size(), static_cast<size_t>(w * h)) << quad;
+        for (int i = 0; i < w * h; ++i) {
+            EXPECT_EQ(asked[i].first, cell * (i % w) + cell / 2) << quad << " " << i;
+            EXPECT_EQ(asked[i].second, cell * (i / w) + cell / 2) << quad << " " << i;
+        }
+    }
 }
 
 }  // namespace
