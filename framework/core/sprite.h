@@ -56,15 +56,25 @@ inline void sprite_vertex_set(SPRITE_VERTEX &v, double x, double y, float z, dou
     v.v = tv;
     v.r = rgba[0], v.g = rgba[1], v.b = rgba[2], v.a = rgba[3];
 }
+// A sprite's texel corners on its page, v counted from the bottom row.
+struct SPRITE_UV {
+    int16_t u0, u1, v0, v1;
+};
+inline SPRITE_UV sprite_uv(const SPRITE &s, int page_height) {
+    return {static_cast<int16_t>(s.x), static_cast<int16_t>(s.x + s.w), static_cast<int16_t>(page_height - s.y),
+            static_cast<int16_t>(page_height - (s.y + s.h))};
+}
+inline void sprite_quad_set_uv(SPRITE_QUAD &q, SPRITE_UV uv, double x, double y, double z, double hw, double hh, double m0,
+                               double m1, double m2, double m3, const uint8_t rgba[4]) {
+    const float fz = static_cast<float>(z);
+    sprite_vertex_set(q.v[0], x, y, fz, -hw, +hh, m0, m1, m2, m3, uv.u0, uv.v0, rgba);
+    sprite_vertex_set(q.v[1], x, y, fz, -hw, -hh, m0, m1, m2, m3, uv.u0, uv.v1, rgba);
+    sprite_vertex_set(q.v[2], x, y, fz, +hw, +hh, m0, m1, m2, m3, uv.u1, uv.v0, rgba);
+    sprite_vertex_set(q.v[3], x, y, fz, +hw, -hh, m0, m1, m2, m3, uv.u1, uv.v1, rgba);
+}
 inline void sprite_quad_set(SPRITE_QUAD &q, const SPRITE &s, int page_height, double x, double y, double z, double hw,
                             double hh, double m0, double m1, double m2, double m3, const uint8_t rgba[4]) {
-    const int16_t u0 = static_cast<int16_t>(s.x), u1 = static_cast<int16_t>(s.x + s.w);
-    const int16_t v0 = static_cast<int16_t>(page_height - s.y), v1 = static_cast<int16_t>(page_height - (s.y + s.h));
-    const float fz = static_cast<float>(z);
-    sprite_vertex_set(q.v[0], x, y, fz, -hw, +hh, m0, m1, m2, m3, u0, v0, rgba);
-    sprite_vertex_set(q.v[1], x, y, fz, -hw, -hh, m0, m1, m2, m3, u0, v1, rgba);
-    sprite_vertex_set(q.v[2], x, y, fz, +hw, +hh, m0, m1, m2, m3, u1, v0, rgba);
-    sprite_vertex_set(q.v[3], x, y, fz, +hw, -hh, m0, m1, m2, m3, u1, v1, rgba);
+    sprite_quad_set_uv(q, sprite_uv(s, page_height), x, y, z, hw, hh, m0, m1, m2, m3, rgba);
 }
 
 // --- test seam: sees every plot request with the pen as the caller left it

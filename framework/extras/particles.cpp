@@ -73,6 +73,7 @@ constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
 // The order is total, so rebuilding it from the last one gives what a full sort would.
 SortEntry sorted[PARTICLE_MAX], kept[PARTICLE_MAX], moved[PARTICLE_MAX];
 int32_t sorted_count = 0;
+uint32_t sorted_serial = 0;            // serial of the update sorted holds the order of; 0: none
 int64_t slot_key[PARTICLE_MAX];        // this update's key of each listed slot
 uint32_t listed_serial[PARTICLE_MAX];  // == serial: slot is in this update's order
 uint32_t kept_serial[PARTICLE_MAX];    // == serial: slot keeps its place from the last order
@@ -104,23 +105,36 @@ void start_order() {
         std::memset(listed_serial, 0, sizeof listed_serial);
         std::memset(kept_serial, 0, sizeof kept_serial);
         serial = 1;
+        sorted_serial = 0;
     }
 }
 
-// One more slot in this update's order, with its key as it stands.
-inline void list_slot(int32_t slot) {
-    particle_order[order_count++] = slot;
-    listed_serial[slot] = serial;
-    slot_key[slot] = sort_key(particles[slot]);
+// Keys barely change between ticks: the entries whose key stayed are still in order, so
+// only the changed and new ones (moved) are sorted and merged in.
+void merge_order_with(int32_t kept_count, int32_t moved_count) {
+    std::sort(moved, moved + moved_count, sorts_before);
+    sorted_count = merge_order(kept, kept_count, moved, moved_count, sorted);
+    sorted_serial = serial;
+    for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sorted[n].slot;
 }
 
-// Keys barely change between ticks: the entries whose key stayed are still in order, so
-// only the changed and new ones are sorted and merged in. The last order is walked
-// through the small key table, not the ring; which entries stay is a coin toss, so the
-// walks select instead of branching. keys_stale: a hook may have moved a listed key since.
-void sort_order(bool keys_stale) {
-    if (keys_stale)
-        for (int32_t n = 0; n < order_count; ++n) slot_key[particle_order[n]] = sort_key(particles[particle_order[n]]);
+// The update marked the slots that stay and listed the others in moved as it went. Which
+// ones stay is a coin toss, so the walks select instead of branching.
+void sort_order(int32_t moved_count) {
+    int32_t kept_count = 0;
+    for (int32_t n = 0; n < sorted_count; ++n) {
+        const SortEntry e = sorted[n];
+        kept[kept_count] = e;
+        kept_count += kept_serial[e.slot] == serial;
+    }
+    merge_order_with(kept_count, moved_count);
+}
+
+// The same when a script hook ran: it may have moved a key the update had gone past, so
+// every listed key is read again and the last order, walked through the small key table,
+// is checked against them.
+void sort_order_afresh() {
+    for (int32_t n = 0; n < order_count; ++n) slot_key[particle_order[n]] = sort_key(particles[particle_order[n]]);
     int32_t kept_count = 0, moved_count = 0;
     for (int32_t n = 0; n < sorted_count; ++n) {
         const SortEntry e = sorted[n];
@@ -134,9 +148,7 @@ void sort_order(bool keys_stale) {
         moved[moved_count] = {slot_key[slot], slot};
         moved_count += kept_serial[slot] != serial;
     }
-    std::sort(moved, moved + moved_count, sorts_before);
-    sorted_count = merge_order(kept, kept_count, moved, moved_count, sorted);
-    for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sorted[n].slot;
+    merge_order_with(kept_count, moved_count);
 }
 
 // The built-in moves, inline in the update loop.
@@ -194,11 +206,35 @@ void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
     sprite_batch_plot_with(pen, sprite_get(p->spriteid), p->flipx, additive ? 1 : 0);
 }
 
+// What a built-in sprite hook reads of its sprite, kept while the particles drawn in a
+// row share one. Nothing in the loop changes a sprite; anything it calls out to might.
+struct SpriteTerms {
+    bool known = false;  // none taken yet
+    int32_t id = 0;
+    SPRITE *s = nullptr;
+    bool on_page = false;  // an unused record draws nothing
+    SPRITE_UV uv{};
+    double half_w = 0, half_h = 0, offset_x = 0, offset_y = 0;
+
+    void take(int32_t sprite_id) {
+        if (known && sprite_id == id) return;
+        known = true;
+        id = sprite_id;
+        s = sprite_get(sprite_id);
+        on_page = s->atlas != nullptr;
+        if (!on_page) return;
+        uv = sprite_uv(*s, s->atlas->height);
+        half_w = s->w / 2.0, half_h = s->h / 2.0;
+        offset_x = s->offset_x, offset_y = -s->offset_y;
+    }
+};
+
 // sprite_draw for the drawing loop, from the pen the loop starts every particle with:
 // the same moves and the same quad as turtle_pen_trans, turtle_pen_turn and
 // sprite_batch_plot_with give, on locals that stay in registers.
-void sprite_draw_direct(const PARTICLE *p, SPRITE *s, const TURTLE &base, float x, float y, float cr, float cg, float cb,
-                        float ca, bool additive) {
+void sprite_draw_direct(const PARTICLE *p, const SpriteTerms &t, const TURTLE &base, float x, float y, float cr, float cg,
+                        float cb, float ca, bool additive) {
+    if (!t.on_page) return;
     const double tx = static_cast<double>(x) * base.scalex, ty = static_cast<double>(-y) * base.scaley;
     double px = base.x + (tx * base.m1 + ty * base.m3);
     double py = base.y - (ty * base.m2 + tx * base.m0);
@@ -216,15 +252,15 @@ void sprite_draw_direct(const PARTICLE *p, SPRITE *s, const TURTLE &base, float 
     double sx = p->scale * base.scalex * p->scalex;
     const double sy = p->scale * base.scaley * p->scaley;
 
-    SPRITE_QUAD *q = sprite_batch_add(s, additive ? 1 : 0);
+    SPRITE_QUAD *q = sprite_batch_add(t.s, additive ? 1 : 0);
     if (!q) return;
     if (p->flipx) sx = -sx;
-    const double ox = static_cast<double>(s->offset_x) * sx, oy = static_cast<double>(-s->offset_y) * sy;
+    const double ox = t.offset_x * sx, oy = t.offset_y * sy;
     px += ox * m1 + oy * m3;
     py -= oy * m1 + ox * m0;
     uint8_t rgba[4];
     turtle_color_bytes(cr, cg, cb, ca, rgba);
-    sprite_quad_set(*q, *s, s->atlas->height, px, py, base.z, s->w / 2.0 * sx, s->h / 2.0 * sy, m0, m1, m1, m3, rgba);
+    sprite_quad_set_uv(*q, t.uv, px, py, base.z, t.half_w * sx, t.half_h * sy, m0, m1, m1, m3, rgba);
 }
 
 }  // namespace
@@ -239,6 +275,7 @@ void particles_init() {
     live = 0;
     order_count = 0;
     sorted_count = 0;
+    sorted_serial = 0;
     camera_callback = nullptr;
     initialised = true;
 }
@@ -323,10 +360,16 @@ void particles_update() {
     live = 0;
     order_count = 0;
     start_order();
+    // A slot stays in its place when the last order listed it with the key it has now.
+    // Without a last order no slot stays: nothing is marked with this update's serial yet.
+    const uint32_t last = sorted_serial != 0 ? sorted_serial : serial;
     bool keys_stale = false;  // a script hook ran: it may have moved another particle's key
-    int32_t visits = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
+    // Kept in registers; a script hook may read them or add particles, so they are handed
+    // back around its call.
+    int32_t at = cursor, found = 0, listed = 0, moved_count = 0;
+    const int32_t visits = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
     for (int32_t n = 0; n < visits; ++n) {
-        int32_t i = (cursor - n) & (PARTICLE_MAX - 1);
+        const int32_t i = (at - n) & (PARTICLE_MAX - 1);
         PARTICLE *p = &particles[i];
         if (p->update == PARTICLE_FN_NONE) continue;
         if (p->ticks <= 0) {
@@ -353,14 +396,31 @@ void particles_update() {
             else if (hook == PARTICLE_FN_UPDATE_ACCEL3)
                 move_accel3(p);
             else {
+                live = found;
+                order_count = listed;
                 fn(p);
+                found = live;
+                listed = order_count;
+                at = cursor;
                 keys_stale = true;
             }
         }
-        list_slot(i);
-        ++live;
+        particle_order[listed++] = i;
+        const int64_t key = sort_key(*p);
+        const bool stays = listed_serial[i] == last && slot_key[i] == key;
+        listed_serial[i] = serial;
+        slot_key[i] = key;
+        kept_serial[i] = stays ? serial : 0;
+        moved[moved_count] = {key, i};
+        moved_count += !stays;
+        ++found;
     }
-    sort_order(keys_stale);
+    live = found;
+    order_count = listed;
+    if (keys_stale)
+        sort_order_afresh();
+    else
+        sort_order(moved_count);
 }
 
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
@@ -370,6 +430,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
     const uint8_t layer = static_cast<uint8_t>(layer_key & 255);
     const bool recording = sprite_plot_recording();  // the recorder sees plots through sprite_batch_plot_with
     int32_t result = 0;
+    SpriteTerms terms;
     for (int32_t n = 0; n < order_count; ++n) {
         // The order jumps about the ring: fetch a few particles ahead.
         if (n + prefetch_ahead < order_count) {
@@ -383,19 +444,20 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         if ((p->screen != 0) != (screen != 0)) continue;
         if (p->wait > 0 || p->drawn_tick == now) continue;
         p->drawn_tick = now;
-        // Looked up before the pen work: every vector register is lost across a call.
         const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
-        SPRITE *sprite = builtin_sprite ? sprite_get(p->spriteid) : nullptr;
 
         float x, y;
         if (camera_callback) {
             VEC2 o = camera_callback(p->pos_x, p->pos_y, cam_x, cam_y);
+            terms = SpriteTerms{};
             x = o.x;
             y = o.y;
         } else {
             x = p->pos_x - cam_x;
             y = p->pos_y + p->pos_z - cam_y;
         }
+        // Looked up before the pen work: every vector register is lost across a call.
+        if (builtin_sprite && !recording) terms.take(p->spriteid);
 
         float cr = p->r, cg = p->g, cb = p->b, ca = p->a;
         if (p->colour_fade) {
@@ -413,7 +475,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             ca *= saved.a;
         }
         if (builtin_sprite && !recording) {
-            sprite_draw_direct(p, sprite, saved, x, y, cr, cg, cb, ca, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
+            sprite_draw_direct(p, terms, saved, x, y, cr, cg, cb, ca, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
             result = 0;
             continue;
         }
@@ -433,6 +495,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             result = fn(p);
             turtle = saved;
         }
+        terms = SpriteTerms{};
     }
     return result;
 }

@@ -181,6 +181,23 @@ TEST_F(Particles, OrderStaysTheFullSortAsKeysMove) {
     }
 }
 
+// A ring cleared and filled again the same way (a map switch), and one more, keeps none
+// of the old order.
+TEST_F(Particles, OrderAfterTheRingIsClearedHasEveryParticle) {
+    for (int count : {3, 4}) {
+        particles_init();
+        for (int i = 0; i < count; ++i) {
+            PARTICLE *p = particle_new();
+            p->ticks = 10;
+            p->order = -i;
+            p->start_tick = 100;
+        }
+        tick();
+        ASSERT_EQ(particles_order_count(), count);
+        for (int n = 0; n < count; ++n) EXPECT_EQ(particles_order_at(n), count - 1 - n) << count;
+    }
+}
+
 // A script's move hook may change another particle's key after the update went past it:
 // the order still sorts the key as the update leaves it.
 int32_t pull_slot_one_forward(PARTICLE *p) {
@@ -200,6 +217,39 @@ TEST_F(Particles, KeyMovedByAnotherParticlesHookIsSorted) {
     tick();
     EXPECT_EQ(particles_order_at(0), 1);
     EXPECT_EQ(particles_order_at(1), 0);
+}
+
+// A script's draw hook may change a sprite that a built-in hook draws after it.
+int32_t widen_sprite_zero(PARTICLE *) {
+    sprite_get(0)->w = 20;
+    return 0;
+}
+
+TEST_F(Particles, BuiltInSpriteSeesWhatAnEarlierDrawHookChanged) {
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
+    ATLAS *page = atlas_get(0);
+    page->width = page->height = 64;
+    SPRITE *s = sprite_alloc();
+    *s = SPRITE{};
+    s->atlas = page;
+    s->w = s->h = 4;
+    const int32_t widen = particle_fn_register(widen_sprite_zero);
+    for (int32_t draw : {int32_t{PARTICLE_FN_ALPHA_DRAW}, widen, int32_t{PARTICLE_FN_ALPHA_DRAW}}) {
+        PARTICLE *p = particle_new();
+        p->ticks = 10;
+        p->order = particles_active();
+        p->draw = draw;
+    }
+    tick();
+    particles_draw(0, 0, 0);
+    ASSERT_EQ(page->batches[0].count, 2);
+    EXPECT_EQ(page->batches[0].quads[0].v[2].u, 4);
+    EXPECT_EQ(page->batches[0].quads[1].v[2].u, 20);
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
 }
 
 TEST_F(Particles, LayerScreenAndOncePerTick) {
