@@ -61,7 +61,18 @@ TILE *tile_at(float x, float y) {
     return map_coord_tile(x, y);
 }
 
-bool walkover_either(const THING *a, const THING *b) { return is_walkoverable_by(a, b) || is_walkoverable_by(b, a); }
+// A thing that neither skips contact nor may be walked over is walked over by
+// nothing: the common case in a crowd, told without the calls.
+bool may_be_walked_over(const THING *t) { return t->nocollide || t->walkover; }
+
+bool walkover_either(const THING *a, const THING *b) {
+    return (may_be_walked_over(a) && is_walkoverable_by(a, b)) || (may_be_walked_over(b) && is_walkoverable_by(b, a));
+}
+
+// try_spread_fire for a contact: only a burning thing spreads, which few in a crowd are.
+void spread_fire_on_contact(THING *self, THING *other) {
+    if (self->burning > 0) try_spread_fire(self, other);
+}
 
 // The thrown margin applies when other has one and self flies after a throw, or is a projectile.
 float thrown_margin_of(const THING *self, const THING *other) {
@@ -97,7 +108,7 @@ bool contact_excluded(THING *self, THING *other) {
     if (self->throwerid != 0 && self->throwerid == other->throwerid) return true;
     if (self->mapid != other->mapid) return true;
     if (self->weapon_no_hit_human && other->typeid_ == THING_HUMAN) return true;
-    return thing_dont_hit_party_member(self, other) != 0;
+    return self->throwerid != 0 && thing_dont_hit_party_member(self, other) != 0;
 }
 
 }  // namespace
@@ -487,7 +498,7 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
         thing_action_ex(self, THING_ACTION_WALKOVER, other->id);
-        try_spread_fire(self, other);
+        spread_fire_on_contact(self, other);
         return 0;
     }
     self->overlap_id = other->id;
@@ -518,7 +529,7 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     }
     self->vel.x = clamp1(self->vel.x);
     self->vel.y = clamp1(self->vel.y);
-    try_spread_fire(self, other);
+    spread_fire_on_contact(self, other);
     contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
@@ -542,7 +553,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
     contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
-        try_spread_fire(self, other);
+        spread_fire_on_contact(self, other);
         return 0;
     }
     const float px = sign(vx) * (sx - std::fabs(vx)), py = sign(vy) * (sy - std::fabs(vy));
@@ -557,7 +568,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
     }
     const float share = mass_share(other->mass, carried_mass(self) + other->mass);
     if (!(w * share >= 0.01f)) {
-        try_spread_fire(self, other);
+        spread_fire_on_contact(self, other);
         return 0;
     }
     self->overlap_id = other->id;
@@ -590,7 +601,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
         carrier->vel.x -= n.x * w * b * 0.5f;
         carrier->vel.y -= n.y * w * b * 0.5f;
     }
-    try_spread_fire(self, other);
+    spread_fire_on_contact(self, other);
     contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
