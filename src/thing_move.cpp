@@ -111,6 +111,15 @@ bool contact_excluded(THING *self, THING *other) {
     return self->throwerid != 0 && thing_dont_hit_party_member(self, other) != 0;
 }
 
+// The tests before any event that both paths share, the heights' last.
+bool contact_allowed(THING *self, THING *other) {
+    if (contact_excluded(self, other)) return false;
+    const float limit_z = self->rad.z != 0.0f ? self->rad.z + other->rad.z : self->rad.x + other->rad.x;
+    return !(std::fabs(self->pos.z - other->pos.z) > limit_z);
+}
+
+int32_t circles_contact(THING *self, THING *other, float margin, float r, float vx, float vy, float v2);
+
 }  // namespace
 
 // ---------------------------------------------------------------- solid and tile tests
@@ -487,12 +496,16 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     const float r = self->rad.x + other->rad.x + margin;
     const float vx = other->pos.x - self->pos.x, vy = other->pos.y - self->pos.y;
     const float v2 = vx * vx + vy * vy;
-    if (!boxes && v2 > r * r) return 0;
-    if (contact_excluded(self, other)) return 0;
-    const float limit_z = self->rad.z != 0.0f ? self->rad.z + other->rad.z : self->rad.x + other->rad.x;
-    if (std::fabs(self->pos.z - other->pos.z) > limit_z) return 0;
-    if (boxes) return thing_handle_overlap_rect(other, self);
+    if (!boxes) return v2 > r * r ? 0 : circles_contact(self, other, margin, r, vx, vy, v2);
+    if (!contact_allowed(self, other)) return 0;
+    return thing_handle_overlap_rect(other, self);
+}
 
+namespace {
+// The rest of a circles' contact whose distance test passed: r, vx, vy and
+// v2 as thing_handle_overlap works them out.
+int32_t circles_contact(THING *self, THING *other, float margin, float r, float vx, float vy, float v2) {
+    if (!contact_allowed(self, other)) return 0;
     self->overlap_id = other->id;
     contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
@@ -533,6 +546,7 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
+}  // namespace
 
 // Box footprints; always 0
 static int32_t thing_handle_overlap_rect(THING *other, void *data) {
@@ -981,11 +995,23 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         // A handler's events changed a link or an entry: on link by link.
         if (e.state != WALK_EXACT || links != walk_links) return walk_overlap_links(head, id, self, budget);
         walk_check(id);
+        // An entry the lanes kept with a radius there is a circle whose
+        // distance test passed, and a plain self has no thrown margin: the
+        // contact goes on from there on the lanes' values.
+        const bool exact_lane = kept && !std::isnan(flat_rx[c->at + i]);
+        if (exact_lane) flat_lane_check(c->at + i, id);
         --*budget;
         walk_kept_check(*self, id, kept);
         // Self meets itself in its own bucket: the handler refuses that before it does anything.
         if ((!kept && self->refuses(e)) || &things[id] == self->t) continue;
-        const int32_t result = thing_handle_overlap(&things[id], self->t);
+        int32_t result;
+        if (exact_lane) {
+            const int32_t at = c->at + i;
+            const float r = self->rx + flat_rx[at] + 0.0f, vx = flat_x[at] - self->x, vy = flat_y[at] - self->y;
+            result = circles_contact(self->t, &things[id], 0.0f, r, vx, vy, vx * vx + vy * vy);
+        } else {
+            result = thing_handle_overlap(&things[id], self->t);
+        }
         self->read();
         if (result != 0) return result;
     }
