@@ -716,8 +716,14 @@ struct FLAT_CHAIN {
     uint16_t rest;    // the slot the walk goes on from link by link; 0 none
     uint16_t tail;    // the link of the last entry laid out
     bool lanes;       // flat_x.. hold its entries' circles
+    // A box holding every laid-out entry's centre as the lanes have held it
+    // since, and the largest radius; wild when an entry is a box, read from
+    // its record or too far out for the box to tell.
+    bool wild;
+    float x0, y0, x1, y1, rmax;
 };
 FLAT_CHAIN flat_chain[THING_SLOTS];  // by head slot
+uint16_t flat_owner[THING_SLOTS];    // the head of the chain a slot was laid out in
 uint32_t flat_links = 0;             // walk_links the pool was filled under
 bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
 
@@ -735,12 +741,30 @@ float lane_radius(const WALK_ENTRY &e) {
 int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
 uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
 
+// An exact circle widens its chain's box; a stale entry is copied again,
+// and so widens it, before the walk that could pass it.
+void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
+    if (e.state == WALK_STALE) return;
+    constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
+    if (e.state != WALK_EXACT || e.ry != 0.0f || !(std::fabs(e.x) < FAR) || !(std::fabs(e.y) < FAR) ||
+        !(std::fabs(e.rx) < WIDE)) {
+        c.wild = true;
+        return;
+    }
+    c.x0 = std::min(c.x0, e.x);
+    c.x1 = std::max(c.x1, e.x);
+    c.y0 = std::min(c.y0, e.y);
+    c.y1 = std::max(c.y1, e.y);
+    c.rmax = std::max(c.rmax, std::fabs(e.rx));
+}
+
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     if (flat_at_links[slot] != flat_links) return;
     const int32_t at = flat_at[slot];
     flat_x[at] = e.x;
     flat_y[at] = e.y;
     flat_rx[at] = lane_radius(e);
+    flat_box_take(flat_chain[flat_owner[slot]], e);
 }
 
 void walk_copy(int32_t slot) {
@@ -819,6 +843,10 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
     c.rest = 0;
     c.tail = 0;
     c.lanes = true;
+    c.wild = false;
+    c.x0 = c.y0 = std::numeric_limits<float>::infinity();
+    c.x1 = c.y1 = -std::numeric_limits<float>::infinity();
+    c.rmax = 0.0f;
     for (int32_t id = head; c.n < WALK_BUDGET;) {
         if (id < 1 || id > THING_ID_MAX) break;
         const WALK_ENTRY &e = walk_index[id];
@@ -836,6 +864,7 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
         } else {
             flat_at[id] = at;
             flat_at_links[id] = flat_links;
+            flat_owner[id] = static_cast<uint16_t>(head);
             flat_lane_write(id, e);
         }
         c.tail = e.next;
@@ -970,10 +999,46 @@ int32_t walk_overlap_links(int32_t head, int32_t id, WALK_SELF *self, int32_t *b
     return result;
 }
 
+// A chain whose box lies further from a plain self than any of its circles
+// reaches, with room for the rounding of the circle test (1 % and a pixel),
+// and no entry stale: the walk would pass all of it refused.
+bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
+    if (!c.lanes || c.wild || walk_stale_count != 0 || !(std::fabs(self.rx) < 1e6f) || !(std::fabs(self.x) < 1e9f) ||
+        !(std::fabs(self.y) < 1e9f))
+        return false;
+    const double reach = (std::fabs(static_cast<double>(self.rx)) + c.rmax) * 1.01 + 1.0;
+    const double dx = std::max(static_cast<double>(c.x0) - self.x, static_cast<double>(self.x) - c.x1);
+    const double dy = std::max(static_cast<double>(c.y0) - self.y, static_cast<double>(self.y) - c.y1);
+    return dx > reach || dy > reach;
+}
+
+#ifndef NDEBUG
+// And every entry of such a chain as refused by the circle test itself.
+void flat_out_of_reach_check(const FLAT_CHAIN &c, const WALK_SELF &self, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t slot = flat_pool[c.at + i];
+        walk_check(slot);
+        flat_lane_check(c.at + i, slot);
+        if (self.refuses(walk_index[slot])) continue;
+        std::fprintf(stderr, "the walk passed slot %d out of reach, which the circle test keeps\n", slot);
+        std::abort();
+    }
+}
+#else
+void flat_out_of_reach_check(const FLAT_CHAIN &, const WALK_SELF &, int32_t) {}
+#endif
+
 // The same walk over the bucket's flat chain while it holds.
 int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget) {
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
+    if (self->plain && links == walk_links && flat_out_of_reach(*c, *self)) {
+        const int32_t k = std::min(c->n, *budget);
+        flat_out_of_reach_check(*c, *self, k);
+        *budget -= k;
+        if (*budget <= 0) return 0;
+        return c->rest != 0 ? walk_overlap_links(head, c->rest, self, budget) : 0;
+    }
     for (int32_t i = 0; i < c->n; ++i) {
         bool kept = false;
 #if defined(__SSE2__)

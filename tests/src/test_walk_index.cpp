@@ -229,6 +229,12 @@ const WalkScene walk_scenes[] = {
          thing_walk_index_open();
          return self;
      }, 1},
+    {"circles exactly touching across a bucket's edge", [] {
+         THING *self = scene_thing(90, 100);
+         scene_chain(1, 0, {scene_thing(102, 100), scene_thing(140, 100)});
+         thing_walk_index_open();
+         return self;
+     }, 1},
     {"a tall box below self", [] {
          THING *self = scene_thing(100, 100);
          THING *box = scene_thing(100, 115);  // out of reach as a circle, in reach as a box
