@@ -61,7 +61,18 @@ TILE *tile_at(float x, float y) {
     return map_coord_tile(x, y);
 }
 
-bool walkover_either(const THING *a, const THING *b) { return is_walkoverable_by(a, b) || is_walkoverable_by(b, a); }
+// A thing that neither skips contact nor may be walked over is walked over by
+// nothing: the common case in a crowd, told without the calls.
+bool may_be_walked_over(const THING *t) { return t->nocollide || t->walkover; }
+
+bool walkover_either(const THING *a, const THING *b) {
+    return (may_be_walked_over(a) && is_walkoverable_by(a, b)) || (may_be_walked_over(b) && is_walkoverable_by(b, a));
+}
+
+// try_spread_fire for a contact: only a burning thing spreads, which few in a crowd are.
+void spread_fire_on_contact(THING *self, THING *other) {
+    if (self->burning > 0) try_spread_fire(self, other);
+}
 
 // The thrown margin applies when other has one and self flies after a throw, or is a projectile.
 float thrown_margin_of(const THING *self, const THING *other) {
@@ -97,8 +108,17 @@ bool contact_excluded(THING *self, THING *other) {
     if (self->throwerid != 0 && self->throwerid == other->throwerid) return true;
     if (self->mapid != other->mapid) return true;
     if (self->weapon_no_hit_human && other->typeid_ == THING_HUMAN) return true;
-    return thing_dont_hit_party_member(self, other) != 0;
+    return self->throwerid != 0 && thing_dont_hit_party_member(self, other) != 0;
 }
+
+// The tests before any event that both paths share, the heights' last.
+bool contact_allowed(THING *self, THING *other) {
+    if (contact_excluded(self, other)) return false;
+    const float limit_z = self->rad.z != 0.0f ? self->rad.z + other->rad.z : self->rad.x + other->rad.x;
+    return !(std::fabs(self->pos.z - other->pos.z) > limit_z);
+}
+
+int32_t circles_contact(THING *self, THING *other, float margin, float r, float vx, float vy, float v2);
 
 }  // namespace
 
@@ -489,18 +509,22 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     const float r = self->rad.x + other->rad.x + margin;
     const float vx = other->pos.x - self->pos.x, vy = other->pos.y - self->pos.y;
     const float v2 = vx * vx + vy * vy;
-    if (!boxes && v2 > r * r) return 0;
-    if (contact_excluded(self, other)) return 0;
-    const float limit_z = self->rad.z != 0.0f ? self->rad.z + other->rad.z : self->rad.x + other->rad.x;
-    if (std::fabs(self->pos.z - other->pos.z) > limit_z) return 0;
-    if (boxes) return thing_handle_overlap_rect(other, self);
+    if (!boxes) return v2 > r * r ? 0 : circles_contact(self, other, margin, r, vx, vy, v2);
+    if (!contact_allowed(self, other)) return 0;
+    return thing_handle_overlap_rect(other, self);
+}
 
+namespace {
+// The rest of a circles' contact whose distance test passed: r, vx, vy and
+// v2 as thing_handle_overlap works them out.
+int32_t circles_contact(THING *self, THING *other, float margin, float r, float vx, float vy, float v2) {
+    if (!contact_allowed(self, other)) return 0;
     self->overlap_id = other->id;
     contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
         thing_action_ex(self, THING_ACTION_WALKOVER, other->id);
-        try_spread_fire(self, other);
+        spread_fire_on_contact(self, other);
         return 0;
     }
     self->overlap_id = other->id;
@@ -531,10 +555,11 @@ int32_t thing_handle_overlap(THING *other, void *data) {
     }
     self->vel.x = clamp1(self->vel.x);
     self->vel.y = clamp1(self->vel.y);
-    try_spread_fire(self, other);
+    spread_fire_on_contact(self, other);
     contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
+}  // namespace
 
 // Box footprints; always 0
 static int32_t thing_handle_overlap_rect(THING *other, void *data) {
@@ -555,7 +580,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
     contact_event(self, other, THING_EVENT_OVERLAP);
     if (self->id == 0 || other->id == 0) return 0;
     if (walkover_either(self, other)) {
-        try_spread_fire(self, other);
+        spread_fire_on_contact(self, other);
         return 0;
     }
     const float px = sign(vx) * (sx - std::fabs(vx)), py = sign(vy) * (sy - std::fabs(vy));
@@ -570,7 +595,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
     }
     const float share = mass_share(other->mass, carried_mass(self) + other->mass);
     if (!(w * share >= 0.01f)) {
-        try_spread_fire(self, other);
+        spread_fire_on_contact(self, other);
         return 0;
     }
     self->overlap_id = other->id;
@@ -603,7 +628,7 @@ static int32_t thing_handle_overlap_rect(THING *other, void *data) {
         carrier->vel.x -= n.x * w * b * 0.5f;
         carrier->vel.y -= n.y * w * b * 0.5f;
     }
-    try_spread_fire(self, other);
+    spread_fire_on_contact(self, other);
     contact_event(self, other, THING_EVENT_PUSH);
     return 0;
 }
@@ -704,8 +729,14 @@ struct FLAT_CHAIN {
     uint16_t rest;    // the slot the walk goes on from link by link; 0 none
     uint16_t tail;    // the link of the last entry laid out
     bool lanes;       // flat_x.. hold its entries' circles
+    // A box holding every laid-out entry's centre as the lanes have held it
+    // since, and the largest radius; wild when an entry is a box, read from
+    // its record or too far out for the box to tell.
+    bool wild;
+    float x0, y0, x1, y1, rmax;
 };
 FLAT_CHAIN flat_chain[THING_SLOTS];  // by head slot
+uint16_t flat_owner[THING_SLOTS];    // the head of the chain a slot was laid out in
 uint32_t flat_links = 0;             // walk_links the pool was filled under
 bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
 
@@ -723,12 +754,30 @@ float lane_radius(const WALK_ENTRY &e) {
 int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
 uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
 
+// An exact circle widens its chain's box; a stale entry is copied again,
+// and so widens it, before the walk that could pass it.
+void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
+    if (e.state == WALK_STALE) return;
+    constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
+    if (e.state != WALK_EXACT || e.ry != 0.0f || !(std::fabs(e.x) < FAR) || !(std::fabs(e.y) < FAR) ||
+        !(std::fabs(e.rx) < WIDE)) {
+        c.wild = true;
+        return;
+    }
+    c.x0 = std::min(c.x0, e.x);
+    c.x1 = std::max(c.x1, e.x);
+    c.y0 = std::min(c.y0, e.y);
+    c.y1 = std::max(c.y1, e.y);
+    c.rmax = std::max(c.rmax, std::fabs(e.rx));
+}
+
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     if (flat_at_links[slot] != flat_links) return;
     const int32_t at = flat_at[slot];
     flat_x[at] = e.x;
     flat_y[at] = e.y;
     flat_rx[at] = lane_radius(e);
+    flat_box_take(flat_chain[flat_owner[slot]], e);
 }
 
 void walk_copy(int32_t slot) {
@@ -807,6 +856,10 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
     c.rest = 0;
     c.tail = 0;
     c.lanes = true;
+    c.wild = false;
+    c.x0 = c.y0 = std::numeric_limits<float>::infinity();
+    c.x1 = c.y1 = -std::numeric_limits<float>::infinity();
+    c.rmax = 0.0f;
     for (int32_t id = head; c.n < WALK_BUDGET;) {
         if (id < 1 || id > THING_ID_MAX) break;
         const WALK_ENTRY &e = walk_index[id];
@@ -824,6 +877,7 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
         } else {
             flat_at[id] = at;
             flat_at_links[id] = flat_links;
+            flat_owner[id] = static_cast<uint16_t>(head);
             flat_lane_write(id, e);
         }
         c.tail = e.next;
@@ -958,10 +1012,46 @@ int32_t walk_overlap_links(int32_t head, int32_t id, WALK_SELF *self, int32_t *b
     return result;
 }
 
+// A chain whose box lies further from a plain self than any of its circles
+// reaches, with room for the rounding of the circle test (1 % and a pixel),
+// and no entry stale: the walk would pass all of it refused.
+bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
+    if (!c.lanes || c.wild || walk_stale_count != 0 || !(std::fabs(self.rx) < 1e6f) || !(std::fabs(self.x) < 1e9f) ||
+        !(std::fabs(self.y) < 1e9f))
+        return false;
+    const double reach = (std::fabs(static_cast<double>(self.rx)) + c.rmax) * 1.01 + 1.0;
+    const double dx = std::max(static_cast<double>(c.x0) - self.x, static_cast<double>(self.x) - c.x1);
+    const double dy = std::max(static_cast<double>(c.y0) - self.y, static_cast<double>(self.y) - c.y1);
+    return dx > reach || dy > reach;
+}
+
+#ifndef NDEBUG
+// And every entry of such a chain as refused by the circle test itself.
+void flat_out_of_reach_check(const FLAT_CHAIN &c, const WALK_SELF &self, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t slot = flat_pool[c.at + i];
+        walk_check(slot);
+        flat_lane_check(c.at + i, slot);
+        if (self.refuses(walk_index[slot])) continue;
+        std::fprintf(stderr, "the walk passed slot %d out of reach, which the circle test keeps\n", slot);
+        std::abort();
+    }
+}
+#else
+void flat_out_of_reach_check(const FLAT_CHAIN &, const WALK_SELF &, int32_t) {}
+#endif
+
 // The same walk over the bucket's flat chain while it holds.
 int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget) {
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
+    if (self->plain && links == walk_links && flat_out_of_reach(*c, *self)) {
+        const int32_t k = std::min(c->n, *budget);
+        flat_out_of_reach_check(*c, *self, k);
+        *budget -= k;
+        if (*budget <= 0) return 0;
+        return c->rest != 0 ? walk_overlap_links(head, c->rest, self, budget) : 0;
+    }
     for (int32_t i = 0; i < c->n; ++i) {
         bool kept = false;
 #if defined(__SSE2__)
@@ -983,11 +1073,23 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         // A handler's events changed a link or an entry: on link by link.
         if (e.state != WALK_EXACT || links != walk_links) return walk_overlap_links(head, id, self, budget);
         walk_check(id);
+        // An entry the lanes kept with a radius there is a circle whose
+        // distance test passed, and a plain self has no thrown margin: the
+        // contact goes on from there on the lanes' values.
+        const bool exact_lane = kept && !std::isnan(flat_rx[c->at + i]);
+        if (exact_lane) flat_lane_check(c->at + i, id);
         --*budget;
         walk_kept_check(*self, id, kept);
         // Self meets itself in its own bucket: the handler refuses that before it does anything.
         if ((!kept && self->refuses(e)) || &things[id] == self->t) continue;
-        const int32_t result = thing_handle_overlap(&things[id], self->t);
+        int32_t result;
+        if (exact_lane) {
+            const int32_t at = c->at + i;
+            const float r = self->rx + flat_rx[at] + 0.0f, vx = flat_x[at] - self->x, vy = flat_y[at] - self->y;
+            result = circles_contact(self->t, &things[id], 0.0f, r, vx, vy, vx * vx + vy * vy);
+        } else {
+            result = thing_handle_overlap(&things[id], self->t);
+        }
         self->read();
         if (result != 0) return result;
     }

@@ -675,6 +675,42 @@ TEST_F(ThingMoveTest, ContactCasesTable) {
     }
 }
 
+// What a contact does past the push: fire, walking over either way, a friend's throw.
+TEST_F(ThingMoveTest, AContactSpreadsFireAndLetsWalkersOverEitherWay) {
+    struct Row {
+        const char *name;
+        void (*setup)(THING *self, THING *other);
+        bool pushed, touched, caught;  // caught: other took fire
+    } rows[] = {
+        {"not burning", [](THING *, THING *) {}, true, true, false},
+        {"burning", [](THING *s, THING *) { s->burning = 20; }, true, true, true},
+        {"burning boxes", [](THING *s, THING *o) { s->burning = 20, s->rad.y = o->rad.y = 6.0f, o->pos = {110.0f, 101.0f, 0.0f}; },
+         true, true, true},
+        {"self walked over by a human", [](THING *s, THING *o) { s->walkover = 1, o->typeid_ = THING_HUMAN; }, false, true, false},
+        {"other walked over by a human", [](THING *s, THING *o) { o->walkover = 1, s->typeid_ = THING_HUMAN; }, false, true, false},
+        {"burning, walked over", [](THING *s, THING *o) { s->burning = 20, o->walkover = 1, s->typeid_ = THING_HUMAN; }, false, true,
+         true},
+        {"thrown by other's party", [](THING *s, THING *o) {
+             THING *thrower = thing_at(THING_HUMAN, 300.0f, 300.0f);
+             s->throwerid = thrower->id, thrower->charid = 3, o->typeid_ = THING_HUMAN, o->charid = 4;
+             chara_get(3)->party = chara_get(4)->party = 1;
+         }, false, false, false},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
+        THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);
+        self->spreadability = 90;  // spreads every tenth tick of burning
+        other->flammability = 200;  // sure to catch
+        r.setup(self, other);
+        EXPECT_EQ(thing_handle_overlap(other, self), 0) << r.name;
+        EXPECT_EQ(self->vel.x != 0.0f, r.pushed) << r.name;
+        EXPECT_EQ(self->overlap_id == other->id, r.touched) << r.name;
+        EXPECT_EQ(other->burning >= 120, r.caught) << r.name;
+        chara_get(3)->party = chara_get(4)->party = 0;
+    }
+}
+
 TEST_F(ThingMoveTest, BoltedAgainstBoltedStillTouches) {
     THING *self = thing_at(THING_ITEM, 100.0f, 100.0f);
     THING *other = thing_at(THING_ITEM, 102.0f, 100.0f);

@@ -36,11 +36,14 @@ int32_t pushes = 0;
 int32_t overlap_by_records(THING *other, void *self) { return thing_handle_overlap(other, self); }
 
 // Every few contacts changes the world under the walk: the other thing is
-// freed, a thing is made (in a freed slot when there is one), the other is
-// sent across the crowd, its radius grows, or another thing is put on self.
+// freed, gets a thrown margin or is lifted, a thing is made (in a freed slot
+// when there is one), the other is sent across the crowd, its radius grows,
+// or another thing is put on self.
 void disturb(THING *self, THING *other) {
     switch (++pushes % 23) {
     case 3: thing_free(other); break;
+    case 5: other->thrown_margin = 3; break;
+    case 13: other->pos.z = -10.0f; break;
     case 7:
         if (THING *t = thing_new(THING_ITEM)) {
             t->pos = self->pos;
@@ -223,6 +226,12 @@ const WalkScene walk_scenes[] = {
     {"circles exactly touching", [] {
          THING *self = scene_thing(100, 100);
          scene_chain(0, 0, {scene_thing(112, 100)});
+         thing_walk_index_open();
+         return self;
+     }, 1},
+    {"circles exactly touching across a bucket's edge", [] {
+         THING *self = scene_thing(90, 100);
+         scene_chain(1, 0, {scene_thing(102, 100), scene_thing(140, 100)});
          thing_walk_index_open();
          return self;
      }, 1},
