@@ -1,6 +1,9 @@
 #include "framework/extras/particles.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "framework/core/error.h"
@@ -206,6 +209,27 @@ void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
     sprite_batch_plot_with(pen, sprite_get(p->spriteid), p->flipx, additive ? 1 : 0);
 }
 
+// sine_lookup of angle, angle + 90 and angle + 180, the indices side by side. The quick
+// index holds while a product is not a whole number; a product the 32-bit conversion
+// cannot hold (it answers INT32_MIN) goes the scalar way with the rest.
+inline void turn_terms(double angle, double &m3, double &m1, double &m0) {
+    const double a90 = angle + 90, a180 = angle + 180;
+    const __m128d c = _mm_set1_pd(static_cast<double>(22.755556f));
+    const __m128d p01 = _mm_mul_pd(_mm_set_pd(a90, angle), c), p2 = _mm_mul_pd(_mm_set_sd(a180), c);
+    const __m128i i01 = _mm_cvttpd_epi32(p01), i2 = _mm_cvttpd_epi32(p2);
+    const __m128i all = _mm_unpacklo_epi64(i01, i2);
+    const int whole = _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(i01), p01)) | (_mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(i2), p2)) & 1);
+    const int outside = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(all, _mm_set1_epi32(INT32_MIN)))) & 7;
+    if ((whole | outside) == 0) {
+        const __m128i idx = _mm_and_si128(all, _mm_set1_epi32(SINE_TABLE_SIZE - 1));
+        m3 = _sine_table[_mm_cvtsi128_si32(idx)];
+        m1 = _sine_table[_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 1))];
+        m0 = _sine_table[_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 2))];
+    } else {
+        m3 = sine_lookup(angle), m1 = sine_lookup(a90), m0 = sine_lookup(a180);
+    }
+}
+
 // What a built-in sprite hook reads of its sprite, kept while the particles drawn in a
 // row share one. Nothing in the loop changes a sprite; anything it calls out to might.
 struct SpriteTerms {
@@ -213,21 +237,38 @@ struct SpriteTerms {
     int32_t id = 0;
     SPRITE *s = nullptr;
     bool on_page = false;  // an unused record draws nothing
-    SPRITE_UV uv{};
+    uint64_t tail[4]{};    // each corner's z and texel words, as they lie in the vertex
     double half_w = 0, half_h = 0, offset_x = 0, offset_y = 0;
 
-    void take(int32_t sprite_id) {
+    void take(int32_t sprite_id, float z) {
         if (known && sprite_id == id) return;
         known = true;
         id = sprite_id;
         s = sprite_get(sprite_id);
         on_page = s->atlas != nullptr;
         if (!on_page) return;
-        uv = sprite_uv(*s, s->atlas->height);
+        const SPRITE_UV uv = sprite_uv(*s, s->atlas->height);
+        const int16_t corner_uv[4][2] = {{uv.u0, uv.v0}, {uv.u0, uv.v1}, {uv.u1, uv.v0}, {uv.u1, uv.v1}};
+        for (int k = 0; k < 4; ++k) {
+            SPRITE_VERTEX v{};
+            v.z = z;
+            std::memcpy(&v.u, corner_uv[k], 4);
+            std::memcpy(&tail[k], &v.z, 8);
+        }
         half_w = s->w / 2.0, half_h = s->h / 2.0;
         offset_x = s->offset_x, offset_y = -s->offset_y;
     }
 };
+
+// A corner of the quad as sprite_quad_set_uv sets it (m2 is m1), its z and texel words
+// stored in one go.
+inline void corner_set(SPRITE_VERTEX &v, double x, double y, double ox, double oy, double m0, double m1, double m3,
+                       uint64_t tail, uint32_t colour) {
+    v.x = static_cast<float>(x + ox * m1 + oy * m3);
+    v.y = static_cast<float>(y - (oy * m1 + ox * m0));
+    std::memcpy(&v.z, &tail, 8);
+    std::memcpy(&v.r, &colour, 4);
+}
 
 // sprite_draw for the drawing loop, from the pen the loop starts every particle with:
 // the same moves and the same quad as turtle_pen_trans, turtle_pen_turn and
@@ -239,7 +280,8 @@ void sprite_draw_direct(const PARTICLE *p, const SpriteTerms &t, const TURTLE &b
     double px = base.x + (tx * base.m1 + ty * base.m3);
     double py = base.y - (ty * base.m2 + tx * base.m0);
     const double angle = base.angle + p->angle;
-    const double m3 = sine_lookup(angle), m1 = sine_lookup(angle + 90), m0 = sine_lookup(angle + 180);
+    double m3, m1, m0;
+    turn_terms(angle, m3, m1, m0);
 
     const float g = fade_of(p);
     if (additive) {
@@ -258,9 +300,12 @@ void sprite_draw_direct(const PARTICLE *p, const SpriteTerms &t, const TURTLE &b
     const double ox = t.offset_x * sx, oy = t.offset_y * sy;
     px += ox * m1 + oy * m3;
     py -= oy * m1 + ox * m0;
-    uint8_t rgba[4];
-    turtle_color_bytes(cr, cg, cb, ca, rgba);
-    sprite_quad_set_uv(*q, t.uv, px, py, base.z, t.half_w * sx, t.half_h * sy, m0, m1, m1, m3, rgba);
+    const uint32_t colour = turtle_color_word(cr, cg, cb, ca);
+    const double hw = t.half_w * sx, hh = t.half_h * sy;
+    corner_set(q->v[0], px, py, -hw, +hh, m0, m1, m3, t.tail[0], colour);
+    corner_set(q->v[1], px, py, -hw, -hh, m0, m1, m3, t.tail[1], colour);
+    corner_set(q->v[2], px, py, +hw, +hh, m0, m1, m3, t.tail[2], colour);
+    corner_set(q->v[3], px, py, +hw, -hh, m0, m1, m3, t.tail[3], colour);
 }
 
 }  // namespace
@@ -457,7 +502,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             y = p->pos_y + p->pos_z - cam_y;
         }
         // Looked up before the pen work: every vector register is lost across a call.
-        if (builtin_sprite && !recording) terms.take(p->spriteid);
+        if (builtin_sprite && !recording) terms.take(p->spriteid, static_cast<float>(saved.z));
 
         float cr = p->r, cg = p->g, cb = p->b, ca = p->a;
         if (p->colour_fade) {

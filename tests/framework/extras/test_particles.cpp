@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "framework/core/error.h"
@@ -247,6 +249,62 @@ TEST_F(Particles, BuiltInSpriteSeesWhatAnEarlierDrawHookChanged) {
     ASSERT_EQ(page->batches[0].count, 2);
     EXPECT_EQ(page->batches[0].quads[0].v[2].u, 4);
     EXPECT_EQ(page->batches[0].quads[1].v[2].u, 20);
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
+}
+
+// The drawing loop turns a built-in sprite with its own sine lookups; the pen's turn must
+// give the same quad at every heading, above all where the table index takes its careful
+// path: products on or beside a whole number, past 32 bits, and no number at all.
+TEST_F(Particles, BuiltInSpriteTurnsAsThePenAtEveryHeading) {
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
+    ATLAS *page = atlas_get(0);
+    page->width = page->height = 64;
+    SPRITE *s = sprite_alloc();
+    *s = SPRITE{};
+    s->atlas = page;
+    s->w = 7, s->h = 3, s->offset_x = 2, s->offset_y = -1;
+    const double step = 1 / static_cast<double>(22.755556f);  // degrees per table step
+    std::vector<double> headings = {0, 90, -180, 0x1p31 * step, -0x1p31 * step, 1e12, -1e12, 1e300, std::nan(""),
+                                    std::numeric_limits<double>::infinity()};
+    for (double k : {1.0, 2048.0, 4095.0, -8191.0, 123457.0, -123457.0, -300000.0, 0x1p31 - 1, 0x1p31, 0x1p31 + 1, -0x1p31, -0x1p31 - 3}) {
+        for (double d = k * step, n = 0; n < 3; ++n, d = std::nextafter(d, 1e300)) headings.push_back(d);
+        for (double d = k * step, n = 0; n < 3; ++n, d = std::nextafter(d, -1e300)) headings.push_back(d);
+    }
+    const float turns[] = {0, 0.5f, -90, 180, 1e-7f};
+    for (double heading : headings) {
+        std::vector<SPRITE_VERTEX> quads[2];
+        for (int recording = 0; recording < 2; ++recording) {
+            sprite_set_plot_recorder(recording ? static_cast<SPRITE_PLOT_RECORDER>([](const SPRITE *, int, int, void *) {}) : nullptr, nullptr);
+            particles_init();
+            turtle_reset();
+            turtle_set_scale(1, 1);
+            turtle_set_angle(heading);
+            for (float turn : turns) {
+                PARTICLE *p = particle_new();
+                p->ticks = 5;
+                p->order = particles_active();
+                p->angle = turn;
+                p->pos_x = 10 + turn;
+                p->scale = 1.5f;
+                p->flipx = turn < 0;
+                p->draw = PARTICLE_FN_ALPHA_DRAW;
+            }
+            tick();
+            particles_draw(0, 0, 0);
+            for (int q = 0; q < page->batches[0].count; ++q)
+                for (const SPRITE_VERTEX &v : page->batches[0].quads[q].v) quads[recording].push_back(v);
+            sprite_batches_reset(page);
+        }
+        ASSERT_EQ(quads[0].size(), 4 * std::size(turns)) << heading;
+        ASSERT_EQ(quads[1].size(), quads[0].size()) << heading;
+        for (size_t v = 0; v < quads[0].size(); ++v)
+            ASSERT_EQ(std::memcmp(&quads[0][v], &quads[1][v], offsetof(SPRITE_VERTEX, unused)), 0) << heading << " vertex " << v;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
     atlas_exit();
     atlas_init();
     sprites_reset();
