@@ -484,12 +484,13 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         }
         PARTICLE *p = &particles[particle_order[n]];
         if (p->id < 0 || p->update == PARTICLE_FN_NONE) continue;
-        PARTICLE_FN fn = hook_at(p->draw);
-        if (fn == nullptr || p->layer != layer) continue;
+        // The built-in sprite hooks sit in the table for good: only other hooks are looked up.
+        const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
+        PARTICLE_FN fn = builtin_sprite ? nullptr : hook_at(p->draw);
+        if ((!builtin_sprite && fn == nullptr) || p->layer != layer) continue;
         if ((p->screen != 0) != (screen != 0)) continue;
         if (p->wait > 0 || p->drawn_tick == now) continue;
         p->drawn_tick = now;
-        const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
 
         float x, y;
         if (camera_callback) {
