@@ -67,6 +67,19 @@ protected:
         particles_update();
     }
     static int32_t rec_draw() { return particle_fn_register(record_draw); }
+    // A fresh 64x64 page whose one sprite record is w x h at its corner.
+    static SPRITE *page_with_one_sprite(int16_t w, int16_t h) {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+        ATLAS *page = atlas_get(0);
+        page->width = page->height = 64;
+        SPRITE *s = sprite_alloc();
+        *s = SPRITE{};
+        s->atlas = page;
+        s->w = w, s->h = h;
+        return s;
+    }
 };
 
 TEST_F(Particles, BareParticleLivesOneUpdateDrawnOnceAsYellowCircle) {
@@ -228,15 +241,7 @@ int32_t widen_sprite_zero(PARTICLE *) {
 }
 
 TEST_F(Particles, BuiltInSpriteSeesWhatAnEarlierDrawHookChanged) {
-    atlas_exit();
-    atlas_init();
-    sprites_reset();
-    ATLAS *page = atlas_get(0);
-    page->width = page->height = 64;
-    SPRITE *s = sprite_alloc();
-    *s = SPRITE{};
-    s->atlas = page;
-    s->w = s->h = 4;
+    ATLAS *page = page_with_one_sprite(4, 4)->atlas;
     const int32_t widen = particle_fn_register(widen_sprite_zero);
     for (int32_t draw : {int32_t{PARTICLE_FN_ALPHA_DRAW}, widen, int32_t{PARTICLE_FN_ALPHA_DRAW}}) {
         PARTICLE *p = particle_new();
@@ -258,15 +263,9 @@ TEST_F(Particles, BuiltInSpriteSeesWhatAnEarlierDrawHookChanged) {
 // give the same quad at every heading, above all where the table index takes its careful
 // path: products on or beside a whole number, past 32 bits, and no number at all.
 TEST_F(Particles, BuiltInSpriteTurnsAsThePenAtEveryHeading) {
-    atlas_exit();
-    atlas_init();
-    sprites_reset();
-    ATLAS *page = atlas_get(0);
-    page->width = page->height = 64;
-    SPRITE *s = sprite_alloc();
-    *s = SPRITE{};
-    s->atlas = page;
-    s->w = 7, s->h = 3, s->offset_x = 2, s->offset_y = -1;
+    SPRITE *s = page_with_one_sprite(7, 3);
+    ATLAS *page = s->atlas;
+    s->offset_x = 2, s->offset_y = -1;
     const double step = 1 / static_cast<double>(22.755556f);  // degrees per table step
     std::vector<double> headings = {0, 90, -180, 0x1p31 * step, -0x1p31 * step, 1e12, -1e12, 1e300, std::nan(""),
                                     std::numeric_limits<double>::infinity()};
