@@ -1,9 +1,10 @@
 // The drawing pen: every sprite, polygon and text is placed by moving and turning it.
 #pragma once
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/core/sine.h"
 
@@ -71,11 +72,26 @@ inline uint8_t turtle_color_byte(float v) { return static_cast<uint8_t>(turtle_c
 // turtle_color_byte of four channels at once, without a branch a channel: the bytes r, g,
 // b, a in memory order as one word.
 inline uint32_t turtle_color_word(float r, float g, float b, float a) {
+#if defined(__SSE2__)
     // max and min answer their second operand for NaN, as the clamp does.
     const __m128 v = _mm_min_ps(_mm_max_ps(_mm_setr_ps(r, g, b, a), _mm_setzero_ps()), _mm_set1_ps(1));
     const __m128i n = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
     const __m128i w = _mm_packs_epi32(n, n);  // 0..255: no saturation on either pack
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+#else
+    typedef float F4 __attribute__((vector_size(16)));
+    typedef int32_t I4 __attribute__((vector_size(16)));
+    const F4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    F4 v = {r, g, b, a};
+    v = v > zero ? v : zero;  // NaN too
+    v = v < one ? v : one;
+    const I4 n = __builtin_convertvector(v * 255.0f, I4);
+    uint8_t bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(n[k]);
+    uint32_t w;
+    std::memcpy(&w, bytes, 4);
+    return w;
+#endif
 }
 inline void turtle_color_bytes(float r, float g, float b, float a, uint8_t out[4]) {
     const uint32_t w = turtle_color_word(r, g, b, a);

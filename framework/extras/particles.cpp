@@ -1,10 +1,11 @@
 #include "framework/extras/particles.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/core/error.h"
 #include "framework/core/poly.h"
@@ -214,6 +215,7 @@ void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
 // cannot hold (it answers INT32_MIN) goes the scalar way with the rest.
 inline void turn_terms(double angle, double &m3, double &m1, double &m0) {
     const double a90 = angle + 90, a180 = angle + 180;
+#if defined(__SSE2__)
     const __m128d c = _mm_set1_pd(static_cast<double>(22.755556f));
     const __m128d p01 = _mm_mul_pd(_mm_set_pd(a90, angle), c), p2 = _mm_mul_pd(_mm_set_sd(a180), c);
     const __m128i i01 = _mm_cvttpd_epi32(p01), i2 = _mm_cvttpd_epi32(p2);
@@ -225,9 +227,10 @@ inline void turn_terms(double angle, double &m3, double &m1, double &m0) {
         m3 = _sine_table[_mm_cvtsi128_si32(idx)];
         m1 = _sine_table[_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 1))];
         m0 = _sine_table[_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 2))];
-    } else {
-        m3 = sine_lookup(angle), m1 = sine_lookup(a90), m0 = sine_lookup(a180);
+        return;
     }
+#endif
+    m3 = sine_lookup(angle), m1 = sine_lookup(a90), m0 = sine_lookup(a180);
 }
 
 // What a built-in sprite hook reads of its sprite, kept while the particles drawn in a
