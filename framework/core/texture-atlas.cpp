@@ -92,8 +92,12 @@ void texture_atlas_merge(TEXTURE_ATLAS *self) {
 ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height) {
     CHECK_FATAL(self);
     const ATLAS_REGION none{-1, -1, 0, 0};
-    if (width <= 0 || height <= 0) return none;
-    long long best_bottom = -1;
+    // Every node starts at column and row 1 or beyond: wider or higher than the margin leaves fits nowhere.
+    if (width <= 0 || height <= 0 || width > self->width - 2 || height > self->height - 2) return none;
+    const int last_x = self->width - 1 - width;
+    // The highest resting row still worth a fit; once one is found, its own row, which only
+    // a narrower node may tie.
+    int lim = self->height - 1 - height;
     int best_width = 0;
     long best_index = -1;
     ATLAS_REGION r{-1, -1, width, height};
@@ -101,54 +105,60 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
     const SKYLINE_NODE *nodes = node_at(self, 0);
     for (size_t i = 0; i < count; ++i) {
         const SKYLINE_NODE *n = &nodes[i];
+        if (n->y > lim) continue;
         // Nodes run left to right: once one is too far right, every later one is too.
-        if (static_cast<long long>(n->x) + width > self->width - 1) break;
-        // The fit, given up as soon as its bottom can no longer beat (or tie) the best.
+        if (n->x > last_x) break;
         // A node j too high for this one is too high for every node up to j, whose
         // spans all reach it: the scan goes on after j.
-        long long y = n->y, remaining = width;
-        size_t j = i;
-        for (; remaining > 0; ++j) {
-            if (j >= count) break;
-            if (nodes[j].y > y) y = nodes[j].y;
-            if (y + height > self->height - 1 || (best_index >= 0 && y + height > best_bottom)) break;
+        int y = n->y, remaining = width - n->width;
+        size_t j = i + 1;
+        for (; remaining > 0 && j < count; ++j) {
+            if (nodes[j].y > y) {
+                y = nodes[j].y;
+                if (y > lim) break;
+            }
             remaining -= nodes[j].width;
         }
-        if (j >= count && remaining > 0) break;  // runs off the skyline, as every later node does
         if (remaining > 0) {
+            if (j >= count) break;  // runs off the skyline, as every later node does
             i = j;
             continue;
         }
-        long long bottom = y + height;
-        if (best_index < 0 || bottom < best_bottom || (bottom == best_bottom && n->width < best_width)) {
-            best_bottom = bottom;
+        if (best_index < 0 || y < lim || n->width < best_width) {
+            lim = y;
             best_width = n->width;
             best_index = static_cast<long>(i);
             r.x = n->x;
-            r.y = static_cast<int>(y);
+            r.y = y;
         }
     }
     if (best_index < 0) return none;
 
-    SKYLINE_NODE fresh{r.x, r.y + height, width};
-    vector_insert(self->nodes, static_cast<size_t>(best_index), &fresh);
-    // Cut the nodes that the new one now covers.
-    for (size_t i = static_cast<size_t>(best_index) + 1; i < self->nodes->size;) {
-        SKYLINE_NODE *prev = node_at(self, i - 1), *n = node_at(self, i);
-        int end = prev->x + prev->width;
-        if (n->x >= end) break;
-        int shrink = end - n->x;
-        n->x += shrink;
-        n->width -= shrink;
-        if (n->width > 0) break;
-        vector_erase(self->nodes, i);
+    // The new node replaces the nodes it covers whole and cuts the one it reaches into.
+    const size_t b = static_cast<size_t>(best_index);
+    const int end = r.x + width;
+    size_t covered = 0;
+    while (b + covered < count && nodes[b + covered].x + nodes[b + covered].width <= end) ++covered;
+    const SKYLINE_NODE fresh{r.x, r.y + height, width};
+    if (covered == 0) {
+        vector_insert(self->nodes, b, &fresh);
+    } else {
+        *node_at(self, b) = fresh;
+        if (covered > 1) vector_erase_range(self->nodes, b + 1, b + covered);
+    }
+    if (b + 1 < self->nodes->size) {
+        SKYLINE_NODE *cut = node_at(self, b + 1);
+        if (cut->x < end) {
+            cut->width -= end - cut->x;
+            cut->x = end;
+        }
     }
     // The rest of the skyline is merged already: only the new node's neighbours can join it.
-    size_t i = static_cast<size_t>(best_index) > 0 ? static_cast<size_t>(best_index) - 1 : 0;
-    for (size_t last = static_cast<size_t>(best_index) + 1; i <= last && i + 1 < self->nodes->size;) {
-        SKYLINE_NODE *a = node_at(self, i), *b = node_at(self, i + 1);
-        if (a->y == b->y) {
-            a->width += b->width;
+    size_t i = b > 0 ? b - 1 : 0;
+    for (size_t last = b + 1; i <= last && i + 1 < self->nodes->size;) {
+        SKYLINE_NODE *a = node_at(self, i), *c = node_at(self, i + 1);
+        if (a->y == c->y) {
+            a->width += c->width;
             vector_erase(self->nodes, i + 1);
             --last;
         } else {
