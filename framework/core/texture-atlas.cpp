@@ -103,35 +103,53 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
     ATLAS_REGION r{-1, -1, width, height};
     const size_t count = self->nodes->size;
     const SKYLINE_NODE *nodes = node_at(self, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const SKYLINE_NODE *n = &nodes[i];
-        if (n->y > lim) continue;
-        // Nodes run left to right: once one is too far right, every later one is too.
-        if (n->x > last_x) break;
-        // A node j too high for this one is too high for every node up to j, whose
-        // spans all reach it: the scan goes on after j.
-        int y = n->y, remaining = width - n->width;
-        size_t j = i + 1;
-        for (; remaining > 0 && j < count; ++j) {
+    // The resting row of node i's fit, or -1 when a node of its span is higher than lim or
+    // the span runs off the skyline.
+    auto fit = [&](size_t i) {
+        int y = nodes[i].y, remaining = width - nodes[i].width;
+        for (size_t j = i + 1; remaining > 0 && j < count; ++j) {
             if (nodes[j].y > y) {
                 y = nodes[j].y;
-                if (y > lim) break;
+                if (y > lim) return -1;
             }
             remaining -= nodes[j].width;
         }
-        if (remaining > 0) {
-            if (j >= count) break;  // runs off the skyline, as every later node does
-            i = j;
-            continue;
-        }
-        if (best_index < 0 || y < lim || n->width < best_width) {
+        return remaining > 0 ? -1 : y;
+    };
+    // Lowest bottom first, then the narrower node, then the earlier one.
+    auto look = [&](size_t k, int y) {
+        if (best_index < 0 || y < lim || nodes[k].width < best_width) {
             lim = y;
-            best_width = n->width;
-            best_index = static_cast<long>(i);
-            r.x = n->x;
+            best_width = nodes[k].width;
+            best_index = static_cast<long>(k);
+            r.x = nodes[k].x;
             r.y = y;
         }
+    };
+    // A fit spans one to three nodes nearly always: its row is worked out without a branch,
+    // so that the one branch a node, whether the fit is worth a look, mostly goes one way
+    // (which nodes are low enough is anyone's guess). The last two nodes and the fits that
+    // span more take the plain walk.
+    size_t i = 0;
+    for (; i + 2 < count; ++i) {
+        const SKYLINE_NODE &a = nodes[i], &b = nodes[i + 1], &c = nodes[i + 2];
+        const int ab = a.width + b.width;
+        // Masks, not selects, or the compiler brings the branches back; rows are never negative.
+        const int yb = b.y & -static_cast<int>(a.width < width), yc = c.y & -static_cast<int>(ab < width);
+        int y = a.y > yb ? a.y : yb;
+        if (yc > y) y = yc;
+        if (y > lim) continue;
+        // Nodes run left to right: once one is too far right, every later one is too.
+        if (a.x > last_x) goto done;
+        if (ab + c.width >= width || (y = fit(i)) >= 0) look(i, y);
     }
+    for (; i < count; ++i) {
+        if (nodes[i].y > lim) continue;
+        if (nodes[i].x > last_x) break;
+        const int y = fit(i);
+        if (y >= 0) look(i, y);
+    }
+done:
     if (best_index < 0) return none;
 
     // The new node replaces the nodes it covers whole and cuts the one it reaches into.
@@ -154,15 +172,15 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
         }
     }
     // The rest of the skyline is merged already: only the new node's neighbours can join it.
-    size_t i = b > 0 ? b - 1 : 0;
-    for (size_t last = b + 1; i <= last && i + 1 < self->nodes->size;) {
-        SKYLINE_NODE *a = node_at(self, i), *c = node_at(self, i + 1);
+    size_t m = b > 0 ? b - 1 : 0;
+    for (size_t last = b + 1; m <= last && m + 1 < self->nodes->size;) {
+        SKYLINE_NODE *a = node_at(self, m), *c = node_at(self, m + 1);
         if (a->y == c->y) {
             a->width += c->width;
-            vector_erase(self->nodes, i + 1);
+            vector_erase(self->nodes, m + 1);
             --last;
         } else {
-            ++i;
+            ++m;
         }
     }
     self->used += width * height;
