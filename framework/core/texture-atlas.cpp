@@ -4,14 +4,99 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/core/error.h"
 
 namespace {
+// The packer as allocated: the public record, then the nodes' rows and widths side by side,
+// which the placement scan reads four at a time. Every change to the nodes goes through
+// the helpers below, which keep both.
+struct PACKER {
+    TEXTURE_ATLAS atlas;  // first: a TEXTURE_ATLAS * is a PACKER *
+    int32_t *rows;        // rows[k] == node k's y; past the last node `beyond`
+    int32_t *widths;      // widths[k] == node k's width; past the last node 0
+    int32_t *fits;        // a placement's scratch: each node's fit row over up to three nodes
+    int32_t *longer;      // and -1 where the fit spans more
+    size_t room;          // entries each holds
+};
+// Entries past the last node the scan may read.
+constexpr size_t pad = 12;
+// A row no fit may take: a span that reaches past the last node runs off the skyline.
+constexpr int32_t beyond = 0x7fffffff;
+
+PACKER *packer_of(TEXTURE_ATLAS *self) { return reinterpret_cast<PACKER *>(self); }
+
 SKYLINE_NODE *node_at(TEXTURE_ATLAS *self, size_t i) { return static_cast<SKYLINE_NODE *>(self->nodes->items) + i; }
 
 size_t data_bytes(const TEXTURE_ATLAS *self) {
     return static_cast<size_t>(self->width) * static_cast<size_t>(self->height) * static_cast<size_t>(self->depth);
+}
+
+void side_reserve(PACKER *p, size_t nodes) {
+    if (nodes + pad <= p->room) return;
+    size_t room = p->room ? p->room : 16;
+    while (room < nodes + pad) room *= 2;
+    auto *rows = static_cast<int32_t *>(std::realloc(p->rows, room * sizeof(int32_t)));
+    if (!rows) vector_out_of_memory(__LINE__);
+    p->rows = rows;
+    auto *widths = static_cast<int32_t *>(std::realloc(p->widths, room * sizeof(int32_t)));
+    if (!widths) vector_out_of_memory(__LINE__);
+    p->widths = widths;
+    // Scratch: nothing to keep.
+    std::free(p->fits);
+    std::free(p->longer);
+    p->fits = static_cast<int32_t *>(std::malloc(room * sizeof(int32_t)));
+    p->longer = static_cast<int32_t *>(std::malloc(room * sizeof(int32_t)));
+    if (!p->fits || !p->longer) vector_out_of_memory(__LINE__);
+    p->room = room;
+}
+
+// Copies nodes from..size into the side arrays and pads them.
+void side_copy_from(TEXTURE_ATLAS *self, size_t from) {
+    PACKER *p = packer_of(self);
+    const size_t size = self->nodes->size;
+    side_reserve(p, size);
+    for (size_t k = from; k < size; ++k) {
+        p->rows[k] = node_at(self, k)->y;
+        p->widths[k] = node_at(self, k)->width;
+    }
+    for (size_t k = size; k < size + pad; ++k) {
+        p->rows[k] = beyond;
+        p->widths[k] = 0;
+    }
+}
+
+void node_set(TEXTURE_ATLAS *self, size_t i, const SKYLINE_NODE &n) {
+    *node_at(self, i) = n;
+    packer_of(self)->rows[i] = n.y;
+    packer_of(self)->widths[i] = n.width;
+}
+
+void node_insert(TEXTURE_ATLAS *self, size_t i, const SKYLINE_NODE &n) {
+    PACKER *p = packer_of(self);
+    const size_t size = self->nodes->size;
+    side_reserve(p, size + 1);
+    vector_insert(self->nodes, i, &n);
+    // The padding moves up with the nodes: every padded entry is alike.
+    std::memmove(p->rows + i + 1, p->rows + i, (size + pad - i) * sizeof(int32_t));
+    std::memmove(p->widths + i + 1, p->widths + i, (size + pad - i) * sizeof(int32_t));
+    p->rows[i] = n.y;
+    p->widths[i] = n.width;
+}
+
+void node_erase(TEXTURE_ATLAS *self, size_t first, size_t last) {
+    PACKER *p = packer_of(self);
+    const size_t size = self->nodes->size, gone = last - first;
+    vector_erase_range(self->nodes, first, last);
+    std::memmove(p->rows + first, p->rows + last, (size - last) * sizeof(int32_t));
+    std::memmove(p->widths + first, p->widths + last, (size - last) * sizeof(int32_t));
+    for (size_t k = size - gone; k < size - gone + pad && k < size; ++k) {
+        p->rows[k] = beyond;
+        p->widths[k] = 0;
+    }
 }
 
 // A page narrower or lower than 3 pixels has no room inside its margin: no node at all.
@@ -21,13 +106,15 @@ void reset_skyline(TEXTURE_ATLAS *self) {
         SKYLINE_NODE n{1, 1, self->width - 2};
         vector_push_back(self->nodes, &n);
     }
+    side_copy_from(self, 0);
 }
 }  // namespace
 
 TEXTURE_ATLAS *texture_atlas_new(int width, int height, int depth) {
     CHECK_FATAL((depth == 1) || (depth == 3) || (depth == 4));
-    auto *self = static_cast<TEXTURE_ATLAS *>(std::calloc(1, sizeof(TEXTURE_ATLAS)));
-    if (!self) vector_out_of_memory(__LINE__);
+    auto *p = static_cast<PACKER *>(std::calloc(1, sizeof(PACKER)));
+    if (!p) vector_out_of_memory(__LINE__);
+    TEXTURE_ATLAS *self = &p->atlas;
     self->width = width > 0 ? width : 0;
     self->height = height > 0 ? height : 0;
     self->depth = depth;
@@ -46,7 +133,11 @@ void texture_atlas_delete(TEXTURE_ATLAS *self) {
         GLuint t = self->texture;
         glDeleteTextures(1, &t);
     }
-    std::free(self);
+    std::free(packer_of(self)->rows);
+    std::free(packer_of(self)->widths);
+    std::free(packer_of(self)->fits);
+    std::free(packer_of(self)->longer);
+    std::free(packer_of(self));
 }
 
 void texture_atlas_clear(TEXTURE_ATLAS *self) {
@@ -81,8 +172,8 @@ void texture_atlas_merge(TEXTURE_ATLAS *self) {
     for (size_t i = 0; i + 1 < self->nodes->size;) {
         SKYLINE_NODE *a = node_at(self, i), *b = node_at(self, i + 1);
         if (a->y == b->y) {
-            a->width += b->width;
-            vector_erase(self->nodes, i + 1);
+            node_set(self, i, SKYLINE_NODE{a->x, a->y, a->width + b->width});
+            node_erase(self, i + 1, i + 2);
         } else {
             ++i;
         }
@@ -103,6 +194,12 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
     ATLAS_REGION r{-1, -1, width, height};
     const size_t count = self->nodes->size;
     const SKYLINE_NODE *nodes = node_at(self, 0);
+#ifndef NDEBUG
+    for (size_t k = 0; k < count + pad; ++k) {
+        CHECK_FATAL(packer_of(self)->rows[k] == (k < count ? nodes[k].y : beyond));
+        CHECK_FATAL(packer_of(self)->widths[k] == (k < count ? nodes[k].width : 0));
+    }
+#endif
     // The resting row of node i's fit, or -1 when a node of its span is higher than lim or
     // the span runs off the skyline.
     auto fit = [&](size_t i) {
@@ -116,40 +213,73 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
         }
         return remaining > 0 ? -1 : y;
     };
-    // Lowest bottom first, then the narrower node, then the earlier one.
-    auto look = [&](size_t k, int y) {
-        if (best_index < 0 || y < lim || nodes[k].width < best_width) {
-            lim = y;
-            best_width = nodes[k].width;
-            best_index = static_cast<long>(k);
-            r.x = nodes[k].x;
-            r.y = y;
+    // A fit spans one to three nodes nearly always. Pass one works out, four nodes at a time
+    // from the side arrays and without a branch (which nodes are low enough is anyone's
+    // guess, so a branch a node would often guess wrong), each node's fit row over up to three
+    // nodes (for a fit spanning more, the row so far: a floor), and the lowest row of the fits
+    // that are whole and inside the page. The best fit rests no higher, so lim starts there.
+    // Nodes too far right get a row no fit takes.
+    typedef int32_t I4 __attribute__((vector_size(16)));
+    PACKER *p = packer_of(self);
+    size_t inside = count;
+    while (inside > 0 && nodes[inside - 1].x > last_x) --inside;
+    {
+        const I4 wide = I4{} + width, none4 = I4{} + beyond;
+        const I4 end4 = I4{} + static_cast<int32_t>(inside);
+        I4 lowest = none4, index = {0, 1, 2, 3};
+        for (size_t at = 0; at < inside; at += 4, index += 4) {
+            I4 y0, y1, y2, w0, w1, w2;
+            std::memcpy(&y0, p->rows + at, sizeof y0);
+            std::memcpy(&y1, p->rows + at + 1, sizeof y1);
+            std::memcpy(&y2, p->rows + at + 2, sizeof y2);
+            std::memcpy(&w0, p->widths + at, sizeof w0);
+            std::memcpy(&w1, p->widths + at + 1, sizeof w1);
+            std::memcpy(&w2, p->widths + at + 2, sizeof w2);
+            const I4 ab = w0 + w1;
+            // Rows are never negative: a neighbour out of the span counts as row 0.
+            const I4 yb = y1 & (w0 < wide), yc = y2 & (ab < wide);
+            I4 y = y0 > yb ? y0 : yb;
+            y = y > yc ? y : yc;
+            const I4 far = ab + w2 < wide;
+            // With a row never negative, or-ing in `beyond`'s bits makes it `beyond`.
+            y |= none4 & ~(index < end4);
+            std::memcpy(p->fits + at, &y, sizeof y);
+            std::memcpy(p->longer + at, &far, sizeof far);
+            // A row above the page's top does no harm here: lim starts no higher than the top.
+            y |= none4 & far;
+            lowest = lowest < y ? lowest : y;
         }
-    };
-    // A fit spans one to three nodes nearly always: its row is worked out without a branch,
-    // so that the one branch a node, whether the fit is worth a look, mostly goes one way
-    // (which nodes are low enough is anyone's guess). The last two nodes and the fits that
-    // span more take the plain walk.
-    size_t i = 0;
-    for (; i + 2 < count; ++i) {
-        const SKYLINE_NODE &a = nodes[i], &b = nodes[i + 1], &c = nodes[i + 2];
-        const int ab = a.width + b.width;
-        // Masks, not selects, or the compiler brings the branches back; rows are never negative.
-        const int yb = b.y & -static_cast<int>(a.width < width), yc = c.y & -static_cast<int>(ab < width);
-        int y = a.y > yb ? a.y : yb;
-        if (yc > y) y = yc;
-        if (y > lim) continue;
-        // Nodes run left to right: once one is too far right, every later one is too.
-        if (a.x > last_x) goto done;
-        if (ab + c.width >= width || (y = fit(i)) >= 0) look(i, y);
+        for (int l = 0; l < 4; ++l)
+            if (lowest[l] < lim) lim = lowest[l];
     }
-    for (; i < count; ++i) {
-        if (nodes[i].y > lim) continue;
-        if (nodes[i].x > last_x) break;
-        const int y = fit(i);
-        if (y >= 0) look(i, y);
+    // Pass two: only the fits no higher than lim, a bit each read by its trailing zeros, in
+    // node order; they are few, mostly ties with the lowest whole fit. Fits that span more
+    // than three nodes take the plain walk.
+    for (size_t at = 0; at < inside; at += 4) {
+        I4 y;
+        std::memcpy(&y, p->fits + at, sizeof y);
+        const I4 low = y <= (I4{} + lim);
+#if defined(__SSE2__)
+        unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(low))));
+#else
+        unsigned mask = static_cast<unsigned>((low[0] & 1) | (low[1] & 2) | (low[2] & 4) | (low[3] & 8));
+#endif
+        while (mask) {
+            const size_t k = at + static_cast<unsigned>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            int fy = p->fits[k];
+            if (fy > lim) continue;  // lim fell since the four were looked at
+            if (p->longer[k] && (fy = fit(k)) < 0) continue;
+            // Lowest bottom first, then the narrower node, then the earlier one.
+            if (best_index < 0 || fy < lim || nodes[k].width < best_width) {
+                lim = fy;
+                best_width = nodes[k].width;
+                best_index = static_cast<long>(k);
+                r.x = nodes[k].x;
+                r.y = fy;
+            }
+        }
     }
-done:
     if (best_index < 0) return none;
 
     // The new node replaces the nodes it covers whole and cuts the one it reaches into.
@@ -159,25 +289,22 @@ done:
     while (b + covered < count && nodes[b + covered].x + nodes[b + covered].width <= end) ++covered;
     const SKYLINE_NODE fresh{r.x, r.y + height, width};
     if (covered == 0) {
-        vector_insert(self->nodes, b, &fresh);
+        node_insert(self, b, fresh);
     } else {
-        *node_at(self, b) = fresh;
-        if (covered > 1) vector_erase_range(self->nodes, b + 1, b + covered);
+        node_set(self, b, fresh);
+        if (covered > 1) node_erase(self, b + 1, b + covered);
     }
     if (b + 1 < self->nodes->size) {
-        SKYLINE_NODE *cut = node_at(self, b + 1);
-        if (cut->x < end) {
-            cut->width -= end - cut->x;
-            cut->x = end;
-        }
+        const SKYLINE_NODE cut = *node_at(self, b + 1);
+        if (cut.x < end) node_set(self, b + 1, SKYLINE_NODE{end, cut.y, cut.width - (end - cut.x)});
     }
     // The rest of the skyline is merged already: only the new node's neighbours can join it.
     size_t m = b > 0 ? b - 1 : 0;
     for (size_t last = b + 1; m <= last && m + 1 < self->nodes->size;) {
-        SKYLINE_NODE *a = node_at(self, m), *c = node_at(self, m + 1);
-        if (a->y == c->y) {
-            a->width += c->width;
-            vector_erase(self->nodes, m + 1);
+        const SKYLINE_NODE a = *node_at(self, m), c = *node_at(self, m + 1);
+        if (a.y == c.y) {
+            node_set(self, m, SKYLINE_NODE{a.x, a.y, a.width + c.width});
+            node_erase(self, m + 1, m + 2);
             --last;
         } else {
             ++m;
