@@ -19,7 +19,6 @@ struct PACKER {
     int32_t *rows;        // rows[k] == node k's y; past the last node `beyond`
     int32_t *widths;      // widths[k] == node k's width; past the last node 0
     int32_t *fits;        // a placement's scratch: each node's fit row over up to three nodes
-    int32_t *longer;      // and -1 where the fit spans more
     size_t room;          // entries each holds
 };
 // Entries past the last node the scan may read.
@@ -47,10 +46,8 @@ void side_reserve(PACKER *p, size_t nodes) {
     p->widths = widths;
     // Scratch: nothing to keep.
     std::free(p->fits);
-    std::free(p->longer);
     p->fits = static_cast<int32_t *>(std::malloc(room * sizeof(int32_t)));
-    p->longer = static_cast<int32_t *>(std::malloc(room * sizeof(int32_t)));
-    if (!p->fits || !p->longer) vector_out_of_memory(__LINE__);
+    if (!p->fits) vector_out_of_memory(__LINE__);
     p->room = room;
 }
 
@@ -136,7 +133,6 @@ void texture_atlas_delete(TEXTURE_ATLAS *self) {
     std::free(packer_of(self)->rows);
     std::free(packer_of(self)->widths);
     std::free(packer_of(self)->fits);
-    std::free(packer_of(self)->longer);
     std::free(packer_of(self));
 }
 
@@ -220,7 +216,8 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
     // that are whole and inside the page. The best fit rests no higher, so lim starts there.
     // Nodes too far right get a row no fit takes.
     typedef int32_t I4 __attribute__((vector_size(16)));
-    PACKER *p = packer_of(self);
+    const int32_t *rows = packer_of(self)->rows, *widths = packer_of(self)->widths;
+    int32_t *fits = packer_of(self)->fits;
     size_t inside = count;
     while (inside > 0 && nodes[inside - 1].x > last_x) --inside;
     {
@@ -229,12 +226,12 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
         I4 lowest = none4, index = {0, 1, 2, 3};
         for (size_t at = 0; at < inside; at += 4, index += 4) {
             I4 y0, y1, y2, w0, w1, w2;
-            std::memcpy(&y0, p->rows + at, sizeof y0);
-            std::memcpy(&y1, p->rows + at + 1, sizeof y1);
-            std::memcpy(&y2, p->rows + at + 2, sizeof y2);
-            std::memcpy(&w0, p->widths + at, sizeof w0);
-            std::memcpy(&w1, p->widths + at + 1, sizeof w1);
-            std::memcpy(&w2, p->widths + at + 2, sizeof w2);
+            std::memcpy(&y0, rows + at, sizeof y0);
+            std::memcpy(&y1, rows + at + 1, sizeof y1);
+            std::memcpy(&y2, rows + at + 2, sizeof y2);
+            std::memcpy(&w0, widths + at, sizeof w0);
+            std::memcpy(&w1, widths + at + 1, sizeof w1);
+            std::memcpy(&w2, widths + at + 2, sizeof w2);
             const I4 ab = w0 + w1;
             // Rows are never negative: a neighbour out of the span counts as row 0.
             const I4 yb = y1 & (w0 < wide), yc = y2 & (ab < wide);
@@ -243,8 +240,7 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
             const I4 far = ab + w2 < wide;
             // With a row never negative, or-ing in `beyond`'s bits makes it `beyond`.
             y |= none4 & ~(index < end4);
-            std::memcpy(p->fits + at, &y, sizeof y);
-            std::memcpy(p->longer + at, &far, sizeof far);
+            std::memcpy(fits + at, &y, sizeof y);
             // A row above the page's top does no harm here: lim starts no higher than the top.
             y |= none4 & far;
             lowest = lowest < y ? lowest : y;
@@ -257,7 +253,7 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
     // than three nodes take the plain walk.
     for (size_t at = 0; at < inside; at += 4) {
         I4 y;
-        std::memcpy(&y, p->fits + at, sizeof y);
+        std::memcpy(&y, fits + at, sizeof y);
         const I4 low = y <= (I4{} + lim);
 #if defined(__SSE2__)
         unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(low))));
@@ -267,9 +263,9 @@ ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height
         while (mask) {
             const size_t k = at + static_cast<unsigned>(__builtin_ctz(mask));
             mask &= mask - 1;
-            int fy = p->fits[k];
+            int fy = fits[k];
             if (fy > lim) continue;  // lim fell since the four were looked at
-            if (p->longer[k] && (fy = fit(k)) < 0) continue;
+            if (widths[k] + widths[k + 1] + widths[k + 2] < width && (fy = fit(k)) < 0) continue;
             // Lowest bottom first, then the narrower node, then the earlier one.
             if (best_index < 0 || fy < lim || nodes[k].width < best_width) {
                 lim = fy;
