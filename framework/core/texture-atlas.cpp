@@ -21,8 +21,8 @@ struct PACKER {
     int32_t *fits;        // a placement's scratch: each node's fit row over up to three nodes
     size_t room;          // entries each holds
 };
-// Entries past the last node the scan may read.
-constexpr size_t pad = 12;
+// Entries kept past the last node: the scan reads up to five beyond it.
+constexpr size_t pad = 8;
 // A row no fit may take: a span that reaches past the last node runs off the skyline.
 constexpr int32_t beyond = 0x7fffffff;
 
@@ -51,12 +51,12 @@ void side_reserve(PACKER *p, size_t nodes) {
     p->room = room;
 }
 
-// Copies nodes from..size into the side arrays and pads them.
-void side_copy_from(TEXTURE_ATLAS *self, size_t from) {
+// Copies the nodes into the side arrays and pads them.
+void side_copy(TEXTURE_ATLAS *self) {
     PACKER *p = packer_of(self);
     const size_t size = self->nodes->size;
     side_reserve(p, size);
-    for (size_t k = from; k < size; ++k) {
+    for (size_t k = 0; k < size; ++k) {
         p->rows[k] = node_at(self, k)->y;
         p->widths[k] = node_at(self, k)->width;
     }
@@ -103,7 +103,7 @@ void reset_skyline(TEXTURE_ATLAS *self) {
         SKYLINE_NODE n{1, 1, self->width - 2};
         vector_push_back(self->nodes, &n);
     }
-    side_copy_from(self, 0);
+    side_copy(self);
 }
 }  // namespace
 
