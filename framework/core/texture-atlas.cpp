@@ -168,12 +168,14 @@ void texture_atlas_merge(TEXTURE_ATLAS *self) {
     for (size_t i = 0; i + 1 < self->nodes->size;) {
         SKYLINE_NODE *a = node_at(self, i), *b = node_at(self, i + 1);
         if (a->y == b->y) {
-            node_set(self, i, SKYLINE_NODE{a->x, a->y, a->width + b->width});
-            node_erase(self, i + 1, i + 2);
+            a->width += b->width;
+            vector_erase(self->nodes, i + 1);
         } else {
             ++i;
         }
     }
+    // Whole: the nodes may have been set by hand before.
+    side_copy(self);
 }
 
 ATLAS_REGION texture_atlas_get_region(TEXTURE_ATLAS *self, int width, int height) {

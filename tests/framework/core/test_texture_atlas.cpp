@@ -68,6 +68,18 @@ TEST(Packer, EqualBottomsGoToTheNarrowerNode) {
     texture_atlas_delete(a);
 }
 
+// A skyline set by hand and merged is the one the next placements rest on.
+TEST(Packer, AHandSetSkylineIsMergedAndPackedOn) {
+    TEXTURE_ATLAS *a = texture_atlas_new(64, 64, 1);
+    vector_clear(a->nodes);
+    for (SKYLINE_NODE n : {SKYLINE_NODE{1, 5, 10}, SKYLINE_NODE{11, 5, 20}, SKYLINE_NODE{31, 9, 12}, SKYLINE_NODE{43, 2, 20}})
+        vector_push_back(a->nodes, &n);
+    texture_atlas_merge(a);
+    EXPECT_TRUE(same(skyline(a), {{1, 5, 30}, {31, 9, 12}, {43, 2, 20}}));
+    run(a, {{20, 4, 43, 2}, {25, 4, 1, 5}, {30, 50, 26, 9}, {10, 60, -1, -1}});
+    texture_atlas_delete(a);
+}
+
 // Pages too small for the margin fit nothing, and oversized or empty requests fail cleanly.
 TEST(Packer, RefusesWhatCannotFit) {
     struct Case {
