@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "framework/core/texture-atlas.h"
@@ -67,6 +68,18 @@ TEST(Packer, EqualBottomsGoToTheNarrowerNode) {
     texture_atlas_delete(a);
 }
 
+// A skyline set by hand and merged is the one the next placements rest on.
+TEST(Packer, AHandSetSkylineIsMergedAndPackedOn) {
+    TEXTURE_ATLAS *a = texture_atlas_new(64, 64, 1);
+    vector_clear(a->nodes);
+    for (SKYLINE_NODE n : {SKYLINE_NODE{1, 5, 10}, SKYLINE_NODE{11, 5, 20}, SKYLINE_NODE{31, 9, 12}, SKYLINE_NODE{43, 2, 20}})
+        vector_push_back(a->nodes, &n);
+    texture_atlas_merge(a);
+    EXPECT_TRUE(same(skyline(a), {{1, 5, 30}, {31, 9, 12}, {43, 2, 20}}));
+    run(a, {{20, 4, 43, 2}, {25, 4, 1, 5}, {30, 50, 26, 9}, {10, 60, -1, -1}});
+    texture_atlas_delete(a);
+}
+
 // Pages too small for the margin fit nothing, and oversized or empty requests fail cleanly.
 TEST(Packer, RefusesWhatCannotFit) {
     struct Case {
@@ -111,17 +124,38 @@ TEST(Packer, PlacementsNeverOverlap) {
 // Every placement is the one a full scan of the skyline picks: the lowest bottom,
 // then the narrower node, then the leftmost, until the page is full.
 TEST(Packer, PlacementsMatchAFullScan) {
-    for (int page : {256, 2048}) {
-        TEXTURE_ATLAS *a = texture_atlas_new(page, page, 1);
+    struct Stream {
+        const char *name;
+        int page_w, page_h, requests;
+        int w_base, w_span, h_base, h_span;  // sizes base + (random % span)
+        int wide_every;                      // every n-th request as wide as the page (fits nowhere), 0 none
+        bool fills;                          // runs on past a full page
+    } streams[] = {
+        {"mixed", 256, 256, 5000, 4, 45, 4, 45, 0, true},
+        {"mixed", 2048, 2048, 5000, 4, 45, 4, 45, 0, false},
+        // Two widths and heights: many nodes of one row and width, ties at every turn.
+        {"ties", 128, 512, 4000, 4, 2, 4, 2, 0, true},
+        // Slivers: hundreds of nodes, fits spanning many of them.
+        {"slivers", 1024, 48, 6000, 1, 3, 1, 9, 0, true},
+        {"wide", 300, 200, 2000, 1, 40, 1, 12, 7, true},
+        {"tall", 64, 600, 1500, 1, 20, 1, 60, 0, true},
+    };
+    for (const Stream &st : streams) {
+        TEXTURE_ATLAS *a = texture_atlas_new(st.page_w, st.page_h, 1);
         uint32_t s = 12345;
+        auto next = [&](int span) {
+            s = s * 1103515245u + 12345u;
+            return static_cast<int>((s >> 16) % static_cast<uint32_t>(span));
+        };
         int placed = 0, refused = 0;
-        for (int i = 0; i < 5000; ++i) {
-            s = s * 1103515245u + 12345u;
-            int w = 4 + static_cast<int>((s >> 16) % 45);
-            s = s * 1103515245u + 12345u;
-            int h = 4 + static_cast<int>((s >> 16) % 45);
+        size_t most_nodes = 0;
+        for (int i = 0; i < st.requests; ++i) {
+            int w = st.w_base + next(st.w_span);
+            const int h = st.h_base + next(st.h_span);
+            if (st.wide_every && i % st.wide_every == 0) w = st.page_w - 2 - next(3);
             int want_x = -1, want_y = -1, best_bottom = 0, best_width = 0;
             const std::vector<SKYLINE_NODE> nodes = skyline(a);
+            most_nodes = std::max(most_nodes, nodes.size());
             for (size_t k = 0; k < nodes.size(); ++k) {
                 int y = texture_atlas_fit(a, static_cast<int>(k), w, h);
                 if (y < 0) continue;
@@ -130,13 +164,16 @@ TEST(Packer, PlacementsMatchAFullScan) {
                 }
             }
             ATLAS_REGION r = texture_atlas_get_region(a, w, h);
-            ASSERT_EQ(r.x, want_x) << "request " << i << " " << w << "x" << h << " on " << page;
-            ASSERT_EQ(r.y, want_y) << "request " << i << " " << w << "x" << h << " on " << page;
+            ASSERT_EQ(r.x, want_x) << st.name << " request " << i << " " << w << "x" << h << " on " << st.page_w;
+            ASSERT_EQ(r.y, want_y) << st.name << " request " << i << " " << w << "x" << h << " on " << st.page_w;
             (r.x >= 0 ? placed : refused)++;
         }
-        EXPECT_GT(placed, 30);
-        if (page == 256) {
-            EXPECT_GT(refused, 100);  // runs on past a full page
+        EXPECT_GT(placed, 30) << st.name;
+        if (st.fills) {
+            EXPECT_GT(refused, 100) << st.name;
+        }
+        if (std::string(st.name) == "slivers") {
+            EXPECT_GT(most_nodes, 300u);  // far more nodes than requests span
         }
         texture_atlas_delete(a);
     }
