@@ -6,9 +6,11 @@
 // (zombies_draw.cpp). Main thread only, except the voice patch, which runs
 // on the audio thread.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
-struct THING;
+#include "src/thing.h"
+
 struct TILE;
 struct ROOM;
 struct PARTICLE;
@@ -25,10 +27,11 @@ void zombies_reset();     // sound guards, the quiet flag, the moan guard
 // --- making, looks and states (zombies.cpp)
 THING *zombie_new(float x, float y);  // null at ZOMBIE_MAX zombies or a full table; the dummy while no_zomb! is on
 int32_t zombie_randtype();            // head | upper body << 8 | legs << 16
-int zombie_state(const THING *z);     // .zomb.state read clamped to 0..3
+// .zomb.state read clamped to 0..3; inline, as each zombie's tick asks it often.
+inline int zombie_state(const THING *z) { return z ? std::clamp<int>(z->zomb.state, 0, 3) : 0; }
 int zombie_set_state(THING *z, int state);  // plus the region's offset, clamped; returns the new state
 int zombie_calc_state(int state);     // the larger of state and the region's offset
-int zombie_is_fallen(const THING *z);
+inline int zombie_is_fallen(const THING *z) { return z && z->anim.state == ZOMBIE_FALLEN; }
 void zombie_free(THING *z);
 PARTICLE *pos_particle(float x, float y);  // a one-tick red marker
 int zombie_max_for_room(int mapid);
