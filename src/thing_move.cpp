@@ -138,7 +138,12 @@ int tile_is_solid_for(TILE *tile, float x, float y, THING *t) {
     return is_car(t) ? 0 : 1;
 }
 
-int is_pos_solid_for(float x, float y, THING *t) { return tile_is_solid_for(tile_at(x, y), x, y, t); }
+int is_pos_solid_for(float x, float y, THING *t) {
+    TILE *tile = tile_at(x, y);
+    // The common answer, a kind's mask, without the call.
+    if (tile && !tiledef_of(tile)->action) return tiledef_of(tile)->collision_mask;
+    return tile_is_solid_for(tile, x, y, t);
+}
 
 int is_pos_solid(float x, float y) { return is_pos_solid_for(x, y, nullptr); }
 
@@ -392,11 +397,12 @@ void thing_update_map_position(THING *t) {
 
     if (edge_limit) {
         const float w = static_cast<float>(map_pixels_w()), h = static_cast<float>(map_pixels_h());
+        const float was_x = t->pos.x, was_y = t->pos.y;
         if (t->pos.y >= h) t->pos.y = h;
         else if (t->pos.y <= 0.0f) t->pos.y = 0.0f;
         if (t->pos.x >= w) t->pos.x = w;
         else if (t->pos.x <= 0.0f) t->pos.x = 0.0f;
-        thing_walk_touch(t);
+        if (!same_bits(t->pos.x, was_x) || !same_bits(t->pos.y, was_y)) thing_walk_touch(t);
     }
     if (t->move_dir.x != 0.0f || t->move_dir.y != 0.0f) t->last_move_dir = t->move_dir;
     // Where no action ran since t1 was found (no tile change, no wall, a kind
