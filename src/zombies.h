@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "src/thing.h"
+#include "src/tiledef.h"
 
-struct TILE;
 struct ROOM;
 struct PARTICLE;
 struct SYNTH_EFFECT_STATE;
@@ -57,7 +57,15 @@ void zombies_ai_reset();  // the moan guard
 
 // --- stored in tiles (zombies_store.cpp)
 int zombie_try_pickle(THING *z);  // the storing step of the tick: 1 when stored and freed
-int zombie_tile_try_unpickle(int tx, int ty, int32_t activity);  // 1 when rebuilt
+// The zombie a floor tile with hit points holds, rebuilt; 1 when rebuilt.
+int zombie_tile_unpickle(TILE *tile, int tx, int ty, int32_t activity);
+// The same for any tile: inline, as the view's tiles are asked every tick and few hold one.
+inline int zombie_tile_try_unpickle(int tx, int ty, int32_t activity) {
+    TILE *tile = map_tile(tx, ty);
+    // A tile with hit points holds a zombie; one without holds none to rebuild.
+    if (!tile || tile->pickle.hitpoints == 0 || tile->id < TILE_FLOOR || tile->id > TILE_STAIRS) return 0;
+    return zombie_tile_unpickle(tile, tx, ty, activity);
+}
 int zombie_picklespawn_at_tilepos(int tx, int ty);               // 1 when stored
 int game_unpickle_map_around(int mapid, float x, float y);        // zombies rebuilt
 
