@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/core/error.h"
@@ -126,11 +128,15 @@ void occupy_tile(THING *t, Claim claim, TILE *tile, int tx, int ty) {
     if (take) tile->occupant = t->id;
 }
 
+// Probe i lies at start + 16 i; its tile exists for -16 < coordinate < tiles * 16.
+bool probes_all_on_map(double start, int n, int tiles) {
+    return start > -16.0 && start + 16.0 * (n - 1) < static_cast<double>(tiles) * TILE_PX;
+}
+
 // The probes of one axis that land on the map: [first, last] of 0..n-1.
 void probe_range(double start, int n, int tiles, int *first, int *last) {
-    // Probe i lies at start + 16 i; its tile exists for -16 < coordinate < tiles * 16.
     // Every probe on the map, the common case: the sums are exact in double.
-    if (start > -16.0 && start + 16.0 * (n - 1) < static_cast<double>(tiles) * TILE_PX) {
+    if (probes_all_on_map(start, n, tiles)) {
         *first = 0;
         *last = n - 1;
         return;
@@ -141,15 +147,47 @@ void probe_range(double start, int n, int tiles, int *first, int *last) {
     *last = std::min(n - 1, sat_i32(hi));
 }
 
+#ifndef NDEBUG
+// Checking builds compare each stepped tile with the probe's own rounding.
+void probe_check(double start, int i, int tile) {
+    if (tile == sat_i32((start + 16.0 * i) / TILE_PX)) return;
+    std::fprintf(stderr, "probe %d from %.17g stepped to tile %d\n", i, start, tile);
+    std::abort();
+}
+#else
+void probe_check(double, int, int) {}
+#endif
+
 void occupy(THING *t) {
     // Radii are script values: the extent is cut to the probes that land on the map.
     const int nx = sat_i32(2.0 * t->rad.x / TILE_PX + 3.0), ny = sat_i32(2.0 * t->rad.y / TILE_PX + 3.0);
     if (nx <= 0 || ny <= 0) return;
     const double x0 = static_cast<double>(t->pos.x) - (static_cast<double>(nx) * TILE_PX / 2.0 - 8.0);
     const double y0 = static_cast<double>(t->pos.y) - (static_cast<double>(ny) * TILE_PX / 2.0 - 8.0);
+    const Claim claim = claim_of(t);
+    const int w = map_tiles_w(), h = map_tiles_h();
+    if (probes_all_on_map(x0, nx, w) && probes_all_on_map(y0, ny, h)) {
+        // Every probe on the map, the common case. The first probe of an axis
+        // may round toward 0 onto the tile of the second; every later probe
+        // lies on positive ground one tile on from the one before.
+        const int c0 = sat_i32(x0 / TILE_PX), c1 = sat_i32((x0 + 16.0) / TILE_PX);
+        const int r0 = sat_i32(y0 / TILE_PX), r1 = sat_i32((y0 + 16.0) / TILE_PX);
+        TILE *const tiles = curmap->tiles;
+        for (int j = 0; j < ny; ++j) {
+            const int ty = j == 0 ? r0 : r1 + j - 1;
+            TILE *const row = tiles + static_cast<size_t>(ty) * static_cast<size_t>(w);
+            for (int i = 0; i < nx; ++i) {
+                const int tx = i == 0 ? c0 : c1 + i - 1;
+                probe_check(x0, i, tx);
+                probe_check(y0, j, ty);
+                occupy_tile(t, claim, row + tx, tx, ty);
+            }
+        }
+        return;
+    }
     int i0, i1, j0, j1;
-    probe_range(x0, nx, map_tiles_w(), &i0, &i1);
-    probe_range(y0, ny, map_tiles_h(), &j0, &j1);
+    probe_range(x0, nx, w, &i0, &i1);
+    probe_range(y0, ny, h, &j0, &j1);
     if (i0 > i1 || j0 > j1) return;
     // A probe's column depends on i alone: the few of a thing of ordinary
     // size are worked out once, not once a row.
@@ -158,7 +196,6 @@ void occupy(THING *t) {
     const bool few = i1 - i0 < COLUMNS;
     if (few)
         for (int i = i0; i <= i1; ++i) columns[i - i0] = sat_i32((x0 + 16.0 * i) / TILE_PX);
-    const Claim claim = claim_of(t);
     for (int j = j0; j <= j1; ++j) {
         const int ty = sat_i32((y0 + 16.0 * j) / TILE_PX);
         for (int i = i0; i <= i1; ++i) {

@@ -60,8 +60,6 @@ void free_tiles(MAP *m) {
 
 // --- selection and life cycle
 
-int map_exists(int id) { return id >= 0 && id < MAP_COUNT && layer_[id].tiles != nullptr; }
-
 int map_init(int w, int h) { return map_init_to(w, h, nullptr); }
 
 int map_init_to(int w, int h, const TILE *fill) {
@@ -134,11 +132,6 @@ void map_set_view(int w, int h) {
     curmap->view_w = w;
     curmap->view_h = h;
 }
-
-int map_tiles_w() { return curmap->tiles_w; }
-int map_tiles_h() { return curmap->tiles_h; }
-int map_pixels_w() { return curmap->pixel_w; }
-int map_pixels_h() { return curmap->pixel_h; }
 
 size_t map_tile_bytes() {
     size_t n = 0;

@@ -148,7 +148,7 @@ inline int map_select(int id) {
     return before;
 }
 inline int map_selected() { return curmapid; }
-int map_exists(int id);
+inline int map_exists(int id) { return id >= 0 && id < MAP_COUNT && layer_[id].tiles != nullptr; }
 int map_init(int w, int h);  // (re)creates the selected map; 1, or -1 for a side outside 1..MAP_SIDE_MAX or no memory
 int map_init_to(int w, int h, const TILE *fill);  // map_init with every tile a copy of fill (zeroed for null)
 void map_clear();            // zeroes every tile of the selected map
@@ -156,10 +156,11 @@ void map_exit();             // frees the tiles of all maps
 void map_reset();            // frees everything, zeroes the table and selects map 0 (tests)
 void map_set_tile_base(SPRITE *base, int tile_w, int tile_h);
 void map_set_view(int w, int h);
-int map_tiles_w();
-int map_tiles_h();
-int map_pixels_w();
-int map_pixels_h();
+// Of the selected map; inline, as the tick asks them of each thing.
+inline int map_tiles_w() { return curmap->tiles_w; }
+inline int map_tiles_h() { return curmap->tiles_h; }
+inline int map_pixels_w() { return curmap->pixel_w; }
+inline int map_pixels_h() { return curmap->pixel_h; }
 size_t map_tile_bytes();     // bytes of the tiles all maps use (an array kept from a larger map holds more)
 
 // --- tiles

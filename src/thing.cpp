@@ -168,13 +168,7 @@ void thing_free(THING *t) {
 
 // ---------------------------------------------------------------- lookups
 
-THING *thing_get(int32_t id) { return id >= 1 && id <= THING_ID_MAX ? &things[id] : nullptr; }
 THING *thing_get_valid(int32_t id) { return thing_get(id); }
-
-THING *thing_get_active(int32_t id) {
-    THING *t = thing_get(id);
-    return t && t->id ? t : nullptr;
-}
 
 THING *thing_dummy() {
     std::memset(static_cast<void *>(&dummy), 0, sizeof dummy);

@@ -390,9 +390,13 @@ void thing_free(THING *t);
 int32_t thing_latest();       // where the next search for a free slot starts
 
 // --- lookups (an index and a range check)
-THING *thing_get(int32_t id);         // slot 1..599 in use or not, else null
+// Inline: every tick asks these of each thing many times over.
+inline THING *thing_get(int32_t id) { return id >= 1 && id <= THING_ID_MAX ? &things[id] : nullptr; }  // slot 1..599 in use or not, else null
 THING *thing_get_valid(int32_t id);   // the same
-THING *thing_get_active(int32_t id);  // slot 1..599 in use, else null
+inline THING *thing_get_active(int32_t id) {  // slot 1..599 in use, else null
+    THING *t = thing_get(id);
+    return t && t->id ? t : nullptr;
+}
 THING *thing_get_safe(int32_t id);    // slot 1..599, else the freshly zeroed dummy
 THING *thing_dummy();
 int32_t thing_id(const THING *t);     // slot of a pointer into slots 1..599, else 0

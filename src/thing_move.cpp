@@ -56,6 +56,8 @@ float sign3(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
 
 float clamp1(float v) { return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v; }
 
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 TILE *tile_at(float x, float y) {
     // map_coord_tile refuses NaN and infinities as off the map.
     return map_coord_tile(x, y);
@@ -136,7 +138,12 @@ int tile_is_solid_for(TILE *tile, float x, float y, THING *t) {
     return is_car(t) ? 0 : 1;
 }
 
-int is_pos_solid_for(float x, float y, THING *t) { return tile_is_solid_for(tile_at(x, y), x, y, t); }
+int is_pos_solid_for(float x, float y, THING *t) {
+    TILE *tile = tile_at(x, y);
+    // The common answer, a kind's mask, without the call.
+    if (tile && !tiledef_of(tile)->action) return tiledef_of(tile)->collision_mask;
+    return tile_is_solid_for(tile, x, y, t);
+}
 
 int is_pos_solid(float x, float y) { return is_pos_solid_for(x, y, nullptr); }
 
@@ -231,7 +238,8 @@ void thing_move(THING *t) {
         ny = sy + t->vel.y;
     } else {
         if (t->bolted) t->vel = {0.0f, 0.0f, 0.0f};
-        if (is_pos_solid_for(sx, sy, t)) {
+        const int solid_from = is_pos_solid_for(sx, sy, t);
+        if (solid_from) {
             const VEC2 r = resolve_pos_dir(sx, sy);
             if (THING *carrier = linked(t->carrierid)) {
                 carrier->pos.x += r.x * 0.5f;
@@ -246,7 +254,10 @@ void thing_move(THING *t) {
         }
         nx = sx + t->vel.x;
         ny = sy + t->vel.y;
-        if (is_pos_solid_for(nx, ny, t)) {
+        // A thing standing still on free ground would ask the same question
+        // of the same point again, with nothing changed in between.
+        const bool still = !solid_from && same_bits(nx, sx) && same_bits(ny, sy);
+        if (!still && is_pos_solid_for(nx, ny, t)) {
             const VEC2 r = resolve_pos_dir(nx, ny);
             // A link or open door is followed when walked into, even when the
             // push puts the thing back short of it: from a standstill against
@@ -370,7 +381,8 @@ void thing_update_map_position(THING *t) {
     map_select(entry_map);
     TILE *t0 = tile_at(o.x, o.y);
     map_select(t->mapid);
-    TILE *t1 = tile_at(t->pos.x, t->pos.y);
+    const float x1 = t->pos.x, y1 = t->pos.y;
+    TILE *t1 = tile_at(x1, y1);
     if (t0 != t1) {
         map_select(entry_map);
         tile_event(t0, TILE_ACTION_LEAVE, std::trunc(e.x / TILE_PX), std::trunc(e.y / TILE_PX), t);
@@ -385,15 +397,20 @@ void thing_update_map_position(THING *t) {
 
     if (edge_limit) {
         const float w = static_cast<float>(map_pixels_w()), h = static_cast<float>(map_pixels_h());
+        const float was_x = t->pos.x, was_y = t->pos.y;
         if (t->pos.y >= h) t->pos.y = h;
         else if (t->pos.y <= 0.0f) t->pos.y = 0.0f;
         if (t->pos.x >= w) t->pos.x = w;
         else if (t->pos.x <= 0.0f) t->pos.x = 0.0f;
-        thing_walk_touch(t);
+        if (!same_bits(t->pos.x, was_x) || !same_bits(t->pos.y, was_y)) thing_walk_touch(t);
     }
     if (t->move_dir.x != 0.0f || t->move_dir.y != 0.0f) t->last_move_dir = t->move_dir;
+    // Where no action ran since t1 was found (no tile change, no wall, a kind
+    // without an action) and the thing stayed put, t1's mask is the answer.
+    const bool quiet = t0 == t1 && !t->wall_hit && t1 && !tiledef_of(t1)->action && same_bits(t->pos.x, x1) &&
+                       same_bits(t->pos.y, y1);
     if (t->wall_hit) thing_action(t, THING_ACTION_WALL);
-    if (!is_pos_solid_for(t->pos.x, t->pos.y, nullptr)) t->oldpos = e;
+    if (!(quiet ? tiledef_of(t1)->collision_mask : is_pos_solid_for(t->pos.x, t->pos.y, nullptr))) t->oldpos = e;
 }
 
 void thing_slide(THING *t, float dx, float dy) {

@@ -247,8 +247,6 @@ int32_t zombie_randtype() {
     return (head & 255) | (upper & 255) << 8 | (legs & 255) << 16;
 }
 
-int zombie_state(const THING *z) { return z ? std::clamp<int>(z->zomb.state, 0, 3) : 0; }
-
 int zombie_calc_state(int state) { return std::max(state, game.mission.zombie_aggro); }
 
 int zombie_set_state(THING *z, int state) {
@@ -289,8 +287,6 @@ THING *zombie_new(float x, float y) {
     if (!game_is_current_map_view()) z->fade = 30;
     return z;
 }
-
-int zombie_is_fallen(const THING *z) { return z && z->anim.state == ZOMBIE_FALLEN; }
 
 static void zombie_fall_down(THING *z) {
     if (!z || z->anim.state == ZOMBIE_FALLEN || z->anim.state == ZOMBIE_CARRIED) return;

@@ -6,10 +6,12 @@
 // (zombies_draw.cpp). Main thread only, except the voice patch, which runs
 // on the audio thread.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
-struct THING;
-struct TILE;
+#include "src/thing.h"
+#include "src/tiledef.h"
+
 struct ROOM;
 struct PARTICLE;
 struct SYNTH_EFFECT_STATE;
@@ -25,10 +27,11 @@ void zombies_reset();     // sound guards, the quiet flag, the moan guard
 // --- making, looks and states (zombies.cpp)
 THING *zombie_new(float x, float y);  // null at ZOMBIE_MAX zombies or a full table; the dummy while no_zomb! is on
 int32_t zombie_randtype();            // head | upper body << 8 | legs << 16
-int zombie_state(const THING *z);     // .zomb.state read clamped to 0..3
+// .zomb.state read clamped to 0..3; inline, as each zombie's tick asks it often.
+inline int zombie_state(const THING *z) { return z ? std::clamp<int>(z->zomb.state, 0, 3) : 0; }
 int zombie_set_state(THING *z, int state);  // plus the region's offset, clamped; returns the new state
 int zombie_calc_state(int state);     // the larger of state and the region's offset
-int zombie_is_fallen(const THING *z);
+inline int zombie_is_fallen(const THING *z) { return z && z->anim.state == ZOMBIE_FALLEN; }
 void zombie_free(THING *z);
 PARTICLE *pos_particle(float x, float y);  // a one-tick red marker
 int zombie_max_for_room(int mapid);
@@ -54,7 +57,15 @@ void zombies_ai_reset();  // the moan guard
 
 // --- stored in tiles (zombies_store.cpp)
 int zombie_try_pickle(THING *z);  // the storing step of the tick: 1 when stored and freed
-int zombie_tile_try_unpickle(int tx, int ty, int32_t activity);  // 1 when rebuilt
+// The zombie a floor tile with hit points holds, rebuilt; 1 when rebuilt.
+int zombie_tile_unpickle(TILE *tile, int tx, int ty, int32_t activity);
+// The same for any tile: inline, as the view's tiles are asked every tick and few hold one.
+inline int zombie_tile_try_unpickle(int tx, int ty, int32_t activity) {
+    TILE *tile = map_tile(tx, ty);
+    // A tile with hit points holds a zombie; one without holds none to rebuild.
+    if (!tile || tile->pickle.hitpoints == 0 || tile->id < TILE_FLOOR || tile->id > TILE_STAIRS) return 0;
+    return zombie_tile_unpickle(tile, tx, ty, activity);
+}
 int zombie_picklespawn_at_tilepos(int tx, int ty);               // 1 when stored
 int game_unpickle_map_around(int mapid, float x, float y);        // zombies rebuilt
 

@@ -21,6 +21,7 @@
 #include "src/mapgen.h"
 #include "src/thing.h"
 #include "src/thing_move.h"
+#include "src/tiledef.h"
 #include "src/zombies.h"
 
 namespace {
@@ -194,9 +195,12 @@ void zombie_ai_item_bump(THING *z, THING *item) {
 void zombie_ai_bro_bump(THING *, THING *) {}
 
 static int is_zombie_pos_clear(THING *z, float x, float y) {
-    if (z && mapgen_pos_is_door(x, y) && mapgen_pos_is_door(z->targetpos.x, z->targetpos.y)) return 1;
-    if (is_pos_solid(x, y)) return 0;
-    THING *o = thing_get_active(pos_occupant(x, y));
+    // The point's tile is looked up once for its door, solid and occupant tests.
+    TILE *tile = map_coord_tile(x, y);
+    const bool door = tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile);
+    if (z && door && mapgen_pos_is_door(z->targetpos.x, z->targetpos.y)) return 1;
+    if (tile_is_solid_for(tile, x, y, nullptr)) return 0;
+    THING *o = thing_get_active(tile ? tile->occupant : 0);
     if (!o || o->typeid_ != THING_ITEM || o->layer) return 1;
     return !(std::fabs(x - o->pos.x) <= o->rad.x + 4 && std::fabs(y - o->pos.y) <= o->rad.y + 4);
 }

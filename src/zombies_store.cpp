@@ -65,10 +65,7 @@ int zombie_try_pickle(THING *z) {
     return 1;
 }
 
-int zombie_tile_try_unpickle(int tx, int ty, int32_t activity) {
-    TILE *tile = map_tile(tx, ty);
-    if (!tile || tile->id < TILE_FLOOR || tile->id > TILE_STAIRS) return 0;
-    if (!tile_is_pickled(tile) || tile->pickle.hitpoints == 0) return 0;
+int zombie_tile_unpickle(TILE *tile, int tx, int ty, int32_t activity) {
     float x = tx * 16 + 8 + frnd(-1, 1) * 4, y = ty * 16 + 8 + frnd(-1, 1) * 4;
     THING *z = zombie_new(x, y);
     if (!z || !z->id) return 0;  // none made (or the no-zombie dummy): the tile keeps it

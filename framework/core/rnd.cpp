@@ -8,14 +8,7 @@
 uint32_t mrand_seed = 1;
 
 namespace {
-// One step of the generator; returns the 16-bit output.
-inline uint32_t step(uint32_t *s) {
-    uint32_t v = *s * 1103515245u + 12345u;
-    uint32_t odd = (v & 1u) ? 0xD0000001u : 0u;
-    v = v ^ (v >> 1) ^ odd;
-    *s = v;
-    return v >> 16;
-}
+inline uint32_t step(uint32_t *s) { return rnd_step(s); }
 
 // r mod span + lo, with the span computed in 32 bits; a span of 2^32 wraps to 0
 // and then takes r unchanged.
@@ -25,18 +18,11 @@ inline int range_of(uint32_t r, int a, int b) {
     uint32_t off = span ? r % span : r;
     return static_cast<int>(static_cast<uint32_t>(lo) + off);
 }
-
-inline uint32_t uabs(int n) { return n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n); }
 }  // namespace
 
 int mrand_ex(uint32_t *state) { return static_cast<int>(step(state)); }
 
 int rnd_ex(uint32_t *state, int a, int b) { return range_of(step(state), a, b); }
-
-float frnd_ex(uint32_t *state, float a, float b) {
-    float r = static_cast<float>(step(state));
-    return a + r * (b - a) / 65535.0f;
-}
 
 int rnd5050_ex(uint32_t *state) { return static_cast<int>(step(state) & 1u); }
 
@@ -52,18 +38,11 @@ int dice_ex(uint32_t *state, int n, int sides) {
     return static_cast<int>(sum);
 }
 
-int onein_ex(uint32_t *state, int n) {
-    if (n == 0) return 0;
-    return step(state) % uabs(n) == 0 ? 1 : 0;
-}
-
 int mrand() { return mrand_ex(&mrand_seed); }
 int rnd(int a, int b) { return rnd_ex(&mrand_seed, a, b); }
-float frnd(float a, float b) { return frnd_ex(&mrand_seed, a, b); }
 int rnd5050() { return rnd5050_ex(&mrand_seed); }
 float rndsign() { return rndsign_ex(&mrand_seed); }
 int dice(int n, int sides) { return dice_ex(&mrand_seed, n, sides); }
-int onein(int n) { return onein_ex(&mrand_seed, n); }
 
 namespace {
 inline bool is_end(const WEIGHTED_ITEM &w) { return w.id == 0 && w.count == 0 && w.weight == 0; }

@@ -14,23 +14,40 @@ struct WEIGHTED_ITEM {
 };
 static_assert(sizeof(WEIGHTED_ITEM) == 12);
 
-// --- raw step and ranges on the global state
-int mrand();                          // 0..65535
-int rnd(int a, int b);                // a..b inclusive, either order
-float frnd(float a, float b);         // a..b, both ends reachable
-int rnd5050();                        // 0 or 1
-float rndsign();                      // -1.0 or +1.0
-int dice(int n, int sides);           // sum of n dice of rnd(1, sides)
-int onein(int n);                     // 1 with chance 1/|n|; 0 for n == 0 (no step)
+// One step of the generator; returns the 16-bit output. Inline with the
+// draws below: a tick of the world draws thousands of them.
+inline uint32_t rnd_step(uint32_t *s) {
+    uint32_t v = *s * 1103515245u + 12345u;
+    uint32_t odd = (v & 1u) ? 0xD0000001u : 0u;
+    v = v ^ (v >> 1) ^ odd;
+    *s = v;
+    return v >> 16;
+}
 
-// --- the same on a state the caller holds
+// --- on a state the caller holds
 int mrand_ex(uint32_t *state);
 int rnd_ex(uint32_t *state, int a, int b);
-float frnd_ex(uint32_t *state, float a, float b);
+inline float frnd_ex(uint32_t *state, float a, float b) {
+    float r = static_cast<float>(rnd_step(state));
+    return a + r * (b - a) / 65535.0f;
+}
 int rnd5050_ex(uint32_t *state);
 float rndsign_ex(uint32_t *state);
 int dice_ex(uint32_t *state, int n, int sides);
-int onein_ex(uint32_t *state, int n);
+inline int onein_ex(uint32_t *state, int n) {
+    if (n == 0) return 0;
+    const uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    return rnd_step(state) % m == 0 ? 1 : 0;
+}
+
+// --- raw step and ranges on the global state
+int mrand();                          // 0..65535
+int rnd(int a, int b);                // a..b inclusive, either order
+inline float frnd(float a, float b) { return frnd_ex(&mrand_seed, a, b); }  // a..b, both ends reachable
+int rnd5050();                        // 0 or 1
+float rndsign();                      // -1.0 or +1.0
+int dice(int n, int sides);           // sum of n dice of rnd(1, sides)
+inline int onein(int n) { return onein_ex(&mrand_seed, n); }  // 1 with chance 1/|n|; 0 for n == 0 (no step)
 
 // --- weighted choice (global state)
 WEIGHTED_ITEM *choose_weighted_item(WEIGHTED_ITEM *list);

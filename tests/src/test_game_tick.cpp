@@ -12,6 +12,7 @@
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/state.h"
+#include "framework/core/util.h"
 #include "framework/core/zov.h"
 #include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
@@ -723,6 +724,42 @@ TEST_F(GameTick, OccupancyByKindStateAndLayer) {
         game_update_things();
         EXPECT_EQ(map_tile(3, 3)->occupant, r.occupant) << r.name;
         EXPECT_EQ(map_tile(3, 3)->zombie_count, r.zombies) << r.name;
+    }
+}
+
+// A walking zombie counts on the tile of each of its probes: probe (i, j) at
+// 16 pixels apart from the first, each rounded toward 0, off-map ones dropped.
+// Rows near tile edges, the map's first and last tiles and tiny offsets.
+TEST_F(GameTick, EachProbeCountsOnTheTileItRoundsTo) {
+    struct Row { float x, y, rad_x, rad_y; };
+    const Row rows[] = {
+        {88, 88, 6, 6},            {10, 88, 6, 6},           {16, 16, 6, 6},
+        {15.999999f, 88, 6, 6},    {88, 15.999999f, 6, 6},   {0x1p-45f, 0x1p-45f, 6, 6},
+        {1e-30f, 88, 6, 6},        {-0.0f, 88, 6, 6},        {616, 344, 6, 6},
+        {631.9f, 351.9f, 6, 6},    {88.5f, 40.25f, 20, 3},   {300, 200, 40, 0},
+        {8, 8, -16, -16},          {100, 100, 0.001f, 55},   {23.99999f, 200, 8, 8},
+    };
+    for (const Row &r : rows) {
+        fresh_things();
+        mapgen_room(0)->active = 1;
+        game_clear_buckets();
+        THING *z = thing_at(THING_ZOMBIE, r.x, r.y);
+        z->rad.x = r.rad_x;
+        z->rad.y = r.rad_y;
+        z->zomb.state = 2;
+        game_update_things();
+        int want[23][40] = {};
+        const int nx = sat_i32(2.0 * r.rad_x / 16 + 3.0), ny = sat_i32(2.0 * r.rad_y / 16 + 3.0);
+        const double x0 = static_cast<double>(r.x) - (nx * 16 / 2.0 - 8.0), y0 = static_cast<double>(r.y) - (ny * 16 / 2.0 - 8.0);
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const double px = x0 + 16.0 * i, py = y0 + 16.0 * j;
+                if (px > -16.0 && py > -16.0 && px < 640.0 && py < 368.0) ++want[sat_i32(py / 16)][sat_i32(px / 16)];
+            }
+        for (int ty = 0; ty < 23; ++ty)
+            for (int tx = 0; tx < 40; ++tx)
+                ASSERT_EQ(map_tile(tx, ty)->zombie_count, want[ty][tx])
+                    << "thing at " << r.x << ", " << r.y << " radius " << r.rad_x << ", " << r.rad_y << ": tile " << tx << ", " << ty;
     }
 }
 

@@ -365,6 +365,59 @@ TEST_F(ThingMoveTest, EdgesLimitThingsThatMayNotLeave) {
     }
 }
 
+// Solid only to a question that names no thing.
+int32_t solid_without_thing(TILE *tile, int32_t code, float x, float y, int32_t arg) {
+    return code == TILE_ACTION_SOLID ? arg == 0 : tile_action_default(tile, code, x, y, arg);
+}
+
+// A thing standing still, or landing where it stood, asks the same tiles as
+// one that moves: pushed out of a wall, its last good position kept on solid
+// ground, a kind with an action asked again without the thing.
+TEST_F(ThingMoveTest, StandingStillIsTestedLikeMoving) {
+    constexpr float CX = 5 * 16 + 8, CY = 5 * 16 + 8;  // the centre of tile (5, 5)
+    struct Row {
+        const char *name;
+        int kind;              // of tile (5, 5)
+        float vx;              // the thing's velocity in x
+        bool carried, open;    // by a still carrier; a link door's state 0 (else closed)
+        float ex;              // x afterwards
+        bool wall, keeps_old;  // a wall hit; the last good position left as it was
+    } rows[] = {
+        {"still on floor", TILE_FLOOR, 0, false, false, CX, false, false},
+        {"still inside a wall is pushed out", TILE_BLOCK, 0, false, false, CX + 2.25f, true, true},
+        {"still on a link door", TILE_LINK_DOOR, 0, false, false, CX + 2.25f, true, true},
+        {"carried still over an open link door", TILE_LINK_DOOR, 0, true, true, CX, false, true},
+        {"carried on over an open link door", TILE_LINK_DOOR, 0.5f, true, true, CX + 0.5f, false, true},
+        {"walking on floor", TILE_FLOOR, 0.5f, false, false, CX + 0.5f, false, false},
+        {"still on a kind solid only to no thing", TILE_LOT, 0, false, false, CX, false, true},
+    };
+    for (const Row &r : rows) {
+        tile_info_[TILE_LOT].action = solid_without_thing;
+        tile_info_[TILE_LOT].collision_mask = 0;
+        map_clear_to(TILE_FLOOR);
+        map_set_tile(5, 5, r.kind);
+        map_set_tile(4, 5, TILE_BLOCK);  // the way out of a wall or door is to the right
+        map_set_tile(5, 4, TILE_BLOCK);
+        map_set_tile(5, 6, TILE_BLOCK);
+        map_tile(5, 5)->state = r.open ? 0 : 1;
+        THING *carrier = r.carried ? thing_at(THING_HUMAN, CX, CY) : nullptr;
+        THING *t = thing_at(THING_ITEM, CX, CY);
+        t->oldpos = {CX - 4.0f, CY, 0.0f};  // on the same tile: no tile is left
+        t->vel = {r.vx, 0.0f, 0.0f};
+        if (carrier) {
+            carrier->vel = t->vel;
+            t->carrierid = carrier->id;
+        }
+        thing_update_map_position(t);
+        EXPECT_FLOAT_EQ(t->pos.x, r.ex) << r.name;
+        EXPECT_EQ(t->pos.y, CY) << r.name;
+        EXPECT_EQ(t->wall_hit, r.wall ? 1 : 0) << r.name;
+        EXPECT_EQ(t->oldpos.x, r.keeps_old ? CX - 4.0f : CX) << r.name;
+        thing_free(t);
+        if (carrier) thing_free(carrier);
+    }
+}
+
 TEST_F(ThingMoveTest, GravityMoveDirAndCarriers) {
     THING *carrier = thing_at(THING_HUMAN, 100.0f, 100.0f);
     carrier->vel = {1.0f, 0.0f, -0.5f};
