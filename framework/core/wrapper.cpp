@@ -340,7 +340,10 @@ int wrapper_init() {
     for (auto &s : controller) s = PAD_SLOT{};
     numcontrollers = 0;
     // Subsystems one at a time: a missing one (no display, no audio) must not stop the others.
-    static constexpr Uint32 systems[] = {SDL_INIT_TIMER, SDL_INIT_AUDIO, SDL_INIT_VIDEO, SDL_INIT_JOYSTICK,
+    // Video first, while the process has one thread: the timer starts one, and X's
+    // input-method set-up reads its compose table a character at a time through
+    // stdio, which locks each read once there are two.
+    static constexpr Uint32 systems[] = {SDL_INIT_VIDEO, SDL_INIT_TIMER, SDL_INIT_AUDIO, SDL_INIT_JOYSTICK,
                                          SDL_INIT_HAPTIC, SDL_INIT_GAMECONTROLLER, SDL_INIT_EVENTS};
     for (Uint32 s : systems)
         if (SDL_InitSubSystem(s) != 0) ERR_LOG(ERR_CODE_SURVIVED, "SDL_InitSubSystem");

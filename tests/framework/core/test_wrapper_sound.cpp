@@ -298,6 +298,7 @@ TEST_F(StreamTest, OnlyTheProcesssLastExitLeavesTheAudioToTheSystem) {
     for (int ending : {0, 1}) {
         SCOPED_TRACE(ending);
         zov_init();
+        EXPECT_EQ(SDL_WasInit(others | SDL_INIT_AUDIO), others | SDL_INIT_AUDIO);
         ASSERT_EQ(zov_init_audio_stream(0, 0), 1);
         wrapper_set_process_ending(ending);
         zov_exit();
