@@ -355,7 +355,7 @@ int wrapper_init() {
 }
 
 void wrapper_exit() {
-    // At the process's end the audio device is only paused: SDL closes one, by
+    // At the process's end the audio device is only silenced: SDL closes one, by
     // itself or in SDL_Quit, by waiting out two buffers of drain.
     const bool keep_audio = process_ending_ && wrapper_sound_leave_open();
     if (!keep_audio) zov_hooks.sound_exit();

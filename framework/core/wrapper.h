@@ -13,7 +13,7 @@ enum { WRAPPER_PAD_SLOTS = 8 };
 int wrapper_init();   // SDL subsystems, pad slots cleared; returns 1
 void wrapper_exit();  // audio, pads, window, SDL
 // 1: the process ends after the next wrapper_exit, which then leaves the audio
-// device paused and open for the system to close (wrapper_sound_leave_open),
+// device silenced and open for the system to close (wrapper_sound_leave_open),
 // and with it SDL's audio subsystem.
 void wrapper_set_process_ending(int flag);
 

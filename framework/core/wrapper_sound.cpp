@@ -22,7 +22,7 @@ constexpr int kDefaultFrames = 512;
 int32_t sample_rate_ = 0;   // rate of the open stream; decides whether the synthesizer is re-initialised
 bool opened_ = false;       // a stream opened once; never cleared but by wrapper_sound_reset
 bool device_open_ = false;  // the device is open now
-bool left_open_ = false;    // paused and left open for the process's end
+bool left_open_ = false;    // silenced and left open for the process's end
 int16_t synthbuf[WRAPPER_SYNTH_BUFFER];
 bool last_synth_state = false;  // synthbuf holds a rendered buffer
 int32_t logic_rate_ = 0;        // beat rate last given to the synthesizer
