@@ -2,6 +2,8 @@
 // into atlas 0 in table order and keeps each sheet's first id in its global.
 #include "src/graphics.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -269,6 +271,14 @@ void upload_atlas(ATLAS *page) {
     wrapper_set_window_title("KV2T: atlas upload FAILED");
 }
 
+// The CPUs this process may run on: helpers sharing one CPU with the main
+// thread only take turns with it, at the cost of the switches.
+unsigned usable_cpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 // Decodes the sheets ahead of their placement on a few worker threads, in
 // table order. The main thread takes each row in its turn and decodes it
 // itself when no worker has started it; at most AHEAD images wait at once.
@@ -414,7 +424,7 @@ int load_gfx() {
 
     // The sheets decode on a few other threads while the ones before them
     // are placed, in table order, on this one.
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usable_cpus();
     SheetDecoder decoder(cores > 1 ? static_cast<int>(std::min(cores - 1, 3u)) : 0);
     failures.clear();
     int failed = load_gfx_font(page, GFX_FONT_FILE) != 0 ? 1 : 0;

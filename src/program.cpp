@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "framework/core/state.h"
+#include "framework/core/wrapper.h"
 #include "framework/core/zov.h"
 #include "src/app.h"
 #include "src/console.h"
@@ -143,6 +144,7 @@ int SDL_main(int argc, char **argv) {
             else if (std::strcmp(argv[i + 1], "buildings") == 0) main_state_switch(&edit_building_state);
             else std::fprintf(stderr, "kv2t: no editor named '%s'\n", argv[i + 1]);
         }
+    wrapper_set_process_ending(1);  // the loop's shut-down is this process's last
     app_run(0);
     app_state_exit();
     zov_exit();

@@ -35,6 +35,17 @@ bool float_ok(int word) {
 
 bool zone_ok(int word) { return settings[word] >= 0 && settings[word] <= 99; }
 
+// The file reads back as exactly these bytes; a failed read counts as not.
+bool file_holds(const char *path, const void *data, size_t size) {
+    FILE *f = file_open_read(path);
+    if (!f) return false;
+    char buffer[sizeof(int32_t) * SETTINGS_WORDS + 1];  // one more: a longer file differs
+    const int64_t got = size < sizeof buffer ? file_read(f, buffer, sizeof buffer) : -1;
+    const bool same = file_error(f) == 0 && got == static_cast<int64_t>(size) && std::memcmp(buffer, data, size) == 0;
+    file_close(f);
+    return same;
+}
+
 }  // namespace
 
 float settings_float(int word) {
@@ -137,8 +148,12 @@ int settings_write_file(const char *path, int32_t window_w, int32_t window_h) {
     std::memcpy(record, settings, sizeof record);
     record[SET_WINDOW_W] = window_w;
     record[SET_WINDOW_H] = window_h;
-    // a linked settings file is replaced where it really lives; the link stays
-    if (file_whole_save(path, record, sizeof record, FILE_WHOLE_FOLLOW_LINK) != 0) return 0;
+    // Every quit saves: a file that already holds the record is left as it is,
+    // which spares replacing it and the two flushes to disk that takes.
+    // A linked settings file is replaced where it really lives; the link stays.
+    if (!file_holds(path, record, sizeof record) &&
+        file_whole_save(path, record, sizeof record, FILE_WHOLE_FOLLOW_LINK) != 0)
+        return 0;
     settings[SET_WINDOW_W] = window_w;
     settings[SET_WINDOW_H] = window_h;
     return 1;

@@ -12,6 +12,7 @@
 #include "framework/core/input.h"
 #include "framework/core/plat_msg.h"
 #include "framework/core/util.h"
+#include "framework/core/wrapper_sound.h"
 #include "framework/core/zov.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct PAD_SLOT {
 };
 
 int init_ = 0;
+int process_ending_ = 0;  // the next exit is the process's last
 SDL_Window *displayWindow = nullptr;
 SDL_GLContext glContext = nullptr;
 int display_w = 640, display_h = 480;
@@ -338,7 +340,10 @@ int wrapper_init() {
     for (auto &s : controller) s = PAD_SLOT{};
     numcontrollers = 0;
     // Subsystems one at a time: a missing one (no display, no audio) must not stop the others.
-    static constexpr Uint32 systems[] = {SDL_INIT_TIMER, SDL_INIT_AUDIO, SDL_INIT_VIDEO, SDL_INIT_JOYSTICK,
+    // Video first, while the process has one thread: the timer starts one, and X's
+    // input-method set-up reads its compose table a character at a time through
+    // stdio, which locks each read once there are two.
+    static constexpr Uint32 systems[] = {SDL_INIT_VIDEO, SDL_INIT_TIMER, SDL_INIT_AUDIO, SDL_INIT_JOYSTICK,
                                          SDL_INIT_HAPTIC, SDL_INIT_GAMECONTROLLER, SDL_INIT_EVENTS};
     for (Uint32 s : systems)
         if (SDL_InitSubSystem(s) != 0) ERR_LOG(ERR_CODE_SURVIVED, "SDL_InitSubSystem");
@@ -350,7 +355,10 @@ int wrapper_init() {
 }
 
 void wrapper_exit() {
-    zov_hooks.sound_exit();
+    // At the process's end the audio device is only silenced: SDL closes one, by
+    // itself or in SDL_Quit, by waiting out two buffers of drain.
+    const bool keep_audio = process_ending_ && wrapper_sound_leave_open();
+    if (!keep_audio) zov_hooks.sound_exit();
     for (int k = 0; k < WRAPPER_PAD_SLOTS; ++k) close_slot(k);
     numcontrollers = 0;
     if (glContext) SDL_GL_DeleteContext(glContext);
@@ -359,10 +367,14 @@ void wrapper_exit() {
     displayWindow = nullptr;
     static constexpr Uint32 systems[] = {SDL_INIT_AUDIO, SDL_INIT_GAMECONTROLLER, SDL_INIT_JOYSTICK,
                                          SDL_INIT_VIDEO, SDL_INIT_EVENTS, SDL_INIT_TIMER};
-    for (Uint32 s : systems) SDL_QuitSubSystem(s);
-    SDL_Quit();
+    for (Uint32 s : systems)
+        if (!keep_audio || s != SDL_INIT_AUDIO) SDL_QuitSubSystem(s);
+    if (keep_audio) SDL_QuitSubSystem(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO);  // what SDL_Quit would
+    else SDL_Quit();
     init_ = 0;
 }
+
+void wrapper_set_process_ending(int flag) { process_ending_ = flag != 0; }
 
 // --- window and GL context
 

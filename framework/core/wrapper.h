@@ -12,6 +12,10 @@ enum { WRAPPER_PAD_SLOTS = 8 };
 // --- life
 int wrapper_init();   // SDL subsystems, pad slots cleared; returns 1
 void wrapper_exit();  // audio, pads, window, SDL
+// 1: the process ends after the next wrapper_exit, which then leaves the audio
+// device silenced and open for the system to close (wrapper_sound_leave_open),
+// and with it SDL's audio subsystem.
+void wrapper_set_process_ending(int flag);
 
 // --- window and GL context
 int wrapper_set_graphics(int w, int h, int ignored, int mode);  // 0 size takes the desktop's; 1, or -1 when no window or context

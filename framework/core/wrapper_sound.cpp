@@ -22,6 +22,7 @@ constexpr int kDefaultFrames = 512;
 int32_t sample_rate_ = 0;   // rate of the open stream; decides whether the synthesizer is re-initialised
 bool opened_ = false;       // a stream opened once; never cleared but by wrapper_sound_reset
 bool device_open_ = false;  // the device is open now
+bool left_open_ = false;    // silenced and left open for the process's end
 int16_t synthbuf[WRAPPER_SYNTH_BUFFER];
 bool last_synth_state = false;  // synthbuf holds a rendered buffer
 int32_t logic_rate_ = 0;        // beat rate last given to the synthesizer
@@ -38,7 +39,7 @@ int16_t add_sat(int16_t a, int16_t b) {
 int wrapper_sound_init(int rate, int buffer) {
     if (rate == 0 && buffer == 0) {
         // Only a stream that is open now counts: a failed re-open must not read as open.
-        if (opened_ && device_open_) return 2;
+        if (opened_ && device_open_ && !left_open_) return 2;
         rate = kDefaultRate;
         buffer = kDefaultFrames;
     } else if (rate == 0) {
@@ -47,7 +48,7 @@ int wrapper_sound_init(int rate, int buffer) {
         buffer = static_cast<int>(rate / static_cast<double>(kDefaultRate) * kDefaultFrames);
     }
     CHECK_OR_RETURN(rate > 0 && buffer > 0, -1);
-    stream_exit();
+    stream_exit();  // a device left open is closed here too
     // The device may not change rate or channels under us: SDL converts instead.
     if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, buffer, nullptr, 0) != 0) {
         std::fprintf(stderr, "Audio: cannot open the device: %s\n", Mix_GetError());
@@ -73,9 +74,24 @@ void stream_exit() {
     wrapper_play_music_ex(nullptr, 0);
     Mix_CloseAudio();
     device_open_ = false;
+    left_open_ = false;
 }
 
 void wrapper_sound_exit() { stream_exit(); }
+
+int wrapper_sound_leave_open() {
+    if (!device_open_) return 0;
+    if (left_open_) return 1;
+    Mix_Pause(-1);
+    wrapper_play_music_ex(nullptr, 0);  // halted: nothing reads its file any more
+    // Taken off under the device's lock: a buffer in our mix is finished first,
+    // and later ones are only the mixer's silence.
+    Mix_UnregisterEffect(MIX_CHANNEL_POST, mixaudio);
+    left_open_ = true;
+    return 1;
+}
+
+int wrapper_sound_left_open() { return left_open_ ? 1 : 0; }
 
 void wrapper_sound_reset() {
     stream_exit();

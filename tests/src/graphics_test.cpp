@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <sched.h>
 #include <stb_image_write.h>
 #include <unistd.h>
 
@@ -81,6 +82,7 @@ protected:
         sprites_reset();
         error_clear_log();
     }
+    void expect_the_pinned_sample_tree();
 };
 
 TEST_F(CatalogueTest, LoadsTheSampleTreeWithNoErrorEntry) {
@@ -151,8 +153,32 @@ uint64_t catalogue_fnv(uint64_t h, const void *data, size_t n) {
     return h;
 }
 
+// Both ways: sheets decoded on helper threads, and all on this one when the
+// process may run on one CPU only.
 TEST_F(CatalogueTest, TheSampleTreeKeepsItsPageRecordsAndTexture) {
-    ASSERT_EQ(load_gfx(), 0);
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    for (bool one_cpu : {false, true}) {
+        SCOPED_TRACE(one_cpu ? "one CPU" : "every CPU");
+        if (one_cpu) {
+            reset_atlas();
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int c = 0; c < CPU_SETSIZE; c++)
+                if (CPU_ISSET(c, &all)) {
+                    CPU_SET(c, &one);
+                    break;
+                }
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        const int loaded = load_gfx();
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(loaded, 0);
+        expect_the_pinned_sample_tree();
+    }
+}
+
+void CatalogueTest::expect_the_pinned_sample_tree() {
     ATLAS *page = atlas_get(0);
     ASSERT_EQ(page->width, GFX_ATLAS_SIZE);
     ASSERT_EQ(page->height, GFX_ATLAS_SIZE);

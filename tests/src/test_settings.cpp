@@ -308,6 +308,41 @@ TEST_F(SettingsFile, EveryFileOperationFailingInTurn) {
                           io_sweep::LOAD_FAULTS, true);
 }
 
+// The quit saves every time: a file that already holds the record is not
+// replaced (no new file, no flushes); any difference, even past the record's
+// end, is written as before.
+TEST_F(SettingsFile, ASaveOfWhatTheFileHoldsLeavesItAlone) {
+    auto inode = [&] {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    settings_defaults();
+    ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+    const std::string saved = file_bytes(path);
+    const ino_t first = inode();
+    EXPECT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(file_bytes(path), saved);
+
+    const struct {
+        const char *what;
+        std::string bytes;  // the file before the save
+    } rows[] = {
+        {"a word differs", saved.substr(0, 8) + char(saved[8] ^ 1) + saved.substr(9)},
+        {"longer", saved + "x"},
+        {"shorter", saved.substr(0, saved.size() - 1)},
+        {"empty", ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        put_bytes(path, r.bytes);
+        const ino_t before = inode();
+        EXPECT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+        EXPECT_NE(inode(), before);
+        EXPECT_EQ(file_bytes(path), saved);
+    }
+}
+
 // A link where a fixed temporary name would be is left alone; a linked
 // settings file is written where it lives; a read-only one is not replaced.
 TEST_F(SettingsFile, LinksAndReadOnlyFiles) {

@@ -261,6 +261,56 @@ TEST_F(StreamTest, MusicLoadsPlaysPausesAndReportsAFailedLoad) {
     wrapper_sound_exit();
 }
 
+// At the process's end the device is left open (SDL's close waits out its drain):
+// the audio thread goes on, mixing only silence and reaching nothing of ours.
+std::atomic<int> g_mixer_buffers{0};
+void count_mixer_buffer(void *, Uint8 *, int) { g_mixer_buffers++; }
+
+TEST_F(StreamTest, ADeviceLeftOpenForTheEndMixesNothingOfOurs) {
+    zov_settings.postprocess_callback = post_hook;
+    g_post_frames = 0;
+    ASSERT_EQ(wrapper_sound_init(22050, 512), 1);
+    std::string path = write_tone_wav("end.wav", 22050 * 2);
+    ASSERT_EQ(music_load(path.c_str()), 1);
+    Mix_SetPostMix(count_mixer_buffer, nullptr);
+    ASSERT_TRUE(wait_for([] { return g_post_frames > 0; }));
+
+    EXPECT_EQ(wrapper_sound_leave_open(), 1);
+    EXPECT_EQ(wrapper_sound_left_open(), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    g_post_frames = 0;  // a buffer in our mix was finished before it returned
+    const int seen = g_mixer_buffers;
+    EXPECT_TRUE(wait_for([&] { return g_mixer_buffers >= seen + 3; }));  // the device still runs
+    EXPECT_EQ(g_post_frames, 0);
+    Mix_SetPostMix(nullptr, nullptr);
+
+    // Opening again closes it first; the new stream is mixed as before.
+    EXPECT_EQ(wrapper_sound_init(0, 0), 1);
+    EXPECT_EQ(wrapper_sound_left_open(), 0);
+    EXPECT_TRUE(wait_for([] { return g_post_frames > 0; }));
+    wrapper_sound_exit();
+    EXPECT_EQ(wrapper_sound_leave_open(), 0);  // nothing open
+}
+
+TEST_F(StreamTest, OnlyTheProcesssLastExitLeavesTheAudioToTheSystem) {
+    constexpr Uint32 others = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+                              SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+    for (int ending : {0, 1}) {
+        SCOPED_TRACE(ending);
+        zov_init();
+        EXPECT_EQ(SDL_WasInit(others | SDL_INIT_AUDIO), others | SDL_INIT_AUDIO);
+        ASSERT_EQ(zov_init_audio_stream(0, 0), 1);
+        wrapper_set_process_ending(ending);
+        zov_exit();
+        EXPECT_EQ(SDL_WasInit(others), 0u);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, ending == 1);
+        EXPECT_EQ(wrapper_sound_left_open(), ending);
+        wrapper_set_process_ending(0);
+        wrapper_sound_exit();
+        SDL_Quit();
+    }
+}
+
 // The engine's splash, as a program that does not switch away from it would run it.
 std::atomic<uint64_t> g_ms{0};
 uint64_t fake_ms() { return g_ms.load(); }
