@@ -2,6 +2,7 @@
 #include "src/ai_common.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "framework/core/util.h"
@@ -63,16 +64,66 @@ bool tile_is_crowded(float x, float y) {
 // The crowd test of one scan, by tile: nothing moves while a scan looks, and
 // its probes land on the same few tiles again and again. The answer depends
 // on the tile and on the one bucket chain a walk of no radius reads (from the
-// head of the point's bucket), so both make the key.
+// head of the point's bucket), so both make the key. Each chain is walked
+// once a scan, keeping the tile under each thing of the selected map; a
+// tile's answer is then counted from that list.
 class CrowdMemo {
     struct Slot {
         const TILE *tile;
         int32_t head;
         bool crowded;
     };
+    struct Chain {
+        int32_t head, at, n;
+        bool whole;  // every thing of the walk is in the list
+    };
     static constexpr int SLOTS = 128, FILL = 96;  // a power of two; kept three quarters empty at most
+    static constexpr int CHAINS = 16, POOL = 1024;
     Slot slots_[SLOTS];
     int used_ = 0;
+    Chain chains_[CHAINS];
+    int chains_used_ = 0;
+    const TILE *pool_[POOL];
+    int pool_used_ = 0;
+
+    struct Gather {
+        CrowdMemo *m;
+        Chain *c;
+        int32_t mapid;
+    };
+    static int32_t gather(THING *o, void *data) {
+        auto *g = static_cast<Gather *>(data);
+        if (o->mapid != g->mapid) return 0;
+        const TILE *tile = map_coord_tile(o->pos.x, o->pos.y);
+        if (!tile) return 0;
+        if (g->m->pool_used_ >= POOL) {
+            g->c->whole = false;
+            return 1;
+        }
+        g->m->pool_[g->m->pool_used_++] = tile;
+        ++g->c->n;
+        return 0;
+    }
+    const Chain *chain(float x, float y, int32_t head) {
+        for (int i = 0; i < chains_used_; ++i)
+            if (chains_[i].head == head) return &chains_[i];
+        if (chains_used_ >= CHAINS) return nullptr;
+        Chain *c = &chains_[chains_used_++];
+        *c = {head, pool_used_, 0, true};
+        Gather g{this, c, map_selected()};
+        foreach_active_thing_around_pos(x, y, 0.0f, gather, &g);
+        return c;
+    }
+    // The walk's answer: more than 2 things of the chain on the tile.
+    bool count(float x, float y, const TILE *tile, int32_t head) {
+        const Chain *c = chain(x, y, head);
+        if (!c || !c->whole) return tile_is_crowded(x, y);
+        int n = 0;
+        for (const TILE *const *p = pool_ + c->at, *const *e = p + c->n; p != e && n <= 2; ++p)
+            if (*p == tile) ++n;
+        assert((n > 2) == tile_is_crowded(x, y));
+        return n > 2;
+    }
 
 public:
     CrowdMemo() {
@@ -88,7 +139,7 @@ public:
             Slot &s = slots_[i];
             if (s.tile == tile && s.head == head) return s.crowded;
             if (s.tile) continue;
-            const bool c = tile_is_crowded(x, y);
+            const bool c = count(x, y, tile, head);
             if (used_ < FILL) {
                 s = {tile, head, c};
                 ++used_;

@@ -393,6 +393,7 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         int items, on_map1, zombies;
         float x;  // where they stand, in the same bucket
         bool fades;
+        float last_x = 0.0f;  // where the last one stands instead, when not 0
     };
     const Row rows[] = {
         {3, 0, 0, 340, true},   // any kind of thing counts, not only zombies
@@ -401,6 +402,8 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         {2, 0, 0, 340, false},  // two are no crowd
         {3, 1, 0, 340, false},  // one of them is on another map
         {3, 0, 0, 296, false},  // behind the human, on a tile the fan does not cross
+        {3, 0, 0, 340, false, 356},  // two on one tile and one on the next: each tile counts its own
+        {4, 0, 0, 340, true, 356},
     };
     THING *t = human(328, 248);
     t->ai.steer = {0.0f, 0.0f};
@@ -411,7 +414,7 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         std::vector<THING *> made;
         for (int i = 0; i < r.items + r.zombies; ++i) {
             THING *o = thing_new(i < r.items ? THING_ITEM : THING_ZOMBIE);
-            o->pos = {r.x, 248.0f, 0.0f};
+            o->pos = {r.last_x != 0.0f && i + 1 == r.items + r.zombies ? r.last_x : r.x, 248.0f, 0.0f};
             o->nocollide = 1;
             o->mapid = static_cast<uint8_t>(i < r.on_map1 ? 1 : 0);
             o->bucket_next = head;
