@@ -235,9 +235,12 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
         float h = 1.0f;
         for (int k = 0; k < steps; ++k) {
             const float fk = static_cast<float>(k);
-            const VEC2 o = mult(r, t->rad.x + fk + g * (fk * fk + 1.0f) / 4.0f);
-            const VEC2 p = add(pos, o);
-            const float d2 = magnitude_squared(sub(vecxy(tx, ty), p));
+            // The vector helpers' arithmetic, written out (the squared length in long double, as theirs).
+            const float out = t->rad.x + fk + g * (fk * fk + 1.0f) / 4.0f;
+            const VEC2 o{r.x * out, r.y * out};
+            const VEC2 p{pos.x + o.x, pos.y + o.y};
+            const float dx = tx - p.x, dy = ty - p.y;
+            const float d2 = static_cast<float>(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);
             const float closeness = 10000.0f / (d2 * d2 + 10000.0f);
             THING *occupant = nullptr;
             const bool at_lead = (lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) ||
@@ -248,7 +251,8 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
             if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;
             const float fade = q + mass > 0.0f ? mass / (q + mass) : 1.0f;
             h = (fade * h) * (fade * h);
-            sum = add(sum, mult(o, closeness * h));
+            const float pull = closeness * h;
+            sum = VEC2{sum.x + o.x * pull, sum.y + o.y * pull};
             ++visited;
         }
     }
