@@ -64,28 +64,31 @@ bool tile_is_crowded(float x, float y) {
 // The crowd test of one scan, by tile: nothing moves while a scan looks, and
 // its probes land on the same few tiles again and again. The answer depends
 // on the tile and on the one bucket chain a walk of no radius reads (from the
-// head of the point's bucket), so both make the key. Each chain is walked
-// once a scan, keeping the tile under each thing of the selected map; a
-// tile's answer is then counted from that list.
+// head of the point's bucket). Each chain is walked once a scan, counting the
+// things of the selected map by (tile, head); a tile's answer is its count.
 class CrowdMemo {
     struct Slot {
         const TILE *tile;
-        int32_t head;
-        bool crowded;
+        int32_t head, count;
     };
-    struct Chain {
-        int32_t head, at, n;
-        bool whole;  // every thing of the walk is in the list
-    };
-    static constexpr int SLOTS = 128, FILL = 96;  // a power of two; kept three quarters empty at most
-    static constexpr int CHAINS = 16, POOL = 1024;
+    static constexpr int SLOTS = 256, FILL = 192;  // a power of two; kept a quarter empty at least
+    static constexpr int CHAINS = 16;
     Slot slots_[SLOTS];
     int used_ = 0;
+    struct Chain {
+        int32_t head;
+        bool whole;  // every thing of the walk is counted
+    };
     Chain chains_[CHAINS];
     int chains_used_ = 0;
-    const TILE *pool_[POOL];
-    int pool_used_ = 0;
 
+    Slot *find(const TILE *tile, int32_t head) {
+        const auto key = static_cast<uint32_t>(tile - curmap->tiles) * 2654435761u ^ static_cast<uint32_t>(head);
+        for (uint32_t i = key >> 24;; i = (i + 1) & (SLOTS - 1)) {
+            Slot &s = slots_[i];
+            if (!s.tile || (s.tile == tile && s.head == head)) return &s;
+        }
+    }
     struct Gather {
         CrowdMemo *m;
         Chain *c;
@@ -96,12 +99,16 @@ class CrowdMemo {
         if (o->mapid != g->mapid) return 0;
         const TILE *tile = map_coord_tile(o->pos.x, o->pos.y);
         if (!tile) return 0;
-        if (g->m->pool_used_ >= POOL) {
-            g->c->whole = false;
-            return 1;
+        Slot *s = g->m->find(tile, g->c->head);
+        if (!s->tile) {
+            if (g->m->used_ >= FILL) {
+                g->c->whole = false;
+                return 1;
+            }
+            *s = {tile, g->c->head, 0};
+            ++g->m->used_;
         }
-        g->m->pool_[g->m->pool_used_++] = tile;
-        ++g->c->n;
+        ++s->count;
         return 0;
     }
     const Chain *chain(float x, float y, int32_t head) {
@@ -109,43 +116,28 @@ class CrowdMemo {
             if (chains_[i].head == head) return &chains_[i];
         if (chains_used_ >= CHAINS) return nullptr;
         Chain *c = &chains_[chains_used_++];
-        *c = {head, pool_used_, 0, true};
+        *c = {head, true};
         Gather g{this, c, map_selected()};
         foreach_active_thing_around_pos(x, y, 0.0f, gather, &g);
         return c;
-    }
-    // The walk's answer: more than 2 things of the chain on the tile.
-    bool count(float x, float y, const TILE *tile, int32_t head) {
-        const Chain *c = chain(x, y, head);
-        if (!c || !c->whole) return tile_is_crowded(x, y);
-        int n = 0;
-        for (const TILE *const *p = pool_ + c->at, *const *e = p + c->n; p != e && n <= 2; ++p)
-            if (*p == tile) ++n;
-        assert((n > 2) == tile_is_crowded(x, y));
-        return n > 2;
     }
 
 public:
     CrowdMemo() {
         for (Slot &s : slots_) s.tile = nullptr;
     }
+    // More than 2 things of the chain stand on the tile under the point.
     bool crowded(float x, float y) {
         const TILE *tile = map_coord_tile(x, y);
         if (!tile) return false;
         const int32_t head = game_pos_bucket_ex(x, y);
         if (head == 0) return false;  // an empty bucket: nothing to walk
-        const auto key = static_cast<uint32_t>(tile - curmap->tiles) * 2654435761u ^ static_cast<uint32_t>(head);
-        for (uint32_t i = key >> 25;; i = (i + 1) & (SLOTS - 1)) {
-            Slot &s = slots_[i];
-            if (s.tile == tile && s.head == head) return s.crowded;
-            if (s.tile) continue;
-            const bool c = count(x, y, tile, head);
-            if (used_ < FILL) {
-                s = {tile, head, c};
-                ++used_;
-            }
-            return c;
-        }
+        const Chain *c = chain(x, y, head);
+        if (!c || !c->whole) return tile_is_crowded(x, y);
+        const Slot *s = find(tile, head);
+        const bool answer = s->tile && s->count > 2;
+        assert(answer == tile_is_crowded(x, y));
+        return answer;
     }
 };
 

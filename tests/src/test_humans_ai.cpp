@@ -434,6 +434,37 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
     }
 }
 
+// A chain of more things on more tiles than one scan keeps counts for is
+// counted the slow way, to the same answer.
+TEST_F(HumansAiTest, TheSteeringFanCountsALongChainTheSameWay) {
+    THING *t = human(328, 248);
+    const auto steer = [t](int spread) {
+        uint16_t head = 0;
+        std::vector<THING *> made;
+        for (int i = 0; i < 3 + spread; ++i) {
+            THING *o = thing_new(THING_ITEM);
+            // Three on tile (21, 15) in the fan's way; the rest each on its own tile of rows 0 to 6, out of reach.
+            o->pos = i < 3 ? THING_XYZ{340.0f, 248.0f, 0.0f}
+                           : THING_XYZ{16.0f * static_cast<float>((i - 3) % 40) + 8.0f, 16.0f * static_cast<float>((i - 3) / 40) + 8.0f, 0.0f};
+            o->nocollide = 1;
+            o->bucket_next = head;
+            head = o->id;
+            made.push_back(o);
+        }
+        map_tile(3, 2)->bucket_head = head;
+        t->ai.steer = {0.0f, 0.0f};
+        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+        map_tile(3, 2)->bucket_head = 0;
+        for (THING *o : made) thing_free(o);
+        return x;
+    };
+    t->ai.steer = {0.0f, 0.0f};
+    const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    const float three = steer(0);
+    EXPECT_LT(three, open);
+    for (int spread : {100, 240}) EXPECT_EQ(steer(spread), three) << spread;
+}
+
 // A light thing in the fan's way slows the steering by its mass, unless one walks over or through it.
 TEST_F(HumansAiTest, TheSteeringFanFadesPastALightThingInTheWay) {
     struct Row { int walkover, nocollide; bool fades; };
