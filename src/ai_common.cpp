@@ -235,9 +235,10 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
             const float d2 = static_cast<float>(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);
             const float closeness = 10000.0f / (d2 * d2 + 10000.0f);
             THING *occupant = nullptr;
-            const bool at_lead = (lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) ||
-                                 (ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride));
-            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f && !at_lead) break;
+            // The leader only matters where the point is blocked.
+            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f &&
+                !(lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) && !(ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride)))
+                break;
             float q = 0.0f;
             if (crowd.crowded(p.x, p.y)) q = 1.0f;
             if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;
