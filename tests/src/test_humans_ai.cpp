@@ -67,6 +67,21 @@ protected:
         ai_common_reset();
     }
     // A human of a fresh character with the default AI, standing still.
+    // The steering of t toward (360, 248) with the things linked by hand into the
+    // chain of bucket (3, 2), which holds the fan's way; they are freed after.
+    static float steer_past_chain(THING *t, const std::vector<THING *> &made) {
+        uint16_t head = 0;
+        for (THING *o : made) {
+            o->bucket_next = head;
+            head = o->id;
+        }
+        map_tile(3, 2)->bucket_head = head;
+        t->ai.steer = {0.0f, 0.0f};
+        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+        map_tile(3, 2)->bucket_head = 0;
+        for (THING *o : made) thing_free(o);
+        return x;
+    }
     static THING *human(float x, float y, int map = 0) {
         THING *t = thing_new(THING_HUMAN);
         t->pos = {x, y, 0.0f};
@@ -409,28 +424,21 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
     t->ai.steer = {0.0f, 0.0f};
     const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
     for (const Row &r : rows) {
-        // Light things on tile (21, 15), right in the fan's way, linked into their bucket by hand.
-        uint16_t head = 0;
+        // Light things on tile (21, 15), right in the fan's way.
         std::vector<THING *> made;
         for (int i = 0; i < r.items + r.zombies; ++i) {
             THING *o = thing_new(i < r.items ? THING_ITEM : THING_ZOMBIE);
             o->pos = {r.last_x != 0.0f && i + 1 == r.items + r.zombies ? r.last_x : r.x, 248.0f, 0.0f};
             o->nocollide = 1;
             o->mapid = static_cast<uint8_t>(i < r.on_map1 ? 1 : 0);
-            o->bucket_next = head;
-            head = o->id;
             made.push_back(o);
         }
-        map_tile(3, 2)->bucket_head = head;
-        t->ai.steer = {0.0f, 0.0f};
-        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+        const float x = steer_past_chain(t, made);
         if (r.fades) {
             EXPECT_LT(x, open) << r.items << " " << r.zombies;
         } else {
             EXPECT_EQ(x, open) << r.items << " " << r.on_map1 << " " << r.x;
         }
-        map_tile(3, 2)->bucket_head = 0;
-        for (THING *o : made) thing_free(o);
     }
 }
 
@@ -439,7 +447,6 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
 TEST_F(HumansAiTest, TheSteeringFanCountsALongChainTheSameWay) {
     THING *t = human(328, 248);
     const auto steer = [t](int spread) {
-        uint16_t head = 0;
         std::vector<THING *> made;
         for (int i = 0; i < 3 + spread; ++i) {
             THING *o = thing_new(THING_ITEM);
@@ -447,16 +454,9 @@ TEST_F(HumansAiTest, TheSteeringFanCountsALongChainTheSameWay) {
             o->pos = i < 3 ? THING_XYZ{340.0f, 248.0f, 0.0f}
                            : THING_XYZ{16.0f * static_cast<float>((i - 3) % 40) + 8.0f, 16.0f * static_cast<float>((i - 3) / 40) + 8.0f, 0.0f};
             o->nocollide = 1;
-            o->bucket_next = head;
-            head = o->id;
             made.push_back(o);
         }
-        map_tile(3, 2)->bucket_head = head;
-        t->ai.steer = {0.0f, 0.0f};
-        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
-        map_tile(3, 2)->bucket_head = 0;
-        for (THING *o : made) thing_free(o);
-        return x;
+        return steer_past_chain(t, made);
     };
     t->ai.steer = {0.0f, 0.0f};
     const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
