@@ -2,6 +2,7 @@
 #include "src/ai_common.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "framework/core/util.h"
@@ -63,38 +64,80 @@ bool tile_is_crowded(float x, float y) {
 // The crowd test of one scan, by tile: nothing moves while a scan looks, and
 // its probes land on the same few tiles again and again. The answer depends
 // on the tile and on the one bucket chain a walk of no radius reads (from the
-// head of the point's bucket), so both make the key.
+// head of the point's bucket). Each chain is walked once a scan, counting the
+// things of the selected map by (tile, head); a tile's answer is its count.
 class CrowdMemo {
     struct Slot {
         const TILE *tile;
-        int32_t head;
-        bool crowded;
+        int32_t head, count;
     };
-    static constexpr int SLOTS = 128, FILL = 96;  // a power of two; kept three quarters empty at most
+    static constexpr int SLOTS = 256, FILL = 192;  // a power of two; kept a quarter empty at least
+    static constexpr int CHAINS = 16;
     Slot slots_[SLOTS];
     int used_ = 0;
+    struct Chain {
+        int32_t head;
+        bool whole;  // every thing of the walk is counted
+    };
+    Chain chains_[CHAINS];
+    int chains_used_ = 0;
+
+    Slot *find(const TILE *tile, int32_t head) {
+        const auto key = static_cast<uint32_t>(tile - curmap->tiles) * 2654435761u ^ static_cast<uint32_t>(head);
+        for (uint32_t i = key >> 24;; i = (i + 1) & (SLOTS - 1)) {
+            Slot &s = slots_[i];
+            if (!s.tile || (s.tile == tile && s.head == head)) return &s;
+        }
+    }
+    struct Gather {
+        CrowdMemo *m;
+        Chain *c;
+        int32_t mapid;
+    };
+    static int32_t gather(THING *o, void *data) {
+        auto *g = static_cast<Gather *>(data);
+        if (o->mapid != g->mapid) return 0;
+        const TILE *tile = map_coord_tile(o->pos.x, o->pos.y);
+        if (!tile) return 0;
+        Slot *s = g->m->find(tile, g->c->head);
+        if (!s->tile) {
+            if (g->m->used_ >= FILL) {
+                g->c->whole = false;
+                return 1;
+            }
+            *s = {tile, g->c->head, 0};
+            ++g->m->used_;
+        }
+        ++s->count;
+        return 0;
+    }
+    const Chain *chain(float x, float y, int32_t head) {
+        for (int i = 0; i < chains_used_; ++i)
+            if (chains_[i].head == head) return &chains_[i];
+        if (chains_used_ >= CHAINS) return nullptr;
+        Chain *c = &chains_[chains_used_++];
+        *c = {head, true};
+        Gather g{this, c, map_selected()};
+        foreach_active_thing_around_pos(x, y, 0.0f, gather, &g);
+        return c;
+    }
 
 public:
     CrowdMemo() {
         for (Slot &s : slots_) s.tile = nullptr;
     }
+    // More than 2 things of the chain stand on the tile under the point.
     bool crowded(float x, float y) {
         const TILE *tile = map_coord_tile(x, y);
         if (!tile) return false;
         const int32_t head = game_pos_bucket_ex(x, y);
         if (head == 0) return false;  // an empty bucket: nothing to walk
-        const auto key = static_cast<uint32_t>(tile - curmap->tiles) * 2654435761u ^ static_cast<uint32_t>(head);
-        for (uint32_t i = key >> 25;; i = (i + 1) & (SLOTS - 1)) {
-            Slot &s = slots_[i];
-            if (s.tile == tile && s.head == head) return s.crowded;
-            if (s.tile) continue;
-            const bool c = tile_is_crowded(x, y);
-            if (used_ < FILL) {
-                s = {tile, head, c};
-                ++used_;
-            }
-            return c;
-        }
+        const Chain *c = chain(x, y, head);
+        if (!c || !c->whole) return tile_is_crowded(x, y);
+        const Slot *s = find(tile, head);
+        const bool answer = s->tile && s->count > 2;
+        assert(answer == tile_is_crowded(x, y));
+        return answer;
     }
 };
 
@@ -184,20 +227,25 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
         float h = 1.0f;
         for (int k = 0; k < steps; ++k) {
             const float fk = static_cast<float>(k);
-            const VEC2 o = mult(r, t->rad.x + fk + g * (fk * fk + 1.0f) / 4.0f);
-            const VEC2 p = add(pos, o);
-            const float d2 = magnitude_squared(sub(vecxy(tx, ty), p));
+            // The vector helpers' arithmetic, written out (the squared length in long double, as theirs).
+            const float out = t->rad.x + fk + g * (fk * fk + 1.0f) / 4.0f;
+            const VEC2 o{r.x * out, r.y * out};
+            const VEC2 p{pos.x + o.x, pos.y + o.y};
+            const float dx = tx - p.x, dy = ty - p.y;
+            const float d2 = static_cast<float>(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);
             const float closeness = 10000.0f / (d2 * d2 + 10000.0f);
             THING *occupant = nullptr;
-            const bool at_lead = (lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) ||
-                                 (ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride));
-            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f && !at_lead) break;
+            // The leader only matters where the point is blocked.
+            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f &&
+                !(lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) && !(ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride)))
+                break;
             float q = 0.0f;
             if (crowd.crowded(p.x, p.y)) q = 1.0f;
             if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;
             const float fade = q + mass > 0.0f ? mass / (q + mass) : 1.0f;
             h = (fade * h) * (fade * h);
-            sum = add(sum, mult(o, closeness * h));
+            const float pull = closeness * h;
+            sum = VEC2{sum.x + o.x * pull, sum.y + o.y * pull};
             ++visited;
         }
     }

@@ -7,6 +7,7 @@
 #include "src/humans.h"
 #include "src/thing_move.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -699,11 +700,25 @@ void game_alert_room_ex(int mapid, float x, float y, float strength, int flag) {
     if (!game_debug_nozomb) {
         int cols = (scaled_w + 16) / 16 + 1, rows = (scaled_h + 16) / 16 + 1;
         int bx = sat_i32(x / 16), by = sat_i32(y / 16);
-        for (int r = 0; r < rows; ++r)
+        const double left = bx - cols / 2.0 + 0.5;
+        // The columns are the same for every row: worked out once (a wider view works out the rest per tile).
+        constexpr int KEPT = 256;
+        int32_t col_tx[KEPT];
+        const int kept = std::min(cols, KEPT);
+        for (int c = 0; c < kept; ++c) col_tx[c] = sat_i32(left + c);
+        for (int r = 0; r < rows; ++r) {
+            const int ty = sat_i32(by - rows / 2.0 + r + 0.5);
+            const MAP *m = curmap;
+            if (static_cast<unsigned>(ty) >= static_cast<unsigned>(m->tiles_h)) continue;
+            const auto w = static_cast<unsigned>(m->tiles_w);
+            const TILE *row = m->tiles + static_cast<size_t>(ty) * w;  // a new zombie never moves the tiles
             for (int c = 0; c < cols; ++c) {
-                int tx = sat_i32(bx - cols / 2.0 + c + 0.5), ty = sat_i32(by - rows / 2.0 + r + 0.5);
-                zombie_tile_try_unpickle(tx, ty, game.mission.zombie_activity_time);
+                const int tx = c < kept ? col_tx[c] : sat_i32(left + c);
+                // Only a tile holding a zombie with hitpoints can give one back.
+                if (static_cast<unsigned>(tx) < w && row[tx].pickle.hitpoints != 0)
+                    zombie_tile_try_unpickle(tx, ty, game.mission.zombie_activity_time);
             }
+        }
     }
     room->active = 1;
     zombie_pos_alert_here(room);

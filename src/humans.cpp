@@ -77,7 +77,8 @@ bool ticks_passed(uint32_t &last, uint32_t limit) {
     return true;
 }
 
-THING *get_in_use(int32_t id) { return thing_get_active(id); }
+// thing_get_active, inline: the clear-position tests ask it for every probe.
+inline THING *get_in_use(int32_t id) { return id >= 1 && id <= THING_ID_MAX && things[id].id ? &things[id] : nullptr; }
 
 }  // namespace
 

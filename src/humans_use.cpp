@@ -817,10 +817,13 @@ int32_t find_stuff(THING *o, void *data) {
         }
         return 0;
     }
+    const bool inside = o->inside_id != 0 && o->inside_id < THING_SEARCH;
+    const bool interacts = (o->typeid_ != THING_ITEM || o->spriteid) && !inside;
+    // Only a thing that may be the nearest of some kind needs its distance.
+    if (!interacts && o->typeid_ != THING_HUMAN && !o->burning) return 0;
     const VEC2 v = game_nearest_diff_to_thing(h->pos.x, h->pos.y, o);
     const int32_t d = sat_i32(std::trunc(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y));
-    const bool inside = o->inside_id != 0 && o->inside_id < THING_SEARCH;
-    if ((o->typeid_ != THING_ITEM || o->spriteid) && !inside && d < h->nearest_interact_dist2) {
+    if (interacts && d < h->nearest_interact_dist2) {
         h->nearest_interact_id = o->id;
         h->nearest_interact_dist2 = d;
         if (o->subtypeid == ITEM_PICKUP || o->subtypeid == ITEM_WEAPON) h->nearest_pickup_id = o->id;

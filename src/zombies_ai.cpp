@@ -368,8 +368,12 @@ void zombie_ai(THING *z) {
 int32_t func_alert_zombie(THING *t, void *data) {
     const ROOM *alert = static_cast<const ROOM *>(data);
     if (!t || t->typeid_ != THING_ZOMBIE) return 0;
-    t->activity_timer = zombie_activity_time();
+    t->activity_timer = game.mission.zombie_activity_time;  // zombie_activity_time(), read in place
     int level = static_cast<int8_t>(alert->alert_flag);
+    if (level <= 0) {
+        mrand();  // the draw a chance would take: nothing follows from it at this level
+        return 0;
+    }
     float L = std::max(level, 1) * 65536.0f;
     float c = L / (dist2(t->pos.x, t->pos.y, alert->alert_x, alert->alert_y) + L);
     if (frnd(0, 1) > alert->alert_strength * c * c) return 0;

@@ -630,6 +630,17 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
         EXPECT_EQ(map_selected(), 1) << bad;
     }
 
+    // A view 302 columns wide from tile -254 (to 46): the map's 32 columns lie past the 255th.
+    map_select(1);
+    const Stored wide[] = {{0, 10, true}, {31, 10, true}, {20, 4, true}, {20, 3, false}};
+    for (const Stored &s : wide) {
+        map_tile(s.x, s.y)->pickle.hitpoints = 1;
+        map_tile(s.x, s.y)->id = TILE_FLOOR;
+    }
+    scaled_w = 4800;
+    game_alert_room_ex(1, -1664, 160, 0.0f, 0);
+    for (const Stored &s : wide) EXPECT_EQ(tile_is_pickled(map_tile(s.x, s.y)), s.woken ? 0 : 1) << s.x << " " << s.y;
+
     map_select(1);
     game_clear_all_pickles();
     EXPECT_EQ(map_selected(), 1);

@@ -67,6 +67,21 @@ protected:
         ai_common_reset();
     }
     // A human of a fresh character with the default AI, standing still.
+    // The steering of t toward (360, 248) with the things linked by hand into the
+    // chain of bucket (3, 2), which holds the fan's way; they are freed after.
+    static float steer_past_chain(THING *t, const std::vector<THING *> &made) {
+        uint16_t head = 0;
+        for (THING *o : made) {
+            o->bucket_next = head;
+            head = o->id;
+        }
+        map_tile(3, 2)->bucket_head = head;
+        t->ai.steer = {0.0f, 0.0f};
+        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+        map_tile(3, 2)->bucket_head = 0;
+        for (THING *o : made) thing_free(o);
+        return x;
+    }
     static THING *human(float x, float y, int map = 0) {
         THING *t = thing_new(THING_HUMAN);
         t->pos = {x, y, 0.0f};
@@ -393,6 +408,7 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         int items, on_map1, zombies;
         float x;  // where they stand, in the same bucket
         bool fades;
+        float last_x = 0.0f;  // where the last one stands instead, when not 0
     };
     const Row rows[] = {
         {3, 0, 0, 340, true},   // any kind of thing counts, not only zombies
@@ -401,34 +417,52 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
         {2, 0, 0, 340, false},  // two are no crowd
         {3, 1, 0, 340, false},  // one of them is on another map
         {3, 0, 0, 296, false},  // behind the human, on a tile the fan does not cross
+        {3, 0, 0, 340, false, 356},  // two on one tile and one on the next: each tile counts its own
+        {4, 0, 0, 340, true, 356},
     };
     THING *t = human(328, 248);
     t->ai.steer = {0.0f, 0.0f};
     const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
     for (const Row &r : rows) {
-        // Light things on tile (21, 15), right in the fan's way, linked into their bucket by hand.
-        uint16_t head = 0;
+        // Light things on tile (21, 15), right in the fan's way.
         std::vector<THING *> made;
         for (int i = 0; i < r.items + r.zombies; ++i) {
             THING *o = thing_new(i < r.items ? THING_ITEM : THING_ZOMBIE);
-            o->pos = {r.x, 248.0f, 0.0f};
+            o->pos = {r.last_x != 0.0f && i + 1 == r.items + r.zombies ? r.last_x : r.x, 248.0f, 0.0f};
             o->nocollide = 1;
             o->mapid = static_cast<uint8_t>(i < r.on_map1 ? 1 : 0);
-            o->bucket_next = head;
-            head = o->id;
             made.push_back(o);
         }
-        map_tile(3, 2)->bucket_head = head;
-        t->ai.steer = {0.0f, 0.0f};
-        const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+        const float x = steer_past_chain(t, made);
         if (r.fades) {
             EXPECT_LT(x, open) << r.items << " " << r.zombies;
         } else {
             EXPECT_EQ(x, open) << r.items << " " << r.on_map1 << " " << r.x;
         }
-        map_tile(3, 2)->bucket_head = 0;
-        for (THING *o : made) thing_free(o);
     }
+}
+
+// A chain of more things on more tiles than one scan keeps counts for is
+// counted the slow way, to the same answer.
+TEST_F(HumansAiTest, TheSteeringFanCountsALongChainTheSameWay) {
+    THING *t = human(328, 248);
+    const auto steer = [t](int spread) {
+        std::vector<THING *> made;
+        for (int i = 0; i < 3 + spread; ++i) {
+            THING *o = thing_new(THING_ITEM);
+            // Three on tile (21, 15) in the fan's way; the rest each on its own tile of rows 0 to 6, out of reach.
+            o->pos = i < 3 ? THING_XYZ{340.0f, 248.0f, 0.0f}
+                           : THING_XYZ{16.0f * static_cast<float>((i - 3) % 40) + 8.0f, 16.0f * static_cast<float>((i - 3) / 40) + 8.0f, 0.0f};
+            o->nocollide = 1;
+            made.push_back(o);
+        }
+        return steer_past_chain(t, made);
+    };
+    t->ai.steer = {0.0f, 0.0f};
+    const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    const float three = steer(0);
+    EXPECT_LT(three, open);
+    for (int spread : {100, 240}) EXPECT_EQ(steer(spread), three) << spread;
 }
 
 // A light thing in the fan's way slows the steering by its mass, unless one walks over or through it.

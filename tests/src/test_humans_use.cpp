@@ -1502,6 +1502,34 @@ TEST_F(HumansUse, OfTwoEqualTargetsTheLaterMetIsTaken) {
     EXPECT_EQ(h->nearest_interact_id, odd->id);
 }
 
+// Each kind of nearest thing a scan keeps, and what can be it: an item with no
+// sprite or one inside another is no interaction, yet still the nearest fire.
+TEST_F(HumansUse, AScanKeepsEachKindOfNearestThing) {
+    struct Row {
+        const char *what;
+        int sprite, inside, burning;
+        bool interact, fire;
+    } rows[] = {
+        {"item", 1, 0, 0, true, false},         {"burning item", 1, 0, 1, true, true},
+        {"spriteless", 0, 0, 0, false, false},  {"spriteless, burning", 0, 0, 1, false, true},
+        {"inside", 1, 1, 0, false, false},      {"inside, burning", 1, 1, 1, false, true},
+    };
+    for (const Row &r : rows) {
+        game_things_init();
+        THING *h = human(3, 200.0f, 200.0f);
+        THING *box = item(ITEM_BASIC, 260.0f, 200.0f);
+        scan(h);
+        THING *it = item(ITEM_BASIC, 210.0f, 200.0f);
+        it->spriteid = static_cast<decltype(it->spriteid)>(r.sprite);
+        it->inside_id = static_cast<uint16_t>(r.inside ? box->id : 0);
+        it->burning = static_cast<decltype(it->burning)>(r.burning);
+        EXPECT_EQ(find_stuff_callback(it, h), 0);
+        EXPECT_EQ(h->nearest_interact_id == it->id, r.interact) << r.what;
+        EXPECT_EQ(h->nearest_fire_id == it->id, r.fire) << r.what;
+        EXPECT_EQ(h->nearest_fire_dist2 < 1000000000, r.fire) << r.what;  // below "none"
+    }
+}
+
 // With the AI view on, the target's line of sight is drawn red.
 TEST_F(HumansUse, TheTargetsSightLineIsRed) {
     weapon_info(0)->targeting = 1;
