@@ -745,7 +745,8 @@ bool flat_walking = false;           // a flat walk runs: a nested one goes link
 // is kept equal to its entry while the entry is exact (walk_copy writes both);
 // a slot marked stale, or a box, has its radius made NaN, which no test
 // refuses, so the walk looks at its entry instead.
-alignas(16) float flat_x[FLAT_POOL], flat_y[FLAT_POOL], flat_rx[FLAT_POOL];
+// Three lanes of slack past the pool: a run's last four may read past its chain.
+alignas(16) float flat_x[FLAT_POOL + 3], flat_y[FLAT_POOL + 3], flat_rx[FLAT_POOL + 3];
 
 // An entry's radius in the lanes: NaN unless the circle test may refuse it.
 float lane_radius(const WALK_ENTRY &e) {
@@ -780,9 +781,19 @@ void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     flat_box_take(flat_chain[flat_owner[slot]], e);
 }
 
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 void walk_copy(int32_t slot) {
     const THING &t = things[slot];
     WALK_ENTRY &e = walk_index[slot];
+    // Marked but not changed (a thing is marked after its own tick whatever
+    // it wrote): its lanes and its chain's box still hold it but for the radius.
+    if (e.state == WALK_STALE && same_bits(e.x, t.pos.x) && same_bits(e.y, t.pos.y) && same_bits(e.rx, t.rad.x) &&
+        same_bits(e.ry, t.rad.y) && e.id == t.id && e.next == t.bucket_next) {
+        e.state = WALK_EXACT;
+        if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
+        return;
+    }
     if (e.id != t.id || e.next != t.bucket_next || e.state == WALK_RECORD) ++walk_links;
     e.x = t.pos.x;
     e.y = t.pos.y;
@@ -795,6 +806,9 @@ void walk_copy(int32_t slot) {
 }
 
 void walk_copy_all() {
+    // The pool is laid out again after this: no slot's lanes are written now.
+    flat_links = ++walk_links;
+    flat_used = 0;
     for (int32_t slot = 0; slot < THING_SLOTS; ++slot) walk_copy(slot);
     walk_stale_count = 0;
     ++walk_links;
@@ -959,7 +973,8 @@ uint32_t lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
 
 // How many of the n ids from the start (pool place at; -1 when the chain
 // has no lanes) are passed as exact and refused, within the budget: whole
-// fours, and on the lanes the refused ones that lead the four that ends it.
+// fours, and on the lanes the refused ones that lead the four that ends it
+// (the last four may be short).
 // kept: the run ended at an entry the lanes' test kept, which the circle test keeps too.
 int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self, bool *kept) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
@@ -969,7 +984,12 @@ int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t bud
         // The step stays 4 inside the loop so that the next loads need not wait for this test.
         uint32_t refused = 0;
         while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
-        if (k + 4 <= limit) {
+        if (k + 4 > limit && k < limit) {
+            // The last one to three: the lanes past them count as refused.
+            refused = (lanes_four_refused(at + k, sx, sy, srx) | 0xFu << (limit - k)) & 0xFu;
+            if (refused == 0xFu) return limit;
+        }
+        if (k < limit) {
             k += std::countr_one(refused);
             *kept = true;
         }
@@ -1127,7 +1147,8 @@ void thing_walk_touch_slot(int32_t slot) {
     WALK_ENTRY &e = walk_index[slot];
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
-    flat_lane_write(slot, e);
+    // Of its lanes only the radius changes: NaN, which no test refuses.
+    if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
 
