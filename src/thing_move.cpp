@@ -730,8 +730,8 @@ struct FLAT_CHAIN {
     uint16_t tail;    // the link of the last entry laid out
     bool lanes;       // flat_x.. hold its entries' circles
     // A box holding every laid-out entry's centre as the lanes have held it
-    // since, and the largest radius; wild when an entry is a box, read from
-    // its record or too far out for the box to tell.
+    // since, and the largest radius or half side; wild when an entry is read
+    // from its record or too far out for the box to tell.
     bool wild;
     float x0, y0, x1, y1, rmax;
 };
@@ -755,13 +755,14 @@ float lane_radius(const WALK_ENTRY &e) {
 int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
 uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
 
-// An exact circle widens its chain's box; a stale entry is copied again,
-// and so widens it, before the walk that could pass it.
+// An exact entry widens its chain's box; a stale entry is copied again,
+// and so widens it, before the walk that could pass it. A box's half sides
+// bound how far its side test reaches as a radius bounds the circle test.
 void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
     if (e.state == WALK_STALE) return;
     constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
-    if (e.state != WALK_EXACT || e.ry != 0.0f || !(std::fabs(e.x) < FAR) || !(std::fabs(e.y) < FAR) ||
-        !(std::fabs(e.rx) < WIDE)) {
+    if (e.state != WALK_EXACT || !(std::fabs(e.x) < FAR) || !(std::fabs(e.y) < FAR) || !(std::fabs(e.rx) < WIDE) ||
+        !(std::fabs(e.ry) < WIDE)) {
         c.wild = true;
         return;
     }
@@ -769,7 +770,7 @@ void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
     c.x1 = std::max(c.x1, e.x);
     c.y0 = std::min(c.y0, e.y);
     c.y1 = std::max(c.y1, e.y);
-    c.rmax = std::max(c.rmax, std::fabs(e.rx));
+    c.rmax = std::max(c.rmax, std::max(std::fabs(e.rx), std::fabs(e.ry)));
 }
 
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
@@ -1046,14 +1047,19 @@ bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
 }
 
 #ifndef NDEBUG
-// And every entry of such a chain as refused by the circle test itself.
+// And every entry of such a chain as refused by the circle test itself, or
+// a box by the side test thing_handle_overlap_rect makes for a plain self.
 void flat_out_of_reach_check(const FLAT_CHAIN &c, const WALK_SELF &self, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t slot = flat_pool[c.at + i];
         walk_check(slot);
         flat_lane_check(c.at + i, slot);
-        if (self.refuses(walk_index[slot])) continue;
-        std::fprintf(stderr, "the walk passed slot %d out of reach, which the circle test keeps\n", slot);
+        const WALK_ENTRY &e = walk_index[slot];
+        if (self.refuses(e)) continue;
+        if (self.plain && e.ry != 0.0f &&
+            (std::fabs(e.x - self.x) > self.rx + e.rx + 0.0f || std::fabs(e.y - self.y) > self.rx + e.ry + 0.0f))
+            continue;
+        std::fprintf(stderr, "the walk passed slot %d out of reach, which its test keeps\n", slot);
         std::abort();
     }
 }

@@ -243,6 +243,15 @@ const WalkScene walk_scenes[] = {
          thing_walk_index_open();
          return self;
      }, 1},
+    {"a tall box whose side reaches self, beside a far box", [] {
+         THING *self = scene_thing(100, 100);
+         THING *tall = scene_thing(100, 130), *far = scene_thing(100, 190);
+         tall->rad = {4.0f, 30.0f, 16.0f};
+         far->rad = {4.0f, 8.0f, 16.0f};
+         scene_chain(0, 0, {far, tall});
+         thing_walk_index_open();
+         return self;
+     }, 1},
     {"a box self with circles at its four corners", [] {
          THING *self = scene_thing(100, 100);
          self->rad.y = 6.0f;
