@@ -761,25 +761,28 @@ uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there;
 void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
     if (e.state == WALK_STALE) return;
     constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
-    if (e.state != WALK_EXACT || !(std::fabs(e.x) < FAR) || !(std::fabs(e.y) < FAR) || !(std::fabs(e.rx) < WIDE) ||
-        !(std::fabs(e.ry) < WIDE)) {
+    // Read into locals first: the stores below may not alias them.
+    const float x = e.x, y = e.y, rx = std::fabs(e.rx), ry = std::fabs(e.ry);
+    if (e.state != WALK_EXACT || !(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) {
         c.wild = true;
         return;
     }
-    c.x0 = std::min(c.x0, e.x);
-    c.x1 = std::max(c.x1, e.x);
-    c.y0 = std::min(c.y0, e.y);
-    c.y1 = std::max(c.y1, e.y);
-    c.rmax = std::max(c.rmax, std::max(std::fabs(e.rx), std::fabs(e.ry)));
+    const float x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1, rmax = c.rmax;
+    c.x0 = std::min(x0, x);
+    c.x1 = std::max(x1, x);
+    c.y0 = std::min(y0, y);
+    c.y1 = std::max(y1, y);
+    c.rmax = std::max(rmax, std::max(rx, ry));
 }
 
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     if (flat_at_links[slot] != flat_links) return;
     const int32_t at = flat_at[slot];
-    flat_x[at] = e.x;
-    flat_y[at] = e.y;
-    flat_rx[at] = lane_radius(e);
-    flat_box_take(flat_chain[flat_owner[slot]], e);
+    const WALK_ENTRY copy = e;
+    flat_x[at] = copy.x;
+    flat_y[at] = copy.y;
+    flat_rx[at] = lane_radius(copy);
+    flat_box_take(flat_chain[flat_owner[slot]], copy);
 }
 
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
