@@ -1040,12 +1040,12 @@ int32_t walk_overlap_links(int32_t head, int32_t id, WALK_SELF *self, int32_t *b
 // reaches, with room for the rounding of the circle test (1 % and a pixel),
 // and no entry stale: the walk would pass all of it refused.
 bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
-    if (!c.lanes || c.wild || walk_stale_count != 0 || !(std::fabs(self.rx) < 1e6f) || !(std::fabs(self.x) < 1e9f) ||
-        !(std::fabs(self.y) < 1e9f))
-        return false;
-    const double reach = (std::fabs(static_cast<double>(self.rx)) + c.rmax) * 1.01 + 1.0;
-    const double dx = std::max(static_cast<double>(c.x0) - self.x, static_cast<double>(self.x) - c.x1);
-    const double dy = std::max(static_cast<double>(c.y0) - self.y, static_cast<double>(self.y) - c.y1);
+    if (!c.lanes || c.wild || walk_stale_count != 0) return false;
+    // In float: each step rounds by a part in 2^24 of its result, far inside
+    // the slack, and a reach that is NaN or infinite passes nothing.
+    const float reach = (std::fabs(self.rx) + c.rmax) * 1.01f + 1.0f;
+    const float dx = std::max(c.x0 - self.x, self.x - c.x1);
+    const float dy = std::max(c.y0 - self.y, self.y - c.y1);
     return dx > reach || dy > reach;
 }
 
