@@ -747,8 +747,8 @@ struct FLAT_CHAIN {
     uint16_t tail;    // the link of the last entry laid out
     bool lanes;       // flat_x.. hold its entries' circles
     // A box holding every laid-out entry's centre as the lanes have held it
-    // since, and the largest radius; wild when an entry is a box, read from
-    // its record or too far out for the box to tell.
+    // since, and the largest radius or half side; wild when an entry is read
+    // from its record or too far out for the box to tell.
     bool wild;
     float x0, y0, x1, y1, rmax;
 };
@@ -762,7 +762,8 @@ bool flat_walking = false;           // a flat walk runs: a nested one goes link
 // is kept equal to its entry while the entry is exact (walk_copy writes both);
 // a slot marked stale, or a box, has its radius made NaN, which no test
 // refuses, so the walk looks at its entry instead.
-alignas(16) float flat_x[FLAT_POOL], flat_y[FLAT_POOL], flat_rx[FLAT_POOL];
+// Three lanes of slack past the pool: a run's last four may read past its chain.
+alignas(16) float flat_x[FLAT_POOL + 3], flat_y[FLAT_POOL + 3], flat_rx[FLAT_POOL + 3];
 
 // An entry's radius in the lanes: NaN unless the circle test may refuse it.
 float lane_radius(const WALK_ENTRY &e) {
@@ -771,35 +772,49 @@ float lane_radius(const WALK_ENTRY &e) {
 int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
 uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
 
-// An exact circle widens its chain's box; a stale entry is copied again,
-// and so widens it, before the walk that could pass it.
+// An exact entry widens its chain's box; a stale entry is copied again,
+// and so widens it, before the walk that could pass it. A box's half sides
+// bound how far its side test reaches as a radius bounds the circle test.
 void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
     if (e.state == WALK_STALE) return;
     constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
-    if (e.state != WALK_EXACT || e.ry != 0.0f || !(std::fabs(e.x) < FAR) || !(std::fabs(e.y) < FAR) ||
-        !(std::fabs(e.rx) < WIDE)) {
+    // Read into locals first: the stores below may not alias them.
+    const float x = e.x, y = e.y, rx = std::fabs(e.rx), ry = std::fabs(e.ry);
+    if (e.state != WALK_EXACT || !(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) {
         c.wild = true;
         return;
     }
-    c.x0 = std::min(c.x0, e.x);
-    c.x1 = std::max(c.x1, e.x);
-    c.y0 = std::min(c.y0, e.y);
-    c.y1 = std::max(c.y1, e.y);
-    c.rmax = std::max(c.rmax, std::fabs(e.rx));
+    const float x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1, rmax = c.rmax;
+    c.x0 = std::min(x0, x);
+    c.x1 = std::max(x1, x);
+    c.y0 = std::min(y0, y);
+    c.y1 = std::max(y1, y);
+    c.rmax = std::max(rmax, std::max(rx, ry));
 }
 
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     if (flat_at_links[slot] != flat_links) return;
     const int32_t at = flat_at[slot];
-    flat_x[at] = e.x;
-    flat_y[at] = e.y;
-    flat_rx[at] = lane_radius(e);
-    flat_box_take(flat_chain[flat_owner[slot]], e);
+    const WALK_ENTRY copy = e;
+    flat_x[at] = copy.x;
+    flat_y[at] = copy.y;
+    flat_rx[at] = lane_radius(copy);
+    flat_box_take(flat_chain[flat_owner[slot]], copy);
 }
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 void walk_copy(int32_t slot) {
     const THING &t = things[slot];
     WALK_ENTRY &e = walk_index[slot];
+    // Marked but not changed (a thing is marked after its own tick whatever
+    // it wrote): its lanes and its chain's box still hold it but for the radius.
+    if (e.state == WALK_STALE && same_bits(e.x, t.pos.x) && same_bits(e.y, t.pos.y) && same_bits(e.rx, t.rad.x) &&
+        same_bits(e.ry, t.rad.y) && e.id == t.id && e.next == t.bucket_next) {
+        e.state = WALK_EXACT;
+        if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
+        return;
+    }
     if (e.id != t.id || e.next != t.bucket_next || e.state == WALK_RECORD) ++walk_links;
     e.x = t.pos.x;
     e.y = t.pos.y;
@@ -812,6 +827,9 @@ void walk_copy(int32_t slot) {
 }
 
 void walk_copy_all() {
+    // The pool is laid out again after this: no slot's lanes are written now.
+    flat_links = ++walk_links;
+    flat_used = 0;
     for (int32_t slot = 0; slot < THING_SLOTS; ++slot) walk_copy(slot);
     walk_stale_count = 0;
     ++walk_links;
@@ -976,7 +994,8 @@ uint32_t lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
 
 // How many of the n ids from the start (pool place at; -1 when the chain
 // has no lanes) are passed as exact and refused, within the budget: whole
-// fours, and on the lanes the refused ones that lead the four that ends it.
+// fours, and on the lanes the refused ones that lead the four that ends it
+// (the last four may be short).
 // kept: the run ended at an entry the lanes' test kept, which the circle test keeps too.
 int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self, bool *kept) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
@@ -986,7 +1005,12 @@ int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t bud
         // The step stays 4 inside the loop so that the next loads need not wait for this test.
         uint32_t refused = 0;
         while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
-        if (k + 4 <= limit) {
+        if (k + 4 > limit && k < limit) {
+            // The last one to three: the lanes past them count as refused.
+            refused = (lanes_four_refused(at + k, sx, sy, srx) | 0xFu << (limit - k)) & 0xFu;
+            if (refused == 0xFu) return limit;
+        }
+        if (k < limit) {
             k += std::countr_one(refused);
             *kept = true;
         }
@@ -1033,24 +1057,29 @@ int32_t walk_overlap_links(int32_t head, int32_t id, WALK_SELF *self, int32_t *b
 // reaches, with room for the rounding of the circle test (1 % and a pixel),
 // and no entry stale: the walk would pass all of it refused.
 bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
-    if (!c.lanes || c.wild || walk_stale_count != 0 || !(std::fabs(self.rx) < 1e6f) || !(std::fabs(self.x) < 1e9f) ||
-        !(std::fabs(self.y) < 1e9f))
-        return false;
-    const double reach = (std::fabs(static_cast<double>(self.rx)) + c.rmax) * 1.01 + 1.0;
-    const double dx = std::max(static_cast<double>(c.x0) - self.x, static_cast<double>(self.x) - c.x1);
-    const double dy = std::max(static_cast<double>(c.y0) - self.y, static_cast<double>(self.y) - c.y1);
+    if (!c.lanes || c.wild || walk_stale_count != 0) return false;
+    // In float: each step rounds by a part in 2^24 of its result, far inside
+    // the slack, and a reach that is NaN or infinite passes nothing.
+    const float reach = (std::fabs(self.rx) + c.rmax) * 1.01f + 1.0f;
+    const float dx = std::max(c.x0 - self.x, self.x - c.x1);
+    const float dy = std::max(c.y0 - self.y, self.y - c.y1);
     return dx > reach || dy > reach;
 }
 
 #ifndef NDEBUG
-// And every entry of such a chain as refused by the circle test itself.
+// And every entry of such a chain as refused by the circle test itself, or
+// a box by the side test thing_handle_overlap_rect makes for a plain self.
 void flat_out_of_reach_check(const FLAT_CHAIN &c, const WALK_SELF &self, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t slot = flat_pool[c.at + i];
         walk_check(slot);
         flat_lane_check(c.at + i, slot);
-        if (self.refuses(walk_index[slot])) continue;
-        std::fprintf(stderr, "the walk passed slot %d out of reach, which the circle test keeps\n", slot);
+        const WALK_ENTRY &e = walk_index[slot];
+        if (self.refuses(e)) continue;
+        if (self.plain && e.ry != 0.0f &&
+            (std::fabs(e.x - self.x) > self.rx + e.rx + 0.0f || std::fabs(e.y - self.y) > self.rx + e.ry + 0.0f))
+            continue;
+        std::fprintf(stderr, "the walk passed slot %d out of reach, which its test keeps\n", slot);
         std::abort();
     }
 }
@@ -1144,7 +1173,8 @@ void thing_walk_touch_slot(int32_t slot) {
     WALK_ENTRY &e = walk_index[slot];
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
-    flat_lane_write(slot, e);
+    // Of its lanes only the radius changes: NaN, which no test refuses.
+    if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
 

@@ -243,6 +243,15 @@ const WalkScene walk_scenes[] = {
          thing_walk_index_open();
          return self;
      }, 1},
+    {"a tall box whose side reaches self, beside a far box", [] {
+         THING *self = scene_thing(100, 100);
+         THING *tall = scene_thing(100, 130), *far = scene_thing(100, 190);
+         tall->rad = {4.0f, 30.0f, 16.0f};
+         far->rad = {4.0f, 8.0f, 16.0f};
+         scene_chain(0, 0, {far, tall});
+         thing_walk_index_open();
+         return self;
+     }, 1},
     {"a box self with circles at its four corners", [] {
          THING *self = scene_thing(100, 100);
          self->rad.y = 6.0f;
@@ -471,6 +480,41 @@ const WalkScene walk_scenes[] = {
          thing_walk_touch(a);
          return self;
      }, 1},
+    {"the last ones of short chains touch", [] {
+         THING *self = scene_thing(100, 100);
+         const auto far = [] { return scene_thing(300, 300); };
+         scene_chain(0, 0, {far(), far(), far(), far(), far(), scene_thing(108, 100), scene_thing(100, 93)});
+         scene_chain(1, 0, {far(), scene_thing(95, 104)});
+         scene_chain(0, 1, {scene_thing(111, 100)});
+         thing_walk_index_open();
+         return self;
+     }, 4},
+    {"a short chain before a loop that spends the budget", [] {
+         THING *self = scene_thing(100, 100);
+         // Each just out of reach, round self: the chain as a whole is not.
+         scene_chain(0, 0, {scene_thing(85, 100), scene_thing(115, 100), scene_thing(100, 115)});
+         scene_loop(1, 1);
+         thing_walk_index_open();
+         return self;
+     }, WALK_BUDGET - 3},
+    {"things marked without a change, one moved after", [] {
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100), *b = scene_thing(300, 300), *c = scene_thing(95, 100);
+         scene_chain(0, 0, {a, b, c, scene_thing(310, 300)});
+         thing_walk_index_open();
+         foreach_active_thing_near_pos(100, 100, scene_fn, self);
+         contacts.clear();
+         thing_walk_touch(a);
+         thing_walk_touch(b);
+         foreach_active_thing_near_pos(100, 100, scene_fn, self);
+         contacts.clear();
+         thing_walk_touch(a);
+         thing_walk_touch(c);
+         c->pos.x = 300.0f;
+         b->pos = {100.0f, 104.0f, 0.0f};
+         thing_walk_touch(b);
+         return self;
+     }, 2},
     {"a bucket cut short between two walks", [] {
          THING *self = scene_thing(100, 100);
          THING *a = scene_thing(105, 100), *b = scene_thing(95, 100), *c = scene_thing(100, 105);
