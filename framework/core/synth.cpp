@@ -532,55 +532,84 @@ int block_math(int type, const Wiring w, int len, float *out) {
 
 int block_adsr(SYNTH_NODE &n, int type, const Wiring w, int len, float *out) {
     const float attack = n.param1, decay = n.param2, sustain = n.param3, release = n.param4;
-    const bool hold = n.hold != 0, has_in = w.set[0];
-    const Src in = w.in[0];
+    const bool hold = n.hold != 0;
     float level = n.level;
     char stage = n.value.stage;
-    for (int i = 0; i < len; ++i) {
-        bool finish = false;
+    // The levels first, a stage at a time; a stage changes after the sample that reached
+    // its end, as one sample at a time changes it.
+    int i = 0;
+    bool finish = false;
+    while (i < len && !finish) {
         switch (stage) {
         case SYN_STAGE_ATTACK:
-            level += attack;
-            if (level >= 1.0f) {
-                level = 1.0f;
-                stage = SYN_STAGE_DECAY;
+            while (i < len) {
+                level += attack;
+                if (level >= 1.0f) {
+                    level = 1.0f;
+                    stage = SYN_STAGE_DECAY;
+                    out[i++] = level;
+                    break;
+                }
+                out[i++] = level;
             }
             break;
         case SYN_STAGE_DECAY:
-            level -= decay;
-            if (level <= sustain) {
-                level = sustain;
-                stage = SYN_STAGE_SUSTAIN;
+            while (i < len) {
+                level -= decay;
+                if (level <= sustain) {
+                    level = sustain;
+                    stage = SYN_STAGE_SUSTAIN;
+                    out[i++] = level;
+                    break;
+                }
+                out[i++] = level;
             }
             break;
         case SYN_STAGE_SUSTAIN:
-            if (!hold) stage = SYN_STAGE_RELEASE;
+            if (hold) {
+                for (; i < len; ++i) out[i] = level;
+            } else {
+                stage = SYN_STAGE_RELEASE;
+                out[i++] = level;
+            }
             break;
         case SYN_STAGE_RELEASE:
-            level -= release;
-            if (level <= 0.0f) {
-                stage = SYN_STAGE_FINISHED;
-                finish = true;
+            while (i < len) {
+                level -= release;
+                if (level <= 0.0f) {
+                    stage = SYN_STAGE_FINISHED;
+                    finish = true;
+                    level = 0.0f;
+                    out[i++] = level;
+                    break;
+                }
+                out[i++] = level;
             }
             break;
         default:
             finish = true;
+            level = 0.0f;
+            out[i++] = level;
             break;
         }
-        if (finish) level = 0.0f;
-        out[i] = has_in ? level * in.at(i) : level;
-        if (finish) {
-            n.value.stage = stage;
-            n.level = level;
-            set_finished(n, 1);
-            set_type(n, -type);
-            for (int j = i + 1; j < len; ++j) out[j] = out[i];
-            return i + 1;
+    }
+    // Then each level times the signal.
+    if (w.set[0]) {
+        const Src in = w.in[0];
+        if (in.stride) {
+            for (int j = 0; j < i; ++j) out[j] = out[j] * in.p[j];
+        } else {
+            const float x = *in.p;
+            for (int j = 0; j < i; ++j) out[j] = out[j] * x;
         }
     }
     n.value.stage = stage;
     n.level = level;
-    return len;
+    if (!finish) return len;
+    set_finished(n, 1);
+    set_type(n, -type);
+    for (int j = i; j < len; ++j) out[j] = out[i - 1];
+    return i;
 }
 
 int block_crush(const SYNTH_NODE &n, const Wiring w, int len, float *out) {
@@ -660,9 +689,16 @@ int block_lowpass(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float 
     return len;
 }
 
+// A phase strictly inside (0, 1), as nearly every sample's is, is told by one unsigned test
+// of its bits (NaN and both signs of zero fall outside); the rest goes the whole way.
+inline bool block_wrap_phase(float &phase) {
+    if (std::bit_cast<uint32_t>(phase) - 1u < 0x3f7fffffu) return false;
+    return wrap_phase(phase);
+}
+
 // Wrap, or restart on the sync source's flag for this sample (0 when there is none).
 inline uint8_t block_wrap(float &phase, float duty, uint8_t sync) {
-    if (wrap_phase(phase)) return 1;
+    if (block_wrap_phase(phase)) return 1;
     if (sync == 1) {
         phase = 1.0f - duty / 2.0f;
         return 1;
@@ -670,10 +706,31 @@ inline uint8_t block_wrap(float &phase, float duty, uint8_t sync) {
     return 0;
 }
 
+// out[i] = out[i] x amp + off, where each of amp and off runs or stays put. PlusZero adds
+// to +0 first, as a sum of sub-steps does: -0 becomes +0.
+template <bool PlusZero>
+void scale_offset(float *out, int len, const Src amp, const Src off) {
+    auto run = [out, len](auto a, auto o) {
+        for (int i = 0; i < len; ++i) {
+            const float v = out[i] * a(i) + o(i);
+            out[i] = PlusZero ? 0.0f + v : v;
+        }
+    };
+    const float *ap = amp.p, *op = off.p;
+    const float a0 = *ap, o0 = *op;
+    auto a_run = [ap](int i) { return ap[i]; };
+    auto a_held = [a0](int) { return a0; };
+    auto o_run = [op](int i) { return op[i]; };
+    auto o_held = [o0](int) { return o0; };
+    if (amp.stride && off.stride) run(a_run, o_run);
+    else if (amp.stride) run(a_run, o_held);
+    else if (off.stride) run(a_held, o_run);
+    else run(a_held, o_held);
+}
+
 // A noise node whose held values the draw pass put in out: scaled and offset in place.
 int block_noise_drawn(const Wiring w, int len, float *out) {
-    const Src amp = w.in[0], off = w.in[1];
-    for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
+    scale_offset<false>(out, len, w.in[0], w.in[1]);
     return len;
 }
 
@@ -699,31 +756,41 @@ int block_noise(SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, ui
     return len;
 }
 
-template <bool Freq>
-void sine_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
-    const Src freq = w.in[3];
+// An oscillator's phases over the block, one after another, into out, with its wrapped
+// flags: the one part of a one-step oscillator that depends on the sample before. Duty
+// takes the duty from its input each sample (the sync restart reads it); Sync is false
+// where no sample can be synced.
+template <bool Freq, bool Duty, bool Sync>
+void osc_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    const Src freq = w.in[3], duty_in = w.in[4];
     const FlagSrc sync = w.sync;
     // A sync flag that stays put is read once: the flag stores below could alias it.
     const bool sync_runs = sync.stride != 0;
     const uint8_t sync_held = *sync.p;
-    const float duty = n.duty;
-    float phase = n.phase, step = n.step;
+    float phase = n.phase, step = n.step, duty = n.duty;
     for (int i = 0; i < len; ++i) {
         phase += step;
+        if (Duty) duty = std::fabs(duty_in.at(i));
         if (Freq) step = freq.at(i);
-        wrapped[i] = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
+        if (Sync) wrapped[i] = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
+        else wrapped[i] = block_wrap_phase(phase);
         out[i] = phase;
     }
     n.phase = phase, n.step = step, n.wrapped = wrapped[len - 1];
 }
 
+template <bool Freq, bool Duty>
+void osc_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    if (w.sync.stride != 0 || *w.sync.p == 1) osc_phases<Freq, Duty, true>(n, w, len, out, wrapped);
+    else osc_phases<Freq, Duty, false>(n, w, len, out, wrapped);
+}
+
 int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
-    const Src amp = w.in[0], off = w.in[1];
     // The phases first, one after another; then the sines, which do not depend on each other.
-    if (w.set[3]) sine_phases<true>(n, w, len, out, wrapped);
-    else sine_phases<false>(n, w, len, out, wrapped);
+    if (w.set[3]) osc_phases<true, false>(n, w, len, out, wrapped);
+    else osc_phases<false, false>(n, w, len, out, wrapped);
     for (int i = 0; i < len; ++i) out[i] = sin_turn(out[i]);
-    for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
+    scale_offset<false>(out, len, w.in[0], w.in[1]);
     return len;
 }
 
@@ -737,36 +804,51 @@ inline void take_duty(float in, float &duty, float &rise, float &fall) {
     }
 }
 
-// One step a sample, as the game sets it, with the inputs it has fixed at compile time.
-template <bool Tri, bool Freq, bool Duty>
-void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
-    const Src amp_in = w.in[0], off_in = w.in[1], freq = w.in[3], duty_in = w.in[4];
-    const FlagSrc sync = w.sync;
-    const bool sync_runs = sync.stride != 0;
-    const uint8_t sync_held = *sync.p;
-    float phase = n.phase, step = n.step, duty = n.duty, rise = n.rise, fall = n.fall;
-    uint8_t wr = n.wrapped;
+// A pulse or triangle's values from its phases in out, with the duty fixed or (Duty) run
+// from its input; no sample depends on another.
+template <bool Tri, bool Duty>
+void osc_shape(SYNTH_NODE &n, const Wiring &w, int len, float *out) {
+    const float *duty_in = w.in[4].p;
+    float duty = n.duty, rise = n.rise, fall = n.fall;
     for (int i = 0; i < len; ++i) {
-        phase += step;
-        if (Duty) take_duty<Tri>(duty_in.at(i), duty, rise, fall);
-        if (Freq) step = freq.at(i) * 1.0f;
-        wr = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
-        float v;
-        if (Tri) v = duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
-        else v = duty > phase ? 1.0f : -1.0f;
-        wrapped[i] = wr;
-        out[i] = 0.0f + (v * amp_in.at(i) + off_in.at(i));
+        float d = duty, r = rise, f = fall;
+        if (Duty) take_duty<Tri>(duty_in[i], d, r, f);
+        const float p = out[i];
+        if (Tri) {
+            // Both slopes, and the choice made on the bits: a branch would keep the loop
+            // from vectorizing.
+            const float up = 1.0f - p * r, down = 1.0f - (1.0f - p) * f;
+            const int32_t m = d > p ? -1 : 0;
+            out[i] = std::bit_cast<float>((std::bit_cast<int32_t>(up) & m) | (std::bit_cast<int32_t>(down) & ~m));
+        } else {
+            out[i] = d > p ? 1.0f : -1.0f;
+        }
     }
-    n.phase = phase, n.step = step, n.duty = duty, n.rise = rise, n.fall = fall, n.wrapped = wr;
+    if (Duty) take_duty<Tri>(duty_in[len - 1], n.duty, n.rise, n.fall);
+}
+
+// One step a sample, as the game sets it: the phases, then the shape, then amplitude and
+// offset, each over the block.
+template <bool Tri, bool Freq>
+void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    const bool duty_runs = w.set[4] && w.in[4].stride != 0;
+    // A duty input that stays put gives every sample the same duty and slopes: taken once.
+    if (w.set[4] && !duty_runs) take_duty<Tri>(*w.in[4].p, n.duty, n.rise, n.fall);
+    if (duty_runs) {
+        osc_phases<Freq, true>(n, w, len, out, wrapped);
+        osc_shape<Tri, true>(n, w, len, out);
+    } else {
+        osc_phases<Freq, false>(n, w, len, out, wrapped);
+        osc_shape<Tri, false>(n, w, len, out);
+    }
+    scale_offset<true>(out, len, w.in[0], w.in[1]);
 }
 
 template <bool Tri>
 int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
     if (s->oversample == 1) {
-        if (w.set[3] && w.set[4]) block_pulse_one<Tri, true, true>(n, w, len, out, wrapped);
-        else if (w.set[3]) block_pulse_one<Tri, true, false>(n, w, len, out, wrapped);
-        else if (w.set[4]) block_pulse_one<Tri, false, true>(n, w, len, out, wrapped);
-        else block_pulse_one<Tri, false, false>(n, w, len, out, wrapped);
+        if (w.set[3]) block_pulse_one<Tri, true>(n, w, len, out, wrapped);
+        else block_pulse_one<Tri, false>(n, w, len, out, wrapped);
         return len;
     }
     const int os = s->oversample;
@@ -820,6 +902,11 @@ int block_ramp(SYNTH_NODE &n, int len, float *out) {
             done_any = true;
         }
         y = out[i] = f;
+        // At its end, where a step past it counts as done too, it stays for good.
+        if (done && (step > 0.0f ? end + step >= end : end + step <= end)) {
+            for (int j = i + 1; j < len; ++j) out[j] = end;
+            break;
+        }
     }
     if (done_any) set_finished(n, 1);
     return len;
