@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 
 #include "framework/core/util.h"
@@ -785,12 +786,66 @@ void osc_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wr
     else osc_phases<Freq, Duty, false>(n, w, len, out, wrapped);
 }
 
-int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
-    // The phases first, one after another; then the sines, which do not depend on each other.
-    if (w.set[3]) osc_phases<true, false>(n, w, len, out, wrapped);
-    else osc_phases<false, false>(n, w, len, out, wrapped);
+// Phases of up to four nodes with no sync side by side, a lane of one vector each: each
+// chain waits only on its own sums, which overlap. Each lane adds and wraps exactly as
+// block_wrap_phase does: a lane in (0, 1) stays, one in [1, 2) takes away 1, and a sample
+// where any lane is elsewhere goes lane by lane. Freq takes each step from the node's rate
+// input after the add; out (when given) receives the phases.
+template <bool Freq>
+void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
+                 uint8_t *const *wrapped) {
+    static const float kNoStep = 0.0f;
+    alignas(16) float p4[4] = {0.5f, 0.5f, 0.5f, 0.5f}, s4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Src f[4];
+    for (int l = 0; l < 4; ++l) f[l] = {&kNoStep, 0};
+    for (int l = 0; l < lanes; ++l) p4[l] = phase[l], s4[l] = step[l], f[l] = freq ? freq[l] : Src{&kNoStep, 0};
+    __m128 p = _mm_load_ps(p4), st = _mm_load_ps(s4);
+    const __m128i zero = _mm_setzero_si128(), one_bits = _mm_set1_epi32(0x3f800000), exp_one = _mm_set1_epi32(127);
+    const __m128 one = _mm_set1_ps(1.0f);
+    alignas(16) float staged[kBlock][4];
+    uint8_t wrap_bits[kBlock];
+    for (int i = 0; i < len; ++i) {
+        p = _mm_add_ps(p, st);
+        if (Freq) st = _mm_setr_ps(f[0].at(i), f[1].at(i), f[2].at(i), f[3].at(i));
+        const __m128i bits = _mm_castps_si128(p);
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(bits, zero), _mm_cmpgt_epi32(one_bits, bits));
+        const __m128i past_one = _mm_cmpeq_epi32(_mm_srai_epi32(bits, 23), exp_one);  // [1, 2)
+        int wraps = _mm_movemask_ps(_mm_castsi128_ps(past_one));
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(inside, past_one))) != 0xf) {
+            _mm_store_ps(p4, p);
+            wraps = 0;
+            for (int l = 0; l < 4; ++l) wraps |= block_wrap_phase(p4[l]) << l;
+            p = _mm_load_ps(p4);
+        } else if (wraps) {
+            p = _mm_sub_ps(p, _mm_and_ps(_mm_castsi128_ps(past_one), one));
+        }
+        _mm_store_ps(staged[i], p);
+        wrap_bits[i] = static_cast<uint8_t>(wraps);
+    }
+    _mm_store_ps(p4, p);
+    _mm_store_ps(s4, st);
+    for (int l = 0; l < lanes; ++l) {
+        phase[l] = p4[l], step[l] = s4[l];
+        if (out) {
+            float *o = out[l];
+            for (int i = 0; i < len; ++i) o[i] = staged[i][l];
+        }
+        uint8_t *w = wrapped[l];
+        for (int i = 0; i < len; ++i) w[i] = (wrap_bits[i] >> l) & 1;
+    }
+}
+
+// What follows a sine's phases: the sines, which do not depend on each other, then
+// amplitude and offset.
+void sine_from_phases(const Wiring &w, int len, float *out) {
     for (int i = 0; i < len; ++i) out[i] = sin_turn(out[i]);
     scale_offset<false>(out, len, w.in[0], w.in[1]);
+}
+
+int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
+    if (w.set[3]) osc_phases<true, false>(n, w, len, out, wrapped);
+    else osc_phases<false, false>(n, w, len, out, wrapped);
+    sine_from_phases(w, len, out);
     return len;
 }
 
@@ -827,21 +882,32 @@ void osc_shape(SYNTH_NODE &n, const Wiring &w, int len, float *out) {
     if (Duty) take_duty<Tri>(duty_in[len - 1], n.duty, n.rise, n.fall);
 }
 
-// One step a sample, as the game sets it: the phases, then the shape, then amplitude and
+// A duty input that stays put gives every sample the same duty and slopes: taken once,
+// before the phases (which read it only for a sync restart). True when it runs instead.
+template <bool Tri>
+bool duty_runs(SYNTH_NODE &n, const Wiring &w) {
+    if (!w.set[4]) return false;
+    if (w.in[4].stride != 0) return true;
+    take_duty<Tri>(*w.in[4].p, n.duty, n.rise, n.fall);
+    return false;
+}
+
+// What follows the phases of a one-step pulse or triangle: its shape, then amplitude and
 // offset, each over the block.
+template <bool Tri>
+void pulse_from_phases(SYNTH_NODE &n, const Wiring &w, bool duty_runs, int len, float *out) {
+    if (duty_runs) osc_shape<Tri, true>(n, w, len, out);
+    else osc_shape<Tri, false>(n, w, len, out);
+    scale_offset<true>(out, len, w.in[0], w.in[1]);
+}
+
+// One step a sample, as the game sets it.
 template <bool Tri, bool Freq>
 void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
-    const bool duty_runs = w.set[4] && w.in[4].stride != 0;
-    // A duty input that stays put gives every sample the same duty and slopes: taken once.
-    if (w.set[4] && !duty_runs) take_duty<Tri>(*w.in[4].p, n.duty, n.rise, n.fall);
-    if (duty_runs) {
-        osc_phases<Freq, true>(n, w, len, out, wrapped);
-        osc_shape<Tri, true>(n, w, len, out);
-    } else {
-        osc_phases<Freq, false>(n, w, len, out, wrapped);
-        osc_shape<Tri, false>(n, w, len, out);
-    }
-    scale_offset<true>(out, len, w.in[0], w.in[1]);
+    const bool runs = duty_runs<Tri>(n, w);
+    if (runs) osc_phases<Freq, true>(n, w, len, out, wrapped);
+    else osc_phases<Freq, false>(n, w, len, out, wrapped);
+    pulse_from_phases<Tri>(n, w, runs, len, out);
 }
 
 template <bool Tri>
@@ -998,41 +1064,58 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
             if (count > 1) draw_noise_driven(s, b, wiring, noise, count, len);
             return;  // else the one node draws as it goes
         }
-    // Each node's phases over the block first, one node at a time: they do not touch the
+    // Each node's phases over the block first, four nodes at a time: they do not touch the
     // generator. Then the draws in sample order, and node order within a sample.
     float held[SYN_NODES];
-    for (int c = 0; c < count; ++c) {
-        SYNTH_NODE &n = s->nodes[noise[c]];
-        uint8_t *wrapped = wraps(b, noise[c]);
-        float phase = n.phase;
-        const float step = n.step;
-        for (int i = 0; i < len; ++i) {
-            phase += step;
-            wrapped[i] = wrap_phase(phase);
+    for (int c0 = 0; c0 < count; c0 += 4) {
+        const int lanes = std::min(4, count - c0);
+        float phase[4], step[4];
+        uint8_t *wrapped[4];
+        for (int l = 0; l < lanes; ++l) {
+            const SYNTH_NODE &n = s->nodes[noise[c0 + l]];
+            phase[l] = n.phase, step[l] = n.step, wrapped[l] = wraps(b, noise[c0 + l]);
         }
-        n.phase = phase, n.wrapped = wrapped[len - 1];
-        held[c] = n.noise;
+        phase_lanes<false>(lanes, phase, step, nullptr, len, nullptr, wrapped);
+        for (int l = 0; l < lanes; ++l) {
+            SYNTH_NODE &n = s->nodes[noise[c0 + l]];
+            n.phase = phase[l], n.wrapped = wrapped[l][len - 1];
+            held[c0 + l] = n.noise;
+        }
     }
     uint32_t state = s->noise_state;
     if (count * len <= kJumps) {
         // The generator's state after j draws is a known affine map of the state before, so
-        // the values can be made before the walk that hands them out, without a branch.
+        // the values can be made before they are handed out. next[i] counts the draws made
+        // before sample i, then those of the nodes handed theirs so far at it; a node holds
+        // its value between its wraps, which are few.
         const JumpTable &jump = jump_table();
-        int draws = 0;
+        int next[kBlock];
+        for (int i = 0; i < len; ++i) next[i] = 0;
         for (int c = 0; c < count; ++c) {
             const uint8_t *wr = wraps(b, noise[c]);
-            for (int i = 0; i < len; ++i) draws += wr[i];
+            for (int i = 0; i < len; ++i) next[i] += wr[i];
+        }
+        int draws = 0;
+        for (int i = 0; i < len; ++i) {
+            const int here = next[i];
+            next[i] = draws;
+            draws += here;
         }
         float drawn[kJumps + 1];
         for (int j = 1; j <= draws; ++j) drawn[j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
-        int j = 0;
-        for (int i = 0; i < len; ++i) {
-            for (int c = 0; c < count; ++c) {
-                const uint8_t w = wraps(b, noise[c])[i];
-                j += w;
-                held[c] = w ? drawn[j] : held[c];
-                outputs(b, noise[c])[i] = held[c];
+        for (int c = 0; c < count; ++c) {
+            const uint8_t *wr = wraps(b, noise[c]);
+            float *out = outputs(b, noise[c]);
+            float h = held[c];
+            for (int i = 0; i < len;) {
+                const void *hit = std::memchr(wr + i, 1, static_cast<size_t>(len - i));
+                const int until = hit ? static_cast<int>(static_cast<const uint8_t *>(hit) - wr) : len;
+                for (; i < until; ++i) out[i] = h;
+                if (i == len) break;
+                h = drawn[++next[i]];
+                out[i++] = h;
             }
+            held[c] = h;
         }
         state = jump.mul[draws] * state + jump.add[draws];
     } else {
@@ -1104,6 +1187,91 @@ void block_highpass_lanes(SYNTH_NODE *const *ns, const Wiring *const *ws, int le
     for (int l = 0; l < N; ++l) ns[l]->value.f = coef[l], ns[l]->param2 = prev_in[l];
 }
 
+#if defined(__SSE2__)
+// Up to eight filters of one type side by side, in two vectors of four lanes, each lane
+// computing what its own kernel would; the two chains overlap. Inputs are laid out by
+// sample first, and the outputs put back in each node's run after.
+template <bool Low>
+void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
+                    float *const *outs) {
+    static const float kNone = 0.0f;
+    alignas(16) float x[kBlock][8], cut[kBlock][8], res[kBlock][8], staged[kBlock][8];
+    alignas(16) float coef[8] = {}, q[8] = {}, y[8] = {}, yp[8] = {};
+    alignas(16) int32_t cut_m[8] = {}, res_m[8] = {};
+    bool any_cut = false, any_res = false;
+    for (int l = 0; l < count; ++l) {
+        const SYNTH_NODE &n = *ns[l];
+        const Wiring &w = *ws[l];
+        coef[l] = n.value.f, y[l] = n.output;
+        if (Low) q[l] = n.param1, yp[l] = n.param3;
+        else yp[l] = n.param2;  // the previous input
+        cut_m[l] = w.set[1] ? -1 : 0, any_cut |= w.set[1];
+        if (Low) res_m[l] = w.set[2] ? -1 : 0, any_res |= w.set[2];
+    }
+    auto lay_out = [&](float (*dst)[8], int role) {
+        for (int l = 0; l < 8; ++l) {
+            const Src src = l < count ? ws[l]->in[role] : Src{&kNone, 0};
+            if (src.stride) {
+                for (int i = 0; i < len; ++i) dst[i][l] = src.p[i];
+            } else {
+                const float v = *src.p;
+                for (int i = 0; i < len; ++i) dst[i][l] = v;
+            }
+        }
+    };
+    lay_out(x, 0);
+    if (any_cut) lay_out(cut, 1);
+    if (Low && any_res) lay_out(res, 2);
+    const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), rs = _mm_set1_ps(s->res_scale);
+    __m128 c[2], qv[2], yv[2], pv[2], cm[2], rm[2];
+    for (int g = 0; g < 2; ++g) {
+        c[g] = _mm_load_ps(coef + 4 * g), qv[g] = _mm_load_ps(q + 4 * g);
+        yv[g] = _mm_load_ps(y + 4 * g), pv[g] = _mm_load_ps(yp + 4 * g);
+        cm[g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i *>(cut_m + 4 * g)));
+        rm[g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i *>(res_m + 4 * g)));
+    }
+    // A lane without the input keeps its value: the choice made by the lane's mask.
+    auto take = [sign](__m128 old, __m128 in, __m128 mask) {
+        return _mm_or_ps(_mm_and_ps(mask, _mm_and_ps(in, sign)), _mm_andnot_ps(mask, old));
+    };
+    for (int i = 0; i < len; ++i) {
+        for (int g = 0; g < 2; ++g) {
+            if (any_cut) c[g] = take(c[g], _mm_load_ps(cut[i] + 4 * g), cm[g]);
+            const __m128 xi = _mm_load_ps(x[i] + 4 * g);
+            if (Low) {
+                if (any_res) qv[g] = take(qv[g], _mm_load_ps(res[i] + 4 * g), rm[g]);
+                const __m128 y1 = yv[g], y2 = pv[g];
+                yv[g] = _mm_add_ps(_mm_add_ps(y1, _mm_mul_ps(c[g], _mm_sub_ps(xi, y1))),
+                                   _mm_mul_ps(_mm_mul_ps(qv[g], rs), _mm_sub_ps(y1, y2)));
+                pv[g] = y1;
+            } else {
+                yv[g] = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(yv[g], xi), pv[g]), c[g]);
+                pv[g] = xi;
+            }
+            _mm_store_ps(staged[i] + 4 * g, yv[g]);
+        }
+    }
+    for (int g = 0; g < 2; ++g) {
+        _mm_store_ps(coef + 4 * g, c[g]), _mm_store_ps(q + 4 * g, qv[g]), _mm_store_ps(yp + 4 * g, pv[g]);
+    }
+    for (int l = 0; l < count; ++l) {
+        float *o = outs[l];
+        for (int i = 0; i < len; ++i) o[i] = staged[i][l];
+        SYNTH_NODE &n = *ns[l];
+        n.value.f = coef[l];
+        if (Low) n.param1 = q[l], n.param3 = yp[l];
+        else n.param2 = yp[l];
+    }
+}
+
+// Filters of one step in the order below, with their signal input set: up to eight at once.
+constexpr int kLanes = 8;
+void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
+                        float *const *outs) {
+    if (type == SYN_NODE_LOWPASS) filter_vectors<true>(s, count, ns, ws, len, outs);
+    else filter_vectors<false>(s, count, ns, ws, len, outs);
+}
+#else
 // Filters of one step in the order below, with their signal input set: up to four at once.
 constexpr int kLanes = 4;
 void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
@@ -1121,6 +1289,13 @@ void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *
         default: block_highpass_lanes<4>(ns, ws, len, outs); break;
         }
     }
+}
+#endif
+
+// Whether an oscillator's phases can go beside others': one step a sample and no sync.
+bool phases_side_by_side(const SYNTH *s, int type, const Wiring &w) {
+    if (w.sync.stride != 0 || *w.sync.p == 1) return false;
+    return type == SYN_NODE_SINE || ((type == SYN_NODE_PULSE || type == SYN_NODE_TRIANGLE) && s->oversample == 1);
 }
 
 // Renders len samples into b.sum; false (having changed nothing) when the block must go
@@ -1166,9 +1341,24 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
     if (!noise_drawable(s, b, wiring, noise, noise_nodes, noise_driven)) return false;
     draw_noise(s, b, wiring, noise, noise_nodes, len);
 
-    std::stable_sort(order, order + count, [&](int a, int c) {
-        return step_of[a] != step_of[c] ? step_of[a] < step_of[c] : types[a] < types[c];
-    });
+    // By step, then type, then index: a counting sort by type, then a stable one by step.
+    {
+        int by_type[SYN_NODES], starts[SYN_NODES + 1];
+        int first[128] = {};
+        for (int c = 0; c < count; ++c) ++first[types[order[c]]];
+        for (int t = 0, at = 0; t < 128; ++t) {
+            const int n = first[t];
+            first[t] = at;
+            at += n;
+        }
+        for (int c = 0; c < count; ++c) by_type[first[types[order[c]]]++] = order[c];
+        int steps = 0;
+        for (int c = 0; c < count; ++c) steps = std::max(steps, step_of[order[c]] + 1);
+        std::fill(starts, starts + steps + 1, 0);
+        for (int c = 0; c < count; ++c) ++starts[step_of[by_type[c]] + 1];
+        for (int t = 0; t < steps; ++t) starts[t + 1] += starts[t];
+        for (int c = 0; c < count; ++c) order[starts[step_of[by_type[c]]]++] = by_type[c];
+    }
     int rendered_of[SYN_NODES];
     for (int at = 0; at < count;) {
         const int k = order[at];
@@ -1177,6 +1367,44 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
         float *out = outputs(b, k);
         uint8_t *wrapped = wraps(b, k);
         const int type = types[k];
+        if (phases_side_by_side(s, type, w)) {
+            // Oscillators of one step, type and rate wiring: their phases side by side,
+            // then each one's values.
+            int lanes = 0, ks[4];
+            float phase[4], step[4];
+            Src freq[4];
+            float *outs[4];
+            uint8_t *wrs[4];
+            bool runs[4];
+            for (; lanes < 4 && at + lanes < count; ++lanes) {
+                const int j = order[at + lanes];
+                const Wiring &wj = wiring[j];
+                if (types[j] != type || step_of[j] != step_of[k] || wj.set[3] != w.set[3] ||
+                    !phases_side_by_side(s, type, wj))
+                    break;
+                SYNTH_NODE &nj = s->nodes[j];
+                ks[lanes] = j;
+                runs[lanes] = type == SYN_NODE_TRIANGLE ? duty_runs<true>(nj, wj)
+                              : type == SYN_NODE_PULSE  ? duty_runs<false>(nj, wj)
+                                                        : false;
+                phase[lanes] = nj.phase, step[lanes] = nj.step, freq[lanes] = wj.in[3];
+                outs[lanes] = outputs(b, j), wrs[lanes] = wraps(b, j);
+            }
+            if (w.set[3]) phase_lanes<true>(lanes, phase, step, freq, len, outs, wrs);
+            else phase_lanes<false>(lanes, phase, step, freq, len, outs, wrs);
+            for (int l = 0; l < lanes; ++l) {
+                const int j = ks[l];
+                SYNTH_NODE &nj = s->nodes[j];
+                nj.phase = phase[l], nj.step = step[l], nj.wrapped = wrs[l][len - 1];
+                if (type == SYN_NODE_SINE) sine_from_phases(wiring[j], len, outs[l]);
+                else if (type == SYN_NODE_TRIANGLE) pulse_from_phases<true>(nj, wiring[j], runs[l], len, outs[l]);
+                else pulse_from_phases<false>(nj, wiring[j], runs[l], len, outs[l]);
+                nj.output = outs[l][len - 1];
+                rendered_of[j] = len;
+            }
+            at += lanes;
+            continue;
+        }
         if ((type == SYN_NODE_LOWPASS || type == SYN_NODE_HIGHPASS) && w.set[0]) {
             SYNTH_NODE *ns[kLanes];
             const Wiring *ws[kLanes];
