@@ -786,6 +786,37 @@ void osc_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wr
     else osc_phases<Freq, Duty, false>(n, w, len, out, wrapped);
 }
 
+#if defined(__SSE2__)
+// Vectors of four lanes, one a sample, at staged + i x row (floats), back into each lane's
+// run: four samples at a time turned about. Only the first `lanes` lanes are wanted.
+void lanes_to_runs(const float *staged, int row, int lanes, int len, float *const *runs) {
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        __m128 r0 = _mm_load_ps(staged + i * row), r1 = _mm_load_ps(staged + (i + 1) * row),
+               r2 = _mm_load_ps(staged + (i + 2) * row), r3 = _mm_load_ps(staged + (i + 3) * row);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 by_lane[4] = {r0, r1, r2, r3};
+        for (int l = 0; l < lanes; ++l) _mm_storeu_ps(runs[l] + i, by_lane[l]);
+    }
+    for (; i < len; ++i)
+        for (int l = 0; l < lanes; ++l) runs[l][i] = staged[i * row + l];
+}
+
+// The other way: four runs into vectors of four lanes a sample.
+void runs_to_lanes(const float *const *runs, int len, float *staged, int row) {
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        __m128 r0 = _mm_loadu_ps(runs[0] + i), r1 = _mm_loadu_ps(runs[1] + i), r2 = _mm_loadu_ps(runs[2] + i),
+               r3 = _mm_loadu_ps(runs[3] + i);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_store_ps(staged + i * row, r0), _mm_store_ps(staged + (i + 1) * row, r1);
+        _mm_store_ps(staged + (i + 2) * row, r2), _mm_store_ps(staged + (i + 3) * row, r3);
+    }
+    for (; i < len; ++i)
+        for (int l = 0; l < 4; ++l) staged[i * row + l] = runs[l][i];
+}
+#endif
+
 // Phases of up to four nodes with no sync side by side, a lane of one vector each: each
 // chain waits only on its own sums, which overlap. Each lane adds and wraps exactly as
 // block_wrap_phase does: a lane in (0, 1) stays, one in [1, 2) takes away 1, and a sample
@@ -824,12 +855,9 @@ void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len,
     }
     _mm_store_ps(p4, p);
     _mm_store_ps(s4, st);
+    if (out) lanes_to_runs(&staged[0][0], 4, lanes, len, out);
     for (int l = 0; l < lanes; ++l) {
         phase[l] = p4[l], step[l] = s4[l];
-        if (out) {
-            float *o = out[l];
-            for (int i = 0; i < len; ++i) o[i] = staged[i][l];
-        }
         uint8_t *w = wrapped[l];
         for (int i = 0; i < len; ++i) w[i] = (wrap_bits[i] >> l) & 1;
     }
@@ -1086,8 +1114,7 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
     if (count * len <= kJumps) {
         // The generator's state after j draws is a known affine map of the state before, so
         // the values can be made before they are handed out. next[i] counts the draws made
-        // before sample i, then those of the nodes handed theirs so far at it; a node holds
-        // its value between its wraps, which are few.
+        // before sample i, then those of the nodes handed theirs so far at it.
         const JumpTable &jump = jump_table();
         int next[kBlock];
         for (int i = 0; i < len; ++i) next[i] = 0;
@@ -1106,16 +1133,15 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
         for (int c = 0; c < count; ++c) {
             const uint8_t *wr = wraps(b, noise[c]);
             float *out = outputs(b, noise[c]);
-            float h = held[c];
-            for (int i = 0; i < len;) {
-                const void *hit = std::memchr(wr + i, 1, static_cast<size_t>(len - i));
-                const int until = hit ? static_cast<int>(static_cast<const uint8_t *>(hit) - wr) : len;
-                for (; i < until; ++i) out[i] = h;
-                if (i == len) break;
-                h = drawn[++next[i]];
-                out[i++] = h;
+            drawn[0] = held[c];  // what the node holds until its first draw
+            int at = 0;
+            for (int i = 0; i < len; ++i) {
+                const int w = wr[i], j = next[i] + w;
+                next[i] = j;
+                at = w ? j : at;
+                out[i] = drawn[at];
             }
-            held[c] = h;
+            held[c] = drawn[at];
         }
         state = jump.mul[draws] * state + jump.add[draws];
     } else {
@@ -1209,13 +1235,22 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
         if (Low) res_m[l] = w.set[2] ? -1 : 0, any_res |= w.set[2];
     }
     auto lay_out = [&](float (*dst)[8], int role) {
-        for (int l = 0; l < 8; ++l) {
-            const Src src = l < count ? ws[l]->in[role] : Src{&kNone, 0};
-            if (src.stride) {
-                for (int i = 0; i < len; ++i) dst[i][l] = src.p[i];
-            } else {
-                const float v = *src.p;
-                for (int i = 0; i < len; ++i) dst[i][l] = v;
+        for (int g = 0; g < 8; g += 4) {
+            const float *runs[4];
+            bool all_run = g + 4 <= count;
+            for (int l = 0; l < 4 && all_run; ++l) runs[l] = ws[g + l]->in[role].p, all_run = ws[g + l]->in[role].stride != 0;
+            if (all_run) {
+                runs_to_lanes(runs, len, &dst[0][g], 8);
+                continue;
+            }
+            for (int l = g; l < g + 4; ++l) {
+                const Src src = l < count ? ws[l]->in[role] : Src{&kNone, 0};
+                if (src.stride) {
+                    for (int i = 0; i < len; ++i) dst[i][l] = src.p[i];
+                } else {
+                    const float v = *src.p;
+                    for (int i = 0; i < len; ++i) dst[i][l] = v;
+                }
             }
         }
     };
@@ -1254,9 +1289,9 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
     for (int g = 0; g < 2; ++g) {
         _mm_store_ps(coef + 4 * g, c[g]), _mm_store_ps(q + 4 * g, qv[g]), _mm_store_ps(yp + 4 * g, pv[g]);
     }
+    lanes_to_runs(&staged[0][0], 8, std::min(count, 4), len, outs);
+    if (count > 4) lanes_to_runs(&staged[0][4], 8, count - 4, len, outs + 4);
     for (int l = 0; l < count; ++l) {
-        float *o = outs[l];
-        for (int i = 0; i < len; ++i) o[i] = staged[i][l];
         SYNTH_NODE &n = *ns[l];
         n.value.f = coef[l];
         if (Low) n.param1 = q[l], n.param3 = yp[l];
