@@ -1138,7 +1138,8 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
             for (int i = 0; i < len; ++i) {
                 const int w = wr[i], j = next[i] + w;
                 next[i] = j;
-                at = w ? j : at;
+                const int take = -w;  // a mask, not a branch: wraps come at random
+                at = (j & take) | (at & ~take);
                 out[i] = drawn[at];
             }
             held[c] = drawn[at];
