@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 #include <memory>
 
 #include "framework/core/util.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 SYNTH synraw;
 
@@ -815,8 +818,6 @@ void runs_to_lanes(const float *const *runs, int len, float *staged, int row) {
     for (; i < len; ++i)
         for (int l = 0; l < 4; ++l) staged[i * row + l] = runs[l][i];
 }
-#endif
-
 // Phases of up to four nodes with no sync side by side, a lane of one vector each: each
 // chain waits only on its own sums, which overlap. Each lane adds and wraps exactly as
 // block_wrap_phase does: a lane in (0, 1) stays, one in [1, 2) takes away 1, and a sample
@@ -862,6 +863,23 @@ void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len,
         for (int i = 0; i < len; ++i) w[i] = (wrap_bits[i] >> l) & 1;
     }
 }
+#else
+// Without vectors: the same phases a node at a time.
+template <bool Freq>
+void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
+                 uint8_t *const *wrapped) {
+    for (int l = 0; l < lanes; ++l) {
+        float p = phase[l], st = step[l];
+        for (int i = 0; i < len; ++i) {
+            p += st;
+            if (Freq) st = freq[l].at(i);
+            wrapped[l][i] = block_wrap_phase(p);
+            if (out) out[l][i] = p;
+        }
+        phase[l] = p, step[l] = st;
+    }
+}
+#endif
 
 // What follows a sine's phases: the sines, which do not depend on each other, then
 // amplitude and offset.
@@ -1083,6 +1101,29 @@ bool noise_drawable(const SYNTH *s, const BlockScratch &b, const Wiring *wiring,
     return true;
 }
 
+// Hands N noise nodes (in node order) their drawn values over the block. next[i] counts
+// the draws before sample i and those of earlier nodes at it, and a node's draw there is
+// the one after; draw j is pool[3 + j], and pool[l] is what lane l held before the block,
+// which it keeps until its first wrap. The nodes' chains go side by side, and a wrap is
+// taken by a mask, not a branch: wraps come at random.
+template <int N>
+void hand_out(const uint8_t *const *wr, float *const *out, const float *pool, int *next, int len, float *held) {
+    int at[N];
+    for (int l = 0; l < N; ++l) at[l] = l;
+    for (int i = 0; i < len; ++i) {
+        int j = next[i];
+        for (int l = 0; l < N; ++l) {
+            const int w = wr[l][i];
+            j += w;
+            const int take = -w;
+            at[l] = ((j + 3) & take) | (at[l] & ~take);
+        }
+        next[i] = j;
+        for (int l = 0; l < N; ++l) out[l][i] = pool[at[l]];
+    }
+    for (int l = 0; l < N; ++l) held[l] = pool[at[l]];
+}
+
 // The noise nodes' draws, in sample order and then node order as one sample at a time
 // makes them.
 void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *noise, int count, int len) {
@@ -1128,21 +1169,20 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
             next[i] = draws;
             draws += here;
         }
-        float drawn[kJumps + 1];
-        for (int j = 1; j <= draws; ++j) drawn[j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
-        for (int c = 0; c < count; ++c) {
-            const uint8_t *wr = wraps(b, noise[c]);
-            float *out = outputs(b, noise[c]);
-            drawn[0] = held[c];  // what the node holds until its first draw
-            int at = 0;
-            for (int i = 0; i < len; ++i) {
-                const int w = wr[i], j = next[i] + w;
-                next[i] = j;
-                const int take = -w;  // a mask, not a branch: wraps come at random
-                at = (j & take) | (at & ~take);
-                out[i] = drawn[at];
+        float pool[4 + kJumps];
+        for (int j = 1; j <= draws; ++j) pool[3 + j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
+        for (int c = 0; c < count; c += 4) {
+            const int lanes = std::min(4, count - c);
+            const uint8_t *wr[4];
+            float *out[4];
+            for (int l = 0; l < lanes; ++l)
+                wr[l] = wraps(b, noise[c + l]), out[l] = outputs(b, noise[c + l]), pool[l] = held[c + l];
+            switch (lanes) {
+            case 1: hand_out<1>(wr, out, pool, next, len, held + c); break;
+            case 2: hand_out<2>(wr, out, pool, next, len, held + c); break;
+            case 3: hand_out<3>(wr, out, pool, next, len, held + c); break;
+            default: hand_out<4>(wr, out, pool, next, len, held + c); break;
             }
-            held[c] = drawn[at];
         }
         state = jump.mul[draws] * state + jump.add[draws];
     } else {
