@@ -710,13 +710,13 @@ inline uint8_t block_wrap(float &phase, float duty, uint8_t sync) {
     return 0;
 }
 
-// out[i] = out[i] x amp + off, where each of amp and off runs or stays put. PlusZero adds
-// to +0 first, as a sum of sub-steps does: -0 becomes +0.
-template <bool PlusZero>
-void scale_offset(float *out, int len, const Src amp, const Src off) {
-    auto run = [out, len](auto a, auto o) {
+// out[i] = value(i) x amp + off, where each of amp and off runs or stays put; value may
+// read out[i] first. PlusZero adds to +0 first, as a sum of sub-steps does: -0 becomes +0.
+template <bool PlusZero, class Value>
+void scale_offset(float *out, int len, const Src amp, const Src off, Value value) {
+    auto run = [out, len, value](auto a, auto o) {
         for (int i = 0; i < len; ++i) {
-            const float v = out[i] * a(i) + o(i);
+            const float v = value(i) * a(i) + o(i);
             out[i] = PlusZero ? 0.0f + v : v;
         }
     };
@@ -730,6 +730,11 @@ void scale_offset(float *out, int len, const Src amp, const Src off) {
     else if (amp.stride) run(a_run, o_held);
     else if (off.stride) run(a_held, o_run);
     else run(a_held, o_held);
+}
+
+template <bool PlusZero>
+void scale_offset(float *out, int len, const Src amp, const Src off) {
+    scale_offset<PlusZero>(out, len, amp, off, [out](int i) { return out[i]; });
 }
 
 // A noise node whose held values the draw pass put in out: scaled and offset in place.
@@ -881,11 +886,10 @@ void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len,
 }
 #endif
 
-// What follows a sine's phases: the sines, which do not depend on each other, then
+// What follows a sine's phases: the sines, which do not depend on each other, with
 // amplitude and offset.
 void sine_from_phases(const Wiring &w, int len, float *out) {
-    for (int i = 0; i < len; ++i) out[i] = sin_turn(out[i]);
-    scale_offset<false>(out, len, w.in[0], w.in[1]);
+    scale_offset<false>(out, len, w.in[0], w.in[1], [out](int i) { return sin_turn(out[i]); });
 }
 
 int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
@@ -906,25 +910,22 @@ inline void take_duty(float in, float &duty, float &rise, float &fall) {
 }
 
 // A pulse or triangle's values from its phases in out, with the duty fixed or (Duty) run
-// from its input; no sample depends on another.
+// from its input, times amplitude plus offset; no sample depends on another.
 template <bool Tri, bool Duty>
 void osc_shape(SYNTH_NODE &n, const Wiring &w, int len, float *out) {
     const float *duty_in = w.in[4].p;
-    float duty = n.duty, rise = n.rise, fall = n.fall;
-    for (int i = 0; i < len; ++i) {
+    const float duty = n.duty, rise = n.rise, fall = n.fall;
+    scale_offset<true>(out, len, w.in[0], w.in[1], [=](int i) {
         float d = duty, r = rise, f = fall;
         if (Duty) take_duty<Tri>(duty_in[i], d, r, f);
         const float p = out[i];
-        if (Tri) {
-            // Both slopes, and the choice made on the bits: a branch would keep the loop
-            // from vectorizing.
-            const float up = 1.0f - p * r, down = 1.0f - (1.0f - p) * f;
-            const int32_t m = d > p ? -1 : 0;
-            out[i] = std::bit_cast<float>((std::bit_cast<int32_t>(up) & m) | (std::bit_cast<int32_t>(down) & ~m));
-        } else {
-            out[i] = d > p ? 1.0f : -1.0f;
-        }
-    }
+        if (!Tri) return d > p ? 1.0f : -1.0f;
+        // Both slopes, and the choice made on the bits: a branch would keep the loop from
+        // vectorizing.
+        const float up = 1.0f - p * r, down = 1.0f - (1.0f - p) * f;
+        const int32_t m = d > p ? -1 : 0;
+        return std::bit_cast<float>((std::bit_cast<int32_t>(up) & m) | (std::bit_cast<int32_t>(down) & ~m));
+    });
     if (Duty) take_duty<Tri>(duty_in[len - 1], n.duty, n.rise, n.fall);
 }
 
@@ -938,13 +939,11 @@ bool duty_runs(SYNTH_NODE &n, const Wiring &w) {
     return false;
 }
 
-// What follows the phases of a one-step pulse or triangle: its shape, then amplitude and
-// offset, each over the block.
+// What follows the phases of a one-step pulse or triangle: its shape, amplitude and offset.
 template <bool Tri>
 void pulse_from_phases(SYNTH_NODE &n, const Wiring &w, bool duty_runs, int len, float *out) {
     if (duty_runs) osc_shape<Tri, true>(n, w, len, out);
     else osc_shape<Tri, false>(n, w, len, out);
-    scale_offset<true>(out, len, w.in[0], w.in[1]);
 }
 
 // One step a sample, as the game sets it.
