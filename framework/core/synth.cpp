@@ -355,6 +355,25 @@ int16_t to_pcm(const SYNTH *s, float sum) {
     return static_cast<int16_t>(v);
 }
 
+// to_pcm over a block: the same steps, each a choice made on the bits, so the loop vectorizes.
+inline float pick(bool m, float a, float b) {
+    const int32_t mask = m ? -1 : 0;
+    return std::bit_cast<float>((std::bit_cast<int32_t>(a) & mask) | (std::bit_cast<int32_t>(b) & ~mask));
+}
+void to_pcm_block(const SYNTH *s, const float *sum, int len, int16_t *out) {
+    const float volume = s->volume;
+    for (int i = 0; i < len; ++i) {
+        float x = sum[i];
+        x = pick((std::bit_cast<int32_t>(x) & 0x7f800000) != 0x7f800000, x, 0.0f);  // finite
+        x = pick(x > 1.0f, 1.0f, x);
+        x = pick(x < -1.0f, -1.0f, x);
+        float v = x * volume * 32767.0f;
+        v = pick(v > -32768.0f, v, pick(v < 0.0f, -32768.0f, 0.0f));
+        v = pick(v > 32767.0f, 32767.0f, v);
+        out[i] = static_cast<int16_t>(static_cast<int32_t>(v));
+    }
+}
+
 void beat(SYNTH *s) {
     if (SYN_BEAT_FN cb = s->beat_callback) {
         if (--s->beat_countdown <= 0) {
@@ -1581,7 +1600,7 @@ int syn_update(SYNTH *s, int16_t *out, int count) {
         if (!render_block(s, b, len)) {
             for (int i = 0; i < len; ++i) b.sum[i] = render_one_sample(s);
         }
-        for (int i = 0; i < len; ++i) out[done + i] = to_pcm(s, b.sum[i]);
+        to_pcm_block(s, b.sum, len, out + done);
         done += len;
         if (s->beat_callback) {
             s->beat_countdown -= len - 1;

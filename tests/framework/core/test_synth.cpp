@@ -260,6 +260,18 @@ TEST_F(SynthTest, MixedSumSaturatesAndNonFiniteIsSilence) {
     syn_mix(s, 0, 1);
     syn_vol(s, 0.5f);
     EXPECT_EQ(render(1)[0], 16383);
+    // A volume written behind the setter's back: the product is still clamped, NaN is silence.
+    struct VolumeRow { float sum, volume; int16_t expect; };
+    const VolumeRow volume_rows[] = {
+        {1.0f, 2.0f, 32767}, {-1.0f, 2.0f, -32768}, {0.5f, -1.0f, -16383}, {1.0f, NAN, 0}, {-0.0f, 1.0f, 0},
+    };
+    for (const VolumeRow &r : volume_rows) {
+        syn_init(s, 22050, 1.0f, 256);
+        syn_math_val(s, 0, r.sum);
+        syn_mix(s, 0, 1);
+        s->volume = r.volume;
+        EXPECT_EQ(render(1)[0], r.expect) << r.sum << " at volume " << r.volume;
+    }
 }
 
 TEST_F(SynthTest, ProductAndSumNeedBothInputs) {
