@@ -813,6 +813,22 @@ void osc_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wr
     else osc_phases<Freq, Duty, false>(n, w, len, out, wrapped);
 }
 
+// The phases of phase_lanes below a node at a time.
+template <bool Freq>
+void phase_runs(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
+                uint8_t *const *wrapped) {
+    for (int l = 0; l < lanes; ++l) {
+        float p = phase[l], st = step[l];
+        for (int i = 0; i < len; ++i) {
+            p += st;
+            if (Freq) st = freq[l].at(i);
+            wrapped[l][i] = block_wrap_phase(p);
+            if (out) out[l][i] = p;
+        }
+        phase[l] = p, step[l] = st;
+    }
+}
+
 #if defined(__SSE2__)
 // Vectors of four lanes, one a sample, at staged + i x row (floats), back into each lane's
 // run: four samples at a time turned about. Only the first `lanes` lanes are wanted.
@@ -850,6 +866,7 @@ void runs_to_lanes(const float *const *runs, int len, float *staged, int row) {
 template <bool Freq>
 void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
                  uint8_t *const *wrapped) {
+    if (lanes == 1) return phase_runs<Freq>(lanes, phase, step, freq, len, out, wrapped);  // no lanes to fill
     static const float kNoStep = 0.0f;
     alignas(16) float p4[4] = {0.5f, 0.5f, 0.5f, 0.5f}, s4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     Src f[4];
@@ -888,20 +905,10 @@ void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len,
     }
 }
 #else
-// Without vectors: the same phases a node at a time.
 template <bool Freq>
 void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
                  uint8_t *const *wrapped) {
-    for (int l = 0; l < lanes; ++l) {
-        float p = phase[l], st = step[l];
-        for (int i = 0; i < len; ++i) {
-            p += st;
-            if (Freq) st = freq[l].at(i);
-            wrapped[l][i] = block_wrap_phase(p);
-            if (out) out[l][i] = p;
-        }
-        phase[l] = p, step[l] = st;
-    }
+    phase_runs<Freq>(lanes, phase, step, freq, len, out, wrapped);
 }
 #endif
 
@@ -1273,10 +1280,10 @@ void block_highpass_lanes(SYNTH_NODE *const *ns, const Wiring *const *ws, int le
 }
 
 #if defined(__SSE2__)
-// Up to eight filters of one type side by side, in two vectors of four lanes, each lane
+// Up to eight filters of one type side by side, in G vectors of four lanes, each lane
 // computing what its own kernel would; the two chains overlap. Inputs are laid out by
 // sample first, and the outputs put back in each node's run after.
-template <bool Low>
+template <bool Low, int G>
 void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
                     float *const *outs) {
     static const float kNone = 0.0f;
@@ -1294,7 +1301,7 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
         if (Low) res_m[l] = w.set[2] ? -1 : 0, any_res |= w.set[2];
     }
     auto lay_out = [&](float (*dst)[8], int role) {
-        for (int g = 0; g < 8; g += 4) {
+        for (int g = 0; g < 4 * G; g += 4) {
             const float *runs[4];
             bool all_run = g + 4 <= count;
             for (int l = 0; l < 4 && all_run; ++l) runs[l] = ws[g + l]->in[role].p, all_run = ws[g + l]->in[role].stride != 0;
@@ -1318,7 +1325,7 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
     if (Low && any_res) lay_out(res, 2);
     const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), rs = _mm_set1_ps(s->res_scale);
     __m128 c[2], qv[2], yv[2], pv[2], cm[2], rm[2];
-    for (int g = 0; g < 2; ++g) {
+    for (int g = 0; g < G; ++g) {
         c[g] = _mm_load_ps(coef + 4 * g), qv[g] = _mm_load_ps(q + 4 * g);
         yv[g] = _mm_load_ps(y + 4 * g), pv[g] = _mm_load_ps(yp + 4 * g);
         cm[g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i *>(cut_m + 4 * g)));
@@ -1329,7 +1336,7 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
         return _mm_or_ps(_mm_and_ps(mask, _mm_and_ps(in, sign)), _mm_andnot_ps(mask, old));
     };
     for (int i = 0; i < len; ++i) {
-        for (int g = 0; g < 2; ++g) {
+        for (int g = 0; g < G; ++g) {
             if (any_cut) c[g] = take(c[g], _mm_load_ps(cut[i] + 4 * g), cm[g]);
             const __m128 xi = _mm_load_ps(x[i] + 4 * g);
             if (Low) {
@@ -1345,7 +1352,7 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
             _mm_store_ps(staged[i] + 4 * g, yv[g]);
         }
     }
-    for (int g = 0; g < 2; ++g) {
+    for (int g = 0; g < G; ++g) {
         _mm_store_ps(coef + 4 * g, c[g]), _mm_store_ps(q + 4 * g, qv[g]), _mm_store_ps(yp + 4 * g, pv[g]);
     }
     lanes_to_runs(&staged[0][0], 8, std::min(count, 4), len, outs);
@@ -1362,8 +1369,14 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
 constexpr int kLanes = 8;
 void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
                         float *const *outs) {
-    if (type == SYN_NODE_LOWPASS) filter_vectors<true>(s, count, ns, ws, len, outs);
-    else filter_vectors<false>(s, count, ns, ws, len, outs);
+    // One vector for up to four, so that a few filters do not pay for eight.
+    if (type == SYN_NODE_LOWPASS) {
+        if (count <= 4) filter_vectors<true, 1>(s, count, ns, ws, len, outs);
+        else filter_vectors<true, 2>(s, count, ns, ws, len, outs);
+    } else {
+        if (count <= 4) filter_vectors<false, 1>(s, count, ns, ws, len, outs);
+        else filter_vectors<false, 2>(s, count, ns, ws, len, outs);
+    }
 }
 #else
 // Filters of one step in the order below, with their signal input set: up to four at once.
