@@ -406,7 +406,13 @@ struct FlagSrc {
 
 // A rendered node's runs start with its value from before the block, so that a node that
 // reads a later one reads the sample before: outputs and flags of the block from index 1.
+// Filters side by side: their inputs and outputs laid out by sample, eight lanes a row.
+struct FilterLanes {
+    alignas(16) float x[kBlock][8], cut[kBlock][8], res[kBlock][8], staged[kBlock][8];
+};
+
 struct BlockScratch {
+    FilterLanes filters;
     float out[SYN_NODES][kBlock + 1];        // each rendered node's outputs; noise: its held values first
     uint8_t wrapped[SYN_NODES][kBlock + 1];  // oscillators' and noise nodes' wrapped flags
     float held[SYN_NODES][5];            // inputs that stay put during the block
@@ -1284,10 +1290,13 @@ void block_highpass_lanes(SYNTH_NODE *const *ns, const Wiring *const *ws, int le
 // computing what its own kernel would; the two chains overlap. Inputs are laid out by
 // sample first, and the outputs put back in each node's run after.
 template <bool Low, int G>
-void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
-                    float *const *outs) {
+void filter_vectors(const SYNTH *s, FilterLanes &lanes, int count, SYNTH_NODE *const *ns, const Wiring *const *ws,
+                    int len, float *const *outs) {
     static const float kNone = 0.0f;
-    alignas(16) float x[kBlock][8], cut[kBlock][8], res[kBlock][8], staged[kBlock][8];
+    float(&x)[kBlock][8] = lanes.x;
+    float(&cut)[kBlock][8] = lanes.cut;
+    float(&res)[kBlock][8] = lanes.res;
+    float(&staged)[kBlock][8] = lanes.staged;
     alignas(16) float coef[8] = {}, q[8] = {}, y[8] = {}, yp[8] = {};
     alignas(16) int32_t cut_m[8] = {}, res_m[8] = {};
     bool any_cut = false, any_res = false;
@@ -1367,22 +1376,22 @@ void filter_vectors(const SYNTH *s, int count, SYNTH_NODE *const *ns, const Wiri
 
 // Filters of one step in the order below, with their signal input set: up to eight at once.
 constexpr int kLanes = 8;
-void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
-                        float *const *outs) {
+void block_filter_lanes(const SYNTH *s, BlockScratch &b, int type, int count, SYNTH_NODE *const *ns,
+                        const Wiring *const *ws, int len, float *const *outs) {
     // One vector for up to four, so that a few filters do not pay for eight.
     if (type == SYN_NODE_LOWPASS) {
-        if (count <= 4) filter_vectors<true, 1>(s, count, ns, ws, len, outs);
-        else filter_vectors<true, 2>(s, count, ns, ws, len, outs);
+        if (count <= 4) filter_vectors<true, 1>(s, b.filters, count, ns, ws, len, outs);
+        else filter_vectors<true, 2>(s, b.filters, count, ns, ws, len, outs);
     } else {
-        if (count <= 4) filter_vectors<false, 1>(s, count, ns, ws, len, outs);
-        else filter_vectors<false, 2>(s, count, ns, ws, len, outs);
+        if (count <= 4) filter_vectors<false, 1>(s, b.filters, count, ns, ws, len, outs);
+        else filter_vectors<false, 2>(s, b.filters, count, ns, ws, len, outs);
     }
 }
 #else
 // Filters of one step in the order below, with their signal input set: up to four at once.
 constexpr int kLanes = 4;
-void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
-                        float *const *outs) {
+void block_filter_lanes(const SYNTH *s, BlockScratch &, int type, int count, SYNTH_NODE *const *ns,
+                        const Wiring *const *ws, int len, float *const *outs) {
     if (type == SYN_NODE_LOWPASS) {
         switch (count) {
         case 2: block_lowpass_lanes<2>(s, ns, ws, len, outs); break;
@@ -1523,7 +1532,7 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
                 ns[lanes] = &s->nodes[j], ws[lanes] = &wiring[j], outs[lanes] = outputs(b, j);
             }
             if (lanes > 1) {
-                block_filter_lanes(s, type, lanes, ns, ws, len, outs);
+                block_filter_lanes(s, b, type, lanes, ns, ws, len, outs);
                 for (int l = 0; l < lanes; ++l) {
                     const int j = order[at + l];
                     s->nodes[j].output = outputs(b, j)[len - 1];
