@@ -404,13 +404,13 @@ struct FlagSrc {
     uint8_t at(int i) const { return p[i * stride]; }
 };
 
-// A rendered node's runs start with its value from before the block, so that a node that
-// reads a later one reads the sample before: outputs and flags of the block from index 1.
 // Filters side by side: their inputs and outputs laid out by sample, eight lanes a row.
 struct FilterLanes {
     alignas(16) float x[kBlock][8], cut[kBlock][8], res[kBlock][8], staged[kBlock][8];
 };
 
+// A rendered node's runs start with its value from before the block, so that a node that
+// reads a later one reads the sample before: outputs and flags of the block from index 1.
 struct BlockScratch {
     FilterLanes filters;
     float out[SYN_NODES][kBlock + 1];        // each rendered node's outputs; noise: its held values first
@@ -864,6 +864,7 @@ void runs_to_lanes(const float *const *runs, int len, float *staged, int row) {
     for (; i < len; ++i)
         for (int l = 0; l < 4; ++l) staged[i * row + l] = runs[l][i];
 }
+
 // Phases of up to four nodes with no sync side by side, a lane of one vector each: each
 // chain waits only on its own sums, which overlap. Each lane adds and wraps exactly as
 // block_wrap_phase does: a lane in (0, 1) stays, one in [1, 2) takes away 1, and a sample
@@ -1287,7 +1288,7 @@ void block_highpass_lanes(SYNTH_NODE *const *ns, const Wiring *const *ws, int le
 
 #if defined(__SSE2__)
 // Up to eight filters of one type side by side, in G vectors of four lanes, each lane
-// computing what its own kernel would; the two chains overlap. Inputs are laid out by
+// computing what its own kernel would; two chains overlap. Inputs are laid out by
 // sample first, and the outputs put back in each node's run after.
 template <bool Low, int G>
 void filter_vectors(const SYNTH *s, FilterLanes &lanes, int count, SYNTH_NODE *const *ns, const Wiring *const *ws,
