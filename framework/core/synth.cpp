@@ -419,6 +419,7 @@ struct BlockScratch {
     uint8_t held_flag[SYN_NODES];
     bool renders[SYN_NODES];             // running and of a type that renders
     float sum[kBlock];
+    uint8_t noise_masks[SYN_NODES / 4][kBlock];  // noise nodes' wrapped flags, four to a byte a sample
 };
 
 // One per thread: the audio thread renders synraw while tests render their own.
@@ -869,11 +870,16 @@ void runs_to_lanes(const float *const *runs, int len, float *staged, int row) {
 // chain waits only on its own sums, which overlap. Each lane adds and wraps exactly as
 // block_wrap_phase does: a lane in (0, 1) stays, one in [1, 2) takes away 1, and a sample
 // where any lane is elsewhere goes lane by lane. Freq takes each step from the node's rate
-// input after the add; out (when given) receives the phases.
+// input after the add; out (when given) receives the phases, and masks (when given) each
+// sample's wrapped flags as bits, lane l in bit l.
 template <bool Freq>
 void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
-                 uint8_t *const *wrapped) {
-    if (lanes == 1) return phase_runs<Freq>(lanes, phase, step, freq, len, out, wrapped);  // no lanes to fill
+                 uint8_t *const *wrapped, uint8_t *masks = nullptr) {
+    if (lanes == 1) {  // no lanes to fill
+        phase_runs<Freq>(lanes, phase, step, freq, len, out, wrapped);
+        if (masks) std::memcpy(masks, wrapped[0], static_cast<size_t>(len));
+        return;
+    }
     static const float kNoStep = 0.0f;
     alignas(16) float p4[4] = {0.5f, 0.5f, 0.5f, 0.5f}, s4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     Src f[4];
@@ -883,7 +889,8 @@ void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len,
     const __m128i zero = _mm_setzero_si128(), one_bits = _mm_set1_epi32(0x3f800000), exp_one = _mm_set1_epi32(127);
     const __m128 one = _mm_set1_ps(1.0f);
     alignas(16) float staged[kBlock][4];
-    uint8_t wrap_bits[kBlock];
+    uint8_t own_bits[kBlock];
+    uint8_t *const wrap_bits = masks ? masks : own_bits;
     for (int i = 0; i < len; ++i) {
         p = _mm_add_ps(p, st);
         if (Freq) st = _mm_setr_ps(f[0].at(i), f[1].at(i), f[2].at(i), f[3].at(i));
@@ -914,8 +921,15 @@ void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len,
 #else
 template <bool Freq>
 void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
-                 uint8_t *const *wrapped) {
+                 uint8_t *const *wrapped, uint8_t *masks = nullptr) {
     phase_runs<Freq>(lanes, phase, step, freq, len, out, wrapped);
+    if (masks) {
+        for (int i = 0; i < len; ++i) {
+            int m = 0;
+            for (int l = 0; l < lanes; ++l) m |= wrapped[l][i] << l;
+            masks[i] = static_cast<uint8_t>(m);
+        }
+    }
 }
 #endif
 
@@ -1133,19 +1147,21 @@ bool noise_drawable(const SYNTH *s, const BlockScratch &b, const Wiring *wiring,
     return true;
 }
 
-// Hands N noise nodes (in node order) their drawn values over the block. next[i] counts
-// the draws before sample i and those of earlier nodes at it, and a node's draw there is
-// the one after; draw j is pool[3 + j], and pool[l] is what lane l held before the block,
-// which it keeps until its first wrap. The nodes' chains go side by side, and a wrap is
-// taken by a mask, not a branch: wraps come at random.
+// Hands N noise nodes (in node order) their drawn values over the block, from each
+// sample's wrapped flags as bits (lane l in bit l). next[i] counts the draws before sample
+// i and those of earlier nodes at it, and a node's draw there is the one after; draw j is
+// pool[3 + j], and pool[l] is what lane l held before the block, which it keeps until its
+// first wrap. The nodes' chains go side by side, and a wrap is taken by a mask, not a
+// branch: wraps come at random.
 template <int N>
-void hand_out(const uint8_t *const *wr, float *const *out, const float *pool, int *next, int len, float *held) {
+void hand_out(const uint8_t *masks, float *const *out, const float *pool, int *next, int len, float *held) {
     int at[N];
     for (int l = 0; l < N; ++l) at[l] = l;
     for (int i = 0; i < len; ++i) {
+        const int m = masks[i];
         int j = next[i];
         for (int l = 0; l < N; ++l) {
-            const int w = wr[l][i];
+            const int w = (m >> l) & 1;
             j += w;
             const int take = -w;
             at[l] = ((j + 3) & take) | (at[l] & ~take);
@@ -1168,6 +1184,7 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
     // Each node's phases over the block first, four nodes at a time: they do not touch the
     // generator. Then the draws in sample order, and node order within a sample.
     float held[SYN_NODES];
+    uint8_t(&masks)[SYN_NODES / 4][kBlock] = b.noise_masks;
     for (int c0 = 0; c0 < count; c0 += 4) {
         const int lanes = std::min(4, count - c0);
         float phase[4], step[4];
@@ -1176,7 +1193,7 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
             const SYNTH_NODE &n = s->nodes[noise[c0 + l]];
             phase[l] = n.phase, step[l] = n.step, wrapped[l] = wraps(b, noise[c0 + l]);
         }
-        phase_lanes<false>(lanes, phase, step, nullptr, len, nullptr, wrapped);
+        phase_lanes<false>(lanes, phase, step, nullptr, len, nullptr, wrapped, masks[c0 / 4]);
         for (int l = 0; l < lanes; ++l) {
             SYNTH_NODE &n = s->nodes[noise[c0 + l]];
             n.phase = phase[l], n.wrapped = wrapped[l][len - 1];
@@ -1191,9 +1208,12 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
         const JumpTable &jump = jump_table();
         int next[kBlock];
         for (int i = 0; i < len; ++i) next[i] = 0;
-        for (int c = 0; c < count; ++c) {
-            const uint8_t *wr = wraps(b, noise[c]);
-            for (int i = 0; i < len; ++i) next[i] += wr[i];
+        for (int g = 0; 4 * g < count; ++g) {
+            const uint8_t *m = masks[g];
+            for (int i = 0; i < len; ++i) {
+                const int two = m[i] - ((m[i] >> 1) & 5);  // bits set, in pairs
+                next[i] += (two & 3) + (two >> 2);
+            }
         }
         int draws = 0;
         for (int i = 0; i < len; ++i) {
@@ -1205,15 +1225,14 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
         for (int j = 1; j <= draws; ++j) pool[3 + j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
         for (int c = 0; c < count; c += 4) {
             const int lanes = std::min(4, count - c);
-            const uint8_t *wr[4];
+            const uint8_t *m = masks[c / 4];
             float *out[4];
-            for (int l = 0; l < lanes; ++l)
-                wr[l] = wraps(b, noise[c + l]), out[l] = outputs(b, noise[c + l]), pool[l] = held[c + l];
+            for (int l = 0; l < lanes; ++l) out[l] = outputs(b, noise[c + l]), pool[l] = held[c + l];
             switch (lanes) {
-            case 1: hand_out<1>(wr, out, pool, next, len, held + c); break;
-            case 2: hand_out<2>(wr, out, pool, next, len, held + c); break;
-            case 3: hand_out<3>(wr, out, pool, next, len, held + c); break;
-            default: hand_out<4>(wr, out, pool, next, len, held + c); break;
+            case 1: hand_out<1>(m, out, pool, next, len, held + c); break;
+            case 2: hand_out<2>(m, out, pool, next, len, held + c); break;
+            case 3: hand_out<3>(m, out, pool, next, len, held + c); break;
+            default: hand_out<4>(m, out, pool, next, len, held + c); break;
             }
         }
         state = jump.mul[draws] * state + jump.add[draws];
