@@ -10,6 +10,10 @@
 
 #include "framework/core/util.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 SYNTH synraw;
 
 namespace {
@@ -351,6 +355,25 @@ int16_t to_pcm(const SYNTH *s, float sum) {
     return static_cast<int16_t>(v);
 }
 
+// to_pcm over a block: the same steps, each a choice made on the bits, so the loop vectorizes.
+inline float pick(bool m, float a, float b) {
+    const int32_t mask = m ? -1 : 0;
+    return std::bit_cast<float>((std::bit_cast<int32_t>(a) & mask) | (std::bit_cast<int32_t>(b) & ~mask));
+}
+void to_pcm_block(const SYNTH *s, const float *sum, int len, int16_t *out) {
+    const float volume = s->volume;
+    for (int i = 0; i < len; ++i) {
+        float x = sum[i];
+        x = pick((std::bit_cast<int32_t>(x) & 0x7f800000) != 0x7f800000, x, 0.0f);  // finite
+        x = pick(x > 1.0f, 1.0f, x);
+        x = pick(x < -1.0f, -1.0f, x);
+        float v = x * volume * 32767.0f;
+        v = pick(v > -32768.0f, v, pick(v < 0.0f, -32768.0f, 0.0f));
+        v = pick(v > 32767.0f, 32767.0f, v);
+        out[i] = static_cast<int16_t>(static_cast<int32_t>(v));
+    }
+}
+
 void beat(SYNTH *s) {
     if (SYN_BEAT_FN cb = s->beat_callback) {
         if (--s->beat_countdown <= 0) {
@@ -381,15 +404,22 @@ struct FlagSrc {
     uint8_t at(int i) const { return p[i * stride]; }
 };
 
+// Filters side by side: their inputs and outputs laid out by sample, eight lanes a row.
+struct FilterLanes {
+    alignas(16) float x[kBlock][8], cut[kBlock][8], res[kBlock][8], staged[kBlock][8];
+};
+
 // A rendered node's runs start with its value from before the block, so that a node that
 // reads a later one reads the sample before: outputs and flags of the block from index 1.
 struct BlockScratch {
+    FilterLanes filters;
     float out[SYN_NODES][kBlock + 1];        // each rendered node's outputs; noise: its held values first
     uint8_t wrapped[SYN_NODES][kBlock + 1];  // oscillators' and noise nodes' wrapped flags
     float held[SYN_NODES][5];            // inputs that stay put during the block
     uint8_t held_flag[SYN_NODES];
     bool renders[SYN_NODES];             // running and of a type that renders
     float sum[kBlock];
+    uint8_t noise_masks[SYN_NODES / 4][kBlock];  // noise nodes' wrapped flags, four to a byte a sample
 };
 
 // One per thread: the audio thread renders synraw while tests render their own.
@@ -532,55 +562,84 @@ int block_math(int type, const Wiring w, int len, float *out) {
 
 int block_adsr(SYNTH_NODE &n, int type, const Wiring w, int len, float *out) {
     const float attack = n.param1, decay = n.param2, sustain = n.param3, release = n.param4;
-    const bool hold = n.hold != 0, has_in = w.set[0];
-    const Src in = w.in[0];
+    const bool hold = n.hold != 0;
     float level = n.level;
     char stage = n.value.stage;
-    for (int i = 0; i < len; ++i) {
-        bool finish = false;
+    // The levels first, a stage at a time; a stage changes after the sample that reached
+    // its end, as one sample at a time changes it.
+    int i = 0;
+    bool finish = false;
+    while (i < len && !finish) {
         switch (stage) {
         case SYN_STAGE_ATTACK:
-            level += attack;
-            if (level >= 1.0f) {
-                level = 1.0f;
-                stage = SYN_STAGE_DECAY;
+            while (i < len) {
+                level += attack;
+                if (level >= 1.0f) {
+                    level = 1.0f;
+                    stage = SYN_STAGE_DECAY;
+                    out[i++] = level;
+                    break;
+                }
+                out[i++] = level;
             }
             break;
         case SYN_STAGE_DECAY:
-            level -= decay;
-            if (level <= sustain) {
-                level = sustain;
-                stage = SYN_STAGE_SUSTAIN;
+            while (i < len) {
+                level -= decay;
+                if (level <= sustain) {
+                    level = sustain;
+                    stage = SYN_STAGE_SUSTAIN;
+                    out[i++] = level;
+                    break;
+                }
+                out[i++] = level;
             }
             break;
         case SYN_STAGE_SUSTAIN:
-            if (!hold) stage = SYN_STAGE_RELEASE;
+            if (hold) {
+                for (; i < len; ++i) out[i] = level;
+            } else {
+                stage = SYN_STAGE_RELEASE;
+                out[i++] = level;
+            }
             break;
         case SYN_STAGE_RELEASE:
-            level -= release;
-            if (level <= 0.0f) {
-                stage = SYN_STAGE_FINISHED;
-                finish = true;
+            while (i < len) {
+                level -= release;
+                if (level <= 0.0f) {
+                    stage = SYN_STAGE_FINISHED;
+                    finish = true;
+                    level = 0.0f;
+                    out[i++] = level;
+                    break;
+                }
+                out[i++] = level;
             }
             break;
         default:
             finish = true;
+            level = 0.0f;
+            out[i++] = level;
             break;
         }
-        if (finish) level = 0.0f;
-        out[i] = has_in ? level * in.at(i) : level;
-        if (finish) {
-            n.value.stage = stage;
-            n.level = level;
-            set_finished(n, 1);
-            set_type(n, -type);
-            for (int j = i + 1; j < len; ++j) out[j] = out[i];
-            return i + 1;
+    }
+    // Then each level times the signal.
+    if (w.set[0]) {
+        const Src in = w.in[0];
+        if (in.stride) {
+            for (int j = 0; j < i; ++j) out[j] = out[j] * in.p[j];
+        } else {
+            const float x = *in.p;
+            for (int j = 0; j < i; ++j) out[j] = out[j] * x;
         }
     }
     n.value.stage = stage;
     n.level = level;
-    return len;
+    if (!finish) return len;
+    set_finished(n, 1);
+    set_type(n, -type);
+    for (int j = i; j < len; ++j) out[j] = out[i - 1];
+    return i;
 }
 
 int block_crush(const SYNTH_NODE &n, const Wiring w, int len, float *out) {
@@ -660,9 +719,16 @@ int block_lowpass(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float 
     return len;
 }
 
+// A phase strictly inside (0, 1), as nearly every sample's is, is told by one unsigned test
+// of its bits (NaN and both signs of zero fall outside); the rest goes the whole way.
+inline bool block_wrap_phase(float &phase) {
+    if (std::bit_cast<uint32_t>(phase) - 1u < 0x3f7fffffu) return false;
+    return wrap_phase(phase);
+}
+
 // Wrap, or restart on the sync source's flag for this sample (0 when there is none).
 inline uint8_t block_wrap(float &phase, float duty, uint8_t sync) {
-    if (wrap_phase(phase)) return 1;
+    if (block_wrap_phase(phase)) return 1;
     if (sync == 1) {
         phase = 1.0f - duty / 2.0f;
         return 1;
@@ -670,10 +736,36 @@ inline uint8_t block_wrap(float &phase, float duty, uint8_t sync) {
     return 0;
 }
 
+// out[i] = value(i) x amp + off, where each of amp and off runs or stays put; value may
+// read out[i] first. PlusZero adds to +0 first, as a sum of sub-steps does: -0 becomes +0.
+template <bool PlusZero, class Value>
+void scale_offset(float *out, int len, const Src amp, const Src off, Value value) {
+    auto run = [out, len, value](auto a, auto o) {
+        for (int i = 0; i < len; ++i) {
+            const float v = value(i) * a(i) + o(i);
+            out[i] = PlusZero ? 0.0f + v : v;
+        }
+    };
+    const float *ap = amp.p, *op = off.p;
+    const float a0 = *ap, o0 = *op;
+    auto a_run = [ap](int i) { return ap[i]; };
+    auto a_held = [a0](int) { return a0; };
+    auto o_run = [op](int i) { return op[i]; };
+    auto o_held = [o0](int) { return o0; };
+    if (amp.stride && off.stride) run(a_run, o_run);
+    else if (amp.stride) run(a_run, o_held);
+    else if (off.stride) run(a_held, o_run);
+    else run(a_held, o_held);
+}
+
+template <bool PlusZero>
+void scale_offset(float *out, int len, const Src amp, const Src off) {
+    scale_offset<PlusZero>(out, len, amp, off, [out](int i) { return out[i]; });
+}
+
 // A noise node whose held values the draw pass put in out: scaled and offset in place.
 int block_noise_drawn(const Wiring w, int len, float *out) {
-    const Src amp = w.in[0], off = w.in[1];
-    for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
+    scale_offset<false>(out, len, w.in[0], w.in[1]);
     return len;
 }
 
@@ -699,31 +791,158 @@ int block_noise(SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, ui
     return len;
 }
 
-template <bool Freq>
-void sine_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
-    const Src freq = w.in[3];
+// An oscillator's phases over the block, one after another, into out, with its wrapped
+// flags: the one part of a one-step oscillator that depends on the sample before. Duty
+// takes the duty from its input each sample (the sync restart reads it); Sync is false
+// where no sample can be synced.
+template <bool Freq, bool Duty, bool Sync>
+void osc_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    const Src freq = w.in[3], duty_in = w.in[4];
     const FlagSrc sync = w.sync;
     // A sync flag that stays put is read once: the flag stores below could alias it.
     const bool sync_runs = sync.stride != 0;
     const uint8_t sync_held = *sync.p;
-    const float duty = n.duty;
-    float phase = n.phase, step = n.step;
+    float phase = n.phase, step = n.step, duty = n.duty;
     for (int i = 0; i < len; ++i) {
         phase += step;
+        if (Duty) duty = std::fabs(duty_in.at(i));
         if (Freq) step = freq.at(i);
-        wrapped[i] = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
+        if (Sync) wrapped[i] = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
+        else wrapped[i] = block_wrap_phase(phase);
         out[i] = phase;
     }
     n.phase = phase, n.step = step, n.wrapped = wrapped[len - 1];
 }
 
+template <bool Freq, bool Duty>
+void osc_phases(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
+    if (w.sync.stride != 0 || *w.sync.p == 1) osc_phases<Freq, Duty, true>(n, w, len, out, wrapped);
+    else osc_phases<Freq, Duty, false>(n, w, len, out, wrapped);
+}
+
+// The phases of phase_lanes below a node at a time.
+template <bool Freq>
+void phase_runs(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
+                uint8_t *const *wrapped) {
+    for (int l = 0; l < lanes; ++l) {
+        float p = phase[l], st = step[l];
+        for (int i = 0; i < len; ++i) {
+            p += st;
+            if (Freq) st = freq[l].at(i);
+            wrapped[l][i] = block_wrap_phase(p);
+            if (out) out[l][i] = p;
+        }
+        phase[l] = p, step[l] = st;
+    }
+}
+
+#if defined(__SSE2__)
+// Vectors of four lanes, one a sample, at staged + i x row (floats), back into each lane's
+// run: four samples at a time turned about. Only the first `lanes` lanes are wanted.
+void lanes_to_runs(const float *staged, int row, int lanes, int len, float *const *runs) {
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        __m128 r0 = _mm_load_ps(staged + i * row), r1 = _mm_load_ps(staged + (i + 1) * row),
+               r2 = _mm_load_ps(staged + (i + 2) * row), r3 = _mm_load_ps(staged + (i + 3) * row);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 by_lane[4] = {r0, r1, r2, r3};
+        for (int l = 0; l < lanes; ++l) _mm_storeu_ps(runs[l] + i, by_lane[l]);
+    }
+    for (; i < len; ++i)
+        for (int l = 0; l < lanes; ++l) runs[l][i] = staged[i * row + l];
+}
+
+// The other way: four runs into vectors of four lanes a sample.
+void runs_to_lanes(const float *const *runs, int len, float *staged, int row) {
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        __m128 r0 = _mm_loadu_ps(runs[0] + i), r1 = _mm_loadu_ps(runs[1] + i), r2 = _mm_loadu_ps(runs[2] + i),
+               r3 = _mm_loadu_ps(runs[3] + i);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_store_ps(staged + i * row, r0), _mm_store_ps(staged + (i + 1) * row, r1);
+        _mm_store_ps(staged + (i + 2) * row, r2), _mm_store_ps(staged + (i + 3) * row, r3);
+    }
+    for (; i < len; ++i)
+        for (int l = 0; l < 4; ++l) staged[i * row + l] = runs[l][i];
+}
+
+// Phases of up to four nodes with no sync side by side, a lane of one vector each: each
+// chain waits only on its own sums, which overlap. Each lane adds and wraps exactly as
+// block_wrap_phase does: a lane in (0, 1) stays, one in [1, 2) takes away 1, and a sample
+// where any lane is elsewhere goes lane by lane. Freq takes each step from the node's rate
+// input after the add; out (when given) receives the phases, and masks (when given) each
+// sample's wrapped flags as bits, lane l in bit l.
+template <bool Freq>
+void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
+                 uint8_t *const *wrapped, uint8_t *masks = nullptr) {
+    if (lanes == 1) {  // no lanes to fill
+        phase_runs<Freq>(lanes, phase, step, freq, len, out, wrapped);
+        if (masks) std::memcpy(masks, wrapped[0], static_cast<size_t>(len));
+        return;
+    }
+    static const float kNoStep = 0.0f;
+    alignas(16) float p4[4] = {0.5f, 0.5f, 0.5f, 0.5f}, s4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Src f[4];
+    for (int l = 0; l < 4; ++l) f[l] = {&kNoStep, 0};
+    for (int l = 0; l < lanes; ++l) p4[l] = phase[l], s4[l] = step[l], f[l] = freq ? freq[l] : Src{&kNoStep, 0};
+    __m128 p = _mm_load_ps(p4), st = _mm_load_ps(s4);
+    const __m128i zero = _mm_setzero_si128(), one_bits = _mm_set1_epi32(0x3f800000), exp_one = _mm_set1_epi32(127);
+    const __m128 one = _mm_set1_ps(1.0f);
+    alignas(16) float staged[kBlock][4];
+    uint8_t own_bits[kBlock];
+    uint8_t *const wrap_bits = masks ? masks : own_bits;
+    for (int i = 0; i < len; ++i) {
+        p = _mm_add_ps(p, st);
+        if (Freq) st = _mm_setr_ps(f[0].at(i), f[1].at(i), f[2].at(i), f[3].at(i));
+        const __m128i bits = _mm_castps_si128(p);
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(bits, zero), _mm_cmpgt_epi32(one_bits, bits));
+        const __m128i past_one = _mm_cmpeq_epi32(_mm_srai_epi32(bits, 23), exp_one);  // [1, 2)
+        int wraps = _mm_movemask_ps(_mm_castsi128_ps(past_one));
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(inside, past_one))) != 0xf) {
+            _mm_store_ps(p4, p);
+            wraps = 0;
+            for (int l = 0; l < 4; ++l) wraps |= block_wrap_phase(p4[l]) << l;
+            p = _mm_load_ps(p4);
+        } else if (wraps) {
+            p = _mm_sub_ps(p, _mm_and_ps(_mm_castsi128_ps(past_one), one));
+        }
+        _mm_store_ps(staged[i], p);
+        wrap_bits[i] = static_cast<uint8_t>(wraps);
+    }
+    _mm_store_ps(p4, p);
+    _mm_store_ps(s4, st);
+    if (out) lanes_to_runs(&staged[0][0], 4, lanes, len, out);
+    for (int l = 0; l < lanes; ++l) {
+        phase[l] = p4[l], step[l] = s4[l];
+        uint8_t *w = wrapped[l];
+        for (int i = 0; i < len; ++i) w[i] = (wrap_bits[i] >> l) & 1;
+    }
+}
+#else
+template <bool Freq>
+void phase_lanes(int lanes, float *phase, float *step, const Src *freq, int len, float *const *out,
+                 uint8_t *const *wrapped, uint8_t *masks = nullptr) {
+    phase_runs<Freq>(lanes, phase, step, freq, len, out, wrapped);
+    if (masks) {
+        for (int i = 0; i < len; ++i) {
+            int m = 0;
+            for (int l = 0; l < lanes; ++l) m |= wrapped[l][i] << l;
+            masks[i] = static_cast<uint8_t>(m);
+        }
+    }
+}
+#endif
+
+// What follows a sine's phases: the sines, which do not depend on each other, with
+// amplitude and offset.
+void sine_from_phases(const Wiring &w, int len, float *out) {
+    scale_offset<false>(out, len, w.in[0], w.in[1], [out](int i) { return sin_turn(out[i]); });
+}
+
 int block_sine(SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
-    const Src amp = w.in[0], off = w.in[1];
-    // The phases first, one after another; then the sines, which do not depend on each other.
-    if (w.set[3]) sine_phases<true>(n, w, len, out, wrapped);
-    else sine_phases<false>(n, w, len, out, wrapped);
-    for (int i = 0; i < len; ++i) out[i] = sin_turn(out[i]);
-    for (int i = 0; i < len; ++i) out[i] = out[i] * amp.at(i) + off.at(i);
+    if (w.set[3]) osc_phases<true, false>(n, w, len, out, wrapped);
+    else osc_phases<false, false>(n, w, len, out, wrapped);
+    sine_from_phases(w, len, out);
     return len;
 }
 
@@ -737,36 +956,57 @@ inline void take_duty(float in, float &duty, float &rise, float &fall) {
     }
 }
 
-// One step a sample, as the game sets it, with the inputs it has fixed at compile time.
-template <bool Tri, bool Freq, bool Duty>
+// A pulse or triangle's values from its phases in out, with the duty fixed or (Duty) run
+// from its input, times amplitude plus offset; no sample depends on another.
+template <bool Tri, bool Duty>
+void osc_shape(SYNTH_NODE &n, const Wiring &w, int len, float *out) {
+    const float *duty_in = w.in[4].p;
+    const float duty = n.duty, rise = n.rise, fall = n.fall;
+    scale_offset<true>(out, len, w.in[0], w.in[1], [=](int i) {
+        float d = duty, r = rise, f = fall;
+        if (Duty) take_duty<Tri>(duty_in[i], d, r, f);
+        const float p = out[i];
+        if (!Tri) return d > p ? 1.0f : -1.0f;
+        // Both slopes, and the choice made on the bits: a branch would keep the loop from
+        // vectorizing.
+        const float up = 1.0f - p * r, down = 1.0f - (1.0f - p) * f;
+        const int32_t m = d > p ? -1 : 0;
+        return std::bit_cast<float>((std::bit_cast<int32_t>(up) & m) | (std::bit_cast<int32_t>(down) & ~m));
+    });
+    if (Duty) take_duty<Tri>(duty_in[len - 1], n.duty, n.rise, n.fall);
+}
+
+// A duty input that stays put gives every sample the same duty and slopes: taken once,
+// before the phases (which read it only for a sync restart). True when it runs instead.
+template <bool Tri>
+bool duty_runs(SYNTH_NODE &n, const Wiring &w) {
+    if (!w.set[4]) return false;
+    if (w.in[4].stride != 0) return true;
+    take_duty<Tri>(*w.in[4].p, n.duty, n.rise, n.fall);
+    return false;
+}
+
+// What follows the phases of a one-step pulse or triangle: its shape, amplitude and offset.
+template <bool Tri>
+void pulse_from_phases(SYNTH_NODE &n, const Wiring &w, bool duty_runs, int len, float *out) {
+    if (duty_runs) osc_shape<Tri, true>(n, w, len, out);
+    else osc_shape<Tri, false>(n, w, len, out);
+}
+
+// One step a sample, as the game sets it.
+template <bool Tri, bool Freq>
 void block_pulse_one(SYNTH_NODE &n, const Wiring &w, int len, float *out, uint8_t *wrapped) {
-    const Src amp_in = w.in[0], off_in = w.in[1], freq = w.in[3], duty_in = w.in[4];
-    const FlagSrc sync = w.sync;
-    const bool sync_runs = sync.stride != 0;
-    const uint8_t sync_held = *sync.p;
-    float phase = n.phase, step = n.step, duty = n.duty, rise = n.rise, fall = n.fall;
-    uint8_t wr = n.wrapped;
-    for (int i = 0; i < len; ++i) {
-        phase += step;
-        if (Duty) take_duty<Tri>(duty_in.at(i), duty, rise, fall);
-        if (Freq) step = freq.at(i) * 1.0f;
-        wr = block_wrap(phase, duty, sync_runs ? sync.at(i) : sync_held);
-        float v;
-        if (Tri) v = duty > phase ? 1.0f - phase * rise : 1.0f - (1.0f - phase) * fall;
-        else v = duty > phase ? 1.0f : -1.0f;
-        wrapped[i] = wr;
-        out[i] = 0.0f + (v * amp_in.at(i) + off_in.at(i));
-    }
-    n.phase = phase, n.step = step, n.duty = duty, n.rise = rise, n.fall = fall, n.wrapped = wr;
+    const bool runs = duty_runs<Tri>(n, w);
+    if (runs) osc_phases<Freq, true>(n, w, len, out, wrapped);
+    else osc_phases<Freq, false>(n, w, len, out, wrapped);
+    pulse_from_phases<Tri>(n, w, runs, len, out);
 }
 
 template <bool Tri>
 int block_pulse(const SYNTH *s, SYNTH_NODE &n, const Wiring w, int len, float *out, uint8_t *wrapped) {
     if (s->oversample == 1) {
-        if (w.set[3] && w.set[4]) block_pulse_one<Tri, true, true>(n, w, len, out, wrapped);
-        else if (w.set[3]) block_pulse_one<Tri, true, false>(n, w, len, out, wrapped);
-        else if (w.set[4]) block_pulse_one<Tri, false, true>(n, w, len, out, wrapped);
-        else block_pulse_one<Tri, false, false>(n, w, len, out, wrapped);
+        if (w.set[3]) block_pulse_one<Tri, true>(n, w, len, out, wrapped);
+        else block_pulse_one<Tri, false>(n, w, len, out, wrapped);
         return len;
     }
     const int os = s->oversample;
@@ -820,6 +1060,11 @@ int block_ramp(SYNTH_NODE &n, int len, float *out) {
             done_any = true;
         }
         y = out[i] = f;
+        // At its end, where a step past it counts as done too, it stays for good.
+        if (done && (step > 0.0f ? end + step >= end : end + step <= end)) {
+            for (int j = i + 1; j < len; ++j) out[j] = end;
+            break;
+        }
     }
     if (done_any) set_finished(n, 1);
     return len;
@@ -902,6 +1147,31 @@ bool noise_drawable(const SYNTH *s, const BlockScratch &b, const Wiring *wiring,
     return true;
 }
 
+// Hands N noise nodes (in node order) their drawn values over the block, from each
+// sample's wrapped flags as bits (lane l in bit l). next[i] counts the draws before sample
+// i and those of earlier nodes at it, and a node's draw there is the one after; draw j is
+// pool[3 + j], and pool[l] is what lane l held before the block, which it keeps until its
+// first wrap. The nodes' chains go side by side, and a wrap is taken by a mask, not a
+// branch: wraps come at random.
+template <int N>
+void hand_out(const uint8_t *masks, float *const *out, const float *pool, int *next, int len, float *held) {
+    int at[N];
+    for (int l = 0; l < N; ++l) at[l] = l;
+    for (int i = 0; i < len; ++i) {
+        const int m = masks[i];
+        int j = next[i];
+        for (int l = 0; l < N; ++l) {
+            const int w = (m >> l) & 1;
+            j += w;
+            const int take = -w;
+            at[l] = ((j + 3) & take) | (at[l] & ~take);
+        }
+        next[i] = j;
+        for (int l = 0; l < N; ++l) out[l][i] = pool[at[l]];
+    }
+    for (int l = 0; l < N; ++l) held[l] = pool[at[l]];
+}
+
 // The noise nodes' draws, in sample order and then node order as one sample at a time
 // makes them.
 void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *noise, int count, int len) {
@@ -911,40 +1181,58 @@ void draw_noise(SYNTH *s, BlockScratch &b, const Wiring *wiring, const int *nois
             if (count > 1) draw_noise_driven(s, b, wiring, noise, count, len);
             return;  // else the one node draws as it goes
         }
-    // Each node's phases over the block first, one node at a time: they do not touch the
+    // Each node's phases over the block first, four nodes at a time: they do not touch the
     // generator. Then the draws in sample order, and node order within a sample.
     float held[SYN_NODES];
-    for (int c = 0; c < count; ++c) {
-        SYNTH_NODE &n = s->nodes[noise[c]];
-        uint8_t *wrapped = wraps(b, noise[c]);
-        float phase = n.phase;
-        const float step = n.step;
-        for (int i = 0; i < len; ++i) {
-            phase += step;
-            wrapped[i] = wrap_phase(phase);
+    uint8_t(&masks)[SYN_NODES / 4][kBlock] = b.noise_masks;
+    for (int c0 = 0; c0 < count; c0 += 4) {
+        const int lanes = std::min(4, count - c0);
+        float phase[4], step[4];
+        uint8_t *wrapped[4];
+        for (int l = 0; l < lanes; ++l) {
+            const SYNTH_NODE &n = s->nodes[noise[c0 + l]];
+            phase[l] = n.phase, step[l] = n.step, wrapped[l] = wraps(b, noise[c0 + l]);
         }
-        n.phase = phase, n.wrapped = wrapped[len - 1];
-        held[c] = n.noise;
+        phase_lanes<false>(lanes, phase, step, nullptr, len, nullptr, wrapped, masks[c0 / 4]);
+        for (int l = 0; l < lanes; ++l) {
+            SYNTH_NODE &n = s->nodes[noise[c0 + l]];
+            n.phase = phase[l], n.wrapped = wrapped[l][len - 1];
+            held[c0 + l] = n.noise;
+        }
     }
     uint32_t state = s->noise_state;
     if (count * len <= kJumps) {
         // The generator's state after j draws is a known affine map of the state before, so
-        // the values can be made before the walk that hands them out, without a branch.
+        // the values can be made before they are handed out. next[i] counts the draws made
+        // before sample i, then those of the nodes handed theirs so far at it.
         const JumpTable &jump = jump_table();
-        int draws = 0;
-        for (int c = 0; c < count; ++c) {
-            const uint8_t *wr = wraps(b, noise[c]);
-            for (int i = 0; i < len; ++i) draws += wr[i];
+        int next[kBlock];
+        for (int i = 0; i < len; ++i) next[i] = 0;
+        for (int g = 0; 4 * g < count; ++g) {
+            const uint8_t *m = masks[g];
+            for (int i = 0; i < len; ++i) {
+                const int two = m[i] - ((m[i] >> 1) & 5);  // bits set, in pairs
+                next[i] += (two & 3) + (two >> 2);
+            }
         }
-        float drawn[kJumps + 1];
-        for (int j = 1; j <= draws; ++j) drawn[j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
-        int j = 0;
+        int draws = 0;
         for (int i = 0; i < len; ++i) {
-            for (int c = 0; c < count; ++c) {
-                const uint8_t w = wraps(b, noise[c])[i];
-                j += w;
-                held[c] = w ? drawn[j] : held[c];
-                outputs(b, noise[c])[i] = held[c];
+            const int here = next[i];
+            next[i] = draws;
+            draws += here;
+        }
+        float pool[4 + kJumps];
+        for (int j = 1; j <= draws; ++j) pool[3 + j] = noise_of_state(jump.mul[j] * state + jump.add[j]);
+        for (int c = 0; c < count; c += 4) {
+            const int lanes = std::min(4, count - c);
+            const uint8_t *m = masks[c / 4];
+            float *out[4];
+            for (int l = 0; l < lanes; ++l) out[l] = outputs(b, noise[c + l]), pool[l] = held[c + l];
+            switch (lanes) {
+            case 1: hand_out<1>(m, out, pool, next, len, held + c); break;
+            case 2: hand_out<2>(m, out, pool, next, len, held + c); break;
+            case 3: hand_out<3>(m, out, pool, next, len, held + c); break;
+            default: hand_out<4>(m, out, pool, next, len, held + c); break;
             }
         }
         state = jump.mul[draws] * state + jump.add[draws];
@@ -1017,10 +1305,113 @@ void block_highpass_lanes(SYNTH_NODE *const *ns, const Wiring *const *ws, int le
     for (int l = 0; l < N; ++l) ns[l]->value.f = coef[l], ns[l]->param2 = prev_in[l];
 }
 
+#if defined(__SSE2__)
+// Up to eight filters of one type side by side, in G vectors of four lanes, each lane
+// computing what its own kernel would; two chains overlap. Inputs are laid out by
+// sample first, and the outputs put back in each node's run after.
+template <bool Low, int G>
+void filter_vectors(const SYNTH *s, FilterLanes &lanes, int count, SYNTH_NODE *const *ns, const Wiring *const *ws,
+                    int len, float *const *outs) {
+    static const float kNone = 0.0f;
+    float(&x)[kBlock][8] = lanes.x;
+    float(&cut)[kBlock][8] = lanes.cut;
+    float(&res)[kBlock][8] = lanes.res;
+    float(&staged)[kBlock][8] = lanes.staged;
+    alignas(16) float coef[8] = {}, q[8] = {}, y[8] = {}, yp[8] = {};
+    alignas(16) int32_t cut_m[8] = {}, res_m[8] = {};
+    bool any_cut = false, any_res = false;
+    for (int l = 0; l < count; ++l) {
+        const SYNTH_NODE &n = *ns[l];
+        const Wiring &w = *ws[l];
+        coef[l] = n.value.f, y[l] = n.output;
+        if (Low) q[l] = n.param1, yp[l] = n.param3;
+        else yp[l] = n.param2;  // the previous input
+        cut_m[l] = w.set[1] ? -1 : 0, any_cut |= w.set[1];
+        if (Low) res_m[l] = w.set[2] ? -1 : 0, any_res |= w.set[2];
+    }
+    auto lay_out = [&](float (*dst)[8], int role) {
+        for (int g = 0; g < 4 * G; g += 4) {
+            const float *runs[4];
+            bool all_run = g + 4 <= count;
+            for (int l = 0; l < 4 && all_run; ++l) runs[l] = ws[g + l]->in[role].p, all_run = ws[g + l]->in[role].stride != 0;
+            if (all_run) {
+                runs_to_lanes(runs, len, &dst[0][g], 8);
+                continue;
+            }
+            for (int l = g; l < g + 4; ++l) {
+                const Src src = l < count ? ws[l]->in[role] : Src{&kNone, 0};
+                if (src.stride) {
+                    for (int i = 0; i < len; ++i) dst[i][l] = src.p[i];
+                } else {
+                    const float v = *src.p;
+                    for (int i = 0; i < len; ++i) dst[i][l] = v;
+                }
+            }
+        }
+    };
+    lay_out(x, 0);
+    if (any_cut) lay_out(cut, 1);
+    if (Low && any_res) lay_out(res, 2);
+    const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), rs = _mm_set1_ps(s->res_scale);
+    __m128 c[2], qv[2], yv[2], pv[2], cm[2], rm[2];
+    for (int g = 0; g < G; ++g) {
+        c[g] = _mm_load_ps(coef + 4 * g), qv[g] = _mm_load_ps(q + 4 * g);
+        yv[g] = _mm_load_ps(y + 4 * g), pv[g] = _mm_load_ps(yp + 4 * g);
+        cm[g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i *>(cut_m + 4 * g)));
+        rm[g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i *>(res_m + 4 * g)));
+    }
+    // A lane without the input keeps its value: the choice made by the lane's mask.
+    auto take = [sign](__m128 old, __m128 in, __m128 mask) {
+        return _mm_or_ps(_mm_and_ps(mask, _mm_and_ps(in, sign)), _mm_andnot_ps(mask, old));
+    };
+    for (int i = 0; i < len; ++i) {
+        for (int g = 0; g < G; ++g) {
+            if (any_cut) c[g] = take(c[g], _mm_load_ps(cut[i] + 4 * g), cm[g]);
+            const __m128 xi = _mm_load_ps(x[i] + 4 * g);
+            if (Low) {
+                if (any_res) qv[g] = take(qv[g], _mm_load_ps(res[i] + 4 * g), rm[g]);
+                const __m128 y1 = yv[g], y2 = pv[g];
+                yv[g] = _mm_add_ps(_mm_add_ps(y1, _mm_mul_ps(c[g], _mm_sub_ps(xi, y1))),
+                                   _mm_mul_ps(_mm_mul_ps(qv[g], rs), _mm_sub_ps(y1, y2)));
+                pv[g] = y1;
+            } else {
+                yv[g] = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(yv[g], xi), pv[g]), c[g]);
+                pv[g] = xi;
+            }
+            _mm_store_ps(staged[i] + 4 * g, yv[g]);
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        _mm_store_ps(coef + 4 * g, c[g]), _mm_store_ps(q + 4 * g, qv[g]), _mm_store_ps(yp + 4 * g, pv[g]);
+    }
+    lanes_to_runs(&staged[0][0], 8, std::min(count, 4), len, outs);
+    if (count > 4) lanes_to_runs(&staged[0][4], 8, count - 4, len, outs + 4);
+    for (int l = 0; l < count; ++l) {
+        SYNTH_NODE &n = *ns[l];
+        n.value.f = coef[l];
+        if (Low) n.param1 = q[l], n.param3 = yp[l];
+        else n.param2 = yp[l];
+    }
+}
+
+// Filters of one step in the order below, with their signal input set: up to eight at once.
+constexpr int kLanes = 8;
+void block_filter_lanes(const SYNTH *s, BlockScratch &b, int type, int count, SYNTH_NODE *const *ns,
+                        const Wiring *const *ws, int len, float *const *outs) {
+    // One vector for up to four, so that a few filters do not pay for eight.
+    if (type == SYN_NODE_LOWPASS) {
+        if (count <= 4) filter_vectors<true, 1>(s, b.filters, count, ns, ws, len, outs);
+        else filter_vectors<true, 2>(s, b.filters, count, ns, ws, len, outs);
+    } else {
+        if (count <= 4) filter_vectors<false, 1>(s, b.filters, count, ns, ws, len, outs);
+        else filter_vectors<false, 2>(s, b.filters, count, ns, ws, len, outs);
+    }
+}
+#else
 // Filters of one step in the order below, with their signal input set: up to four at once.
 constexpr int kLanes = 4;
-void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *ns, const Wiring *const *ws, int len,
-                        float *const *outs) {
+void block_filter_lanes(const SYNTH *s, BlockScratch &, int type, int count, SYNTH_NODE *const *ns,
+                        const Wiring *const *ws, int len, float *const *outs) {
     if (type == SYN_NODE_LOWPASS) {
         switch (count) {
         case 2: block_lowpass_lanes<2>(s, ns, ws, len, outs); break;
@@ -1034,6 +1425,13 @@ void block_filter_lanes(const SYNTH *s, int type, int count, SYNTH_NODE *const *
         default: block_highpass_lanes<4>(ns, ws, len, outs); break;
         }
     }
+}
+#endif
+
+// Whether an oscillator's phases can go beside others': one step a sample and no sync.
+bool phases_side_by_side(const SYNTH *s, int type, const Wiring &w) {
+    if (w.sync.stride != 0 || *w.sync.p == 1) return false;
+    return type == SYN_NODE_SINE || ((type == SYN_NODE_PULSE || type == SYN_NODE_TRIANGLE) && s->oversample == 1);
 }
 
 // Renders len samples into b.sum; false (having changed nothing) when the block must go
@@ -1079,9 +1477,24 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
     if (!noise_drawable(s, b, wiring, noise, noise_nodes, noise_driven)) return false;
     draw_noise(s, b, wiring, noise, noise_nodes, len);
 
-    std::stable_sort(order, order + count, [&](int a, int c) {
-        return step_of[a] != step_of[c] ? step_of[a] < step_of[c] : types[a] < types[c];
-    });
+    // By step, then type, then index: a counting sort by type, then a stable one by step.
+    {
+        int by_type[SYN_NODES], starts[SYN_NODES + 1];
+        int first[128] = {};
+        for (int c = 0; c < count; ++c) ++first[types[order[c]]];
+        for (int t = 0, at = 0; t < 128; ++t) {
+            const int n = first[t];
+            first[t] = at;
+            at += n;
+        }
+        for (int c = 0; c < count; ++c) by_type[first[types[order[c]]]++] = order[c];
+        int steps = 0;
+        for (int c = 0; c < count; ++c) steps = std::max(steps, step_of[order[c]] + 1);
+        std::fill(starts, starts + steps + 1, 0);
+        for (int c = 0; c < count; ++c) ++starts[step_of[by_type[c]] + 1];
+        for (int t = 0; t < steps; ++t) starts[t + 1] += starts[t];
+        for (int c = 0; c < count; ++c) order[starts[step_of[by_type[c]]]++] = by_type[c];
+    }
     int rendered_of[SYN_NODES];
     for (int at = 0; at < count;) {
         const int k = order[at];
@@ -1090,6 +1503,44 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
         float *out = outputs(b, k);
         uint8_t *wrapped = wraps(b, k);
         const int type = types[k];
+        if (phases_side_by_side(s, type, w)) {
+            // Oscillators of one step, type and rate wiring: their phases side by side,
+            // then each one's values.
+            int lanes = 0, ks[4];
+            float phase[4], step[4];
+            Src freq[4];
+            float *outs[4];
+            uint8_t *wrs[4];
+            bool runs[4];
+            for (; lanes < 4 && at + lanes < count; ++lanes) {
+                const int j = order[at + lanes];
+                const Wiring &wj = wiring[j];
+                if (types[j] != type || step_of[j] != step_of[k] || wj.set[3] != w.set[3] ||
+                    !phases_side_by_side(s, type, wj))
+                    break;
+                SYNTH_NODE &nj = s->nodes[j];
+                ks[lanes] = j;
+                runs[lanes] = type == SYN_NODE_TRIANGLE ? duty_runs<true>(nj, wj)
+                              : type == SYN_NODE_PULSE  ? duty_runs<false>(nj, wj)
+                                                        : false;
+                phase[lanes] = nj.phase, step[lanes] = nj.step, freq[lanes] = wj.in[3];
+                outs[lanes] = outputs(b, j), wrs[lanes] = wraps(b, j);
+            }
+            if (w.set[3]) phase_lanes<true>(lanes, phase, step, freq, len, outs, wrs);
+            else phase_lanes<false>(lanes, phase, step, freq, len, outs, wrs);
+            for (int l = 0; l < lanes; ++l) {
+                const int j = ks[l];
+                SYNTH_NODE &nj = s->nodes[j];
+                nj.phase = phase[l], nj.step = step[l], nj.wrapped = wrs[l][len - 1];
+                if (type == SYN_NODE_SINE) sine_from_phases(wiring[j], len, outs[l]);
+                else if (type == SYN_NODE_TRIANGLE) pulse_from_phases<true>(nj, wiring[j], runs[l], len, outs[l]);
+                else pulse_from_phases<false>(nj, wiring[j], runs[l], len, outs[l]);
+                nj.output = outs[l][len - 1];
+                rendered_of[j] = len;
+            }
+            at += lanes;
+            continue;
+        }
         if ((type == SYN_NODE_LOWPASS || type == SYN_NODE_HIGHPASS) && w.set[0]) {
             SYNTH_NODE *ns[kLanes];
             const Wiring *ws[kLanes];
@@ -1101,7 +1552,7 @@ bool render_block(SYNTH *s, BlockScratch &b, int len) {
                 ns[lanes] = &s->nodes[j], ws[lanes] = &wiring[j], outs[lanes] = outputs(b, j);
             }
             if (lanes > 1) {
-                block_filter_lanes(s, type, lanes, ns, ws, len, outs);
+                block_filter_lanes(s, b, type, lanes, ns, ws, len, outs);
                 for (int l = 0; l < lanes; ++l) {
                     const int j = order[at + l];
                     s->nodes[j].output = outputs(b, j)[len - 1];
@@ -1191,7 +1642,7 @@ int syn_update(SYNTH *s, int16_t *out, int count) {
         if (!render_block(s, b, len)) {
             for (int i = 0; i < len; ++i) b.sum[i] = render_one_sample(s);
         }
-        for (int i = 0; i < len; ++i) out[done + i] = to_pcm(s, b.sum[i]);
+        to_pcm_block(s, b.sum, len, out + done);
         done += len;
         if (s->beat_callback) {
             s->beat_countdown -= len - 1;

@@ -260,6 +260,18 @@ TEST_F(SynthTest, MixedSumSaturatesAndNonFiniteIsSilence) {
     syn_mix(s, 0, 1);
     syn_vol(s, 0.5f);
     EXPECT_EQ(render(1)[0], 16383);
+    // A volume written behind the setter's back: the product is still clamped, NaN is silence.
+    struct VolumeRow { float sum, volume; int16_t expect; };
+    const VolumeRow volume_rows[] = {
+        {1.0f, 2.0f, 32767}, {-1.0f, 2.0f, -32768}, {0.5f, -1.0f, -16383}, {1.0f, NAN, 0}, {-0.0f, 1.0f, 0},
+    };
+    for (const VolumeRow &r : volume_rows) {
+        syn_init(s, 22050, 1.0f, 256);
+        syn_math_val(s, 0, r.sum);
+        syn_mix(s, 0, 1);
+        s->volume = r.volume;
+        EXPECT_EQ(render(1)[0], r.expect) << r.sum << " at volume " << r.volume;
+    }
 }
 
 TEST_F(SynthTest, ProductAndSumNeedBothInputs) {
@@ -627,3 +639,89 @@ TEST_F(SynthTest, BlocksRenderWhatSingleSamplesDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// One slot of the game's busy patch at node n, varied by slot: rate, duty, cutoff and
+// resonance inputs that run or stay put (a node past those in use is never rendered),
+// rates that go below zero or past a whole cycle a sample, phases starting on and beyond
+// the ends, and one rate that is not a number.
+void build_slot(SYNTH *s, int n, int slot) {
+    const float top = slot % 4 == 1 ? -300.0f : slot % 4 == 2 ? 50000.0f : 100.0f;
+    syn_ramp_freq(s, n, 400, top, slot % 2 ? 20.0f : 5000.0f);
+    if (slot == 6) syn_ramp(s, n, NAN, 1.0f, 10);
+    syn_osc_pulse(s, n + 1, 220);
+    syn_osc_in_freq(s, n + 1, n);
+    if (slot % 3 == 2) syn_osc_in_duty(s, n + 1, n + 10);
+    syn_osc_triangle(s, n + 2, 110.0f + 7.0f * static_cast<float>(slot));
+    if (slot % 3 == 1) syn_osc_in_duty(s, n + 2, n + 10);
+    if (slot % 3 == 0) syn_osc_in_duty(s, n + 2, SYN_NODES - 1);  // a node not rendered: held
+    if (slot % 5 == 3) syn_osc_in_duty(s, n + 2, n + 4);
+    syn_osc_noise(s, n + 3, 1000.0f + 300.0f * static_cast<float>(slot));
+    syn_osc_sine(s, n + 4, 55.0f * static_cast<float>(slot + 1));
+    syn_osc_in_amp(s, n + 4, n + 3);
+    if (slot % 2) syn_osc_in_freq(s, n + 4, n);
+    syn_math_mul(s, n + 5, n + 1, n + 2);
+    syn_filt_lowpass(s, n + 6, 2000);
+    syn_filt_in(s, n + 6, n + 5);
+    syn_filt_q(s, n + 6, 0.5f);
+    if (slot % 2) syn_filt_in_cutoff(s, n + 6, n + 4);
+    if (slot % 3 == 0) syn_filt_in_q(s, n + 6, slot % 2 ? n + 2 : n + 10);
+    syn_filt_highpass(s, n + 7, 50);
+    syn_filt_in(s, n + 7, n + 6);
+    if (slot % 4 == 3) syn_filt_in_cutoff(s, n + 7, n + 2);
+    syn_bitcrush(s, n + 8, 8);
+    syn_bitcrush_in(s, n + 8, n + 7);
+    syn_adsr(s, n + 9, static_cast<float>(slot), 20, 0.5f, 10);
+    syn_adsr_in(s, n + 9, n + 8);
+    syn_mix(s, n + 9, 1);
+    syn_math_val(s, n + 10, -0.3f + 0.1f * static_cast<float>(slot));  // a duty or resonance that stays put
+    for (int k = 0; k <= 10; ++k) syn_reset(s, k + n);
+    syn_adsr_hold(s, n + 9, slot % 3 != 2);  // every third lets go at once
+    const float start[] = {0.0f, 1.0f, -0.25f, 3.5f, 0.5f};
+    s->nodes[n + 2].phase = start[slot % 5];
+}
+
+int slot_beats = 0;  // counted from 0 for each render
+
+int release_a_slot(SYNTH *s) {
+    const int beats = ++slot_beats;
+    const int slot = beats % 13;
+    syn_osc_freq(s, slot * 11 + 2, 110.0f + static_cast<float>(beats % 50));
+    if (beats % 7 == 0) syn_adsr_hold(s, slot * 11 + 9, 0);
+    return 1;
+}
+
+}  // namespace
+
+TEST_F(SynthTest, ManySlotsOfOnePatchRenderWhatSingleSamplesDo) {
+    // Slots of the same patch put their oscillators, noise and filters side by side: fewer
+    // than a full group, a full group, and more than one.
+    auto reference = std::make_unique<SYNTH>();
+    for (int slots : {1, 3, 5, 8, 13}) {
+        for (int oversample : {1, 2}) {
+            syn_init(s, 22050, 0.5f, slots * 11);
+            s->oversample = oversample;
+            for (int k = 0; k < slots; ++k) build_slot(s, k * 11, k);
+            s->nodes[SYN_NODES - 1].output = 0.3f;
+            syn_set_beat_callback(s, release_a_slot, 60.0f);
+            s->noise_state = 777;
+            std::memcpy(static_cast<void *>(reference.get()), s, sizeof(SYNTH));
+            std::vector<int16_t> fast(6000), slow(6000);
+            slot_beats = 0;
+            for (int done = 0; done < 6000;) {
+                const int n = std::min(6000 - done, 512);
+                syn_update(s, fast.data() + done, n);
+                done += n;
+            }
+            slot_beats = 0;
+            syn_update_each_sample(reference.get(), slow.data(), 6000);
+            ASSERT_EQ(fast, slow) << slots << " slots, oversample " << oversample;
+            for (int k = 0; k < SYN_NODES; ++k)
+                ASSERT_EQ(std::memcmp(&s->nodes[k], &reference->nodes[k], sizeof(SYNTH_NODE)), 0)
+                    << slots << " slots, oversample " << oversample << ", node " << k;
+            ASSERT_EQ(s->noise_state, reference->noise_state);
+            EXPECT_LT(std::count(fast.begin(), fast.end(), 0), 3000) << slots << " slots";
+        }
+    }
+}
