@@ -802,8 +802,6 @@ void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     flat_box_take(flat_chain[flat_owner[slot]], copy);
 }
 
-bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
 void walk_copy(int32_t slot) {
     const THING &t = things[slot];
     WALK_ENTRY &e = walk_index[slot];
