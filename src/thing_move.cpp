@@ -922,40 +922,51 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
     return &c;
 }
 
-// Self may get a thrown margin, or is a box: the index cannot tell, so the
-// walk calls the handler for every thing it passes.
-bool walk_self_plain(const THING *self) {
-    if (self->rad.y != 0.0f || self->typeid_ == THING_PROJECTILE) return false;
+// Self may get a thrown margin: the index cannot tell, so the walk calls
+// the handler for every thing it passes.
+bool walk_self_marginless(const THING *self) {
+    if (self->typeid_ == THING_PROJECTILE) return false;
     return !(self->throwerid != 0 && self->carrierid == 0 && in_air(self));
 }
 
 // What the walk keeps of self between handler calls, read again after each.
+// plain: a circle without a margin; box: a box without one.
 struct WALK_SELF {
     THING *t;
-    bool plain;
-    float x, y, rx;
+    bool plain, box;
+    float x, y, rx, ry;
     void read() {
-        plain = walk_self_plain(t);
+        const bool marginless = walk_self_marginless(t);
         x = t->pos.x;
         y = t->pos.y;
         rx = t->rad.x;
+        ry = t->rad.y;
+        plain = marginless && ry == 0.0f;
+        box = marginless && ry != 0.0f;
     }
-    // The circle test that refuses most things, with the same operations on
-    // the same values as thing_handle_overlap's own.
+    // The circle test, or where either is a box the side test, with the same
+    // operations on the same values as thing_handle_overlap's own: both
+    // come before anything the handler does.
     bool refuses(const WALK_ENTRY &e) const {
-        if (!plain || e.ry != 0.0f) return false;
+        if (!plain && !box) return false;
         const float margin = 0.0f;
-        const float r = rx + e.rx + margin;
         const float vx = e.x - x, vy = e.y - y;
-        const float v2 = vx * vx + vy * vy;
-        return v2 > r * r;
+        if (plain && e.ry == 0.0f) {
+            const float r = rx + e.rx + margin;
+            const float v2 = vx * vx + vy * vy;
+            return v2 > r * r;
+        }
+        const float sx = rx + e.rx + margin;
+        const float sy = (ry != 0.0f ? ry : rx) + (e.ry != 0.0f ? e.ry : e.rx) + margin;
+        return std::fabs(vx) > sx || std::fabs(vy) > sy;
     }
 };
 
 #ifndef NDEBUG
 // And an entry a refused run ended at as kept with the circle test itself.
+// A box the lanes cannot tell (its radius there is NaN).
 void walk_kept_check(const WALK_SELF &self, int32_t slot, bool kept) {
-    if (!kept || !self.refuses(walk_index[slot])) return;
+    if (!kept || walk_index[slot].ry != 0.0f || !self.refuses(walk_index[slot])) return;
     std::fprintf(stderr, "the walk's lanes kept slot %d, which the circle test refuses\n", slot);
     std::abort();
 }
@@ -1058,25 +1069,21 @@ bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
     if (!c.lanes || c.wild || walk_stale_count != 0) return false;
     // In float: each step rounds by a part in 2^24 of its result, far inside
     // the slack, and a reach that is NaN or infinite passes nothing.
-    const float reach = (std::fabs(self.rx) + c.rmax) * 1.01f + 1.0f;
+    const float own = self.box ? std::max(std::fabs(self.rx), std::fabs(self.ry)) : std::fabs(self.rx);
+    const float reach = (own + c.rmax) * 1.01f + 1.0f;
     const float dx = std::max(c.x0 - self.x, self.x - c.x1);
     const float dy = std::max(c.y0 - self.y, self.y - c.y1);
     return dx > reach || dy > reach;
 }
 
 #ifndef NDEBUG
-// And every entry of such a chain as refused by the circle test itself, or
-// a box by the side test thing_handle_overlap_rect makes for a plain self.
+// And every entry of such a chain as refused by the circle or side test itself.
 void flat_out_of_reach_check(const FLAT_CHAIN &c, const WALK_SELF &self, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t slot = flat_pool[c.at + i];
         walk_check(slot);
         flat_lane_check(c.at + i, slot);
-        const WALK_ENTRY &e = walk_index[slot];
-        if (self.refuses(e)) continue;
-        if (self.plain && e.ry != 0.0f &&
-            (std::fabs(e.x - self.x) > self.rx + e.rx + 0.0f || std::fabs(e.y - self.y) > self.rx + e.ry + 0.0f))
-            continue;
+        if (self.refuses(walk_index[slot])) continue;
         std::fprintf(stderr, "the walk passed slot %d out of reach, which its test keeps\n", slot);
         std::abort();
     }
@@ -1089,7 +1096,7 @@ void flat_out_of_reach_check(const FLAT_CHAIN &, const WALK_SELF &, int32_t) {}
 int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget) {
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
-    if (self->plain && links == walk_links && flat_out_of_reach(*c, *self)) {
+    if ((self->plain || self->box) && links == walk_links && flat_out_of_reach(*c, *self)) {
         const int32_t k = std::min(c->n, *budget);
         flat_out_of_reach_check(*c, *self, k);
         *budget -= k;
@@ -1125,7 +1132,7 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         --*budget;
         walk_kept_check(*self, id, kept);
         // Self meets itself in its own bucket: the handler refuses that before it does anything.
-        if ((!kept && self->refuses(e)) || &things[id] == self->t) continue;
+        if ((!exact_lane && self->refuses(e)) || &things[id] == self->t) continue;
         int32_t result;
         if (exact_lane) {
             const int32_t at = c->at + i;
@@ -1196,7 +1203,7 @@ int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *
     CHECK_OR_RETURN(fn != nullptr, 0);
     int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
     const bool indexed = walk_open && fn == thing_handle_overlap && data != nullptr;
-    WALK_SELF self{static_cast<THING *>(data), false, 0.0f, 0.0f, 0.0f};
+    WALK_SELF self{static_cast<THING *>(data), false, false, 0.0f, 0.0f, 0.0f, 0.0f};
     if (indexed) {
         walk_refresh();
         self.read();

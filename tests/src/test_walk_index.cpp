@@ -259,6 +259,24 @@ const WalkScene walk_scenes[] = {
          thing_walk_index_open();
          return self;
      }, 4},
+    {"a tall box self with circles just in and just out of its sides", [] {
+         // The pair below lie in their own bucket, further off than self's width.
+         THING *self = scene_thing(100, 100);
+         self->rad.y = 20.0f;
+         self->rad.x = 4.0f;
+         scene_chain(0, 0, {scene_thing(109, 100), scene_thing(111, 100)});
+         scene_chain(0, 1, {scene_thing(100, 127), scene_thing(100, 125)});
+         thing_walk_index_open();
+         return self;
+     }, 2},
+    {"a flat box beyond a plain self's side, inside its circle", [] {
+         THING *self = scene_thing(100, 100);
+         THING *flat = scene_thing(100, 109);
+         flat->rad = {10.0f, 2.0f, 16.0f};
+         scene_chain(0, 0, {flat, scene_thing(300, 300)});
+         thing_walk_index_open();
+         return self;
+     }, 0},
     {"a thrown self in the air, reaching others' margins", [] {
          THING *self = scene_thing(100, 100);
          self->throwerid = 9;
