@@ -1260,10 +1260,25 @@ int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WA
     int32_t x0, x1, y0, y1;
     span(x, map_tiles_w(), x0, x1);
     span(y, map_tiles_h(), y0, y1);
+    // Each probe's column and row worked out once, as game_pos_bucket_ex
+    // would: a probe whose point is not finite finds no head.
+    constexpr int32_t COLS = 16;
+    constexpr int32_t NONE = std::numeric_limits<int32_t>::max();
+    const auto bucket_at = [](float at, int32_t k) {
+        const float p = at + BUCKET_SIZE * static_cast<float>(k);
+        return std::isfinite(p) ? bucket_of(p) : NONE;
+    };
+    int32_t cols[COLS];
+    const bool kept_cols = static_cast<int64_t>(x1) - x0 < COLS;
+    if (kept_cols)
+        for (int32_t bx = x0; bx <= x1; ++bx) cols[bx - x0] = bucket_at(x, bx);
     int32_t count = 0, budget = WALK_BUDGET, last_head = 0;
     for (int32_t by = y0; by <= y1; ++by) {
+        const int32_t row = bucket_at(y, by);
+        if (row == NONE) continue;
         for (int32_t bx = x0; bx <= x1; ++bx) {
-            const int32_t head = game_pos_bucket_ex(x + BUCKET_SIZE * static_cast<float>(bx), y + BUCKET_SIZE * static_cast<float>(by));
+            const int32_t col = kept_cols ? cols[bx - x0] : bucket_at(x, bx);
+            const int32_t head = col == NONE ? 0 : bucket_head_at(col, row);
             if (head == 0 || head == last_head) continue;
             last_head = head;
             for (int32_t id = head; id != 0 && budget > 0;) {
