@@ -1057,6 +1057,12 @@ TEST_F(ThingMoveTest, TheSquareWalkCoversItsRadiusAndCounts) {
     seen.clear();
     EXPECT_EQ(foreach_active_thing_around_self(&things[ids[24]], 0.0f, collect, &seen), 1);
     EXPECT_EQ(foreach_active_thing_around_pos(NAN, 10, 3.0f, collect, &seen), 0);
+    // Each probe is a point one bucket on, rounded as a float: from just short
+    // of a bucket's edge the probe one on lands on the next edge, so the walk
+    // passes from the first column to the third.
+    seen.clear();
+    EXPECT_EQ(foreach_active_thing_around_pos(std::nextafter(96.0f, 0.0f), 10, 1.0f, collect, &seen), 4);
+    EXPECT_EQ(seen, (std::vector<int>{ids[0], ids[2], ids[5], ids[7]}));
 }
 
 TEST_F(ThingMoveTest, BrokenListsEndWithinTheBudget) {
