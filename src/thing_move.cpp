@@ -683,18 +683,14 @@ void try_spread_fire(THING *source, THING *target) {
 // ---------------------------------------------------------------- buckets and walks
 
 namespace {
-// sat_floor_i32 of a finite float without the library floor: a float of 2^24
-// or more is whole already, so truncating and stepping down below it is exact.
-int32_t floor_i32_finite(float v) {
-    if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
-    if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
-    const int32_t i = static_cast<int32_t>(v);
-    return static_cast<float>(i) > v ? i - 1 : i;
-}
-
 // Rounded down: a point left of or above the map is in no bucket, rather
-// than in bucket 0 again, which a walk would then visit twice.
-int32_t bucket_of(float v) { return floor_i32_finite(v / BUCKET_SIZE); }
+// than in bucket 0 again, which a walk would then visit twice. Every such
+// point, and one not finite or past any map, answers -1; at 0 or more the
+// truncation is the floor.
+int32_t bucket_of(float v) {
+    const float q = v / BUCKET_SIZE;
+    return q >= 0.0f && q < 2147483648.0f ? static_cast<int32_t>(q) : -1;
+}
 
 int32_t bucket_head_at(int32_t bx, int32_t by) {
     const TILE *tile = map_tile(bx, by);
@@ -703,7 +699,6 @@ int32_t bucket_head_at(int32_t bx, int32_t by) {
 }  // namespace
 
 int32_t game_pos_bucket_ex(float x, float y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     return bucket_head_at(bucket_of(x), bucket_of(y));
 }
 
@@ -1260,14 +1255,9 @@ int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WA
     int32_t x0, x1, y0, y1;
     span(x, map_tiles_w(), x0, x1);
     span(y, map_tiles_h(), y0, y1);
-    // Each probe's column and row worked out once, as game_pos_bucket_ex
-    // would: a probe whose point is not finite finds no head.
+    // Each probe's column and row worked out once, as game_pos_bucket_ex would.
     constexpr int32_t COLS = 16;
-    constexpr int32_t NONE = std::numeric_limits<int32_t>::max();
-    const auto bucket_at = [](float at, int32_t k) {
-        const float p = at + BUCKET_SIZE * static_cast<float>(k);
-        return std::isfinite(p) ? bucket_of(p) : NONE;
-    };
+    const auto bucket_at = [](float at, int32_t k) { return bucket_of(at + BUCKET_SIZE * static_cast<float>(k)); };
     int32_t cols[COLS];
     const bool kept_cols = static_cast<int64_t>(x1) - x0 < COLS;
     if (kept_cols)
@@ -1275,10 +1265,9 @@ int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WA
     int32_t count = 0, budget = WALK_BUDGET, last_head = 0;
     for (int32_t by = y0; by <= y1; ++by) {
         const int32_t row = bucket_at(y, by);
-        if (row == NONE) continue;
+        if (row < 0) continue;
         for (int32_t bx = x0; bx <= x1; ++bx) {
-            const int32_t col = kept_cols ? cols[bx - x0] : bucket_at(x, bx);
-            const int32_t head = col == NONE ? 0 : bucket_head_at(col, row);
+            const int32_t head = bucket_head_at(kept_cols ? cols[bx - x0] : bucket_at(x, bx), row);
             if (head == 0 || head == last_head) continue;
             last_head = head;
             for (int32_t id = head; id != 0 && budget > 0;) {
