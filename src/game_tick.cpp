@@ -173,6 +173,29 @@ void occupy(THING *t) {
         const int c0 = sat_i32(x0 / TILE_PX), c1 = sat_i32((x0 + 16.0) / TILE_PX);
         const int r0 = sat_i32(y0 / TILE_PX), r1 = sat_i32((y0 + 16.0) / TILE_PX);
         TILE *const tiles = curmap->tiles;
+        if (!claim.contends) {
+            // Most things (every zombie and human) only count and take free
+            // tiles: the same claims, without the contest's tests per tile.
+            const uint16_t id = t->id;
+            const int add = claim.counts ? 1 : 0;
+            const auto take = [id, add](TILE *tile) {
+                tile->zombie_count = static_cast<int16_t>(tile->zombie_count + add);
+                if (!tile->occupant) tile->occupant = id;
+            };
+            for (int j = 0; j < ny; ++j) {
+                const int ty = j == 0 ? r0 : r1 + j - 1;
+                probe_check(y0, j, ty);
+                TILE *const row = tiles + static_cast<size_t>(ty) * static_cast<size_t>(w);
+                probe_check(x0, 0, c0);
+                take(row + c0);
+                TILE *tile = row + c1;
+                for (int i = 1; i < nx; ++i, ++tile) {
+                    probe_check(x0, i, c1 + i - 1);
+                    take(tile);
+                }
+            }
+            return;
+        }
         for (int j = 0; j < ny; ++j) {
             const int ty = j == 0 ? r0 : r1 + j - 1;
             TILE *const row = tiles + static_cast<size_t>(ty) * static_cast<size_t>(w);

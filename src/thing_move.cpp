@@ -138,12 +138,16 @@ int tile_is_solid_for(TILE *tile, float x, float y, THING *t) {
     return is_car(t) ? 0 : 1;
 }
 
-int is_pos_solid_for(float x, float y, THING *t) {
-    TILE *tile = tile_at(x, y);
+namespace {
+// is_pos_solid_for with the point's tile already looked up.
+int solid_on(TILE *tile, float x, float y, THING *t) {
     // The common answer, a kind's mask, without the call.
     if (tile && !tiledef_of(tile)->action) return tiledef_of(tile)->collision_mask;
     return tile_is_solid_for(tile, x, y, t);
 }
+}  // namespace
+
+int is_pos_solid_for(float x, float y, THING *t) { return solid_on(tile_at(x, y), x, y, t); }
 
 int is_pos_solid(float x, float y) { return is_pos_solid_for(x, y, nullptr); }
 
@@ -222,23 +226,32 @@ void tile_event(TILE *tile, int32_t code, float x, float y, const THING *t) {
     if (!tile) return;
     if (const TILE_ACTION_FN fn = tiledef_of(tile)->action) fn(tile, code, x, y, thing_id(t));
 }
-}  // namespace
 
-void thing_move(THING *t) {
-    if (!t) {
-        ERR_LOG(ERR_CODE_SURVIVED, "thing");
-        return;
-    }
+// A kind without an action answers from its table alone: asking it runs nothing.
+bool runs_nothing(const TILE *tile) { return !tile || !tiledef_of(tile)->action; }
+
+// Where a move left its thing: the tile under (x, y), looked up after the
+// last tile action or script the move ran, when known is set.
+struct Landing {
+    TILE *tile;
+    float x, y;
+    bool known;
+};
+
+Landing move_on(THING *t) {
     const MapSelection on_its_map(t->mapid);
     const float sx = t->pos.x, sy = t->pos.y;
     float nx, ny;
+    TILE *at = nullptr;
+    bool known = false;  // at is the tile under (nx, ny), and nothing ran since
     if ((t->tileflags & TILEFLAG_NO_COLLIDE) || is_inside(t)) {
         if (t->bolted) t->vel = {0.0f, 0.0f, 0.0f};
         nx = sx + t->vel.x;
         ny = sy + t->vel.y;
     } else {
         if (t->bolted) t->vel = {0.0f, 0.0f, 0.0f};
-        const int solid_from = is_pos_solid_for(sx, sy, t);
+        TILE *const from = tile_at(sx, sy);
+        const int solid_from = solid_on(from, sx, sy, t);
         if (solid_from) {
             const VEC2 r = resolve_pos_dir(sx, sy);
             if (THING *carrier = linked(t->carrierid)) {
@@ -257,7 +270,10 @@ void thing_move(THING *t) {
         // A thing standing still on free ground would ask the same question
         // of the same point again, with nothing changed in between.
         const bool still = !solid_from && same_bits(nx, sx) && same_bits(ny, sy);
-        if (!still && is_pos_solid_for(nx, ny, t)) {
+        at = still ? from : tile_at(nx, ny);
+        known = runs_nothing(at);
+        if (!still && solid_on(at, nx, ny, t)) {
+            known = false;
             const VEC2 r = resolve_pos_dir(nx, ny);
             // A link or open door is followed when walked into, even when the
             // push puts the thing back short of it: from a standstill against
@@ -266,7 +282,7 @@ void thing_move(THING *t) {
                                                 tile_at(nx + r.x * 0.5f, ny + r.y * 0.5f) != bumped) {
                 const int before = t->mapid;
                 tile_action_ex(bumped, TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), thing_id(t));
-                if (t->id == 0 || t->mapid != before) return;
+                if (t->id == 0 || t->mapid != before) return {nullptr, nx, ny, false};
             }
             if (r.x != 0.0f || r.y != 0.0f) {
                 nx += r.x * 0.5f;
@@ -282,8 +298,19 @@ void thing_move(THING *t) {
     t->pos.y = ny;
     thing_walk_touch(t);
     // A thing freed by its wall event steps on nothing.
-    if (t->id == 0) return;
-    tile_event(tile_at(nx, ny), TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), t);
+    if (t->id == 0) return {nullptr, nx, ny, false};
+    if (!known) at = tile_at(nx, ny);
+    tile_event(at, TILE_ACTION_MOVED_ONTO, std::trunc(nx), std::trunc(ny), t);
+    return {at, nx, ny, runs_nothing(at)};
+}
+}  // namespace
+
+void thing_move(THING *t) {
+    if (!t) {
+        ERR_LOG(ERR_CODE_SURVIVED, "thing");
+        return;
+    }
+    move_on(t);
 }
 
 namespace {
@@ -367,10 +394,11 @@ void thing_update_map_position(THING *t) {
 
     map_select(t->mapid);
     t->wall_hit = 0;
-    thing_move(t);
+    const Landing landed = move_on(t);
     map_select(t->mapid);  // a tile action may have sent it to another map
 
-    if (!no_collide && !(t->rad.y == 0.0f && t->wallbox.x == 0.0f && t->wallbox.y == 0.0f)) {
+    const bool probes = !no_collide && !(t->rad.y == 0.0f && t->wallbox.x == 0.0f && t->wallbox.y == 0.0f);
+    if (probes) {
         if (t->wallbox.x != 0.0f && t->wallbox.y != 0.0f) wallbox_probes(t);
         else single_probe(t);
     }
@@ -382,7 +410,10 @@ void thing_update_map_position(THING *t) {
     TILE *t0 = tile_at(o.x, o.y);
     map_select(t->mapid);
     const float x1 = t->pos.x, y1 = t->pos.y;
-    TILE *t1 = tile_at(x1, y1);
+    // Unless a probe asked other tiles, the move's own lookup still holds.
+    TILE *t1 = landed.known && !probes && t->mapid == entry_map && same_bits(landed.x, x1) && same_bits(landed.y, y1)
+                   ? landed.tile
+                   : tile_at(x1, y1);
     if (t0 != t1) {
         map_select(entry_map);
         tile_event(t0, TILE_ACTION_LEAVE, std::trunc(e.x / TILE_PX), std::trunc(e.y / TILE_PX), t);

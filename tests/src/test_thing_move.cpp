@@ -513,6 +513,22 @@ TEST_F(ThingMoveTest, BoxesProbeTheirSidesAndBounceOnlyUpwardInY) {
     EXPECT_EQ(box->wall_hit, 1);
 }
 
+// The step crosses into tile 9, the side probe pushes it back into tile 8,
+// where it started: no tile was left.
+TEST_F(ThingMoveTest, APushBackOverTheEdgeCrossesNoTile) {
+    wall_column(10);  // x 160..175
+    THING *box = thing_at(THING_ITEM, 143.75f, 88.0f);
+    box->rad = {28.0f, 4.0f, 8.0f};
+    box->vel = {0.5f, 0.0f, 0.0f};
+    box->last_tile_pos = {1.0f, 2.0f};
+    thing_update_map_position(box);
+    // At 144.25 the right probe is 12.25 into the wall: back by a quarter of that.
+    EXPECT_FLOAT_EQ(box->pos.x, 144.25f - 0.25f * 12.25f);
+    EXPECT_EQ(move_log, std::vector<std::string>{"action " + std::to_string(THING_ACTION_WALL) + " id 1 arg 0"});
+    EXPECT_EQ(box->last_tile_pos.x, 1.0f);
+    EXPECT_EQ(box->last_tile_pos.y, 2.0f);
+}
+
 TEST_F(ThingMoveTest, ABoxDeepInRockStillBouncesWhenRising) {
     map_clear_to(TILE_BLOCK);  // no way out within ten tiles: no escape to push it
     THING *box = thing_at(THING_ITEM, 300.0f, 200.0f);
