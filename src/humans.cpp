@@ -744,11 +744,16 @@ int human_pathing_mode_here() {
 }
 
 float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **out) {
-    if (out) *out = nullptr;
     // The door, solid and occupant tests all ask about the tile under the point.
-    TILE *tile = map_coord_tile(x, y);
+    return human_solid_tile_check_clear(t, map_coord_tile(x, y), x, y, r, strength, out);
+}
+
+float human_solid_tile_check_clear(THING *t, TILE *tile, float x, float y, float r, float strength, THING **out) {
+    if (out) *out = nullptr;
     if (t && tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile)) return 1.0f;
-    if (tile_is_solid_for(tile, x, y, nullptr)) return 0.0f;
+    // A kind without an action answers with its mask, without the call.
+    if (tile && !tiledef_of(tile)->action ? tiledef_of(tile)->collision_mask != 0 : tile_is_solid_for(tile, x, y, nullptr) != 0)
+        return 0.0f;
     THING *o = get_in_use(tile ? tile->occupant : 0);
     if (!o || o == t) return 1.0f;
     if (!is_pos_overlap_item(x, y, r, o)) {
