@@ -126,11 +126,14 @@ public:
     CrowdMemo() {
         for (Slot &s : slots_) s.tile = nullptr;
     }
-    // More than 2 things of the chain stand on the tile under the point.
-    bool crowded(float x, float y) {
-        const TILE *tile = map_coord_tile(x, y);
+    // More than 2 things of the chain stand on the tile under the point (null off the map).
+    bool crowded(const TILE *tile, float x, float y) {
         if (!tile) return false;
-        const int32_t head = game_pos_bucket_ex(x, y);
+        // On the map the point is finite and not negative: its bucket's head is
+        // in the tile at the bucket's coordinates, found without the general call.
+        const TILE *at = map_tile(static_cast<int>(x / BUCKET_SIZE), static_cast<int>(y / BUCKET_SIZE));
+        const int32_t head = at ? at->bucket_head : 0;
+        assert(head == game_pos_bucket_ex(x, y));
         if (head == 0) return false;  // an empty bucket: nothing to walk
         const Chain *c = chain(x, y, head);
         if (!c || !c->whole) return tile_is_crowded(x, y);
@@ -235,12 +238,13 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
             const float d2 = static_cast<float>(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);
             const float closeness = 10000.0f / (d2 * d2 + 10000.0f);
             THING *occupant = nullptr;
+            TILE *tile = map_coord_tile(p.x, p.y);  // the clear and crowd tests share it
             // The leader only matters where the point is blocked.
-            if (ai_is_pos_clear_ex(t, p.x, p.y, 3.0f, mass, &occupant) == 0.0f &&
+            if (human_solid_tile_check_clear(t, tile, p.x, p.y, 3.0f, mass, &occupant) == 0.0f &&
                 !(lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) && !(ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride)))
                 break;
             float q = 0.0f;
-            if (crowd.crowded(p.x, p.y)) q = 1.0f;
+            if (crowd.crowded(tile, p.x, p.y)) q = 1.0f;
             if (occupant && !occupant->walkover && !occupant->nocollide) q += occupant->mass;
             const float fade = q + mass > 0.0f ? mass / (q + mass) : 1.0f;
             h = (fade * h) * (fade * h);

@@ -706,12 +706,26 @@ void game_alert_room_ex(int mapid, float x, float y, float strength, int flag) {
         int32_t col_tx[KEPT];
         const int kept = std::min(cols, KEPT);
         for (int c = 0; c < kept; ++c) col_tx[c] = sat_i32(left + c);
+        // The columns rise with c: those on the map are one stretch. Where they are
+        // whole tiles one after another (a view not cut at the left edge), a row is
+        // read as a run of tiles.
+        const auto run_w = static_cast<unsigned>(curmap->tiles_w);
+        int c0 = 0;
+        while (c0 < kept && static_cast<unsigned>(col_tx[c0]) >= run_w) ++c0;
+        int c1 = c0;
+        while (c1 < kept && static_cast<unsigned>(col_tx[c1]) < run_w && (c1 == c0 || col_tx[c1] == col_tx[c1 - 1] + 1)) ++c1;
+        const bool run = kept == cols && (c1 == kept || static_cast<unsigned>(col_tx[c1]) >= run_w);
         for (int r = 0; r < rows; ++r) {
             const int ty = sat_i32(by - rows / 2.0 + r + 0.5);
             const MAP *m = curmap;
             if (static_cast<unsigned>(ty) >= static_cast<unsigned>(m->tiles_h)) continue;
             const auto w = static_cast<unsigned>(m->tiles_w);
             const TILE *row = m->tiles + static_cast<size_t>(ty) * w;  // a new zombie never moves the tiles
+            if (run && w == run_w) {
+                for (int tx = c0 < c1 ? col_tx[c0] : 0, end = c0 < c1 ? col_tx[c1 - 1] + 1 : 0; tx < end; ++tx)
+                    if (row[tx].pickle.hitpoints != 0) zombie_tile_try_unpickle(tx, ty, game.mission.zombie_activity_time);
+                continue;
+            }
             for (int c = 0; c < cols; ++c) {
                 const int tx = c < kept ? col_tx[c] : sat_i32(left + c);
                 // Only a tile holding a zombie with hitpoints can give one back.

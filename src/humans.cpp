@@ -744,11 +744,16 @@ int human_pathing_mode_here() {
 }
 
 float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **out) {
-    if (out) *out = nullptr;
     // The door, solid and occupant tests all ask about the tile under the point.
-    TILE *tile = map_coord_tile(x, y);
+    return human_solid_tile_check_clear(t, map_coord_tile(x, y), x, y, r, strength, out);
+}
+
+float human_solid_tile_check_clear(THING *t, TILE *tile, float x, float y, float r, float strength, THING **out) {
+    if (out) *out = nullptr;
     if (t && tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile)) return 1.0f;
-    if (tile_is_solid_for(tile, x, y, nullptr)) return 0.0f;
+    // A kind without an action answers with its mask, without the call.
+    if (tile && !tiledef_of(tile)->action ? tiledef_of(tile)->collision_mask != 0 : tile_is_solid_for(tile, x, y, nullptr) != 0)
+        return 0.0f;
     THING *o = get_in_use(tile ? tile->occupant : 0);
     if (!o || o == t) return 1.0f;
     if (!is_pos_overlap_item(x, y, r, o)) {
@@ -773,18 +778,16 @@ bool near_seat(const THING *o, float x, float y, float sx, float sy) {
     VEC2 d = game_nearest_diff_to_thing_ex(x, y, o, sx, sy);
     return d.x * d.x + d.y * d.y < 64.0f;
 }
-bool crowded(float x, float y) {
-    const TILE *tile = map_coord_tile(x, y);
-    return tile && tile->zombie_count > 3;
-}
+bool crowded(const TILE *tile) { return tile && tile->zombie_count > 3; }
 }  // namespace
 
 float human_solid_pos_check_clear_func(float x, float y) {
-    if (crowded(x, y)) return 0.0f;
+    TILE *tile = map_coord_tile(x, y);  // every test here asks about it
+    if (crowded(tile)) return 0.0f;
     THING *o = nullptr;
-    float c = std::trunc(human_solid_pos_check_clear(nullptr, x, y, 4, 10, &o));
+    float c = std::trunc(human_solid_tile_check_clear(nullptr, tile, x, y, 4, 10, &o));
     if (near_seat(o, x, y, 0.5f, 0.75f)) {
-        if (TILE *tile = map_coord_tile(x, y)) tile->goal.dist = 0;
+        if (tile) tile->goal.dist = 0;
         return 0.0f;
     }
     return c;
@@ -792,8 +795,9 @@ float human_solid_pos_check_clear_func(float x, float y) {
 
 float quad_check_func(float x, float y) {
     THING *o = nullptr;
-    float c = std::trunc(human_solid_pos_check_clear(nullptr, x, y, 4, 10, &o));
-    if (crowded(x, y)) return 0.0f;
+    TILE *tile = map_coord_tile(x, y);
+    float c = std::trunc(human_solid_tile_check_clear(nullptr, tile, x, y, 4, 10, &o));
+    if (crowded(tile)) return 0.0f;
     if (near_seat(o, x, y, 0.25f, 0.5f)) {
         VEC2 q = pos_to_quad(x, y);
         path_set_weight_quad(sat_i32(q.x), sat_i32(q.y), 0);

@@ -120,6 +120,8 @@ int32_t pos_occupant(float x, float y);      // the tile's occupant id; 0 when f
 int human_pathing_mode_here();               // 1: quads (maps of at most 624 tiles)
 void human_calc_path_map_for(THING *t, float x, float y);
 float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant);
+// The same, given the tile under the point (null outside the map), for a caller that looked it up.
+float human_solid_tile_check_clear(THING *t, TILE *tile, float x, float y, float r, float strength, THING **occupant);
 float human_solid_pos_check_clear_func(float x, float y);  // the tile cost
 float quad_check_func(float x, float y);     // the quad cost
 

@@ -630,6 +630,25 @@ TEST_F(Game, AlertRestoresTheSelectionAndWakesTheZombiesAround) {
         EXPECT_EQ(map_selected(), 1) << bad;
     }
 
+    // Views cut at the map's left and top edges, around tile (0, 0): 17 columns from -8, rows to 5;
+    // 16 columns from -7.5, which take column 0 twice, to 7.
+    struct Cut { int view_w; Stored tiles[4]; };
+    const Cut cuts[] = {
+        {240, {{0, 0, true}, {8, 5, true}, {9, 5, false}, {8, 6, false}}},
+        {224, {{0, 0, true}, {7, 5, true}, {8, 5, false}, {7, 6, false}}},
+    };
+    for (const Cut &c : cuts) {
+        map_select(1);
+        for (const Stored &s : c.tiles) {
+            map_tile(s.x, s.y)->pickle.hitpoints = 1;
+            map_tile(s.x, s.y)->id = TILE_FLOOR;
+        }
+        scaled_w = c.view_w;
+        game_alert_room_ex(1, 8, 8, 0.0f, 0);
+        for (const Stored &s : c.tiles)
+            EXPECT_EQ(tile_is_pickled(map_tile(s.x, s.y)), s.woken ? 0 : 1) << c.view_w << ": " << s.x << " " << s.y;
+    }
+
     // A view 302 columns wide from tile -254 (to 46): the map's 32 columns lie past the 255th.
     map_select(1);
     const Stored wide[] = {{0, 10, true}, {31, 10, true}, {20, 4, true}, {20, 3, false}};

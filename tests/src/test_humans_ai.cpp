@@ -68,17 +68,17 @@ protected:
     }
     // A human of a fresh character with the default AI, standing still.
     // The steering of t toward (360, 248) with the things linked by hand into the
-    // chain of bucket (3, 2), which holds the fan's way; they are freed after.
-    static float steer_past_chain(THING *t, const std::vector<THING *> &made) {
+    // chain of bucket (3, 2), which holds the fan's way, or of another; they are freed after.
+    static float steer_past_chain(THING *t, const std::vector<THING *> &made, int bx = 3, int by = 2) {
         uint16_t head = 0;
         for (THING *o : made) {
             o->bucket_next = head;
             head = o->id;
         }
-        map_tile(3, 2)->bucket_head = head;
+        map_tile(bx, by)->bucket_head = head;
         t->ai.steer = {0.0f, 0.0f};
         const float x = ai_get_good_destpos_scan(t, 360, 248, 180).x;
-        map_tile(3, 2)->bucket_head = 0;
+        map_tile(bx, by)->bucket_head = 0;
         for (THING *o : made) thing_free(o);
         return x;
     }
@@ -440,6 +440,28 @@ TEST_F(HumansAiTest, TheSteeringFanFadesPastATileOfMoreThanTwoThings) {
             EXPECT_EQ(x, open) << r.items << " " << r.on_map1 << " " << r.x;
         }
     }
+}
+
+// The fan's far points lie in the next bucket along: a crowd there is read
+// from that bucket's chain, not from the chain of the bucket the human is in.
+TEST_F(HumansAiTest, TheSteeringFanReadsACrowdFromTheChainOfItsPointsBucket) {
+    THING *t = human(328, 248);
+    t->ai.steer = {0.0f, 0.0f};
+    const float open = ai_get_good_destpos_scan(t, 360, 248, 180).x;
+    const auto steer = [t](int bx, int by) {
+        // Three on each of tiles (24, 15) to (27, 15), bucket (4, 2), where the far points land.
+        std::vector<THING *> made;
+        for (int i = 0; i < 12; ++i) {
+            THING *o = thing_new(THING_ITEM);
+            o->pos = {392.0f + 16.0f * static_cast<float>(i / 3), 248.0f, 0.0f};
+            o->nocollide = 1;
+            made.push_back(o);
+        }
+        return steer_past_chain(t, made, bx, by);
+    };
+    EXPECT_LT(steer(4, 2), open);
+    EXPECT_EQ(steer(3, 2), open);  // linked where no point of theirs is: not walked there
+    EXPECT_EQ(steer(2, 4), open);
 }
 
 // A chain of more things on more tiles than one scan keeps counts for is
