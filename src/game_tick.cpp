@@ -89,7 +89,8 @@ void link_bucket(THING *t) {
         t->bucket_next = old && old->mapid == t->mapid ? head->bucket_head : 0;
     }
     head->bucket_head = t->id;
-    thing_walk_touch(t);
+    // No touch: this runs before the pass opens the walk index, which copies
+    // every entry afresh.
     if (ROOM *room = mapgen_room(t->mapid)) {
         ++room->thing_count;
         room->active = 1;

@@ -1199,7 +1199,10 @@ void thing_walk_index_open() {
 
 void thing_walk_index_close() { walk_open = false; }
 
-void thing_walk_touch_slot(int32_t slot) {
+namespace {
+// Shared by the touches; its own body so that each inlines it instead of
+// calling out again for every thing a tick moves.
+inline void walk_touch(int32_t slot) {
     if (!walk_open || slot < 0 || slot >= THING_SLOTS) return;
     WALK_ENTRY &e = walk_index[slot];
     if (e.state != WALK_EXACT) return;
@@ -1208,10 +1211,13 @@ void thing_walk_touch_slot(int32_t slot) {
     if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
+}  // namespace
 
-void thing_walk_touch(const THING *t) { thing_walk_touch_slot(walk_slot_of(t)); }
+void thing_walk_touch_slot(int32_t slot) { walk_touch(slot); }
 
-void thing_walk_touch_field(const void *field) { thing_walk_touch_slot(walk_slot_of(field)); }
+void thing_walk_touch(const THING *t) { walk_touch(walk_slot_of(t)); }
+
+void thing_walk_touch_field(const void *field) { walk_touch(walk_slot_of(field)); }
 
 void thing_walk_touch_all() {
     if (walk_open) walk_copy_all();
@@ -1369,16 +1375,6 @@ int32_t game_thing_check_for_nearest(THING *other, void *data) {
 }
 
 // ---------------------------------------------------------------- footprint geometry
-
-int is_pos_overlap_item(float x, float y, float pad, const THING *t) {
-    if (!t || is_inside(t)) return 0;
-    const float dx = x - t->pos.x, dy = y - t->pos.y;
-    if (t->rad.y == 0.0f) {
-        const float r = pad + t->rad.x;
-        return dx * dx + dy * dy <= r * r;
-    }
-    return std::fabs(dx) <= pad + t->rad.x && std::fabs(dy) <= pad + t->rad.y;
-}
 
 VEC2 game_nearest_diff_to_thing_ex(float x, float y, const THING *t, float sx, float sy) {
     if (!t) return VEC2{0.0f, 0.0f};

@@ -6,9 +6,11 @@
 // Works on the selected map unless a function says it takes the thing's own.
 // Main thread only.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "framework/extras/calc.h"
+#include "src/thing.h"
 
 struct THING;
 struct PARTICLE;
@@ -74,7 +76,16 @@ void thing_walk_touch_all();                     // after the whole table was re
 void thing_walk_record_only(const THING *t);     // made during the pass: read from its record until the next
 
 // --- footprint geometry (a circle of .rad.x when .rad.y is 0, else a box)
-int is_pos_overlap_item(float x, float y, float pad, const THING *t);
+// Inline: the humans' clear tests ask it about a thousand times a tick.
+inline int is_pos_overlap_item(float x, float y, float pad, const THING *t) {
+    if (!t || (t->inside_id != 0 && t->inside_id < THING_SEARCH)) return 0;
+    const float dx = x - t->pos.x, dy = y - t->pos.y;
+    if (t->rad.y == 0.0f) {
+        const float r = pad + t->rad.x;
+        return dx * dx + dy * dy <= r * r;
+    }
+    return std::fabs(dx) <= pad + t->rad.x && std::fabs(dy) <= pad + t->rad.y;
+}
 VEC2 game_nearest_diff_to_thing_ex(float x, float y, const THING *t, float sx, float sy);  // 0, 0 inside
 VEC2 game_nearest_diff_to_thing(float x, float y, const THING *t);
 VEC2 game_nearest_point_on_thing(float x, float y, const THING *t);

@@ -178,14 +178,6 @@ float calc_vel_for_flight_time(int32_t n, float x) { return static_cast<float>(s
 
 // --- 2-D vectors
 
-VEC2 vecxy(float x, float y) { return {x, y}; }
-
-VEC2 add(VEC2 a, VEC2 b) { return {a.x + b.x, a.y + b.y}; }
-
-VEC2 sub(VEC2 a, VEC2 b) { return {a.x - b.x, a.y - b.y}; }
-
-VEC2 mult(VEC2 a, float s) { return {a.x * s, a.y * s}; }
-
 float dot(VEC2 a, VEC2 b) { return static_cast<float>(static_cast<ld>(a.x) * b.x + static_cast<ld>(a.y) * b.y); }
 
 float cross2d(VEC2 a, VEC2 b) { return static_cast<float>(static_cast<ld>(a.x) * b.y - static_cast<ld>(a.y) * b.x); }

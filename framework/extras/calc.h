@@ -49,10 +49,11 @@ float calc_flight_time(float distance, float speed);
 float calc_vel_for_flight_time(int32_t n, float x);
 
 // --- 2-D vectors by value
-VEC2 vecxy(float x, float y);
-VEC2 add(VEC2 a, VEC2 b);
-VEC2 sub(VEC2 a, VEC2 b);
-VEC2 mult(VEC2 a, float s);
+// Inline: the movers' steering builds several of these per step.
+inline VEC2 vecxy(float x, float y) { return {x, y}; }
+inline VEC2 add(VEC2 a, VEC2 b) { return {a.x + b.x, a.y + b.y}; }
+inline VEC2 sub(VEC2 a, VEC2 b) { return {a.x - b.x, a.y - b.y}; }
+inline VEC2 mult(VEC2 a, float s) { return {a.x * s, a.y * s}; }
 float dot(VEC2 a, VEC2 b);
 float cross2d(VEC2 a, VEC2 b);
 VEC2 normal2d(VEC2 a);  // (-y, x)
