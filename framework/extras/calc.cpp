@@ -34,11 +34,6 @@ void calc_xy(float angle, float length, float *x, float *y) {
     if (y) *y = v.y;
 }
 
-VEC2 calc_angle_xy(float angle, float length) {
-    return {static_cast<float>(static_cast<ld>(length) * sine_lookup(angle)),
-            static_cast<float>(-static_cast<ld>(length) * cosine_lookup(angle))};
-}
-
 float calc_angle_to_point(float x, float y) {
     return static_cast<float>(calc_fatan2(y, x) * RAD_TO_DEG + 90);
 }
@@ -194,35 +189,6 @@ ld mag3_sqr(const VEC3 *a) {
 float magnitude_squared(VEC2 a) { return static_cast<float>(mag_sqr(a)); }
 
 float magnitude(VEC2 a) { return static_cast<float>(std::sqrt(mag_sqr(a))); }
-
-namespace {
-// True when a double quotient of the unit vector's could round to another
-// float than the long double one does. Each is within three units of its own
-// last place of the true value, so they round alike unless the double lies
-// within a few of its units of a float's rounding point (or below the least
-// normal float, where the float's step is fixed).
-bool near_float_rounding_point(double q) {
-    if (!(std::fabs(q) >= 0x1p-125)) return true;
-    const uint64_t low = std::bit_cast<uint64_t>(q) & ((uint64_t{1} << 29) - 1);
-    constexpr uint64_t tie = uint64_t{1} << 28;
-    return (low > tie ? low - tie : tie - low) <= 64;
-}
-}  // namespace
-
-VEC2 normalize(VEC2 a) {
-    // The square is exact in double too; only the rare quotient next to a
-    // float's rounding point needs the long double.
-    const double md = static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y;
-    if (md > 0.0 && md < HUGE_VAL) {
-        const double sd = std::sqrt(md), qx = a.x / sd, qy = a.y / sd;
-        if (!near_float_rounding_point(qx) && !near_float_rounding_point(qy))
-            return {static_cast<float>(qx), static_cast<float>(qy)};
-    }
-    ld m = mag_sqr(a);
-    if (!(m > 0)) return {0, 0};
-    m = std::sqrt(m);
-    return {static_cast<float>(a.x / m), static_cast<float>(a.y / m)};
-}
 
 // --- 3-D vectors
 

@@ -3,8 +3,12 @@
 // y grows downwards: the direction of angle a is (sin a, -cos a).
 // Stored values are floats; intermediates are formed in long double.
 #pragma once
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
+
+#include "framework/core/sine.h"
 
 struct VEC2 {
     float x, y;
@@ -20,7 +24,11 @@ typedef int (*CALC_CELL_FN)(int x, int y, void *user);
 
 // --- angles and directions
 void calc_xy(float angle, float length, float *x, float *y);  // (length sin a, -length cos a)
-VEC2 calc_angle_xy(float angle, float length);
+// Inline, as is normalize below: the movers ask for thousands a tick.
+inline VEC2 calc_angle_xy(float angle, float length) {
+    return {static_cast<float>(static_cast<long double>(length) * sine_lookup(angle)),
+            static_cast<float>(-static_cast<long double>(length) * cosine_lookup(angle))};
+}
 float calc_angle_to_point(float x, float y);      // angle of a vector, -90..270
 float calc_angle_to(float from, float to);        // signed shortest turn, -180..180
 int calc_angle_sector(float angle, int n);        // index of n equal sectors, sector 0 centred on 0
@@ -59,7 +67,35 @@ float cross2d(VEC2 a, VEC2 b);
 VEC2 normal2d(VEC2 a);  // (-y, x)
 float magnitude_squared(VEC2 a);
 float magnitude(VEC2 a);
-VEC2 normalize(VEC2 a);  // the zero vector stays zero
+namespace calc_detail {
+// True when a double quotient of the unit vector's could round to another
+// float than the long double one does. Each is within three units of its own
+// last place of the true value, so they round alike unless the double lies
+// within a few of its units of a float's rounding point (or below the least
+// normal float, where the float's step is fixed).
+inline bool near_float_rounding_point(double q) {
+    if (!(std::fabs(q) >= 0x1p-125)) return true;
+    const uint64_t low = std::bit_cast<uint64_t>(q) & ((uint64_t{1} << 29) - 1);
+    constexpr uint64_t tie = uint64_t{1} << 28;
+    return (low > tie ? low - tie : tie - low) <= 64;
+}
+}  // namespace calc_detail
+
+// The zero vector stays zero.
+inline VEC2 normalize(VEC2 a) {
+    // The square is exact in double too; only the rare quotient next to a
+    // float's rounding point needs the long double.
+    const double md = static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y;
+    if (md > 0.0 && md < HUGE_VAL) {
+        const double sd = std::sqrt(md), qx = a.x / sd, qy = a.y / sd;
+        if (!calc_detail::near_float_rounding_point(qx) && !calc_detail::near_float_rounding_point(qy))
+            return {static_cast<float>(qx), static_cast<float>(qy)};
+    }
+    long double m = static_cast<long double>(a.x) * a.x + static_cast<long double>(a.y) * a.y;
+    if (!(m > 0)) return {0, 0};
+    m = std::sqrt(m);
+    return {static_cast<float>(a.x / m), static_cast<float>(a.y / m)};
+}
 
 // --- 3-D vectors into an output record
 void vecxyz(VEC3 *out, float x, float y, float z);
