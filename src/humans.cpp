@@ -734,11 +734,6 @@ int human_is_shot_clear(THING *t, float x, float y) { return thing_is_line_clear
 
 // ---------------------------------------------------------------- path planning
 
-int32_t pos_occupant(float x, float y) {
-    const TILE *tile = map_coord_tile(x, y);
-    return tile ? tile->occupant : 0;
-}
-
 int human_pathing_mode_here() {
     return static_cast<int64_t>(map_tiles_w()) * map_tiles_h() <= QUAD_TILE_LIMIT ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "src/map.h"
 #include "src/thing.h"
 
 struct CHARACTER;
@@ -116,7 +117,12 @@ float human_target_melee_accuracy(const THING *t, int32_t target_id);
 int human_is_shot_clear(THING *t, float x, float y);
 
 // --- path planning: the goal-map cost functions return 0 for blocked, 1 for free
-int32_t pos_occupant(float x, float y);      // the tile's occupant id; 0 when free or off the map
+// The tile's occupant id; 0 when free or off the map. Inline: every zombie
+// that picks a target asks it.
+inline int32_t pos_occupant(float x, float y) {
+    const TILE *tile = map_coord_tile(x, y);
+    return tile ? tile->occupant : 0;
+}
 int human_pathing_mode_here();               // 1: quads (maps of at most 624 tiles)
 void human_calc_path_map_for(THING *t, float x, float y);
 float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant);
