@@ -1447,7 +1447,6 @@ int thing_is_line_clear() { return 1; }
 // ---------------------------------------------------------------- conversions and snapping
 
 VEC2 tile_to_pos(float tx, float ty) { return VEC2{16.0f * tx + 8.0f, 16.0f * ty + 8.0f}; }
-VEC2 pos_to_tile(float x, float y) { return VEC2{std::trunc(x / 16.0f), std::trunc(y / 16.0f)}; }
 VEC2 quad_to_pos(float qx, float qy) { return VEC2{8.0f * qx + 4.0f, 8.0f * qy + 4.0f}; }
 VEC2 pos_to_quad(float x, float y) { return VEC2{std::trunc(x / 8.0f), std::trunc(y / 8.0f)}; }
 
@@ -1459,11 +1458,6 @@ VEC2 pos_snap_nearest_tile_edge(float x, float y) {
     const VEC2 edge = map_coord_tile_snap(sat_i32(x), sat_i32(y));
     const float half_w = static_cast<float>(curmap->tile_w) / 2.0f, half_h = static_cast<float>(curmap->tile_h) / 2.0f;
     return VEC2{x - edge.x < half_w ? edge.x : edge.x + 15.9999f, y - edge.y < half_h ? edge.y : edge.y + 15.9999f};
-}
-
-int is_same_pos_tile(float x1, float y1, float x2, float y2) {
-    const VEC2 a = pos_to_tile(x1, y1), b = pos_to_tile(x2, y2);
-    return a.x == b.x && a.y == b.y;
 }
 
 void thing_set_activity_(THING *t, int32_t ticks) {

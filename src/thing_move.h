@@ -100,12 +100,16 @@ int thing_is_line_clear();                       // 1
 
 // --- conversions and snapping
 VEC2 tile_to_pos(float tx, float ty);     // tile centre
-VEC2 pos_to_tile(float x, float y);
+// Inline, with the same-tile test: the steering compares tiles each step.
+inline VEC2 pos_to_tile(float x, float y) { return VEC2{std::trunc(x / 16.0f), std::trunc(y / 16.0f)}; }
 VEC2 quad_to_pos(float qx, float qy);     // quad centre
 VEC2 pos_to_quad(float x, float y);
 VEC2 pos_snap_to_center(float x, float y);
 VEC2 pos_snap_nearest_tile_edge(float x, float y);
-int is_same_pos_tile(float x1, float y1, float x2, float y2);
+inline int is_same_pos_tile(float x1, float y1, float x2, float y2) {
+    const VEC2 a = pos_to_tile(x1, y1), b = pos_to_tile(x2, y2);
+    return a.x == b.x && a.y == b.y;
+}
 void thing_set_activity_(THING *t, int32_t ticks);
 int32_t game_active_count();
 int32_t game_zombie_count();
