@@ -20,8 +20,6 @@ inline int range_of(uint32_t r, int a, int b) {
 }
 }  // namespace
 
-int mrand_ex(uint32_t *state) { return static_cast<int>(step(state)); }
-
 int rnd_ex(uint32_t *state, int a, int b) { return range_of(step(state), a, b); }
 
 int rnd5050_ex(uint32_t *state) { return static_cast<int>(step(state) & 1u); }
@@ -38,7 +36,6 @@ int dice_ex(uint32_t *state, int n, int sides) {
     return static_cast<int>(sum);
 }
 
-int mrand() { return mrand_ex(&mrand_seed); }
 int rnd(int a, int b) { return rnd_ex(&mrand_seed, a, b); }
 int rnd5050() { return rnd5050_ex(&mrand_seed); }
 float rndsign() { return rndsign_ex(&mrand_seed); }

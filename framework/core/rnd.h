@@ -25,7 +25,7 @@ inline uint32_t rnd_step(uint32_t *s) {
 }
 
 // --- on a state the caller holds
-int mrand_ex(uint32_t *state);
+inline int mrand_ex(uint32_t *state) { return static_cast<int>(rnd_step(state)); }
 int rnd_ex(uint32_t *state, int a, int b);
 inline float frnd_ex(uint32_t *state, float a, float b) {
     float r = static_cast<float>(rnd_step(state));
@@ -41,7 +41,7 @@ inline int onein_ex(uint32_t *state, int n) {
 }
 
 // --- raw step and ranges on the global state
-int mrand();                          // 0..65535
+inline int mrand() { return mrand_ex(&mrand_seed); }  // 0..65535
 int rnd(int a, int b);                // a..b inclusive, either order
 inline float frnd(float a, float b) { return frnd_ex(&mrand_seed, a, b); }  // a..b, both ends reachable
 int rnd5050();                        // 0 or 1

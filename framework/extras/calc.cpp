@@ -14,7 +14,6 @@ using ld = long double;
 
 constexpr float PI_F = 3.1415927f;
 constexpr float HALF_PI_F = 1.5707963f;
-constexpr ld RAD_TO_DEG = 57.29577951308232L;
 
 // Remainder with the sign of the divisor, so negative angles land in 0..m.
 int64_t floor_mod(int64_t v, int64_t m) {
@@ -32,10 +31,6 @@ void calc_xy(float angle, float length, float *x, float *y) {
     VEC2 v = calc_angle_xy(angle, length);
     if (x) *x = v.x;
     if (y) *y = v.y;
-}
-
-float calc_angle_to_point(float x, float y) {
-    return static_cast<float>(calc_fatan2(y, x) * RAD_TO_DEG + 90);
 }
 
 float calc_angle_to(float from, float to) {

@@ -29,11 +29,14 @@ inline VEC2 calc_angle_xy(float angle, float length) {
     return {static_cast<float>(static_cast<long double>(length) * sine_lookup(angle)),
             static_cast<float>(-static_cast<long double>(length) * cosine_lookup(angle))};
 }
-float calc_angle_to_point(float x, float y);      // angle of a vector, -90..270
+float calc_fatan2(float y, float x);  // fast atan2 in radians
+// Angle of a vector, -90..270.
+inline float calc_angle_to_point(float x, float y) {
+    return static_cast<float>(calc_fatan2(y, x) * 57.29577951308232L + 90);
+}
 float calc_angle_to(float from, float to);        // signed shortest turn, -180..180
 int calc_angle_sector(float angle, int n);        // index of n equal sectors, sector 0 centred on 0
 float calc_sector_angle(float angle, int n);      // angle snapped to the nearest sector centre, 0..360
-float calc_fatan2(float y, float x);              // fast atan2 in radians
 float calc_rel_dir_x(float x0, float y0, float x1, float y1);  // dx over the larger of |dx|, |dy|
 float calc_rel_dir_y(float x0, float y0, float x1, float y1);
 
