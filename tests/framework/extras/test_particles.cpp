@@ -657,4 +657,125 @@ TEST_F(Particles, FullRingQuadsAndStatePinned) {
     }
 }
 
+// Script hooks in among the built-in sprites: an update hook turns its particle by whole
+// quarter turns (whole sine products) and moves a neighbour's key; a draw hook plots
+// through the pen, tints the next slot, resizes a sprite the built-in hooks draw and now
+// and then spawns. Two pages, layers, the screen flag and a camera callback. Every quad byte,
+// the drawing order and the ring's state are pinned to the bit.
+int32_t quarter_turn_and_nudge(PARTICLE *p) {
+    particle_default_update(p);
+    p->angle += 90;
+    particle_get((particle_id(p) + 3) & (PARTICLE_MAX - 1))->order += 1;
+    return 0;
+}
+
+int32_t plot_and_tint(PARTICLE *p) {
+    sprite_batch_plot(sprite_get(p->spriteid & 3), p->flipx, p->info & 1);
+    PARTICLE *next = particle_get((particle_id(p) + 1) & (PARTICLE_MAX - 1));
+    next->r *= 0.5f, next->angle += 1.25f;
+    sprite_get(2)->w = static_cast<int16_t>(sprite_get(2)->w % 9 + 4);
+    if (++p->state % 3 == 0) {
+        PARTICLE *q = particle_new();
+        q->ticks = 5, q->order = p->state, q->angle = -90, q->scale = 2;
+        q->spriteid = p->spriteid, q->draw = PARTICLE_FN_ADDITIVE_DRAW;
+    }
+    return p->info;
+}
+
+TEST_F(Particles, MixedRingWithHooksPinned) {
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
+    ATLAS *pages[2] = {atlas_get(0), atlas_get(1)};
+    pages[0]->width = pages[0]->height = 256;
+    pages[1]->width = pages[1]->height = 128;
+    for (int k = 0; k < 7; ++k) {
+        SPRITE *s = sprite_alloc();
+        *s = SPRITE{};
+        s->atlas = k == 6 ? nullptr : pages[k / 4];  // id 6: an unused record
+        s->x = static_cast<int16_t>(7 * k), s->y = static_cast<int16_t>(3 * k);
+        s->w = static_cast<int16_t>(5 + 2 * k), s->h = static_cast<int16_t>(12 - k);
+        s->offset_x = static_cast<int16_t>(3 - k), s->offset_y = static_cast<int16_t>(k - 1);
+    }
+    turtle_reset();
+    turtle_set_scale(1, 1);
+    turtle_trans(-4.5, 9);
+    turtle.z = -0.5;
+    const int32_t turn_hook = particle_fn_register(quarter_turn_and_nudge);
+    const int32_t plot_hook = particle_fn_register(plot_and_tint);
+    uint32_t s = 99;
+    auto next = [&s](uint32_t range) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 16) % range;
+    };
+    auto real = [&next](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next(10007)) / 10006.0f; };
+    const float whole[] = {0, 90, -180, 270, 0x1p19f, -0x1p20f};
+    auto spawn = [&] {
+        PARTICLE *p = particle_new();
+        p->ticks = 2 + static_cast<int32_t>(next(30));
+        p->order = static_cast<int32_t>(next(50));
+        p->pos_x = real(-20, 300), p->pos_y = real(-20, 200), p->pos_z = real(-2, 2);
+        p->vel_x = real(-3, 3), p->vel_y = real(-3, 3), p->accel_x = real(-0.2f, 0.2f), p->accel_z = real(-0.1f, 0.1f);
+        p->angle = next(3) == 0 ? whole[next(6)] : real(-400, 400) * static_cast<float>(next(3) == 0 ? 3000 : 1);
+        p->rotate = next(2) ? 0 : real(-20, 20);
+        p->scale = real(0.25f, 3), p->grow = real(0.9f, 1.1f), p->scalex = real(-1.5f, 1.5f), p->scaley = real(0.5f, 2);
+        p->growx = real(0.95f, 1.05f);
+        p->r = real(-0.2f, 1.2f), p->g = real(0, 1), p->b = real(0, 1), p->a = real(0, 1.3f);
+        p->end_r = real(0, 1), p->end_g = real(0, 1), p->end_b = real(0, 1), p->end_a = real(0, 1);
+        p->colour_fade = next(2);
+        p->global_colour = next(3) == 0;
+        p->fade_in = static_cast<float>(next(4)) * 3, p->fade_out = static_cast<float>(next(4)) * 4;
+        p->flipx = next(2);
+        p->wait = next(6) == 0 ? static_cast<int32_t>(next(3)) : 0;
+        p->spriteid = static_cast<int32_t>(next(7));
+        p->info = static_cast<int32_t>(next(100));
+        p->screen = next(5) == 0;
+        p->layer = next(6) == 0;
+        const uint32_t u = next(10), d = next(12);
+        p->update = u == 0 ? turn_hook : u < 5 ? PARTICLE_FN_UPDATE_ACCEL3 : PARTICLE_FN_DEFAULT_UPDATE;
+        p->draw = d == 0 ? plot_hook : d == 1 ? PARTICLE_FN_DEFAULT_DRAW : d < 7 ? PARTICLE_FN_ADDITIVE_DRAW : PARTICLE_FN_ALPHA_DRAW;
+    };
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void *data, size_t n) {
+        for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<const uint8_t *>(data)[k]) * 1099511628211ull;
+    };
+    for (int i = 0; i < 900; ++i) spawn();
+    int quads = 0;
+    for (int t = 0; t < 40; ++t) {
+        for (int i = 0, n = static_cast<int>(next(40)); i < n; ++i) spawn();
+        tick();
+        for (int n = 0; n < particles_order_count(); ++n) {
+            const int32_t slot = particles_order_at(n);
+            mix(&slot, sizeof slot);
+        }
+        const int32_t results[3] = {particles_draw(0, 3.5f, -2.25f), particles_draw_ex(0, 3.5f, -2.25f, 1),
+                                    (particles_set_camera_offset_callback([](float px, float py, float cx, float cy) {
+                                         return vecxy(px * 0.5f - cx, py * 0.5f - cy);
+                                     }),
+                                     particles_draw(1, 1, 2))};
+        particles_set_camera_offset_callback(nullptr);
+        mix(results, sizeof results);
+        for (ATLAS *page : pages)
+            for (int b = 0; b < 2; ++b) {
+                for (int q = 0; q < page->batches[b].count; ++q)
+                    for (const SPRITE_VERTEX &v : page->batches[b].quads[q].v) mix(&v, offsetof(SPRITE_VERTEX, unused));
+                quads += page->batches[b].count;
+                mix(&page->batches[b].count, sizeof page->batches[b].count);
+            }
+        for (ATLAS *page : pages) sprite_batches_reset(page);
+    }
+    // The script hooks' indices depend on what other tests registered first.
+    for (int i = 0; i < PARTICLE_MAX; ++i) {
+        PARTICLE p = *particle_get(i);
+        if (p.update == turn_hook) p.update = -1;
+        if (p.draw == plot_hook) p.draw = -2;
+        mix(&p, sizeof p);
+    }
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
+    EXPECT_EQ(quads, 21470);
+    EXPECT_EQ(h, 1144859437066861449u);
+}
+
 }  // namespace
