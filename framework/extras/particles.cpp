@@ -279,9 +279,19 @@ inline void corner_set(SPRITE_VERTEX &v, double x, double y, double ox, double o
 void sprite_draw_direct(const PARTICLE *p, const SpriteTerms &t, const TURTLE &base, float x, float y, float cr, float cg,
                         float cb, float ca, bool additive) {
     if (!t.on_page) return;
+#if defined(__SSE2__)
+    // Each lane forms one of the scalar code's products or sums with the same operands in
+    // the same order, so each rounds as it would alone: x-ish terms low, y-ish terms high.
+    const __m128d txy = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(x, -y, 0, 0)), _mm_loadu_pd(&base.scalex));
+    const __m128d turned = _mm_add_pd(_mm_mul_pd(txy, _mm_setr_pd(base.m1, base.m2)),
+                                      _mm_mul_pd(_mm_shuffle_pd(txy, txy, 1), _mm_setr_pd(base.m3, base.m0)));
+    const __m128d at = _mm_setr_pd(base.x, base.y);
+    __m128d pxy = _mm_move_sd(_mm_sub_pd(at, turned), _mm_add_pd(at, turned));  // x + dx, y - dy
+#else
     const double tx = static_cast<double>(x) * base.scalex, ty = static_cast<double>(-y) * base.scaley;
     double px = base.x + (tx * base.m1 + ty * base.m3);
     double py = base.y - (ty * base.m2 + tx * base.m0);
+#endif
     const double angle = base.angle + p->angle;
     double m3, m1, m0;
     turn_terms(angle, m3, m1, m0);
@@ -294,11 +304,44 @@ void sprite_draw_direct(const PARTICLE *p, const SpriteTerms &t, const TURTLE &b
     } else {
         ca *= g;
     }
+#if defined(__SSE2__)
+    const __m128d scale = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(p->scale), _mm_loadu_pd(&base.scalex)),
+                                     _mm_cvtps_pd(_mm_setr_ps(p->scalex, p->scaley, 0, 0)));
+#else
     double sx = p->scale * base.scalex * p->scalex;
     const double sy = p->scale * base.scaley * p->scaley;
+#endif
 
     SPRITE_QUAD *q = sprite_batch_add(t.s, additive ? 1 : 0);
     if (!q) return;
+#if defined(__SSE2__)
+    const __m128d sxy = _mm_xor_pd(scale, _mm_set_sd(p->flipx ? -0.0 : 0.0));
+    const __m128d oxy = _mm_mul_pd(_mm_setr_pd(t.offset_x, t.offset_y), sxy);
+    const __m128d m11 = _mm_set1_pd(m1), m33 = _mm_set1_pd(m3), m00 = _mm_set1_pd(m0);
+    const __m128d offset = _mm_add_pd(_mm_mul_pd(oxy, m11), _mm_mul_pd(_mm_shuffle_pd(oxy, oxy, 1), _mm_setr_pd(m3, m0)));
+    pxy = _mm_move_sd(_mm_sub_pd(pxy, offset), _mm_add_pd(pxy, offset));
+    const uint32_t colour = turtle_color_word(cr, cg, cb, ca);
+    // The corners' offsets: ox is -hw, -hw, +hw, +hw and oy +hh, -hh, +hh, -hh.
+    const __m128d hwh = _mm_mul_pd(_mm_setr_pd(t.half_w, t.half_h), sxy);
+    const __m128d ox = _mm_xor_pd(_mm_unpacklo_pd(hwh, hwh), _mm_setr_pd(-0.0, 0.0));  // -hw, +hw
+    const __m128d oy = _mm_xor_pd(_mm_unpackhi_pd(hwh, hwh), _mm_setr_pd(0.0, -0.0));  // +hh, -hh
+    const __m128d xs = _mm_add_pd(_mm_unpacklo_pd(pxy, pxy), _mm_mul_pd(ox, m11));     // x + ox * m1
+    const __m128d oy_m3 = _mm_mul_pd(oy, m33), oy_m1 = _mm_mul_pd(oy, m11), ox_m0 = _mm_mul_pd(ox, m00);
+    const __m128d vx01 = _mm_add_pd(_mm_unpacklo_pd(xs, xs), oy_m3), vx23 = _mm_add_pd(_mm_unpackhi_pd(xs, xs), oy_m3);
+    const __m128d ys = _mm_unpackhi_pd(pxy, pxy);
+    const __m128d vy01 = _mm_sub_pd(ys, _mm_add_pd(oy_m1, _mm_unpacklo_pd(ox_m0, ox_m0)));
+    const __m128d vy23 = _mm_sub_pd(ys, _mm_add_pd(oy_m1, _mm_unpackhi_pd(ox_m0, ox_m0)));
+    const __m128 c01 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(vx01, vy01)), _mm_cvtpd_ps(_mm_unpackhi_pd(vx01, vy01)));
+    const __m128 c23 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(vx23, vy23)), _mm_cvtpd_ps(_mm_unpackhi_pd(vx23, vy23)));
+    _mm_storel_pi(reinterpret_cast<__m64 *>(&q->v[0].x), c01);
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(&q->v[1].x), c01);
+    _mm_storel_pi(reinterpret_cast<__m64 *>(&q->v[2].x), c23);
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(&q->v[3].x), c23);
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(&q->v[k].z, &t.tail[k], 8);
+        std::memcpy(&q->v[k].r, &colour, 4);
+    }
+#else
     if (p->flipx) sx = -sx;
     const double ox = t.offset_x * sx, oy = t.offset_y * sy;
     px += ox * m1 + oy * m3;
@@ -309,6 +352,7 @@ void sprite_draw_direct(const PARTICLE *p, const SpriteTerms &t, const TURTLE &b
     corner_set(q->v[1], px, py, -hw, -hh, m0, m1, m3, t.tail[1], colour);
     corner_set(q->v[2], px, py, +hw, +hh, m0, m1, m3, t.tail[2], colour);
     corner_set(q->v[3], px, py, +hw, -hh, m0, m1, m3, t.tail[3], colour);
+#endif
 }
 
 }  // namespace
