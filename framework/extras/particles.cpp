@@ -210,29 +210,6 @@ void sprite_draw(const PARTICLE *p, TURTLE &pen, bool additive) {
     sprite_batch_plot_with(pen, sprite_get(p->spriteid), p->flipx, additive ? 1 : 0);
 }
 
-// sine_lookup of angle, angle + 90 and angle + 180, the indices side by side. The quick
-// index holds while a product is not a whole number; a product the 32-bit conversion
-// cannot hold (it answers INT32_MIN) goes the scalar way with the rest.
-inline void turn_terms(double angle, double &m3, double &m1, double &m0) {
-    const double a90 = angle + 90, a180 = angle + 180;
-#if defined(__SSE2__)
-    const __m128d c = _mm_set1_pd(static_cast<double>(22.755556f));
-    const __m128d p01 = _mm_mul_pd(_mm_set_pd(a90, angle), c), p2 = _mm_mul_pd(_mm_set_sd(a180), c);
-    const __m128i i01 = _mm_cvttpd_epi32(p01), i2 = _mm_cvttpd_epi32(p2);
-    const __m128i all = _mm_unpacklo_epi64(i01, i2);
-    const int whole = _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(i01), p01)) | (_mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(i2), p2)) & 1);
-    const int outside = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(all, _mm_set1_epi32(INT32_MIN)))) & 7;
-    if ((whole | outside) == 0) {
-        const __m128i idx = _mm_and_si128(all, _mm_set1_epi32(SINE_TABLE_SIZE - 1));
-        m3 = _sine_table[_mm_cvtsi128_si32(idx)];
-        m1 = _sine_table[_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 1))];
-        m0 = _sine_table[_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 2))];
-        return;
-    }
-#endif
-    m3 = sine_lookup(angle), m1 = sine_lookup(a90), m0 = sine_lookup(a180);
-}
-
 // What a built-in sprite hook reads of its sprite, kept while the particles drawn in a
 // row share one. Nothing in the loop changes a sprite; anything it calls out to might.
 struct SpriteTerms {
@@ -241,7 +218,7 @@ struct SpriteTerms {
     SPRITE *s = nullptr;
     bool on_page = false;  // an unused record draws nothing
     uint64_t tail[4]{};    // each corner's z and texel words, as they lie in the vertex
-    double half_w = 0, half_h = 0, offset_x = 0, offset_y = 0;
+    double half_w = 0, half_h = 0, offset_x = 0, offset_y = 0;  // in pairs, as the lanes load them
 
     void take(int32_t sprite_id, float z) {
         if (known && sprite_id == id) return;
@@ -263,6 +240,20 @@ struct SpriteTerms {
     }
 };
 
+// The built-in sprites the drawing loop has queued quads for and not filled yet. All a
+// quad needs is read when its particle is queued, so filling later gives the same bytes;
+// whatever the loop calls out to (a hook, the camera, the recorder) may read or draw the
+// batches, and a batch that grows moves its quads, so the queue is filled first.
+constexpr int queue_size = 32;
+struct SpriteQueue {
+    alignas(16) float x[queue_size + 1], ny[queue_size + 1];  // offsets from the pen, y negated
+    alignas(16) double angle[queue_size + 1], sx[queue_size + 1], sy[queue_size + 1];
+    uint32_t colour[queue_size + 1];
+    const SpriteTerms *terms[queue_size + 1];
+    SPRITE_QUAD *quad[queue_size];
+    SpriteTerms held[queue_size];  // the terms as they were when an entry was queued
+} queue;
+
 // A corner of the quad as sprite_quad_set_uv sets it (m2 is m1), its z and texel words
 // stored in one go.
 inline void corner_set(SPRITE_VERTEX &v, double x, double y, double ox, double oy, double m0, double m1, double m3,
@@ -273,85 +264,116 @@ inline void corner_set(SPRITE_VERTEX &v, double x, double y, double ox, double o
     std::memcpy(&v.r, &colour, 4);
 }
 
-// sprite_draw for the drawing loop, from the pen the loop starts every particle with:
-// the same moves and the same quad as turtle_pen_trans, turtle_pen_turn and
-// sprite_batch_plot_with give, on locals that stay in registers.
-void sprite_draw_direct(const PARTICLE *p, const SpriteTerms &t, const TURTLE &base, float x, float y, float cr, float cg,
-                        float cb, float ca, bool additive) {
-    if (!t.on_page) return;
 #if defined(__SSE2__)
-    // Each lane forms one of the scalar code's products or sums with the same operands in
-    // the same order, so each rounds as it would alone: x-ish terms low, y-ish terms high.
-    const __m128d txy = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(x, -y, 0, 0)), _mm_loadu_pd(&base.scalex));
-    const __m128d turned = _mm_add_pd(_mm_mul_pd(txy, _mm_setr_pd(base.m1, base.m2)),
-                                      _mm_mul_pd(_mm_shuffle_pd(txy, txy, 1), _mm_setr_pd(base.m3, base.m0)));
-    const __m128d at = _mm_setr_pd(base.x, base.y);
-    __m128d pxy = _mm_move_sd(_mm_sub_pd(at, turned), _mm_add_pd(at, turned));  // x + dx, y - dy
-#else
-    const double tx = static_cast<double>(x) * base.scalex, ty = static_cast<double>(-y) * base.scaley;
-    double px = base.x + (tx * base.m1 + ty * base.m3);
-    double py = base.y - (ty * base.m2 + tx * base.m0);
-#endif
-    const double angle = base.angle + p->angle;
-    double m3, m1, m0;
-    turn_terms(angle, m3, m1, m0);
-
-    const float g = fade_of(p);
-    if (additive) {
-        cr *= g;
-        cg *= g;
-        cb *= g;
-    } else {
-        ca *= g;
+// sine_lookup of angle, angle + 90 and angle + 180 for both lanes. The quick index holds
+// while a product is not a whole number; a product the 32-bit conversion cannot hold (it
+// answers INT32_MIN) sends both lanes the scalar way.
+inline void turn_terms(__m128d angle, __m128d &m3, __m128d &m1, __m128d &m0) {
+    const __m128d c = _mm_set1_pd(static_cast<double>(22.755556f));
+    const __m128d p3 = _mm_mul_pd(angle, c), p1 = _mm_mul_pd(_mm_add_pd(angle, _mm_set1_pd(90)), c),
+                  p0 = _mm_mul_pd(_mm_add_pd(angle, _mm_set1_pd(180)), c);
+    const __m128i i3 = _mm_cvttpd_epi32(p3), i1 = _mm_cvttpd_epi32(p1), i0 = _mm_cvttpd_epi32(p0);
+    const __m128i i31 = _mm_unpacklo_epi64(i3, i1);
+    const int whole = _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(i3), p3)) | _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(i1), p1)) |
+                      _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(i0), p0));
+    const __m128i least = _mm_set1_epi32(INT32_MIN);
+    const int outside = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(i31, least),
+                                                                      _mm_unpacklo_epi64(_mm_cmpeq_epi32(i0, least), _mm_setzero_si128()))));
+    if ((whole | outside) == 0) {
+        const __m128i mask = _mm_set1_epi32(SINE_TABLE_SIZE - 1);
+        const __m128i k31 = _mm_and_si128(i31, mask);
+        const uint64_t k3 = static_cast<uint64_t>(_mm_cvtsi128_si64(k31));
+        const uint64_t k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(k31, k31)));
+        const uint64_t k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_and_si128(i0, mask)));
+        m3 = _mm_cvtps_pd(_mm_setr_ps(_sine_table[k3 & 0xffffffffu], _sine_table[k3 >> 32], 0, 0));
+        m1 = _mm_cvtps_pd(_mm_setr_ps(_sine_table[k1 & 0xffffffffu], _sine_table[k1 >> 32], 0, 0));
+        m0 = _mm_cvtps_pd(_mm_setr_ps(_sine_table[k0 & 0xffffffffu], _sine_table[k0 >> 32], 0, 0));
+        return;
     }
-#if defined(__SSE2__)
-    const __m128d scale = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(p->scale), _mm_loadu_pd(&base.scalex)),
-                                     _mm_cvtps_pd(_mm_setr_ps(p->scalex, p->scaley, 0, 0)));
-#else
-    double sx = p->scale * base.scalex * p->scalex;
-    const double sy = p->scale * base.scaley * p->scaley;
+    alignas(16) double a[2];
+    _mm_store_pd(a, angle);
+    m3 = _mm_setr_pd(sine_lookup(a[0]), sine_lookup(a[1]));
+    m1 = _mm_setr_pd(sine_lookup(a[0] + 90), sine_lookup(a[1] + 90));
+    m0 = _mm_setr_pd(sine_lookup(a[0] + 180), sine_lookup(a[1] + 180));
+}
 #endif
 
-    SPRITE_QUAD *q = sprite_batch_add(t.s, additive ? 1 : 0);
-    if (!q) return;
+// The quads the queue holds, as turtle_pen_trans, turtle_pen_turn and
+// sprite_batch_plot_with give them from the pen the loop starts every particle with.
+void fill_queued(const TURTLE &base, int count) {
+    SpriteQueue &q = queue;
 #if defined(__SSE2__)
-    const __m128d sxy = _mm_xor_pd(scale, _mm_set_sd(p->flipx ? -0.0 : 0.0));
-    const __m128d oxy = _mm_mul_pd(_mm_setr_pd(t.offset_x, t.offset_y), sxy);
-    const __m128d m11 = _mm_set1_pd(m1), m33 = _mm_set1_pd(m3), m00 = _mm_set1_pd(m0);
-    const __m128d offset = _mm_add_pd(_mm_mul_pd(oxy, m11), _mm_mul_pd(_mm_shuffle_pd(oxy, oxy, 1), _mm_setr_pd(m3, m0)));
-    pxy = _mm_move_sd(_mm_sub_pd(pxy, offset), _mm_add_pd(pxy, offset));
-    const uint32_t colour = turtle_color_word(cr, cg, cb, ca);
-    // The corners' offsets: ox is -hw, -hw, +hw, +hw and oy +hh, -hh, +hh, -hh.
-    const __m128d hwh = _mm_mul_pd(_mm_setr_pd(t.half_w, t.half_h), sxy);
-    const __m128d ox = _mm_xor_pd(_mm_unpacklo_pd(hwh, hwh), _mm_setr_pd(-0.0, 0.0));  // -hw, +hw
-    const __m128d oy = _mm_xor_pd(_mm_unpackhi_pd(hwh, hwh), _mm_setr_pd(0.0, -0.0));  // +hh, -hh
-    const __m128d xs = _mm_add_pd(_mm_unpacklo_pd(pxy, pxy), _mm_mul_pd(ox, m11));     // x + ox * m1
-    const __m128d oy_m3 = _mm_mul_pd(oy, m33), oy_m1 = _mm_mul_pd(oy, m11), ox_m0 = _mm_mul_pd(ox, m00);
-    const __m128d vx01 = _mm_add_pd(_mm_unpacklo_pd(xs, xs), oy_m3), vx23 = _mm_add_pd(_mm_unpackhi_pd(xs, xs), oy_m3);
-    const __m128d ys = _mm_unpackhi_pd(pxy, pxy);
-    const __m128d vy01 = _mm_sub_pd(ys, _mm_add_pd(oy_m1, _mm_unpacklo_pd(ox_m0, ox_m0)));
-    const __m128d vy23 = _mm_sub_pd(ys, _mm_add_pd(oy_m1, _mm_unpackhi_pd(ox_m0, ox_m0)));
-    const __m128 c01 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(vx01, vy01)), _mm_cvtpd_ps(_mm_unpackhi_pd(vx01, vy01)));
-    const __m128 c23 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_unpacklo_pd(vx23, vy23)), _mm_cvtpd_ps(_mm_unpackhi_pd(vx23, vy23)));
-    _mm_storel_pi(reinterpret_cast<__m64 *>(&q->v[0].x), c01);
-    _mm_storeh_pi(reinterpret_cast<__m64 *>(&q->v[1].x), c01);
-    _mm_storel_pi(reinterpret_cast<__m64 *>(&q->v[2].x), c23);
-    _mm_storeh_pi(reinterpret_cast<__m64 *>(&q->v[3].x), c23);
-    for (int k = 0; k < 4; ++k) {
-        std::memcpy(&q->v[k].z, &t.tail[k], 8);
-        std::memcpy(&q->v[k].r, &colour, 4);
+    // Each lane forms the scalar code's products and sums with the same operands in the
+    // same order, so it rounds as the scalar code would.
+    if (count & 1) {
+        q.x[count] = q.x[count - 1], q.ny[count] = q.ny[count - 1];
+        q.angle[count] = q.angle[count - 1], q.sx[count] = q.sx[count - 1], q.sy[count] = q.sy[count - 1];
+        q.terms[count] = q.terms[count - 1];
+    }
+    const __m128d bx = _mm_set1_pd(base.x), by = _mm_set1_pd(base.y), bsx = _mm_set1_pd(base.scalex),
+                  bsy = _mm_set1_pd(base.scaley), bm0 = _mm_set1_pd(base.m0), bm1 = _mm_set1_pd(base.m1),
+                  bm2 = _mm_set1_pd(base.m2), bm3 = _mm_set1_pd(base.m3);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int i = 0; i < count; i += 2) {
+        const __m128d tx = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&q.x[i])))), bsx);
+        const __m128d ty = _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&q.ny[i])))), bsy);
+        __m128d px = _mm_add_pd(bx, _mm_add_pd(_mm_mul_pd(tx, bm1), _mm_mul_pd(ty, bm3)));
+        __m128d py = _mm_sub_pd(by, _mm_add_pd(_mm_mul_pd(ty, bm2), _mm_mul_pd(tx, bm0)));
+        __m128d m3, m1, m0;
+        turn_terms(_mm_load_pd(&q.angle[i]), m3, m1, m0);
+
+        const SpriteTerms *ta = q.terms[i], *tb = q.terms[i + 1];
+        const __m128d half_a = _mm_loadu_pd(&ta->half_w), half_b = _mm_loadu_pd(&tb->half_w);
+        const __m128d off_a = _mm_loadu_pd(&ta->offset_x), off_b = _mm_loadu_pd(&tb->offset_x);
+        const __m128d sx = _mm_load_pd(&q.sx[i]), sy = _mm_load_pd(&q.sy[i]);
+        const __m128d ox = _mm_mul_pd(_mm_unpacklo_pd(off_a, off_b), sx), oy = _mm_mul_pd(_mm_unpackhi_pd(off_a, off_b), sy);
+        px = _mm_add_pd(px, _mm_add_pd(_mm_mul_pd(ox, m1), _mm_mul_pd(oy, m3)));
+        py = _mm_sub_pd(py, _mm_add_pd(_mm_mul_pd(oy, m1), _mm_mul_pd(ox, m0)));
+        // The corners' offsets: ox is -hw, -hw, +hw, +hw and oy +hh, -hh, +hh, -hh.
+        const __m128d hw = _mm_mul_pd(_mm_unpacklo_pd(half_a, half_b), sx), hh = _mm_mul_pd(_mm_unpackhi_pd(half_a, half_b), sy);
+        const __m128d nhw = _mm_xor_pd(hw, sign), nhh = _mm_xor_pd(hh, sign);
+        const __m128d left = _mm_add_pd(px, _mm_mul_pd(nhw, m1)), right = _mm_add_pd(px, _mm_mul_pd(hw, m1));
+        const __m128d up = _mm_mul_pd(hh, m3), down = _mm_mul_pd(nhh, m3);
+        const __m128d hh_m1 = _mm_mul_pd(hh, m1), nhh_m1 = _mm_mul_pd(nhh, m1), hw_m0 = _mm_mul_pd(hw, m0), nhw_m0 = _mm_mul_pd(nhw, m0);
+        const __m128d vx[4] = {_mm_add_pd(left, up), _mm_add_pd(left, down), _mm_add_pd(right, up), _mm_add_pd(right, down)};
+        const __m128d vy[4] = {_mm_sub_pd(py, _mm_add_pd(hh_m1, nhw_m0)), _mm_sub_pd(py, _mm_add_pd(nhh_m1, nhw_m0)),
+                               _mm_sub_pd(py, _mm_add_pd(hh_m1, hw_m0)), _mm_sub_pd(py, _mm_add_pd(nhh_m1, hw_m0))};
+        // A corner's first 16 bytes in one store: x, y, then the z and texel words.
+        const auto corners = [&vx, &vy](SPRITE_QUAD *quad, const SpriteTerms *t, uint32_t colour, bool high) {
+            const __m128i tail01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&t->tail[0]));
+            const __m128i tail23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&t->tail[2]));
+            __m128i xy[4];
+            for (int k = 0; k < 4; ++k)
+                xy[k] = _mm_castps_si128(_mm_cvtpd_ps(high ? _mm_unpackhi_pd(vx[k], vy[k]) : _mm_unpacklo_pd(vx[k], vy[k])));
+            const __m128i head[4] = {_mm_unpacklo_epi64(xy[0], tail01), _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(tail01), _mm_castsi128_pd(xy[1]))),
+                                     _mm_unpacklo_epi64(xy[2], tail23), _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(tail23), _mm_castsi128_pd(xy[3])))};
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(&quad->v[k].x), head[k]);
+                std::memcpy(&quad->v[k].r, &colour, 4);
+            }
+        };
+        corners(q.quad[i], ta, q.colour[i], false);
+        if (i + 1 == count) break;
+        corners(q.quad[i + 1], tb, q.colour[i + 1], true);
     }
 #else
-    if (p->flipx) sx = -sx;
-    const double ox = t.offset_x * sx, oy = t.offset_y * sy;
-    px += ox * m1 + oy * m3;
-    py -= oy * m1 + ox * m0;
-    const uint32_t colour = turtle_color_word(cr, cg, cb, ca);
-    const double hw = t.half_w * sx, hh = t.half_h * sy;
-    corner_set(q->v[0], px, py, -hw, +hh, m0, m1, m3, t.tail[0], colour);
-    corner_set(q->v[1], px, py, -hw, -hh, m0, m1, m3, t.tail[1], colour);
-    corner_set(q->v[2], px, py, +hw, +hh, m0, m1, m3, t.tail[2], colour);
-    corner_set(q->v[3], px, py, +hw, -hh, m0, m1, m3, t.tail[3], colour);
+    for (int i = 0; i < count; ++i) {
+        const SpriteTerms &t = *q.terms[i];
+        const double tx = static_cast<double>(q.x[i]) * base.scalex, ty = static_cast<double>(q.ny[i]) * base.scaley;
+        double px = base.x + (tx * base.m1 + ty * base.m3);
+        double py = base.y - (ty * base.m2 + tx * base.m0);
+        const double m3 = sine_lookup(q.angle[i]), m1 = sine_lookup(q.angle[i] + 90), m0 = sine_lookup(q.angle[i] + 180);
+        const double sx = q.sx[i], sy = q.sy[i];
+        const double ox = t.offset_x * sx, oy = t.offset_y * sy;
+        px += ox * m1 + oy * m3;
+        py -= oy * m1 + ox * m0;
+        const double hw = t.half_w * sx, hh = t.half_h * sy;
+        SPRITE_QUAD *quad = q.quad[i];
+        corner_set(quad->v[0], px, py, -hw, +hh, m0, m1, m3, t.tail[0], q.colour[i]);
+        corner_set(quad->v[1], px, py, -hw, -hh, m0, m1, m3, t.tail[1], q.colour[i]);
+        corner_set(quad->v[2], px, py, +hw, +hh, m0, m1, m3, t.tail[2], q.colour[i]);
+        corner_set(quad->v[3], px, py, +hw, -hh, m0, m1, m3, t.tail[3], q.colour[i]);
+    }
 #endif
 }
 
@@ -523,6 +545,14 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
     const bool recording = sprite_plot_recording();  // the recorder sees plots through sprite_batch_plot_with
     int32_t result = 0;
     SpriteTerms terms;
+    int queued = 0;                      // entries of the queue in use
+    const SpriteTerms *held = nullptr;   // the queue's copy of terms
+    const auto fill = [&] {
+        if (queued == 0) return;
+        fill_queued(saved, queued);
+        queued = 0;
+        held = nullptr;
+    };
     for (int32_t n = 0; n < order_count; ++n) {
         // The order jumps about the ring: fetch a few particles ahead.
         if (n + prefetch_ahead < order_count) {
@@ -541,6 +571,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
 
         float x, y;
         if (camera_callback) {
+            fill();
             VEC2 o = camera_callback(p->pos_x, p->pos_y, cam_x, cam_y);
             terms = SpriteTerms{};
             x = o.x;
@@ -568,10 +599,42 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             ca *= saved.a;
         }
         if (builtin_sprite && !recording) {
-            sprite_draw_direct(p, terms, saved, x, y, cr, cg, cb, ca, p->draw == PARTICLE_FN_ADDITIVE_DRAW);
+            // sprite_draw: what the quad needs is read now, the quad filled with the queue.
             result = 0;
+            if (!terms.on_page) continue;
+            const bool additive = p->draw == PARTICLE_FN_ADDITIVE_DRAW;
+            const float g = fade_of(p);
+            if (additive) {
+                cr *= g;
+                cg *= g;
+                cb *= g;
+            } else {
+                ca *= g;
+            }
+            const SPRITE_BATCH &slot = terms.s->atlas->batches[additive];
+            if (slot.count >= slot.capacity || slot.count >= slot.limit) fill();
+            SPRITE_QUAD *quad = sprite_batch_add(terms.s, additive);
+            if (!quad) continue;
+            SpriteQueue &q = queue;
+            const int k = queued;
+            if (!held || held->id != terms.id) {
+                q.held[k] = terms;
+                held = &q.held[k];
+            }
+            q.terms[k] = held;
+            q.quad[k] = quad;
+            q.x[k] = x;
+            q.ny[k] = -y;
+            q.angle[k] = saved.angle + p->angle;
+            double sx = p->scale * saved.scalex * p->scalex;
+            if (p->flipx) sx = -sx;
+            q.sx[k] = sx;
+            q.sy[k] = p->scale * saved.scaley * p->scaley;
+            q.colour[k] = turtle_color_word(cr, cg, cb, ca);
+            if (++queued == queue_size) fill();
             continue;
         }
+        fill();
         TURTLE pen = saved;
         pen.r = cr;
         pen.g = cg;
@@ -590,6 +653,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         }
         terms = SpriteTerms{};
     }
+    fill();
     return result;
 }
 
