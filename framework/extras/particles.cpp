@@ -43,7 +43,8 @@ int32_t fn_count = PARTICLE_FN_BUILTIN_COUNT;
 int32_t cursor = 0;                  // slot handed out last
 int32_t live = 0;                    // found by the last update, plus allocations since
 int32_t order_count = 0;             // entries of particle_order built by the last update
-int32_t particle_order[PARTICLE_MAX];
+int32_t order_buffers[2][PARTICLE_MAX];
+int32_t *particle_order = order_buffers[0];  // the last update's order; while one runs, the slots it listed
 bool initialised = false;
 PARTICLE_CAMERA_FN camera_callback = nullptr;
 PARTICLE dummy;
@@ -73,12 +74,14 @@ constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
     return a.key != b.key ? a.key < b.key : a.slot < b.slot;
 };
 
-// The last update's order with its keys (sorted_count entries), and scratch for the next.
-// The order is total, so rebuilding it from the last one gives what a full sort would.
-SortEntry sorted[PARTICLE_MAX], kept[PARTICLE_MAX], moved[PARTICLE_MAX];
+// The last update's order is sorted_count slots in one of the two buffers, each at the key
+// slot_key holds for it; the next update lists its slots in the other and builds its
+// order there. The order is total, so rebuilding it from the last one gives what a full
+// sort would.
+SortEntry moved[PARTICLE_MAX + 1];
 int32_t sorted_count = 0;
-uint32_t sorted_serial = 0;            // serial of the update sorted holds the order of; 0: none
-int64_t slot_key[PARTICLE_MAX];        // this update's key of each listed slot
+uint32_t sorted_serial = 0;            // serial of the update that built the last order; 0: none
+int64_t slot_key[PARTICLE_MAX];        // the key of each listed slot, as last sorted
 uint32_t listed_serial[PARTICLE_MAX];  // == serial: slot is in this update's order
 uint32_t kept_serial[PARTICLE_MAX];    // == serial: slot keeps its place from the last order
 uint32_t serial = 0;
@@ -88,20 +91,7 @@ int64_t sort_key(const PARTICLE &p) {
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(p.order)) << 32 | age);
 }
 
-// Which side goes next is a coin toss for a mixed order: select, don't branch.
-int32_t merge_order(const SortEntry *a, int32_t na, const SortEntry *b, int32_t nb, SortEntry *out) {
-    const SortEntry *a_end = a + na, *b_end = b + nb;
-    SortEntry *o = out;
-    while (a != a_end && b != b_end) {
-        const bool take_b = sorts_before(*b, *a);
-        *o++ = take_b ? *b : *a;
-        b += take_b;
-        a += !take_b;
-    }
-    while (a != a_end) *o++ = *a++;
-    while (b != b_end) *o++ = *b++;
-    return static_cast<int32_t>(o - out);
-}
+int32_t *other_buffer(const int32_t *buffer) { return buffer == order_buffers[0] ? order_buffers[1] : order_buffers[0]; }
 
 // A new serial for the order the update builds.
 void start_order() {
@@ -113,46 +103,49 @@ void start_order() {
     }
 }
 
-// Keys barely change between ticks: the entries whose key stayed are still in order, so
-// only the changed and new ones (moved) are sorted and merged in.
-void merge_order_with(int32_t kept_count, int32_t moved_count) {
+// Keys barely change between ticks: the slots whose key stayed are still in order, so only
+// the changed and new ones (moved) are sorted and merged in, over the listing. A slot is
+// kept once, even if the last order had it twice.
+void merge_order(int32_t moved_count) {
     std::sort(moved, moved + moved_count, sorts_before);
-    sorted_count = merge_order(kept, kept_count, moved, moved_count, sorted);
+    moved[moved_count] = {INT64_MAX, INT32_MAX};  // sorts after every slot
+    const int32_t *last = other_buffer(particle_order);
+    int32_t *out = particle_order;
+    int32_t count = 0, m = 0;
+    SortEntry next = moved[0];
+    // One step a pass, which ever it is: the loop stays flat.
+    for (const int32_t *at = last, *end = last + sorted_count; at != end;) {
+        const int32_t slot = *at;
+        if (kept_serial[slot] != serial) {
+            ++at;
+        } else if (sorts_before(next, SortEntry{slot_key[slot], slot})) {
+            out[count++] = next.slot;
+            next = moved[++m];
+        } else {
+            kept_serial[slot] = 0;
+            out[count++] = slot;
+            ++at;
+        }
+    }
+    while (m < moved_count) out[count++] = moved[m++].slot;
+    sorted_count = count;
     sorted_serial = serial;
-    for (int32_t n = 0; n < order_count; ++n) particle_order[n] = sorted[n].slot;
 }
 
-// The update marked the slots that stay and listed the others in moved as it went. Which
-// ones stay is a coin toss, so the walks select instead of branching.
-void sort_order(int32_t moved_count) {
-    int32_t kept_count = 0;
-    for (int32_t n = 0; n < sorted_count; ++n) {
-        const SortEntry e = sorted[n];
-        kept[kept_count] = e;
-        kept_count += kept_serial[e.slot] == serial;
-    }
-    merge_order_with(kept_count, moved_count);
-}
-
-// The same when a script hook ran: it may have moved a key the update had gone past, so
-// every listed key is read again and the last order, walked through the small key table,
-// is checked against them.
+// When a script hook ran it may have moved a key the update had gone past: a slot keeps its
+// place only if its key now is still the one it was listed with.
 void sort_order_afresh() {
-    for (int32_t n = 0; n < order_count; ++n) slot_key[particle_order[n]] = sort_key(particles[particle_order[n]]);
-    int32_t kept_count = 0, moved_count = 0;
-    for (int32_t n = 0; n < sorted_count; ++n) {
-        const SortEntry e = sorted[n];
-        const bool keep = listed_serial[e.slot] == serial && slot_key[e.slot] == e.key;
-        kept_serial[e.slot] = keep ? serial : 0;
-        kept[kept_count] = e;
-        kept_count += keep;
-    }
+    int32_t moved_count = 0;
     for (int32_t n = 0; n < order_count; ++n) {
         const int32_t slot = particle_order[n];
-        moved[moved_count] = {slot_key[slot], slot};
-        moved_count += kept_serial[slot] != serial;
+        const int64_t key = sort_key(particles[slot]);
+        const bool keep = kept_serial[slot] == serial && slot_key[slot] == key;
+        kept_serial[slot] = keep ? serial : 0;
+        slot_key[slot] = key;
+        moved[moved_count] = {key, slot};
+        moved_count += !keep;
     }
-    merge_order_with(kept_count, moved_count);
+    merge_order(moved_count);
 }
 
 // The built-in moves, inline in the update loop.
@@ -383,7 +376,8 @@ void fill_queued(const TURTLE &base, int count) {
 
 void particles_init() {
     std::memset(particles, 0, sizeof particles);
-    std::memset(particle_order, 0, sizeof particle_order);
+    std::memset(order_buffers, 0, sizeof order_buffers);
+    particle_order = order_buffers[0];
     std::memset(&dummy, 0, sizeof dummy);
     cursor = 0;
     live = 0;
@@ -474,6 +468,7 @@ void particles_update() {
     live = 0;
     order_count = 0;
     start_order();
+    particle_order = other_buffer(particle_order);  // the last order stays in the other
     // A slot stays in its place when the last order listed it with the key it has now.
     // Without a last order no slot stays: nothing is marked with this update's serial yet.
     const uint32_t last = sorted_serial != 0 ? sorted_serial : serial;
@@ -521,7 +516,7 @@ void particles_update() {
         }
         particle_order[listed++] = i;
         const int64_t key = sort_key(*p);
-        const bool stays = listed_serial[i] == last && slot_key[i] == key;
+        const bool stays = (listed_serial[i] == last) & (slot_key[i] == key);
         listed_serial[i] = serial;
         slot_key[i] = key;
         kept_serial[i] = stays ? serial : 0;
@@ -534,7 +529,7 @@ void particles_update() {
     if (keys_stale)
         sort_order_afresh();
     else
-        sort_order(moved_count);
+        merge_order(moved_count);
 }
 
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
