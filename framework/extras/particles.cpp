@@ -598,14 +598,15 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             result = 0;
             if (!terms.on_page) continue;
             const bool additive = p->draw == PARTICLE_FN_ADDITIVE_DRAW;
-            const float g = fade_of(p);
-            if (additive) {
-                cr *= g;
-                cg *= g;
-                cb *= g;
-            } else {
-                ca *= g;
-            }
+            // Alpha and additive sprites come in any mix: select, don't branch (a table, as
+            // the compiler turns a choice back into a jump). A channel times 1 is itself, or
+            // a NaN the colour word clamps to 0 all the same.
+            const float gains[2] = {1.0f, fade_of(p)};
+            const float g_rgb = gains[additive], g_a = gains[!additive];
+            cr *= g_rgb;
+            cg *= g_rgb;
+            cb *= g_rgb;
+            ca *= g_a;
             const SPRITE_BATCH &slot = terms.s->atlas->batches[additive];
             if (slot.count >= slot.capacity || slot.count >= slot.limit) fill();
             SPRITE_QUAD *quad = sprite_batch_add(terms.s, additive);
