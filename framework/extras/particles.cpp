@@ -78,7 +78,7 @@ constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
 // slot_key holds for it; the next update lists its slots in the other and builds its
 // order there. The order is total, so rebuilding it from the last one gives what a full
 // sort would.
-SortEntry moved[PARTICLE_MAX + 1];
+SortEntry moved[PARTICLE_MAX + 1], moved_scratch[PARTICLE_MAX];
 int32_t sorted_count = 0;
 uint32_t sorted_serial = 0;            // serial of the update that built the last order; 0: none
 int64_t slot_key[PARTICLE_MAX];        // the key of each listed slot, as last sorted
@@ -103,11 +103,52 @@ void start_order() {
     }
 }
 
+// Sorts moved by key, then slot. Keys that moved at random make a comparison sort guess
+// its jumps wrong about every other time: a radix sort has none to guess. Least significant
+// digit first, slot before key, each pass stable; digits no two entries differ in are
+// skipped, which is most of them (a key's age rarely varies much, nor its order).
+void sort_moved(int32_t count) {
+    if (count < 2) return;
+    uint64_t key_or = 0, key_and = ~uint64_t{0};
+    uint32_t slot_or = 0, slot_and = ~uint32_t{0};
+    for (int32_t n = 0; n < count; ++n) {
+        const uint64_t key = static_cast<uint64_t>(moved[n].key);
+        const uint32_t slot = static_cast<uint32_t>(moved[n].slot);
+        key_or |= key, key_and &= key;
+        slot_or |= slot, slot_and &= slot;
+    }
+    const uint64_t key_differs = key_or ^ key_and;
+    const uint32_t slot_differs = slot_or ^ slot_and;
+    SortEntry *from = moved, *to = moved_scratch;
+    // Digits 0..3 are the slot's bytes, 4..11 the key's, the key's top bit flipped so that
+    // signed keys order as unsigned ones.
+    for (int digit = 0; digit < 12; ++digit) {
+        const bool of_slot = digit < 4;
+        const int shift = 8 * (of_slot ? digit : digit - 4);
+        if (((of_slot ? uint64_t{slot_differs} : key_differs) >> shift & 255) == 0) continue;
+        const uint64_t flip = !of_slot && digit == 11 ? 128 : 0;
+        const auto digit_of = [of_slot, shift, flip](const SortEntry &e) {
+            const uint64_t word = of_slot ? uint64_t{static_cast<uint32_t>(e.slot)} : static_cast<uint64_t>(e.key);
+            return static_cast<size_t>((word >> shift & 255) ^ flip);
+        };
+        int32_t start[256] = {};
+        for (int32_t n = 0; n < count; ++n) ++start[digit_of(from[n])];
+        for (int32_t b = 0, at = 0; b < 256; ++b) {
+            const int32_t size = start[b];
+            start[b] = at;
+            at += size;
+        }
+        for (int32_t n = 0; n < count; ++n) to[start[digit_of(from[n])]++] = from[n];
+        std::swap(from, to);
+    }
+    if (from != moved) std::memcpy(moved, from, sizeof(SortEntry) * static_cast<size_t>(count));
+}
+
 // Keys barely change between ticks: the slots whose key stayed are still in order, so only
 // the changed and new ones (moved) are sorted and merged in, over the listing. A slot is
 // kept once, even if the last order had it twice.
 void merge_order(int32_t moved_count) {
-    std::sort(moved, moved + moved_count, sorts_before);
+    sort_moved(moved_count);
     moved[moved_count] = {INT64_MAX, INT32_MAX};  // sorts after every slot
     const int32_t *last = other_buffer(particle_order);
     int32_t *out = particle_order;
