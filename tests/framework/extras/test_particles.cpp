@@ -196,6 +196,55 @@ TEST_F(Particles, OrderStaysTheFullSortAsKeysMove) {
     }
 }
 
+// The order sorts keys of any spread the same: orders and ages over the whole range, of
+// either sign, and keys that differ only in their highest or lowest bits.
+TEST_F(Particles, OrderSortsKeysOfEverySpread) {
+    struct Spread {
+        int32_t order_lo, order_span, age_lo, age_span;
+    };
+    const Spread spreads[] = {
+        {0, 3, 100, 1},                              // a few orders, one age
+        {-200, 400, 100, 1},                         // either sign
+        {INT32_MIN, 0, INT32_MIN, 0},                // the whole range: spans 0 are drawn raw
+        {5, 1, -3, 7},                               // one order, ages of either sign
+        {INT32_MAX - 2, 3, INT32_MAX - 1, 2},        // the top end
+        {0, 2, 0, 0},                                // two orders, ages over the whole range
+        {7, 1, 0, 70000},                            // ages apart in their low bytes only
+        {0, 70000, 100, 1},                          // orders the same way
+    };
+    uint32_t s = 5;
+    auto next = [&s] {
+        s = s * 1103515245u + 12345u;
+        return s >> 8 ^ s << 13;
+    };
+    auto draw = [&next](int32_t lo, int32_t span) {
+        return span == 0 ? static_cast<int32_t>(next()) : static_cast<int32_t>(static_cast<int64_t>(lo) + next() % static_cast<uint32_t>(span));
+    };
+    for (const Spread &sp : spreads) {
+        particles_init();
+        for (int i = 0; i < 300; ++i) {
+            PARTICLE *p = particle_new();
+            p->ticks = 10;
+            p->order = draw(sp.order_lo, sp.order_span);
+            p->start_tick = draw(sp.age_lo, sp.age_span);
+        }
+        for (int t = 0; t < 3; ++t) {
+            for (int i = t; i < 300; i += 3) particle_get(i)->order = draw(sp.order_lo, sp.order_span);
+            tick();
+            std::vector<int32_t> want;
+            for (int i = 0; i < 300; ++i) want.push_back(i);
+            std::sort(want.begin(), want.end(), [](int32_t a, int32_t b) {
+                const PARTICLE &p = *particle_get(a), &q = *particle_get(b);
+                if (p.order != q.order) return p.order < q.order;
+                if (p.start_tick != q.start_tick) return p.start_tick < q.start_tick;
+                return a < b;
+            });
+            ASSERT_EQ(particles_order_count(), 300);
+            for (int n = 0; n < 300; ++n) ASSERT_EQ(particles_order_at(n), want[static_cast<size_t>(n)]) << sp.order_lo << " tick " << t << " place " << n;
+        }
+    }
+}
+
 // A ring cleared and filled again the same way (a map switch), and one more, keeps none
 // of the old order.
 TEST_F(Particles, OrderAfterTheRingIsClearedHasEveryParticle) {
