@@ -648,10 +648,16 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             cg *= g_rgb;
             cb *= g_rgb;
             ca *= g_a;
+            // A batch that grows moves its quads, the queued ones too: fill them first.
             const SPRITE_BATCH &slot = terms.s->atlas->batches[additive];
-            if (slot.count >= slot.capacity || slot.count >= slot.limit) fill();
-            SPRITE_QUAD *quad = sprite_batch_add(terms.s, additive);
-            if (!quad) continue;
+            SPRITE_QUAD *quad;
+            if (slot.count < slot.capacity && slot.count < slot.limit) {
+                quad = sprite_batch_add(terms.s, additive);  // the same tests: they fold
+            } else {
+                fill();
+                quad = sprite_batch_add(terms.s, additive);
+                if (!quad) continue;
+            }
             SpriteQueue &q = queue;
             const int k = queued;
             if (!held || held->id != terms.id) {
