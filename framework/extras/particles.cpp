@@ -105,40 +105,45 @@ void start_order() {
 
 // Sorts moved by key, then slot. Keys that moved at random make a comparison sort guess
 // its jumps wrong about every other time: a radix sort has none to guess. Least significant
-// digit first, slot before key, each pass stable; digits no two entries differ in are
-// skipped, which is most of them (a key's age rarely varies much, nor its order).
-void sort_moved(int32_t count) {
+// digit first, slot before key (unless moved is in slot order already), each pass stable;
+// digits no two entries differ in are skipped, which is most of them (a key's age rarely
+// varies much, nor its order).
+void sort_moved(int32_t count, bool slots_ascending) {
     if (count < 2) return;
+    // The key's top bit flipped: signed keys order as unsigned words.
+    const auto key_word = [](const SortEntry &e) { return static_cast<uint64_t>(e.key) ^ (uint64_t{1} << 63); };
     uint64_t key_or = 0, key_and = ~uint64_t{0};
     uint32_t slot_or = 0, slot_and = ~uint32_t{0};
     for (int32_t n = 0; n < count; ++n) {
-        const uint64_t key = static_cast<uint64_t>(moved[n].key);
+        const uint64_t key = key_word(moved[n]);
         const uint32_t slot = static_cast<uint32_t>(moved[n].slot);
         key_or |= key, key_and &= key;
         slot_or |= slot, slot_and &= slot;
     }
-    const uint64_t key_differs = key_or ^ key_and;
-    const uint32_t slot_differs = slot_or ^ slot_and;
     SortEntry *from = moved, *to = moved_scratch;
-    // Digits 0..3 are the slot's bytes, 4..11 the key's, the key's top bit flipped so that
-    // signed keys order as unsigned ones.
+    // Digits 0..3 are the slot's bytes, 4..11 the key's. A digit holds every bit all entries
+    // have and none that no entry has, so its values lie between those two.
     for (int digit = 0; digit < 12; ++digit) {
         const bool of_slot = digit < 4;
+        if (of_slot && slots_ascending) continue;  // in slot order already
         const int shift = 8 * (of_slot ? digit : digit - 4);
-        if (((of_slot ? uint64_t{slot_differs} : key_differs) >> shift & 255) == 0) continue;
-        const uint64_t flip = !of_slot && digit == 11 ? 128 : 0;
-        const auto digit_of = [of_slot, shift, flip](const SortEntry &e) {
-            const uint64_t word = of_slot ? uint64_t{static_cast<uint32_t>(e.slot)} : static_cast<uint64_t>(e.key);
-            return static_cast<size_t>((word >> shift & 255) ^ flip);
+        const uint32_t lo = static_cast<uint32_t>((of_slot ? uint64_t{slot_and} : key_and) >> shift & 255);
+        const uint32_t hi = static_cast<uint32_t>((of_slot ? uint64_t{slot_or} : key_or) >> shift & 255);
+        if (lo == hi) continue;
+        const auto bucket_of = [of_slot, shift, lo, &key_word](const SortEntry &e) {
+            const uint64_t word = of_slot ? uint64_t{static_cast<uint32_t>(e.slot)} : key_word(e);
+            return static_cast<size_t>((word >> shift & 255) - lo);
         };
-        int32_t start[256] = {};
-        for (int32_t n = 0; n < count; ++n) ++start[digit_of(from[n])];
-        for (int32_t b = 0, at = 0; b < 256; ++b) {
+        int32_t start[256];
+        const uint32_t buckets = hi - lo + 1;
+        std::memset(start, 0, sizeof(int32_t) * buckets);
+        for (int32_t n = 0; n < count; ++n) ++start[bucket_of(from[n])];
+        for (uint32_t b = 0, at = 0; b < buckets; ++b) {
             const int32_t size = start[b];
-            start[b] = at;
-            at += size;
+            start[b] = static_cast<int32_t>(at);
+            at += static_cast<uint32_t>(size);
         }
-        for (int32_t n = 0; n < count; ++n) to[start[digit_of(from[n])]++] = from[n];
+        for (int32_t n = 0; n < count; ++n) to[start[bucket_of(from[n])]++] = from[n];
         std::swap(from, to);
     }
     if (from != moved) std::memcpy(moved, from, sizeof(SortEntry) * static_cast<size_t>(count));
@@ -147,8 +152,8 @@ void sort_moved(int32_t count) {
 // Keys barely change between ticks: the slots whose key stayed are still in order, so only
 // the changed and new ones (moved) are sorted and merged in, over the listing. A slot is
 // kept once, even if the last order had it twice.
-void merge_order(int32_t moved_count) {
-    sort_moved(moved_count);
+void merge_order(int32_t moved_count, bool slots_ascending) {
+    sort_moved(moved_count, slots_ascending);
     moved[moved_count] = {INT64_MAX, INT32_MAX};  // sorts after every slot
     const int32_t *last = other_buffer(particle_order);
     int32_t *out = particle_order;
@@ -186,7 +191,7 @@ void sort_order_afresh() {
         moved[moved_count] = {key, slot};
         moved_count += !keep;
     }
-    merge_order(moved_count);
+    merge_order(moved_count, false);
 }
 
 // The built-in moves, inline in the update loop.
@@ -567,10 +572,17 @@ void particles_update() {
     }
     live = found;
     order_count = listed;
-    if (keys_stale)
+    if (keys_stale) {
         sort_order_afresh();
-    else
-        merge_order(moved_count);
+    } else {
+        // No hook ran: the slots were listed from at down, then on from the top, and each
+        // of the two runs of moved, turned round, is in slot order.
+        int32_t low = 0;
+        for (int32_t n = 0; n < moved_count; ++n) low += moved[n].slot <= at;
+        std::reverse(moved, moved + low);
+        std::reverse(moved + low, moved + moved_count);
+        merge_order(moved_count, true);
+    }
 }
 
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
