@@ -413,6 +413,41 @@ TEST_F(Particles, CameraOffsetAndColour) {
     EXPECT_FLOAT_EQ(drawn[1].pen.g, 0.5f);
 }
 
+// The camera callback is the caller's code: the quads of the particles drawn before it are
+// there, filled, when it runs.
+ATLAS *camera_page = nullptr;
+std::vector<SPRITE_QUAD> camera_saw;
+VEC2 camera_looking_back(float px, float py, float, float) {
+    const SPRITE_BATCH &slot = camera_page->batches[0];
+    if (slot.count > 0) camera_saw.push_back(slot.quads[slot.count - 1]);
+    return vecxy(px, py);
+}
+
+TEST_F(Particles, CameraCallbackSeesTheQuadsBeforeIt) {
+    camera_page = page_with_one_sprite(4, 6)->atlas;
+    camera_saw.clear();
+    for (int i = 0; i < 3; ++i) {
+        PARTICLE *p = particle_new();
+        p->ticks = 10;
+        p->order = i;
+        p->pos_x = 10.0f * static_cast<float>(i + 1), p->pos_y = 3;
+        p->angle = 30.0f * static_cast<float>(i);
+        p->draw = PARTICLE_FN_ALPHA_DRAW;
+    }
+    tick();
+    particles_set_camera_offset_callback(camera_looking_back);
+    particles_draw(0, 0, 0);
+    particles_set_camera_offset_callback(nullptr);
+    ASSERT_EQ(camera_page->batches[0].count, 3);
+    ASSERT_EQ(camera_saw.size(), 2u);
+    for (size_t q = 0; q < camera_saw.size(); ++q)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(std::memcmp(&camera_saw[q].v[k], &camera_page->batches[0].quads[q].v[k], offsetof(SPRITE_VERTEX, unused)), 0) << q;
+    atlas_exit();
+    atlas_init();
+    sprites_reset();
+}
+
 TEST_F(Particles, FadeFactors) {
     struct Row {
         float fade_in, fade_out;
