@@ -69,7 +69,7 @@ struct SortEntry {
     int64_t key;
     int32_t slot;
 };
-// A function object, not a function pointer: the sort and the merge inline the compare.
+// A function object, not a function pointer: the merge inlines the compare.
 constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
     return a.key != b.key ? a.key < b.key : a.slot < b.slot;
 };
@@ -159,7 +159,7 @@ void merge_order(int32_t moved_count, bool slots_ascending) {
     int32_t *out = particle_order;
     int32_t count = 0, m = 0;
     SortEntry next = moved[0];
-    // One step a pass, which ever it is: the loop stays flat.
+    // One step a pass, whichever it is: the loop stays flat.
     for (const int32_t *at = last, *end = last + sorted_count; at != end;) {
         const int32_t slot = *at;
         if (kept_serial[slot] != serial) {
