@@ -91,16 +91,22 @@ bool walk_burst(int state, int32_t c) {
 
 void zombies_ai_reset() { moan_tick = -1000; }
 
-void zombie_set_target(THING *z, float x, float y) {
-    if (!z) return;
+// zombie_set_target, answering the id of the human it took as target there (0 none).
+static uint16_t set_target(THING *z, float x, float y) {
     x = clamp_coord(x, static_cast<float>(map_pixels_w()));
     y = clamp_coord(y, static_cast<float>(map_pixels_h()));
     z->targetpos = {x, y};
-    if (x == 0 && y == 0) return;
+    if (x == 0 && y == 0) return 0;
     z->activity_timer = zombie_activity_time();
     if (z->ai.persist == 0) z->ai.persist = rnd(10, 30) * 60;
     THING *o = thing_get_active(pos_occupant(x, y));
-    if (o && o->typeid_ == THING_HUMAN && !o->unseen) z->targetid = o->id;
+    if (!o || o->typeid_ != THING_HUMAN || o->unseen) return 0;
+    z->targetid = o->id;
+    return o->id;
+}
+
+void zombie_set_target(THING *z, float x, float y) {
+    if (z) set_target(z, x, y);
 }
 
 int32_t zombie_target_enemy(THING *t, void *data) {
@@ -209,6 +215,7 @@ void zombie_ai(THING *z) {
     z->actioncmd = 0;
     const int32_t c = static_cast<int32_t>(static_cast<uint32_t>(z->thingseed) + static_cast<uint32_t>(game_ticks));
     THING *kept = nullptr;  // the target thing followed on this map
+    uint16_t seen = 0;      // the human standing at its point, when the point was set
 
     // 2. The target.
     if (!z->stun) {
@@ -231,7 +238,7 @@ void zombie_ai(THING *z) {
         }
         if (THING *t = z->targetid ? thing_get_active(z->targetid) : nullptr) {
             if (t->mapid == z->mapid) {
-                zombie_set_target(z, t->pos.x, t->pos.y);
+                seen = set_target(z, t->pos.x, t->pos.y);
                 if (z->anim.state == ZOMBIE_UPRIGHT) zombie_try_attack(z, t->id, 0);
                 kept = t;
             } else {
@@ -257,7 +264,10 @@ void zombie_ai(THING *z) {
         return;
     }
     z->leaveok = 1;
-    if (kept && kept->id) zombie_set_target(z, kept->pos.x, kept->pos.y);
+    // Setting the same point again would change only the target id, which an
+    // attack may have turned from the human standing there: nothing since
+    // moved the point, its occupant or the timers, and persistence is running.
+    if (kept && kept->id && seen) z->targetid = seen;
 
     // 4. Doors and the target position.
     int st = zombie_state(z);
