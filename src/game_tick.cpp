@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -403,13 +404,18 @@ void exit_lights() {
     map_select(game.curmapview);
     const int w = map_tiles_w(), h = map_tiles_h();
     const float radius = 50.0f + 5.0f * static_cast<float>(sine_lookup(static_cast<float>(game_ticks)));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const TILE *tile = map_tile(x, y);
-            if (!tile || (tile->destx == 0 && tile->desty == 0) || tile->edge == 0 || tile->roomid != 0) continue;
-            map_add_dynamic_light(static_cast<float>(x * TILE_PX + 8), static_cast<float>(y * TILE_PX + 8),
-                                  game.clr_near_tile.r, game.clr_near_tile.g, game.clr_near_tile.b, radius);
-        }
+    // Every tile is looked at each tick and few are exits: the array is walked
+    // row by row as the tiles lie, the rarest field tested first.
+    const TILE *const tiles = curmap->tiles;
+    const int n = w * h;
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) {
+        const TILE *tile = tiles + i;
+        if (tile->edge == 0 || tile->roomid != 0 || (tile->destx == 0 && tile->desty == 0)) continue;
+        const int x = i % w, y = i / w;
+        map_add_dynamic_light(static_cast<float>(x * TILE_PX + 8), static_cast<float>(y * TILE_PX + 8),
+                              game.clr_near_tile.r, game.clr_near_tile.g, game.clr_near_tile.b, radius);
+    }
 }
 
 void pending_door_links() {
@@ -706,11 +712,11 @@ void game_clear_buckets() {
             map_select(id);
             const int n = map_tiles_w() * map_tiles_h();
             TILE *tiles = curmap->tiles;
-            for (int i = 0; i < n; ++i) {
-                tiles[i].bucket_head = 0;
-                tiles[i].occupant = 0;
-                tiles[i].zombie_count = 0;
-            }
+            // The three fields lie side by side: two stores a tile, not three.
+            static_assert(offsetof(TILE, zombie_count) == offsetof(TILE, occupant) + 2 &&
+                          offsetof(TILE, bucket_head) == offsetof(TILE, occupant) + 4);
+#pragma GCC unroll 4
+            for (int i = 0; i < n; ++i) std::memset(&tiles[i].occupant, 0, 6);
         }
         room->active = 0;
         map_select(before);
