@@ -77,11 +77,15 @@ template <class T> T toward_zero(T v) { return v > 0 ? static_cast<T>(v - 1) : v
 
 // --- first pass: buckets and occupancy
 
-void link_bucket(THING *t) {
+// room: the thing's map's room (null none), looked up once for a run of things on one map.
+void link_bucket(THING *t, ROOM *room) {
     const float bx = t->pos.x / BUCKET_SIZE, by = t->pos.y / BUCKET_SIZE;
-    if (!(bx >= 0.0f && by >= 0.0f)) return;  // NaN too
-    TILE *head = map_tile(sat_i32(bx), sat_i32(by));
-    if (!head) return;
+    // NaN fails too. A whole side is exact in float: a coordinate below it
+    // truncates onto the map, one at or past it has no tile.
+    const MAP *m = curmap;
+    if (!(bx >= 0.0f && by >= 0.0f && bx < static_cast<float>(m->tiles_w) && by < static_cast<float>(m->tiles_h))) return;
+    TILE *head = m->tiles + static_cast<size_t>(static_cast<int>(by)) * static_cast<size_t>(m->tiles_w) +
+                 static_cast<size_t>(static_cast<int>(bx));
     if (head->bucket_head == t->id) return;
     if (head->bucket_head == 0) {
         t->bucket_next = 0;
@@ -92,7 +96,7 @@ void link_bucket(THING *t) {
     head->bucket_head = t->id;
     // No touch: this runs before the pass opens the walk index, which copies
     // every entry afresh.
-    if (ROOM *room = mapgen_room(t->mapid)) {
+    if (room) {
         ++room->thing_count;
         room->active = 1;
     }
@@ -171,9 +175,10 @@ void occupy(THING *t) {
     if (probes_all_on_map(x0, nx, w) && probes_all_on_map(y0, ny, h)) {
         // Every probe on the map, the common case. The first probe of an axis
         // may round toward 0 onto the tile of the second; every later probe
-        // lies on positive ground one tile on from the one before.
-        const int c0 = sat_i32(x0 / TILE_PX), c1 = sat_i32((x0 + 16.0) / TILE_PX);
-        const int r0 = sat_i32(y0 / TILE_PX), r1 = sat_i32((y0 + 16.0) / TILE_PX);
+        // lies on positive ground one tile on from the one before. Both lie
+        // between -1 and the side: plain truncation saturates nothing.
+        const int c0 = static_cast<int>(x0 / TILE_PX), c1 = static_cast<int>((x0 + 16.0) / TILE_PX);
+        const int r0 = static_cast<int>(y0 / TILE_PX), r1 = static_cast<int>((y0 + 16.0) / TILE_PX);
         TILE *const tiles = curmap->tiles;
         if (!claim.contends) {
             // Most things (every zombie and human) only count and take free
@@ -644,15 +649,21 @@ void game_update_things() {
     }
     uint16_t list[THING_ID_MAX];
     int n = 0;
+    // Nothing in this pass makes or drops rooms: one lookup serves a run of things on one map.
+    int room_map = -1;
+    ROOM *room = nullptr;
     for (int id = 1; id <= THING_ID_MAX; ++id) {
         THING *t = &things[id];
         if (!t->id) continue;
         t->interact_id = 0;
         if (map_exists(t->mapid)) {
             map_select(t->mapid);
-            link_bucket(t);
+            if (t->mapid != room_map) {
+                room_map = t->mapid;
+                room = mapgen_room(room_map);
+            }
+            link_bucket(t, room);
             occupy(t);
-            map_select(t->mapid);
         }
         if (t->typeid_ == THING_ZOMBIE) ++zombie_count;
         list[n++] = static_cast<uint16_t>(id);
