@@ -70,10 +70,15 @@ class CrowdMemo {
     struct Slot {
         const TILE *tile;
         int32_t head, count;
+        uint32_t scan;  // the scan that filled it: a slot of an earlier scan is empty
     };
     static constexpr int SLOTS = 256, FILL = 192;  // a power of two; kept a quarter empty at least
     static constexpr int CHAINS = 16;
-    Slot slots_[SLOTS];
+    // Kept from scan to scan, so that a scan need not empty every slot first;
+    // one memo lives at a time (a scan calls no other).
+    static inline Slot slots_[SLOTS];
+    static inline uint32_t scans_ = 0;
+    uint32_t scan_;
     int used_ = 0;
     struct Chain {
         int32_t head;
@@ -81,12 +86,14 @@ class CrowdMemo {
     };
     Chain chains_[CHAINS];
     int chains_used_ = 0;
+    const Chain *last_ = nullptr;  // the chain of the last probe: the next is often in its bucket
 
+    bool empty(const Slot &s) const { return s.scan != scan_; }
     Slot *find(const TILE *tile, int32_t head) {
         const auto key = static_cast<uint32_t>(tile - curmap->tiles) * 2654435761u ^ static_cast<uint32_t>(head);
         for (uint32_t i = key >> 24;; i = (i + 1) & (SLOTS - 1)) {
             Slot &s = slots_[i];
-            if (!s.tile || (s.tile == tile && s.head == head)) return &s;
+            if (empty(s) || (s.tile == tile && s.head == head)) return &s;
         }
     }
     struct Gather {
@@ -100,31 +107,36 @@ class CrowdMemo {
         const TILE *tile = map_coord_tile(o->pos.x, o->pos.y);
         if (!tile) return 0;
         Slot *s = g->m->find(tile, g->c->head);
-        if (!s->tile) {
+        if (g->m->empty(*s)) {
             if (g->m->used_ >= FILL) {
                 g->c->whole = false;
                 return 1;
             }
-            *s = {tile, g->c->head, 0};
+            *s = {tile, g->c->head, 0, g->m->scan_};
             ++g->m->used_;
         }
         ++s->count;
         return 0;
     }
     const Chain *chain(float x, float y, int32_t head) {
+        if (last_ && last_->head == head) return last_;
         for (int i = 0; i < chains_used_; ++i)
-            if (chains_[i].head == head) return &chains_[i];
+            if (chains_[i].head == head) return last_ = &chains_[i];
         if (chains_used_ >= CHAINS) return nullptr;
         Chain *c = &chains_[chains_used_++];
         *c = {head, true};
         Gather g{this, c, map_selected()};
         foreach_active_thing_around_pos(x, y, 0.0f, gather, &g);
-        return c;
+        return last_ = c;
     }
 
 public:
     CrowdMemo() {
-        for (Slot &s : slots_) s.tile = nullptr;
+        if (++scans_ == 0) {  // the count came round: no slot may claim this scan
+            for (Slot &s : slots_) s.scan = 0;
+            scans_ = 1;
+        }
+        scan_ = scans_;
     }
     // More than 2 things of the chain stand on the tile under the point (null off the map).
     bool crowded(const TILE *tile, float x, float y) {
@@ -138,7 +150,7 @@ public:
         const Chain *c = chain(x, y, head);
         if (!c || !c->whole) return tile_is_crowded(x, y);
         const Slot *s = find(tile, head);
-        const bool answer = s->tile && s->count > 2;
+        const bool answer = !empty(*s) && s->count > 2;
         assert(answer == tile_is_crowded(x, y));
         return answer;
     }
