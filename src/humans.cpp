@@ -738,11 +738,6 @@ int human_pathing_mode_here() {
     return static_cast<int64_t>(map_tiles_w()) * map_tiles_h() <= QUAD_TILE_LIMIT ? 1 : 0;
 }
 
-float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **out) {
-    // The door, solid and occupant tests all ask about the tile under the point.
-    return human_solid_tile_check_clear(t, map_coord_tile(x, y), x, y, r, strength, out);
-}
-
 namespace {
 // The thing the leader player sits in (the car, usually), or null.
 THING *leader_seat() {
