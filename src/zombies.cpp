@@ -237,7 +237,6 @@ void zombies_reset() {
 
 // ---------------------------------------------------------------- making, looks and states
 
-int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }
 void zombie_set_activity_time(int32_t ticks) { game.mission.zombie_activity_time = ticks; }
 
 int32_t zombie_randtype() {

@@ -60,8 +60,9 @@ float clamp_coord(float v, float hi) {
     return std::clamp(v, 0.0f, std::max(hi, 0.0f));
 }
 
-void zombie_moan(THING *z, int32_t c) {
-    if ((c & 63) != 0 || !onein(60)) return;
+// Asked only on the zombie's moan beat ((c & 63) == 0).
+void zombie_moan(THING *z) {
+    if (!onein(60)) return;
     int32_t now = zov_ticks.load(std::memory_order_relaxed);
     if (now - moan_tick < 5 && now >= moan_tick) return;
     moan_tick = now;
@@ -205,7 +206,9 @@ static int is_zombie_pos_clear(THING *z, float x, float y) {
     TILE *tile = map_coord_tile(x, y);
     const bool door = tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile);
     if (z && door && mapgen_pos_is_door(z->targetpos.x, z->targetpos.y)) return 1;
-    if (tile_is_solid_for(tile, x, y, nullptr)) return 0;
+    // A kind without an action answers with its mask, without the call.
+    if (tile && !tiledef_of(tile)->action ? tiledef_of(tile)->collision_mask != 0 : tile_is_solid_for(tile, x, y, nullptr) != 0)
+        return 0;
     THING *o = thing_get_active(tile ? tile->occupant : 0);
     if (!o || o->typeid_ != THING_ITEM || o->layer) return 1;
     return !(std::fabs(x - o->pos.x) <= o->rad.x + 4 && std::fabs(y - o->pos.y) <= o->rad.y + 4);
@@ -350,7 +353,7 @@ void zombie_ai(THING *z) {
     bool go = walk_burst(zombie_state(z), c) || z->destpos.x == 0 || z->destpos.y == 0;
     if (!go) {
         if (!has_pos(z->targetpos) && onein(200)) stun_at_least(z, rnd(10, 60));
-        zombie_moan(z, c);
+        if ((c & 63) == 0) zombie_moan(z);
         return;
     }
     if (!has_pos(z->destpos)) {
@@ -370,7 +373,7 @@ void zombie_ai(THING *z) {
     }
     if (z->move_dir.x != 0 || z->move_dir.y != 0) z->move_angle = calc_angle_to_point(z->move_dir.x, z->move_dir.y);
     if (z->overlap_id && !z->anim.weapon_counter && z->anim.state == ZOMBIE_UPRIGHT) zombie_try_shove(z, z->overlap_id);
-    zombie_moan(z, c);
+    if ((c & 63) == 0) zombie_moan(z);
 }
 
 // ---------------------------------------------------------------- alerts
