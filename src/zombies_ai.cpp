@@ -3,7 +3,9 @@
 // shoves, attacks on items in the way, calming down and moaning; and how an
 // alert reaches the zombies around it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
@@ -35,7 +37,9 @@ void stun_at_least(THING *t, int ticks) {
     }
 }
 
-bool has_pos(THING_XY p) { return p.x != 0 || p.y != 0; }
+// Either coordinate other than +0 or -0 (NaN too), as p.x != 0 || p.y != 0
+// asks: the two words without their sign bits. Asked several times a zombie.
+bool has_pos(THING_XY p) { return ((std::bit_cast<uint32_t>(p.x) | std::bit_cast<uint32_t>(p.y)) & 0x7FFFFFFFu) != 0; }
 
 float dist2(float ax, float ay, float bx, float by) {
     float dx = ax - bx, dy = ay - by;
