@@ -61,6 +61,26 @@ bool tile_is_crowded(float x, float y) {
     return c.count > 2;
 }
 
+// The selected map's lookups of map_tile and map_coord_tile, its fields read
+// once: nothing a scan's probes ask selects another map or resizes this one.
+struct Grid {
+    TILE *tiles;
+    int w, h;
+    float pixel_w, pixel_h, tile_w, tile_h;
+    explicit Grid(const MAP *m)
+        : tiles(m->tiles), w(m->tiles_w), h(m->tiles_h), pixel_w(static_cast<float>(m->pixel_w)),
+          pixel_h(static_cast<float>(m->pixel_h)), tile_w(static_cast<float>(m->tile_w)), tile_h(static_cast<float>(m->tile_h)) {}
+    TILE *tile(int tx, int ty) const {
+        if (static_cast<unsigned>(tx) >= static_cast<unsigned>(w) || static_cast<unsigned>(ty) >= static_cast<unsigned>(h))
+            return nullptr;
+        return &tiles[static_cast<size_t>(ty) * static_cast<size_t>(w) + static_cast<size_t>(tx)];
+    }
+    TILE *coord_tile(float x, float y) const {
+        if (!(x >= 0.0f && y >= 0.0f && x < pixel_w && y < pixel_h)) return nullptr;
+        return tile(static_cast<int>(x / tile_w), static_cast<int>(y / tile_h));
+    }
+};
+
 // The crowd test of one scan, by tile: nothing moves while a scan looks, and
 // its probes land on the same few tiles again and again. The answer depends
 // on the tile and on the one bucket chain a walk of no radius reads (from the
@@ -70,10 +90,16 @@ class CrowdMemo {
     struct Slot {
         const TILE *tile;
         int32_t head, count;
+        uint32_t scan;  // the scan that filled it: a slot of an earlier scan is empty
     };
     static constexpr int SLOTS = 256, FILL = 192;  // a power of two; kept a quarter empty at least
     static constexpr int CHAINS = 16;
-    Slot slots_[SLOTS];
+    const Grid &grid_;
+    // Kept from scan to scan, so that a scan need not empty every slot first;
+    // one memo lives at a time (a scan calls no other).
+    static inline Slot slots_[SLOTS];
+    static inline uint32_t scans_ = 0;
+    uint32_t scan_;
     int used_ = 0;
     struct Chain {
         int32_t head;
@@ -81,12 +107,14 @@ class CrowdMemo {
     };
     Chain chains_[CHAINS];
     int chains_used_ = 0;
+    const Chain *last_ = nullptr;  // the chain of the last probe: the next is often in its bucket
 
+    bool empty(const Slot &s) const { return s.scan != scan_; }
     Slot *find(const TILE *tile, int32_t head) {
-        const auto key = static_cast<uint32_t>(tile - curmap->tiles) * 2654435761u ^ static_cast<uint32_t>(head);
+        const auto key = static_cast<uint32_t>(tile - grid_.tiles) * 2654435761u ^ static_cast<uint32_t>(head);
         for (uint32_t i = key >> 24;; i = (i + 1) & (SLOTS - 1)) {
             Slot &s = slots_[i];
-            if (!s.tile || (s.tile == tile && s.head == head)) return &s;
+            if (empty(s) || (s.tile == tile && s.head == head)) return &s;
         }
     }
     struct Gather {
@@ -97,48 +125,53 @@ class CrowdMemo {
     static int32_t gather(THING *o, void *data) {
         auto *g = static_cast<Gather *>(data);
         if (o->mapid != g->mapid) return 0;
-        const TILE *tile = map_coord_tile(o->pos.x, o->pos.y);
+        const TILE *tile = g->m->grid_.coord_tile(o->pos.x, o->pos.y);
         if (!tile) return 0;
         Slot *s = g->m->find(tile, g->c->head);
-        if (!s->tile) {
+        if (g->m->empty(*s)) {
             if (g->m->used_ >= FILL) {
                 g->c->whole = false;
                 return 1;
             }
-            *s = {tile, g->c->head, 0};
+            *s = {tile, g->c->head, 0, g->m->scan_};
             ++g->m->used_;
         }
         ++s->count;
         return 0;
     }
     const Chain *chain(float x, float y, int32_t head) {
+        if (last_ && last_->head == head) return last_;
         for (int i = 0; i < chains_used_; ++i)
-            if (chains_[i].head == head) return &chains_[i];
+            if (chains_[i].head == head) return last_ = &chains_[i];
         if (chains_used_ >= CHAINS) return nullptr;
         Chain *c = &chains_[chains_used_++];
         *c = {head, true};
         Gather g{this, c, map_selected()};
         foreach_active_thing_around_pos(x, y, 0.0f, gather, &g);
-        return c;
+        return last_ = c;
     }
 
 public:
-    CrowdMemo() {
-        for (Slot &s : slots_) s.tile = nullptr;
+    explicit CrowdMemo(const Grid &grid) : grid_(grid) {
+        if (++scans_ == 0) {  // the count came round: no slot may claim this scan
+            for (Slot &s : slots_) s.scan = 0;
+            scans_ = 1;
+        }
+        scan_ = scans_;
     }
     // More than 2 things of the chain stand on the tile under the point (null off the map).
     bool crowded(const TILE *tile, float x, float y) {
         if (!tile) return false;
         // On the map the point is finite and not negative: its bucket's head is
         // in the tile at the bucket's coordinates, found without the general call.
-        const TILE *at = map_tile(static_cast<int>(x / BUCKET_SIZE), static_cast<int>(y / BUCKET_SIZE));
+        const TILE *at = grid_.tile(static_cast<int>(x / BUCKET_SIZE), static_cast<int>(y / BUCKET_SIZE));
         const int32_t head = at ? at->bucket_head : 0;
         assert(head == game_pos_bucket_ex(x, y));
         if (head == 0) return false;  // an empty bucket: nothing to walk
         const Chain *c = chain(x, y, head);
         if (!c || !c->whole) return tile_is_crowded(x, y);
         const Slot *s = find(tile, head);
-        const bool answer = s->tile && s->count > 2;
+        const bool answer = !empty(*s) && s->count > 2;
         assert(answer == tile_is_crowded(x, y));
         return answer;
     }
@@ -221,7 +254,8 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
     THING *ride = lead && lead->inside_id ? thing_get_active(lead->inside_id) : nullptr;
     VEC2 sum = vecxy(0.0f, 0.0f);
     int visited = 0;
-    CrowdMemo crowd;
+    const Grid grid(curmap);
+    CrowdMemo crowd(grid);
     const int rays = ai_fan_rays(fan, g);
     const float spacing = rays >= 1 ? fan / static_cast<float>(rays) : 0.0f;
     for (int j = 0; j < rays; ++j) {
@@ -238,7 +272,7 @@ VEC2 ai_get_good_destpos_scan_ex(THING *t, float tx, float ty, float fan, float 
             const float d2 = static_cast<float>(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);
             const float closeness = 10000.0f / (d2 * d2 + 10000.0f);
             THING *occupant = nullptr;
-            TILE *tile = map_coord_tile(p.x, p.y);  // the clear and crowd tests share it
+            TILE *tile = grid.coord_tile(p.x, p.y);  // the clear and crowd tests share it
             // The leader only matters where the point is blocked.
             if (human_solid_tile_check_clear(t, tile, p.x, p.y, 3.0f, mass, &occupant) == 0.0f &&
                 !(lead && is_pos_overlap_item(p.x, p.y, 4.0f, lead)) && !(ride && is_pos_overlap_item(p.x, p.y, 4.0f, ride)))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,11 +77,15 @@ template <class T> T toward_zero(T v) { return v > 0 ? static_cast<T>(v - 1) : v
 
 // --- first pass: buckets and occupancy
 
-void link_bucket(THING *t) {
+// room: the thing's map's room (null none), looked up once for a run of things on one map.
+void link_bucket(THING *t, ROOM *room) {
     const float bx = t->pos.x / BUCKET_SIZE, by = t->pos.y / BUCKET_SIZE;
-    if (!(bx >= 0.0f && by >= 0.0f)) return;  // NaN too
-    TILE *head = map_tile(sat_i32(bx), sat_i32(by));
-    if (!head) return;
+    // NaN fails too. A whole side is exact in float: a coordinate below it
+    // truncates onto the map, one at or past it has no tile.
+    const MAP *m = curmap;
+    if (!(bx >= 0.0f && by >= 0.0f && bx < static_cast<float>(m->tiles_w) && by < static_cast<float>(m->tiles_h))) return;
+    TILE *head = m->tiles + static_cast<size_t>(static_cast<int>(by)) * static_cast<size_t>(m->tiles_w) +
+                 static_cast<size_t>(static_cast<int>(bx));
     if (head->bucket_head == t->id) return;
     if (head->bucket_head == 0) {
         t->bucket_next = 0;
@@ -91,7 +96,7 @@ void link_bucket(THING *t) {
     head->bucket_head = t->id;
     // No touch: this runs before the pass opens the walk index, which copies
     // every entry afresh.
-    if (ROOM *room = mapgen_room(t->mapid)) {
+    if (room) {
         ++room->thing_count;
         room->active = 1;
     }
@@ -170,9 +175,10 @@ void occupy(THING *t) {
     if (probes_all_on_map(x0, nx, w) && probes_all_on_map(y0, ny, h)) {
         // Every probe on the map, the common case. The first probe of an axis
         // may round toward 0 onto the tile of the second; every later probe
-        // lies on positive ground one tile on from the one before.
-        const int c0 = sat_i32(x0 / TILE_PX), c1 = sat_i32((x0 + 16.0) / TILE_PX);
-        const int r0 = sat_i32(y0 / TILE_PX), r1 = sat_i32((y0 + 16.0) / TILE_PX);
+        // lies on positive ground one tile on from the one before. Both lie
+        // between -1 and the side: plain truncation saturates nothing.
+        const int c0 = static_cast<int>(x0 / TILE_PX), c1 = static_cast<int>((x0 + 16.0) / TILE_PX);
+        const int r0 = static_cast<int>(y0 / TILE_PX), r1 = static_cast<int>((y0 + 16.0) / TILE_PX);
         TILE *const tiles = curmap->tiles;
         if (!claim.contends) {
             // Most things (every zombie and human) only count and take free
@@ -403,13 +409,18 @@ void exit_lights() {
     map_select(game.curmapview);
     const int w = map_tiles_w(), h = map_tiles_h();
     const float radius = 50.0f + 5.0f * static_cast<float>(sine_lookup(static_cast<float>(game_ticks)));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const TILE *tile = map_tile(x, y);
-            if (!tile || (tile->destx == 0 && tile->desty == 0) || tile->edge == 0 || tile->roomid != 0) continue;
-            map_add_dynamic_light(static_cast<float>(x * TILE_PX + 8), static_cast<float>(y * TILE_PX + 8),
-                                  game.clr_near_tile.r, game.clr_near_tile.g, game.clr_near_tile.b, radius);
-        }
+    // Every tile is looked at each tick and few are exits: the array is walked
+    // row by row as the tiles lie, the rarest field tested first.
+    const TILE *const tiles = curmap->tiles;
+    const int n = w * h;
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) {
+        const TILE *tile = tiles + i;
+        if (tile->edge == 0 || tile->roomid != 0 || (tile->destx == 0 && tile->desty == 0)) continue;
+        const int x = i % w, y = i / w;
+        map_add_dynamic_light(static_cast<float>(x * TILE_PX + 8), static_cast<float>(y * TILE_PX + 8),
+                              game.clr_near_tile.r, game.clr_near_tile.g, game.clr_near_tile.b, radius);
+    }
 }
 
 void pending_door_links() {
@@ -638,15 +649,21 @@ void game_update_things() {
     }
     uint16_t list[THING_ID_MAX];
     int n = 0;
+    // Nothing in this pass makes or drops rooms: one lookup serves a run of things on one map.
+    int room_map = -1;
+    ROOM *room = nullptr;
     for (int id = 1; id <= THING_ID_MAX; ++id) {
         THING *t = &things[id];
         if (!t->id) continue;
         t->interact_id = 0;
         if (map_exists(t->mapid)) {
             map_select(t->mapid);
-            link_bucket(t);
+            if (t->mapid != room_map) {
+                room_map = t->mapid;
+                room = mapgen_room(room_map);
+            }
+            link_bucket(t, room);
             occupy(t);
-            map_select(t->mapid);
         }
         if (t->typeid_ == THING_ZOMBIE) ++zombie_count;
         list[n++] = static_cast<uint16_t>(id);
@@ -706,11 +723,11 @@ void game_clear_buckets() {
             map_select(id);
             const int n = map_tiles_w() * map_tiles_h();
             TILE *tiles = curmap->tiles;
-            for (int i = 0; i < n; ++i) {
-                tiles[i].bucket_head = 0;
-                tiles[i].occupant = 0;
-                tiles[i].zombie_count = 0;
-            }
+            // The three fields lie side by side: two stores a tile, not three.
+            static_assert(offsetof(TILE, zombie_count) == offsetof(TILE, occupant) + 2 &&
+                          offsetof(TILE, bucket_head) == offsetof(TILE, occupant) + 4);
+#pragma GCC unroll 4
+            for (int i = 0; i < n; ++i) std::memset(&tiles[i].occupant, 0, 6);
         }
         room->active = 0;
         map_select(before);

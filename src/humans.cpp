@@ -738,30 +738,6 @@ int human_pathing_mode_here() {
     return static_cast<int64_t>(map_tiles_w()) * map_tiles_h() <= QUAD_TILE_LIMIT ? 1 : 0;
 }
 
-float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **out) {
-    // The door, solid and occupant tests all ask about the tile under the point.
-    return human_solid_tile_check_clear(t, map_coord_tile(x, y), x, y, r, strength, out);
-}
-
-float human_solid_tile_check_clear(THING *t, TILE *tile, float x, float y, float r, float strength, THING **out) {
-    if (out) *out = nullptr;
-    if (t && tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile)) return 1.0f;
-    // A kind without an action answers with its mask, without the call.
-    if (tile && !tiledef_of(tile)->action ? tiledef_of(tile)->collision_mask != 0 : tile_is_solid_for(tile, x, y, nullptr) != 0)
-        return 0.0f;
-    THING *o = get_in_use(tile ? tile->occupant : 0);
-    if (!o || o == t) return 1.0f;
-    if (!is_pos_overlap_item(x, y, r, o)) {
-        if (!t) return 1.0f;
-        THING *near = t->nearest_interact_id ? get_in_use(t->nearest_interact_id) : nullptr;
-        if (!near || !is_pos_overlap_item(x, y, r, near)) return 1.0f;
-        o = near;
-    }
-    if (out) *out = o;
-    if (strength >= o->mass || o->typeid_ == THING_HUMAN || o->nocollide || o->walkover) return 1.0f;
-    return 0.0f;
-}
-
 namespace {
 // The thing the leader player sits in (the car, usually), or null.
 THING *leader_seat() {

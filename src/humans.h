@@ -8,7 +8,10 @@
 #include <cstdint>
 
 #include "src/map.h"
+#include "src/mapgen.h"
 #include "src/thing.h"
+#include "src/thing_move.h"
+#include "src/tiledef.h"
 
 struct CHARACTER;
 struct PARTICLE;
@@ -125,9 +128,30 @@ inline int32_t pos_occupant(float x, float y) {
 }
 int human_pathing_mode_here();               // 1: quads (maps of at most 624 tiles)
 void human_calc_path_map_for(THING *t, float x, float y);
-float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant);
 // The same, given the tile under the point (null outside the map), for a caller that looked it up.
-float human_solid_tile_check_clear(THING *t, TILE *tile, float x, float y, float r, float strength, THING **occupant);
+// Inline, with the one below: the humans' steering scans ask them of every probe.
+inline float human_solid_tile_check_clear(THING *t, TILE *tile, float x, float y, float r, float strength, THING **out) {
+    if (out) *out = nullptr;
+    if (t && tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile)) return 1.0f;
+    // A kind without an action answers with its mask, without the call.
+    if (tile && !tiledef_of(tile)->action ? tiledef_of(tile)->collision_mask != 0 : tile_is_solid_for(tile, x, y, nullptr) != 0)
+        return 0.0f;
+    THING *o = thing_get_active(tile ? tile->occupant : 0);
+    if (!o || o == t) return 1.0f;
+    if (!is_pos_overlap_item(x, y, r, o)) {
+        if (!t) return 1.0f;
+        THING *near = t->nearest_interact_id ? thing_get_active(t->nearest_interact_id) : nullptr;
+        if (!near || !is_pos_overlap_item(x, y, r, near)) return 1.0f;
+        o = near;
+    }
+    if (out) *out = o;
+    if (strength >= o->mass || o->typeid_ == THING_HUMAN || o->nocollide || o->walkover) return 1.0f;
+    return 0.0f;
+}
+inline float human_solid_pos_check_clear(THING *t, float x, float y, float r, float strength, THING **occupant) {
+    // The door, solid and occupant tests all ask about the tile under the point.
+    return human_solid_tile_check_clear(t, map_coord_tile(x, y), x, y, r, strength, occupant);
+}
 float human_solid_pos_check_clear_func(float x, float y);  // the tile cost
 float quad_check_func(float x, float y);     // the quad cost
 

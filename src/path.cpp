@@ -110,7 +110,6 @@ struct Padded {
     std::vector<float> costs;  // by cell, row by row, without the border
     int w = 0, h = 0, stride = 0;
     uint8_t *at(int x, int y) { return &cells[static_cast<size_t>(y + 1) * stride + (x + 1)]; }
-    float cost(int x, int y) const { return costs[static_cast<size_t>(y) * w + x]; }
 };
 Padded scratch;
 
@@ -136,32 +135,22 @@ template <class Grid> void store(const Grid &g) {
 }
 
 // One cell of a sweep, as relax_cell does it, with the cost the callback gave
-// at the cell's centre in the grid's own units.
-template <class Grid, bool Quad> bool relax_padded(int x, int y, PATH_COST_FN fn) {
-    uint8_t *cell = scratch.at(x, y);
-    const int stride = scratch.stride;
-    const uint8_t *n[4] = {cell - stride, cell + 1, cell + stride, cell - 1};  // north, east, south, west
+// at the cell's centre in the grid's own units. Only the lowest neighbour can
+// lower the cell: a sum never falls as the value added to rises (float
+// rounding keeps the order, and truncating a lower sum gives no more), and an
+// unreached neighbour (255) is the highest byte.
+template <bool Quad> bool relax_padded(uint8_t *cell, int stride, float cost) {
+    const int low = std::min(std::min(cell[-stride], cell[1]), std::min(cell[stride], cell[-1]));
     const int v = *cell;
-    if (!fn) {
-        // An unreached neighbour (255) offers 256, never below a cell's value.
-        const int m = std::min(std::min(*n[0], *n[1]), std::min(*n[2], *n[3])) + 1;
-        if (m >= v) return false;
-        *cell = static_cast<uint8_t>(m);
-        return true;
-    }
     int g = v;
     if constexpr (Quad) {
-        const int cost = sat_i32(scratch.cost(x, y));
-        if (cost <= 0) return false;
-        for (const uint8_t *p : n)
-            if (*p != PATH_UNREACHED && static_cast<int64_t>(*p) + cost < g) g = *p + cost;
+        const int k = sat_i32(cost);
+        if (k <= 0 || low == PATH_UNREACHED) return false;
+        if (static_cast<int64_t>(low) + k < g) g = low + k;
     } else {
-        const float cost = scratch.cost(x, y);
-        if (!(cost > 0.0f)) return false;
-        for (const uint8_t *p : n) {
-            const float sum = static_cast<float>(*p) + cost;
-            if (*p != PATH_UNREACHED && sum < static_cast<float>(g)) g = static_cast<int>(sum);
-        }
+        if (!(cost > 0.0f) || low == PATH_UNREACHED) return false;
+        const float sum = static_cast<float>(low) + cost;
+        if (sum < static_cast<float>(g)) g = static_cast<int>(sum);
     }
     *cell = static_cast<uint8_t>(g);
     return g != v;
@@ -187,10 +176,11 @@ template <class Grid, bool Quad> bool sweep(int order, PATH_COST_FN fn) {
                     changed = true;
                 }
             }
-        } else if (rightward) {
-            for (int x = 0; x < w; ++x) changed |= relax_padded<Grid, Quad>(x, y, fn);
         } else {
-            for (int x = w - 1; x >= 0; --x) changed |= relax_padded<Grid, Quad>(x, y, fn);
+            const int step = rightward ? 1 : -1, first = rightward ? 0 : w - 1;
+            uint8_t *c = scratch.at(first, y);
+            const float *k = &scratch.costs[static_cast<size_t>(y) * w + first];
+            for (int i = 0; i < w; ++i, c += step, k += step) changed |= relax_padded<Quad>(c, stride, *k);
         }
     }
     return changed;

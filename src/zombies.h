@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "src/game.h"
 #include "src/thing.h"
 #include "src/tiledef.h"
 
@@ -35,7 +36,7 @@ inline int zombie_is_fallen(const THING *z) { return z && z->anim.state == ZOMBI
 void zombie_free(THING *z);
 PARTICLE *pos_particle(float x, float y);  // a one-tick red marker
 int zombie_max_for_room(int mapid);
-int32_t zombie_activity_time();
+inline int32_t zombie_activity_time() { return game.mission.zombie_activity_time; }  // inline: every aim sets it
 void zombie_set_activity_time(int32_t ticks);
 
 // --- the tick, hits and actions (zombies.cpp)

@@ -3,7 +3,9 @@
 // shoves, attacks on items in the way, calming down and moaning; and how an
 // alert reaches the zombies around it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "framework/core/rnd.h"
 #include "framework/core/synth_effects.h"
@@ -35,7 +37,9 @@ void stun_at_least(THING *t, int ticks) {
     }
 }
 
-bool has_pos(THING_XY p) { return p.x != 0 || p.y != 0; }
+// Either coordinate other than +0 or -0 (NaN too), as p.x != 0 || p.y != 0
+// asks: the two words without their sign bits. Asked several times a zombie.
+bool has_pos(THING_XY p) { return ((std::bit_cast<uint32_t>(p.x) | std::bit_cast<uint32_t>(p.y)) & 0x7FFFFFFFu) != 0; }
 
 float dist2(float ax, float ay, float bx, float by) {
     float dx = ax - bx, dy = ay - by;
@@ -60,8 +64,9 @@ float clamp_coord(float v, float hi) {
     return std::clamp(v, 0.0f, std::max(hi, 0.0f));
 }
 
-void zombie_moan(THING *z, int32_t c) {
-    if ((c & 63) != 0 || !onein(60)) return;
+// Asked only on the zombie's moan beat ((c & 63) == 0).
+void zombie_moan(THING *z) {
+    if (!onein(60)) return;
     int32_t now = zov_ticks.load(std::memory_order_relaxed);
     if (now - moan_tick < 5 && now >= moan_tick) return;
     moan_tick = now;
@@ -91,16 +96,22 @@ bool walk_burst(int state, int32_t c) {
 
 void zombies_ai_reset() { moan_tick = -1000; }
 
-void zombie_set_target(THING *z, float x, float y) {
-    if (!z) return;
+// zombie_set_target, answering the id of the human it took as target there (0 none).
+static uint16_t set_target(THING *z, float x, float y) {
     x = clamp_coord(x, static_cast<float>(map_pixels_w()));
     y = clamp_coord(y, static_cast<float>(map_pixels_h()));
     z->targetpos = {x, y};
-    if (x == 0 && y == 0) return;
+    if (x == 0 && y == 0) return 0;
     z->activity_timer = zombie_activity_time();
     if (z->ai.persist == 0) z->ai.persist = rnd(10, 30) * 60;
     THING *o = thing_get_active(pos_occupant(x, y));
-    if (o && o->typeid_ == THING_HUMAN && !o->unseen) z->targetid = o->id;
+    if (!o || o->typeid_ != THING_HUMAN || o->unseen) return 0;
+    z->targetid = o->id;
+    return o->id;
+}
+
+void zombie_set_target(THING *z, float x, float y) {
+    if (z) set_target(z, x, y);
 }
 
 int32_t zombie_target_enemy(THING *t, void *data) {
@@ -199,7 +210,9 @@ static int is_zombie_pos_clear(THING *z, float x, float y) {
     TILE *tile = map_coord_tile(x, y);
     const bool door = tile && tile->id == TILE_LINK_DOOR && mapgen_door_is_linked(tile);
     if (z && door && mapgen_pos_is_door(z->targetpos.x, z->targetpos.y)) return 1;
-    if (tile_is_solid_for(tile, x, y, nullptr)) return 0;
+    // A kind without an action answers with its mask, without the call.
+    if (tile && !tiledef_of(tile)->action ? tiledef_of(tile)->collision_mask != 0 : tile_is_solid_for(tile, x, y, nullptr) != 0)
+        return 0;
     THING *o = thing_get_active(tile ? tile->occupant : 0);
     if (!o || o->typeid_ != THING_ITEM || o->layer) return 1;
     return !(std::fabs(x - o->pos.x) <= o->rad.x + 4 && std::fabs(y - o->pos.y) <= o->rad.y + 4);
@@ -209,6 +222,7 @@ void zombie_ai(THING *z) {
     z->actioncmd = 0;
     const int32_t c = static_cast<int32_t>(static_cast<uint32_t>(z->thingseed) + static_cast<uint32_t>(game_ticks));
     THING *kept = nullptr;  // the target thing followed on this map
+    uint16_t seen = 0;      // the human standing at its point, when the point was set
 
     // 2. The target.
     if (!z->stun) {
@@ -231,7 +245,7 @@ void zombie_ai(THING *z) {
         }
         if (THING *t = z->targetid ? thing_get_active(z->targetid) : nullptr) {
             if (t->mapid == z->mapid) {
-                zombie_set_target(z, t->pos.x, t->pos.y);
+                seen = set_target(z, t->pos.x, t->pos.y);
                 if (z->anim.state == ZOMBIE_UPRIGHT) zombie_try_attack(z, t->id, 0);
                 kept = t;
             } else {
@@ -257,7 +271,10 @@ void zombie_ai(THING *z) {
         return;
     }
     z->leaveok = 1;
-    if (kept && kept->id) zombie_set_target(z, kept->pos.x, kept->pos.y);
+    // Setting the same point again would change only the target id, which an
+    // attack may have turned from the human standing there: nothing since
+    // moved the point, its occupant or the timers, and persistence is running.
+    if (kept && kept->id && seen) z->targetid = seen;
 
     // 4. Doors and the target position.
     int st = zombie_state(z);
@@ -340,7 +357,7 @@ void zombie_ai(THING *z) {
     bool go = walk_burst(zombie_state(z), c) || z->destpos.x == 0 || z->destpos.y == 0;
     if (!go) {
         if (!has_pos(z->targetpos) && onein(200)) stun_at_least(z, rnd(10, 60));
-        zombie_moan(z, c);
+        if ((c & 63) == 0) zombie_moan(z);
         return;
     }
     if (!has_pos(z->destpos)) {
@@ -360,7 +377,7 @@ void zombie_ai(THING *z) {
     }
     if (z->move_dir.x != 0 || z->move_dir.y != 0) z->move_angle = calc_angle_to_point(z->move_dir.x, z->move_dir.y);
     if (z->overlap_id && !z->anim.weapon_counter && z->anim.state == ZOMBIE_UPRIGHT) zombie_try_shove(z, z->overlap_id);
-    zombie_moan(z, c);
+    if ((c & 63) == 0) zombie_moan(z);
 }
 
 // ---------------------------------------------------------------- alerts

@@ -413,6 +413,42 @@ TEST_F(GameTick, BucketsAndOccupancyAreRebuiltEachTick) {
     EXPECT_EQ(map_tile(3, 3)->zombie_count, 0);
 }
 
+// A bucket's head sits in the tile at the bucket's coordinates (96 pixels a
+// bucket): any point whose coordinates fall inside the tile grid links there,
+// even off the pixel map; anything else links nowhere.
+TEST_F(GameTick, ABucketLinksOnlyInsideTheTileGrid) {
+    struct Row { float x, y; int tx, ty; };  // tx -1: no tile holds the head
+    const float nan = std::nanf("");
+    const Row rows[] = {
+        {50, 50, 0, 0},       {50, -0.0f, 0, 0},   {39 * 96 + 95.9f, 22 * 96 + 1, 39, 22},
+        {40 * 96, 50, -1, 0}, {50, 23 * 96, -1, 0}, {-0.01f, 50, -1, 0},
+        {50, -0.01f, -1, 0},  {nan, 50, -1, 0},     {50, nan, -1, 0},
+        {1e30f, 50, -1, 0},   {50, 1e30f, -1, 0},
+    };
+    THING *t = thing_at(THING_ITEM, 0, 0);
+    for (const Row &r : rows) {
+        t->pos = {r.x, r.y, 0.0f};
+        game_clear_buckets();
+        mapgen_room(0)->thing_count = 0;
+        game_update_things();
+        int hx = -1, hy = -1, heads = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (map_tile(x, y)->bucket_head) {
+                    ++heads;
+                    hx = x;
+                    hy = y;
+                }
+        EXPECT_EQ(heads, r.tx < 0 ? 0 : 1) << r.x << " " << r.y;
+        if (r.tx >= 0) {
+            EXPECT_EQ(hx, r.tx) << r.x << " " << r.y;
+            EXPECT_EQ(hy, r.ty) << r.x << " " << r.y;
+            EXPECT_EQ(map_tile(hx, hy)->bucket_head, t->id);
+        }
+        EXPECT_EQ(mapgen_room(0)->thing_count, r.tx < 0 ? 0 : 1) << r.x << " " << r.y;
+    }
+}
+
 TEST_F(GameTick, PerThingCountersStepTowardZero) {
     THING *t = thing_at(THING_ITEM, 50, 50);
     t->stun = 2;

@@ -320,6 +320,60 @@ TEST_F(PathTest, SweepsWithACostStayOnTheMap) {
     for (int y = 0; y < 5; ++y) EXPECT_EQ(at(0, y), 4 - y) << y;
 }
 
+// Costs of every size a sum can truncate, fractions below 1 and walls, by cell.
+float mixed_cost(float x, float y) {
+    static constexpr float kinds[] = {0.6f, 1.0f, 1.3f, 1.5f, 2.7f, 3.99f, -1.0f, 0.25f};
+    const auto cx = static_cast<uint32_t>(x), cy = static_cast<uint32_t>(y);
+    return kinds[((cx * 2654435761u) ^ (cy * 40503u)) >> 13 & 7];
+}
+
+// The sweeps reach what lowering one cell at a time from its neighbours does,
+// in the same sweep orders and as many sweeps, for tiles and quads.
+TEST_F(PathTest, SweepsWithACostMatchLoweringCellByCell) {
+    for (bool quad : {false, true}) {
+        make(23, 17);
+        const int w = quad ? 46 : 23, h = quad ? 34 : 17;
+        auto goals = [&] {
+            path_reset_goal_map(3);
+            for (const auto &g : {std::pair{2, 3}, std::pair{w - 4, h / 2}, std::pair{w / 2, h - 1}}) {
+                if (quad) path_set_weight_quad(g.first, g.second, 0);
+                else path_set_goal_pos(g.first, g.second, 0);
+            }
+        };
+        auto value = [&](int x, int y) { return quad ? path_get_weight_quad(x, y) : at(x, y); };
+        if (quad) path_set_quad_check_func(mixed_cost);
+        else path_set_check_func(mixed_cost);
+        goals();
+        const int sweeps = quad ? path_calc_goal_map_quad() : path_calc_goal_map();
+        std::vector<int> swept;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) swept.push_back(value(x, y));
+        goals();
+        int steps = 0;
+        for (int order = 0;; order = (order + 1) & 3) {
+            ++steps;
+            bool changed = false;
+            for (int r = 0; r < h; ++r)
+                for (int i = 0; i < w; ++i) {
+                    const int y = order < 2 ? r : h - 1 - r, x = order == 0 || order == 3 ? i : w - 1 - i;
+                    const int before = value(x, y);
+                    quad ? minify_surround4_quad(x, y) : minify_surround4(x, y);
+                    changed |= value(x, y) != before;
+                }
+            if (!changed) break;
+        }
+        EXPECT_EQ(sweeps, steps) << quad;
+        int reached = 0, differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                reached += value(x, y) != PATH_UNREACHED;
+                differ += value(x, y) != swept[static_cast<size_t>(y) * w + x];
+            }
+        EXPECT_EQ(differ, 0) << quad;
+        EXPECT_GT(reached, w * h / 8) << quad;  // past the walls (quads truncate the fractions to walls too)
+    }
+}
+
 // A relaxation asks the cost of each cell once, row by row, however many
 // sweeps it takes: tiles and quads alike.
 std::vector<std::pair<float, float>> asked;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/atlas.h"
@@ -938,6 +939,42 @@ TEST_F(Zombies, DoorsDrawZombiesOnlyIntoRoomsWithSpace) {
         if (targeted && !r.at_door) {
             EXPECT_EQ(z->zomb.state, 2);  // a door wakes it
         }
+    }
+}
+
+// A target point of signed zeros is no target: the zombie wanders as without
+// one. Any other value, NaN too, is a point to head for.
+TEST_F(Zombies, ATargetOfSignedZerosIsNoTarget) {
+    struct Outcome {
+        uint32_t seed;
+        float dx, dy, angle;
+    };
+    auto run = [&](float tx, float ty) {
+        game_things_init();
+        MapSelection on(1);
+        THING *z = zombie(100, 100, 2);
+        z->move_dir = {1, 0};
+        z->move_angle = 90;
+        z->thingseed = 0;
+        z->ai.persist = 10000;
+        z->targetpos = {tx, ty};
+        z->destpos = {110, 100};
+        mrand_seed = 777;
+        game_ticks = 1;
+        zombie_ai(z);
+        return Outcome{mrand_seed, z->destpos.x, z->destpos.y, z->move_angle};
+    };
+    const Outcome none = run(0.0f, 0.0f);
+    for (const auto &[x, y] : {std::pair{-0.0f, 0.0f}, std::pair{0.0f, -0.0f}, std::pair{-0.0f, -0.0f}}) {
+        const Outcome o = run(x, y);
+        EXPECT_EQ(o.seed, none.seed) << std::signbit(x) << std::signbit(y);
+        EXPECT_EQ(o.dx, none.dx) << std::signbit(x) << std::signbit(y);
+        EXPECT_EQ(o.dy, none.dy) << std::signbit(x) << std::signbit(y);
+        EXPECT_EQ(o.angle, none.angle) << std::signbit(x) << std::signbit(y);
+    }
+    for (const auto &[x, y] : {std::pair{std::nanf(""), 0.0f}, std::pair{0.0f, 200.0f}, std::pair{1e-40f, 0.0f}}) {
+        const Outcome o = run(x, y);
+        EXPECT_FALSE(o.seed == none.seed && o.dx == none.dx && o.dy == none.dy) << x << " " << y;
     }
 }
 
