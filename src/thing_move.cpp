@@ -767,16 +767,18 @@ uint16_t flat_pool[FLAT_POOL];
 int32_t flat_used = 0;
 uint32_t walk_links = 1;
 struct FLAT_CHAIN {
+    // A box holding every laid-out entry's centre as the lanes have held it
+    // since, as its left and top sides negated, then its right and bottom
+    // (so that one maximum widens it), and the largest radius or half side.
+    // The whole plane when an entry is read from its record, is too far out
+    // for the box to tell, or the chain has no lanes: then no reach test passes it.
+    alignas(16) float box[4];
+    float rmax;
     uint32_t links;   // walk_links when laid out; 0 never
     int32_t at, n;    // in flat_pool
     uint16_t rest;    // the slot the walk goes on from link by link; 0 none
     uint16_t tail;    // the link of the last entry laid out
     bool lanes;       // flat_x.. hold its entries' circles
-    // A box holding every laid-out entry's centre as the lanes have held it
-    // since, and the largest radius or half side; wild when an entry is read
-    // from its record or too far out for the box to tell.
-    bool wild;
-    float x0, y0, x1, y1, rmax;
 };
 FLAT_CHAIN flat_chain[THING_SLOTS];  // by head slot
 uint16_t flat_owner[THING_SLOTS];    // the head of the chain a slot was laid out in
@@ -798,24 +800,40 @@ float lane_radius(const WALK_ENTRY &e) {
 int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
 uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
 
+void flat_box_wild(FLAT_CHAIN &c) { std::fill_n(c.box, 4, std::numeric_limits<float>::infinity()); }
+
 // An exact entry widens its chain's box; a stale entry is copied again,
 // and so widens it, before the walk that could pass it. A box's half sides
 // bound how far its side test reaches as a radius bounds the circle test.
 void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
     if (e.state == WALK_STALE) return;
     constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
-    // Read into locals first: the stores below may not alias them.
-    const float x = e.x, y = e.y, rx = std::fabs(e.rx), ry = std::fabs(e.ry);
-    if (e.state != WALK_EXACT || !(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) {
-        c.wild = true;
+    if (e.state != WALK_EXACT) {
+        flat_box_wild(c);
         return;
     }
-    const float x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1, rmax = c.rmax;
-    c.x0 = std::min(x0, x);
-    c.x1 = std::max(x1, x);
-    c.y0 = std::min(y0, y);
-    c.y1 = std::max(y1, y);
-    c.rmax = std::max(rmax, std::max(rx, ry));
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&e.x);  // x, y, rx, ry
+    const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    // NaN fails too.
+    if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_setr_ps(FAR, FAR, WIDE, WIDE))) != 0xF) {
+        flat_box_wild(c);
+        return;
+    }
+    const __m128 xy = _mm_movelh_ps(v, v);
+    _mm_store_ps(c.box, _mm_max_ps(_mm_load_ps(c.box), _mm_xor_ps(xy, _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f))));
+    c.rmax = std::max(c.rmax, std::max(std::fabs(e.rx), std::fabs(e.ry)));
+#else
+    // Read into locals first: the stores below may not alias them.
+    const float x = e.x, y = e.y, rx = std::fabs(e.rx), ry = std::fabs(e.ry);
+    if (!(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) {
+        flat_box_wild(c);
+        return;
+    }
+    const float side[4] = {-x, -y, x, y};
+    for (int32_t i = 0; i < 4; ++i) c.box[i] = std::max(c.box[i], side[i]);
+    c.rmax = std::max(c.rmax, std::max(rx, ry));
+#endif
 }
 
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
@@ -915,9 +933,7 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
     c.rest = 0;
     c.tail = 0;
     c.lanes = true;
-    c.wild = false;
-    c.x0 = c.y0 = std::numeric_limits<float>::infinity();
-    c.x1 = c.y1 = -std::numeric_limits<float>::infinity();
+    std::fill_n(c.box, 4, -std::numeric_limits<float>::infinity());
     c.rmax = 0.0f;
     for (int32_t id = head; c.n < WALK_BUDGET;) {
         if (id < 1 || id > THING_ID_MAX) break;
@@ -943,10 +959,13 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
         if (e.next == head) break;  // a cycle
         id = e.next;
     }
+    if (!c.lanes) flat_box_wild(c);
     flat_used += c.n;
     c.links = walk_links;
     return &c;
 }
+
+uint32_t walk_handled = 0;  // handlers the indexed walks have called
 
 // Self may get a thrown margin: the index cannot tell, so the walk calls
 // the handler for every thing it passes.
@@ -956,19 +975,35 @@ bool walk_self_marginless(const THING *self) {
 }
 
 // What the walk keeps of self between handler calls, read again after each.
-// plain: a circle without a margin; box: a box without one.
+// plain: a circle without a margin; box: a box without one. own: how far
+// its circle or sides reach for the chain boxes' test, infinite when neither
+// (no chain is passed whole then).
 struct WALK_SELF {
     THING *t;
     bool plain, box;
-    float x, y, rx, ry;
+    float x, y, rx, ry, own;
+    alignas(16) float side[4];  // x, y, -x, -y: the chain boxes' sides are measured from these
     void read() {
         const bool marginless = walk_self_marginless(t);
         x = t->pos.x;
         y = t->pos.y;
+        side[0] = x;
+        side[1] = y;
+        side[2] = -x;
+        side[3] = -y;
         rx = t->rad.x;
         ry = t->rad.y;
         plain = marginless && ry == 0.0f;
         box = marginless && ry != 0.0f;
+        own = plain ? std::fabs(rx)
+              : box ? std::max(std::fabs(rx), std::fabs(ry))
+                    : std::numeric_limits<float>::infinity();
+    }
+    // After a handler: its events may have moved or changed self, or
+    // anything else (walk_handled counts them).
+    void handled() {
+        ++walk_handled;
+        read();
     }
     // The circle test, or where either is a box the side test, with the same
     // operations on the same values as thing_handle_overlap's own: both
@@ -1081,25 +1116,31 @@ int32_t walk_overlap_links(int32_t head, int32_t id, WALK_SELF *self, int32_t *b
             --*budget;
         }
         result = thing_handle_overlap(&things[id], self->t);
-        self->read();  // the handler's events may have moved or changed self
+        self->handled();
         if (result != 0 || next == head) break;
         id = next;
     }
     return result;
 }
 
-// A chain whose box lies further from a plain self than any of its circles
-// reaches, with room for the rounding of the circle test (1 % and a pixel),
-// and no entry stale: the walk would pass all of it refused.
+// A chain whose box lies further from a marginless self than any of its
+// circles or sides reaches, with room for the rounding of the circle test
+// (1 % and a pixel), and no entry stale: the walk would pass all of it
+// refused. A chain with a wild box never is.
 bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
-    if (!c.lanes || c.wild || walk_stale_count != 0) return false;
+    if (walk_stale_count != 0) return false;
     // In float: each step rounds by a part in 2^24 of its result, far inside
     // the slack, and a reach that is NaN or infinite passes nothing.
-    const float own = self.box ? std::max(std::fabs(self.rx), std::fabs(self.ry)) : std::fabs(self.rx);
-    const float reach = (own + c.rmax) * 1.01f + 1.0f;
-    const float dx = std::max(c.x0 - self.x, self.x - c.x1);
-    const float dy = std::max(c.y0 - self.y, self.y - c.y1);
-    return dx > reach || dy > reach;
+    // A side's lane is minus how far the box lies beyond self on that side.
+    const float reach = (self.own + c.rmax) * 1.01f + 1.0f;
+#if defined(__SSE2__)
+    const __m128 gap = _mm_add_ps(_mm_load_ps(c.box), _mm_load_ps(self.side));
+    return _mm_movemask_ps(_mm_cmplt_ps(gap, _mm_set1_ps(-reach))) != 0;
+#else
+    for (int32_t i = 0; i < 4; ++i)
+        if (c.box[i] + self.side[i] < -reach) return true;
+    return false;
+#endif
 }
 
 #ifndef NDEBUG
@@ -1118,17 +1159,22 @@ void flat_out_of_reach_check(const FLAT_CHAIN &c, const WALK_SELF &self, int32_t
 void flat_out_of_reach_check(const FLAT_CHAIN &, const WALK_SELF &, int32_t) {}
 #endif
 
-// The same walk over the bucket's flat chain while it holds.
-int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget) {
+// A chain flat_out_of_reach passes: its entries spent from the budget, on
+// from where it went on link by link.
+int32_t walk_pass_whole(int32_t head, const FLAT_CHAIN &c, WALK_SELF *self, int32_t *budget) {
+    const int32_t k = std::min(c.n, *budget);
+    flat_out_of_reach_check(c, *self, k);
+    *budget -= k;
+    if (*budget <= 0) return 0;
+    return c.rest != 0 ? walk_overlap_links(head, c.rest, self, budget) : 0;
+}
+
+// The same walk over the bucket's flat chain while it holds; reach_tried:
+// flat_out_of_reach already refused it.
+int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget, bool reach_tried) {
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
-    if ((self->plain || self->box) && links == walk_links && flat_out_of_reach(*c, *self)) {
-        const int32_t k = std::min(c->n, *budget);
-        flat_out_of_reach_check(*c, *self, k);
-        *budget -= k;
-        if (*budget <= 0) return 0;
-        return c->rest != 0 ? walk_overlap_links(head, c->rest, self, budget) : 0;
-    }
+    if (!reach_tried && links == walk_links && flat_out_of_reach(*c, *self)) return walk_pass_whole(head, *c, self, budget);
     for (int32_t i = 0; i < c->n; ++i) {
         bool kept = false;
 #if defined(__SSE2__)
@@ -1167,7 +1213,7 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         } else {
             result = thing_handle_overlap(&things[id], self->t);
         }
-        self->read();
+        self->handled();
         if (result != 0) return result;
     }
     if (*budget <= 0) return 0;
@@ -1181,11 +1227,43 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
 int32_t walk_overlap_bucket(int32_t head, WALK_SELF *self, int32_t *budget) {
     // A walk inside a handler's events never lays out a chain over the pool
     // the walk around it is reading.
-    const FLAT_CHAIN *c = flat_walking ? nullptr : flat_chain_of(head);
+    if (flat_walking) return walk_overlap_links(head, head, self, budget);
+    // Most buckets round a crowd's walk are out of its reach: a chain that
+    // holds is tried before anything else of it is read.
+    const FLAT_CHAIN &held = flat_chain[head];
+    const bool holds = held.links == walk_links;
+    const FLAT_CHAIN *c = holds ? &held : flat_chain_of(head);
     if (!c) return walk_overlap_links(head, head, self, budget);
     flat_walking = true;
-    const int32_t result = walk_overlap_flat(head, c, self, budget);
+    const int32_t result = holds && flat_out_of_reach(held, *self) ? walk_pass_whole(head, held, self, budget)
+                                                                   : walk_overlap_flat(head, c, self, budget, holds);
     flat_walking = false;
+    return result;
+}
+
+// foreach_active_thing_near_pos's walk with thing_handle_overlap over the
+// index. The four heads are read once up front; a handler's events may
+// change tiles or the selected map, so after one the rest are read again.
+int32_t walk_near_indexed(const int32_t cols[2], const int32_t rows[2], WALK_SELF *self) {
+    const MAP *m = curmap;
+    const TILE *tiles = m->tiles;
+    const uint32_t w = static_cast<uint32_t>(m->tiles_w), h = static_cast<uint32_t>(m->tiles_h);
+    const bool in_col[2] = {static_cast<uint32_t>(cols[0]) < w, static_cast<uint32_t>(cols[1]) < w};
+    int32_t heads[4];
+    for (int32_t r = 0; r < 2; ++r) {
+        const bool in_row = static_cast<uint32_t>(rows[r]) < h && tiles != nullptr;
+        const TILE *row = in_row ? tiles + static_cast<size_t>(rows[r]) * w : nullptr;
+        for (int32_t c = 0; c < 2; ++c) heads[2 * r + c] = row && in_col[c] ? row[cols[c]].bucket_head : 0;
+    }
+    const uint32_t handled = walk_handled;
+    int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
+    for (int32_t probe = 0; probe < 4; ++probe) {
+        const int32_t head = walk_handled == handled ? heads[probe] : bucket_head_at(cols[probe & 1], rows[probe >> 1]);
+        if (head == 0 || head == last_head) continue;
+        last_head = head;
+        result = walk_overlap_bucket(head, self, &budget);
+        if (budget <= 0) break;
+    }
     return result;
 }
 
@@ -1235,7 +1313,7 @@ int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *
     CHECK_OR_RETURN(fn != nullptr, 0);
     int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
     const bool indexed = walk_open && fn == thing_handle_overlap && data != nullptr;
-    WALK_SELF self{static_cast<THING *>(data), false, false, 0.0f, 0.0f, 0.0f, 0.0f};
+    WALK_SELF self{static_cast<THING *>(data), false, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {}};
     if (indexed) {
         walk_refresh();
         self.read();
@@ -1245,15 +1323,11 @@ int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *
     // two bucket columns and two rows, each worked out once.
     const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
     const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
+    if (indexed) return walk_near_indexed(cols, rows, &self);
     for (int32_t probe = 0; probe < 4; ++probe) {
         const int32_t head = bucket_head_at(cols[probe & 1], rows[probe >> 1]);
         if (head == 0 || head == last_head) continue;
         last_head = head;
-        if (indexed) {
-            result = walk_overlap_bucket(head, &self, &budget);
-            if (budget <= 0) break;
-            continue;
-        }
         for (int32_t id = head; budget > 0;) {
             if (id < 1 || id > THING_ID_MAX || things[id].id == 0) break;
             THING *t = &things[id];
