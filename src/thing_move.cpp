@@ -846,13 +846,21 @@ void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     flat_box_take(flat_chain[flat_owner[slot]], copy);
 }
 
+// An entry bit for bit its record: the centre and the radii two floats at a time.
+bool walk_same(const WALK_ENTRY &e, const THING &t) {
+    uint64_t ec, tc, er, tr;
+    std::memcpy(&ec, &e.x, sizeof ec);
+    std::memcpy(&tc, &t.pos, sizeof tc);
+    std::memcpy(&er, &e.rx, sizeof er);
+    std::memcpy(&tr, &t.rad, sizeof tr);
+    return ((ec ^ tc) | (er ^ tr)) == 0 && e.id == t.id && e.next == t.bucket_next;
+}
+
 void walk_copy(int32_t slot) {
     const THING &t = things[slot];
     WALK_ENTRY &e = walk_index[slot];
-    // Marked but not changed (a thing is marked after its own tick whatever
-    // it wrote): its lanes and its chain's box still hold it but for the radius.
-    if (e.state == WALK_STALE && same_bits(e.x, t.pos.x) && same_bits(e.y, t.pos.y) && same_bits(e.rx, t.rad.x) &&
-        same_bits(e.ry, t.rad.y) && e.id == t.id && e.next == t.bucket_next) {
+    // Marked but not changed: its lanes and its chain's box still hold it but for the radius.
+    if (e.state == WALK_STALE && walk_same(e, t)) {
         e.state = WALK_EXACT;
         if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
         return;
@@ -1067,22 +1075,29 @@ uint32_t lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
 // fours, and on the lanes the refused ones that lead the four that ends it
 // (the last four may be short).
 // kept: the run ended at an entry the lanes' test kept, which the circle test keeps too.
+// Self met on the lanes is passed within the run, as the flat walk passes it.
 int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self, bool *kept) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
     const int32_t limit = n < budget ? n : budget;
     int32_t k = 0;
     if (at >= 0) {
-        // The step stays 4 inside the loop so that the next loads need not wait for this test.
-        uint32_t refused = 0;
-        while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
-        if (k + 4 > limit && k < limit) {
-            // The last one to three: the lanes past them count as refused.
-            refused = (lanes_four_refused(at + k, sx, sy, srx) | 0xFu << (limit - k)) & 0xFu;
-            if (refused == 0xFu) return limit;
-        }
-        if (k < limit) {
+        for (;;) {
+            // The step stays 4 inside the loop so that the next loads need not wait for this test.
+            uint32_t refused = 0;
+            while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
+            if (k + 4 > limit && k < limit) {
+                // The last one to three: the lanes past them count as refused.
+                refused = (lanes_four_refused(at + k, sx, sy, srx) | 0xFu << (limit - k)) & 0xFu;
+                if (refused == 0xFu) return limit;
+            }
+            if (k >= limit) break;
             k += std::countr_one(refused);
+            if (&things[ids[k]] == self.t && !std::isnan(flat_rx[at + k])) {
+                ++k;
+                continue;
+            }
             *kept = true;
+            break;
         }
     } else {
         while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
@@ -1286,7 +1301,7 @@ inline void walk_touch(int32_t slot) {
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
     // Of its lanes only the radius changes: NaN, which no test refuses.
-    if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
+    if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = std::numeric_limits<float>::quiet_NaN();
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
 }  // namespace
