@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -802,85 +803,102 @@ uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there;
 
 void flat_box_wild(FLAT_CHAIN &c) { std::fill_n(c.box, 4, std::numeric_limits<float>::infinity()); }
 
-// An exact entry widens its chain's box; a stale entry is copied again,
-// and so widens it, before the walk that could pass it. A box's half sides
-// bound how far its side test reaches as a radius bounds the circle test.
-void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
-    if (e.state == WALK_STALE) return;
-    constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
-    if (e.state != WALK_EXACT) {
-        flat_box_wild(c);
-        return;
-    }
+// A slot's lanes from its entry. An exact entry widens its chain's box; a
+// stale entry is copied again, and so widens it, before the walk that could
+// pass it. A box's half sides bound how far its side test reaches as a
+// radius bounds the circle test.
+void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
+    if (flat_at_links[slot] != flat_links) return;
+    const int32_t at = flat_at[slot];
+    FLAT_CHAIN &c = flat_chain[flat_owner[slot]];
+    // Read before the stores below, which may not alias the entry.
+    const uint8_t state = e.state;
+    const float x = e.x, y = e.y, rx = e.rx, ry = e.ry;
 #if defined(__SSE2__)
     const __m128 v = _mm_loadu_ps(&e.x);  // x, y, rx, ry
+#endif
+    flat_x[at] = x;
+    flat_y[at] = y;
+    flat_rx[at] = state == WALK_EXACT && ry == 0.0f ? rx : std::numeric_limits<float>::quiet_NaN();
+    if (state == WALK_STALE) return;
+    constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
+#if defined(__SSE2__)
     const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
     // NaN fails too.
-    if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_setr_ps(FAR, FAR, WIDE, WIDE))) != 0xF) {
+    if (state != WALK_EXACT || _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setr_ps(FAR, FAR, WIDE, WIDE))) != 0xF) {
         flat_box_wild(c);
         return;
     }
     const __m128 xy = _mm_movelh_ps(v, v);
     _mm_store_ps(c.box, _mm_max_ps(_mm_load_ps(c.box), _mm_xor_ps(xy, _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f))));
-    c.rmax = std::max(c.rmax, std::max(std::fabs(e.rx), std::fabs(e.ry)));
 #else
-    // Read into locals first: the stores below may not alias them.
-    const float x = e.x, y = e.y, rx = std::fabs(e.rx), ry = std::fabs(e.ry);
-    if (!(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) {
+    if (state != WALK_EXACT || !(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(std::fabs(rx) < WIDE) ||
+        !(std::fabs(ry) < WIDE)) {
         flat_box_wild(c);
         return;
     }
     const float side[4] = {-x, -y, x, y};
     for (int32_t i = 0; i < 4; ++i) c.box[i] = std::max(c.box[i], side[i]);
-    c.rmax = std::max(c.rmax, std::max(rx, ry));
 #endif
+    c.rmax = std::max(c.rmax, std::max(std::fabs(rx), std::fabs(ry)));
 }
 
-void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
-    if (flat_at_links[slot] != flat_links) return;
-    const int32_t at = flat_at[slot];
-    const WALK_ENTRY copy = e;
-    flat_x[at] = copy.x;
-    flat_y[at] = copy.y;
-    flat_rx[at] = lane_radius(copy);
-    flat_box_take(flat_chain[flat_owner[slot]], copy);
-}
+// What an entry copies of its record, as its bytes: the centre, the radii,
+// and the id with the link, two floats or two ids at a time.
+struct WALK_BITS {
+    uint64_t centre, radii;
+    uint32_t link;
+};
+static_assert(offsetof(WALK_ENTRY, y) == offsetof(WALK_ENTRY, x) + 4 && offsetof(WALK_ENTRY, ry) == offsetof(WALK_ENTRY, rx) + 4 &&
+              offsetof(WALK_ENTRY, next) == offsetof(WALK_ENTRY, id) + 2);
 
-// An entry bit for bit its record: the centre and the radii two floats at a time.
-bool walk_same(const WALK_ENTRY &e, const THING &t) {
-    uint64_t ec, tc, er, tr;
-    std::memcpy(&ec, &e.x, sizeof ec);
-    std::memcpy(&tc, &t.pos, sizeof tc);
-    std::memcpy(&er, &e.rx, sizeof er);
-    std::memcpy(&tr, &t.rad, sizeof tr);
-    return ((ec ^ tc) | (er ^ tr)) == 0 && e.id == t.id && e.next == t.bucket_next;
+WALK_BITS walk_bits_of(const THING &t) {
+    WALK_BITS b;
+    const uint16_t link[2] = {t.id, t.bucket_next};
+    std::memcpy(&b.centre, &t.pos, sizeof b.centre);
+    std::memcpy(&b.radii, &t.rad, sizeof b.radii);
+    std::memcpy(&b.link, link, sizeof b.link);
+    return b;
 }
 
 void walk_copy(int32_t slot) {
-    const THING &t = things[slot];
+    const WALK_BITS t = walk_bits_of(things[slot]);
     WALK_ENTRY &e = walk_index[slot];
+    uint64_t centre, radii;
+    uint32_t link;
+    std::memcpy(&centre, &e.x, sizeof centre);
+    std::memcpy(&radii, &e.rx, sizeof radii);
+    std::memcpy(&link, &e.id, sizeof link);
     // Marked but not changed: its lanes and its chain's box still hold it but for the radius.
-    if (e.state == WALK_STALE && walk_same(e, t)) {
+    if (e.state == WALK_STALE && ((centre ^ t.centre) | (radii ^ t.radii)) == 0 && link == t.link) {
         e.state = WALK_EXACT;
         if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
         return;
     }
-    if (e.id != t.id || e.next != t.bucket_next || e.state == WALK_RECORD) ++walk_links;
-    e.x = t.pos.x;
-    e.y = t.pos.y;
-    e.rx = t.rad.x;
-    e.ry = t.rad.y;
-    e.id = t.id;
-    e.next = t.bucket_next;
+    if (link != t.link || e.state == WALK_RECORD) ++walk_links;
+    std::memcpy(&e.x, &t.centre, sizeof t.centre);
+    std::memcpy(&e.rx, &t.radii, sizeof t.radii);
+    std::memcpy(&e.id, &t.link, sizeof t.link);
     e.state = WALK_EXACT;
     flat_lane_write(slot, e);
 }
 
 void walk_copy_all() {
-    // The pool is laid out again after this: no slot's lanes are written now.
+    // The pool is laid out again after this: no slot's lanes are written
+    // now, and every chain is laid out again, so each entry is simply copied.
     flat_links = ++walk_links;
     flat_used = 0;
-    for (int32_t slot = 0; slot < THING_SLOTS; ++slot) walk_copy(slot);
+    for (int32_t slot = 0; slot < THING_SLOTS; ++slot) {
+        const THING &t = things[slot];
+        WALK_ENTRY &e = walk_index[slot];
+        e.x = t.pos.x;
+        e.y = t.pos.y;
+        e.rx = t.rad.x;
+        e.ry = t.rad.y;
+        e.id = t.id;
+        e.next = t.bucket_next;
+        e.state = WALK_EXACT;
+    }
     walk_stale_count = 0;
     ++walk_links;
 }
@@ -894,9 +912,9 @@ void walk_refresh() {
 }
 
 int32_t walk_slot_of(const void *p) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p), base = reinterpret_cast<uintptr_t>(&things[0]);
-    if (!p || at < base || at >= base + sizeof things) return -1;
-    return static_cast<int32_t>((at - base) / sizeof(THING));
+    // One unsigned test: an address below the table (null too) wraps past its end.
+    const uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(&things[0]);
+    return off < sizeof things ? static_cast<int32_t>(off / sizeof(THING)) : -1;
 }
 
 #ifndef NDEBUG
@@ -1296,7 +1314,7 @@ namespace {
 // Shared by the touches; its own body so that each inlines it instead of
 // calling out again for every thing a tick moves.
 inline void walk_touch(int32_t slot) {
-    if (!walk_open || slot < 0 || slot >= THING_SLOTS) return;
+    if (!walk_open || static_cast<uint32_t>(slot) >= static_cast<uint32_t>(THING_SLOTS)) return;
     WALK_ENTRY &e = walk_index[slot];
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
