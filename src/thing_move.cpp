@@ -782,6 +782,9 @@ struct FLAT_CHAIN {
     bool lanes;       // flat_x.. hold its entries' circles
 };
 FLAT_CHAIN flat_chain[THING_SLOTS];  // by head slot
+// A chain's box before its first entry: no side reaches anywhere.
+constexpr float NO_SIDE = -std::numeric_limits<float>::infinity();
+const FLAT_CHAIN flat_chain_empty{{NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE}, 0.0f, 0, 0, 0, 0, 0, false};
 uint16_t flat_owner[THING_SLOTS];    // the head of the chain a slot was laid out in
 uint32_t flat_links = 0;             // walk_links the pool was filled under
 bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
@@ -803,44 +806,65 @@ uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there;
 
 void flat_box_wild(FLAT_CHAIN &c) { std::fill_n(c.box, 4, std::numeric_limits<float>::infinity()); }
 
+// A chain's box while it is widened, in a register where there are lanes.
+#if defined(__SSE2__)
+typedef __m128 FLAT_BOX;
+FLAT_BOX flat_box_load(const FLAT_CHAIN &c) { return _mm_load_ps(c.box); }
+void flat_box_store(FLAT_CHAIN &c, FLAT_BOX b) { _mm_store_ps(c.box, b); }
+#else
+struct FLAT_BOX {
+    float side[4];
+};
+FLAT_BOX flat_box_load(const FLAT_CHAIN &c) { return FLAT_BOX{{c.box[0], c.box[1], c.box[2], c.box[3]}}; }
+void flat_box_store(FLAT_CHAIN &c, FLAT_BOX b) { std::copy_n(b.side, 4, c.box); }
+#endif
+
+// The box and the largest radius widened by an exact entry, read before
+// any store; false when it lies too far out, or its radii are too wide, for
+// the box to tell. A box's half sides bound how far its side test reaches as
+// a radius bounds the circle test.
+bool flat_box_widen(FLAT_BOX &b, float &rmax, const WALK_ENTRY &e) {
+    constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&e.x);  // x, y, rx, ry
+    const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    // NaN fails too.
+    if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_setr_ps(FAR, FAR, WIDE, WIDE))) != 0xF) return false;
+    b = _mm_max_ps(b, _mm_xor_ps(_mm_movelh_ps(v, v), _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f)));
+    rmax = std::max(rmax, _mm_cvtss_f32(_mm_max_ss(_mm_movehl_ps(a, a), _mm_shuffle_ps(a, a, 3))));
+#else
+    const float x = e.x, y = e.y, rx = std::fabs(e.rx), ry = std::fabs(e.ry);
+    if (!(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) return false;
+    const float side[4] = {-x, -y, x, y};
+    for (int32_t i = 0; i < 4; ++i) b.side[i] = std::max(b.side[i], side[i]);
+    rmax = std::max(rmax, std::max(rx, ry));
+#endif
+    return true;
+}
+
 // A slot's lanes from its entry. An exact entry widens its chain's box; a
 // stale entry is copied again, and so widens it, before the walk that could
-// pass it. A box's half sides bound how far its side test reaches as a
-// radius bounds the circle test.
+// pass it.
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     if (flat_at_links[slot] != flat_links) return;
     const int32_t at = flat_at[slot];
     FLAT_CHAIN &c = flat_chain[flat_owner[slot]];
+    FLAT_BOX b = flat_box_load(c);
+    float rmax = c.rmax;
     // Read before the stores below, which may not alias the entry.
     const uint8_t state = e.state;
     const float x = e.x, y = e.y, rx = e.rx, ry = e.ry;
-#if defined(__SSE2__)
-    const __m128 v = _mm_loadu_ps(&e.x);  // x, y, rx, ry
-#endif
+    const bool wide = state == WALK_EXACT && flat_box_widen(b, rmax, e);
     flat_x[at] = x;
     flat_y[at] = y;
     flat_rx[at] = state == WALK_EXACT && ry == 0.0f ? rx : std::numeric_limits<float>::quiet_NaN();
     if (state == WALK_STALE) return;
-    constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
-#if defined(__SSE2__)
-    const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-    // NaN fails too.
-    if (state != WALK_EXACT || _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setr_ps(FAR, FAR, WIDE, WIDE))) != 0xF) {
+    if (!wide) {
         flat_box_wild(c);
         return;
     }
-    const __m128 xy = _mm_movelh_ps(v, v);
-    _mm_store_ps(c.box, _mm_max_ps(_mm_load_ps(c.box), _mm_xor_ps(xy, _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f))));
-#else
-    if (state != WALK_EXACT || !(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(std::fabs(rx) < WIDE) ||
-        !(std::fabs(ry) < WIDE)) {
-        flat_box_wild(c);
-        return;
-    }
-    const float side[4] = {-x, -y, x, y};
-    for (int32_t i = 0; i < 4; ++i) c.box[i] = std::max(c.box[i], side[i]);
-#endif
-    c.rmax = std::max(c.rmax, std::max(std::fabs(rx), std::fabs(ry)));
+    flat_box_store(c, b);
+    c.rmax = rmax;
 }
 
 // What an entry copies of its record, as its bytes: the centre, the radii,
@@ -958,10 +982,12 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
     c.n = 0;
     c.rest = 0;
     c.tail = 0;
-    c.lanes = true;
-    std::fill_n(c.box, 4, -std::numeric_limits<float>::infinity());
-    c.rmax = 0.0f;
-    for (int32_t id = head; c.n < WALK_BUDGET;) {
+    // Built in locals, as flat_lane_write would leave it entry by entry.
+    FLAT_BOX box = flat_box_load(flat_chain_empty);
+    float rmax = 0.0f;
+    bool lanes = true, wide = true;
+    int32_t n = 0;
+    for (int32_t id = head; n < WALK_BUDGET;) {
         if (id < 1 || id > THING_ID_MAX) break;
         const WALK_ENTRY &e = walk_index[id];
         if (e.state != WALK_EXACT) {
@@ -969,24 +995,31 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
             break;
         }
         if (e.id == 0) break;
-        const int32_t at = c.at + c.n;
-        flat_pool[c.at + c.n++] = static_cast<uint16_t>(id);
+        const int32_t at = c.at + n++;
+        flat_pool[at] = static_cast<uint16_t>(id);
         // A slot already laid out (links a script bent into two chains) keeps
         // its first place, and this chain is read through its entries only.
         if (flat_at_links[id] == flat_links) {
-            c.lanes = false;
+            lanes = false;
         } else {
             flat_at[id] = at;
             flat_at_links[id] = flat_links;
             flat_owner[id] = static_cast<uint16_t>(head);
-            flat_lane_write(id, e);
+            flat_x[at] = e.x;
+            flat_y[at] = e.y;
+            flat_rx[at] = e.ry == 0.0f ? e.rx : std::numeric_limits<float>::quiet_NaN();
+            wide = wide && flat_box_widen(box, rmax, e);
         }
         c.tail = e.next;
         if (e.next == head) break;  // a cycle
         id = e.next;
     }
-    if (!c.lanes) flat_box_wild(c);
-    flat_used += c.n;
+    c.n = n;
+    c.lanes = lanes;
+    c.rmax = rmax;
+    if (lanes && wide) flat_box_store(c, box);
+    else flat_box_wild(c);
+    flat_used += n;
     c.links = walk_links;
     return &c;
 }
@@ -1277,7 +1310,7 @@ int32_t walk_overlap_bucket(int32_t head, WALK_SELF *self, int32_t *budget) {
 // foreach_active_thing_near_pos's walk with thing_handle_overlap over the
 // index. The four heads are read once up front; a handler's events may
 // change tiles or the selected map, so after one the rest are read again.
-int32_t walk_near_indexed(const int32_t cols[2], const int32_t rows[2], WALK_SELF *self) {
+int32_t walk_near_heads(const int32_t cols[2], const int32_t rows[2], WALK_SELF *self) {
     const MAP *m = curmap;
     const TILE *tiles = m->tiles;
     const uint32_t w = static_cast<uint32_t>(m->tiles_w), h = static_cast<uint32_t>(m->tiles_h);
@@ -1298,6 +1331,19 @@ int32_t walk_near_indexed(const int32_t cols[2], const int32_t rows[2], WALK_SEL
         if (budget <= 0) break;
     }
     return result;
+}
+
+// The walk with thing_handle_overlap while the index is open; the packed
+// copy is refreshed and self read even when the point is not finite.
+int32_t walk_near_indexed(float x, float y, THING *t) {
+    walk_refresh();
+    WALK_SELF self;
+    self.t = t;
+    self.read();
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
+    const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
+    return walk_near_heads(cols, rows, &self);
 }
 
 }  // namespace
@@ -1344,19 +1390,13 @@ void thing_walk_record_only(const THING *t) {
 
 int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *data) {
     CHECK_OR_RETURN(fn != nullptr, 0);
-    int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
-    const bool indexed = walk_open && fn == thing_handle_overlap && data != nullptr;
-    WALK_SELF self{static_cast<THING *>(data), false, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {}};
-    if (indexed) {
-        walk_refresh();
-        self.read();
-    }
+    if (walk_open && fn == thing_handle_overlap && data != nullptr) return walk_near_indexed(x, y, static_cast<THING *>(data));
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // The probes 48 pixels off each way, left then right, above then below:
     // two bucket columns and two rows, each worked out once.
     const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
     const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
-    if (indexed) return walk_near_indexed(cols, rows, &self);
+    int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
     for (int32_t probe = 0; probe < 4; ++probe) {
         const int32_t head = bucket_head_at(cols[probe & 1], rows[probe >> 1]);
         if (head == 0 || head == last_head) continue;
@@ -1414,9 +1454,11 @@ int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WA
             const int32_t head = bucket_head_at(kept_cols ? cols[bx - x0] : bucket_at(x, bx), row);
             if (head == 0 || head == last_head) continue;
             last_head = head;
-            for (int32_t id = head; id != 0 && budget > 0;) {
-                if (id < 1 || id > THING_ID_MAX) {
-                    error_log_context("src/game", "foreach_active_thing_around_pos", __LINE__, ERR_CODE_SURVIVED, "thing");
+            for (int32_t id = head; budget > 0;) {
+                // One unsigned test for 1 to THING_ID_MAX; a link to 0 ends the bucket quietly.
+                if (static_cast<uint32_t>(id - 1) >= static_cast<uint32_t>(THING_ID_MAX)) {
+                    if (id != 0)
+                        error_log_context("src/game", "foreach_active_thing_around_pos", __LINE__, ERR_CODE_SURVIVED, "thing");
                     break;
                 }
                 THING *t = &things[id];
