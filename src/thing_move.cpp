@@ -801,8 +801,13 @@ alignas(16) float flat_x[FLAT_POOL + 3], flat_y[FLAT_POOL + 3], flat_rx[FLAT_POO
 float lane_radius(const WALK_ENTRY &e) {
     return e.state == WALK_EXACT && e.ry == 0.0f ? e.rx : std::numeric_limits<float>::quiet_NaN();
 }
-int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
-uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
+// A slot's place in the pool, held while links is flat_links (the pool it
+// was laid out in); side by side, as every test of the one reads the other.
+struct FLAT_PLACE {
+    int32_t at;
+    uint32_t links;
+};
+FLAT_PLACE flat_place[THING_SLOTS];
 
 void flat_box_wild(FLAT_CHAIN &c) { std::fill_n(c.box, 4, std::numeric_limits<float>::infinity()); }
 
@@ -846,8 +851,8 @@ bool flat_box_widen(FLAT_BOX &b, float &rmax, const WALK_ENTRY &e) {
 // stale entry is copied again, and so widens it, before the walk that could
 // pass it.
 void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
-    if (flat_at_links[slot] != flat_links) return;
-    const int32_t at = flat_at[slot];
+    if (flat_place[slot].links != flat_links) return;
+    const int32_t at = flat_place[slot].at;
     FLAT_CHAIN &c = flat_chain[flat_owner[slot]];
     FLAT_BOX b = flat_box_load(c);
     float rmax = c.rmax;
@@ -896,7 +901,7 @@ void walk_copy(int32_t slot) {
     // Marked but not changed: its lanes and its chain's box still hold it but for the radius.
     if (e.state == WALK_STALE && ((centre ^ t.centre) | (radii ^ t.radii)) == 0 && link == t.link) {
         e.state = WALK_EXACT;
-        if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
+        if (flat_place[slot].links == flat_links) flat_rx[flat_place[slot].at] = lane_radius(e);
         return;
     }
     if (link != t.link || e.state == WALK_RECORD) ++walk_links;
@@ -999,11 +1004,10 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
         flat_pool[at] = static_cast<uint16_t>(id);
         // A slot already laid out (links a script bent into two chains) keeps
         // its first place, and this chain is read through its entries only.
-        if (flat_at_links[id] == flat_links) {
+        if (flat_place[id].links == flat_links) {
             lanes = false;
         } else {
-            flat_at[id] = at;
-            flat_at_links[id] = flat_links;
+            flat_place[id] = FLAT_PLACE{at, flat_links};
             flat_owner[id] = static_cast<uint16_t>(head);
             flat_x[at] = e.x;
             flat_y[at] = e.y;
@@ -1365,7 +1369,7 @@ inline void walk_touch(int32_t slot) {
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
     // Of its lanes only the radius changes: NaN, which no test refuses.
-    if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = std::numeric_limits<float>::quiet_NaN();
+    if (flat_place[slot].links == flat_links) flat_rx[flat_place[slot].at] = std::numeric_limits<float>::quiet_NaN();
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
 }  // namespace
