@@ -792,8 +792,9 @@ bool flat_walking = false;           // a flat walk runs: a nested one goes link
 // The laid-out entries' circles again, lane by lane beside the pool, so that
 // the walk over a crowd reads four of them with three loads. Each slot's copy
 // is kept equal to its entry while the entry is exact (walk_copy writes both);
-// a slot marked stale, or a box, has its radius made NaN, which no test
-// refuses, so the walk looks at its entry instead.
+// a box, or a slot marked stale while a walk is under way, has its radius
+// made NaN, which no test refuses, so the walk looks at its entry instead.
+// A slot marked between walks is copied again before the next one reads it.
 // Three lanes of slack past the pool: a run's last four may read past its chain.
 alignas(16) float flat_x[FLAT_POOL + 3], flat_y[FLAT_POOL + 3], flat_rx[FLAT_POOL + 3];
 
@@ -1029,6 +1030,9 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
 }
 
 uint32_t walk_handled = 0;  // handlers the indexed walks have called
+// Indexed walks under way: only they read the lanes, and each copies the
+// stale entries again before it starts.
+int32_t walk_depth = 0;
 
 // Self may get a thrown margin: the index cannot tell, so the walk calls
 // the handler for every thing it passes.
@@ -1347,7 +1351,10 @@ int32_t walk_near_indexed(float x, float y, THING *t) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
     const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
-    return walk_near_heads(cols, rows, &self);
+    ++walk_depth;
+    const int32_t result = walk_near_heads(cols, rows, &self);
+    --walk_depth;
+    return result;
 }
 
 }  // namespace
@@ -1356,6 +1363,7 @@ void thing_walk_index_open() {
     walk_copy_all();
     walk_open = true;
     flat_walking = false;  // a fault may have left a walk unfinished
+    walk_depth = 0;
 }
 
 void thing_walk_index_close() { walk_open = false; }
@@ -1368,8 +1376,9 @@ inline void walk_touch(int32_t slot) {
     WALK_ENTRY &e = walk_index[slot];
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
-    // Of its lanes only the radius changes: NaN, which no test refuses.
-    if (flat_place[slot].links == flat_links) flat_rx[flat_place[slot].at] = std::numeric_limits<float>::quiet_NaN();
+    // Of its lanes only the radius changes, and only under a walk: NaN, which no test refuses.
+    if (walk_depth != 0 && flat_place[slot].links == flat_links)
+        flat_rx[flat_place[slot].at] = std::numeric_limits<float>::quiet_NaN();
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
 }  // namespace
