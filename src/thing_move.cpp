@@ -873,42 +873,34 @@ void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
     c.rmax = rmax;
 }
 
-// What an entry copies of its record, as its bytes: the centre, the radii,
-// and the id with the link, two floats or two ids at a time.
-struct WALK_BITS {
-    uint64_t centre, radii;
-    uint32_t link;
-};
-static_assert(offsetof(WALK_ENTRY, y) == offsetof(WALK_ENTRY, x) + 4 && offsetof(WALK_ENTRY, ry) == offsetof(WALK_ENTRY, rx) + 4 &&
-              offsetof(WALK_ENTRY, next) == offsetof(WALK_ENTRY, id) + 2);
-
-WALK_BITS walk_bits_of(const THING &t) {
-    WALK_BITS b;
-    const uint16_t link[2] = {t.id, t.bucket_next};
-    std::memcpy(&b.centre, &t.pos, sizeof b.centre);
-    std::memcpy(&b.radii, &t.rad, sizeof b.radii);
-    std::memcpy(&b.link, link, sizeof b.link);
-    return b;
+// An entry's centre and radii as bits, two floats at a time, and its id
+// with its link as one number.
+uint64_t float_pair_bits(const void *pair) {
+    uint64_t bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    return bits;
 }
+static_assert(offsetof(WALK_ENTRY, y) == offsetof(WALK_ENTRY, x) + sizeof(float) &&
+              offsetof(WALK_ENTRY, ry) == offsetof(WALK_ENTRY, rx) + sizeof(float));
+uint32_t link_bits(uint16_t id, uint16_t next) { return static_cast<uint32_t>(id) | static_cast<uint32_t>(next) << 16; }
 
 void walk_copy(int32_t slot) {
-    const WALK_BITS t = walk_bits_of(things[slot]);
+    const THING &t = things[slot];
     WALK_ENTRY &e = walk_index[slot];
-    uint64_t centre, radii;
-    uint32_t link;
-    std::memcpy(&centre, &e.x, sizeof centre);
-    std::memcpy(&radii, &e.rx, sizeof radii);
-    std::memcpy(&link, &e.id, sizeof link);
+    const uint64_t centre = float_pair_bits(&t.pos), radii = float_pair_bits(&t.rad);
+    const uint32_t link = link_bits(t.id, t.bucket_next);
+    const bool same_link = link_bits(e.id, e.next) == link;
     // Marked but not changed: its lanes and its chain's box still hold it but for the radius.
-    if (e.state == WALK_STALE && ((centre ^ t.centre) | (radii ^ t.radii)) == 0 && link == t.link) {
+    if (e.state == WALK_STALE && same_link && ((float_pair_bits(&e.x) ^ centre) | (float_pair_bits(&e.rx) ^ radii)) == 0) {
         e.state = WALK_EXACT;
         if (flat_place[slot].links == flat_links) flat_rx[flat_place[slot].at] = lane_radius(e);
         return;
     }
-    if (link != t.link || e.state == WALK_RECORD) ++walk_links;
-    std::memcpy(&e.x, &t.centre, sizeof t.centre);
-    std::memcpy(&e.rx, &t.radii, sizeof t.radii);
-    std::memcpy(&e.id, &t.link, sizeof t.link);
+    if (!same_link || e.state == WALK_RECORD) ++walk_links;
+    std::memcpy(&e.x, &centre, sizeof centre);
+    std::memcpy(&e.rx, &radii, sizeof radii);
+    e.id = t.id;
+    e.next = t.bucket_next;
     e.state = WALK_EXACT;
     flat_lane_write(slot, e);
 }
