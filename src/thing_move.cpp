@@ -967,8 +967,10 @@ void flat_lane_check(int32_t, int32_t) {}
 #endif
 
 // The chain of a head as the walk over exact entries would pass it, up to
-// the walk budget; null when the pool is full.
-const FLAT_CHAIN *flat_chain_of(int32_t head) {
+// the walk budget; null when the pool is full. Not inlined: a chain is laid
+// out about once a tick, and inside the walk its loop costs the walk's own
+// loops their registers.
+[[gnu::noinline]] const FLAT_CHAIN *flat_chain_of(int32_t head) {
     if (flat_links != walk_links) {
         flat_used = 0;
         flat_links = walk_links;
