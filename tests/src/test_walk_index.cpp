@@ -533,6 +533,35 @@ const WalkScene walk_scenes[] = {
          thing_walk_touch(b);
          return self;
      }, 2},
+    {"a contact heads a later bucket with a thing in reach", [] {
+         // The heads of the walk's four buckets may change under a contact.
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100), *b = scene_thing(95, 104);
+         scene_ids[0] = a->id;
+         scene_ids[1] = b->id;
+         scene_chain(0, 0, {a});
+         scene_push = [](THING *, THING *other) {
+             if (other->id == scene_ids[0]) map_tile(1, 0)->bucket_head = static_cast<uint16_t>(scene_ids[1]);
+         };
+         thing_walk_index_open();
+         return self;
+     }, 2},
+    {"self amid far things in its own bucket, one in reach right after it", [] {
+         THING *self = scene_thing(100, 100);
+         const auto far = [] { return scene_thing(300, 300); };
+         scene_chain(0, 0, {far(), far(), self, scene_thing(106, 100), far(), far(), far(), far(), far()});
+         thing_walk_index_open();
+         return self;
+     }, 1},
+    {"a far bucket linked into a thing another bucket laid out", [] {
+         // Its chain has lanes for the far thing only: it may not be passed whole.
+         THING *self = scene_thing(100, 100);
+         THING *near = scene_thing(105, 100), *far = scene_thing(130, 140);
+         scene_chain(0, 0, {near});
+         scene_chain(1, 1, {far, near});
+         thing_walk_index_open();
+         return self;
+     }, 2},
     {"a bucket cut short between two walks", [] {
          THING *self = scene_thing(100, 100);
          THING *a = scene_thing(105, 100), *b = scene_thing(95, 100), *c = scene_thing(100, 105);
