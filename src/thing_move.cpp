@@ -1025,7 +1025,9 @@ void flat_lane_check(int32_t, int32_t) {}
 
 uint32_t walk_handled = 0;  // handlers the indexed walks have called
 // Indexed walks under way: only they read the lanes, and each copies the
-// stale entries again before it starts.
+// stale entries again before it starts. Never reset: a handler may close and
+// open the index under a walk. A fault that leaves a walk unfinished leaves
+// it above 0, and touches then mark lanes as under a walk, only slower.
 int32_t walk_depth = 0;
 
 // Self may get a thrown margin: the index cannot tell, so the walk calls
@@ -1357,7 +1359,6 @@ void thing_walk_index_open() {
     walk_copy_all();
     walk_open = true;
     flat_walking = false;  // a fault may have left a walk unfinished
-    walk_depth = 0;
 }
 
 void thing_walk_index_close() { walk_open = false; }
