@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -767,18 +768,23 @@ uint16_t flat_pool[FLAT_POOL];
 int32_t flat_used = 0;
 uint32_t walk_links = 1;
 struct FLAT_CHAIN {
+    // A box holding every laid-out entry's centre as the lanes have held it
+    // since, as its left and top sides negated, then its right and bottom
+    // (so that one maximum widens it), and the largest radius or half side.
+    // The whole plane when an entry is read from its record, is too far out
+    // for the box to tell, or the chain has no lanes: then no reach test passes it.
+    alignas(16) float box[4];
+    float rmax;
     uint32_t links;   // walk_links when laid out; 0 never
     int32_t at, n;    // in flat_pool
     uint16_t rest;    // the slot the walk goes on from link by link; 0 none
     uint16_t tail;    // the link of the last entry laid out
     bool lanes;       // flat_x.. hold its entries' circles
-    // A box holding every laid-out entry's centre as the lanes have held it
-    // since, and the largest radius or half side; wild when an entry is read
-    // from its record or too far out for the box to tell.
-    bool wild;
-    float x0, y0, x1, y1, rmax;
 };
 FLAT_CHAIN flat_chain[THING_SLOTS];  // by head slot
+// A chain's box before its first entry: no side reaches anywhere.
+constexpr float NO_SIDE = -std::numeric_limits<float>::infinity();
+const FLAT_CHAIN flat_chain_empty{{NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE}, 0.0f, 0, 0, 0, 0, 0, false};
 uint16_t flat_owner[THING_SLOTS];    // the head of the chain a slot was laid out in
 uint32_t flat_links = 0;             // walk_links the pool was filled under
 bool flat_walking = false;           // a flat walk runs: a nested one goes link by link
@@ -786,8 +792,9 @@ bool flat_walking = false;           // a flat walk runs: a nested one goes link
 // The laid-out entries' circles again, lane by lane beside the pool, so that
 // the walk over a crowd reads four of them with three loads. Each slot's copy
 // is kept equal to its entry while the entry is exact (walk_copy writes both);
-// a slot marked stale, or a box, has its radius made NaN, which no test
-// refuses, so the walk looks at its entry instead.
+// a box, or a slot marked stale while a walk is under way, has its radius
+// made NaN, which no test refuses, so the walk looks at its entry instead.
+// A slot marked between walks is copied again before the next one reads it.
 // Three lanes of slack past the pool: a run's last four may read past its chain.
 alignas(16) float flat_x[FLAT_POOL + 3], flat_y[FLAT_POOL + 3], flat_rx[FLAT_POOL + 3];
 
@@ -795,55 +802,103 @@ alignas(16) float flat_x[FLAT_POOL + 3], flat_y[FLAT_POOL + 3], flat_rx[FLAT_POO
 float lane_radius(const WALK_ENTRY &e) {
     return e.state == WALK_EXACT && e.ry == 0.0f ? e.rx : std::numeric_limits<float>::quiet_NaN();
 }
-int32_t flat_at[THING_SLOTS];          // a slot's place in the pool
-uint32_t flat_at_links[THING_SLOTS];   // flat_links when it was laid out there; other values none
+// A slot's place in the pool, held while links is flat_links (the pool it
+// was laid out in); side by side, as every test of the one reads the other.
+struct FLAT_PLACE {
+    int32_t at;
+    uint32_t links;
+};
+FLAT_PLACE flat_place[THING_SLOTS];
 
-// An exact entry widens its chain's box; a stale entry is copied again,
-// and so widens it, before the walk that could pass it. A box's half sides
-// bound how far its side test reaches as a radius bounds the circle test.
-void flat_box_take(FLAT_CHAIN &c, const WALK_ENTRY &e) {
-    if (e.state == WALK_STALE) return;
+void flat_box_wild(FLAT_CHAIN &c) { std::fill_n(c.box, 4, std::numeric_limits<float>::infinity()); }
+
+// A chain's box while it is widened, in a register where there are lanes.
+#if defined(__SSE2__)
+typedef __m128 FLAT_BOX;
+FLAT_BOX flat_box_load(const FLAT_CHAIN &c) { return _mm_load_ps(c.box); }
+void flat_box_store(FLAT_CHAIN &c, FLAT_BOX b) { _mm_store_ps(c.box, b); }
+#else
+struct FLAT_BOX {
+    float side[4];
+};
+FLAT_BOX flat_box_load(const FLAT_CHAIN &c) { return FLAT_BOX{{c.box[0], c.box[1], c.box[2], c.box[3]}}; }
+void flat_box_store(FLAT_CHAIN &c, FLAT_BOX b) { std::copy_n(b.side, 4, c.box); }
+#endif
+
+// The box and the largest radius widened by an exact entry, read before
+// any store; false when it lies too far out, or its radii are too wide, for
+// the box to tell. A box's half sides bound how far its side test reaches as
+// a radius bounds the circle test.
+bool flat_box_widen(FLAT_BOX &b, float &rmax, const WALK_ENTRY &e) {
     constexpr float FAR = 1e9f, WIDE = 1e6f;  // squares well inside a float
-    // Read into locals first: the stores below may not alias them.
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&e.x);  // x, y, rx, ry
+    const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    // NaN fails too.
+    if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_setr_ps(FAR, FAR, WIDE, WIDE))) != 0xF) return false;
+    b = _mm_max_ps(b, _mm_xor_ps(_mm_movelh_ps(v, v), _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f)));
+    rmax = std::max(rmax, _mm_cvtss_f32(_mm_max_ss(_mm_movehl_ps(a, a), _mm_shuffle_ps(a, a, 3))));
+#else
     const float x = e.x, y = e.y, rx = std::fabs(e.rx), ry = std::fabs(e.ry);
-    if (e.state != WALK_EXACT || !(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) {
-        c.wild = true;
+    if (!(std::fabs(x) < FAR) || !(std::fabs(y) < FAR) || !(rx < WIDE) || !(ry < WIDE)) return false;
+    const float side[4] = {-x, -y, x, y};
+    for (int32_t i = 0; i < 4; ++i) b.side[i] = std::max(b.side[i], side[i]);
+    rmax = std::max(rmax, std::max(rx, ry));
+#endif
+    return true;
+}
+
+// A slot's lanes from its entry. An exact entry widens its chain's box; a
+// stale entry is copied again, and so widens it, before the walk that could
+// pass it.
+void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
+    if (flat_place[slot].links != flat_links) return;
+    const int32_t at = flat_place[slot].at;
+    FLAT_CHAIN &c = flat_chain[flat_owner[slot]];
+    FLAT_BOX b = flat_box_load(c);
+    float rmax = c.rmax;
+    // Read before the stores below, which may not alias the entry.
+    const uint8_t state = e.state;
+    const float x = e.x, y = e.y, rx = e.rx, ry = e.ry;
+    const bool wide = state == WALK_EXACT && flat_box_widen(b, rmax, e);
+    flat_x[at] = x;
+    flat_y[at] = y;
+    flat_rx[at] = state == WALK_EXACT && ry == 0.0f ? rx : std::numeric_limits<float>::quiet_NaN();
+    if (state == WALK_STALE) return;
+    if (!wide) {
+        flat_box_wild(c);
         return;
     }
-    const float x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1, rmax = c.rmax;
-    c.x0 = std::min(x0, x);
-    c.x1 = std::max(x1, x);
-    c.y0 = std::min(y0, y);
-    c.y1 = std::max(y1, y);
-    c.rmax = std::max(rmax, std::max(rx, ry));
+    flat_box_store(c, b);
+    c.rmax = rmax;
 }
 
-void flat_lane_write(int32_t slot, const WALK_ENTRY &e) {
-    if (flat_at_links[slot] != flat_links) return;
-    const int32_t at = flat_at[slot];
-    const WALK_ENTRY copy = e;
-    flat_x[at] = copy.x;
-    flat_y[at] = copy.y;
-    flat_rx[at] = lane_radius(copy);
-    flat_box_take(flat_chain[flat_owner[slot]], copy);
+// An entry's centre and radii as bits, two floats at a time, and its id
+// with its link as one number.
+uint64_t float_pair_bits(const void *pair) {
+    uint64_t bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    return bits;
 }
+static_assert(offsetof(WALK_ENTRY, y) == offsetof(WALK_ENTRY, x) + sizeof(float) &&
+              offsetof(WALK_ENTRY, ry) == offsetof(WALK_ENTRY, rx) + sizeof(float));
+uint32_t link_bits(uint16_t id, uint16_t next) { return static_cast<uint32_t>(id) | static_cast<uint32_t>(next) << 16; }
 
 void walk_copy(int32_t slot) {
     const THING &t = things[slot];
     WALK_ENTRY &e = walk_index[slot];
-    // Marked but not changed (a thing is marked after its own tick whatever
-    // it wrote): its lanes and its chain's box still hold it but for the radius.
-    if (e.state == WALK_STALE && same_bits(e.x, t.pos.x) && same_bits(e.y, t.pos.y) && same_bits(e.rx, t.rad.x) &&
-        same_bits(e.ry, t.rad.y) && e.id == t.id && e.next == t.bucket_next) {
+    const uint64_t centre = float_pair_bits(&t.pos), radii = float_pair_bits(&t.rad);
+    const uint32_t link = link_bits(t.id, t.bucket_next);
+    const bool same_link = link_bits(e.id, e.next) == link;
+    // Marked but not changed: its lanes and its chain's box still hold it but for the radius.
+    if (e.state == WALK_STALE && same_link && ((float_pair_bits(&e.x) ^ centre) | (float_pair_bits(&e.rx) ^ radii)) == 0) {
         e.state = WALK_EXACT;
-        if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
+        if (flat_place[slot].links == flat_links) flat_rx[flat_place[slot].at] = lane_radius(e);
         return;
     }
-    if (e.id != t.id || e.next != t.bucket_next || e.state == WALK_RECORD) ++walk_links;
-    e.x = t.pos.x;
-    e.y = t.pos.y;
-    e.rx = t.rad.x;
-    e.ry = t.rad.y;
+    if (!same_link || e.state == WALK_RECORD) ++walk_links;
+    std::memcpy(&e.x, &centre, sizeof centre);
+    std::memcpy(&e.rx, &radii, sizeof radii);
     e.id = t.id;
     e.next = t.bucket_next;
     e.state = WALK_EXACT;
@@ -851,10 +906,21 @@ void walk_copy(int32_t slot) {
 }
 
 void walk_copy_all() {
-    // The pool is laid out again after this: no slot's lanes are written now.
+    // The pool is laid out again after this: no slot's lanes are written
+    // now, and every chain is laid out again, so each entry is simply copied.
     flat_links = ++walk_links;
     flat_used = 0;
-    for (int32_t slot = 0; slot < THING_SLOTS; ++slot) walk_copy(slot);
+    for (int32_t slot = 0; slot < THING_SLOTS; ++slot) {
+        const THING &t = things[slot];
+        WALK_ENTRY &e = walk_index[slot];
+        e.x = t.pos.x;
+        e.y = t.pos.y;
+        e.rx = t.rad.x;
+        e.ry = t.rad.y;
+        e.id = t.id;
+        e.next = t.bucket_next;
+        e.state = WALK_EXACT;
+    }
     walk_stale_count = 0;
     ++walk_links;
 }
@@ -868,9 +934,9 @@ void walk_refresh() {
 }
 
 int32_t walk_slot_of(const void *p) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p), base = reinterpret_cast<uintptr_t>(&things[0]);
-    if (!p || at < base || at >= base + sizeof things) return -1;
-    return static_cast<int32_t>((at - base) / sizeof(THING));
+    // One unsigned test: an address below the table (null too) wraps past its end.
+    const uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(&things[0]);
+    return off < sizeof things ? static_cast<int32_t>(off / sizeof(THING)) : -1;
 }
 
 #ifndef NDEBUG
@@ -901,8 +967,10 @@ void flat_lane_check(int32_t, int32_t) {}
 #endif
 
 // The chain of a head as the walk over exact entries would pass it, up to
-// the walk budget; null when the pool is full.
-const FLAT_CHAIN *flat_chain_of(int32_t head) {
+// the walk budget; null when the pool is full. Not inlined: a chain is laid
+// out about once a tick, and inside the walk its loop costs the walk's own
+// loops their registers.
+[[gnu::noinline]] const FLAT_CHAIN *flat_chain_of(int32_t head) {
     if (flat_links != walk_links) {
         flat_used = 0;
         flat_links = walk_links;
@@ -914,12 +982,12 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
     c.n = 0;
     c.rest = 0;
     c.tail = 0;
-    c.lanes = true;
-    c.wild = false;
-    c.x0 = c.y0 = std::numeric_limits<float>::infinity();
-    c.x1 = c.y1 = -std::numeric_limits<float>::infinity();
-    c.rmax = 0.0f;
-    for (int32_t id = head; c.n < WALK_BUDGET;) {
+    // Built in locals, as flat_lane_write would leave it entry by entry.
+    FLAT_BOX box = flat_box_load(flat_chain_empty);
+    float rmax = 0.0f;
+    bool lanes = true, wide = true;
+    int32_t n = 0;
+    for (int32_t id = head; n < WALK_BUDGET;) {
         if (id < 1 || id > THING_ID_MAX) break;
         const WALK_ENTRY &e = walk_index[id];
         if (e.state != WALK_EXACT) {
@@ -927,26 +995,40 @@ const FLAT_CHAIN *flat_chain_of(int32_t head) {
             break;
         }
         if (e.id == 0) break;
-        const int32_t at = c.at + c.n;
-        flat_pool[c.at + c.n++] = static_cast<uint16_t>(id);
+        const int32_t at = c.at + n++;
+        flat_pool[at] = static_cast<uint16_t>(id);
         // A slot already laid out (links a script bent into two chains) keeps
         // its first place, and this chain is read through its entries only.
-        if (flat_at_links[id] == flat_links) {
-            c.lanes = false;
+        if (flat_place[id].links == flat_links) {
+            lanes = false;
         } else {
-            flat_at[id] = at;
-            flat_at_links[id] = flat_links;
+            flat_place[id] = FLAT_PLACE{at, flat_links};
             flat_owner[id] = static_cast<uint16_t>(head);
-            flat_lane_write(id, e);
+            flat_x[at] = e.x;
+            flat_y[at] = e.y;
+            flat_rx[at] = e.ry == 0.0f ? e.rx : std::numeric_limits<float>::quiet_NaN();
+            wide = wide && flat_box_widen(box, rmax, e);
         }
         c.tail = e.next;
         if (e.next == head) break;  // a cycle
         id = e.next;
     }
-    flat_used += c.n;
+    c.n = n;
+    c.lanes = lanes;
+    c.rmax = rmax;
+    if (lanes && wide) flat_box_store(c, box);
+    else flat_box_wild(c);
+    flat_used += n;
     c.links = walk_links;
     return &c;
 }
+
+uint32_t walk_handled = 0;  // handlers the indexed walks have called
+// Indexed walks under way: only they read the lanes, and each copies the
+// stale entries again before it starts. Never reset: a handler may close and
+// open the index under a walk. A fault that leaves a walk unfinished leaves
+// it above 0, and touches then mark lanes as under a walk, only slower.
+int32_t walk_depth = 0;
 
 // Self may get a thrown margin: the index cannot tell, so the walk calls
 // the handler for every thing it passes.
@@ -956,19 +1038,35 @@ bool walk_self_marginless(const THING *self) {
 }
 
 // What the walk keeps of self between handler calls, read again after each.
-// plain: a circle without a margin; box: a box without one.
+// plain: a circle without a margin; box: a box without one. own: how far
+// its circle or sides reach for the chain boxes' test, infinite when neither
+// (no chain is passed whole then).
 struct WALK_SELF {
     THING *t;
     bool plain, box;
-    float x, y, rx, ry;
+    float x, y, rx, ry, own;
+    alignas(16) float side[4];  // x, y, -x, -y: the chain boxes' sides are measured from these
     void read() {
         const bool marginless = walk_self_marginless(t);
         x = t->pos.x;
         y = t->pos.y;
+        side[0] = x;
+        side[1] = y;
+        side[2] = -x;
+        side[3] = -y;
         rx = t->rad.x;
         ry = t->rad.y;
         plain = marginless && ry == 0.0f;
         box = marginless && ry != 0.0f;
+        own = plain ? std::fabs(rx)
+              : box ? std::max(std::fabs(rx), std::fabs(ry))
+                    : std::numeric_limits<float>::infinity();
+    }
+    // After a handler: its events may have moved or changed self, or
+    // anything else (walk_handled counts them).
+    void handled() {
+        ++walk_handled;
+        read();
     }
     // The circle test, or where either is a box the side test, with the same
     // operations on the same values as thing_handle_overlap's own: both
@@ -1032,22 +1130,29 @@ uint32_t lanes_four_refused(int32_t at, __m128 sx, __m128 sy, __m128 srx) {
 // fours, and on the lanes the refused ones that lead the four that ends it
 // (the last four may be short).
 // kept: the run ended at an entry the lanes' test kept, which the circle test keeps too.
+// Self met on the lanes is passed within the run, as the flat walk passes it.
 int32_t walk_refused_run(const uint16_t *ids, int32_t at, int32_t n, int32_t budget, const WALK_SELF &self, bool *kept) {
     const __m128 sx = _mm_set1_ps(self.x), sy = _mm_set1_ps(self.y), srx = _mm_set1_ps(self.rx);
     const int32_t limit = n < budget ? n : budget;
     int32_t k = 0;
     if (at >= 0) {
-        // The step stays 4 inside the loop so that the next loads need not wait for this test.
-        uint32_t refused = 0;
-        while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
-        if (k + 4 > limit && k < limit) {
-            // The last one to three: the lanes past them count as refused.
-            refused = (lanes_four_refused(at + k, sx, sy, srx) | 0xFu << (limit - k)) & 0xFu;
-            if (refused == 0xFu) return limit;
-        }
-        if (k < limit) {
+        for (;;) {
+            // The step stays 4 inside the loop so that the next loads need not wait for this test.
+            uint32_t refused = 0;
+            while (k + 4 <= limit && (refused = lanes_four_refused(at + k, sx, sy, srx)) == 0xFu) k += 4;
+            if (k + 4 > limit && k < limit) {
+                // The last one to three: the lanes past them count as refused.
+                refused = (lanes_four_refused(at + k, sx, sy, srx) | 0xFu << (limit - k)) & 0xFu;
+                if (refused == 0xFu) return limit;
+            }
+            if (k >= limit) break;
             k += std::countr_one(refused);
+            if (&things[ids[k]] == self.t && !std::isnan(flat_rx[at + k])) {
+                ++k;
+                continue;
+            }
             *kept = true;
+            break;
         }
     } else {
         while (k + 4 <= limit && walk_four_refused(ids + k, sx, sy, srx)) k += 4;
@@ -1081,25 +1186,31 @@ int32_t walk_overlap_links(int32_t head, int32_t id, WALK_SELF *self, int32_t *b
             --*budget;
         }
         result = thing_handle_overlap(&things[id], self->t);
-        self->read();  // the handler's events may have moved or changed self
+        self->handled();
         if (result != 0 || next == head) break;
         id = next;
     }
     return result;
 }
 
-// A chain whose box lies further from a plain self than any of its circles
-// reaches, with room for the rounding of the circle test (1 % and a pixel),
-// and no entry stale: the walk would pass all of it refused.
+// A chain whose box lies further from a marginless self than any of its
+// circles or sides reaches, with room for the rounding of the circle test
+// (1 % and a pixel), and no entry stale: the walk would pass all of it
+// refused. A chain with a wild box never is.
 bool flat_out_of_reach(const FLAT_CHAIN &c, const WALK_SELF &self) {
-    if (!c.lanes || c.wild || walk_stale_count != 0) return false;
+    if (walk_stale_count != 0) return false;
     // In float: each step rounds by a part in 2^24 of its result, far inside
     // the slack, and a reach that is NaN or infinite passes nothing.
-    const float own = self.box ? std::max(std::fabs(self.rx), std::fabs(self.ry)) : std::fabs(self.rx);
-    const float reach = (own + c.rmax) * 1.01f + 1.0f;
-    const float dx = std::max(c.x0 - self.x, self.x - c.x1);
-    const float dy = std::max(c.y0 - self.y, self.y - c.y1);
-    return dx > reach || dy > reach;
+    // A side's lane is minus how far the box lies beyond self on that side.
+    const float reach = (self.own + c.rmax) * 1.01f + 1.0f;
+#if defined(__SSE2__)
+    const __m128 gap = _mm_add_ps(_mm_load_ps(c.box), _mm_load_ps(self.side));
+    return _mm_movemask_ps(_mm_cmplt_ps(gap, _mm_set1_ps(-reach))) != 0;
+#else
+    for (int32_t i = 0; i < 4; ++i)
+        if (c.box[i] + self.side[i] < -reach) return true;
+    return false;
+#endif
 }
 
 #ifndef NDEBUG
@@ -1118,17 +1229,22 @@ void flat_out_of_reach_check(const FLAT_CHAIN &c, const WALK_SELF &self, int32_t
 void flat_out_of_reach_check(const FLAT_CHAIN &, const WALK_SELF &, int32_t) {}
 #endif
 
-// The same walk over the bucket's flat chain while it holds.
-int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget) {
+// A chain flat_out_of_reach passes: its entries spent from the budget, on
+// from where it went on link by link.
+int32_t walk_pass_whole(int32_t head, const FLAT_CHAIN &c, WALK_SELF *self, int32_t *budget) {
+    const int32_t k = std::min(c.n, *budget);
+    flat_out_of_reach_check(c, *self, k);
+    *budget -= k;
+    if (*budget <= 0) return 0;
+    return c.rest != 0 ? walk_overlap_links(head, c.rest, self, budget) : 0;
+}
+
+// The same walk over the bucket's flat chain while it holds; reach_tried:
+// flat_out_of_reach already refused it.
+int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, int32_t *budget, bool reach_tried) {
     const uint16_t *ids = flat_pool + c->at;
     const uint32_t links = c->links;
-    if ((self->plain || self->box) && links == walk_links && flat_out_of_reach(*c, *self)) {
-        const int32_t k = std::min(c->n, *budget);
-        flat_out_of_reach_check(*c, *self, k);
-        *budget -= k;
-        if (*budget <= 0) return 0;
-        return c->rest != 0 ? walk_overlap_links(head, c->rest, self, budget) : 0;
-    }
+    if (!reach_tried && links == walk_links && flat_out_of_reach(*c, *self)) return walk_pass_whole(head, *c, self, budget);
     for (int32_t i = 0; i < c->n; ++i) {
         bool kept = false;
 #if defined(__SSE2__)
@@ -1167,7 +1283,7 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
         } else {
             result = thing_handle_overlap(&things[id], self->t);
         }
-        self->read();
+        self->handled();
         if (result != 0) return result;
     }
     if (*budget <= 0) return 0;
@@ -1181,11 +1297,59 @@ int32_t walk_overlap_flat(int32_t head, const FLAT_CHAIN *c, WALK_SELF *self, in
 int32_t walk_overlap_bucket(int32_t head, WALK_SELF *self, int32_t *budget) {
     // A walk inside a handler's events never lays out a chain over the pool
     // the walk around it is reading.
-    const FLAT_CHAIN *c = flat_walking ? nullptr : flat_chain_of(head);
+    if (flat_walking) return walk_overlap_links(head, head, self, budget);
+    // Most buckets round a crowd's walk are out of its reach: a chain that
+    // holds is tried before anything else of it is read.
+    const FLAT_CHAIN &held = flat_chain[head];
+    const bool holds = held.links == walk_links;
+    const FLAT_CHAIN *c = holds ? &held : flat_chain_of(head);
     if (!c) return walk_overlap_links(head, head, self, budget);
     flat_walking = true;
-    const int32_t result = walk_overlap_flat(head, c, self, budget);
+    const int32_t result = holds && flat_out_of_reach(held, *self) ? walk_pass_whole(head, held, self, budget)
+                                                                   : walk_overlap_flat(head, c, self, budget, holds);
     flat_walking = false;
+    return result;
+}
+
+// foreach_active_thing_near_pos's walk with thing_handle_overlap over the
+// index. The four heads are read once up front; a handler's events may
+// change tiles or the selected map, so after one the rest are read again.
+int32_t walk_near_heads(const int32_t cols[2], const int32_t rows[2], WALK_SELF *self) {
+    const MAP *m = curmap;
+    const TILE *tiles = m->tiles;
+    const uint32_t w = static_cast<uint32_t>(m->tiles_w), h = static_cast<uint32_t>(m->tiles_h);
+    const bool in_col[2] = {static_cast<uint32_t>(cols[0]) < w, static_cast<uint32_t>(cols[1]) < w};
+    int32_t heads[4];
+    for (int32_t r = 0; r < 2; ++r) {
+        const bool in_row = static_cast<uint32_t>(rows[r]) < h && tiles != nullptr;
+        const TILE *row = in_row ? tiles + static_cast<size_t>(rows[r]) * w : nullptr;
+        for (int32_t c = 0; c < 2; ++c) heads[2 * r + c] = row && in_col[c] ? row[cols[c]].bucket_head : 0;
+    }
+    const uint32_t handled = walk_handled;
+    int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
+    for (int32_t probe = 0; probe < 4; ++probe) {
+        const int32_t head = walk_handled == handled ? heads[probe] : bucket_head_at(cols[probe & 1], rows[probe >> 1]);
+        if (head == 0 || head == last_head) continue;
+        last_head = head;
+        result = walk_overlap_bucket(head, self, &budget);
+        if (budget <= 0) break;
+    }
+    return result;
+}
+
+// The walk with thing_handle_overlap while the index is open; the packed
+// copy is refreshed and self read even when the point is not finite.
+int32_t walk_near_indexed(float x, float y, THING *t) {
+    walk_refresh();
+    WALK_SELF self;
+    self.t = t;
+    self.read();
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
+    const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
+    ++walk_depth;
+    const int32_t result = walk_near_heads(cols, rows, &self);
+    --walk_depth;
     return result;
 }
 
@@ -1203,12 +1367,13 @@ namespace {
 // Shared by the touches; its own body so that each inlines it instead of
 // calling out again for every thing a tick moves.
 inline void walk_touch(int32_t slot) {
-    if (!walk_open || slot < 0 || slot >= THING_SLOTS) return;
+    if (!walk_open || static_cast<uint32_t>(slot) >= static_cast<uint32_t>(THING_SLOTS)) return;
     WALK_ENTRY &e = walk_index[slot];
     if (e.state != WALK_EXACT) return;
     e.state = WALK_STALE;
-    // Of its lanes only the radius changes: NaN, which no test refuses.
-    if (flat_at_links[slot] == flat_links) flat_rx[flat_at[slot]] = lane_radius(e);
+    // Of its lanes only the radius changes, and only under a walk: NaN, which no test refuses.
+    if (walk_depth != 0 && flat_place[slot].links == flat_links)
+        flat_rx[flat_place[slot].at] = std::numeric_limits<float>::quiet_NaN();
     walk_stale[walk_stale_count++] = static_cast<uint16_t>(slot);
 }
 }  // namespace
@@ -1233,27 +1398,17 @@ void thing_walk_record_only(const THING *t) {
 
 int32_t foreach_active_thing_near_pos(float x, float y, THING_WALK_FN fn, void *data) {
     CHECK_OR_RETURN(fn != nullptr, 0);
-    int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
-    const bool indexed = walk_open && fn == thing_handle_overlap && data != nullptr;
-    WALK_SELF self{static_cast<THING *>(data), false, false, 0.0f, 0.0f, 0.0f, 0.0f};
-    if (indexed) {
-        walk_refresh();
-        self.read();
-    }
+    if (walk_open && fn == thing_handle_overlap && data != nullptr) return walk_near_indexed(x, y, static_cast<THING *>(data));
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // The probes 48 pixels off each way, left then right, above then below:
     // two bucket columns and two rows, each worked out once.
     const int32_t cols[2] = {bucket_of(x - 48.0f), bucket_of(x + 48.0f)};
     const int32_t rows[2] = {bucket_of(y - 48.0f), bucket_of(y + 48.0f)};
+    int32_t budget = WALK_BUDGET, result = 0, last_head = 0;
     for (int32_t probe = 0; probe < 4; ++probe) {
         const int32_t head = bucket_head_at(cols[probe & 1], rows[probe >> 1]);
         if (head == 0 || head == last_head) continue;
         last_head = head;
-        if (indexed) {
-            result = walk_overlap_bucket(head, &self, &budget);
-            if (budget <= 0) break;
-            continue;
-        }
         for (int32_t id = head; budget > 0;) {
             if (id < 1 || id > THING_ID_MAX || things[id].id == 0) break;
             THING *t = &things[id];
@@ -1307,9 +1462,11 @@ int32_t foreach_active_thing_around_pos(float x, float y, float radius, THING_WA
             const int32_t head = bucket_head_at(kept_cols ? cols[bx - x0] : bucket_at(x, bx), row);
             if (head == 0 || head == last_head) continue;
             last_head = head;
-            for (int32_t id = head; id != 0 && budget > 0;) {
-                if (id < 1 || id > THING_ID_MAX) {
-                    error_log_context("src/game", "foreach_active_thing_around_pos", __LINE__, ERR_CODE_SURVIVED, "thing");
+            for (int32_t id = head; budget > 0;) {
+                // One unsigned test for 1 to THING_ID_MAX; a link to 0 ends the bucket quietly.
+                if (static_cast<uint32_t>(id - 1) >= static_cast<uint32_t>(THING_ID_MAX)) {
+                    if (id != 0)
+                        error_log_context("src/game", "foreach_active_thing_around_pos", __LINE__, ERR_CODE_SURVIVED, "thing");
                     break;
                 }
                 THING *t = &things[id];

@@ -207,6 +207,39 @@ std::vector<THING *> scene_run(int bx, int by, int n) {
     return list;
 }
 
+// Self, a thing touching it in the bucket at (0, 0), and a far one alone in
+// the bucket at (1, 0); the index opened over them.
+THING *scene_pass_self() {
+    THING *self = scene_thing(100, 100);
+    THING *a = scene_thing(105, 100), *b = scene_thing(150, 30);
+    scene_ids[0] = a->id;
+    scene_ids[1] = b->id;
+    scene_chain(0, 0, {a});
+    scene_chain(1, 0, {b});
+    thing_walk_index_open();
+    return self;
+}
+
+// At the first contact, with the index opened again (closed first when
+// reopen, else closed after), a walk from the far thing lays its bucket out;
+// then the far thing is put by self.
+void scene_pass_hook(bool reopen) {
+    static bool closes_first;
+    closes_first = reopen;
+    scene_push = [](THING *, THING *other) {
+        if (other->id != scene_ids[0] || scene_depth > 0) return;
+        ++scene_depth;
+        THING *far = thing_get_active(scene_ids[1]);
+        if (closes_first) thing_walk_index_close();
+        thing_walk_index_open();
+        foreach_active_thing_near_pos(far->pos.x, far->pos.y, scene_fn, far);
+        far->pos = {95.0f, 104.0f, 0.0f};
+        thing_walk_touch(far);
+        if (!closes_first) thing_walk_index_close();
+        --scene_depth;
+    };
+}
+
 struct WalkScene {
     const char *name;
     THING *(*build)();  // answers self
@@ -532,6 +565,43 @@ const WalkScene walk_scenes[] = {
          b->pos = {100.0f, 104.0f, 0.0f};
          thing_walk_touch(b);
          return self;
+     }, 2},
+    {"a contact heads a later bucket with a thing in reach", [] {
+         // The heads of the walk's four buckets may change under a contact.
+         THING *self = scene_thing(100, 100);
+         THING *a = scene_thing(105, 100), *b = scene_thing(95, 104);
+         scene_ids[0] = a->id;
+         scene_ids[1] = b->id;
+         scene_chain(0, 0, {a});
+         scene_push = [](THING *, THING *other) {
+             if (other->id == scene_ids[0]) map_tile(1, 0)->bucket_head = static_cast<uint16_t>(scene_ids[1]);
+         };
+         thing_walk_index_open();
+         return self;
+     }, 2},
+    {"self amid far things in its own bucket, one in reach right after it", [] {
+         THING *self = scene_thing(100, 100);
+         const auto far = [] { return scene_thing(300, 300); };
+         scene_chain(0, 0, {far(), far(), self, scene_thing(106, 100), far(), far(), far(), far(), far()});
+         thing_walk_index_open();
+         return self;
+     }, 1},
+    {"a far bucket linked into a thing another bucket laid out", [] {
+         // Its chain has lanes for the far thing only: it may not be passed whole.
+         THING *self = scene_thing(100, 100);
+         THING *near = scene_thing(105, 100), *far = scene_thing(130, 140);
+         scene_chain(0, 0, {near});
+         scene_chain(1, 1, {far, near});
+         thing_walk_index_open();
+         return self;
+     }, 2},
+    {"a contact runs a pass of its own, which lays out a later bucket and moves its thing near", [] {
+         scene_pass_hook(false);
+         return scene_pass_self();
+     }, 2},
+    {"a contact closes and opens the index again, then lays out a later bucket and moves its thing near", [] {
+         scene_pass_hook(true);
+         return scene_pass_self();
      }, 2},
     {"a bucket cut short between two walks", [] {
          THING *self = scene_thing(100, 100);
