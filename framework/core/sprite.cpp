@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,25 @@ bool standard_blend() {
     return src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA;
 }
 
+// A quad whose texels are all clear has alpha 0 at every pixel, and under either blend of
+// SRC_ALPHA (or the runs' alpha test) leaves the pixel as it was: it is dropped, the rest
+// keep their order. Most of the title's film grain is such quads.
+void drop_clear(SPRITE_BATCH *slot, const ATLAS *page) {
+    SPRITE_QUAD *q = slot->quads;
+    int kept = 0;
+    for (int i = 0; i < slot->count; ++i) {
+        const SPRITE_VERTEX *v = q[i].v;
+        const int u0 = std::min(std::min(v[0].u, v[1].u), std::min(v[2].u, v[3].u));
+        const int u1 = std::max(std::max(v[0].u, v[1].u), std::max(v[2].u, v[3].u));
+        const int v0 = std::min(std::min(v[0].v, v[1].v), std::min(v[2].v, v[3].v));
+        const int v1 = std::max(std::max(v[0].v, v[1].v), std::max(v[2].v, v[3].v));
+        if (atlas_texels_clear(page, u0, u1, v0, v1)) continue;
+        if (kept != i) q[kept] = q[i];
+        ++kept;
+    }
+    slot->count = kept;
+}
+
 // A run this short is blended with its neighbours: the state change costs more than it saves.
 constexpr int SOLID_RUN_MIN = 8;
 
@@ -183,8 +203,13 @@ void sprite_batch_draw(ATLAS *page) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
     draw_bind_texture(page);
+    const bool binary = atlas_alpha_is_binary(page) && standard_blend();
+    if (binary) {
+        drop_clear(normal, page);
+        drop_clear(additive, page);
+    }
     if (normal->count > 0) {
-        if (solid_runs && atlas_alpha_is_binary(page) && standard_blend()) {
+        if (solid_runs && binary) {
             glAlphaFunc(GL_GREATER, 0);
             draw_slot_in_runs(normal);
         } else {

@@ -4,6 +4,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -321,6 +322,65 @@ TEST_F(Drawing, SolidRunsDrawWhatBlendingDraws) {
     EXPECT_EQ(frame(1), unblended);
     poly_set_blend(1);
     sprite_batch_set_solid_runs(1);
+}
+
+// A box of texels is clear only when it and the ring one texel round it were sent clear:
+// one opaque texel at page (10, 5), texture row 26, against boxes about it.
+TEST_F(Drawing, ClearTexelBoxesCountTheirRing) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 32, 32), nullptr);
+    uint32_t *px = reinterpret_cast<uint32_t *>(page->pixels);
+    std::fill_n(px, 32 * 32, pack_rgba(200, 200, 200, 127));  // colour, but under the alpha bit
+    px[5 * 32 + 10] = pack_rgba(0, 0, 0, 128);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    const struct {
+        int u0, u1, v0, v1, clear;
+    } rows[] = {
+        {10, 11, 26, 27, 0}, {11, 13, 26, 27, 0}, {12, 14, 26, 27, 1}, {8, 10, 26, 27, 0}, {7, 9, 26, 27, 1},
+        {10, 11, 27, 29, 0}, {10, 11, 28, 30, 1}, {10, 11, 24, 26, 0}, {10, 11, 23, 25, 1},
+        {13, 11, 27, 26, 0}, {14, 12, 27, 26, 1},  // corners in either order
+        {0, 4, 0, 4, 0}, {28, 32, 10, 12, 0}, {2, 4, 28, 32, 0},  // the ring leaves the page: not known
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(atlas_texels_clear(page, r.u0, r.u1, r.v0, r.v1), r.clear) << r.u0 << " " << r.u1 << " " << r.v0 << " " << r.v1;
+    px[5 * 32 + 10] = 0;  // sent again: the texel is clear now
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    EXPECT_EQ(atlas_texels_clear(page, 10, 11, 26, 27), 1);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);  // alpha 127 samples as half now
+    EXPECT_EQ(atlas_texels_clear(page, 10, 11, 26, 27), 0);
+}
+
+// Quads of clear texels change no pixel under either blend, so they may go unsent; with
+// blending off they are drawn.
+TEST_F(Drawing, ClearQuadsLeaveThePixelsBlendedAndDrawUnblended) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    std::vector<uint32_t> faint(64, pack_rgba(250, 250, 250, 100));
+    SPRITE *grain = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(faint.data()), 8, 8, 8, ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    SPRITE *opaque = two_tone(pack_rgba(200, 40, 90), pack_rgba(30, 220, 140), ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    ASSERT_TRUE(grain && opaque);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    auto frame = [&](bool with_grain) {
+        draw_clear(0.2f, 0.1f, 0.3f);
+        for (int i = 0; i < 12; ++i) {
+            turtle_set_pos_unscaled(30 + i * 35, 40 + (i * 53) % 240);
+            turtle_set_angle(i % 3 ? 0 : 30.0 * i);
+            turtle_set_scale(1 + i % 4, 1 + i % 3);
+            sprite_batch_plot(opaque, 0, SPRITE_BATCH_NORMAL);
+            if (!with_grain) continue;
+            turtle_set_scale(6, 5);
+            sprite_batch_plot(grain, i % 2, i % 3 ? SPRITE_BATCH_NORMAL : SPRITE_BATCH_ADDITIVE);
+        }
+        sprite_batch_draw(page);
+        glFinish();
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    EXPECT_TRUE(frame(true) == frame(false));
+    poly_set_blend(0);
+    EXPECT_TRUE(frame(true) != frame(false));
+    poly_set_blend(1);
 }
 
 // The engine's splash: three triangles about the centre that turn at 60 degrees a second.
