@@ -203,13 +203,14 @@ void sprite_batch_draw(ATLAS *page) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
     draw_bind_texture(page);
-    const bool binary = atlas_alpha_is_binary(page) && standard_blend();
-    if (binary) {
+    // Off (the tests' switch), every quad is sent and blended in queue order.
+    const bool saving = solid_runs && atlas_alpha_is_binary(page) && standard_blend();
+    if (saving) {
         drop_clear(normal, page);
         drop_clear(additive, page);
     }
     if (normal->count > 0) {
-        if (solid_runs && binary) {
+        if (saving) {
             glAlphaFunc(GL_GREATER, 0);
             draw_slot_in_runs(normal);
         } else {
