@@ -128,9 +128,22 @@ void drop_clear(SPRITE_BATCH *slot, const ATLAS *page) {
 // A run this short is blended with its neighbours: the state change costs more than it saves.
 constexpr int SOLID_RUN_MIN = 8;
 
+// A blended stretch this long before a run is drawn after it instead (see below).
+constexpr int HIDDEN_MIN = 64;
+
+// The game never tests depth otherwise; without a depth buffer the test would pass everywhere.
+bool depth_ready() {
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    return bits > 0;
+}
+
 // Where texels are fully clear or fully opaque, a quad with opaque corners blends to exactly
 // its texels that pass an alpha test, and the software rasteriser writes those for far less
-// than it blends. Runs keep the queue's order.
+// than it blends. Runs keep the queue's order, but for one thing: a run overwrites what is
+// under its texels whatever that is, so a long blended stretch just before it (the things'
+// shadows before their bodies) can go after it, kept by the depth test off the pixels the run
+// wrote, and is then not shaded there at all.
 void draw_slot_in_runs(SPRITE_BATCH *slot) {
     point_at(slot);
     const SPRITE_QUAD *q = slot->quads;
@@ -144,12 +157,30 @@ void draw_slot_in_runs(SPRITE_BATCH *slot) {
         int end = i + 1;
         while (end < n && is_solid(q[end])) ++end;
         if (end - i >= SOLID_RUN_MIN) {
-            if (i > blended) draw_quads(blended, i - blended);
+            const bool hide = i - blended >= HIDDEN_MIN && depth_ready();
+            if (i > blended && !hide) draw_quads(blended, i - blended);
+            if (hide) {
+                // The run marks its pixels 0 in a cleared depth buffer; the stretch at depth 1 passes elsewhere.
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_ALWAYS);
+                glDepthRange(0, 0);
+            }
             glDisable(GL_BLEND);
             glEnable(GL_ALPHA_TEST);
             draw_quads(i, end - i);
             glDisable(GL_ALPHA_TEST);
             glEnable(GL_BLEND);
+            if (hide) {
+                glDepthMask(GL_FALSE);
+                glDepthFunc(GL_LEQUAL);
+                glDepthRange(1, 1);
+                draw_quads(blended, i - blended);
+                glDepthRange(0, 1);
+                glDepthFunc(GL_LESS);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_DEPTH_TEST);
+            }
             blended = end;
         }
         i = end;

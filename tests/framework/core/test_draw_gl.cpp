@@ -324,6 +324,43 @@ TEST_F(Drawing, SolidRunsDrawWhatBlendingDraws) {
     sprite_batch_set_solid_runs(1);
 }
 
+// A long blended stretch before a run (the things' shadows before their bodies) goes after
+// it, kept off the run's pixels; the frame is the one blending quad by quad gives. Twice in
+// one slot, the second pair over the first.
+TEST_F(Drawing, ShadowsBeforeARunDrawAfterItOffItsPixels) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    SPRITE *opaque = two_tone(pack_rgba(200, 40, 90), pack_rgba(30, 220, 140), ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    std::vector<uint32_t> holed(64);
+    for (int i = 0; i < 64; ++i) holed[i] = (i * 7) % 3 ? pack_rgba(250, 200, 10) : 0;
+    SPRITE *holes = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(holed.data()), 8, 8, 8, ATLAS_BORDER_CLEAR);
+    ASSERT_TRUE(opaque && holes);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    auto frame = [&](int runs) {
+        sprite_batch_set_solid_runs(runs);
+        draw_clear(0.2f, 0.1f, 0.3f);
+        for (int pair = 0; pair < 2; ++pair)
+            for (int shadow = 1; shadow >= 0; --shadow)
+                for (int i = 0; i < 80; ++i) {
+                    turtle_set_pos_unscaled(20 + (i * 37 + pair * 11) % 440 + shadow * 3, 20 + (i * 53 + pair * 7) % 280 - shadow * 2);
+                    turtle_set_angle(i % 5 == 0 ? 17.0 * i : 0);
+                    turtle_set_scale(2 + i % 3, 2 + i % 2);
+                    turtle.r = turtle.g = turtle.b = shadow ? 0.0f : 1.0f;
+                    turtle.a = shadow ? 0.5f : 1.0f;
+                    sprite_batch_plot(i % 3 ? opaque : holes, i % 4 == 1, SPRITE_BATCH_NORMAL);
+                }
+        turtle.r = turtle.g = turtle.b = turtle.a = 1;
+        sprite_batch_draw(page);
+        glFinish();
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<unsigned char> blended = frame(0);
+    EXPECT_TRUE(frame(1) == blended);
+    sprite_batch_set_solid_runs(1);
+}
+
 // A box of texels is clear only when it and the ring one texel round it were sent clear:
 // one opaque texel at page (10, 5), texture row 26, against boxes about it.
 TEST_F(Drawing, ClearTexelBoxesCountTheirRing) {
