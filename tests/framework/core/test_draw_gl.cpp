@@ -325,8 +325,9 @@ TEST_F(Drawing, SolidRunsDrawWhatBlendingDraws) {
 }
 
 // A long blended stretch before a run (the things' shadows before their bodies) goes after
-// it, kept off the run's pixels; the frame is the one blending quad by quad gives. Twice in
-// one slot, the second pair over the first.
+// it, kept off the run's pixels; the frame is the one blending in queue order gives. Two
+// slots drawn in one frame, the second over the first, each with a floor run before the
+// shadows and a see-through tail after the bodies.
 TEST_F(Drawing, ShadowsBeforeARunDrawAfterItOffItsPixels) {
     ATLAS *page = atlas_get(0);
     ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
@@ -336,21 +337,28 @@ TEST_F(Drawing, ShadowsBeforeARunDrawAfterItOffItsPixels) {
     SPRITE *holes = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(holed.data()), 8, 8, 8, ATLAS_BORDER_CLEAR);
     ASSERT_TRUE(opaque && holes);
     ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    auto queue = [&](int count, int seed, float grey, float alpha, int dx) {
+        for (int i = 0; i < count; ++i) {
+            const int k = i * 7 + seed;
+            turtle_set_pos_unscaled(20 + (k * 37) % 440 + dx, 20 + (k * 53) % 280 - dx);
+            turtle_set_angle(k % 5 == 0 ? 17.0 * k : 0);
+            turtle_set_scale(2 + k % 3, 2 + k % 2);
+            turtle.r = turtle.g = turtle.b = grey;
+            turtle.a = alpha;
+            sprite_batch_plot(k % 3 ? opaque : holes, k % 4 == 1, SPRITE_BATCH_NORMAL);
+        }
+    };
     auto frame = [&](int runs) {
         sprite_batch_set_solid_runs(runs);
         draw_clear(0.2f, 0.1f, 0.3f);
-        for (int pair = 0; pair < 2; ++pair)
-            for (int shadow = 1; shadow >= 0; --shadow)
-                for (int i = 0; i < 80; ++i) {
-                    turtle_set_pos_unscaled(20 + (i * 37 + pair * 11) % 440 + shadow * 3, 20 + (i * 53 + pair * 7) % 280 - shadow * 2);
-                    turtle_set_angle(i % 5 == 0 ? 17.0 * i : 0);
-                    turtle_set_scale(2 + i % 3, 2 + i % 2);
-                    turtle.r = turtle.g = turtle.b = shadow ? 0.0f : 1.0f;
-                    turtle.a = shadow ? 0.5f : 1.0f;
-                    sprite_batch_plot(i % 3 ? opaque : holes, i % 4 == 1, SPRITE_BATCH_NORMAL);
-                }
+        for (int pair = 0; pair < 2; ++pair) {
+            queue(40, 5 + pair, 0.7f, 1, 0);    // a floor
+            queue(80, pair, 0, 0.5f, 3);        // shadows
+            queue(80, pair, 1, 1, 0);           // their bodies
+            queue(20, 11 + pair, 1, 0.6f, 0);   // see-through things over them
+            sprite_batch_draw(page);
+        }
         turtle.r = turtle.g = turtle.b = turtle.a = 1;
-        sprite_batch_draw(page);
         glFinish();
         std::vector<unsigned char> px(W * H * 4);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
