@@ -11,6 +11,7 @@
 #include "framework/core/error.h"
 #include "framework/core/turtle.h"
 #include "framework/core/vector.h"
+#include "framework/core/wrapper.h"
 
 namespace {
 // Zeroed by sprites_reset; lives until exit.
@@ -106,14 +107,42 @@ bool standard_blend() {
     return src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA;
 }
 
-// A quad whose texels are all clear has alpha 0 at every pixel, and under either blend of
-// SRC_ALPHA (or the runs' alpha test) leaves the pixel as it was: it is dropped, the rest
-// keep their order. Most of the title's film grain is such quads.
-void drop_clear(SPRITE_BATCH *slot, const ATLAS *page) {
+// The window box quads are drawn into, when the pen's coordinates reach the window by a
+// plain scale and shift (the projection is draw_reset_view's); else none.
+struct View {
+    bool known;
+    float sx, sy, tx, ty, w, h;
+};
+
+View window_view() {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const bool plain = m[1] == 0 && m[2] == 0 && m[3] == 0 && m[4] == 0 && m[6] == 0 && m[7] == 0 && m[8] == 0 &&
+                       m[9] == 0 && m[11] == 0 && m[15] == 1;
+    return {plain, m[0], m[5], m[12], m[13], static_cast<float>(wrapper_display_w()), static_cast<float>(wrapper_display_h())};
+}
+
+// Wholly outside the window, with a pixel to spare for rounding: no pixel centre is covered.
+bool off_window(const SPRITE_VERTEX *v, const View &view) {
+    float x0 = v[0].x * view.sx, x1 = x0, y0 = v[0].y * view.sy, y1 = y0;
+    for (int k = 1; k < 4; ++k) {
+        const float x = v[k].x * view.sx, y = v[k].y * view.sy;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    x0 += view.tx, x1 += view.tx, y0 += view.ty, y1 += view.ty;
+    return x1 < -1 || y1 < -1 || x0 > view.w + 1 || y0 > view.h + 1;
+}
+
+// Quads that change no pixel are dropped, the rest keep their order: those outside the
+// window, and those whose texels are all clear, whose alpha is then 0 at every pixel, so
+// that under either blend of SRC_ALPHA (or the runs' alpha test) they leave the pixel as it
+// was. The title's film grain is all clear, and two in five of its other quads lie outside.
+void drop_unseen(SPRITE_BATCH *slot, const ATLAS *page, const View &view) {
     SPRITE_QUAD *q = slot->quads;
     int kept = 0;
     for (int i = 0; i < slot->count; ++i) {
         const SPRITE_VERTEX *v = q[i].v;
+        if (view.known && off_window(v, view)) continue;
         const int u0 = std::min(std::min(v[0].u, v[1].u), std::min(v[2].u, v[3].u));
         const int u1 = std::max(std::max(v[0].u, v[1].u), std::max(v[2].u, v[3].u));
         const int v0 = std::min(std::min(v[0].v, v[1].v), std::min(v[2].v, v[3].v));
@@ -237,8 +266,9 @@ void sprite_batch_draw(ATLAS *page) {
     // Off (the tests' switch), every quad is sent and blended in queue order.
     const bool saving = solid_runs && atlas_alpha_is_binary(page) && standard_blend();
     if (saving) {
-        drop_clear(normal, page);
-        drop_clear(additive, page);
+        const View view = window_view();
+        drop_unseen(normal, page, view);
+        drop_unseen(additive, page, view);
     }
     if (normal->count > 0) {
         if (saving) {

@@ -18,6 +18,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 
 using namespace core_test;
 
@@ -426,6 +427,41 @@ TEST_F(Drawing, ClearQuadsLeaveThePixelsBlendedAndDrawUnblended) {
     poly_set_blend(0);
     EXPECT_TRUE(frame(true) != frame(false));
     poly_set_blend(1);
+}
+
+// Quads across each window edge and past it, drawn plain and under a scaled view (the
+// window showing a screen of half or twice its size): the frame is the one every quad blended gives.
+TEST_F(Drawing, QuadsAtAndPastTheWindowEdges) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    SPRITE *opaque = two_tone(pack_rgba(200, 40, 90), pack_rgba(30, 220, 140), ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    auto frame = [&](int runs, float view_w, float view_h) {
+        sprite_batch_set_solid_runs(runs);
+        draw_clear(0.2f, 0.1f, 0.3f);
+        for (int i = 0; i < 48; ++i) {
+            const float d = -9.0f + i % 6 * 4.5f;  // from well outside to well inside an edge
+            const float along = 30.0f + i / 6 * 7.0f;
+            const float x[4] = {d, view_w - d, along, along}, y[4] = {along, along, d, view_h - d};
+            turtle_set_pos_unscaled(x[i % 4], y[i % 4]);
+            turtle_set_angle(i % 3 ? 0 : 25.0 * i);
+            turtle_set_scale(1 + i % 2, 1);
+            sprite_batch_plot(opaque, 0, SPRITE_BATCH_NORMAL);
+        }
+        sprite_batch_draw(page);
+        glFinish();
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    for (const float scale : {1.0f, 2.0f, 0.5f}) {
+        wrapper_reset_opengl_matrix(W / scale, H / scale);
+        const std::vector<unsigned char> blended = frame(0, W / scale, H / scale);
+        EXPECT_TRUE(frame(1, W / scale, H / scale) == blended) << scale;
+    }
+    wrapper_reset_opengl_matrix(0, 0);
+    sprite_batch_set_solid_runs(1);
 }
 
 // The engine's splash: three triangles about the centre that turn at 60 degrees a second.
