@@ -30,6 +30,32 @@ TEXTURE_ATLAS *packers[ATLAS_PAGES];
 int packed_rows[ATLAS_PAGES];
 // Pages whose texture samples as fully clear or fully opaque only: one alpha bit, no filtering.
 bool binary_alpha[ATLAS_PAGES];
+// Page rows [0, n) sent at the last upload.
+int sent_rows[ATLAS_PAGES];
+// Of a binary page, counts of texels whose alpha bit is set over the box from the page's
+// top-left corner: (width + 1) by (sent rows + 1), built at the first question after upload.
+std::vector<uint32_t> opaque_sums[ATLAS_PAGES];
+
+void forget_sums(int i) {
+    std::vector<uint32_t>().swap(opaque_sums[i]);
+}
+
+void build_sums(int i) {
+    const ATLAS *page = &atlas_[i];
+    const int w = page->width, rows = sent_rows[i];
+    std::vector<uint32_t> &sum = opaque_sums[i];
+    sum.assign(static_cast<size_t>(w + 1) * (rows + 1), 0);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t *px = page->pixels + static_cast<size_t>(y) * w * 4;
+        const uint32_t *above = sum.data() + static_cast<size_t>(y) * (w + 1);
+        uint32_t *row = sum.data() + static_cast<size_t>(y + 1) * (w + 1);
+        uint32_t run = 0;
+        for (int x = 0; x < w; ++x) {
+            run += px[4 * x + 3] >> 7;  // the one alpha bit RGBA5551 keeps
+            row[x + 1] = above[x + 1] + run;
+        }
+    }
+}
 
 int page_index(const ATLAS *page) {
     if (!atlas_is_ok(page)) return -1;
@@ -86,7 +112,7 @@ int used_rows(const ATLAS *page, int packed) {
 }
 
 void delete_texture(ATLAS *page) {
-    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false;
+    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false, forget_sums(i);
     if (!page->texture) return;
     GLuint t = page->texture;
     if (gl_ready()) glDeleteTextures(1, &t);
@@ -301,6 +327,7 @@ void atlas_init() {
         drop_packer(i);
         atlas_[i] = ATLAS{};
         binary_alpha[i] = false;
+        forget_sums(i);
     }
 }
 
@@ -310,6 +337,7 @@ void atlas_exit() {
         free_page_memory(&atlas_[i]);
         drop_packer(i);
         atlas_[i] = ATLAS{};
+        forget_sums(i);
     }
 }
 
@@ -491,7 +519,7 @@ int atlas_upload(ATLAS *page, int filtering, int format) {
     send_rows(page, format, rows);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     page->texture = t;
-    if (i >= 0) binary_alpha[i] = format == ATLAS_FORMAT_RGBA5551 && !filtering;
+    if (i >= 0) binary_alpha[i] = format == ATLAS_FORMAT_RGBA5551 && !filtering, sent_rows[i] = rows;
     return glGetError() == GL_NO_ERROR ? 1 : -3;
 }
 
@@ -500,13 +528,30 @@ int atlas_update_texture(ATLAS *page) {
     if (!page->pixels) return -1;
     draw_bind_texture(page);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page->width, page->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, page->pixels);
-    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false;
+    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false, forget_sums(i);
     return 1;
 }
 
 int atlas_alpha_is_binary(const ATLAS *page) {
     const int i = page_index(page);
     return i >= 0 && page->texture && binary_alpha[i];
+}
+
+int atlas_texels_clear(const ATLAS *page, int u0, int u1, int v0, int v1) {
+    const int i = page_index(page);
+    if (i < 0 || !page->texture || !binary_alpha[i]) return 0;
+    if (opaque_sums[i].empty()) {
+        if (!page->pixels) return 0;
+        build_sums(i);
+    }
+    // Texture row v is page row height - 1 - v; the ring takes one texel more each way.
+    const int x0 = std::min(u0, u1) - 1, x1 = std::max(u0, u1) + 1;
+    const int y0 = page->height - std::max(v0, v1) - 1, y1 = page->height - std::min(v0, v1) + 1;
+    if (x0 < 0 || y0 < 0 || x1 > page->width || y1 > sent_rows[i]) return 0;
+    const size_t stride = static_cast<size_t>(page->width) + 1;
+    const uint32_t *sum = opaque_sums[i].data();
+    const uint32_t n = sum[y1 * stride + x1] - sum[y0 * stride + x1] - sum[y1 * stride + x0] + sum[y0 * stride + x0];
+    return n == 0;
 }
 
 void atlas_free_image_data(int index) {

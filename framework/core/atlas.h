@@ -88,6 +88,10 @@ int atlas_load_font(ATLAS *page, FONT *font, int first_char, const char *path); 
 int atlas_upload(ATLAS *page, int filtering, int format);  // 1, -1 null, -2 no pixels, -3 GL error
 int atlas_update_texture(ATLAS *page);                     // re-sends the pixels as they are
 int atlas_alpha_is_binary(const ATLAS *page);  // 1 when its texture samples only alpha 0 or 1 (RGBA5551, unfiltered)
+// 1 when, on a binary page, the texels of the box [u0, u1) by [v0, v1) (texels, v from the
+// bottom row; either order) and of the ring one texel round it were all sent with alpha 0:
+// every texel a quad with those corners can sample. 0 when not, or when it is not known.
+int atlas_texels_clear(const ATLAS *page, int u0, int u1, int v0, int v1);
 void atlas_free_image_data(int index);
 void atlas_delete_texture(int index);
 

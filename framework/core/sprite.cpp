@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "framework/core/error.h"
 #include "framework/core/turtle.h"
 #include "framework/core/vector.h"
+#include "framework/core/wrapper.h"
 
 namespace {
 // Zeroed by sprites_reset; lives until exit.
@@ -105,12 +107,72 @@ bool standard_blend() {
     return src == GL_SRC_ALPHA && dst == GL_ONE_MINUS_SRC_ALPHA;
 }
 
+// The window box quads are drawn into, when the pen's coordinates reach the window by a
+// plain scale and shift (the projection is draw_reset_view's); else none.
+struct View {
+    bool known;
+    float sx, sy, tx, ty, w, h;
+};
+
+View window_view() {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const bool plain = m[1] == 0 && m[2] == 0 && m[3] == 0 && m[4] == 0 && m[6] == 0 && m[7] == 0 && m[8] == 0 &&
+                       m[9] == 0 && m[11] == 0 && m[15] == 1;
+    return {plain, m[0], m[5], m[12], m[13], static_cast<float>(wrapper_display_w()), static_cast<float>(wrapper_display_h())};
+}
+
+// Wholly outside the window, with a pixel to spare for rounding: no pixel centre is covered.
+bool off_window(const SPRITE_VERTEX *v, const View &view) {
+    float x0 = v[0].x * view.sx, x1 = x0, y0 = v[0].y * view.sy, y1 = y0;
+    for (int k = 1; k < 4; ++k) {
+        const float x = v[k].x * view.sx, y = v[k].y * view.sy;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    x0 += view.tx, x1 += view.tx, y0 += view.ty, y1 += view.ty;
+    return x1 < -1 || y1 < -1 || x0 > view.w + 1 || y0 > view.h + 1;
+}
+
+// Quads that change no pixel are dropped, the rest keep their order: those outside the
+// window, and those whose texels are all clear, whose alpha is then 0 at every pixel, so
+// that under either blend of SRC_ALPHA (or the runs' alpha test) they leave the pixel as it
+// was. The title's film grain is all clear, and two in five of its other quads lie outside.
+void drop_unseen(SPRITE_BATCH *slot, const ATLAS *page, const View &view) {
+    SPRITE_QUAD *q = slot->quads;
+    int kept = 0;
+    for (int i = 0; i < slot->count; ++i) {
+        const SPRITE_VERTEX *v = q[i].v;
+        if (view.known && off_window(v, view)) continue;
+        const int u0 = std::min(std::min(v[0].u, v[1].u), std::min(v[2].u, v[3].u));
+        const int u1 = std::max(std::max(v[0].u, v[1].u), std::max(v[2].u, v[3].u));
+        const int v0 = std::min(std::min(v[0].v, v[1].v), std::min(v[2].v, v[3].v));
+        const int v1 = std::max(std::max(v[0].v, v[1].v), std::max(v[2].v, v[3].v));
+        if (atlas_texels_clear(page, u0, u1, v0, v1)) continue;
+        if (kept != i) q[kept] = q[i];
+        ++kept;
+    }
+    slot->count = kept;
+}
+
 // A run this short is blended with its neighbours: the state change costs more than it saves.
 constexpr int SOLID_RUN_MIN = 8;
 
+// A blended stretch this long before a run is drawn after it instead (see below).
+constexpr int HIDDEN_MIN = 64;
+
+// The game never tests depth otherwise; without a depth buffer the test would pass everywhere.
+bool depth_ready() {
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    return bits > 0;
+}
+
 // Where texels are fully clear or fully opaque, a quad with opaque corners blends to exactly
 // its texels that pass an alpha test, and the software rasteriser writes those for far less
-// than it blends. Runs keep the queue's order.
+// than it blends. Runs keep the queue's order, but for one thing: a run overwrites what is
+// under its texels whatever that is, so a long blended stretch just before it (the things'
+// shadows before their bodies) can go after it, kept by the depth test off the pixels the run
+// wrote, and is then not shaded there at all.
 void draw_slot_in_runs(SPRITE_BATCH *slot) {
     point_at(slot);
     const SPRITE_QUAD *q = slot->quads;
@@ -124,12 +186,30 @@ void draw_slot_in_runs(SPRITE_BATCH *slot) {
         int end = i + 1;
         while (end < n && is_solid(q[end])) ++end;
         if (end - i >= SOLID_RUN_MIN) {
-            if (i > blended) draw_quads(blended, i - blended);
+            const bool hide = i - blended >= HIDDEN_MIN && depth_ready();
+            if (i > blended && !hide) draw_quads(blended, i - blended);
+            if (hide) {
+                // The run marks its pixels 0 in a cleared depth buffer; the stretch at depth 1 passes elsewhere.
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_ALWAYS);
+                glDepthRange(0, 0);
+            }
             glDisable(GL_BLEND);
             glEnable(GL_ALPHA_TEST);
             draw_quads(i, end - i);
             glDisable(GL_ALPHA_TEST);
             glEnable(GL_BLEND);
+            if (hide) {
+                glDepthMask(GL_FALSE);
+                glDepthFunc(GL_LEQUAL);
+                glDepthRange(1, 1);
+                draw_quads(blended, i - blended);
+                glDepthRange(0, 1);
+                glDepthFunc(GL_LESS);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_DEPTH_TEST);
+            }
             blended = end;
         }
         i = end;
@@ -183,8 +263,15 @@ void sprite_batch_draw(ATLAS *page) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
     draw_bind_texture(page);
+    // Off (the tests' switch), every quad is sent and blended in queue order.
+    const bool saving = solid_runs && atlas_alpha_is_binary(page) && standard_blend();
+    if (saving) {
+        const View view = window_view();
+        drop_unseen(normal, page, view);
+        drop_unseen(additive, page, view);
+    }
     if (normal->count > 0) {
-        if (solid_runs && atlas_alpha_is_binary(page) && standard_blend()) {
+        if (saving) {
             glAlphaFunc(GL_GREATER, 0);
             draw_slot_in_runs(normal);
         } else {

@@ -81,4 +81,4 @@ inline void sprite_quad_set(SPRITE_QUAD &q, const SPRITE &s, int page_height, do
 typedef void (*SPRITE_PLOT_RECORDER)(const SPRITE *s, int flip, int batch, void *context);
 void sprite_set_plot_recorder(SPRITE_PLOT_RECORDER recorder, void *context);
 bool sprite_plot_recording();  // a recorder is set: loops that fill quads themselves plot through sprite_batch_plot_with
-void sprite_batch_set_solid_runs(int enable);  // 0: every quad of slot 0 blended, as before the runs (for comparing pixels)
+void sprite_batch_set_solid_runs(int enable);  // 0: every quad sent and blended in queue order, as before the runs (for comparing pixels)

@@ -458,6 +458,25 @@ TEST_F(TitleLoop, SolidRunsDrawTheFramePixelForPixel) {
     EXPECT_EQ(kit::solid_runs_changed_pixels(), 0);
 }
 
+// Every frame of the title's first 200 passes, read back and hashed into one figure: the
+// fade-in, the crowd walking in and standing about under the grain, and the pointer over it.
+// The figure is the one the drawing code made before its work-saving steps; any pixel those
+// steps moved shows here.
+TEST_F(TitleLoop, TwoHundredFramesKeepTheirPixels) {
+    // The start-up seeds from the clock: the title's world is built again from a fixed seed.
+    mrand_seed = 0x7a11e5u;
+    main_state_switch(&main_state);
+    kit::mouse_move(440, 170);
+    std::vector<uint8_t> px(static_cast<size_t>(kit::WIN_W) * kit::WIN_H * 4);
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(pass(), 1);
+        glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
+    }
+    EXPECT_EQ(h, 0x31491812c1d93293ull);
+}
+
 TEST_F(TitleLoop, AClickOnQuitEndsTheLoop90TicksLater) {
     for (int i = 0; i < 10; ++i) pass();
     const BUTTON *quit = find_button("QUIT");

@@ -4,6 +4,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 
 using namespace core_test;
 
@@ -320,6 +322,145 @@ TEST_F(Drawing, SolidRunsDrawWhatBlendingDraws) {
     EXPECT_NE(unblended, blended);  // the clear texels and the see-through quads tell
     EXPECT_EQ(frame(1), unblended);
     poly_set_blend(1);
+    sprite_batch_set_solid_runs(1);
+}
+
+// A long blended stretch before a run (the things' shadows before their bodies) goes after
+// it, kept off the run's pixels; the frame is the one blending in queue order gives. Two
+// slots drawn in one frame, the second over the first, each with a floor run before the
+// shadows and a see-through tail after the bodies.
+TEST_F(Drawing, ShadowsBeforeARunDrawAfterItOffItsPixels) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    SPRITE *opaque = two_tone(pack_rgba(200, 40, 90), pack_rgba(30, 220, 140), ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    std::vector<uint32_t> holed(64);
+    for (int i = 0; i < 64; ++i) holed[i] = (i * 7) % 3 ? pack_rgba(250, 200, 10) : 0;
+    SPRITE *holes = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(holed.data()), 8, 8, 8, ATLAS_BORDER_CLEAR);
+    ASSERT_TRUE(opaque && holes);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    auto queue = [&](int count, int seed, float grey, float alpha, int dx) {
+        for (int i = 0; i < count; ++i) {
+            const int k = i * 7 + seed;
+            turtle_set_pos_unscaled(20 + (k * 37) % 440 + dx, 20 + (k * 53) % 280 - dx);
+            turtle_set_angle(k % 5 == 0 ? 17.0 * k : 0);
+            turtle_set_scale(2 + k % 3, 2 + k % 2);
+            turtle.r = turtle.g = turtle.b = grey;
+            turtle.a = alpha;
+            sprite_batch_plot(k % 3 ? opaque : holes, k % 4 == 1, SPRITE_BATCH_NORMAL);
+        }
+    };
+    auto frame = [&](int runs) {
+        sprite_batch_set_solid_runs(runs);
+        draw_clear(0.2f, 0.1f, 0.3f);
+        for (int pair = 0; pair < 2; ++pair) {
+            queue(40, 5 + pair, 0.7f, 1, 0);    // a floor
+            queue(80, pair, 0, 0.5f, 3);        // shadows
+            queue(80, pair, 1, 1, 0);           // their bodies
+            queue(20, 11 + pair, 1, 0.6f, 0);   // see-through things over them
+            sprite_batch_draw(page);
+        }
+        turtle.r = turtle.g = turtle.b = turtle.a = 1;
+        glFinish();
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<unsigned char> blended = frame(0);
+    EXPECT_TRUE(frame(1) == blended);
+    sprite_batch_set_solid_runs(1);
+}
+
+// A box of texels is clear only when it and the ring one texel round it were sent clear:
+// one opaque texel at page (10, 5), texture row 26, against boxes about it.
+TEST_F(Drawing, ClearTexelBoxesCountTheirRing) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 32, 32), nullptr);
+    uint32_t *px = reinterpret_cast<uint32_t *>(page->pixels);
+    std::fill_n(px, 32 * 32, pack_rgba(200, 200, 200, 127));  // colour, but under the alpha bit
+    px[5 * 32 + 10] = pack_rgba(0, 0, 0, 128);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    const struct {
+        int u0, u1, v0, v1, clear;
+    } rows[] = {
+        {10, 11, 26, 27, 0}, {11, 13, 26, 27, 0}, {12, 14, 26, 27, 1}, {8, 10, 26, 27, 0}, {7, 9, 26, 27, 1},
+        {10, 11, 27, 29, 0}, {10, 11, 28, 30, 1}, {10, 11, 24, 26, 0}, {10, 11, 23, 25, 1},
+        {13, 11, 27, 26, 0}, {14, 12, 27, 26, 1},  // corners in either order
+        {0, 4, 0, 4, 0}, {28, 32, 10, 12, 0}, {2, 4, 28, 32, 0},  // the ring leaves the page: not known
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(atlas_texels_clear(page, r.u0, r.u1, r.v0, r.v1), r.clear) << r.u0 << " " << r.u1 << " " << r.v0 << " " << r.v1;
+    px[5 * 32 + 10] = 0;  // sent again: the texel is clear now
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    EXPECT_EQ(atlas_texels_clear(page, 10, 11, 26, 27), 1);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA8), 1);  // alpha 127 samples as half now
+    EXPECT_EQ(atlas_texels_clear(page, 10, 11, 26, 27), 0);
+}
+
+// Quads of clear texels change no pixel under either blend, so they may go unsent; with
+// blending off they are drawn.
+TEST_F(Drawing, ClearQuadsLeaveThePixelsBlendedAndDrawUnblended) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    std::vector<uint32_t> faint(64, pack_rgba(250, 250, 250, 100));
+    SPRITE *grain = atlas_add_rgba_image(page, reinterpret_cast<uint8_t *>(faint.data()), 8, 8, 8, ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    SPRITE *opaque = two_tone(pack_rgba(200, 40, 90), pack_rgba(30, 220, 140), ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    ASSERT_TRUE(grain && opaque);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    auto frame = [&](bool with_grain) {
+        draw_clear(0.2f, 0.1f, 0.3f);
+        for (int i = 0; i < 12; ++i) {
+            turtle_set_pos_unscaled(30 + i * 35, 40 + (i * 53) % 240);
+            turtle_set_angle(i % 3 ? 0 : 30.0 * i);
+            turtle_set_scale(1 + i % 4, 1 + i % 3);
+            sprite_batch_plot(opaque, 0, SPRITE_BATCH_NORMAL);
+            if (!with_grain) continue;
+            turtle_set_scale(6, 5);
+            sprite_batch_plot(grain, i % 2, i % 3 ? SPRITE_BATCH_NORMAL : SPRITE_BATCH_ADDITIVE);
+        }
+        sprite_batch_draw(page);
+        glFinish();
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    EXPECT_TRUE(frame(true) == frame(false));
+    poly_set_blend(0);
+    EXPECT_TRUE(frame(true) != frame(false));
+    poly_set_blend(1);
+}
+
+// Quads across each window edge and past it, drawn plain and under a scaled view (the
+// window showing a screen of half or twice its size): the frame is the one every quad blended gives.
+TEST_F(Drawing, QuadsAtAndPastTheWindowEdges) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 64, 64), nullptr);
+    SPRITE *opaque = two_tone(pack_rgba(200, 40, 90), pack_rgba(30, 220, 140), ATLAS_BORDER_CLEAR | ATLAS_NO_SHRINKWRAP);
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+    auto frame = [&](int runs, float view_w, float view_h) {
+        sprite_batch_set_solid_runs(runs);
+        draw_clear(0.2f, 0.1f, 0.3f);
+        for (int i = 0; i < 48; ++i) {
+            const float d = -9.0f + i % 6 * 4.5f;  // from well outside to well inside an edge
+            const float along = 30.0f + i / 6 * 7.0f;
+            const float x[4] = {d, view_w - d, along, along}, y[4] = {along, along, d, view_h - d};
+            turtle_set_pos_unscaled(x[i % 4], y[i % 4]);
+            turtle_set_angle(i % 3 ? 0 : 25.0 * i);
+            turtle_set_scale(1 + i % 2, 1);
+            sprite_batch_plot(opaque, 0, SPRITE_BATCH_NORMAL);
+        }
+        sprite_batch_draw(page);
+        glFinish();
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    for (const float scale : {1.0f, 2.0f, 0.5f}) {
+        wrapper_reset_opengl_matrix(W / scale, H / scale);
+        const std::vector<unsigned char> blended = frame(0, W / scale, H / scale);
+        EXPECT_TRUE(frame(1, W / scale, H / scale) == blended) << scale;
+    }
+    wrapper_reset_opengl_matrix(0, 0);
     sprite_batch_set_solid_runs(1);
 }
 
