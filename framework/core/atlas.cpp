@@ -5,11 +5,16 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/core/draw.h"
 #include "framework/core/error.h"
@@ -32,28 +37,43 @@ int packed_rows[ATLAS_PAGES];
 bool binary_alpha[ATLAS_PAGES];
 // Page rows [0, n) sent at the last upload.
 int sent_rows[ATLAS_PAGES];
-// Of a binary page, counts of texels whose alpha bit is set over the box from the page's
-// top-left corner: (width + 1) by (sent rows + 1), built at the first question after upload.
-std::vector<uint32_t> opaque_sums[ATLAS_PAGES];
+// Of a binary page, the alpha bit of every sent texel, 64 to a word, a row at a time;
+// built at the first question after upload (a 2048-wide page of 1,024 rows takes 256 KiB).
+std::vector<uint64_t> opaque_bits[ATLAS_PAGES];
 
-void forget_sums(int i) {
-    std::vector<uint32_t>().swap(opaque_sums[i]);
+int words_per_row(const ATLAS *page) { return (page->width + 63) / 64; }
+
+void forget_bits(int i) {
+    std::vector<uint64_t>().swap(opaque_bits[i]);
 }
 
-void build_sums(int i) {
+// Bit x of a row's word x / 64 is texel x's alpha bit (the top bit of its alpha byte:
+// the one bit RGBA5551 keeps).
+uint64_t alpha_bits(const uint8_t *px, int n) {
+    uint64_t bits = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+        const __m128i *p = reinterpret_cast<const __m128i *>(px + 4 * x);
+        const __m128i a = _mm_srli_epi32(_mm_loadu_si128(p), 24), b = _mm_srli_epi32(_mm_loadu_si128(p + 1), 24);
+        const __m128i c = _mm_srli_epi32(_mm_loadu_si128(p + 2), 24), d = _mm_srli_epi32(_mm_loadu_si128(p + 3), 24);
+        const __m128i alpha = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(alpha))) << x;
+    }
+#endif
+    for (; x < n; ++x) bits |= static_cast<uint64_t>(px[4 * x + 3] >> 7) << x;
+    return bits;
+}
+
+void build_bits(int i) {
     const ATLAS *page = &atlas_[i];
-    const int w = page->width, rows = sent_rows[i];
-    std::vector<uint32_t> &sum = opaque_sums[i];
-    sum.assign(static_cast<size_t>(w + 1) * (rows + 1), 0);
+    const int w = page->width, rows = sent_rows[i], wpr = words_per_row(page);
+    std::vector<uint64_t> &bits = opaque_bits[i];
+    bits.assign(static_cast<size_t>(wpr) * rows, 0);
     for (int y = 0; y < rows; ++y) {
         const uint8_t *px = page->pixels + static_cast<size_t>(y) * w * 4;
-        const uint32_t *above = sum.data() + static_cast<size_t>(y) * (w + 1);
-        uint32_t *row = sum.data() + static_cast<size_t>(y + 1) * (w + 1);
-        uint32_t run = 0;
-        for (int x = 0; x < w; ++x) {
-            run += px[4 * x + 3] >> 7;  // the one alpha bit RGBA5551 keeps
-            row[x + 1] = above[x + 1] + run;
-        }
+        uint64_t *row = bits.data() + static_cast<size_t>(y) * wpr;
+        for (int k = 0; k < wpr; ++k) row[k] = alpha_bits(px + static_cast<size_t>(k) * 64 * 4, std::min(64, w - 64 * k));
     }
 }
 
@@ -112,7 +132,7 @@ int used_rows(const ATLAS *page, int packed) {
 }
 
 void delete_texture(ATLAS *page) {
-    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false, forget_sums(i);
+    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false, forget_bits(i);
     if (!page->texture) return;
     GLuint t = page->texture;
     if (gl_ready()) glDeleteTextures(1, &t);
@@ -327,7 +347,7 @@ void atlas_init() {
         drop_packer(i);
         atlas_[i] = ATLAS{};
         binary_alpha[i] = false;
-        forget_sums(i);
+        forget_bits(i);
     }
 }
 
@@ -337,7 +357,7 @@ void atlas_exit() {
         free_page_memory(&atlas_[i]);
         drop_packer(i);
         atlas_[i] = ATLAS{};
-        forget_sums(i);
+        forget_bits(i);
     }
 }
 
@@ -528,7 +548,7 @@ int atlas_update_texture(ATLAS *page) {
     if (!page->pixels) return -1;
     draw_bind_texture(page);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page->width, page->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, page->pixels);
-    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false, forget_sums(i);
+    if (const int i = page_index(page); i >= 0) binary_alpha[i] = false, forget_bits(i);
     return 1;
 }
 
@@ -540,18 +560,28 @@ int atlas_alpha_is_binary(const ATLAS *page) {
 int atlas_texels_clear(const ATLAS *page, int u0, int u1, int v0, int v1) {
     const int i = page_index(page);
     if (i < 0 || !page->texture || !binary_alpha[i]) return 0;
-    if (opaque_sums[i].empty()) {
-        if (!page->pixels) return 0;
-        build_sums(i);
+    if (opaque_bits[i].empty()) {
+        if (!page->pixels || sent_rows[i] <= 0) return 0;
+        build_bits(i);
     }
     // Texture row v is page row height - 1 - v; the ring takes one texel more each way.
     const int x0 = std::min(u0, u1) - 1, x1 = std::max(u0, u1) + 1;
     const int y0 = page->height - std::max(v0, v1) - 1, y1 = page->height - std::min(v0, v1) + 1;
     if (x0 < 0 || y0 < 0 || x1 > page->width || y1 > sent_rows[i]) return 0;
-    const size_t stride = static_cast<size_t>(page->width) + 1;
-    const uint32_t *sum = opaque_sums[i].data();
-    const uint32_t n = sum[y1 * stride + x1] - sum[y0 * stride + x1] - sum[y1 * stride + x0] + sum[y0 * stride + x0];
-    return n == 0;
+    // Columns [x0, x1) of rows [y0, y1): words k0 to k1, the end words masked.
+    const int wpr = words_per_row(page), k0 = x0 >> 6, k1 = (x1 - 1) >> 6;
+    const uint64_t first = ~uint64_t{0} << (x0 & 63), last = ~uint64_t{0} >> (63 - ((x1 - 1) & 63));
+    const uint64_t *row = opaque_bits[i].data() + static_cast<size_t>(y0) * wpr;
+    for (int y = y0; y < y1; ++y, row += wpr) {
+        if (k0 == k1) {
+            if (row[k0] & first & last) return 0;
+            continue;
+        }
+        if ((row[k0] & first) || (row[k1] & last)) return 0;
+        for (int k = k0 + 1; k < k1; ++k)
+            if (row[k]) return 0;
+    }
+    return 1;
 }
 
 void atlas_free_image_data(int index) {

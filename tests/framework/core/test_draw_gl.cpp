@@ -396,6 +396,27 @@ TEST_F(Drawing, ClearTexelBoxesCountTheirRing) {
     EXPECT_EQ(atlas_texels_clear(page, 10, 11, 26, 27), 0);
 }
 
+// On a page many words of texels wide, an opaque texel counts wherever it lies in a row's
+// words: the first, one between, the last, and either side of a word's edge.
+TEST_F(Drawing, ClearTexelBoxesReadEveryWordOfAWidePage) {
+    ATLAS *page = atlas_get(0);
+    ASSERT_NE(atlas_create_texture(page, 256, 8), nullptr);
+    uint32_t *px = reinterpret_cast<uint32_t *>(page->pixels);
+    for (int x : {5, 63, 64, 100, 127, 128, 191, 192, 250}) {
+        std::fill_n(px, 256 * 8, pack_rgba(200, 200, 200, 127));
+        px[3 * 256 + x] = pack_rgba(0, 0, 0, 255);  // page row 3: texture row 4
+        ASSERT_EQ(atlas_upload(page, 0, ATLAS_FORMAT_RGBA5551), 1);
+        EXPECT_EQ(atlas_texels_clear(page, 1, 255, 4, 5), 0) << x;
+        EXPECT_EQ(atlas_texels_clear(page, 1, 255, 6, 7), 1) << x;    // rows above its ring
+        EXPECT_EQ(atlas_texels_clear(page, x + 2, 255, 4, 5), x + 2 >= 255 ? 0 : 1) << x;
+        EXPECT_EQ(atlas_texels_clear(page, x + 1, 255, 4, 5), 0) << x;
+        if (x >= 3) {
+            EXPECT_EQ(atlas_texels_clear(page, 1, x - 1, 4, 5), 1) << x;
+            EXPECT_EQ(atlas_texels_clear(page, 1, x, 4, 5), 0) << x;
+        }
+    }
+}
+
 // Quads of clear texels change no pixel under either blend, so they may go unsent; with
 // blending off they are drawn.
 TEST_F(Drawing, ClearQuadsLeaveThePixelsBlendedAndDrawUnblended) {
