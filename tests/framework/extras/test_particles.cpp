@@ -862,4 +862,49 @@ TEST_F(Particles, MixedRingWithHooksPinned) {
     EXPECT_EQ(h, 1144859437066861449u);
 }
 
+// An update hook may add particles while the ring updates: the pass then goes on from the
+// new cursor and may come to a slot twice, listing it twice (it is drawn once a tick). The
+// order stays within the ring, and a quiet tick lists every live particle once, in order.
+int32_t spawn_two(PARTICLE *p) {
+    for (int i = 0; i < 2; ++i) {
+        PARTICLE *q = particle_new();
+        q->ticks = 3;
+        q->order = p->order + i - 1;
+    }
+    return particle_default_update(p);
+}
+
+TEST_F(Particles, UpdateHooksThatSpawnKeepTheOrderWithinTheRing) {
+    const int32_t hook = particle_fn_register(spawn_two);
+    for (int i = 0; i < 1000; ++i) {
+        PARTICLE *p = particle_new();
+        p->ticks = 4 + i % 5;
+        p->order = i % 17;
+        if (i % 3 == 0) p->update = hook;
+    }
+    for (int t = 0; t < 12; ++t) {
+        tick();
+        std::vector<int32_t> listed;
+        for (int n = 0; n < particles_order_count(); ++n) listed.push_back(particles_order_at(n));
+        ASSERT_LE(listed.size(), static_cast<size_t>(PARTICLE_MAX));
+        if (t == 11) {  // a quiet tick: every particle alive now, the new ones too
+            for (int i = 0; i < PARTICLE_MAX; ++i)
+                if (particle_get(i)->update == hook) particle_get(i)->update = PARTICLE_FN_DEFAULT_UPDATE;
+            tick();
+            std::vector<int32_t> live_slots, again;
+            for (int i = 0; i < PARTICLE_MAX; ++i)
+                if (particle_get(i)->update != PARTICLE_FN_NONE) live_slots.push_back(i);
+            for (int n = 0; n < particles_order_count(); ++n) again.push_back(particles_order_at(n));
+            EXPECT_TRUE(std::is_sorted(again.begin(), again.end(), [](int32_t a, int32_t b) {
+                const PARTICLE &p = *particle_get(a), &q = *particle_get(b);
+                if (p.order != q.order) return p.order < q.order;
+                if (p.start_tick != q.start_tick) return p.start_tick < q.start_tick;
+                return a < b;
+            }));
+            std::sort(again.begin(), again.end());
+            EXPECT_EQ(again, live_slots);
+        }
+    }
+}
+
 }  // namespace
