@@ -43,7 +43,7 @@ int32_t fn_count = PARTICLE_FN_BUILTIN_COUNT;
 int32_t cursor = 0;                  // slot handed out last
 int32_t live = 0;                    // found by the last update, plus allocations since
 int32_t order_count = 0;             // entries of particle_order built by the last update
-int32_t order_buffers[2][PARTICLE_MAX];
+int32_t order_buffers[2][PARTICLE_MAX + 1];  // the merge stores one past its last entry
 int32_t *particle_order = order_buffers[0];  // the last update's order; while one runs, the slots it listed
 bool initialised = false;
 PARTICLE_CAMERA_FN camera_callback = nullptr;
@@ -64,14 +64,10 @@ int32_t flash_draw(PARTICLE *p) {
 }
 
 // Drawing order: depth key, then age, then slot so equal keys never swap.
-// The key packs order and start tick so the sort compares one integer.
+// The key packs order and start tick so the sort compares one unsigned integer.
 struct SortEntry {
-    int64_t key;
+    uint64_t key;
     int32_t slot;
-};
-// A function object, not a function pointer: the merge inlines the compare.
-constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
-    return a.key != b.key ? a.key < b.key : a.slot < b.slot;
 };
 
 // The last update's order is sorted_count slots in one of the two buffers, each at the key
@@ -81,14 +77,15 @@ constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
 SortEntry moved[PARTICLE_MAX + 1], moved_scratch[PARTICLE_MAX];
 int32_t sorted_count = 0;
 uint32_t sorted_serial = 0;            // serial of the update that built the last order; 0: none
-int64_t slot_key[PARTICLE_MAX];        // the key of each listed slot, as last sorted
+uint64_t slot_key[PARTICLE_MAX];       // the key of each listed slot, as last sorted
 uint32_t listed_serial[PARTICLE_MAX];  // == serial: slot is in this update's order
 uint32_t kept_serial[PARTICLE_MAX];    // == serial: slot keeps its place from the last order
 uint32_t serial = 0;
 
-int64_t sort_key(const PARTICLE &p) {
-    const uint32_t age = static_cast<uint32_t>(p.start_tick) ^ 0x80000000u;  // signed order as unsigned
-    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(p.order)) << 32 | age);
+// Signed order and age, each with its top bit flipped, order as unsigned words.
+uint64_t sort_key(const PARTICLE &p) {
+    const uint32_t order = static_cast<uint32_t>(p.order) ^ 0x80000000u, age = static_cast<uint32_t>(p.start_tick) ^ 0x80000000u;
+    return uint64_t{order} << 32 | age;
 }
 
 int32_t *other_buffer(const int32_t *buffer) { return buffer == order_buffers[0] ? order_buffers[1] : order_buffers[0]; }
@@ -110,12 +107,10 @@ void start_order() {
 // varies much, nor its order).
 void sort_moved(int32_t count, bool slots_ascending) {
     if (count < 2) return;
-    // The key's top bit flipped: signed keys order as unsigned words.
-    const auto key_word = [](const SortEntry &e) { return static_cast<uint64_t>(e.key) ^ (uint64_t{1} << 63); };
     uint64_t key_or = 0, key_and = ~uint64_t{0};
     uint32_t slot_or = 0, slot_and = ~uint32_t{0};
     for (int32_t n = 0; n < count; ++n) {
-        const uint64_t key = key_word(moved[n]);
+        const uint64_t key = moved[n].key;
         const uint32_t slot = static_cast<uint32_t>(moved[n].slot);
         key_or |= key, key_and &= key;
         slot_or |= slot, slot_and &= slot;
@@ -130,8 +125,8 @@ void sort_moved(int32_t count, bool slots_ascending) {
         const uint32_t lo = static_cast<uint32_t>((of_slot ? uint64_t{slot_and} : key_and) >> shift & 255);
         const uint32_t hi = static_cast<uint32_t>((of_slot ? uint64_t{slot_or} : key_or) >> shift & 255);
         if (lo == hi) continue;
-        const auto bucket_of = [of_slot, shift, lo, &key_word](const SortEntry &e) {
-            const uint64_t word = of_slot ? uint64_t{static_cast<uint32_t>(e.slot)} : key_word(e);
+        const auto bucket_of = [of_slot, shift, lo](const SortEntry &e) {
+            const uint64_t word = of_slot ? uint64_t{static_cast<uint32_t>(e.slot)} : e.key;
             return static_cast<size_t>((word >> shift & 255) - lo);
         };
         int32_t start[256];
@@ -154,26 +149,36 @@ void sort_moved(int32_t count, bool slots_ascending) {
 // kept once, even if the last order had it twice.
 void merge_order(int32_t moved_count, bool slots_ascending) {
     sort_moved(moved_count, slots_ascending);
-    moved[moved_count] = {INT64_MAX, INT32_MAX};  // sorts after every slot
+    moved[moved_count] = {~uint64_t{0}, INT32_MAX};  // sorts after every slot
     const int32_t *last = other_buffer(particle_order);
-    int32_t *out = particle_order;
-    int32_t count = 0, m = 0;
-    SortEntry next = moved[0];
-    // One step a pass, whichever it is: the loop stays flat.
-    for (const int32_t *at = last, *end = last + sorted_count; at != end;) {
+    int32_t *const out = particle_order;
+    int32_t *o = out;
+    const SortEntry *mv = moved;
+    const uint32_t now = serial;  // kept_serial's stores could change serial, as far as the compiler knows
+    // Key, then slot, as one 128-bit word: one compare without a jump. A slot that is not
+    // kept counts as 0, before every moved one.
+    using Word = unsigned __int128;
+    const auto word_of = [](uint64_t key, int32_t slot, uint64_t mask) {
+        return static_cast<Word>(key & mask) << 64 | (static_cast<uint32_t>(slot) & mask);
+    };
+    Word next = word_of(mv->key, mv->slot, ~uint64_t{0});
+    // Only moved slots that sort before a kept one take the branch; the rest is stepped
+    // through without one.
+    for (const int32_t *at = last, *end = last + sorted_count; at != end; ++at) {
         const int32_t slot = *at;
-        if (kept_serial[slot] != serial) {
-            ++at;
-        } else if (sorts_before(next, SortEntry{slot_key[slot], slot})) {
-            out[count++] = next.slot;
-            next = moved[++m];
-        } else {
-            kept_serial[slot] = 0;
-            out[count++] = slot;
-            ++at;
+        const bool keep = kept_serial[slot] == now;
+        const Word here = word_of(slot_key[slot], slot, uint64_t{0} - keep);
+        while (next < here) {
+            *o++ = mv->slot;
+            ++mv;
+            next = word_of(mv->key, mv->slot, ~uint64_t{0});
         }
+        kept_serial[slot] = 0;
+        *o = slot;
+        o += keep;
     }
-    while (m < moved_count) out[count++] = moved[m++].slot;
+    for (const SortEntry *end = moved + moved_count; mv < end; ++mv) *o++ = mv->slot;
+    const int32_t count = static_cast<int32_t>(o - out);
     sorted_count = count;
     sorted_serial = serial;
 }
@@ -184,7 +189,7 @@ void sort_order_afresh() {
     int32_t moved_count = 0;
     for (int32_t n = 0; n < order_count; ++n) {
         const int32_t slot = particle_order[n];
-        const int64_t key = sort_key(particles[slot]);
+        const uint64_t key = sort_key(particles[slot]);
         const bool keep = kept_serial[slot] == serial && slot_key[slot] == key;
         kept_serial[slot] = keep ? serial : 0;
         slot_key[slot] = key;
@@ -561,7 +566,7 @@ void particles_update() {
             }
         }
         particle_order[listed++] = i;
-        const int64_t key = sort_key(*p);
+        const uint64_t key = sort_key(*p);
         const bool stays = (listed_serial[i] == last) & (slot_key[i] == key);
         listed_serial[i] = serial;
         slot_key[i] = key;
