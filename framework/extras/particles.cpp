@@ -88,6 +88,14 @@ uint64_t sort_key(const PARTICLE &p) {
     return uint64_t{order} << 32 | age;
 }
 
+// A slot's address, held in a register by the loops: left to itself the compiler forms it
+// again from the slot at every use, a multiply each time.
+inline PARTICLE *slot_at(int32_t slot) {
+    PARTICLE *p = &particles[slot];
+    asm("" : "+r"(p));
+    return p;
+}
+
 int32_t *other_buffer(const int32_t *buffer) { return buffer == order_buffers[0] ? order_buffers[1] : order_buffers[0]; }
 
 // A new serial for the order the update builds.
@@ -283,6 +291,13 @@ struct SpriteTerms {
         offset_x = s->offset_x, offset_y = -s->offset_y;
     }
 };
+
+// A colour's four channels as they lie in a particle and in the pen, worked side by side:
+// each lane rounds as the channel's own float operation would.
+typedef float Rgba __attribute__((vector_size(16)));
+typedef int32_t RgbaMask __attribute__((vector_size(16)));
+// The channels a built-in sprite's fade scales: alpha, or red, green and blue when additive.
+constexpr RgbaMask fade_lanes[2] = {{0, 0, 0, -1}, {-1, -1, -1, 0}};
 
 // The built-in sprites the drawing loop has queued quads for and not filled yet. All a
 // quad needs is read when its particle is queued, so filling later gives the same bytes;
@@ -530,7 +545,7 @@ void particles_update() {
     const int32_t visits = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
     for (int32_t n = 0; n < visits; ++n) {
         const int32_t i = (at - n) & (PARTICLE_MAX - 1);
-        PARTICLE *p = &particles[i];
+        PARTICLE *p = slot_at(i);
         if (p->update == PARTICLE_FN_NONE) continue;
         if (p->ticks <= 0) {
             free_slot(p);
@@ -593,6 +608,8 @@ void particles_update() {
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
     if (!initialised || live == 0 || order_count == 0) return 0;
     const TURTLE saved = turtle;
+    Rgba saved_colour;
+    std::memcpy(&saved_colour, &saved.r, sizeof saved_colour);
     const int32_t now = zov_ticks.load(std::memory_order_relaxed);
     const uint8_t layer = static_cast<uint8_t>(layer_key & 255);
     const bool recording = sprite_plot_recording();  // the recorder sees plots through sprite_batch_plot_with
@@ -612,7 +629,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             const char *ahead = reinterpret_cast<const char *>(&particles[particle_order[n + prefetch_ahead]]);
             for (size_t line = 0; line < sizeof(PARTICLE); line += 64) __builtin_prefetch(ahead + line);
         }
-        PARTICLE *p = &particles[particle_order[n]];
+        PARTICLE *p = slot_at(particle_order[n]);
         if (p->id < 0 || p->update == PARTICLE_FN_NONE) continue;
         // The built-in sprite hooks sit in the table for good: only other hooks are looked up.
         const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
@@ -636,35 +653,28 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         // Looked up before the pen work: every vector register is lost across a call.
         if (builtin_sprite && !recording) terms.take(p->spriteid, static_cast<float>(saved.z));
 
-        float cr = p->r, cg = p->g, cb = p->b, ca = p->a;
+        Rgba colour;
+        std::memcpy(&colour, &p->r, sizeof colour);
         if (p->colour_fade) {
             // A particle still waiting has no life counted yet: show its start colour.
             float f = p->total_ticks != 0 ? static_cast<float>(p->ticks) / static_cast<float>(p->total_ticks) : 1.0f;
-            cr = f * p->r + (1 - f) * p->end_r;
-            cg = f * p->g + (1 - f) * p->end_g;
-            cb = f * p->b + (1 - f) * p->end_b;
-            ca = f * p->a + (1 - f) * p->end_a;
+            Rgba end;
+            std::memcpy(&end, &p->end_r, sizeof end);
+            colour = f * colour + (1 - f) * end;
         }
-        if (p->global_colour) {
-            cr *= saved.r;
-            cg *= saved.g;
-            cb *= saved.b;
-            ca *= saved.a;
-        }
+        if (p->global_colour) colour *= saved_colour;
         if (builtin_sprite && !recording) {
             // sprite_draw: what the quad needs is read now, the quad filled with the queue.
             result = 0;
             if (!terms.on_page) continue;
             const bool additive = p->draw == PARTICLE_FN_ADDITIVE_DRAW;
-            // Alpha and additive sprites come in any mix: select, don't branch (a table, as
-            // the compiler turns a choice back into a jump). A channel times 1 is itself, or
-            // a NaN the colour word clamps to 0 all the same.
-            const float gains[2] = {1.0f, fade_of(p)};
-            const float g_rgb = gains[additive], g_a = gains[!additive];
-            cr *= g_rgb;
-            cg *= g_rgb;
-            cb *= g_rgb;
-            ca *= g_a;
+            // Alpha and additive sprites come in any mix: select the channels the fade
+            // scales by a mask, don't branch. A channel times 1 is itself, or a NaN the
+            // colour word clamps to 0 all the same.
+            const RgbaMask faded = fade_lanes[additive];
+            const float g = fade_of(p);
+            const Rgba fade = {g, g, g, g}, one = {1, 1, 1, 1};
+            colour *= reinterpret_cast<Rgba>((reinterpret_cast<RgbaMask>(fade) & faded) | (reinterpret_cast<RgbaMask>(one) & ~faded));
             // A batch that grows moves its quads, the queued ones too: fill them first.
             const SPRITE_BATCH &slot = terms.s->atlas->batches[additive];
             SPRITE_QUAD *quad;
@@ -690,16 +700,16 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             if (p->flipx) sx = -sx;
             q.sx[k] = sx;
             q.sy[k] = p->scale * saved.scaley * p->scaley;
-            q.colour[k] = turtle_color_word(cr, cg, cb, ca);
+            q.colour[k] = turtle_color_word(colour[0], colour[1], colour[2], colour[3]);
             if (++queued == queue_size) fill();
             continue;
         }
         fill();
         TURTLE pen = saved;
-        pen.r = cr;
-        pen.g = cg;
-        pen.b = cb;
-        pen.a = ca;
+        pen.r = colour[0];
+        pen.g = colour[1];
+        pen.b = colour[2];
+        pen.a = colour[3];
         turtle_pen_trans(pen, x, -y);
         turtle_pen_turn(pen, p->angle);
         // The built-in sprite hooks draw from the copy; any other hook gets the global pen.
