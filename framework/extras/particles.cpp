@@ -296,6 +296,7 @@ struct SpriteTerms {
 // each lane rounds as the channel's own float operation would.
 typedef float Rgba __attribute__((vector_size(16)));
 typedef int32_t RgbaMask __attribute__((vector_size(16)));
+typedef double Pair __attribute__((vector_size(16)));
 // The channels a built-in sprite's fade scales: alpha, or red, green and blue when additive.
 constexpr RgbaMask fade_lanes[2] = {{0, 0, 0, -1}, {-1, -1, -1, 0}};
 
@@ -610,6 +611,8 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
     const TURTLE saved = turtle;
     Rgba saved_colour;
     std::memcpy(&saved_colour, &saved.r, sizeof saved_colour);
+    const Pair saved_scale = {saved.scalex, saved.scaley};
+    const bool on_screen = screen != 0;
     const int32_t now = zov_ticks.load(std::memory_order_relaxed);
     const uint8_t layer = static_cast<uint8_t>(layer_key & 255);
     const bool recording = sprite_plot_recording();  // the recorder sees plots through sprite_batch_plot_with
@@ -635,7 +638,7 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
         PARTICLE_FN fn = builtin_sprite ? nullptr : hook_at(p->draw);
         if ((!builtin_sprite && fn == nullptr) || p->layer != layer) continue;
-        if ((p->screen != 0) != (screen != 0)) continue;
+        if ((p->screen != 0) != on_screen) continue;
         if (p->wait > 0 || p->drawn_tick == now) continue;
         p->drawn_tick = now;
 
@@ -696,10 +699,12 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             q.x[k] = x;
             q.ny[k] = -y;
             q.angle[k] = saved.angle + p->angle;
-            double sx = p->scale * saved.scalex * p->scalex;
-            if (p->flipx) sx = -sx;
-            q.sx[k] = sx;
-            q.sy[k] = p->scale * saved.scaley * p->scaley;
+            // Both scales side by side, each lane the scalar product in the same order.
+            const double scale = p->scale;
+            Pair sxy = Pair{scale, scale} * saved_scale * Pair{p->scalex, p->scaley};
+            if (p->flipx) sxy[0] = -sxy[0];
+            q.sx[k] = sxy[0];
+            q.sy[k] = sxy[1];
             q.colour[k] = turtle_color_word(colour[0], colour[1], colour[2], colour[3]);
             if (++queued == queue_size) fill();
             continue;
