@@ -398,17 +398,19 @@ void fill_queued(const TURTLE &base, int count) {
         const __m128d vx[4] = {_mm_add_pd(left, up), _mm_add_pd(left, down), _mm_add_pd(right, up), _mm_add_pd(right, down)};
         const __m128d vy[4] = {_mm_sub_pd(py, _mm_add_pd(hh_m1, nhw_m0)), _mm_sub_pd(py, _mm_add_pd(nhh_m1, nhw_m0)),
                                _mm_sub_pd(py, _mm_add_pd(hh_m1, hw_m0)), _mm_sub_pd(py, _mm_add_pd(nhh_m1, hw_m0))};
+        // Each corner's x and y of both lanes as floats: xa, ya, xb, yb.
+        __m128d xy[4];
+        for (int k = 0; k < 4; ++k) xy[k] = _mm_castps_pd(_mm_unpacklo_ps(_mm_cvtpd_ps(vx[k]), _mm_cvtpd_ps(vy[k])));
         // A corner's first 16 bytes in one store: x, y, then the z and texel words.
-        const auto corners = [&vx, &vy](SPRITE_QUAD *quad, const SpriteTerms *t, uint32_t colour, bool high) {
-            const __m128i tail01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&t->tail[0]));
-            const __m128i tail23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&t->tail[2]));
-            __m128i xy[4];
-            for (int k = 0; k < 4; ++k)
-                xy[k] = _mm_castps_si128(_mm_cvtpd_ps(high ? _mm_unpackhi_pd(vx[k], vy[k]) : _mm_unpacklo_pd(vx[k], vy[k])));
-            const __m128i head[4] = {_mm_unpacklo_epi64(xy[0], tail01), _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(tail01), _mm_castsi128_pd(xy[1]))),
-                                     _mm_unpacklo_epi64(xy[2], tail23), _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(tail23), _mm_castsi128_pd(xy[3])))};
+        const auto corners = [&xy](SPRITE_QUAD *quad, const SpriteTerms *t, uint32_t colour, bool high) {
+            const __m128d tail01 = _mm_loadu_pd(reinterpret_cast<const double *>(&t->tail[0]));
+            const __m128d tail23 = _mm_loadu_pd(reinterpret_cast<const double *>(&t->tail[2]));
+            const __m128d head[4] = {high ? _mm_shuffle_pd(xy[0], tail01, 1) : _mm_shuffle_pd(xy[0], tail01, 0),
+                                     high ? _mm_shuffle_pd(xy[1], tail01, 3) : _mm_shuffle_pd(xy[1], tail01, 2),
+                                     high ? _mm_shuffle_pd(xy[2], tail23, 1) : _mm_shuffle_pd(xy[2], tail23, 0),
+                                     high ? _mm_shuffle_pd(xy[3], tail23, 3) : _mm_shuffle_pd(xy[3], tail23, 2)};
             for (int k = 0; k < 4; ++k) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(&quad->v[k].x), head[k]);
+                _mm_storeu_pd(reinterpret_cast<double *>(&quad->v[k].x), head[k]);
                 std::memcpy(&quad->v[k].r, &colour, 4);
             }
         };
