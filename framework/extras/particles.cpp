@@ -43,7 +43,7 @@ int32_t fn_count = PARTICLE_FN_BUILTIN_COUNT;
 int32_t cursor = 0;                  // slot handed out last
 int32_t live = 0;                    // found by the last update, plus allocations since
 int32_t order_count = 0;             // entries of particle_order built by the last update
-int32_t order_buffers[2][PARTICLE_MAX];
+int32_t order_buffers[2][PARTICLE_MAX + 1];  // the merge stores one past its last entry
 int32_t *particle_order = order_buffers[0];  // the last update's order; while one runs, the slots it listed
 bool initialised = false;
 PARTICLE_CAMERA_FN camera_callback = nullptr;
@@ -64,14 +64,10 @@ int32_t flash_draw(PARTICLE *p) {
 }
 
 // Drawing order: depth key, then age, then slot so equal keys never swap.
-// The key packs order and start tick so the sort compares one integer.
+// The key packs order and start tick so the sort compares one unsigned integer.
 struct SortEntry {
-    int64_t key;
+    uint64_t key;
     int32_t slot;
-};
-// A function object, not a function pointer: the merge inlines the compare.
-constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
-    return a.key != b.key ? a.key < b.key : a.slot < b.slot;
 };
 
 // The last update's order is sorted_count slots in one of the two buffers, each at the key
@@ -81,14 +77,23 @@ constexpr auto sorts_before = [](const SortEntry &a, const SortEntry &b) {
 SortEntry moved[PARTICLE_MAX + 1], moved_scratch[PARTICLE_MAX];
 int32_t sorted_count = 0;
 uint32_t sorted_serial = 0;            // serial of the update that built the last order; 0: none
-int64_t slot_key[PARTICLE_MAX];        // the key of each listed slot, as last sorted
+uint64_t slot_key[PARTICLE_MAX];       // the key of each listed slot, as last sorted
 uint32_t listed_serial[PARTICLE_MAX];  // == serial: slot is in this update's order
 uint32_t kept_serial[PARTICLE_MAX];    // == serial: slot keeps its place from the last order
 uint32_t serial = 0;
 
-int64_t sort_key(const PARTICLE &p) {
-    const uint32_t age = static_cast<uint32_t>(p.start_tick) ^ 0x80000000u;  // signed order as unsigned
-    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(p.order)) << 32 | age);
+// Signed order and age, each with its top bit flipped, order as unsigned words.
+uint64_t sort_key(const PARTICLE &p) {
+    const uint32_t order = static_cast<uint32_t>(p.order) ^ 0x80000000u, age = static_cast<uint32_t>(p.start_tick) ^ 0x80000000u;
+    return uint64_t{order} << 32 | age;
+}
+
+// A slot's address, held in a register by the loops: left to itself the compiler forms it
+// again from the slot at every use, a multiply each time.
+inline PARTICLE *slot_at(int32_t slot) {
+    PARTICLE *p = &particles[slot];
+    asm("" : "+r"(p));
+    return p;
 }
 
 int32_t *other_buffer(const int32_t *buffer) { return buffer == order_buffers[0] ? order_buffers[1] : order_buffers[0]; }
@@ -110,12 +115,10 @@ void start_order() {
 // varies much, nor its order).
 void sort_moved(int32_t count, bool slots_ascending) {
     if (count < 2) return;
-    // The key's top bit flipped: signed keys order as unsigned words.
-    const auto key_word = [](const SortEntry &e) { return static_cast<uint64_t>(e.key) ^ (uint64_t{1} << 63); };
     uint64_t key_or = 0, key_and = ~uint64_t{0};
     uint32_t slot_or = 0, slot_and = ~uint32_t{0};
     for (int32_t n = 0; n < count; ++n) {
-        const uint64_t key = key_word(moved[n]);
+        const uint64_t key = moved[n].key;
         const uint32_t slot = static_cast<uint32_t>(moved[n].slot);
         key_or |= key, key_and &= key;
         slot_or |= slot, slot_and &= slot;
@@ -130,8 +133,8 @@ void sort_moved(int32_t count, bool slots_ascending) {
         const uint32_t lo = static_cast<uint32_t>((of_slot ? uint64_t{slot_and} : key_and) >> shift & 255);
         const uint32_t hi = static_cast<uint32_t>((of_slot ? uint64_t{slot_or} : key_or) >> shift & 255);
         if (lo == hi) continue;
-        const auto bucket_of = [of_slot, shift, lo, &key_word](const SortEntry &e) {
-            const uint64_t word = of_slot ? uint64_t{static_cast<uint32_t>(e.slot)} : key_word(e);
+        const auto bucket_of = [of_slot, shift, lo](const SortEntry &e) {
+            const uint64_t word = of_slot ? uint64_t{static_cast<uint32_t>(e.slot)} : e.key;
             return static_cast<size_t>((word >> shift & 255) - lo);
         };
         int32_t start[256];
@@ -154,26 +157,36 @@ void sort_moved(int32_t count, bool slots_ascending) {
 // kept once, even if the last order had it twice.
 void merge_order(int32_t moved_count, bool slots_ascending) {
     sort_moved(moved_count, slots_ascending);
-    moved[moved_count] = {INT64_MAX, INT32_MAX};  // sorts after every slot
+    moved[moved_count] = {~uint64_t{0}, INT32_MAX};  // sorts after every slot
     const int32_t *last = other_buffer(particle_order);
-    int32_t *out = particle_order;
-    int32_t count = 0, m = 0;
-    SortEntry next = moved[0];
-    // One step a pass, whichever it is: the loop stays flat.
-    for (const int32_t *at = last, *end = last + sorted_count; at != end;) {
+    int32_t *const out = particle_order;
+    int32_t *o = out;
+    const SortEntry *mv = moved;
+    const uint32_t now = serial;  // kept_serial's stores could change serial, as far as the compiler knows
+    // Key, then slot, as one 128-bit word: one compare without a jump. A slot that is not
+    // kept counts as 0, before every moved one.
+    using Word = unsigned __int128;
+    const auto word_of = [](uint64_t key, int32_t slot, uint64_t mask) {
+        return static_cast<Word>(key & mask) << 64 | (static_cast<uint32_t>(slot) & mask);
+    };
+    Word next = word_of(mv->key, mv->slot, ~uint64_t{0});
+    // Only moved slots that sort before a kept one take the branch; the rest is stepped
+    // through without one.
+    for (const int32_t *at = last, *end = last + sorted_count; at != end; ++at) {
         const int32_t slot = *at;
-        if (kept_serial[slot] != serial) {
-            ++at;
-        } else if (sorts_before(next, SortEntry{slot_key[slot], slot})) {
-            out[count++] = next.slot;
-            next = moved[++m];
-        } else {
-            kept_serial[slot] = 0;
-            out[count++] = slot;
-            ++at;
+        const bool keep = kept_serial[slot] == now;
+        const Word here = word_of(slot_key[slot], slot, uint64_t{0} - keep);
+        while (next < here) {
+            *o++ = mv->slot;
+            ++mv;
+            next = word_of(mv->key, mv->slot, ~uint64_t{0});
         }
+        kept_serial[slot] = 0;
+        *o = slot;
+        o += keep;
     }
-    while (m < moved_count) out[count++] = moved[m++].slot;
+    for (const SortEntry *end = moved + moved_count; mv < end; ++mv) *o++ = mv->slot;
+    const int32_t count = static_cast<int32_t>(o - out);
     sorted_count = count;
     sorted_serial = serial;
 }
@@ -184,7 +197,7 @@ void sort_order_afresh() {
     int32_t moved_count = 0;
     for (int32_t n = 0; n < order_count; ++n) {
         const int32_t slot = particle_order[n];
-        const int64_t key = sort_key(particles[slot]);
+        const uint64_t key = sort_key(particles[slot]);
         const bool keep = kept_serial[slot] == serial && slot_key[slot] == key;
         kept_serial[slot] = keep ? serial : 0;
         slot_key[slot] = key;
@@ -278,6 +291,14 @@ struct SpriteTerms {
         offset_x = s->offset_x, offset_y = -s->offset_y;
     }
 };
+
+// A colour's four channels as they lie in a particle and in the pen, worked side by side:
+// each lane rounds as the channel's own float operation would.
+typedef float Rgba __attribute__((vector_size(16)));
+typedef int32_t RgbaMask __attribute__((vector_size(16)));
+typedef double Pair __attribute__((vector_size(16)));
+// The channels a built-in sprite's fade scales: alpha, or red, green and blue when additive.
+constexpr RgbaMask fade_lanes[2] = {{0, 0, 0, -1}, {-1, -1, -1, 0}};
 
 // The built-in sprites the drawing loop has queued quads for and not filled yet. All a
 // quad needs is read when its particle is queued, so filling later gives the same bytes;
@@ -377,17 +398,19 @@ void fill_queued(const TURTLE &base, int count) {
         const __m128d vx[4] = {_mm_add_pd(left, up), _mm_add_pd(left, down), _mm_add_pd(right, up), _mm_add_pd(right, down)};
         const __m128d vy[4] = {_mm_sub_pd(py, _mm_add_pd(hh_m1, nhw_m0)), _mm_sub_pd(py, _mm_add_pd(nhh_m1, nhw_m0)),
                                _mm_sub_pd(py, _mm_add_pd(hh_m1, hw_m0)), _mm_sub_pd(py, _mm_add_pd(nhh_m1, hw_m0))};
+        // Each corner's x and y of both lanes as floats: xa, ya, xb, yb.
+        __m128d xy[4];
+        for (int k = 0; k < 4; ++k) xy[k] = _mm_castps_pd(_mm_unpacklo_ps(_mm_cvtpd_ps(vx[k]), _mm_cvtpd_ps(vy[k])));
         // A corner's first 16 bytes in one store: x, y, then the z and texel words.
-        const auto corners = [&vx, &vy](SPRITE_QUAD *quad, const SpriteTerms *t, uint32_t colour, bool high) {
-            const __m128i tail01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&t->tail[0]));
-            const __m128i tail23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&t->tail[2]));
-            __m128i xy[4];
-            for (int k = 0; k < 4; ++k)
-                xy[k] = _mm_castps_si128(_mm_cvtpd_ps(high ? _mm_unpackhi_pd(vx[k], vy[k]) : _mm_unpacklo_pd(vx[k], vy[k])));
-            const __m128i head[4] = {_mm_unpacklo_epi64(xy[0], tail01), _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(tail01), _mm_castsi128_pd(xy[1]))),
-                                     _mm_unpacklo_epi64(xy[2], tail23), _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(tail23), _mm_castsi128_pd(xy[3])))};
+        const auto corners = [&xy](SPRITE_QUAD *quad, const SpriteTerms *t, uint32_t colour, bool high) {
+            const __m128d tail01 = _mm_loadu_pd(reinterpret_cast<const double *>(&t->tail[0]));
+            const __m128d tail23 = _mm_loadu_pd(reinterpret_cast<const double *>(&t->tail[2]));
+            const __m128d head[4] = {high ? _mm_shuffle_pd(xy[0], tail01, 1) : _mm_shuffle_pd(xy[0], tail01, 0),
+                                     high ? _mm_shuffle_pd(xy[1], tail01, 3) : _mm_shuffle_pd(xy[1], tail01, 2),
+                                     high ? _mm_shuffle_pd(xy[2], tail23, 1) : _mm_shuffle_pd(xy[2], tail23, 0),
+                                     high ? _mm_shuffle_pd(xy[3], tail23, 3) : _mm_shuffle_pd(xy[3], tail23, 2)};
             for (int k = 0; k < 4; ++k) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(&quad->v[k].x), head[k]);
+                _mm_storeu_pd(reinterpret_cast<double *>(&quad->v[k].x), head[k]);
                 std::memcpy(&quad->v[k].r, &colour, 4);
             }
         };
@@ -525,7 +548,7 @@ void particles_update() {
     const int32_t visits = std::clamp<int32_t>(max_particles, 0, PARTICLE_MAX);
     for (int32_t n = 0; n < visits; ++n) {
         const int32_t i = (at - n) & (PARTICLE_MAX - 1);
-        PARTICLE *p = &particles[i];
+        PARTICLE *p = slot_at(i);
         if (p->update == PARTICLE_FN_NONE) continue;
         if (p->ticks <= 0) {
             free_slot(p);
@@ -561,7 +584,7 @@ void particles_update() {
             }
         }
         particle_order[listed++] = i;
-        const int64_t key = sort_key(*p);
+        const uint64_t key = sort_key(*p);
         const bool stays = (listed_serial[i] == last) & (slot_key[i] == key);
         listed_serial[i] = serial;
         slot_key[i] = key;
@@ -588,6 +611,10 @@ void particles_update() {
 int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t layer_key) {
     if (!initialised || live == 0 || order_count == 0) return 0;
     const TURTLE saved = turtle;
+    Rgba saved_colour;
+    std::memcpy(&saved_colour, &saved.r, sizeof saved_colour);
+    const Pair saved_scale = {saved.scalex, saved.scaley};
+    const bool on_screen = screen != 0;
     const int32_t now = zov_ticks.load(std::memory_order_relaxed);
     const uint8_t layer = static_cast<uint8_t>(layer_key & 255);
     const bool recording = sprite_plot_recording();  // the recorder sees plots through sprite_batch_plot_with
@@ -607,13 +634,13 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             const char *ahead = reinterpret_cast<const char *>(&particles[particle_order[n + prefetch_ahead]]);
             for (size_t line = 0; line < sizeof(PARTICLE); line += 64) __builtin_prefetch(ahead + line);
         }
-        PARTICLE *p = &particles[particle_order[n]];
+        PARTICLE *p = slot_at(particle_order[n]);
         if (p->id < 0 || p->update == PARTICLE_FN_NONE) continue;
         // The built-in sprite hooks sit in the table for good: only other hooks are looked up.
         const bool builtin_sprite = p->draw == PARTICLE_FN_ALPHA_DRAW || p->draw == PARTICLE_FN_ADDITIVE_DRAW;
         PARTICLE_FN fn = builtin_sprite ? nullptr : hook_at(p->draw);
         if ((!builtin_sprite && fn == nullptr) || p->layer != layer) continue;
-        if ((p->screen != 0) != (screen != 0)) continue;
+        if ((p->screen != 0) != on_screen) continue;
         if (p->wait > 0 || p->drawn_tick == now) continue;
         p->drawn_tick = now;
 
@@ -631,35 +658,28 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
         // Looked up before the pen work: every vector register is lost across a call.
         if (builtin_sprite && !recording) terms.take(p->spriteid, static_cast<float>(saved.z));
 
-        float cr = p->r, cg = p->g, cb = p->b, ca = p->a;
+        Rgba colour;
+        std::memcpy(&colour, &p->r, sizeof colour);
         if (p->colour_fade) {
             // A particle still waiting has no life counted yet: show its start colour.
             float f = p->total_ticks != 0 ? static_cast<float>(p->ticks) / static_cast<float>(p->total_ticks) : 1.0f;
-            cr = f * p->r + (1 - f) * p->end_r;
-            cg = f * p->g + (1 - f) * p->end_g;
-            cb = f * p->b + (1 - f) * p->end_b;
-            ca = f * p->a + (1 - f) * p->end_a;
+            Rgba end;
+            std::memcpy(&end, &p->end_r, sizeof end);
+            colour = f * colour + (1 - f) * end;
         }
-        if (p->global_colour) {
-            cr *= saved.r;
-            cg *= saved.g;
-            cb *= saved.b;
-            ca *= saved.a;
-        }
+        if (p->global_colour) colour *= saved_colour;
         if (builtin_sprite && !recording) {
             // sprite_draw: what the quad needs is read now, the quad filled with the queue.
             result = 0;
             if (!terms.on_page) continue;
             const bool additive = p->draw == PARTICLE_FN_ADDITIVE_DRAW;
-            // Alpha and additive sprites come in any mix: select, don't branch (a table, as
-            // the compiler turns a choice back into a jump). A channel times 1 is itself, or
-            // a NaN the colour word clamps to 0 all the same.
-            const float gains[2] = {1.0f, fade_of(p)};
-            const float g_rgb = gains[additive], g_a = gains[!additive];
-            cr *= g_rgb;
-            cg *= g_rgb;
-            cb *= g_rgb;
-            ca *= g_a;
+            // Alpha and additive sprites come in any mix: select the channels the fade
+            // scales by a mask, don't branch. A channel times 1 is itself, or a NaN the
+            // colour word clamps to 0 all the same.
+            const RgbaMask faded = fade_lanes[additive];
+            const float g = fade_of(p);
+            const Rgba fade = {g, g, g, g}, one = {1, 1, 1, 1};
+            colour *= reinterpret_cast<Rgba>((reinterpret_cast<RgbaMask>(fade) & faded) | (reinterpret_cast<RgbaMask>(one) & ~faded));
             // A batch that grows moves its quads, the queued ones too: fill them first.
             const SPRITE_BATCH &slot = terms.s->atlas->batches[additive];
             SPRITE_QUAD *quad;
@@ -681,20 +701,22 @@ int32_t particles_draw_ex(int32_t screen, float cam_x, float cam_y, int32_t laye
             q.x[k] = x;
             q.ny[k] = -y;
             q.angle[k] = saved.angle + p->angle;
-            double sx = p->scale * saved.scalex * p->scalex;
-            if (p->flipx) sx = -sx;
-            q.sx[k] = sx;
-            q.sy[k] = p->scale * saved.scaley * p->scaley;
-            q.colour[k] = turtle_color_word(cr, cg, cb, ca);
+            // Both scales side by side, each lane the scalar product in the same order.
+            const double scale = p->scale;
+            Pair sxy = Pair{scale, scale} * saved_scale * Pair{p->scalex, p->scaley};
+            if (p->flipx) sxy[0] = -sxy[0];
+            q.sx[k] = sxy[0];
+            q.sy[k] = sxy[1];
+            q.colour[k] = turtle_color_word(colour[0], colour[1], colour[2], colour[3]);
             if (++queued == queue_size) fill();
             continue;
         }
         fill();
         TURTLE pen = saved;
-        pen.r = cr;
-        pen.g = cg;
-        pen.b = cb;
-        pen.a = ca;
+        pen.r = colour[0];
+        pen.g = colour[1];
+        pen.b = colour[2];
+        pen.a = colour[3];
         turtle_pen_trans(pen, x, -y);
         turtle_pen_turn(pen, p->angle);
         // The built-in sprite hooks draw from the copy; any other hook gets the global pen.
