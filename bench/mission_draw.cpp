@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "bench/scene.h"
 #include "framework/core/atlas.h"
 #include "framework/core/draw.h"
@@ -140,11 +143,17 @@ static void BM_MissionFrameRawQuads(benchmark::State &state) {
         state.SkipWithError("no GL window");
         return;
     }
-    // The frame's quads, queued once; each pass draws the filled batch again.
+    // The frame's quads, queued once; each pass draws them again. The draw leaves out
+    // unseen quads in place, so every pass gets a fresh copy (about 0.4 MB, a few tens
+    // of microseconds).
     ATLAS *page = atlas_get(0);
     queue_frame();
     const int32_t n0 = page->batches[0].count, n1 = page->batches[1].count;
+    const std::vector<SPRITE_QUAD> q0(page->batches[0].quads, page->batches[0].quads + n0);
+    const std::vector<SPRITE_QUAD> q1(page->batches[1].quads, page->batches[1].quads + n1);
     for (auto _ : state) {
+        std::copy(q0.begin(), q0.end(), page->batches[0].quads);
+        std::copy(q1.begin(), q1.end(), page->batches[1].quads);
         page->batches[0].count = n0;
         page->batches[1].count = n1;
         draw_clear(0, 0, 0);
