@@ -272,20 +272,9 @@ int mapgen_pos_is_door(float x, float y) {
     return kind_is(t, TILE_LINK_DOOR) && mapgen_door_is_linked(t);
 }
 
-namespace {
-// Its own body so that the closed-door test, asked by every zombie each
-// tick, reads it without a second call.
-inline TILE *door_at(float x, float y) {
+TILE *mapgen_get_if_door(float x, float y) {
     TILE *t = map_coord_tile(x, y);
     return kind_is(t, TILE_LINK_DOOR) ? t : nullptr;
-}
-}  // namespace
-
-TILE *mapgen_get_if_door(float x, float y) { return door_at(x, y); }
-
-TILE *mapgen_get_if_closed_door(float x, float y) {
-    TILE *t = door_at(x, y);
-    return t && t->state > 0 ? t : nullptr;
 }
 
 TILE *mapgen_get_if_linked_door(float x, float y) {

@@ -8,6 +8,8 @@
 
 #include "framework/core/rnd.h"
 #include "framework/extras/calc.h"
+#include "src/map.h"
+#include "src/tiledef.h"
 
 struct TILE;
 
@@ -140,7 +142,11 @@ int mapgen_door_is_open(const TILE *tile);
 int mapgen_door_is_linked(const TILE *tile);  // .destx and .desty as one value non-zero
 int mapgen_pos_is_door(float x, float y);
 TILE *mapgen_get_if_door(float x, float y);
-TILE *mapgen_get_if_closed_door(float x, float y);
+// Inline: every zombie on its feet asks it each tick.
+inline TILE *mapgen_get_if_closed_door(float x, float y) {
+    TILE *t = map_coord_tile(x, y);
+    return t && t->id == TILE_LINK_DOOR && t->state > 0 ? t : nullptr;
+}
 TILE *mapgen_get_if_linked_door(float x, float y);
 VEC2 scan_for_nearby_door(float x, float y);  // a door cell's centre, or (0, 0)
 VEC2 random_scan_for_door(float x, float y, float radius, int allow_closed);

@@ -342,9 +342,8 @@ void zombie_bang_door(THING *z) {
     if (!z || zombie_state(z) < 1 || z->stun || z->cooldown) return;
     float px = z->pos.x + z->move_dir.x * 8, py = z->pos.y + z->move_dir.y * 8;
     float s = zombie_state(z) / 3.0f;
-    // mapgen_get_if_closed_door, written out: every zombie on its feet asks it each tick.
-    TILE *door = map_coord_tile(px, py);
-    if (!door || door->id != TILE_LINK_DOOR || door->state <= 0) return;
+    TILE *door = mapgen_get_if_closed_door(px, py);
+    if (!door) return;
     if (frnd(0, 2) > s) {
         z->cooldown = 30;
         stun_at_least(z, 15);
