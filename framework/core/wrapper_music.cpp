@@ -25,7 +25,7 @@ int wrapper_play_music_ex(const char *path, int loops) {
     Mix_FreeMusic(music_);
     music_ = next;
     if (played != 0) {
-        ERR_LOG(ERR_CODE_SURVIVED, next ? "Mix_PlayMusic" : f ? "Mix_LoadMUS" : "file open failed");
+        ERR_LOG(ERR_CODE_SURVIVED, next ? "Mix_PlayMusic" : "Mix_LoadMUS");  // the file layer said why an open failed
         return -1;
     }
     return 1;
