@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/file.h"
+#include "framework/core/file_fault.h"
 #include "framework/core/file_whole.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
@@ -144,7 +145,7 @@ int edit_building_load_bytes(const uint8_t *data, size_t size) {
 // A state file there but not read: the editor starts empty, and leaving does
 // not write that over it.
 static void note_unread(int err) {
-    unread_ = std::strerror(err ? err : EIO);
+    unread_ = file_fault_error_text(err ? err : EIO);
     error_note_file("Building editor state '%s' could not be read (%s): it is kept, and leaving will not save over it",
                     state_file, unread_.c_str());
     message("STATE FILE NOT READ: NOTHING WILL BE SAVED");

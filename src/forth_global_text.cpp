@@ -262,15 +262,10 @@ bool data_path(fs_system *s, const std::string &name, std::string *out) {
 
 // Up to max bytes from the start of a regular file into text (nothing past them
 // is read); *more tells whether the file holds further bytes. false with errno
-// set when it cannot be read (ENOENT: there is no such file).
+// set when it cannot be read (ENOENT: there is no such file; a pipe, a device
+// or a folder is refused without waiting on it).
 bool read_head(const std::string &path, std::string *text, size_t max, bool *more) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) {  // a FIFO would hang the open
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    FILE *f = file_fault_fopen(path.c_str(), "rb");
+    FILE *f = file_fault_fopen_read(path.c_str());
     if (!f) return false;
     text->clear();
     errno = 0;
@@ -350,7 +345,7 @@ void sread_pushing(fs_system *s, int32_t n, size_t max, bool whole) {
     bool more = false;
     if (!(whole ? read_whole(path, &text, max) : read_head(path, &text, max, &more))) {
         if (errno == ENOENT) return fs_push_int(s, 0);
-        return file_abort(s, name, std::strerror(errno));
+        return file_abort(s, name, file_fault_error_text(errno));
     }
     if (text.empty()) return fs_push_int(s, 0);
     // A text ends at its first zero byte: a file holding one could not be seen
@@ -379,7 +374,7 @@ void word_sexist(fs_system *s) {
     std::string name = fs_get_str(s, -1), path;
     if (!save_path(s, name, &path)) return;
     fs_pop(s);
-    FILE *f = file_fault_fopen(path.c_str(), "rb");
+    FILE *f = file_fault_fopen_read(path.c_str());  // a pipe would hang a plain open
     if (f) file_fault_fclose(f);
     fs_push_int(s, f ? 1 : 0);
 }
@@ -397,7 +392,7 @@ void word_filesize(fs_system *s) {
     struct stat st;
     bool ok = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
-        FILE *f = file_fault_fopen(path.c_str(), "rb");
+        FILE *f = file_fault_fopen_read(path.c_str());
         ok = f != nullptr;
         if (f) file_fault_fclose(f);
     }
@@ -410,7 +405,7 @@ bool read_data_file(fs_system *s, std::string *text) {
     std::string name = fs_get_str(s, -1), path;
     if (!data_path(s, name, &path)) return false;
     if (!read_whole(path, text)) {
-        file_abort(s, name, std::strerror(errno));
+        file_abort(s, name, file_fault_error_text(errno));
         return false;
     }
     // As $sread: the text would end at a zero byte, so such a file is refused, not read cut.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/file.h"
+#include "framework/core/file_fault.h"
 #include "framework/core/file_whole.h"
 #include "framework/core/rnd.h"
 #include "framework/core/error.h"
@@ -441,6 +442,7 @@ void roomdef_dump_layout(const ROOMDEF *r) {
 // Where the last parse first met text it could not read as rooms (data no
 // command takes, or the text it stopped at); npos when it read all of it.
 static size_t parse_left_at = std::string::npos;
+static size_t parse_full_at = std::string::npos;  // the map command it stopped at, every slot taken
 
 static int parse_stopped(const char *text, const char *at) {
     const char *c = at;
@@ -451,6 +453,7 @@ static int parse_stopped(const char *text, const char *at) {
 int roomdef_parse_room(const char *text) {
     const char *cur = text;
     parse_left_at = std::string::npos;
+    parse_full_at = std::string::npos;
     for (;;) {
         const char *at = cur;
         const char *name = read_cmd(&cur);
@@ -461,7 +464,10 @@ int roomdef_parse_room(const char *text) {
         if (names(cmd, "map")) {
             read_data(&cur);  // the number written is not used: templates are numbered in file order
             int slot = first_free_slot();
-            if (slot < 0) return parse_stopped(text, at);
+            if (slot < 0) {
+                parse_full_at = static_cast<size_t>(name - 1 - text);  // its colon
+                return parse_stopped(text, at);
+            }
             current_slot = slot;
             r = &table[slot];
         } else if (names(cmd, "tags")) {
@@ -514,15 +520,19 @@ static const char *read_rooms_file(const char *name, std::string *text) {
         return "refused";
     }
     FILE *f = file_open_data_read(path);
+    if (!f && (errno == EISDIR || errno == FILE_ERR_NOT_REGULAR)) {
+        console_write("Rooms file '%s' is not a regular file\n", path);
+        return "not a regular file";
+    }
     if (!f) {
         // Only a file that is not there is missing; one that would not open is kept.
         if (errno == ENOENT) return "missing";
         static std::string why;
-        why = std::strerror(errno);
+        why = file_fault_error_text(errno);
         console_write("Rooms file '%s' could not be opened: %s\n", path, why.c_str());
         return why.c_str();
     }
-    // A folder opens too (and tells a huge length): only a regular file is a rooms file.
+    // A driver put in place of ours may open anything: only a regular file is a rooms file.
     struct stat st;
     int fd = fileno(f);
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -547,7 +557,7 @@ static const char *read_rooms_file(const char *name, std::string *text) {
         return "over 64 MiB";
     }
     if (failed) {
-        console_write("Rooms file '%s' could not be read: %s\n", path, std::strerror(err ? err : EIO));
+        console_write("Rooms file '%s' could not be read: %s\n", path, file_fault_error_text(err ? err : EIO));
         return "a read error";
     }
     return nullptr;
@@ -571,7 +581,11 @@ static int load_rooms(const char *name, bool replace) {
     }
     if (replace) roomdef_free_all();
     int r = parse_whole_text(&text);
-    if (parse_left_at != std::string::npos) {
+    if (parse_full_at != std::string::npos) {
+        load_shortfall = "the room table is full (" + std::to_string(ROOMDEF_MAX - 1) + " rooms): the text from byte " +
+                         std::to_string(parse_full_at) + " on is not read";
+        console_write("Rooms file: %s\n", load_shortfall.c_str());
+    } else if (parse_left_at != std::string::npos) {
         load_shortfall = "text from byte " + std::to_string(parse_left_at) + " does not read as rooms";
         console_write("Rooms file: %s\n", load_shortfall.c_str());
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/core/file.h"
+#include "framework/core/file_fault.h"
 #include "framework/core/file_whole.h"
 #include "src/controls.h"
 #include "src/error_state.h"
@@ -22,7 +23,7 @@ std::string unread_path, unread_why;
 
 int unread(const char *path, int err) {
     unread_path = path;
-    unread_why = std::strerror(err ? err : EIO);
+    unread_why = file_fault_error_text(err ? err : EIO);
     error_note_file("Settings file '%s' could not be read (%s): the defaults are used and it is kept, not saved over",
                     path, unread_why.c_str());
     return SETTINGS_FILE_UNREAD;

@@ -19,10 +19,11 @@ FILE *std_open(const char *path, int mode) {
     static const char *const modes[] = {"rb", "wb", "a"};
     CHECK_OR_RETURN(path, nullptr);
     CHECK_OR_RETURN(mode >= 0 && mode < 3, nullptr);
-    FILE *f = file_fault_fopen(path, modes[mode]);
+    // A read never waits: only a regular file is opened for it.
+    FILE *f = mode == FILE_MODE_READ ? file_fault_fopen_read(path) : file_fault_fopen(path, modes[mode]);
     if (!f) {
         int err = errno;  // the caller tells a missing file by it
-        std::fprintf(stderr, "file open failed: %s: %s\n", path, std::strerror(err));
+        std::fprintf(stderr, "file open failed: %s: %s\n", path, file_fault_error_text(err));
         errno = err;
     }
     return f;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 int file_fault_armed = 0;
 
@@ -198,4 +199,50 @@ int file_fault_ferror(FILE *f) {
     for (FILE *m : marked)
         if (m == f) return 1;
     return 0;
+}
+
+// --- opening for reading
+
+namespace {
+
+int not_regular(const struct stat &st) { return S_ISDIR(st.st_mode) ? EISDIR : FILE_ERR_NOT_REGULAR; }
+
+}  // namespace
+
+int file_fault_open_read(const char *path) {
+    if (!path) return failed(EINVAL);
+    if (int e = file_fault(FILE_OP_OPEN)) return failed(e);
+    // Looked at first, so a device is not even opened (opening one may do something).
+    struct stat st;
+    if (::stat(path, &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return failed(not_regular(st));
+    // O_NONBLOCK: should the name turn into a pipe meanwhile, the open still returns.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? not_regular(st) : 0;
+    int fl = err ? 0 : ::fcntl(fd, F_GETFL);
+    if (!err && (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) err = errno;
+    if (err) {
+        ::close(fd);
+        return failed(err);
+    }
+    return fd;
+}
+
+FILE *file_fault_fopen_read(const char *path) {
+    int fd = file_fault_open_read(path);
+    if (fd < 0) return nullptr;
+    FILE *f = ::fdopen(fd, "rb");
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    unmark(f);  // a new stream at an address a closed one had
+    return f;
+}
+
+const char *file_fault_error_text(int err) {
+    return err == FILE_ERR_NOT_REGULAR ? "not a regular file" : std::strerror(err);
 }

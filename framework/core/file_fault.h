@@ -63,3 +63,12 @@ size_t file_fault_fwrite(const void *data, size_t length, FILE *f);
 int file_fault_fflush(FILE *f);
 int file_fault_fclose(FILE *f);
 int file_fault_ferror(FILE *f);
+
+// --- opening for reading, which never waits. A pipe with no writer, a device or
+// a socket under a file's name would block an open or a read, so only a regular
+// file is opened: a folder is refused with EISDIR, anything else that is not a
+// regular file with FILE_ERR_NOT_REGULAR. One counted open, as fopen is.
+enum { FILE_ERR_NOT_REGULAR = 0x4000 };  // no system call answers it
+FILE *file_fault_fopen_read(const char *path);  // "rb"
+int file_fault_open_read(const char *path);     // the descriptor, or -1
+const char *file_fault_error_text(int err);     // strerror's, and ours: "not a regular file"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/core/file_fault.h"
 #include "framework/core/util.h"
 
 namespace {
@@ -148,7 +149,7 @@ void wave_init(int rate, int bits) {
 
 WAVE *wave_load(const char *path) {
     if (!initialised_ || !path) return nullptr;
-    FileCloser file{std::fopen(path, "rb")};
+    FileCloser file{file_fault_fopen_read(path)};  // never waits on a pipe
     if (!file.f) {
         std::printf("Error: no file '%s'?\n", path);
         return nullptr;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "framework/core/error.h"
+#include "framework/core/file.h"
 #include "framework/core/input.h"
 #include "framework/core/plat_msg.h"
 #include "framework/core/util.h"
@@ -514,8 +515,12 @@ const char *wrapper_joy_button_name(int pad, int button) {
 
 int wrapper_load_joystick_mappings(const char *path) {
     CHECK_OR_RETURN(path, -1);
-    SDL_RWops *rw = SDL_RWFromFile(path, "rb");
-    if (!rw) return -1;
+    FILE *f = file_open_read(path);  // the file layer's open never waits on a pipe
+    SDL_RWops *rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
+    if (!rw) {
+        file_close(f);
+        return -1;
+    }
     return SDL_GameControllerAddMappingsFromRW(rw, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/core/error.h"
+#include "framework/core/file_fault.h"
 
 namespace {
 thread_local char load_error[160];  // sheets decode on several threads at once
@@ -15,10 +16,12 @@ thread_local char load_error[160];  // sheets decode on several threads at once
 uint8_t *wrapper_load_rgba(const char *path, int *w, int *h) {
     CHECK_OR_RETURN(path && w && h, nullptr);
     *w = *h = 0;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = file_fault_fopen_read(path);  // never waits on a pipe
     if (!f) {
+        const int err = errno;
         char buf[128];
-        std::snprintf(load_error, sizeof load_error, "%s", strerror_r(errno, buf, sizeof buf));
+        std::snprintf(load_error, sizeof load_error, "%s",
+                      err == FILE_ERR_NOT_REGULAR ? file_fault_error_text(err) : strerror_r(err, buf, sizeof buf));
         return nullptr;
     }
     int channels = 0;

@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 
 #include "framework/core/error.h"
+#include "framework/core/file.h"
 
 namespace {
 Mix_Music *music_ = nullptr;  // the one loaded music; freed when replaced or stopped
@@ -14,12 +15,17 @@ int wrapper_play_music_ex(const char *path, int loops) {
         music_ = nullptr;
         return 0;
     }
-    Mix_Music *next = Mix_LoadMUS(path);
+    // Opened by the file layer, which never waits on a pipe; the music keeps
+    // the file open while it streams and closes it when freed.
+    FILE *f = file_open_read(path);
+    SDL_RWops *rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
+    if (f && !rw) file_close(f);
+    Mix_Music *next = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
     int played = next ? Mix_PlayMusic(next, loops) : -1;  // halts the music playing
     Mix_FreeMusic(music_);
     music_ = next;
     if (played != 0) {
-        ERR_LOG(ERR_CODE_SURVIVED, next ? "Mix_PlayMusic" : "Mix_LoadMUS");
+        ERR_LOG(ERR_CODE_SURVIVED, next ? "Mix_PlayMusic" : "Mix_LoadMUS");  // the file layer said why an open failed
         return -1;
     }
     return 1;

@@ -189,6 +189,7 @@ void merge_order(int32_t moved_count, bool slots_ascending) {
     const int32_t count = static_cast<int32_t>(o - out);
     sorted_count = count;
     sorted_serial = serial;
+    order_count = count;  // what was merged, never a tail of the listing past it
 }
 
 // When a script hook ran it may have moved a key the update had gone past: a slot keeps its
@@ -539,8 +540,10 @@ void particles_update() {
     start_order();
     particle_order = other_buffer(particle_order);  // the last order stays in the other
     // A slot stays in its place when the last order listed it with the key it has now.
-    // Without a last order no slot stays: nothing is marked with this update's serial yet.
-    const uint32_t last = sorted_serial != 0 ? sorted_serial : serial;
+    // Without a last order no slot stays, not even one this update comes to twice
+    // (a hook that adds a particle moves the pass back over slots it listed).
+    const uint32_t last = sorted_serial;
+    const bool have_last = sorted_serial != 0;
     bool keys_stale = false;  // a script hook ran: it may have moved another particle's key
     // Kept in registers; a script hook may read them or add particles, so they are handed
     // back around its call.
@@ -585,7 +588,7 @@ void particles_update() {
         }
         particle_order[listed++] = i;
         const uint64_t key = sort_key(*p);
-        const bool stays = (listed_serial[i] == last) & (slot_key[i] == key);
+        const bool stays = have_last & (listed_serial[i] == last) & (slot_key[i] == key);
         listed_serial[i] = serial;
         slot_key[i] = key;
         kept_serial[i] = stays ? serial : 0;

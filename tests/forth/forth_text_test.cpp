@@ -343,7 +343,7 @@ TEST_F(ForthFiles, SaveWordsRefuseLinksReadOnlyFilesAndZeroBytes) {
         // only a missing file reads as empty: one that fails to read is said
         {"\"folder\" $sread", USER, "", ERR "handle_file_error [2185] file 'folder', Is a directory"},
         {"\"folder\" 10 $sread-max", USER, "", ERR "handle_file_error [2185] file 'folder', Is a directory"},
-        {"\"fifo\" $sread", USER, "", ERR "handle_file_error [2185] file 'fifo', Invalid argument"},
+        {"\"fifo\" $sread", USER, "", ERR "handle_file_error [2185] file 'fifo', not a regular file"},
         {"\"ro.txt\" $sread", OK, "s:\"read only\" i:9", ""},
     };
 #undef LINK_ERR

@@ -374,6 +374,25 @@ TEST_F(RoadMsg, MakersQueueTwentyTickBlurbsWithTheirMarks) {
     EXPECT_EQ(down.rfind("\363Ann's " + stat + " decreases ", 0), 0u) << down;
     EXPECT_EQ(up.back(), '\360');
 
+    // With the stat known the message shows the level before (the level now less
+    // the change) and the level now.
+    c->stats[0] = 3;
+    c->stat_mods[0] = c->bonus[0] = 0;
+    chara_stat_set_known(c, 0, 1);
+    const struct {
+        int32_t change;
+        const char *mark, *word;
+        int before;
+    } known[] = {{1, "\362", "increases", 2}, {-1, "\363", "decreases", 4}};
+    for (const auto &k : known) {
+        SCOPED_TRACE(k.change);
+        const std::string before = game_stat_smiley_str(k.before), now = game_stat_smiley_str(3);
+        ASSERT_NE(before, now);
+        EXPECT_EQ(team_blurb_stat_change(c, 0, k.change),
+                  std::string(k.mark) + "Ann's " + stat + " " + k.word + " " + before + " \231 " + now + "\360");
+    }
+    chara_stat_set_known(c, 0, 0);
+
     team_clear_blurbs();
     const struct {
         int32_t kind, change, have;

@@ -650,9 +650,12 @@ void failed_save_keeps_the_edits(EditRoomWindow &w) {
 // A room file that did not load whole (refused, text past what reads as rooms,
 // or one there that would not open or read) is not saved over by the editor's
 // table: the save is refused, leaving too. The warning stays until the next
-// key; only a Ctrl+S then says to save, and the old file is kept beside first.
+// key; only a Ctrl+S then says to save, and the old file is kept beside first,
+// as .bak, then .bak2 to .bak9; with all nine taken nothing is saved.
 void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
     const std::string good = w.saved();
+    std::string over_full;  // a room more than the table holds
+    for (int i = 0; i <= 500; ++i) over_full += "\n:map 1 \n:size 1 1 \n:tiles \n1\n";
     const struct {
         const char *what, *why;
         std::string text;
@@ -667,6 +670,8 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
         {"an open refused", "Permission denied", good, 0, 1u << FILE_OP_OPEN, EACCES},
         {"too many files open", "Too many open files", good, 0, 1u << FILE_OP_OPEN, EMFILE},
         {"a read that fails", "a read error", good, 0, 1u << FILE_OP_READ, EIO},
+        {"a read refused", "a read error", good, 0, 1u << FILE_OP_READ, EACCES},
+        {"more rooms than the table holds", "the room table is full (500 rooms)", over_full, 0, 0, 0},
     };
     const fs::path file = w.dir / "rooms.txt";
     int backups = 0;
@@ -715,6 +720,20 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
         EXPECT_EQ(head, r.text);
     }
+    ASSERT_EQ(backups, 9);
+    // All nine taken: even the user's say saves nothing, and says why.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a room file at all\n";
+    kit::key(SDLK_SPACE);
+    kit::key(SDLK_SPACE);
+    ASSERT_EQ(state_current(), &edit_map_state);
+    report_kit_reset();
+    w.ctrl(SDLK_s);
+    w.ctrl(SDLK_s);
+    EXPECT_STREQ(edit_last_message(), "NOT SAVED: OLD FILE NOT KEPT");
+    EXPECT_NE(console_captured().find("could not be kept aside (File exists)"), std::string::npos) << console_captured();
+    EXPECT_EQ(w.saved(), "not a room file at all\n");
+    EXPECT_FALSE(fs::exists(w.dir / "rooms.txt.bak10"));
+    EXPECT_EQ(fs::file_size(w.dir / "rooms.txt.bak9"), over_full.size());
 }
 
 // Each file operation of Ctrl+S failing in turn, and of the editor's load

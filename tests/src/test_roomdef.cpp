@@ -352,9 +352,20 @@ TEST_F(RoomFile, FiveHundredTemplatesSaveToTheirOwnBytes) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(roomdef_load_all(name("big.txt").c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("UNUSED"), std::string::npos);
+    EXPECT_EQ(roomdef_load_shortfall(), nullptr);
     ASSERT_EQ(roomdef_save_all(name("big.txt").c_str()), 1);
     EXPECT_EQ(slurp(dir / "big.txt"), text);
     EXPECT_EQ(files(), std::vector<std::string>{"big.txt"});
+
+    // One more than the table holds: the load says the table is full, and where it stopped.
+    std::ofstream(dir / "over.txt", std::ios::binary) << text + "\n:map 501 \n:size 1 1 \n:tiles \n1\n";
+    roomdef_free_all();
+    ASSERT_EQ(roomdef_load_all(name("over.txt").c_str()), 1);
+    ASSERT_NE(roomdef_load_shortfall(), nullptr);
+    EXPECT_EQ(std::string(roomdef_load_shortfall()),
+              "the room table is full (500 rooms): the text from byte " + std::to_string(text.size() + 1) +
+                  " on is not read");
+    EXPECT_NE(console_captured().find("Rooms file: the room table is full (500 rooms)"), std::string::npos);
 
     // One template far larger than the editor's grid.
     std::string rows;

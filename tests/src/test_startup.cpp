@@ -53,6 +53,22 @@
 #include "src/road.h"
 #include "src/weapons.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "console_capture.h"
+#include "framework/core/music.h"
+#include "framework/core/wav_play.h"
+#include "framework/core/wrapper_image.h"
+#include "framework/extras/particles.h"
+#include "screen_kit.h"
+#include "src/edit_building.h"
+#include "world_kit.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -647,6 +663,260 @@ TEST_F(Program, SigtermEndsTheProgramWhileAScriptRuns) {
             EXPECT_NE(program_log(appdata).find("ERROR: script interrupted"), std::string::npos) << program_log(appdata);
         else
             EXPECT_NE(program_log(appdata).find("CALL TRACE"), std::string::npos);
+    }
+}
+
+// A settings file that is a pipe does not hold the start: the title comes,
+// the file is said, and the quit leaves the pipe as it was.
+TEST_F(Program, ASettingsFileThatIsAPipeDoesNotHoldTheStart) {
+    fs::create_directories(settings_file().parent_path());
+    ASSERT_EQ(mkfifo(settings_file().c_str(), 0644), 0);
+    ProgramRun r = run_program(appdata, {"KV2T_TEST_QUIT_AFTER_TICKS=30"});
+    ASSERT_FALSE(r.timed_out) << r.out << r.err;
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_NE(r.out.find("kv2t-test: Ctrl+Q on the title\n"), std::string::npos) << r.out;
+    EXPECT_NE(program_log(appdata).find("settings_v4.data' could not be read (not a regular file)"), std::string::npos)
+        << program_log(appdata);
+    EXPECT_TRUE(fs::is_fifo(settings_file()));
+}
+
+// Holds the pipe's writing end open for any reader that opens it while the
+// reader under test runs: such a reader is let through at once (to an empty
+// pipe) instead of hanging the test, and told by that. Once the reader is done,
+// the watch opens the reading end itself, which lets its own waiting open go.
+class ReadersPipeWatch {
+public:
+    explicit ReadersPipeWatch(std::string path) : path_(std::move(path)), writer_([this] { watch(); }) {}
+    ~ReadersPipeWatch() { end(); }
+    // True when a reader opened the pipe since the watch began.
+    bool end() {
+        if (writer_.joinable()) {
+            done_ = true;
+            const int hold = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+            writer_.join();
+            if (hold >= 0) ::close(hold);
+        }
+        return opened_ > 0;
+    }
+
+private:
+    void watch() {
+        for (;;) {
+            const int fd = ::open(path_.c_str(), O_WRONLY);  // waits for a reader
+            if (fd < 0) return;
+            if (!done_) ++opened_;
+            ::close(fd);
+            if (done_) return;
+        }
+    }
+    std::string path_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> opened_{0};
+    std::thread writer_;
+};
+
+enum ReadersKind { READERS_PIPE, READERS_FOLDER, READERS_DEVICE };
+const char *const readers_kind_names[] = {"a pipe", "a folder", "a device"};
+
+bool readers_device_is_link = false;  // no device could be made: a link to one stands in
+
+// Puts a pipe, a folder or a device (one like /dev/zero, which never ends) at path.
+bool readers_make(ReadersKind kind, const std::string &path) {
+    if (kind == READERS_PIPE) return ::mkfifo(path.c_str(), 0644) == 0;
+    if (kind == READERS_FOLDER) return ::mkdir(path.c_str(), 0755) == 0;
+    readers_device_is_link = ::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0;
+    return !readers_device_is_link || ::symlink("/dev/zero", path.c_str()) == 0;
+}
+
+// The line the text has after the marker, up to its end; "" when it has none.
+std::string readers_after(const std::string &text, const std::string &marker) {
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return "";
+    const size_t from = at + marker.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// What the file layer says on standard error about a failed open of path.
+std::string readers_open_error(const std::function<bool()> &refused, const std::string &path) {
+    testing::internal::CaptureStderr();
+    const bool r = refused();
+    const std::string said = testing::internal::GetCapturedStderr();
+    return r ? readers_after(said, "file open failed: " + path + ": ") : "taken";
+}
+
+// The reason of the script's file-error abort about name.
+std::string readers_script_error(const std::string &text, const std::string &name) {
+    const size_t at = console_captured().size();
+    script_do(text.c_str());
+    const std::string why = readers_after(console_captured().substr(at), "file '" + name + "', ");
+    return why.substr(0, why.find("  at "));  // where the script stood follows
+}
+
+// The answer a script text leaves on top of the stack, as text.
+std::string readers_script_answer(const std::string &text) {
+    fs_system *s = script_get_sys();
+    const int32_t depth = fs_depth(s);
+    if (script_do(text.c_str()) != 0 || fs_depth(s) <= depth) return "no answer";
+    const std::string answer = std::to_string(fs_get_int(s, -1));
+    fs_remove(s, fs_depth(s) - depth);
+    return answer;
+}
+
+STATE readers_elsewhere = {nullptr, nullptr, nullptr, nullptr};
+
+class FileReaders : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char *a = std::getenv("APPDATA")) old_appdata_ = a, had_appdata_ = true;
+        char tmpl[] = "/tmp/kv2t_readers_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        appdata_ = tmpl;
+        setenv("APPDATA", appdata_.c_str(), 1);
+        wrapper_file_reset_paths();
+        sub_ = "readers_test_" + std::to_string(::getpid());
+        data_ = "data/" + sub_ + "/";
+        fs::create_directories(data_);
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        kit::reset_shell();
+        layout_compute(zov_w(), zov_h());
+        particles_init();
+        map_reset();
+        tiledef_init();
+        roomdef_init();
+        edit_building_reset();
+        ASSERT_TRUE(kit::boot_scripts());
+        save_ = wrapper_file_save_path();
+        wave_init(22050, 16);
+    }
+    void TearDown() override {
+        script_reset();
+        kit::reset_shell();
+        kit::close_sheets();
+        map_reset();
+        roomdef_init();
+        edit_building_reset();
+        settings_defaults();
+        std::error_code e;
+        fs::remove_all(data_, e);
+        fs::remove_all(appdata_, e);
+        if (had_appdata_) setenv("APPDATA", old_appdata_.c_str(), 1);
+        else unsetenv("APPDATA");
+        wrapper_file_reset_paths();
+    }
+    std::string appdata_, old_appdata_, sub_, data_, save_;
+    bool had_appdata_ = false;
+};
+
+TEST_F(FileReaders, APipeAFolderOrADeviceIsRefusedWithoutWaiting) {
+    const char *const not_regular = "not a regular file", *folder = "Is a directory";
+    struct Row {
+        const char *reader;
+        std::string path;  // where the reader looks for its file
+        std::function<std::string()> run;  // the reader's refusal as it says it, or what it did instead
+        const char *folder_said, *other_said;  // for a folder; for a pipe or a device
+        bool refuses_links;  // refuses any link first, so a link to a device tells nothing
+    };
+    const std::string settings = save_ + "settings_v4.data", sheet = data_ + "sheet.png",
+                      music = data_ + "track.wav", sound = data_ + "sound.wav", pads = data_ + "pads.txt",
+                      names = data_ + "names.txt", state = data_ + "btestate.data",
+                      no_sound = "Error: no file '" + sound + "'?\n";
+    const Row rows[] = {
+        {"the settings file", settings,
+         [&] {
+             return settings_read_file(settings.c_str()) == SETTINGS_FILE_UNREAD ? settings_unread() : "taken";
+         },
+         folder, not_regular, false},
+        {"the custom characters", save_ + "custchars.txt",
+         [&] {
+             const std::string why = readers_script_error("custchars-load", "custchars.txt");
+             return readers_script_answer("custchars-unread @") == "1" ? why : "taken";
+         },
+         folder, not_regular, true},
+        {"the room file", data_ + "rooms.txt",
+         [&] {
+             const int loaded = roomdef_load_all((sub_ + "/rooms.txt").c_str());
+             return !loaded && roomdef_load_shortfall() ? roomdef_load_shortfall() : "taken";
+         },
+         not_regular, not_regular, false},
+        {"the building editor's state", state,
+         [&] {
+             edit_building_set_state_file(state.c_str());
+             kit::switch_to(&edit_building_state);
+             const std::string why = edit_building_unread() ? edit_building_unread() : "taken";
+             main_state_switch(&readers_elsewhere);
+             return why;
+         },
+         folder, not_regular, false},
+        {"a sprite sheet", sheet,
+         [&] {
+             int w = 0, h = 0;
+             uint8_t *p = wrapper_load_rgba(sheet.c_str(), &w, &h);
+             wrapper_free_rgba(p);
+             return p ? "taken" : wrapper_load_rgba_error();
+         },
+         folder, not_regular, false},
+        {"music", music, [&] { return readers_open_error([&] { return music_load(music.c_str()) == -1; }, music); },
+         folder, not_regular, false},
+        {"the controller mappings", pads,
+         [&] { return readers_open_error([&] { return wrapper_load_joystick_mappings(pads.c_str()) == -1; }, pads); },
+         folder, not_regular, false},
+        {"a name list", names,
+         [&] {
+             return readers_open_error(
+                 [&] {
+                     char *text = load_text(names.c_str());
+                     std::free(text);
+                     return text == nullptr;
+                 },
+                 "./" + names);
+         },
+         folder, not_regular, false},
+        {"a sound", sound,
+         [&] {
+             testing::internal::CaptureStdout();
+             WAVE *w = wave_load(sound.c_str());
+             const std::string said = testing::internal::GetCapturedStdout();
+             wave_free(w);
+             return w ? "taken" : said;
+         },
+         no_sound.c_str(), no_sound.c_str(), false},
+        {"$readfile", data_ + "text.txt",
+         [&] { return readers_script_error("\"" + data_ + "text.txt\" $readfile", data_ + "text.txt"); }, folder,
+         not_regular, false},
+        {"$load", data_ + "script.af",
+         [&] { return readers_script_error("\"" + data_ + "script.af\" $load", "/" + data_ + "script.af"); }, folder,
+         not_regular, false},
+        {"$sread", save_ + "text.txt", [&] { return readers_script_error("\"text.txt\" $sread", "text.txt"); },
+         folder, not_regular, true},
+        {"$sread-max", save_ + "text.txt",
+         [&] { return readers_script_error("\"text.txt\" 10 $sread-max", "text.txt"); }, folder, not_regular, true},
+        {"$sexist", save_ + "text.txt", [&] { return readers_script_answer("\"text.txt\" $sexist"); }, "0", "0",
+         true},
+        {"$filesize", data_ + "text.txt",
+         [&] { return readers_script_answer("\"" + data_ + "text.txt\" $filesize"); }, "0", "0", false},
+    };
+    for (const Row &r : rows) {
+        for (ReadersKind kind : {READERS_PIPE, READERS_FOLDER, READERS_DEVICE}) {
+            SCOPED_TRACE(std::string(r.reader) + ", " + readers_kind_names[kind]);
+            ASSERT_TRUE(readers_make(kind, r.path)) << r.path << ": " << std::strerror(errno);
+            if (kind == READERS_DEVICE && readers_device_is_link && r.refuses_links) {
+                fs::remove(r.path);
+                continue;
+            }
+            std::string said;
+            if (kind == READERS_PIPE) {
+                ReadersPipeWatch watch(r.path);
+                said = r.run();
+                EXPECT_FALSE(watch.end()) << "the pipe was opened";
+            } else {
+                said = r.run();
+            }
+            EXPECT_EQ(said, kind == READERS_FOLDER ? r.folder_said : r.other_said);
+            std::error_code e;
+            fs::remove_all(r.path, e);
+        }
     }
 }
 

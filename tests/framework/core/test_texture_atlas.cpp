@@ -80,6 +80,24 @@ TEST(Packer, AHandSetSkylineIsMergedAndPackedOn) {
     texture_atlas_delete(a);
 }
 
+// A node whose fit rests higher than the best found so far is passed over, even
+// when it is narrower: here the fit from x 1 rests on row 2, and each node from
+// x 8 on is narrower than the first but its fit rests on row 5.
+TEST(Packer, ANarrowerNodeThatRestsHigherDoesNotBeatTheBestFit) {
+    TEXTURE_ATLAS *a = texture_atlas_new(64, 64, 1);
+    vector_clear(a->nodes);
+    for (SKYLINE_NODE n : {SKYLINE_NODE{1, 1, 3}, SKYLINE_NODE{4, 2, 2}, SKYLINE_NODE{6, 1, 2}, SKYLINE_NODE{8, 2, 1},
+                           SKYLINE_NODE{9, 1, 2}, SKYLINE_NODE{11, 5, 52}})
+        vector_push_back(a->nodes, &n);
+    texture_atlas_merge(a);
+    ASSERT_EQ(skyline(a).size(), 6u);
+    EXPECT_EQ(texture_atlas_fit(a, 0, 10, 1), 2);
+    for (int k = 1; k < 6; ++k) EXPECT_EQ(texture_atlas_fit(a, k, 10, 1), 5) << k;
+    run(a, {{10, 1, 1, 2}});
+    EXPECT_TRUE(same(skyline(a), {{1, 3, 10}, {11, 5, 52}}));
+    texture_atlas_delete(a);
+}
+
 // Pages too small for the margin fit nothing, and oversized or empty requests fail cleanly.
 TEST(Packer, RefusesWhatCannotFit) {
     struct Case {

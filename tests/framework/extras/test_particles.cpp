@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "framework/core/error.h"
@@ -903,6 +904,59 @@ TEST_F(Particles, UpdateHooksThatSpawnKeepTheOrderWithinTheRing) {
             }));
             std::sort(again.begin(), again.end());
             EXPECT_EQ(again, live_slots);
+        }
+    }
+}
+
+// An update hook that adds one particle, the first time it runs: the pass then
+// comes to its own slot a second time.
+int spawned_once = 0;
+int32_t spawn_once(PARTICLE *p) {
+    if (!spawned_once++) {
+        PARTICLE *q = particle_new();
+        q->ticks = 50;
+        q->draw = particle_fn_register(record_draw);
+    }
+    return particle_default_update(p);
+}
+
+// Right after the ring is cleared there is no earlier order; a slot the update
+// comes to twice is still drawn, that tick and every tick after, and the order
+// lists only live slots, sorted.
+TEST_F(Particles, ASlotTheUpdateComesToTwiceIsDrawnEveryTick) {
+    for (const bool plain_update_first : {false, true}) {
+        SCOPED_TRACE(plain_update_first ? "after a plain update" : "first update after particles_init");
+        particles_init();
+        spawned_once = 0;
+        for (int i = 0; i < 6; ++i) {
+            PARTICLE *p = particle_new();
+            p->ticks = 50;
+            p->draw = rec_draw();
+        }
+        if (plain_update_first) tick();
+        particle_get(5)->update = particle_fn_register(spawn_once);
+        for (int t = 0; t < 4; ++t) {
+            SCOPED_TRACE("tick " + std::to_string(t));
+            tick();
+            drawn.clear();
+            particles_draw(0, 0, 0);
+            std::vector<int32_t> slots;
+            for (const Drawn &d : drawn) slots.push_back(d.slot);
+            std::sort(slots.begin(), slots.end());
+            EXPECT_EQ(std::count(slots.begin(), slots.end(), 5), 1);
+            EXPECT_EQ(std::adjacent_find(slots.begin(), slots.end()), slots.end()) << "each drawn once";
+            std::vector<int32_t> listed;
+            for (int n = 0; n < particles_order_count(); ++n) listed.push_back(particles_order_at(n));
+            for (int32_t slot : listed) EXPECT_TRUE(particle_is_active(particle_get(slot))) << slot;
+            EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), [](int32_t a, int32_t b) {
+                const PARTICLE &p = *particle_get(a), &q = *particle_get(b);
+                if (p.order != q.order) return p.order < q.order;
+                if (p.start_tick != q.start_tick) return p.start_tick < q.start_tick;
+                return a < b;
+            }));
+            std::sort(listed.begin(), listed.end());
+            listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+            EXPECT_EQ(listed, slots) << "every slot listed is drawn";
         }
     }
 }
