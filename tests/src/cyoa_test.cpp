@@ -1103,3 +1103,133 @@ TEST_F(CyoaScreen, ChoicesTakeOneRowUpToTwoThenTwoRows) {
     for (float y : lowest) EXPECT_NEAR(y, lowest[0], 0.01f);
 }
 }  // namespace
+
+namespace {
+// A chain of dialogs of four choices: each choice taken opens the next one.
+int cyoa_chain_left = 0;
+void cyoa_chain_open();
+void cyoa_chain_choice(CYOA_CHOICE *c) {
+    record_choice(c);
+    if (cyoa_chain_left-- > 0) cyoa_chain_open();
+}
+void cyoa_chain_open() {
+    cyoa_start(nullptr);
+    cyoa_set_title_popup_button("?", cyoa_test_popup);
+    cyoa_set_text("Something across the lane.");
+    for (int i = 0; i < 4; ++i) {
+        cyoa_add_choice();
+        cyoa_set_choice_func(cyoa_chain_choice);
+    }
+}
+void cyoa_key_down(int sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+}
+void cyoa_key_up(int sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+}
+}  // namespace
+
+// Several dialogs in a row, played with the keys and the mouse: X (and Z)
+// take what the bracket is on when the key is read, a click the choice under
+// the pointer. A pointer move takes the bracket to the button nearest the
+// pointer, also from off every button: from the title bar the search runs
+// down (to the choice below the pointer's side), from the text box up, to the
+// title's tabs button. A move in the tick of the key moves the bracket only
+// after the key was read. Space clicks the tabs button; Enter takes nothing.
+TEST_F(CyoaScreen, KeysTakeTheBracketedChoiceAndAClickTheOneUnderThePointer) {
+    enum Act { KEY, MOVE_THEN_KEY, MOVE_WITH_KEY, CLICK };
+    enum Where { NOWHERE, CHOICE, TITLE_LEFT, TITLE_RIGHT, TEXT };
+    constexpr int TABS = 4;  // the bracket on the title's tabs button
+    constexpr int NONE = -1, OPENS_TABS = -2;
+    const struct Row {
+        const char *what;
+        int arrow;     // pressed first to move the bracket, 0 none
+        Act act;
+        Where where;   // where the pointer goes
+        int over;      // the choice it goes over (CHOICE) or the one clicked (CLICK)
+        int key;
+        int bracket;   // the choice the bracket is on when the key is read, or TABS
+        int taken;     // the choice run, NONE, or OPENS_TABS
+    } rows[] = {
+        {"X on the first choice", 0, KEY, NOWHERE, 0, SDLK_x, 0, 0},
+        {"right, then X", SDLK_RIGHT, KEY, NOWHERE, 0, SDLK_x, 1, 1},
+        {"down, then Z", SDLK_DOWN, KEY, NOWHERE, 0, SDLK_z, 2, 2},
+        {"the pointer over the last choice, then X", 0, MOVE_THEN_KEY, CHOICE, 3, SDLK_x, 3, 3},
+        {"the pointer over the title's right half, then X", 0, MOVE_THEN_KEY, TITLE_RIGHT, 0, SDLK_x, 1, 1},
+        {"the pointer over the title's left half, then X", SDLK_RIGHT, MOVE_THEN_KEY, TITLE_LEFT, 0, SDLK_x, 0, 0},
+        {"a move over the third choice in the tick of X", SDLK_RIGHT, MOVE_WITH_KEY, CHOICE, 2, SDLK_x, 1, 1},
+        {"a move over the title's right half in the tick of X", 0, MOVE_WITH_KEY, TITLE_RIGHT, 0, SDLK_x, 0, 0},
+        {"a click on the last choice, the bracket on the first", 0, CLICK, NOWHERE, 3, 0, 0, 3},
+        {"a move over the title's right half, then a click on the third", 0, CLICK, TITLE_RIGHT, 2, 0, 1, 2},
+        {"Enter takes nothing", SDLK_DOWN, KEY, NOWHERE, 0, SDLK_RETURN, 2, NONE},
+        {"Space clicks the tabs button", SDLK_RIGHT, KEY, NOWHERE, 0, SDLK_SPACE, 1, OPENS_TABS},
+        {"the pointer over the text, then X", 0, MOVE_THEN_KEY, TEXT, 0, SDLK_x, TABS, OPENS_TABS},
+        {"X after the tabs closed", 0, KEY, NOWHERE, 0, SDLK_x, 0, 0},
+    };
+    cyoa_chain_left = 100;
+    cyoa_chain_open();
+    std::vector<int> want;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(state_current(), &cyoa_state_resume);
+        cyoa_set_clickspeed(1);
+        cyoa_popup_opened = false;
+        settle();
+        const std::vector<BUTTON *> b = choices();
+        ASSERT_EQ(b.size(), 4u);
+        ASSERT_EQ(cursor_current_button(0), b[0]);  // every dialog starts on its first choice
+        BUTTON *tabs = kit::find("?");
+        ASSERT_NE(tabs, nullptr);
+        const auto centre = [](const BUTTON *k) {
+            return std::pair<int, int>(static_cast<int>(k->x + k->x_offset), static_cast<int>(k->y + k->y_offset));
+        };
+        std::pair<int, int> at{0, 0};
+        if (r.where == CHOICE) at = centre(b[r.over]);
+        if (r.where == TITLE_LEFT) at = {kit::WIN_W / 4, 8};
+        if (r.where == TITLE_RIGHT) at = {kit::WIN_W * 3 / 4, 8};
+        if (r.where == TEXT) at = centre(cyoa_textbox());
+        if (r.where == TITLE_LEFT || r.where == TITLE_RIGHT || r.where == TEXT) {
+            for (const BUTTON *k : b) ASSERT_FALSE(std::abs(at.first - k->x) < k->hit_hw && std::abs(at.second - k->y) < k->hit_hh);
+            ASSERT_FALSE(std::abs(at.first - tabs->x) < tabs->hit_hw && std::abs(at.second - tabs->y) < tabs->hit_hh);
+        }
+        if (r.arrow) kit::key(r.arrow);
+        if (r.act == MOVE_THEN_KEY || (r.act == CLICK && r.where != NOWHERE)) {
+            kit::mouse_move(at.first, at.second);
+            kit::tick();
+        }
+        if (r.act == MOVE_WITH_KEY) kit::mouse_move(at.first, at.second);
+        EXPECT_EQ(cursor_current_button(0), r.bracket == TABS ? tabs : b[r.bracket]);
+        if (r.act == CLICK) {
+            kit::click(b[r.over]);
+        } else {
+            cyoa_key_down(r.key);
+            kit::tick();
+            cyoa_key_up(r.key);
+            kit::tick();
+        }
+        kit::tick(5);
+        if (r.taken >= 0) want.push_back(r.taken);
+        ASSERT_EQ(handled, want);
+        EXPECT_EQ(cyoa_popup_opened, r.taken == OPENS_TABS);
+        if (r.taken == NONE) {
+            ASSERT_EQ(state_current(), &cyoa_state_resume);
+            kit::key(SDLK_x);  // on to the next dialog
+            kit::tick(5);
+            want.push_back(r.bracket);
+            ASSERT_EQ(handled, want);
+        }
+        if (r.taken == OPENS_TABS) {
+            ASSERT_NE(state_current(), &cyoa_state_resume);
+            main_state_pop();  // the tabs closed: back to the same dialog
+            kit::tick(2);
+        }
+    }
+}

@@ -96,6 +96,7 @@ TEST_F(CatalogueTest, LoadsTheSampleTreeWithNoErrorEntry) {
     EXPECT_EQ(glyphs, sprite_get(0));
     EXPECT_EQ(title, sprite_get(256));  // right after the font's last glyph
     EXPECT_EQ(glyph_w(&font6x8, 'A'), 6);
+    EXPECT_EQ(glyph_w(&font6x8, 185), 7);  // a loot mark stands off its number
     for (int c = 240; c <= 255; c++) EXPECT_EQ(glyph_w(&font6x8, (unsigned char)c), 0) << c;
 
     // 52 body sprites make 10 bodies, 31 head sprites 10 heads
@@ -201,9 +202,9 @@ void CatalogueTest::expect_the_pinned_sample_tree() {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const uint64_t texture = catalogue_fnv(basis, texels.data(), texels.size() * 2);
     EXPECT_EQ(total_sprites_count, 3979);
-    EXPECT_EQ(pixels, 0x3e79376f21b6914bull) << std::hex << pixels;
-    EXPECT_EQ(records, 0x745becab675a3a02ull) << std::hex << records;
-    EXPECT_EQ(texture, 0xacd96c2460cd1c0eull) << std::hex << texture;
+    EXPECT_EQ(pixels, 0xfd88666f4af8ecb3ull) << std::hex << pixels;
+    EXPECT_EQ(records, 0x3994d7a5560fa8a5ull) << std::hex << records;
+    EXPECT_EQ(texture, 0xe96c5a7e36211a62ull) << std::hex << texture;
 }
 
 TEST_F(CatalogueTest, ReloadGivesTheSameIds) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "framework/extras/particles.h"
 #include "framework/extras/stick.h"
 #include "src/character.h"
+#include "src/cursor.h"
 #include "src/main_text.h"
 #include "framework/core/rnd.h"
 #include "framework/core/util.h"
@@ -730,3 +732,32 @@ TEST(GameDrawDeterminism, DrawingTheTitleWorldsThirdQuarterChangesNothingInIt) {
 TEST(GameDrawDeterminism, DrawingTheTitleWorldsLastQuarterChangesNothingInIt) { expect_drawing_changes_nothing(3); }
 
 }  // namespace
+
+// The clock over a dark map, in its red: its digits' strokes are two font
+// pixels wide, so that its three prints overlap over more of each glyph and
+// more of it shows at the glow's full brightness (a luminance of a quarter,
+// 6:1 against black): thin strokes gave about 12 such pixels a glyph.
+TEST_F(GameDrawFrame, TheClockReadsBrightOnADarkMap) {
+    camera.x = camera.y = -100000;  // off the map: nothing under the clock
+    cursor_timeout = 0;              // no pointer or cursor over it
+    cursors_disable(1);
+    state_set(&game_running_mission_state);
+    zov_ticks = 0;
+    game_ticks = 64;  // the colon shown
+    game.travel_days = 4;
+    game.clock = 10 * 3600 + 25 * 60;  // "10:25A L4": eight glyphs drawn
+    render();
+    glFinish();
+    const auto lin = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    int bright = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const kit::Pixel p = kit::pixel(x, y);
+            if (0.2126 * lin(p.r) + 0.7152 * lin(p.g) + 0.0722 * lin(p.b) >= 0.25) ++bright;
+        }
+    cursors_disable(0);
+    EXPECT_GE(bright, 8 * 18);
+}

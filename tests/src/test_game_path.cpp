@@ -1164,6 +1164,13 @@ TEST_F(GamePath, ThePartyScreensAndTheSettingsFromTheRoad) {
             click(kit::find("Vehicle"));
             for (int i = 0; i < 20; ++i) pass();
             shot("screens_trunk_labels");
+            // The car's page also tells the junk and the car's engine and chassis.
+            const BUTTON *page = nullptr;
+            for (int i = 0; i < buttons_count(); ++i)
+                if (button_get(i)->text && std::strstr(button_get(i)->text, "Car: ")) page = button_get(i);
+            ASSERT_NE(page, nullptr);
+            EXPECT_NE(std::strstr(page->text, " junk: 0 (spare parts)."), nullptr) << page->text;
+            EXPECT_NE(std::strstr(page->text, "Car: engine 8/10, chassis 9/10."), nullptr) << page->text;
         } else {
             click(kit::find("Status"));
             for (int i = 0; i < 20; ++i) pass();

@@ -474,7 +474,7 @@ TEST_F(TitleLoop, TwoHundredFramesKeepTheirPixels) {
         glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
     }
-    EXPECT_EQ(h, 0x31491812c1d93293ull);
+    EXPECT_EQ(h, 0xc937eea6eaa81bb1ull);
 }
 
 TEST_F(TitleLoop, AClickOnQuitEndsTheLoop90TicksLater) {

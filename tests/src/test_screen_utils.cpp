@@ -1,5 +1,6 @@
 // Screen utilities: loot names and glyphs, smileys and their ring, the
 // layout boxes, titles and the coloured-text glyph hook.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "src/main_buttons.h"
 #include "src/main_text.h"
 #include "src/screen_utils.h"
+#include "src/game.h"
+#include "src/team.h"
 
 namespace {
 
@@ -386,3 +389,50 @@ TEST(ScreenUtils, BoxesWithoutALayoutTheTitleButtonAndAFullList) {
     main_buttons_start();
 }
 }  // namespace
+
+// The road's trunk line as drawn, white on black: each mark stands at least
+// two font pixels from its number, further than the number's digits stand
+// from each other, with the numbers starting on a digit lit at its left edge.
+TEST(ScreenUtilsDrawn, TheTrunksMarksStandApartFromTheirNumbers) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    kit::reset_shell();
+    layout_compute(zov_w(), zov_h());
+    std::memset(game.trunk_loot, 0, sizeof game.trunk_loot);
+    game.trunk_loot[LOOT_FOOD] = 20;
+    game.trunk_loot[LOOT_GAS] = 28;
+    game.trunk_loot[LOOT_MEDICAL] = 2;
+    game.trunk_loot[LOOT_BULLET] = 24;
+    team_update_weapon_loot_string();
+    const std::string line = team_weapon_info_text;
+    ASSERT_EQ(line[0], static_cast<char>(game_loot_stat_icon(LOOT_FOOD)));
+    main_draw_clear(0, 0, 0);
+    turtle_set_scale(global_scale, global_scale);
+    turtle_set_angle(0);
+    turtle_set_rgba(1, 1, 1, 1);
+    turtle_set_pos_unscaled(20, 100);
+    plot_text_noshadow(line.c_str(), 0);
+    main_sprite_batches_draw();
+    glFinish();
+    // Runs of lit columns across the line.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < kit::WIN_W; ++x) {
+        bool lit = false;
+        for (int y = 80; y < 120 && !lit; ++y) lit = kit::pixel(x, y).r > 128;
+        if (lit && (runs.empty() || runs.back().second != x)) runs.push_back({x, x + 1});
+        else if (lit) runs.back().second = x + 1;
+    }
+    kit::close_sheets();
+    kit::reset_shell();
+    const int gs = static_cast<int>(global_scale);
+    // mark 2 0, mark 2 8, mark 2, mark 2 4
+    ASSERT_EQ(runs.size(), 11u);
+    for (int mark : {0, 3, 6, 8}) {
+        const int after_mark = runs[mark + 1].first - runs[mark].second;
+        const int between_digits = runs[mark + 2].first - runs[mark + 1].second;
+        EXPECT_GE(after_mark, 2 * gs) << mark;
+        if (mark != 6) {
+            EXPECT_GT(after_mark, between_digits) << mark;
+        }
+    }
+}

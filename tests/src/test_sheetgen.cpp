@@ -152,8 +152,39 @@ const Used used[] = {
     {GFX_SKELETONBITS, 0, 6, "bones flying"},
 };
 
-// The font image's hash as the generator writes it (the dim edit cursor blank, the padlock at 158).
-constexpr uint64_t FONT_HASH = 0xd0075b116fdb626aull;
+// The font image's glyphs as rows of '#' and '.', found as the loader finds
+// them: each cell starts where the marker colour rings its top-left corner.
+std::vector<std::vector<std::string>> font_glyphs(const Pixels &p) {
+    const auto at = [&](int x, int y) {
+        const uint8_t *q = &p.rgba[(size_t(y) * size_t(p.w) + size_t(x)) * 4];
+        return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+    };
+    const uint32_t marker = at(0, 0);
+    std::vector<std::vector<std::string>> glyphs;
+    for (int y = 1; y < p.h; y++)
+        for (int x = 1; x < p.w; x++) {
+            if (at(x, y) == marker || at(x - 1, y) != marker || at(x - 1, y - 1) != marker || at(x, y - 1) != marker)
+                continue;
+            int w = 0, h = 0;
+            while (x + w < p.w && at(x + w, y) != marker) w++;
+            while (y + h < p.h && at(x, y + h) != marker) h++;
+            std::vector<std::string> g;
+            for (int r = 0; r < h; r++) {
+                std::string row;
+                for (int c = 0; c < w; c++) row += (at(x + c, y + r) >> 24) ? '#' : '.';
+                g.push_back(row);
+            }
+            glyphs.push_back(g);
+        }
+    return glyphs;
+}
+bool font_lit(const std::vector<std::string> &g, int x, int y) {
+    return y >= 0 && y < int(g.size()) && x >= 0 && x < int(g[size_t(y)].size()) && g[size_t(y)][size_t(x)] == '#';
+}
+
+// The font image's hash as the generator writes it (the dim edit cursor blank, the padlock at 158,
+// the wider loot marks, a locked perk's dash, the bold clock).
+constexpr uint64_t FONT_HASH = 0x61d4d98d9270125aull;
 
 }  // namespace
 
@@ -199,12 +230,57 @@ TEST(Sheetgen, TintedSheetsHoldOnlyGreys) {
 }
 
 // The 6x8 font, the clock's glyphs (193..214) among them, pixel for pixel as
-// it was drawn before the art was: a hash of the decoded image.
+// drawn: a hash of the decoded image.
 TEST(Sheetgen, FontUnchanged) {
     const Pixels p = load(GFX_FONT_FILE);
-    ASSERT_EQ(p.w, 16 * 7 + 1);
+    ASSERT_EQ(p.w, 16 * 7 + 1 + 12);  // the widest line: twelve glyphs of the clock one pixel wider
     ASSERT_EQ(p.h, 16 * 9 + 1);
     uint64_t h = 1469598103934665603ull;
     for (uint8_t b : p.rgba) h = (h ^ b) * 1099511628211ull;
     EXPECT_EQ(h, FONT_HASH);
+}
+
+// The font's marks read as what they are. The loot marks are cells one pixel
+// wider, their last two columns clear, so that a mark stands off the number
+// after it; the gas and medical marks are solid shapes unlike any letter,
+// digit or sign (not a ring, not a plus); a locked perk's pips are dashes,
+// no empty level pips; the clock's glyphs have strokes two pixels wide.
+TEST(Sheetgen, TheMarksReadAsWhatTheyAre) {
+    const std::vector<std::vector<std::string>> g = font_glyphs(load(GFX_FONT_FILE));
+    ASSERT_EQ(g.size(), 256u);
+    const auto interior = [&](int c) {
+        int n = 0;
+        for (int y = 0; y < int(g[size_t(c)].size()); y++)
+            for (int x = 0; x < int(g[size_t(c)][0].size()); x++)
+                n += font_lit(g[size_t(c)], x, y) && font_lit(g[size_t(c)], x - 1, y) && font_lit(g[size_t(c)], x + 1, y) &&
+                     font_lit(g[size_t(c)], x, y - 1) && font_lit(g[size_t(c)], x, y + 1);
+        return n;
+    };
+    const auto differing = [&](int a, int b) {
+        int n = 0;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 7; x++) n += font_lit(g[size_t(a)], x, y) != font_lit(g[size_t(b)], x, y);
+        return n;
+    };
+    for (int c = 182; c <= 188; c++) {
+        ASSERT_EQ(g[size_t(c)][0].size(), 7u) << c;
+        for (int y = 0; y < 8; y++)
+            for (int x : {5, 6}) EXPECT_FALSE(font_lit(g[size_t(c)], x, y)) << c << " at " << x << "," << y;
+    }
+    const struct {
+        int glyph;
+        const char *what;
+    } solid[] = {{185, "gas"}, {187, "medical"}};
+    for (const auto &r : solid) {
+        EXPECT_GE(interior(r.glyph), 2) << r.what;
+        for (int c = 33; c <= 126; c++) EXPECT_GE(differing(r.glyph, c), 6) << r.what << " against " << char(c);
+    }
+    int rows_lit = 0;
+    for (int y = 0; y < 8; y++) rows_lit += g[157][size_t(y)].find('#') != std::string::npos;
+    EXPECT_EQ(rows_lit, 1) << "the locked perk's pip";
+    for (int c : {195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 206, 207, 214})
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < int(g[size_t(c)][0].size()); x++)
+                if (font_lit(g[size_t(c)], x, y))
+                    EXPECT_TRUE(font_lit(g[size_t(c)], x - 1, y) || font_lit(g[size_t(c)], x + 1, y)) << c << " at " << x << "," << y;
 }

@@ -1666,7 +1666,11 @@ TEST_F(TeamDraw, ASlotsWordAndAmmunitionLineAreCentred) {
             if (x.c) g.push_back(x);  // sprite 0 (a weapon without a picture) is the font's first
         ASSERT_GE(g.size(), 3u) << r.slot << " " << r.weapon;
         EXPECT_EQ(g.front().c, r.first[0]);
-        EXPECT_NEAR(g.front().x + g.back().x, 0, 1e-3) << tm_text_of(g);  // the pen's x is 0
+        // The pen's x is 0: the first cell's left edge and the last's right edge
+        // stand as far from it (a loot mark's cell is wider than a digit's).
+        const auto w = [](const TmGlyph &x) { return static_cast<double>(glyph_w(&font6x8, static_cast<uint8_t>(x.c))); };
+        const double unit = (g[1].x - g[0].x) / ((w(g[0]) + w(g[1])) / 2);
+        EXPECT_NEAR(g.front().x + g.back().x, unit * (w(g.front()) - w(g.back())) / 2, 1e-3) << tm_text_of(g);
     }
 }
 

@@ -617,7 +617,8 @@ TEST_F(TeamScreens, TheTeamTabsLootColumnClearsTheLongestName) {
     }
     ASSERT_EQ(gaps.size(), 2u);
     EXPECT_EQ(columns[0], columns[1]);
-    EXPECT_DOUBLE_EQ(*std::min_element(gaps.begin(), gaps.end()), glyph_w(&font6x8, ':'));
+    // the loot line's first mark stands in the cell right after the colon's
+    EXPECT_DOUBLE_EQ(*std::min_element(gaps.begin(), gaps.end()), (glyph_w(&font6x8, ':') + glyph_w(&font6x8, icon)) / 2.0);
     kit::switch_to(&team_base_state);
     kit::reset_shell();
     chara_reset();

@@ -128,7 +128,9 @@ TEST_F(Trip, ANewGameStocksTheTrunkAndStartsDayOne) {
 }
 
 // The party sets out knowing its own people's stats, and the car's tab says
-// what the trunk's marks stand for.
+// what the trunk's marks stand for, how much junk the trunk holds (its line
+// leaves junk out) and how the car's engine and chassis are, after what
+// changes them too.
 TEST_F(Trip, ThePartyKnowsItsOwnAndTheTabsNameTheirMarks) {
     run("new-game");
     ASSERT_EQ(team_count(), 2);
@@ -136,20 +138,26 @@ TEST_F(Trip, ThePartyKnowsItsOwnAndTheTabsNameTheirMarks) {
         if (const CHARACTER *c = game.team_charid[slot] ? chara_get(game.team_charid[slot]) : nullptr) {
             for (int stat = 0; stat < STAT_COUNT; ++stat) EXPECT_TRUE(chara_stat_known(c, stat)) << c->name << " " << stat;
         }
+    const std::string junk = std::string(game_loot_name(LOOT_JUNK)) + " junk: ";
     struct Row {
+        const char *after;  // run first
         int tab;
         std::vector<std::string> says;
     } rows[] = {
-        {TEXTFILL_VEHICLE_TAB,
+        {"", TEXTFILL_VEHICLE_TAB,
          {std::string(game_loot_name(LOOT_FOOD)) + " food", std::string(game_loot_name(LOOT_GAS)) + " gas",
           std::string(game_loot_name(LOOT_MEDICAL)) + " medical", std::string(game_loot_name(LOOT_BULLET)) + " pistol ammo",
-          "hatchback"}},
+          junk + "0 (spare parts)", "Car: engine 8/10, chassis 9/10."}},
+        {"wreck-strip", TEXTFILL_VEHICLE_TAB, {junk + "2 (spare parts)", "Car: engine 10/10, chassis 9/10."}},
+        {"ambush-floor", TEXTFILL_VEHICLE_TAB, {junk + "2 (spare parts)", "Car: engine 10/10, chassis 6/10."}},
+        {"car-off", TEXTFILL_VEHICLE_TAB, {junk + "2 (spare parts)", "Car: out of gas, the party walks."}},
     };
     for (const Row &r : rows) {
+        run(r.after);
         main_textpad_reset();
         main_post_textfill_event(r.tab);
         const std::string pad = main_textpad();
-        for (const std::string &s : r.says) EXPECT_NE(pad.find(s), std::string::npos) << r.tab << ": " << s << " in " << pad;
+        for (const std::string &s : r.says) EXPECT_NE(pad.find(s), std::string::npos) << r.after << ": " << s << " in " << pad;
     }
 }
 

@@ -36,7 +36,7 @@ bool write_png(const std::filesystem::path &path, const Image &img) {
 
 // ---- the font ---------------------------------------------------------------
 
-constexpr int GLYPH_W = 6, GLYPH_H = 8, GLYPHS = 256;
+constexpr int GLYPH_W = 6, GLYPH_W_WIDE = 7, GLYPH_H = 8, GLYPHS = 256;
 
 struct Font {
     std::vector<std::string> rows[GLYPHS];
@@ -62,9 +62,11 @@ bool read_font(const char *path, Font &font) {
             }
             continue;
         }
-        if (code < 0 || line.size() != GLYPH_W || line.find_first_not_of("#.") != std::string::npos ||
-            font.rows[code].size() >= GLYPH_H) {
-            std::fprintf(stderr, "%s:%d: expected a row of %d '#' or '.'\n", path, lineno, GLYPH_W);
+        // Every row of a glyph is as wide as its first.
+        const size_t w = code >= 0 && !font.rows[code].empty() ? font.rows[code][0].size() : line.size();
+        if (code < 0 || (line.size() != GLYPH_W && line.size() != GLYPH_W_WIDE) || line.size() != w ||
+            line.find_first_not_of("#.") != std::string::npos || font.rows[code].size() >= GLYPH_H) {
+            std::fprintf(stderr, "%s:%d: expected a row of %d (or %d) '#' or '.'\n", path, lineno, GLYPH_W, GLYPH_W_WIDE);
             return false;
         }
         font.rows[code].push_back(line);
@@ -79,17 +81,28 @@ bool read_font(const char *path, Font &font) {
 }
 
 // Glyph cells on a marker grid: the loader finds each cell by the marker
-// colour of the top-left pixel around it, in reading order.
+// colour of the top-left pixel around it, in reading order, and takes its
+// width as the glyph's advance.
 Image font_sheet(const Font &font) {
     constexpr int cols = 16, rows = GLYPHS / cols;
     constexpr RGBA marker{255, 0, 255, 255};
-    Image img(cols * (GLYPH_W + 1) + 1, rows * (GLYPH_H + 1) + 1);
+    const auto glyph_w = [&](int c) { return static_cast<int>(font.rows[c][0].size()); };
+    int width = 0;
+    for (int r = 0; r < rows; r++) {
+        int w = 1;
+        for (int c = r * cols; c < (r + 1) * cols; c++) w += glyph_w(c) + 1;
+        width = std::max(width, w);
+    }
+    Image img(width, rows * (GLYPH_H + 1) + 1);
     std::fill(img.px.begin(), img.px.end(), marker);
+    int x0 = 1;
     for (int c = 0; c < GLYPHS; c++) {
-        int x0 = 1 + (c % cols) * (GLYPH_W + 1), y0 = 1 + (c / cols) * (GLYPH_H + 1);
+        if (c % cols == 0) x0 = 1;
+        const int y0 = 1 + (c / cols) * (GLYPH_H + 1);
         for (int y = 0; y < GLYPH_H; y++)
-            for (int x = 0; x < GLYPH_W; x++)
+            for (int x = 0; x < glyph_w(c); x++)
                 img.at(x0 + x, y0 + y) = font.rows[c][size_t(y)][size_t(x)] == '#' ? RGBA{255, 255, 255, 255} : RGBA{0, 0, 0, 0};
+        x0 += glyph_w(c) + 1;
     }
     return img;
 }
