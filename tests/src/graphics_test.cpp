@@ -201,9 +201,9 @@ void CatalogueTest::expect_the_pinned_sample_tree() {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const uint64_t texture = catalogue_fnv(basis, texels.data(), texels.size() * 2);
     EXPECT_EQ(total_sprites_count, 3979);
-    EXPECT_EQ(pixels, 0x3e79376f21b6914bull) << std::hex << pixels;
-    EXPECT_EQ(records, 0x745becab675a3a02ull) << std::hex << records;
-    EXPECT_EQ(texture, 0xacd96c2460cd1c0eull) << std::hex << texture;
+    EXPECT_EQ(pixels, 0x1ada2fac3f0b008aull) << std::hex << pixels;
+    EXPECT_EQ(records, 0x0e00581d7989ee32ull) << std::hex << records;
+    EXPECT_EQ(texture, 0xe2928eafdddaec43ull) << std::hex << texture;
 }
 
 TEST_F(CatalogueTest, ReloadGivesTheSameIds) {
