@@ -30,6 +30,7 @@
 #include "src/settings.h"
 #include "src/team.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kit {
@@ -404,6 +405,33 @@ Pixel pixel(int x, int y) {
     Pixel p{};
     glReadPixels(x, zov_h() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
     return p;
+}
+
+YellowSpread yellow_around(int cx, int cy, int r) {
+    const int n = 2 * r + 1;
+    std::vector<uint8_t> px(static_cast<size_t>(n) * static_cast<size_t>(n) * 4);
+    glReadPixels(cx - r, zov_h() - 1 - (cy + r), n, n, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    YellowSpread y;
+    y.row_width.assign(static_cast<size_t>(n), 0);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const uint8_t *p = &px[(static_cast<size_t>(n - 1 - j) * static_cast<size_t>(n) + static_cast<size_t>(i)) * 4];
+            if (!(p[0] > 120 && p[1] > 90 && p[2] + 60 < p[0])) continue;
+            const int dx = i - r, dy = j - r;
+            y.left = std::max(y.left, -dx), y.right = std::max(y.right, dx);
+            y.up = std::max(y.up, -dy), y.down = std::max(y.down, dy);
+            ++y.row_width[static_cast<size_t>(j)];
+        }
+    return y;
+}
+
+int arrow_points(const std::vector<int> &row_width) {
+    if (row_width.empty()) return 0;
+    const size_t widest = static_cast<size_t>(std::max_element(row_width.begin(), row_width.end()) - row_width.begin());
+    bool above = false, below = false;
+    for (size_t j = 0; j < row_width.size(); ++j)
+        if (row_width[j] >= 1 && row_width[j] <= 2) (j < widest ? above : below) = true;
+    return above == below ? 0 : below ? 1 : -1;
 }
 
 bool any_lit(int x0, int y0, int x1, int y1, int threshold) {

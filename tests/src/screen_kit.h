@@ -53,6 +53,17 @@ bool click(const char *caption);    // false when no button has it
 Pixel pixel(int x, int y);  // window pixels, y down, at the window's present size
 bool any_lit(int x0, int y0, int x1, int y1, int threshold = 40);  // a pixel brighter than the threshold
 bool save_png(const std::string &path);  // the frame, for a person to look at
+// Where the yellow of the frame lies within r pixels of a window point (y
+// down): how far it reaches each way from the point (-1: none), and how many
+// yellow pixels each row holds, from cy - r down to cy + r.
+struct YellowSpread {
+    int left = -1, right = -1, up = -1, down = -1;
+    std::vector<int> row_width;
+};
+YellowSpread yellow_around(int cx, int cy, int r);
+// +1 for an upright arrow whose tip (a row of one or two pixels) lies below
+// its widest row, -1 for one whose tip lies above it, 0 for anything else.
+int arrow_points(const std::vector<int> &row_width);
 std::vector<STATE *> state_stack();      // bottom first, then the current state
 // The frame drawn again with slot 0 blended quad by quad and then in its solid runs (film
 // grain off for both; the particles left to draw are left so): the pixels where the two

@@ -1,6 +1,8 @@
 // The human tick: the type callback, dying and the corpse, carrying, player
 // input through the command seam, attacks, the edge-leave event, walking
 // speed, the off-map counter, floating and the door use.
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,11 @@
 #include "src/game_fx.h"
 #include "src/graphics.h"
 #include "tests/src/humans_test_kit.h"
+#include "tests/src/screen_kit.h"
+#include "framework/core/atlas.h"
+#include "framework/core/draw.h"
+#include "framework/core/turtle.h"
+#include "framework/core/wrapper.h"
 #include "tests/src/sound_kit.h"
 
 namespace {
@@ -1732,6 +1739,92 @@ TEST_F(HumansTick, AnOpenUnlinkedDoorIsLinkedOnlyInARoom) {
         EXPECT_EQ(said && std::string(said) == "door map in use", map != 0) << map;
         map_set_tile(13, 12, TILE_FLOOR);
         map_select(0);
+    }
+}
+
+// The mark near an open edge as a player sees it, from the sample sheets in a
+// window: the leader walks toward each open edge a step at a time, and from
+// the step that enters the edge's band to the one that leaves the map every
+// frame shows a yellow arrow reaching off the map past the mark, and none
+// back toward the leader; the party leaves only at the map's last pixels.
+class HumansTickDrawn : public HumansTick {
+protected:
+    static void SetUpTestSuite() {
+        if (!wrapper_window()) wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
+        draw_reset();
+    }
+    static void TearDownTestSuite() {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    void SetUp() override {
+        HumansTick::SetUp();
+        sprites_reset();
+        atlas_exit();
+        atlas_init();
+        ASSERT_EQ(load_gfx(), 0);
+        particles_init();
+    }
+    void TearDown() override {
+        game.players[0] = nullptr;
+        particles_init();
+        HumansTick::TearDown();
+    }
+};
+
+TEST_F(HumansTickDrawn, AnOpenEdgeShowsItsArrowOnEveryStepBeforeTheLeaderLeaves) {
+    THING *h = human(320, 240);
+    game.players[0] = h;
+    for (int e : {EDGE_TOP, EDGE_RIGHT, EDGE_BOTTOM, EDGE_LEFT}) mapgen_room(0)->edges[e].leave = 1;
+    // The map is 640 by 480; each walk starts 40 pixels from its edge.
+    struct Walk { const char *edge; float x, y, dx, dy, aim; } walks[] = {
+        {"left", 40.5f, 240, -1, 0, 270}, {"right", 599.5f, 240, 1, 0, 90},
+        {"top", 320, 40.5f, 0, -1, 0},    {"bottom", 320, 439.5f, 0, 1, 180},
+    };
+    for (const Walk &w : walks) {
+        human_tick_reset();
+        human_set_cmd_source(scripted_source);
+        session.main_event_count = 0;
+        scripted_dir = {w.dx, w.dy};
+        h->pos = h->oldpos = {w.x, w.y, 0};
+        int shown = 0, in_band = 0, steps = 0;
+        // Each tick the human walks on by its own velocity.
+        for (; edge_events() == 0 && steps < 400; ++steps) {
+            particles_init();
+            h->aim_angle = w.aim;
+            const bool band = w.dx < 0 ? h->pos.x < 24 : w.dx > 0 ? h->pos.x > 615 : w.dy < 0 ? h->pos.y < 24 : h->pos.y > 455;
+            human_update(h);
+            const PARTICLE *mark = nullptr;
+            for (int i = 0; i < PARTICLE_MAX && !mark; ++i)
+                if (particle_is_active(particle_get(i)) && particle_get(i)->draw == particle_fn_register(exit_draw))
+                    mark = particle_get(i);
+            in_band += band;
+            EXPECT_EQ(mark != nullptr, band) << w.edge << " at " << h->pos.x << ", " << h->pos.y;
+            if (!mark) continue;
+            const float mx = mark->pos_x, my = mark->pos_y;
+            particles_update();  // as the mission tick does before the frame
+            zov_ticks.fetch_add(1);
+            draw_reset();
+            draw_clear(0, 0, 0);
+            turtle_reset();
+            turtle_set_scale(1, 1);
+            particles_draw(0, mx - 240.0f, my - 160.0f);  // the mark at (240, 160)
+            sprite_batch_draw(atlas_get(0));
+            glFinish();
+            const kit::YellowSpread y = kit::yellow_around(240, 160, 24);
+            const int out = w.dx < 0 ? y.left : w.dx > 0 ? y.right : w.dy < 0 ? y.up : y.down;
+            const int back = w.dx < 0 ? y.right : w.dx > 0 ? y.left : w.dy < 0 ? y.down : y.up;
+            EXPECT_GE(out, 9) << w.edge << " at " << h->pos.x << ", " << h->pos.y;
+            EXPECT_LE(back, 7) << w.edge << " at " << h->pos.x << ", " << h->pos.y;
+            shown += out >= 9 && back <= 7;
+        }
+        EXPECT_EQ(edge_events(), 1) << w.edge;
+        const float last = w.dx < 0 ? h->pos.x : w.dx > 0 ? 640 - h->pos.x : w.dy < 0 ? h->pos.y : 480 - h->pos.y;
+        EXPECT_LT(last, 2.0f) << w.edge << ": the party leaves at the map's last pixels";
+        EXPECT_GE(in_band, 15) << w.edge;
+        EXPECT_EQ(shown, in_band) << w.edge << ": the arrow shows on every step through the band";
     }
 }
 

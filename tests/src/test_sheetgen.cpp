@@ -125,7 +125,7 @@ const Used used[] = {
     {GFX_PARTICLES, 91, 91, "the walking figure"},
     {GFX_PARTICLES, 102, 102, "swap"},
     {GFX_PARTICLES, 104, 104, "the car's boot"},
-    {GFX_PARTICLES, 111, 115, "cursor corner, touch stick, exit arrows"},
+    {GFX_PARTICLES, 111, 117, "cursor corner, touch stick, exit arrows, the edge mark's arrows"},
     {GFX_PARTICLES, 118, 118, "line"},
     {GFX_PARTICLES, 152, 152, "the stick's wedge"},
     {GFX_PARTICLES, 160, 163, "the cursors' markers"},

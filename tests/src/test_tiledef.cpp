@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@
 #include "src/mapgen.h"
 #include "framework/core/rnd.h"
 #include "tests/src/plot_recorder.h"
+#include "tests/src/screen_kit.h"
+#include "framework/core/draw.h"
+#include "framework/core/wrapper.h"
 #include "src/main_services.h"
 #include "framework/extras/particles.h"
 
@@ -604,6 +608,61 @@ TEST_F(TileDraw, AShopSignDrawsItsBorderBackgroundAndTextOnTheFinalLayer) {
     EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 3), 0);
     t->sign_location = 200;
     EXPECT_EQ(tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4), 0);
+}
+
+// A building's door out to the street, drawn from the sample sheets in a
+// window: its arrow stands one cell above it, on the door's upper half, and
+// points down, out through the door. A door in a side wall has its arrow
+// over it, pointing down at it.
+class TileDrawn : public TiledefTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!wrapper_window()) wrapper_init();
+        ASSERT_EQ(wrapper_set_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
+        draw_reset();
+    }
+    static void TearDownTestSuite() {
+        atlas_exit();
+        atlas_init();
+        sprites_reset();
+    }
+    void SetUp() override {
+        TiledefTest::SetUp();
+        sprites_reset();
+        atlas_exit();
+        atlas_init();
+        ASSERT_EQ(load_gfx(), 0);
+        lighting_ = game.lighting;
+        game.lighting = 0;  // full light: the arrow's own colour
+    }
+    void TearDown() override {
+        game.lighting = lighting_;
+        TiledefTest::TearDown();
+    }
+    int32_t lighting_ = 0;
+};
+
+TEST_F(TileDrawn, AStreetDoorsArrowPointsOutThroughTheDoor) {
+    for (int edge : {EDGE_BOTTOM, EDGE_LEFT, EDGE_RIGHT}) {
+        TILE *door = put(3, 6, TILE_LINK_DOOR);
+        door->edge = static_cast<uint8_t>(edge);
+        door->destx = 3;
+        door->desty = 5;
+        door->state = 0;  // a street door stands open
+        door->layers[4].spriteid = static_cast<int16_t>(particles_base_id + 83 - sprites_base_id);  // a white dot
+        draw_reset();
+        draw_clear(0, 0, 0);
+        turtle_reset();
+        turtle_set_scale(1, 1);
+        turtle.x = 240, turtle.y = 176;
+        EXPECT_EQ(tile_action_ex(door, TILE_ACTION_DRAW, 56, 104, 4), 1);
+        sprite_batch_draw(atlas_get(0));
+        glFinish();
+        const kit::YellowSpread y = kit::yellow_around(240, 160, 8);
+        ASSERT_GT(y.down, 0) << "edge " << edge << ": no arrow a cell above the door";
+        EXPECT_EQ(kit::arrow_points(y.row_width), 1) << "edge " << edge;
+        EXPECT_EQ(kit::yellow_around(240, 176, 7).up, -1) << "edge " << edge << ": nothing yellow on the door's own cell";
+    }
 }
 
 }  // namespace

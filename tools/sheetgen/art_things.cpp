@@ -285,7 +285,29 @@ void particle(Image &c, int i) {
     case 111: rect(c, 7, 7, 13, 8, white); rect(c, 7, 7, 8, 13, white); return;  // a cursor corner, its angle on the cell's middle
     case 112: ellipse(c, 8, 8, 7, 7, alpha(white, 90)); return;             // touch stick base
     case 113: ball(c, 8, 8, 4, 4, ramp(grey(220))); return;                  // touch stick knob
-    case 114: case 115: { float a[] = {8, 2 + float(i - 114) * 2, 14, 9, 10, 9, 10, 14, 6, 14, 6, 9, 2, 9}; poly(c, a, 7, pal::YELLOW); outline(c, pal::OUTLINE); return; }  // exit arrows
+    // The way out, two frames: an arrow pressing down onto a threshold. A
+    // door's own mark stands unturned one cell above the door, on the door's
+    // upper half, and the sample's street doors all face down: it points
+    // out through the door. Beside the arrow that turns toward an open edge
+    // it reads as the sign of the way out.
+    case 114: case 115: {
+        const float d = float(i - 114);
+        float a[] = {6.5f, 1 + d, 9.5f, 1 + d, 9.5f, 6 + d, 13, 6 + d, 8, 11 + d, 3, 6 + d, 6.5f, 6 + d};
+        poly(c, a, 7, pal::YELLOW);
+        rect(c, 4, 13, 11, 14, pal::YELLOW);
+        outline(c, pal::OUTLINE);
+        return;
+    }
+    // The arrow of the mark near an open edge, two frames of one length (the
+    // head swells and slims): it points up, the heading the marker turns it
+    // from toward the edge.
+    case 116: case 117: {
+        const float k = float(i - 116);
+        float a[] = {8, 1, 15 - k, 8, 10.5f, 8, 10.5f, 14, 5.5f, 14, 5.5f, 8, 1 + k, 8};
+        poly(c, a, 7, pal::YELLOW);
+        outline(c, pal::OUTLINE);
+        return;
+    }
     case 118: rect(c, 0, 7, 15, 8, white); return;                            // line
     case 152: { float t[] = {8, 2, 13, 12, 3, 12}; poly(c, t, 3, alpha(white, 200)); return; }  // the stick's knob wedge
     default: break;
