@@ -1249,13 +1249,13 @@ TEST_F(GamePath, AnEveningFixIsToldAtNightAndTheNightKeepsItsDay) {
             click(kit::find("Sleep in shifts"));
             ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume; }, 120));
         }
-        ASSERT_EQ(script_do("3 to trip-stretch 3 to car-engine EV-TROUBLE run-event"), 0);
+        ASSERT_EQ(script_do("2 LOOT_FOOD trunk.loot! 5 LOOT_GAS trunk.loot! 3 to trip-stretch 3 to car-engine EV-TROUBLE run-event"), 0);
         ASSERT_TRUE(run_until([] { return state_current() == &cyoa_state_resume; }, 120));
         ASSERT_TRUE(run_until([&] { return !cyoa_is_typing() && kit::find("Fix it by the road"); }, 20 * 60));
         for (int i = 0; i < 20; ++i) pass();
         click(kit::find("Fix it by the road"));
         ASSERT_TRUE(run_until([] { return std::strncmp(cyoa_info.title, "NIGHT", 5) == 0 || std::strncmp(cyoa_info.title, "QUIET", 5) == 0; }, 120));
-        ASSERT_TRUE(run_until([&] { return !cyoa_is_typing() && (kit::find("Fight them off") || kit::find("Sleep in shifts")); }, 20 * 60));
+        ASSERT_TRUE(run_until([&] { return !cyoa_is_typing() && (kit::find("Fight them off") || kit::find("Sleep in shifts")); }, 20 * 60)) << cyoa_info.title << " / " << cyoa_info.text << " / evening " << evening;
         for (int i = 0; i < 20; ++i) pass();
     }
     ASSERT_STREQ(cyoa_info.title, "NIGHT VISITORS");
