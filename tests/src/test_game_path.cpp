@@ -1179,9 +1179,10 @@ int64_t path_eval_int(const char *text) {
     return v;
 }
 
-// The car's dialog on the ambush's street tells of the dead as they are: the
-// street quiet while they are all far off, the dead round the car when one
-// stands within ten tiles of it.
+// The car's dialog on the ambush's street tells of the dead as they are: on
+// their way as the car parks, round the car while any of them may see it
+// (less than two 96-pixel buckets off on both axes, beyond ten tiles too),
+// and the street quiet once none walks.
 TEST_F(GamePath, TheCarsDialogTellsOfTheDeadNearIt) {
     title_to_road();
     if (HasFatalFailure()) return;
@@ -1202,17 +1203,24 @@ TEST_F(GamePath, TheCarsDialogTellsOfTheDeadNearIt) {
     see(true);
     ASSERT_TRUE(parked);
     const struct {
-        float dx;  // where one of the dead stands, left of the car; 0: none near
+        int moved;  // the dead: 0 where the ambush has them, 1 all to the far corner but
+                    // one at dx beside the car when dx is not 0, 2 all fallen
+        float dx;
         const char *says;
-    } rows[] = {{0, "Out there the street is quiet, for now."}, {-130, "Out there the dead crowd round the car."}};
+    } rows[] = {{0, 0, "Out there the dead are on their way."},
+                {1, -176, "Out there the dead crowd round the car."},
+                {1, 0, "Out there the dead are on their way."},
+                {2, 0, "Out there the street is quiet, for now."}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.says);
         // Every dead to the far top corner, but one beside the car when asked.
         bool one = r.dx != 0;
-        for (int id = 1; id <= THING_ID_MAX; ++id) {
+        for (int id = 1; id <= THING_ID_MAX && r.moved; ++id) {
             THING *z = thing_get_active(id);
             if (!z || z->typeid_ != THING_ZOMBIE || z->mapid != car->mapid) continue;
-            if (one) {
+            if (r.moved == 2) {
+                z->hitpoints = 0;
+            } else if (one) {
                 ASSERT_EQ(thing_switch_to_map_pos(z, car->mapid, car->pos.x + r.dx, car->pos.y), 1);
                 one = false;
             } else {
@@ -1228,7 +1236,7 @@ TEST_F(GamePath, TheCarsDialogTellsOfTheDeadNearIt) {
         ASSERT_TRUE(run_until([] { return !cyoa_is_typing() && kit::find("Stay in"); }, 20 * 60));
         for (int i = 0; i < 20; ++i) pass();
         EXPECT_NE(path_drawn_text().find(path_no_blanks(r.says)), std::string::npos);
-        shot(r.dx != 0 ? "car_dialog_dead_near" : "car_dialog_quiet");
+        shot(r.moved == 2 ? "car_dialog_quiet" : r.dx != 0 ? "car_dialog_dead_near" : "car_dialog_ambush");
         click(kit::find("Stay in"));
         ASSERT_TRUE(run_until([] { return state_current() == &game_running_mission_state; }, 120));
         for (int i = 0; i < 10; ++i) pass();
