@@ -433,6 +433,8 @@ std::string text_of(const std::vector<int32_t> &v) {
     return s;
 }
 
+std::string path_drawn_text();
+
 TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     // The title.
     ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
@@ -513,6 +515,14 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
     for (int i = 0; i < 20; ++i) pass();  // the choices come in
     shot("road_event");
+    {
+        // The shop promises nothing that its town's shop signs (GROCER,
+        // PHARMACY, HARDWARE, GUNS AMMO, LIQUOR) may deny: no one shop's goods.
+        const std::string drawn = path_drawn_text();
+        EXPECT_NE(drawn.find("ROADSIDESHOP"), std::string::npos) << drawn;
+        for (const char *goods : {"food", "medicine", "tools", "guns", "ammo", "liquor"})
+            EXPECT_EQ(drawn.find(goods), std::string::npos) << goods << ": " << drawn;
+    }
     {
         // Beside the dialog the road stands still at half brightness: the same
         // scene drawn by the road itself is twice as bright there. (The scene
