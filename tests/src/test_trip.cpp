@@ -205,6 +205,11 @@ void evening_lost(const Snap &, const Snap &a) {
     EXPECT_EQ(eval_int("trip-progress"), 1);
     EXPECT_TRUE(std::string(cyoa_info.title) == "QUIET NIGHT" || std::string(cyoa_info.title) == "NIGHT VISITORS")
         << cyoa_info.title;
+    // The night's dialog comes at once: it tells what the choice did, first.
+    const std::string text = cyoa_info.text, lead = "Night falls on day 1. ";
+    ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+    for (const char *night : {"You pull off", "Something scratches"})
+        EXPECT_NE(text.rfind(night, lead.size()), lead.size()) << text;
 }
 
 // Each event's dialog and each choice's consequence.
