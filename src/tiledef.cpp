@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/core/glyphs.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
@@ -72,14 +73,17 @@ int32_t action_shelf(TILE *tile, int32_t code, float x, float y, int32_t arg) {
     return 1;
 }
 
-// One part of a sign: a solid block scaled to the sign's width, in a colour.
+// One part of a sign: a solid block stretched to the sign's width in pixels,
+// whatever the block's own width in the font, in a colour.
 void sign_block(TILE *tile, float x, float y, float width, float height, const float *clr, int glow) {
     const TURTLE saved = turtle;
-    turtle_set_scale(turtle.scalex * width / 8.0, turtle.scaley * height);
+    SPRITE *block = sprite_get(glyphs_base_id + 16);
+    const double block_w = block->w > 0 ? block->w : 8.0;
+    turtle_set_scale(turtle.scalex * width / block_w, turtle.scaley * height);
     turtle.r *= clr[0];
     turtle.g *= clr[1];
     turtle.b *= clr[2];
-    SPRITE_QUAD *quad = main_sprite_batch_plot(sprite_get(glyphs_base_id + 16), 0, 0);
+    SPRITE_QUAD *quad = main_sprite_batch_plot(block, 0, 0);
     if (!glow) map_do_tile_lighting_ex(tile, x, y, LAYER_FINAL, quad, 16.0f, 16.0f);
     turtle = saved;
 }
@@ -100,7 +104,7 @@ int32_t action_shop_sign(TILE *tile, int32_t code, float x, float y, int32_t arg
     turtle.r *= loc->sign_fg[0];
     turtle.g *= loc->sign_fg[1];
     turtle.b *= loc->sign_fg[2];
-    plot_text_noshadow(text, 0);
+    plot_text_noshadow(text, GLYPHS_CENTRE);  // on the board's middle, as the board is
     turtle = before_text;
     turtle = saved;
     return 1;

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -691,4 +695,82 @@ TEST_F(RoadMsgScreen, EachEventIconMovesByItsKind) {
         }
     }
 }
+
+// A line the scripts put beside the road, as its slot shows it.
+struct RoadmsgLine {
+    std::string text;  // what the speaker says, or the whole note
+    bool said;         // spoken by a member (name, colon, quotes, typed out)
+    bool named;        // a member's name in front (said, or told of a member)
+};
+
+// Every road line in the shipped scripts: a literal text that a blurb word
+// takes (say, say-any, note, .blurbquote, .blurbemit), and the lines the
+// scripts put together from parts, at their longest.
+std::vector<RoadmsgLine> roadmsg_script_lines() {
+    std::vector<RoadmsgLine> lines;
+    const std::regex use("\"([^\"]*)\"\\s+(?:swap\\s+#character\\s+|swap\\s+|over\\s+)?(say-any|say|note|\\.blurbquote|\\.blurbemit)(?=\\s|$)");
+    for (const auto &entry : std::filesystem::directory_iterator("ashenforth")) {
+        if (entry.path().extension() != ".af") continue;
+        std::ifstream in(entry.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        for (std::sregex_iterator m(text.begin(), text.end(), use), end; m != end; ++m) {
+            const std::string word = (*m)[2];
+            lines.push_back({(*m)[1], word != "note" && word != ".blurbemit", word != "note"});
+        }
+    }
+    lines.push_back({"Day 6, afternoon", false, false});
+    lines.push_back({"went their own way.", false, true});
+    return lines;
+}
+
+// The glyphs of a caption drawn in colour (the black shadow left out), blanks dropped.
+std::string roadmsg_drawn_glyphs() {
+    std::string out;
+    for (const plots::Plot &p : plots::seen())
+        if (p.id >= font6x8.first_id && p.id < font6x8.first_id + font6x8.count && p.pen.r + p.pen.g + p.pen.b > 0) {
+            const char c = static_cast<char>(p.id - font6x8.first_id + font6x8.first_char);
+            if (c != ' ') out += c;
+        }
+    return out;
+}
+
+// Every road line of the scripts shows whole in its slot, on the narrowest
+// road the window gives (240 across), said by a member of the longest name
+// the name lists hold: a slot has room for one line, and a longer one is cut.
+TEST_F(RoadMsgScreen, EveryRoadLineOfTheScriptsShowsWholeInItsSlot) {
+    ASSERT_EQ(scaled_w, 240);
+    CHARACTER *c = named(7, "Jasper");
+    const std::vector<RoadmsgLine> lines = roadmsg_script_lines();
+    EXPECT_GE(lines.size(), 40u);
+    for (const RoadmsgLine &line : lines) {
+        SCOPED_TRACE(line.text);
+        roadmsg_reset();
+        main_buttons_start();
+        team_layout_blurbs(0);
+        std::string shown;
+        if (line.said) {
+            shown = team_blurb_say(c, line.text.c_str());
+        } else if (line.named) {
+            shown = team_blurb_emit(c, line.text.c_str());
+        } else {
+            team_queue_blurb(0, 0, 0, 0, line.text.c_str(), 50);
+            shown = line.text;
+        }
+        team_update_blurbs();
+        BUTTON *b = slot_button(0);
+        ASSERT_NE(b, nullptr);
+        for (int frame = 0; frame < 200; ++frame) btn_blurb(b, BUTTON_MSG_UPDATE);  // slid in, typed out
+        ASSERT_STREQ(charblurbs.slots[0].label, shown.c_str());
+        plots::start();
+        btn_blurb(b, BUTTON_MSG_CAPTION);
+        plots::stop();
+        std::string want;
+        for (char ch : shown)
+            if (ch != ' ') want += ch;
+        EXPECT_EQ(roadmsg_drawn_glyphs(), want);
+    }
+}
+
 }  // namespace

@@ -66,6 +66,7 @@
 #include "src/thing_move.h"
 #include "src/tiledef.h"
 #include "src/zombies.h"
+#include "tests/src/plot_recorder.h"
 
 namespace fs = std::filesystem;
 
@@ -432,6 +433,8 @@ std::string text_of(const std::vector<int32_t> &v) {
     return s;
 }
 
+std::string path_drawn_text();
+
 TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     // The title.
     ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
@@ -512,6 +515,14 @@ TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     ASSERT_TRUE(run_until([] { return !cyoa_is_typing(); }, 20 * 60));
     for (int i = 0; i < 20; ++i) pass();  // the choices come in
     shot("road_event");
+    {
+        // The shop promises nothing that its town's shop signs (GROCER,
+        // PHARMACY, HARDWARE, GUNS AMMO, LIQUOR) may deny: no one shop's goods.
+        const std::string drawn = path_drawn_text();
+        EXPECT_NE(drawn.find("ROADSIDESHOP"), std::string::npos) << drawn;
+        for (const char *goods : {"food", "medicine", "tools", "guns", "ammo", "liquor"})
+            EXPECT_EQ(drawn.find(goods), std::string::npos) << goods << ": " << drawn;
+    }
     {
         // Beside the dialog the road stands still at half brightness: the same
         // scene drawn by the road itself is twice as bright there. (The scene
@@ -1145,6 +1156,147 @@ TEST_F(GamePath, TheNightFightIsAtTheCarWithItsDead) {
     }
     EXPECT_GE(near, 4);
     shot("night_fight");
+}
+
+// The text of the frame drawn now, in the interface font: the glyphs drawn in
+// colour (the black shadows left out), blanks dropped, so that wrapping does
+// not matter.
+std::string path_drawn_text() {
+    plots::start();
+    zov_force_render();
+    plots::stop();
+    std::string out;
+    for (const plots::Plot &p : plots::seen())
+        if (p.id >= font6x8.first_id && p.id < font6x8.first_id + font6x8.count && p.pen.r + p.pen.g + p.pen.b > 0) {
+            const char c = static_cast<char>(p.id - font6x8.first_id + font6x8.first_char);
+            if (c != ' ') out += c;
+        }
+    return out;
+}
+std::string path_no_blanks(const std::string &text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+// The integer a script leaves on top; the stack is emptied.
+int64_t path_eval_int(const char *text) {
+    fs_system *sys = script_get_sys();
+    fs_remove(sys, fs_depth(sys));
+    EXPECT_EQ(script_do(text), 0) << text;
+    const int64_t v = fs_depth(sys) > 0 ? fs_get_int(sys, -1) : -999;
+    fs_remove(sys, fs_depth(sys));
+    return v;
+}
+
+// The car's dialog on the ambush's street tells of the dead as they are: on
+// their way as the car parks, round the car while any of them may see it
+// (less than two 96-pixel buckets off on both axes, beyond ten tiles too),
+// and the street quiet once none walks.
+TEST_F(GamePath, TheCarsDialogTellsOfTheDeadNearIt) {
+    title_to_road();
+    if (HasFatalFailure()) return;
+    game.gameseed = 0x77u;
+    mrand_seed = 0x77u;
+    ASSERT_EQ(script_do("ambush-fight"), 0);
+    ASSERT_TRUE(run_until([] { return state_current() == &premission_state; }, 60));
+    for (int i = 0; i < 10; ++i) pass();
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_SPACE);
+        return state_current() == &game_running_mission_state;
+    }, 120));
+    ASSERT_TRUE(run_until([] { return session.fade_count == 0; }, 120));
+    THING *car = game_vehicle();
+    ASSERT_NE(car, nullptr);
+    see(false);
+    const bool parked = run_until([&] { return car->anim.state == 1; }, 20 * 60);
+    see(true);
+    ASSERT_TRUE(parked);
+    const struct {
+        int moved;  // the dead: 0 where the ambush has them, 1 all to the far corner but
+                    // one at dx beside the car when dx is not 0, 2 all fallen
+        float dx;
+        const char *says;
+    } rows[] = {{0, 0, "Out there the dead are on their way."},
+                {1, -176, "Out there the dead crowd round the car."},
+                {1, 0, "Out there the dead are on their way."},
+                {2, 0, "Out there the street is quiet, for now."}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.says);
+        // Every dead to the far top corner, but one beside the car when asked.
+        bool one = r.dx != 0;
+        for (int id = 1; id <= THING_ID_MAX && r.moved; ++id) {
+            THING *z = thing_get_active(id);
+            if (!z || z->typeid_ != THING_ZOMBIE || z->mapid != car->mapid) continue;
+            if (r.moved == 2) {
+                z->hitpoints = 0;
+            } else if (one) {
+                ASSERT_EQ(thing_switch_to_map_pos(z, car->mapid, car->pos.x + r.dx, car->pos.y), 1);
+                one = false;
+            } else {
+                ASSERT_EQ(thing_switch_to_map_pos(z, car->mapid, 40, 40), 1);
+            }
+        }
+        for (int i = 0; i < 10; ++i) pass();  // settled where they stand
+        ASSERT_TRUE(run_until([&] {
+            press(SDLK_z);
+            return state_current() == &cyoa_state_resume;
+        }, 60));
+        ASSERT_STREQ(cyoa_info.title, "THE CAR");
+        ASSERT_TRUE(run_until([] { return !cyoa_is_typing() && kit::find("Stay in"); }, 20 * 60));
+        for (int i = 0; i < 20; ++i) pass();
+        EXPECT_NE(path_drawn_text().find(path_no_blanks(r.says)), std::string::npos);
+        shot(r.moved == 2 ? "car_dialog_quiet" : r.dx != 0 ? "car_dialog_dead_near" : "car_dialog_ambush");
+        click(kit::find("Stay in"));
+        ASSERT_TRUE(run_until([] { return state_current() == &game_running_mission_state; }, 120));
+        for (int i = 0; i < 10; ++i) pass();
+    }
+}
+
+// The evening's car trouble fixed by the road: the night falls at once, and
+// its dialog tells what the fix did; the night is day one's, on the dialog
+// and on the clock of the fight at the car.
+TEST_F(GamePath, AnEveningFixIsToldAtNightAndTheNightKeepsItsDay) {
+    title_to_road();
+    if (HasFatalFailure()) return;
+    mrand_seed = 0x77u;  // the same evenings each run
+    for (int i = 0; i < 30; ++i) pass();
+    // The night draws its visitors one time in four: evenings until they come.
+    for (int evening = 0; evening < 16 && std::strcmp(cyoa_info.title, "NIGHT VISITORS") != 0; ++evening) {
+        if (evening > 0) {
+            click(kit::find("Sleep in shifts"));
+            ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume; }, 120));
+        }
+        ASSERT_EQ(script_do("2 LOOT_FOOD trunk.loot! 5 LOOT_GAS trunk.loot! 3 to trip-stretch 3 to car-engine EV-TROUBLE run-event"), 0);
+        ASSERT_TRUE(run_until([] { return state_current() == &cyoa_state_resume; }, 120));
+        ASSERT_TRUE(run_until([&] { return !cyoa_is_typing() && kit::find("Fix it by the road"); }, 20 * 60));
+        for (int i = 0; i < 20; ++i) pass();
+        click(kit::find("Fix it by the road"));
+        ASSERT_TRUE(run_until([] { return std::strncmp(cyoa_info.title, "NIGHT", 5) == 0 || std::strncmp(cyoa_info.title, "QUIET", 5) == 0; }, 120));
+        ASSERT_TRUE(run_until([&] { return !cyoa_is_typing() && (kit::find("Fight them off") || kit::find("Sleep in shifts")); }, 20 * 60)) << cyoa_info.title << " / " << cyoa_info.text << " / evening " << evening;
+        for (int i = 0; i < 20; ++i) pass();
+    }
+    ASSERT_STREQ(cyoa_info.title, "NIGHT VISITORS");
+    ASSERT_EQ(game.travel_days, 1);  // no morning came between the evenings
+    const std::string night = path_drawn_text();
+    EXPECT_NE(night.find(path_no_blanks("Night falls on day 1.")), std::string::npos) << night;
+    EXPECT_NE(night.find(path_no_blanks("Hours under the hood, and the engine runs sound again.")), std::string::npos)
+        << night;
+    shot("night_after_the_fix");
+    click(kit::find("Fight them off"));
+    ASSERT_TRUE(run_until([] { return state_current() == &premission_state; }, 60));
+    for (int i = 0; i < 10; ++i) pass();
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_SPACE);
+        return state_current() == &game_running_mission_state;
+    }, 120));
+    ASSERT_TRUE(run_until([] { return session.fade_count == 0; }, 120));
+    for (int i = 0; i < 30; ++i) pass();
+    // The clock's font: L is 214, a digit d is d - 109.
+    const std::string clock_day = {static_cast<char>(214), static_cast<char>('1' - 109)};
+    EXPECT_NE(path_drawn_text().find(clock_day), std::string::npos);
+    EXPECT_EQ(path_drawn_text().find(std::string{static_cast<char>(214), static_cast<char>('2' - 109)}), std::string::npos);
+    shot("night_fight_clock");
 }
 
 // The party's screens and the settings as a player meets them on the road: Esc

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -575,13 +576,14 @@ TEST_F(TileDraw, AShopSignDrawsItsBorderBackgroundAndTextOnTheFinalLayer) {
     ASSERT_GE(plots::seen().size(), 2u);
     const plots::Plot &b = plots::seen()[0], &g = plots::seen()[1];
     EXPECT_EQ(b.id, 2016);
-    EXPECT_DOUBLE_EQ(b.pen.scalex, 2 * (24 + 8) / 8.0);
+    // The board is the text's width and 8 pixels, whatever the block's own width (16 here).
+    EXPECT_DOUBLE_EQ(b.pen.scalex * 16, 2 * (24 + 8));
     EXPECT_DOUBLE_EQ(b.pen.scaley, 2 * 1.625);
     EXPECT_FLOAT_EQ(b.pen.g, 0.5f);
     EXPECT_NEAR(b.pen.x, 100 - 8 * 2, 1e-4);  // moved by (-8, -7)
     EXPECT_NEAR(b.pen.y, 100 + 7 * 2, 1e-4);
     EXPECT_EQ(g.id, 2016);
-    EXPECT_DOUBLE_EQ(g.pen.scalex, 2 * (24 + 6) / 8.0);
+    EXPECT_DOUBLE_EQ(g.pen.scalex * 16, 2 * (24 + 6));
     EXPECT_FLOAT_EQ(g.pen.r, 0.2f);
     loc->sign_flags = 1;  // shifted: no move across
     plots::start();
@@ -663,6 +665,66 @@ TEST_F(TileDrawn, AStreetDoorsArrowPointsOutThroughTheDoor) {
         EXPECT_EQ(kit::arrow_points(y.row_width), 1) << "edge " << edge;
         EXPECT_EQ(kit::yellow_around(240, 176, 7).up, -1) << "edge " << edge << ": nothing yellow on the door's own cell";
     }
+}
+
+// The town's shop signs in the game's own font: each text stands whole on its
+// board, centred on it, shifted or not.
+class TileSignScreen : public TiledefTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_window());
+        ASSERT_TRUE(kit::load_sheets());
+        TiledefTest::SetUp();
+        game.lighting = 0;
+        mapgen_locations_clear();
+    }
+    void TearDown() override {
+        plots::stop();
+        TiledefTest::TearDown();
+        kit::close_sheets();
+    }
+};
+
+TEST_F(TileSignScreen, EachShopSignsTextStandsCentredOnItsBoard) {
+    const SPRITE *block = sprite_get(glyphs_base_id + 16);
+    ASSERT_GT(block->w, 0);
+    for (const char *name : {"GROCER", "PHARMACY", "HARDWARE", "GUNS AMMO", "LIQUOR"})
+        for (uint8_t shift : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(testing::Message() << name << " shift " << int(shift));
+            TILE *t = put(1, 1, TILE_SHOP_SIGN);
+            t->sign_location = 1;
+            t->info = static_cast<int16_t>(text_w(name));
+            LOCATION *loc = mapgen_location(1);
+            std::snprintf(loc->sign_text, sizeof loc->sign_text, "%s", name);
+            loc->sign_flags = shift;
+            turtle_reset();
+            turtle_set_scale(3, 3);
+            turtle_set_pos_unscaled(300, 200);
+            plots::start();
+            tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4);
+            plots::stop();
+            ASSERT_GE(plots::seen().size(), 3u);
+            // The background board, inside the border: its left and right edges in window pixels.
+            const plots::Plot &board = plots::seen()[1];
+            ASSERT_EQ(board.id, glyphs_base_id + 16);
+            const double half = block->w / 2.0 * board.pen.scalex;
+            const double left = board.pen.x - half, right = board.pen.x + half;
+            EXPECT_NEAR(right - left, (text_w(name) + 6) * 3.0, 1e-3);
+            std::string drawn;
+            double first = 1e9, last = -1e9;
+            for (size_t i = 2; i < plots::seen().size(); ++i) {
+                const plots::Plot &g = plots::seen()[i];
+                if (g.id < font6x8.first_id || g.id >= font6x8.first_id + font6x8.count) continue;
+                const SPRITE *s = sprite_get(g.id);
+                drawn += static_cast<char>(g.id - font6x8.first_id + font6x8.first_char);
+                first = std::min(first, g.pen.x - s->cell_w / 2.0 * g.pen.scalex);
+                last = std::max(last, g.pen.x + s->cell_w / 2.0 * g.pen.scalex);
+            }
+            EXPECT_EQ(drawn, name);
+            EXPECT_GE(first, left);
+            EXPECT_LE(last, right);
+            EXPECT_NEAR((first + last) / 2, board.pen.x, 1e-3);
+        }
 }
 
 }  // namespace

@@ -205,13 +205,19 @@ TEST_F(Trip, StateAndTimeOfDayWeighTheDraw) {
     }
 }
 
-// Time lost in the evening: the day is over there and then.
+// Time lost in the evening: the day is over there and then, its night
+// still day one's on the clock.
 void evening_lost(const Snap &, const Snap &a) {
     EXPECT_EQ(a.stretch, 0);
-    EXPECT_EQ(game.travel_days, 2);
+    EXPECT_EQ(game.travel_days, 1);
     EXPECT_EQ(eval_int("trip-progress"), 1);
     EXPECT_TRUE(std::string(cyoa_info.title) == "QUIET NIGHT" || std::string(cyoa_info.title) == "NIGHT VISITORS")
         << cyoa_info.title;
+    // The night's dialog comes at once: it tells what the choice did, first.
+    const std::string text = cyoa_info.text, lead = "Night falls on day 1. ";
+    ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+    for (const char *night : {"You pull off", "Something scratches"})
+        EXPECT_NE(text.rfind(night, lead.size()), lead.size()) << text;
 }
 
 // Each event's dialog and each choice's consequence.
@@ -383,11 +389,19 @@ TEST_F(Trip, GasAndFoodFallWithTheDays) {
     game.trunk_loot[LOOT_FOOD] = food0;
     run("road-periodic");
     EXPECT_EQ(loot(LOOT_FOOD), food0 - 2);
-    EXPECT_EQ(game.travel_days, 2);
     EXPECT_EQ(eval_int("trip-stretch"), 0);
     EXPECT_TRUE(title() == "QUIET NIGHT" || title() == "NIGHT VISITORS") << title();
-    // The night of the day the road told ("Day 1, evening"), the clock on to the next.
+    // The night of the day the road told ("Day 1, evening"), and of the clock's
+    // L: the next day begins as the road goes on after it.
     EXPECT_EQ(std::string(cyoa_info.text).rfind("Night falls on day 1.", 0), 0u) << cyoa_info.text;
+    EXPECT_EQ(game.travel_days, 1);
+    cyoa_info = CYOA_INFO{};
+    run("road-periodic");
+    EXPECT_EQ(game.travel_days, 2);
+    bool morning = false;
+    for (int n = 0; n < team_blurbs_queued(); ++n) morning |= std::string(team_blurb_queued_at(n)->text) == "Day 2, morning";
+    EXPECT_TRUE(morning);
+    run("0 to trip-stretch");
 
     // The last gas: the car stops and the dialog tells why.
     game.trunk_loot[LOOT_GAS] = 2;
@@ -557,7 +571,7 @@ TEST_F(Trip, AStopKeepsTheRoadsTimeOfDay) {
         run("stop-left");
         EXPECT_EQ(eval_int("stop-time"), r.night ? 1 : 0);
         EXPECT_EQ(eval_int("trip-stretch"), r.stretch_after);
-        EXPECT_EQ(game.travel_days, r.night ? 2 : 1);
+        EXPECT_EQ(game.travel_days, 1);  // a night that falls is still the day's
         if (r.night) {
             EXPECT_TRUE(title() == "QUIET NIGHT" || title() == "NIGHT VISITORS") << title();
         }
