@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/sprite.h"
@@ -490,6 +491,8 @@ TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
     const CHARACTER edit = *custom(CUSTOM_SLOT_EDIT);
     *custom(2) = edit;
     custom(2)->id = 2;
+    const float bg[4] = {0.25f, 0.25f, 0.5f, 0.875f};  // the buttons' colour as the program sets it
+    std::memcpy(session.bg, bg, sizeof bg);
     open(&charsave_state);
     kit::render();
     EXPECT_TRUE(kit::any_lit(slot(0)->x - slot(0)->hit_hw, slot(0)->y - 4, slot(0)->x, slot(0)->y + 4));
@@ -499,6 +502,26 @@ TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
     EXPECT_NE(slot(0)->backing, slot(1)->backing);  // used and empty stand on their own cells
     EXPECT_EQ(slot(0)->backing, 31);    // the used cell
     EXPECT_EQ(slot(1)->backing, 128);  // the empty one
+    // Right of the caption, inside the frame, each backing is one even colour:
+    // the used one the empty one's with its channels turned (blue to green),
+    // not a glyph's pattern stretched into blocks.
+    auto band = [](const BUTTON *b) {
+        std::set<std::tuple<int, int, int>> seen;
+        const int x0 = static_cast<int>(b->x + b->hit_hw * 0.55f), x1 = static_cast<int>(b->x + b->hit_hw) - 8;
+        for (int y = static_cast<int>(b->y - b->hit_hh) + 8; y < b->y + b->hit_hh - 8; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const kit::Pixel p = kit::pixel(x, y);
+                seen.insert({p.r, p.g, p.b});
+            }
+        return seen;
+    };
+    const auto used = band(slot(0)), empty = band(slot(1));
+    ASSERT_EQ(used.size(), 1u) << "the saved slot's backing has " << used.size() << " colours";
+    ASSERT_EQ(empty.size(), 1u);
+    const auto [ur, ug, ub] = *used.begin();
+    const auto [er, eg, eb] = *empty.begin();
+    EXPECT_GT(eb, eg);
+    EXPECT_EQ(std::make_tuple(ur, ug, ub), std::make_tuple(eg, eb, er));
 }
 
 // The scripts store the slots on leaving and read them back on event 11.
