@@ -44,6 +44,18 @@ CHARACTER *charmake_load_to_char();
 // change none of its looks; otherwise the record is zeroed (0).
 int charmake_keep_loaded_char(int id);
 
+// --- what became of the scripts' file of the slots, said on the screens
+// The scripts keep a file they could not read (1) and refuse to save over it:
+// meanwhile the save screen takes no save or delete and says why. 0 once it read.
+void charmake_set_file_unread(int flag);
+int charmake_file_unread();
+// The save event's outcome (ok 0: the scripts failed or refused; why: what
+// failed, or null): a failure is said in a pop-up and under the slots, and the
+// next leave of the save screen raises the event again.
+void charmake_custchars_saved(int ok, const char *why);
+int charmake_slots_unsaved();     // 1 after a failed save event until one goes through
+const char *charmake_slots_note();  // the text under the slots; "" for none
+
 // --- the screens' state (tests)
 int charmake_page_start();         // first slot shown: 0, 8 ... 88
 const char *charmake_slots_title();  // e.g. "SAVE - USED 0/96 - PAGE 1/12"
