@@ -142,11 +142,12 @@ void layout(int direction) {
         first = 0;
     }
 
-    // A note takes a fifth row, so it hides no slot.
-    button_set_layout(12, note[0] ? 5.0f : 4.0f);
+    // A note takes a row and a half below the slots, so it hides none of them.
+    button_set_layout(12, note[0] ? 5.5f : 4.0f);
     if (note[0])
-        if (BUTTON *b = button_ex(5.75f, 4, -1, note, main_btn_wrap)) {
-            button_set_w(b, b->w * 9.5f);
+        if (BUTTON *b = button_ex(5.5f, 4.25f, -1, note, main_btn_wrap)) {
+            button_set_w(b, b->w * 11.5f);
+            button_set_h(b, b->h * 1.5f);
             labelify(b);
         }
     for (int j = 0; j < CUSTOM_SLOTS_PER_PAGE; ++j) {
@@ -323,7 +324,7 @@ void draw_empty_mark() {
 bool refused_unread() {
     if (!file_unread) return false;
     defer_err_bleep();
-    main_do_popup(0, "NOT SAVED: custchars.txt COULD NOT BE READ", SLOT_NOTE_POPUP_TICKS);
+    main_do_popup(0, "CHARACTERS NOT SAVED: FILE UNREAD", SLOT_NOTE_POPUP_TICKS);
     return true;
 }
 

@@ -108,7 +108,9 @@ static void deliver(int32_t event) {
     const int r = script_do_event(event);
     if (event != MAIN_EVENT_DO_SAVE_CUSTCHARS) return;
     const char *why = r == 0 ? "" : script_last_abort();
-    if (const char *file = std::strstr(why, "file '")) why = file;  // past the handler's name and code
+    // A file word's abort names the file, then the reason: the reason alone.
+    if (const char *file = std::strstr(why, "file '"))
+        if (const char *reason = std::strstr(file, "', ")) why = reason + 3;
     std::string text = why;
     while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.pop_back();
     charmake_custchars_saved(r == 0, text.c_str());

@@ -410,7 +410,7 @@ int script_do_handle(fs_handle handle) {
     err_state = 0;
     fs_system *sys = &script_sys;
     fs_word *w = fs_handle_to_word(handle);
-    if (!fs_is_running(sys)) last_abort.clear();
+    if (!fs_is_running(sys) && error_handle_depth == 0) last_abort.clear();  // the report's own handle keeps it
     if (fs_is_running(sys)) {
         fs_execute(sys, w);  // a forgotten word raises "bad reference" in the running script
         return 0;

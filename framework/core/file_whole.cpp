@@ -220,7 +220,7 @@ void file_whole_unclaim() {
 }
 
 const char *file_whole_strerror(int err) {
-    if (err == EBUSY && saves_off) return "another copy of the game uses the same per-user folder, so this one saves nothing";
+    if (err == EBUSY && saves_off) return "another copy of the game has this per-user folder: saves are off";
     return std::strerror(err);
 }
 

@@ -53,6 +53,9 @@ bool click(const char *caption);    // false when no button has it
 Pixel pixel(int x, int y);  // window pixels, y down, at the window's present size
 bool any_lit(int x0, int y0, int x1, int y1, int threshold = 40);  // a pixel brighter than the threshold
 bool save_png(const std::string &path);  // the frame, for a person to look at
+// The text a render of the current state plots with the font: its printable
+// glyphs drawn in colour (spaces plot nothing, shadows are black), in order.
+std::string drawn_text();
 std::vector<STATE *> state_stack();      // bottom first, then the current state
 // The frame drawn again with slot 0 blended quad by quad and then in its solid runs (film
 // grain off for both; the particles left to draw are left so): the pixels where the two
