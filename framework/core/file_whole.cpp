@@ -128,8 +128,14 @@ bool copy_old(int fd, const std::string &real, const struct stat &old, int *err)
 // flushed, given the old file's mode (a new one the umask's), renamed over it,
 // the folder flushed. A kill at any point leaves the old file and at worst a
 // stray temporary, which the start-up sweep removes.
+bool is_lock_file(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return std::strcmp(slash ? slash + 1 : path, FILE_WHOLE_LOCK_NAME) == 0;
+}
+
 template <typename Fill>
 int replace_file(const char *path, int flags, Fill fill) {
+    if (is_lock_file(path)) return fail(EPERM);  // a new file there would be a lock nobody holds
     std::string real = path;
     struct stat st;
     bool old = ::lstat(path, &st) == 0;

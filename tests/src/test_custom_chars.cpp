@@ -1010,6 +1010,10 @@ TEST_F(SlotFile, EveryFileOperationFailingInTurn) {
                            },
                            read, text, ""},
                           io_sweep::LOAD_FAULTS, true);
+    // The lock that tells copies apart is no script's file to replace.
+    EXPECT_FALSE(script_ran("\"x\" \"kv2t.lock\" $swrite"));
+    EXPECT_FALSE(script_ran("\"x\" \"kv2t.lock\" $sappend"));
+    EXPECT_FALSE(fs::exists(folder + "kv2t.lock"));
     const struct {
         const char *name, *script;
     } writers[] = {

@@ -3,6 +3,7 @@
 // in this process, its loop run under Xvfb, read back and driven by SDL events.
 #include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -608,6 +609,11 @@ protected:
                  {(fs::path("data") / sub / "rooms.txt").string(), "the first copy's rooms\n"},
                  {(fs::path("data") / sub / "btestate.data").string(), "the first copy's buildings"}};
         ASSERT_TRUE(first.start(folder, saves));
+        // A save of the first copy in flight: its temporary, older than this process.
+        stray = folder + "custchars.txt.tmp-Ab12Cd";
+        std::ofstream(stray) << "half a save";
+        const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, stray.c_str(), hour_ago, 0), 0);
     }
     void TearDown() override {
         first.end();
@@ -624,7 +630,7 @@ protected:
         script_clear_err_state();
         return script_do(text) == 0 && script_get_err_state() == 0;
     }
-    std::string folder, sub;
+    std::string folder, sub, stray;
     std::vector<kit::OtherCopy::SAVE> saves;
     kit::OtherCopy first;
 };
@@ -632,6 +638,7 @@ protected:
 TEST_F(TitleLoopSecondCopy, StartsWithItsSavesOffSaysSoAndSavesOverNothing) {
     EXPECT_EQ(file_whole_saves_off(), 1);
     EXPECT_EQ(settings[SET_MUSIC_VOLUME], 33);  // it read the first copy's settings
+    EXPECT_TRUE(fs::exists(stray));             // and left the first copy's temporaries alone
     // Said on screen at start.
     ASSERT_TRUE(cyoa_is_active());
     for (int i = 0; i < 20; ++i) pass();
