@@ -201,9 +201,9 @@ void CatalogueTest::expect_the_pinned_sample_tree() {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const uint64_t texture = catalogue_fnv(basis, texels.data(), texels.size() * 2);
     EXPECT_EQ(total_sprites_count, 3979);
-    EXPECT_EQ(pixels, 0x3e79376f21b6914bull) << std::hex << pixels;
-    EXPECT_EQ(records, 0x745becab675a3a02ull) << std::hex << records;
-    EXPECT_EQ(texture, 0xacd96c2460cd1c0eull) << std::hex << texture;
+    EXPECT_EQ(pixels, 0xdcf432cea73cc072ull) << std::hex << pixels;
+    EXPECT_EQ(records, 0x13c5214999a4af1cull) << std::hex << records;
+    EXPECT_EQ(texture, 0x749d804ceeaac80dull) << std::hex << texture;
 }
 
 TEST_F(CatalogueTest, ReloadGivesTheSameIds) {

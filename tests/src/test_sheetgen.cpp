@@ -152,8 +152,9 @@ const Used used[] = {
     {GFX_SKELETONBITS, 0, 6, "bones flying"},
 };
 
-// The font image's hash as the generator writes it (the dim edit cursor blank, the padlock at 158).
-constexpr uint64_t FONT_HASH = 0xd0075b116fdb626aull;
+// The font image's hash as the generator writes it (the dim edit cursor blank, the padlock at 158,
+// the saved-slot backing at 31 solid).
+constexpr uint64_t FONT_HASH = 0xe4b83dfea6c9af8aull;
 
 }  // namespace
 
