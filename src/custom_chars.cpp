@@ -25,6 +25,7 @@
 
 // Used before their definitions below.
 static void chardelete(CYOA_CHOICE *choice);
+static void set_note();
 
 static_assert(CUSTOM_SLOT_LAST - CUSTOM_SLOT_FIRST + 1 == CUSTOM_CHARS_MAX && CUSTOM_SLOT_LAST == CUSTOM_CHARS_EDIT_MAX);
 static_assert(CUSTOM_SLOTS_PER_PAGE * CUSTOM_SLOT_PAGES == CUSTOM_CHARS_MAX);
@@ -44,6 +45,7 @@ char captions[CUSTOM_SLOTS_PER_PAGE][sizeof(CHARACTER::name) + 1];  // the slot 
 int32_t file_unread = 0;  // the scripts keep the file the last load could not read: no save or delete is taken
 int32_t unsaved = 0;      // the last save event failed: the slots hold what the file does not, and the next leave saves
 char note[200];           // said under the slots; "" when there is nothing to say
+char unsaved_why[120];    // what failed in that save
 
 constexpr int32_t BACKING_EMPTY = 128, BACKING_USED = 31;  // cells of the font sheet
 constexpr int32_t EMPTY_SPRITE = 7;                        // of the particles32 sheet
@@ -179,7 +181,7 @@ STATE charload_reenter_state = {load_reenter, update, render, load_and_leave};
 void custom_chars_reset() {
     saving = changed = first = page_start = 0;
     file_unread = unsaved = 0;
-    note[0] = 0;
+    note[0] = unsaved_why[0] = 0;
     load_to_char = nullptr;
     titletext[0] = 0;
     std::memset(captions, 0, sizeof captions);
@@ -206,6 +208,8 @@ void charmake_validate_chars() {
 // Only the saved slots: the slots are reloaded from their files, while the
 // maker's record and the set-up's leader and buddy live in this run only.
 void charmake_clear_chars() {
+    unsaved = 0;  // what a failed save left in the slots goes with them: they are read again
+    set_note();
     std::memset(static_cast<void *>(&session.custom_chars[CUSTOM_SLOT_FIRST]), 0, sizeof(CHARACTER) * CUSTOM_CHARS_MAX);
 }
 
@@ -241,28 +245,29 @@ int charmake_keep_loaded_char(int id) {
 }
 
 // The note follows the file's state: a file kept unread outweighs a failed save.
-static void set_note(const char *why) {
+static void set_note() {
     if (file_unread)
         std::snprintf(note, sizeof note,
                       "custchars.txt could not be read: it is kept as it is, and no character is saved or deleted "
                       "until it reads.");
     else if (unsaved)
         std::snprintf(note, sizeof note, "Characters NOT saved (%s): custchars.txt keeps what it held before.",
-                      why && *why ? why : "the save failed");
+                      unsaved_why[0] ? unsaved_why : "the save failed");
     else
         note[0] = 0;
 }
 
 void charmake_set_file_unread(int flag) {
     file_unread = flag ? 1 : 0;
-    set_note(nullptr);
+    set_note();
 }
 int charmake_file_unread() { return file_unread; }
 
 void charmake_custchars_saved(int ok, const char *why) {
     if (file_unread) ok = 0;  // the scripts refused it
     unsaved = ok ? 0 : 1;
-    set_note(why);
+    std::snprintf(unsaved_why, sizeof unsaved_why, "%s", why ? why : "");
+    set_note();
     if (!ok) {
         main_do_popup(0, file_unread ? "CHARACTERS NOT SAVED: FILE UNREAD" : "CHARACTERS NOT SAVED: OLD FILE KEPT",
                       SLOT_NOTE_POPUP_TICKS);

@@ -27,7 +27,7 @@ constexpr int CUSTOM_SLOT_PAGES = 12;
 extern STATE charsave_state, charload_state, charsave_reenter_state, charload_reenter_state;
 
 // --- module state (tests)
-void custom_chars_reset();  // screen state as at start-up: page 1, nothing changed, no load target
+void custom_chars_reset();  // as at start-up: page 1, nothing changed, no load target, the file not known unread
 
 // --- the saved slots (slot 0..95; any other slot is empty and answers the dummy record)
 int charmake_is_slot_used(int slot);             // 1 when its name is not empty
