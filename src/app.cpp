@@ -2,6 +2,7 @@
 #include "src/app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "framework/core/zov.h"
 #include "src/console.h"
 #include "src/controls.h"
+#include "src/cyoa.h"
 #include "src/error_state.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -48,6 +50,7 @@ int32_t steam_connected = 0;
 
 namespace {
 int exiting = 0;
+int quit_saved = 0;  // the settings were saved (or tried) as a quit came, while the window was still open
 
 // The only progress sign of start-up: each clear a darker grey.
 void clear_to(float g) {
@@ -83,11 +86,28 @@ static void remove_stray_temporaries() {
     file_whole_remove_strays(file_data_path(nullptr), nullptr, start, 1);  // the room file in data/, the editor's state
 }
 
+// A second copy of the game on one per-user folder would save over the first
+// one's saves: it runs with its saves off, and says so.
+static void say_saves_off() {
+    static char text[320];
+    std::snprintf(text, sizeof text,
+                  "Another copy of the game is running with the per-user folder %s. This copy saves nothing "
+                  "(characters, settings, editor files), so nothing the other copy saves is lost. Close it and "
+                  "start this one again to save.",
+                  file_save_path(nullptr));
+    error_note_file("%s", text);
+    cyoa_just_ok(text);
+    cyoa_set_title("SAVES ARE OFF");
+}
+
 void app_state_init() {
     exiting = 0;
+    quit_saved = 0;
     clear_to(0.25f);
     error_init_log();
-    remove_stray_temporaries();
+    // Before anything is read: the other copy's temporaries are its saves in flight.
+    const bool own_folder = file_whole_claim(file_save_path(nullptr)) == 1;
+    if (own_folder) remove_stray_temporaries();
     wrapper_set_audio_for_ambient();  // both empty on this platform
     wrapper_set_audio_for_background();
     zov_init_audio_stream(22050, 0);
@@ -140,6 +160,8 @@ void app_state_init() {
 
     main_set_title_state(&main_state_reenter);
     main_state_switch(&main_state);
+    zov_hooks.quit_asked = app_quit_asked;
+    if (!own_folder) say_saves_off();
 }
 
 int app_run(int flag) {
@@ -162,7 +184,7 @@ int app_run(int flag) {
 void app_state_exit() {
     // The main loop has closed the window and the audio stream by now.
     exiting = 1;
-    save_settings();  // the window size kept by the last layout
+    if (!quit_saved) save_settings();  // the window size kept by the last layout
     STATE *s = state_current();
     if (s && s->leave) s->leave();
     main_deliver_save_events();  // while the scripts that write them are still up
@@ -218,7 +240,28 @@ void load_settings() {
     main_update_audio_settings();
 }
 
-void save_settings() { settings_write_file(settings_file_path(), layout_window_w(), layout_window_h()); }
+int save_settings() { return settings_write_file(settings_file_path(), layout_window_w(), layout_window_h()); }
+
+static void quit_after_notice(CYOA_CHOICE *) { zov_quit(); }
+
+int app_quit_asked() {
+    if (quit_saved) return 0;
+    quit_saved = 1;
+    errno = 0;
+    if (save_settings()) return 0;
+    const int err = errno;
+    // A file that could not be read, or saves off, was said at start-up.
+    if (!settings_file_path() || settings_unread() || file_whole_saves_off()) return 0;
+    static char text[320];
+    std::snprintf(text, sizeof text, "Settings were not saved (%s): %s keeps what it held before.",
+                  file_whole_strerror(err ? err : EIO), settings_file_path());
+    error_note_file("%s", text);
+    cyoa_just_ok(text);
+    cyoa_set_choice_text("Quit");
+    cyoa_set_choice_func(quit_after_notice);
+    cyoa_set_title("SETTINGS NOT SAVED");
+    return 1;
+}
 
 // The options screen's save: the player's say, so even a file that could not be read is
 // saved over, kept beside it first.

@@ -9,6 +9,10 @@ int app_run(int flag);   // the main loop inside the fault-recovery point; retur
 void app_state_exit();   // the shut-down sequence, after the main loop (the window and audio are gone)
 int app_is_exiting();    // 1 from the start of shut-down: leave hooks then keep off GL and audio
 void app_clear_exiting(); // as before a shut-down: a process that starts again (a test) may sound and draw
+// The main loop's last look before a quit closes the window: the settings are
+// saved, and a save that failed is said in a dialog whose OK (or another quit)
+// ends the run. 1 while that dialog keeps the window, else 0. Once a run.
+int app_quit_asked();
 
 // Kept from start-up to exit.
 extern char *mnames, *fnames;   // the first-name lists, zero-terminated; null when missing
@@ -17,7 +21,7 @@ char *load_text(const char *name);  // a data file whole, zero-terminated, on th
 
 // --- settings
 void load_settings();   // defaults, the file over them, its checks, then the window and audio follow it
-void save_settings();   // the window size comes from the last layout: at exit the window is gone
+int save_settings();    // 1 when saved; the window size comes from the last layout: at exit the window is gone
 void app_state_save();  // the same as save_settings
 
 // --- layout and window

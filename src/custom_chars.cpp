@@ -25,6 +25,7 @@
 
 // Used before their definitions below.
 static void chardelete(CYOA_CHOICE *choice);
+static void set_note();
 
 static_assert(CUSTOM_SLOT_LAST - CUSTOM_SLOT_FIRST + 1 == CUSTOM_CHARS_MAX && CUSTOM_SLOT_LAST == CUSTOM_CHARS_EDIT_MAX);
 static_assert(CUSTOM_SLOTS_PER_PAGE * CUSTOM_SLOT_PAGES == CUSTOM_CHARS_MAX);
@@ -40,9 +41,16 @@ int32_t page_start = 0;              // 0, 8 ... 88
 char titletext[80];
 char captions[CUSTOM_SLOTS_PER_PAGE][sizeof(CHARACTER::name) + 1];  // the slot buttons' texts
 
+// What the scripts' file of the slots came to; cleared by custom_chars_reset.
+int32_t file_unread = 0;  // the scripts keep the file the last load could not read: no save or delete is taken
+int32_t unsaved = 0;      // the last save event failed: the slots hold what the file does not, and the next leave saves
+char note[200];           // said under the slots; "" when there is nothing to say
+char unsaved_why[120];    // what failed in that save
+
 constexpr int32_t BACKING_EMPTY = 128, BACKING_USED = 31;  // cells of the font sheet
 constexpr int32_t EMPTY_SPRITE = 7;                        // of the particles32 sheet
 constexpr float CAPTION_SHIFT = 14;                        // units from the left edge
+constexpr int SLOT_NOTE_POPUP_TICKS = 300;
 
 bool slot_ok(int slot) { return slot >= 0 && slot < CUSTOM_CHARS_MAX; }
 CHARACTER *slot_record(int slot) { return chara_get_custom(slot + CUSTOM_SLOT_FIRST); }
@@ -112,7 +120,7 @@ void leave() {}
 
 void save_and_leave() {
     charmake_validate_chars();
-    if (changed) {
+    if (changed || unsaved) {
         main_trigger_event(MAIN_EVENT_DO_SAVE_CUSTCHARS);
         changed = 0;
     }
@@ -136,7 +144,14 @@ void layout(int direction) {
         first = 0;
     }
 
-    button_set_layout(12, 4);
+    // A note takes a row and a half below the slots, so it hides none of them.
+    button_set_layout(12, note[0] ? 5.5f : 4.0f);
+    if (note[0])
+        if (BUTTON *b = button_ex(5.5f, 4.25f, -1, note, main_btn_wrap)) {
+            button_set_w(b, b->w * 11.5f);
+            button_set_h(b, b->h * 1.5f);
+            labelify(b);
+        }
     for (int j = 0; j < CUSTOM_SLOTS_PER_PAGE; ++j) {
         const int slot = page_start + j;
         BUTTON *b = button_ex(static_cast<float>(j % 2) * 4.75f + 3.25f, static_cast<float>(j / 2), slot, captions[j],
@@ -165,6 +180,8 @@ STATE charload_reenter_state = {load_reenter, update, render, load_and_leave};
 
 void custom_chars_reset() {
     saving = changed = first = page_start = 0;
+    file_unread = unsaved = 0;
+    note[0] = unsaved_why[0] = 0;
     load_to_char = nullptr;
     titletext[0] = 0;
     std::memset(captions, 0, sizeof captions);
@@ -191,6 +208,8 @@ void charmake_validate_chars() {
 // Only the saved slots: the slots are reloaded from their files, while the
 // maker's record and the set-up's leader and buddy live in this run only.
 void charmake_clear_chars() {
+    unsaved = 0;  // what a failed save left in the slots goes with them: they are read again
+    set_note();
     std::memset(static_cast<void *>(&session.custom_chars[CUSTOM_SLOT_FIRST]), 0, sizeof(CHARACTER) * CUSTOM_CHARS_MAX);
 }
 
@@ -224,6 +243,40 @@ int charmake_keep_loaded_char(int id) {
     if (!ok) std::memset(static_cast<void *>(c), 0, sizeof *c);
     return ok ? 1 : 0;
 }
+
+// The note follows the file's state: a file kept unread outweighs a failed save.
+static void set_note() {
+    if (file_unread)
+        std::snprintf(note, sizeof note,
+                      "custchars.txt could not be read: it is kept as it is, and no character is saved or deleted "
+                      "until it reads.");
+    else if (unsaved)
+        std::snprintf(note, sizeof note, "Characters NOT saved (%s): custchars.txt keeps what it held before.",
+                      unsaved_why[0] ? unsaved_why : "the save failed");
+    else
+        note[0] = 0;
+}
+
+void charmake_set_file_unread(int flag) {
+    file_unread = flag ? 1 : 0;
+    set_note();
+}
+int charmake_file_unread() { return file_unread; }
+
+void charmake_custchars_saved(int ok, const char *why) {
+    if (file_unread) ok = 0;  // the scripts refused it
+    unsaved = ok ? 0 : 1;
+    std::snprintf(unsaved_why, sizeof unsaved_why, "%s", why ? why : "");
+    set_note();
+    if (!ok) {
+        main_do_popup(0, file_unread ? "CHARACTERS NOT SAVED: FILE UNREAD" : "CHARACTERS NOT SAVED: OLD FILE KEPT",
+                      SLOT_NOTE_POPUP_TICKS);
+        defer_err_buzz();
+    }
+}
+
+int charmake_slots_unsaved() { return unsaved; }
+const char *charmake_slots_note() { return note; }
 
 int charmake_page_start() { return page_start; }
 const char *charmake_slots_title() { return titletext; }
@@ -272,7 +325,16 @@ void draw_empty_mark() {
     turtle = pen;
 }
 
+// While the file is kept unread a save would be refused: the slot is left as it is.
+bool refused_unread() {
+    if (!file_unread) return false;
+    defer_err_bleep();
+    main_do_popup(0, "CHARACTERS NOT SAVED: FILE UNREAD", SLOT_NOTE_POPUP_TICKS);
+    return true;
+}
+
 void ask_delete(int slot) {
+    if (refused_unread()) return;
     char text[96];
     std::snprintf(text, sizeof text, "DELETE existing '%.*s' character?", static_cast<int>(sizeof(CHARACTER::name) - 1),
                   slot_record(slot)->name);
@@ -291,6 +353,7 @@ void save_into(int slot) {
         defer_err_bleep();
         return;
     }
+    if (refused_unread()) return;
     copy_record(slot_record(slot), edit);
     changed = 1;
 }

@@ -27,7 +27,7 @@ constexpr int CUSTOM_SLOT_PAGES = 12;
 extern STATE charsave_state, charload_state, charsave_reenter_state, charload_reenter_state;
 
 // --- module state (tests)
-void custom_chars_reset();  // screen state as at start-up: page 1, nothing changed, no load target
+void custom_chars_reset();  // as at start-up: page 1, nothing changed, no load target, the file not known unread
 
 // --- the saved slots (slot 0..95; any other slot is empty and answers the dummy record)
 int charmake_is_slot_used(int slot);             // 1 when its name is not empty
@@ -43,6 +43,18 @@ CHARACTER *charmake_load_to_char();
 // field is id, its name is not empty, its texts end inside their fields and validate_body would
 // change none of its looks; otherwise the record is zeroed (0).
 int charmake_keep_loaded_char(int id);
+
+// --- what became of the scripts' file of the slots, said on the screens
+// The scripts keep a file they could not read (1) and refuse to save over it:
+// meanwhile the save screen takes no save or delete and says why. 0 once it read.
+void charmake_set_file_unread(int flag);
+int charmake_file_unread();
+// The save event's outcome (ok 0: the scripts failed or refused; why: what
+// failed, or null): a failure is said in a pop-up and under the slots, and the
+// next leave of the save screen raises the event again.
+void charmake_custchars_saved(int ok, const char *why);
+int charmake_slots_unsaved();     // 1 after a failed save event until one goes through
+const char *charmake_slots_note();  // the text under the slots; "" for none
 
 // --- the screens' state (tests)
 int charmake_page_start();         // first slot shown: 0, 8 ... 88

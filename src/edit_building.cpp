@@ -190,12 +190,12 @@ int edit_building_save() {
         std::memcpy(bytes.data(), &tileset, sizeof tileset);
         std::memcpy(bytes.data() + sizeof tileset, &building_template, sizeof building_template);
         ok = file_whole_save(path.c_str(), bytes.data(), bytes.size(), FILE_WHOLE_FOLLOW_LINK) == 0;
-        if (!ok) std::fprintf(stderr, "file write failed: %s: %s\n", path.c_str(), std::strerror(errno));
+        if (!ok) std::fprintf(stderr, "file write failed: %s: %s\n", path.c_str(), file_whole_strerror(errno));
     }
     if (!ok) {
         std::fprintf(stderr, "building templates not saved: %s\n", path.c_str());
         err_bleep();
-        message("SAVE FAILED");
+        message(file_whole_saves_off() ? "NOT SAVED: ANOTHER COPY IS RUNNING" : "SAVE FAILED");
     }
     return ok ? 1 : 0;
 }

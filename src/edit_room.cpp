@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/core/file.h"
+#include "framework/core/file_whole.h"
 #include "framework/core/input.h"
 #include "framework/core/synth_effects.h"
 #include "src/console.h"
@@ -409,7 +410,7 @@ static int write_room_file(bool asked) {
     }
     if (!roomdef_save_all(session.room_file)) {
         err_bleep();
-        message("SAVE FAILED");
+        message(file_whole_saves_off() ? "NOT SAVED: ANOTHER COPY IS RUNNING" : "SAVE FAILED");
         return 0;
     }
     roomdef_refresh_all();

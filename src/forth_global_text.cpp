@@ -319,7 +319,8 @@ void write_named(fs_system *s, bool append) {
     std::string name = fs_pop_str(s), path;
     if (!save_path(s, name, &path)) return;
     std::string text = fs_get_str(s, -1);
-    if (!(append ? append_whole(path, text) : write_whole(path, text))) return file_abort(s, name, std::strerror(errno));
+    if (!(append ? append_whole(path, text) : write_whole(path, text)))
+        return file_abort(s, name, file_whole_strerror(errno));
     fs_pop(s);
 }
 
@@ -330,7 +331,7 @@ void word_snew(fs_system *s) {
     if (!need(s, 1)) return;
     std::string name = fs_get_str(s, -1), path;
     if (!save_path(s, name, &path)) return;
-    if (!write_whole(path, std::string())) return file_abort(s, name, std::strerror(errno));
+    if (!write_whole(path, std::string())) return file_abort(s, name, file_whole_strerror(errno));
     fs_pop(s);
 }
 
@@ -471,7 +472,7 @@ void word_strbuf_write(fs_system *s) {
     }
     std::string name = fs_get_str(s, -1), path;
     if (!save_path(s, name, &path)) return;
-    if (!write_whole(path, *strbuf)) return file_abort(s, name, std::strerror(errno));
+    if (!write_whole(path, *strbuf)) return file_abort(s, name, file_whole_strerror(errno));
     fs_pop(s);
 }
 

@@ -2,6 +2,7 @@
 #include "src/team.h"
 
 #include <cstring>
+#include <string>
 
 #include "framework/core/atlas.h"
 #include "framework/core/error.h"
@@ -18,6 +19,7 @@
 #include "src/app.h"
 #include "src/controls.h"
 #include "src/cursor.h"
+#include "src/custom_chars.h"
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/gamestart.h"
@@ -100,11 +102,25 @@ void main_reset() {
 int main_trigger_event(int32_t event) { return queue_event(event, 0); }
 int main_trigger_event_ex(int32_t event, int32_t value) { return queue_event(event, value); }
 
+// The slots' save is said where the player looks when it fails: a failed run
+// of the scripts' save never wrote the file, which keeps what it held.
+static void deliver(int32_t event) {
+    const int r = script_do_event(event);
+    if (event != MAIN_EVENT_DO_SAVE_CUSTCHARS) return;
+    const char *why = r == 0 ? "" : script_last_abort();
+    // A file word's abort names the file, then the reason: the reason alone.
+    if (const char *file = std::strstr(why, "file '"))
+        if (const char *reason = std::strstr(file, "', ")) why = reason + 3;
+    std::string text = why;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.pop_back();
+    charmake_custchars_saved(r == 0, text.c_str());
+}
+
 void main_deliver_events() {
     // The count is read each round: events posted meanwhile arrive this frame too.
     for (int i = 0; i < session.main_event_count && i < MAIN_EVENT_QUEUE_SIZE; ++i) {
         int32_t event = session.main_events[i].event;
-        if (event != 0) script_do_event(event);
+        if (event != 0) deliver(event);
         session.main_events[i].event = 0;
     }
     session.main_event_count = 0;
@@ -116,7 +132,7 @@ void main_deliver_save_events() {
     for (int i = 0; i < session.main_event_count && i < MAIN_EVENT_QUEUE_SIZE; ++i) {
         int32_t event = session.main_events[i].event;
         session.main_events[i].event = 0;
-        if (event == MAIN_EVENT_DO_SAVE || event == MAIN_EVENT_DO_SAVE_CUSTCHARS) script_do_event(event);
+        if (event == MAIN_EVENT_DO_SAVE || event == MAIN_EVENT_DO_SAVE_CUSTCHARS) deliver(event);
     }
     session.main_event_count = 0;
 }

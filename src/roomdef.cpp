@@ -316,7 +316,7 @@ void append_room(std::string *out, int slot, const ROOMDEF *r) {
 // The text into a temporary file beside path, then moved over it.
 bool write_replacing(const std::string &path, const std::string &text) {
     if (file_whole_save(path.c_str(), text.data(), text.size(), FILE_WHOLE_FOLLOW_LINK) == 0) return true;
-    std::fprintf(stderr, "room file not written: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "room file not written: %s: %s\n", path.c_str(), file_whole_strerror(errno));
     return false;
 }
 }  // namespace

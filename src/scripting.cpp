@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "forth/fhash.h"
@@ -104,7 +105,9 @@ double hook_seconds(void *) { return zov_seconds(); }
 void hook_open_url(void *, const char *url) { wrapper_open_url(0, url); }
 
 // Steps of an abort before the raise: the message waits in the pad for the report.
+std::string last_abort;  // the message of the last abort, until the next run starts
 void abort_message(const char *message) {
+    last_abort = message ? message : "";
     if (session.textpad_echo == 0) {
         main_textpad_reset();
         session.textpad_echo = -1;
@@ -407,6 +410,7 @@ int script_do_handle(fs_handle handle) {
     err_state = 0;
     fs_system *sys = &script_sys;
     fs_word *w = fs_handle_to_word(handle);
+    if (!fs_is_running(sys) && error_handle_depth == 0) last_abort.clear();  // the report's own handle keeps it
     if (fs_is_running(sys)) {
         fs_execute(sys, w);  // a forgotten word raises "bad reference" in the running script
         return 0;
@@ -468,6 +472,8 @@ void script_handle_result(fs_system *sys, int result) {
         host_puts("\n");
     }
 }
+
+const char *script_last_abort() { return last_abort.c_str(); }
 
 int script_abort(const char *format, ...) {
     std::vector<char> buf(SCRIPT_TEXT_MAX);

@@ -48,6 +48,7 @@ void script_set_event_tap(void (*tap)(int32_t event));  // tests: called with ea
 // --- results and errors
 void script_handle_result(fs_system *sys, int result);  // report, prompt, error handle, console, log
 int script_abort(const char *format, ...) __attribute__((format(printf, 1, 2)));  // raises "user" while running, else 0
+const char *script_last_abort();  // the last abort's message in the run last started; "" for none
 int script_prompt_enable(int flag);
 void script_clear_err_state();
 int32_t script_get_err_state();  // code of the last reported error, 0 none

@@ -114,6 +114,7 @@ void word_savechar_slot(fs_system *sys) {
 void word_clear_custchars(fs_system *) { charmake_clear_chars(); }
 // ( id -- flag ) a record read back into a saved slot stays only when it passes the check.
 void word_keep_custchar(fs_system *sys) { fs_push_int(sys, charmake_keep_loaded_char(fs_pop_int(sys))); }
+void word_custchars_unread(fs_system *sys) { charmake_set_file_unread(fs_pop_int(sys)); }
 void word_sel_custchars(fs_system *) { main_select_custom_chars(); }
 void word_sel_gamechars(fs_system *) { main_select_game_chars(); }
 // A new game character holding a copy of source; its id, or 0 when no slot is free.
@@ -318,6 +319,7 @@ const fs_func_row words[] = {
     {"slot>savechar#", word_savechar_slot, 0},
     {"!!clear_custchars", word_clear_custchars, 0},
     {"!!keep_custchar", word_keep_custchar, 0},
+    {"!!custchars_unread", word_custchars_unread, 0},
     {"!!sel_custchars", word_sel_custchars, 0},
     {"!!sel_gamechars", word_sel_gamechars, 0},
     {"#savechar-clone", word_savechar_clone, 0},

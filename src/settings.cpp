@@ -1,5 +1,7 @@
 #include "src/settings.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,8 @@ bool zone_ok(int word) { return settings[word] >= 0 && settings[word] <= 99; }
 
 // The file reads back as exactly these bytes; a failed read counts as not.
 bool file_holds(const char *path, const void *data, size_t size) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return false;  // none yet: the first save makes it, and the open would say a failure
     FILE *f = file_open_read(path);
     if (!f) return false;
     char buffer[sizeof(int32_t) * SETTINGS_WORDS + 1];  // one more: a longer file differs
@@ -124,6 +128,9 @@ int settings_read_file(const char *path) {
     std::memcpy(buffer, settings, sizeof buffer);
     unread_path.clear();
     unread_why.clear();
+    // A first start has no file: that is no failure, and the open would say one.
+    struct stat st;
+    if (path && ::stat(path, &st) != 0 && errno == ENOENT) return SETTINGS_FILE_MISSING;
     FILE *f = path ? file_open_read(path) : nullptr;
     if (!f) return !path || errno == ENOENT ? SETTINGS_FILE_MISSING : unread(path, errno);
     errno = 0;

@@ -128,8 +128,14 @@ bool copy_old(int fd, const std::string &real, const struct stat &old, int *err)
 // flushed, given the old file's mode (a new one the umask's), renamed over it,
 // the folder flushed. A kill at any point leaves the old file and at worst a
 // stray temporary, which the start-up sweep removes.
+bool is_lock_file(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return std::strcmp(slash ? slash + 1 : path, FILE_WHOLE_LOCK_NAME) == 0;
+}
+
 template <typename Fill>
 int replace_file(const char *path, int flags, Fill fill) {
+    if (is_lock_file(path)) return fail(EPERM);  // a new file there would be a lock nobody holds
     std::string real = path;
     struct stat st;
     bool old = ::lstat(path, &st) == 0;
@@ -174,10 +180,59 @@ int replace_file(const char *path, int flags, Fill fill) {
     return 0;
 }
 
+// The claim of the per-user folder: its lock file's descriptor while this
+// process holds it; saves_off once another copy was found holding it.
+int claim_fd = -1;
+std::string claimed;  // the folder it lies in
+bool saves_off = false;
+
 }  // namespace
+
+const char FILE_WHOLE_LOCK_NAME[] = "kv2t.lock";
+
+int file_whole_claim(const char *folder) {
+    if (!folder || !*folder) return 1;
+    std::string path = folder;
+    if (path.back() != '/') path += '/';
+    if (claim_fd >= 0 && path == claimed) return 1;  // a second start-up in one process (the tests)
+    const std::string dir = path;
+    path += FILE_WHOLE_LOCK_NAME;
+    // Read-only is enough for flock, and opens in a folder we may not write to.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return 1;
+    int r;
+    while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) saves_off = true;
+        return held ? 0 : 1;
+    }
+    if (claim_fd >= 0) ::close(claim_fd);
+    claim_fd = fd;
+    claimed = dir;
+    saves_off = false;
+    return 1;
+}
+
+int file_whole_saves_off() { return saves_off ? 1 : 0; }
+
+void file_whole_unclaim() {
+    if (claim_fd >= 0) ::close(claim_fd);
+    claim_fd = -1;
+    claimed.clear();
+    saves_off = false;
+}
+
+const char *file_whole_strerror(int err) {
+    if (err == EBUSY && saves_off) return "another copy of the game has this per-user folder: saves are off";
+    return std::strerror(err);
+}
 
 int file_whole_save(const char *path, const void *data, size_t size, int flags) {
     if (!path || !*path || (!data && size)) return fail(EINVAL);
+    if (saves_off) return fail(EBUSY);  // the other copy's saves would be lost under ours
     return replace_file(path, flags, [&](int fd, const std::string &, const struct stat *, int *err) {
         return write_fd(fd, data, size, err);
     });

@@ -25,6 +25,21 @@ int file_whole_save(const char *path, const void *data, size_t size, int flags);
 // is refused (ELOOP), a read-only file as above. 0, or -1 with errno set.
 int file_whole_append(const char *path, const void *data, size_t size);
 
+// --- one copy of the program per per-user folder
+// Two copies that each rewrite whole files in one folder would save over each
+// other's saves. The first copy that claims the folder holds its lock file until
+// it ends (the kernel lets go when it dies); a later copy's claim finds it held,
+// and from then on that copy's whole-file saves, wherever they go, fail with
+// EBUSY, told by file_whole_strerror. Appends still go: they wait for each other.
+// 1: claimed (or no lock file can be made there, so nothing can be saved there
+// either), 0: another copy holds it.
+int file_whole_claim(const char *folder);
+int file_whole_saves_off();     // 1 after a claim another copy held
+void file_whole_unclaim();      // the lock let go and saves on again (tests)
+extern const char FILE_WHOLE_LOCK_NAME[];  // "kv2t.lock"
+// strerror, except a save refused because another copy holds the folder
+const char *file_whole_strerror(int err);
+
 // --- after a crash
 // Removes the temporaries a process that died during a save left: files of the
 // pattern in folder (and up to depth folders below it) that are ours and were last

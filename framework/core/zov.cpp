@@ -27,7 +27,7 @@ namespace {
 
 constexpr ZOV_HOOKS default_hooks = {
     atlas_init, atlas_exit, turtle_home, draw_reset, draw_reset_last_texture_bind, draw_flip, synth_effects_init,
-    wrapper_sound_init, wrapper_sound_exit, zov_splash_growl, zov_pulse_beep, draw_splash_shapes,
+    wrapper_sound_init, wrapper_sound_exit, zov_splash_growl, zov_pulse_beep, draw_splash_shapes, nullptr,
 };
 
 // Loop and timing state; lives until exit (kept across fault recovery).
@@ -179,7 +179,10 @@ int zov_run(int flag) {
         }
         if (flag) return 1;
         wrapper_yield();
-        if (quit_) break;
+        if (quit_) {
+            if (!zov_hooks.quit_asked || !zov_hooks.quit_asked()) break;
+            quit_ = 0;  // the window stays for something the program must still say
+        }
     }
     shutdown();
     return 0;

@@ -48,6 +48,7 @@ struct ZOV_HOOKS {
     SYNTH_EFFECT_STATE *(*growl)(float freq, float filt);  // the splash's growl; may return null
     SYNTH_EFFECT_STATE *(*beep)(float freq);               // the pulse beep of zov_beep; may return null
     void (*splash_shapes)(float b, double s, int m);       // the splash's triangles over its clear colour
+    int (*quit_asked)();  // the loop is about to end on a quit: non-zero keeps it running, the quit dropped; null: it ends
 };
 extern ZOV_HOOKS zov_hooks;
 void zov_hooks_reset();

@@ -443,6 +443,23 @@ bool any_lit(int x0, int y0, int x1, int y1, int threshold) {
     return false;
 }
 
+namespace {
+std::string drawn_glyphs;
+void record_glyph(const SPRITE *s, int, int, void *) {
+    const int c = sprite_get_id(s) - font6x8.first_id + font6x8.first_char;
+    if (sprite_get_id(s) < font6x8.first_id || c <= ' ' || c > '~' || turtle.r + turtle.g + turtle.b <= 0) return;
+    drawn_glyphs += static_cast<char>(c);
+}
+}  // namespace
+
+std::string drawn_text() {
+    drawn_glyphs.clear();
+    sprite_set_plot_recorder(record_glyph, nullptr);
+    render();
+    sprite_set_plot_recorder(nullptr, nullptr);
+    return drawn_glyphs;
+}
+
 bool save_png(const std::string &path) {
     const int w = zov_w(), h = zov_h();
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);

@@ -64,6 +64,9 @@ YellowSpread yellow_around(int cx, int cy, int r);
 // +1 for an upright arrow whose tip (a row of one or two pixels) lies below
 // its widest row, -1 for one whose tip lies above it, 0 for anything else.
 int arrow_points(const std::vector<int> &row_width);
+// The text a render of the current state plots with the font: its printable
+// glyphs drawn in colour (spaces plot nothing, shadows are black), in order.
+std::string drawn_text();
 std::vector<STATE *> state_stack();      // bottom first, then the current state
 // The frame drawn again with slot 0 blended quad by quad and then in its solid runs (film
 // grain off for both; the particles left to draw are left so): the pixels where the two

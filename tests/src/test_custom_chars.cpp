@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/sprite.h"
@@ -37,6 +38,7 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "src/main_text.h"
 #include "src/scripting.h"
 #include "src/settings.h"
 #include "src/sounds.h"
@@ -490,6 +492,8 @@ TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
     const CHARACTER edit = *custom(CUSTOM_SLOT_EDIT);
     *custom(2) = edit;
     custom(2)->id = 2;
+    const float bg[4] = {0.25f, 0.25f, 0.5f, 0.875f};  // the buttons' colour as the program sets it
+    std::memcpy(session.bg, bg, sizeof bg);
     open(&charsave_state);
     kit::render();
     EXPECT_TRUE(kit::any_lit(slot(0)->x - slot(0)->hit_hw, slot(0)->y - 4, slot(0)->x, slot(0)->y + 4));
@@ -499,6 +503,26 @@ TEST_F(SlotScreens, UsedAndEmptySlotsAreDrawn) {
     EXPECT_NE(slot(0)->backing, slot(1)->backing);  // used and empty stand on their own cells
     EXPECT_EQ(slot(0)->backing, 31);    // the used cell
     EXPECT_EQ(slot(1)->backing, 128);  // the empty one
+    // Right of the caption, inside the frame, each backing is one even colour:
+    // the used one the empty one's with its channels turned (blue to green),
+    // not a glyph's pattern stretched into blocks.
+    auto band = [](const BUTTON *b) {
+        std::set<std::tuple<int, int, int>> seen;
+        const int x0 = static_cast<int>(b->x + b->hit_hw * 0.55f), x1 = static_cast<int>(b->x + b->hit_hw) - 8;
+        for (int y = static_cast<int>(b->y - b->hit_hh) + 8; y < b->y + b->hit_hh - 8; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const kit::Pixel p = kit::pixel(x, y);
+                seen.insert({p.r, p.g, p.b});
+            }
+        return seen;
+    };
+    const auto used = band(slot(0)), empty = band(slot(1));
+    ASSERT_EQ(used.size(), 1u) << "the saved slot's backing has " << used.size() << " colours";
+    ASSERT_EQ(empty.size(), 1u);
+    const auto [ur, ug, ub] = *used.begin();
+    const auto [er, eg, eb] = *empty.begin();
+    EXPECT_GT(eb, eg);
+    EXPECT_EQ(std::make_tuple(ur, ug, ub), std::make_tuple(eg, eb, er));
 }
 
 // The scripts store the slots on leaving and read them back on event 11.
@@ -561,6 +585,155 @@ TEST_F(SlotScreens, AFailedWriteKeepsTheOldFile) {
     main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);  // what the old file holds
     main_deliver_events();
     EXPECT_EQ(used_slot_ids(), (std::set<int>{2}));
+    script_reset();
+}
+
+std::string squeezed(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+bool overlaps(const BUTTON *a, const BUTTON *b) {
+    return std::abs(a->x - b->x) < a->hit_hw + b->hit_hw && std::abs(a->y - b->y) < a->hit_hh + b->hit_hh;
+}
+
+// A save the disk cannot take (full: the log file neither) is said where the
+// player looks: a pop-up at once, and under the slots, which keep the
+// character; the next leave of the save screen saves again, a change or not.
+TEST_F(SlotScreens, AFailedSaveIsSaidOnScreenAndMadeAgainAtTheNextLeave) {
+    SaveFolder folder;
+    ASSERT_TRUE(kit::boot_scripts());
+    roll_edit("FRED");
+    open(&charsave_state);
+    click_slot(0);
+    back();
+    main_deliver_events();
+    const std::string old = SaveFolder::read();
+    ASSERT_FALSE(old.empty());
+    EXPECT_STREQ(charmake_slots_note(), "");
+
+    roll_edit("BRAM");
+    open(&charsave_state);
+    click_slot(1);
+    back();
+    file_fault_plan(1, ENOSPC, FILE_OPS_ALL, FILE_FAULT_PERSIST);
+    main_deliver_events();
+    file_fault_off();
+    EXPECT_EQ(SaveFolder::read(), old);
+    EXPECT_EQ(charmake_slots_unsaved(), 1);
+
+    open(&charsave_state);  // the pop-up still shows; the note stands under the slots
+    const std::string drawn = kit::drawn_text();
+    EXPECT_NE(drawn.find(squeezed("CHARACTERS NOT SAVED: OLD FILE KEPT")), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(squeezed("Characters NOT saved (No space left on device): "
+                                  "custchars.txt keeps what it held before.")),
+              std::string::npos)
+        << drawn;
+    EXPECT_NE(drawn.find("USED2/96"), std::string::npos);  // the slots still hold BRAM, who is not lost
+    const BUTTON *note = kit::find(charmake_slots_note());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(slots().size(), 8u);
+    for (const BUTTON *b : slots()) EXPECT_FALSE(overlaps(note, b)) << b->id;
+    const double gs = global_scale;  // and its lines fit inside it
+    EXPECT_LE(wrap_text_lines(note->text, static_cast<int>(note->w / gs) - 12) * 9, note->hit_hh * 2 / gs);
+
+    back();  // no change on this visit: the save is made again
+    main_deliver_events();
+    EXPECT_NE(SaveFolder::read(), old);
+    EXPECT_EQ(charmake_slots_unsaved(), 0);
+    EXPECT_STREQ(charmake_slots_note(), "");
+    charmake_clear_chars();
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    main_deliver_events();
+    EXPECT_EQ(used_slot_ids(), (std::set<int>{2, 3}));
+    script_reset();
+}
+
+// Each file operation of the Save page's save failing in turn: the page says
+// it saved (no note, nothing unsaved) only when the file is the new one whole.
+TEST_F(SlotScreens, EveryFileOperationFailingInTurnIsSavedOrSaidNotSaved) {
+    SaveFolder folder;
+    ASSERT_TRUE(kit::boot_scripts());
+    roll_edit("FRED");
+    open(&charsave_state);
+    click_slot(0);
+    back();
+    main_deliver_events();
+    const std::string old = SaveFolder::read();
+    ASSERT_FALSE(old.empty());
+    const CHARACTER fred = *custom(CUSTOM_SLOT_FIRST);
+    roll_edit("BRAM");
+    io_sweep::sweep_table({"the Save page's save", wrapper_file_save_path(),
+                           [&] {
+                               SaveFolder::write(old);
+                               charmake_clear_chars();
+                               *custom(CUSTOM_SLOT_FIRST) = fred;
+                               custom_chars_reset();
+                           },
+                           [&] {
+                               open(&charsave_state);
+                               click_slot(1);
+                               back();
+                               main_deliver_events();
+                               const bool said_saved = charmake_slots_unsaved() == 0 && !charmake_slots_note()[0];
+                               if (!said_saved) {
+                                   EXPECT_NE(std::string(main_popup_last_text()), "");
+                               }
+                               return said_saved;
+                           },
+                           [] { return SaveFolder::read(); }, old, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    script_reset();
+}
+
+// A file that cannot be read (a zero byte in it) is kept, and the bank says so;
+// a save into it is refused at the click, so the screen never shows it made.
+TEST_F(SlotScreens, AnUnreadFileIsSaidOnTheBankWhichShowsNoSaveItWillNotMake) {
+    SaveFolder folder;
+    ASSERT_TRUE(kit::boot_scripts());
+    for (int i = 0; i < 5; ++i) put(CUSTOM_SLOT_FIRST + i, std::string(1, static_cast<char>('A' + i)).c_str());
+    ASSERT_EQ(script_do("custchars-save"), 0);
+    const std::string good = SaveFolder::read();
+    std::string broken = good;
+    broken[broken.size() / 2] = '\0';
+    SaveFolder::write(broken);
+    charmake_clear_chars();
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    main_deliver_events();
+    EXPECT_EQ(charmake_file_unread(), 1);
+
+    roll_edit("BRAM");
+    open(&charsave_state);
+    std::string drawn = kit::drawn_text();
+    EXPECT_NE(drawn.find(squeezed("custchars.txt could not be read: it is kept as it is, and no character is saved or "
+                                  "deleted until it reads.")),
+              std::string::npos)
+        << drawn;
+    click_slot(0);
+    kit::tick(2);
+    EXPECT_FALSE(charmake_is_slot_used(0));
+    EXPECT_EQ(charmake_slots_changed(), 0);
+    drawn = kit::drawn_text();
+    EXPECT_NE(drawn.find("SAVE-USED0/96-PAGE1/12"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(squeezed("CHARACTERS NOT SAVED: FILE UNREAD")), std::string::npos) << drawn;
+    back();
+    main_deliver_events();
+    EXPECT_EQ(SaveFolder::read(), broken);
+
+    SaveFolder::write(good);  // mended by hand: it loads, the note goes and saves go to it again
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    main_deliver_events();
+    EXPECT_EQ(charmake_file_unread(), 0);
+    EXPECT_STREQ(charmake_slots_note(), "");
+    EXPECT_EQ(used_slot_ids().size(), 5u);
+    open(&charsave_state);
+    click_slot(5);
+    back();
+    main_deliver_events();
+    EXPECT_EQ(charmake_slots_unsaved(), 0);
+    charmake_clear_chars();
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    main_deliver_events();
+    EXPECT_EQ(used_slot_ids().size(), 6u);
     script_reset();
 }
 
@@ -837,6 +1010,10 @@ TEST_F(SlotFile, EveryFileOperationFailingInTurn) {
                            },
                            read, text, ""},
                           io_sweep::LOAD_FAULTS, true);
+    // The lock that tells copies apart is no script's file to replace.
+    EXPECT_FALSE(script_ran("\"x\" \"kv2t.lock\" $swrite"));
+    EXPECT_FALSE(script_ran("\"x\" \"kv2t.lock\" $sappend"));
+    EXPECT_FALSE(fs::exists(folder + "kv2t.lock"));
     const struct {
         const char *name, *script;
     } writers[] = {

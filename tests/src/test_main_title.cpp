@@ -3,12 +3,15 @@
 // in this process, its loop run under Xvfb, read back and driven by SDL events.
 #include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "framework/core/atlas.h"
 #include "framework/core/error.h"
 #include "framework/core/file.h"
+#include "framework/core/file_fault.h"
+#include "framework/core/file_whole.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sine.h"
@@ -32,6 +37,10 @@
 #include "src/app.h"
 #include "src/console.h"
 #include "src/cursor.h"
+#include "src/custom_chars.h"
+#include "src/cyoa.h"
+#include "src/edit_building.h"
+#include "src/roomdef.h"
 #include "src/main_text.h"
 #include "src/error_state.h"
 #include "src/game.h"
@@ -52,6 +61,7 @@
 #include "src/thing.h"
 #include "src/tiledef.h"
 #include "console_capture.h"
+#include "other_copy_kit.h"
 #include "screen_kit.h"
 
 namespace fs = std::filesystem;
@@ -320,6 +330,7 @@ protected:
         settings_set_folder(file_save_path(nullptr));
         settings_defaults();
         ASSERT_EQ(settings_write_file(settings_file_path(), kit::WIN_W, kit::WIN_H), 1);
+        before_start();
         testing::internal::CaptureStdout();
         app_state_init();
         testing::internal::GetCapturedStdout();
@@ -331,9 +342,11 @@ protected:
         for (int i = 0; i < 100 && (is_screen_size_changed() || zov_w() != kit::WIN_W || zov_h() != kit::WIN_H); ++i) pass();
         ASSERT_FALSE(is_screen_size_changed());
     }
+    virtual void before_start() {}
     void TearDown() override {
         wrapper_set_ms_clock(nullptr);
         zov_exit();
+        file_whole_unclaim();
         // The start-up's name lists: the next test's start-up loads them again.
         std::free(mnames);
         std::free(fnames);
@@ -530,6 +543,148 @@ TEST_F(TitleLoop, KeysMoveTheCursorAndClick) {
         EXPECT_EQ(state_current(), &main_state_reenter);
     }
     kit::stop_events();
+}
+
+// ---------------------------------------------------------------- saves the player must hear of
+
+std::string title_file_bytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+std::string title_squeezed(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+// The quit's settings save runs while the window is still open: on a full
+// disk (the log file too) the dialog says so, the file keeps its old bytes, and
+// the dialog's Quit ends the run.
+TEST_F(TitleLoop, ASettingsSaveThatFailsAtQuitIsSaidBeforeTheWindowCloses) {
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(pass(), 1);
+    const std::string file = settings_file_path(), old = title_file_bytes(file);
+    ASSERT_FALSE(old.empty());
+    settings[SET_MUSIC_VOLUME] = 40;  // a change the save would store
+    ASSERT_EQ(zov_hooks.quit_asked, &app_quit_asked);
+    file_fault_plan(1, ENOSPC, FILE_OPS_ALL, FILE_FAULT_PERSIST);
+    const int kept = zov_hooks.quit_asked();
+    file_fault_off();
+    EXPECT_EQ(kept, 1);  // the window stays for the dialog
+    EXPECT_EQ(title_file_bytes(file), old);
+    ASSERT_TRUE(cyoa_is_active());
+    for (int i = 0; i < 20; ++i) pass();
+    cyoa_info.typed = cyoa_info.length;
+    pass();
+    const std::string drawn = kit::drawn_text();
+    EXPECT_NE(drawn.find("SETTINGSNOTSAVED"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(title_squeezed("Settings were not saved (No space left on device): " + file +
+                                        " keeps what it held before.")),
+              std::string::npos)
+        << drawn;
+    EXPECT_FALSE(zov_is_quit());
+    const BUTTON *quit = find_button("Quit");
+    ASSERT_NE(quit, nullptr);
+    kit::mouse_down(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    pass();
+    kit::mouse_up(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    for (int i = 0; i < 120 && !zov_is_quit(); ++i) pass();
+    EXPECT_TRUE(zov_is_quit());
+    EXPECT_EQ(zov_hooks.quit_asked(), 0);  // this quit ends the run
+}
+
+// A second copy on the per-user folder: the first copy (a child process)
+// holds it and has saved its characters, its settings and the editors' files.
+// This copy starts with its saves off and says so; no whole-file save of it,
+// on any path, touches what the first one saved, not even after the first ends.
+class TitleLoopSecondCopy : public TitleLoop {
+protected:
+    void before_start() override {
+        folder = file_save_path(nullptr);
+        sub = "two_copies_" + std::to_string(::getpid());
+        fs::create_directories(fs::path("data") / sub);
+        std::string settings_bytes = title_file_bytes(settings_file_path());
+        ASSERT_FALSE(settings_bytes.empty());
+        settings_bytes[SET_MUSIC_VOLUME * 4] = 33;  // the first copy's own volume
+        saves = {{folder + "custchars.txt", "the first copy's characters, Bram among them\n"},
+                 {settings_file_path(), settings_bytes},
+                 {(fs::path("data") / sub / "rooms.txt").string(), "the first copy's rooms\n"},
+                 {(fs::path("data") / sub / "btestate.data").string(), "the first copy's buildings"}};
+        ASSERT_TRUE(first.start(folder, saves));
+        // A save of the first copy in flight: its temporary, older than this process.
+        stray = folder + "custchars.txt.tmp-Ab12Cd";
+        std::ofstream(stray) << "half a save";
+        const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, stray.c_str(), hour_ago, 0), 0);
+    }
+    void TearDown() override {
+        first.end();
+        fs::remove_all(fs::path("data") / sub);
+        edit_building_set_state_file(nullptr);
+        custom_chars_reset();
+        TitleLoop::TearDown();
+    }
+    // Every file holds what the first copy saved.
+    void expect_first_copys_files(const char *when) {
+        for (const auto &f : saves) EXPECT_EQ(title_file_bytes(f.path), f.bytes) << f.path << ", " << when;
+    }
+    bool script_ok(const char *text) {
+        script_clear_err_state();
+        return script_do(text) == 0 && script_get_err_state() == 0;
+    }
+    std::string folder, sub, stray;
+    std::vector<kit::OtherCopy::SAVE> saves;
+    kit::OtherCopy first;
+};
+
+TEST_F(TitleLoopSecondCopy, StartsWithItsSavesOffSaysSoAndSavesOverNothing) {
+    EXPECT_EQ(file_whole_saves_off(), 1);
+    EXPECT_EQ(settings[SET_MUSIC_VOLUME], 33);  // it read the first copy's settings
+    EXPECT_TRUE(fs::exists(stray));             // and left the first copy's temporaries alone
+    // Said on screen at start.
+    ASSERT_TRUE(cyoa_is_active());
+    for (int i = 0; i < 20; ++i) pass();
+    cyoa_info.typed = cyoa_info.length;
+    pass();
+    const std::string drawn = kit::drawn_text();
+    EXPECT_NE(drawn.find("SAVESAREOFF"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(title_squeezed("Another copy of the game is running with the per-user folder " + folder +
+                                        ". This copy saves nothing")),
+              std::string::npos)
+        << drawn;
+
+    for (int round = 0; round < 2; ++round) {
+        const char *when = round == 0 ? "while the first copy runs" : "after it ended";
+        // The scripts' whole-file writers abort with the reason.
+        for (const char *w : {"\"mine\" \"custchars.txt\" $swrite",
+                              "strbuf-clear \"mine\" $strbuf-cat \"custchars.txt\" $strbuf-write",
+                              "\"custchars.txt\" $snew"})
+            EXPECT_FALSE(script_ok(w)) << w;
+        EXPECT_NE(std::string(script_last_abort()).find("another copy of the game has this per-user folder: saves are off"),
+                  std::string::npos);
+        // The slots' save, raised as the save screen raises it: said in a pop-up and under the slots.
+        session.custom_chars[CUSTOM_SLOT_FIRST + 4].id = CUSTOM_SLOT_FIRST + 4;
+        std::strcpy(session.custom_chars[CUSTOM_SLOT_FIRST + 4].name, "MINE");
+        main_trigger_event(MAIN_EVENT_DO_SAVE_CUSTCHARS);
+        main_deliver_events();
+        EXPECT_EQ(charmake_slots_unsaved(), 1);
+        EXPECT_STREQ(main_popup_last_text(), "CHARACTERS NOT SAVED: OLD FILE KEPT");
+        EXPECT_NE(std::string(charmake_slots_note()).find("another copy of the game"), std::string::npos);
+        // The settings: the options screen's save and the quit's (no dialog: the start said it).
+        settings[SET_MUSIC_VOLUME] = 90;
+        app_state_save();
+        EXPECT_EQ(save_settings(), 0);
+        // The editors' files.
+        EXPECT_EQ(roomdef_save_all((sub + "/rooms.txt").c_str()), 0);
+        edit_building_set_state_file((sub + "/btestate.data").c_str());
+        EXPECT_EQ(edit_building_save(), 0);
+        EXPECT_STREQ(edit_building_message(), "NOT SAVED: ANOTHER COPY IS RUNNING");
+        expect_first_copys_files(when);
+        first.end();  // its pages may be stale: saves stay off for this run
+    }
+    EXPECT_EQ(zov_hooks.quit_asked(), 0);  // the quit goes at once
+    expect_first_copys_files("after the quit");
+    // An append waits for the others under the folder's lock and keeps every byte before it.
+    EXPECT_TRUE(script_ok("\"more\" \"custchars.txt\" $sappend"));
+    EXPECT_EQ(title_file_bytes(folder + "custchars.txt"), saves[0].bytes + "more");
 }
 
 }  // namespace

@@ -73,6 +73,19 @@ TEST_F(SettingsFile, MissingFileGivesDefaults) {
     EXPECT_EQ(controls_get_mapping_keyid(2, CMD_START, 1), 6);
 }
 
+// A first start, with no file yet: its read and its first save say no failure
+// anywhere (stderr, where the open's failures go, included).
+TEST_F(SettingsFile, AFirstStartSaysNoFailure) {
+    testing::internal::CaptureStderr();
+    const int read = settings_read_file(path.c_str());
+    const int saved = settings_write_file(path.c_str(), 480, 320);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, SETTINGS_FILE_MISSING);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(settings_unread(), nullptr);
+}
+
 TEST_F(SettingsFile, RoundTripWordForWord) {
     settings_defaults();
     for (int w = SET_MAPPINGS; w < SET_VSYNC; w += 5) settings[w] = w % 7;  // kinds and codes within range

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "forth/fsystem.h"
+#include "framework/core/file.h"
+#include "framework/core/file_whole.h"
 #include "src/forth_global.h"
 #include "src/forth_global_fields.h"
 #include "src/forth_global_prelude.h"
@@ -69,6 +71,9 @@ bool load_job(const std::pair<bool, const char *> &job, std::string *text) {
 // host's console text reaches stdout through its tap.
 int run_with_game_host(const std::vector<std::pair<bool, const char *>> &jobs) {
     script_set_console_tap([](const char *text, size_t length) { std::fwrite(text, 1, length, stdout); });
+    // As the game: a copy that finds the per-user folder held saves nothing in it.
+    if (!file_whole_claim(file_save_path(nullptr)))
+        std::fprintf(stderr, "afrun: %s\n", file_whole_strerror(EBUSY));
     if (script_init() != 0) {
         std::fputs("afrun: cannot make the script system\n", stderr);
         return 1;

@@ -65,6 +65,24 @@ TEST_F(Loop, LoopRendersOnlyAfterPassesThatTicked) {
     EXPECT_GT(fake_reads, 2 * 3 * 4);  // many passes ran without a tick
 }
 
+// A quit first asks the program, which may keep the window for something it
+// must still say; the quit after that ends the loop.
+int loop_quits_asked = 0;
+int keep_once() { return ++loop_quits_asked == 1; }
+void quit_twice() {
+    if (++updates == 3 || updates == 7) zov_quit();
+}
+TEST_F(Loop, AQuitAskedFirstRunsOnUntilTheNextQuit) {
+    fake_step = 1;
+    loop_quits_asked = 0;
+    zov_hooks.quit_asked = keep_once;
+    STATE quitting = {nullptr, quit_twice, count_render, nullptr};
+    state_switch(&quitting);
+    EXPECT_EQ(zov_run(0), 0);
+    EXPECT_EQ(loop_quits_asked, 2);
+    EXPECT_EQ(updates, 7);  // the first quit was kept: the ticks ran on to the second
+}
+
 TEST_F(Loop, RateChangeMovesTheClockAndDropsTheBacklog) {
     int32_t start = zov_ticks;
     fake_ms = ms_of_tick(1003);
