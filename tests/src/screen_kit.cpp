@@ -510,6 +510,16 @@ Box text_box(const char *text, float x, float y, bool left, int wrap) {
             static_cast<int>((y - 4 + 8 * static_cast<float>(lines.size())) * gs) - 1};
 }
 
+bool drew_text(const TextFrames &f, Box within, const char *text, float x, float y, float rise, int wrap,
+               std::string *seen) {
+    const Box drawn = f.in(within);
+    if (seen) *seen = "drawn " + str(drawn) + ", not " + str(text_box(text, x, y, false, wrap));
+    const int tolerance = 2 * static_cast<int>(global_scale);
+    for (float risen = 0; risen <= rise + 0.25f; risen += 0.5f)
+        if (near(drawn, text_box(text, x, y - risen, false, wrap), tolerance)) return true;
+    return false;
+}
+
 bool near(const Box &a, const Box &b, int tolerance) {
     return !a.empty() && !b.empty() && std::abs(a.x0 - b.x0) <= tolerance && std::abs(a.x1 - b.x1) <= tolerance &&
            std::abs(a.y0 - b.y0) <= tolerance && std::abs(a.y1 - b.y1) <= tolerance;

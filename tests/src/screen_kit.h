@@ -80,6 +80,11 @@ TextFrames text_frames();
 // scale global_scale, wrapped at `wrap` units (0: one line), each line centred on
 // x (or from x on, when left), the first line's middle at y; all in scaled units.
 Box text_box(const char *text, float x, float y, bool left = false, int wrap = 0);
+// Whether the texts drew `text` within the box, each line centred on x and the
+// first line's middle somewhere from y up to y - rise (a floating text rises as it
+// lives), to two font pixels; `seen` gets what they drew there.
+bool drew_text(const TextFrames &f, Box within, const char *text, float x, float y, float rise, int wrap,
+               std::string *seen);
 // Every edge within the tolerance (window pixels) of the other box's.
 bool near(const Box &a, const Box &b, int tolerance);
 std::string str(const Box &b);

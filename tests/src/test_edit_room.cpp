@@ -495,14 +495,11 @@ public:
     // A centred message as drawn: its lines about the screen's middle, risen by
     // at most a few ticks' 1.5 units; what it drew between the status line and the palette.
     static void expect_message(const char *text, int wrap = 0) {
-        const kit::TextFrames f = kit::text_frames();
         const float gs = global_scale;
-        const kit::Box drawn = f.in({0, static_cast<int>(50 * gs), kit::WIN_W - 1, static_cast<int>((scaled_h - 40) * gs)});
-        bool found = false;
-        for (float risen = 0; risen <= 6 && !found; risen += 0.5f)
-            found = kit::near(drawn, kit::text_box(text, scaled_w / 2.0f, scaled_h / 2.0f - risen, false, wrap), 2 * static_cast<int>(gs));
-        EXPECT_TRUE(found) << text << ": drawn " << kit::str(drawn) << ", not "
-                           << kit::str(kit::text_box(text, scaled_w / 2.0f, scaled_h / 2.0f, false, wrap));
+        const kit::Box within = {0, static_cast<int>(50 * gs), kit::WIN_W - 1, static_cast<int>((scaled_h - 40) * gs)};
+        std::string seen;
+        EXPECT_TRUE(kit::drew_text(kit::text_frames(), within, text, scaled_w / 2.0f, scaled_h / 2.0f, 6, wrap, &seen))
+            << text << ": " << seen;
     }
     static bool shows(const char *text) {
         for (const std::string &t : texts())
