@@ -504,8 +504,9 @@ TEST_F(TitleLoop, TheQuitScreensHeadGrowsOverTheFade) {
     for (size_t i = 0; i < heads.size(); ++i) {
         const kit::Box &b = heads[i];
         ASSERT_FALSE(b.empty()) << i;
-        EXPECT_NEAR((b.x0 + b.x1) / 2.0, kit::WIN_W / 2.0, 8) << kit::str(b);
-        EXPECT_TRUE(b.y0 < kit::WIN_H / 2 && b.y1 > kit::WIN_H / 2) << kit::str(b);  // the sprite's rows are not all drawn
+        // About the middle: the heads differ and tremble, and not all their rows are drawn.
+        EXPECT_TRUE(b.x0 < kit::WIN_W / 2 - 8 && b.x1 > kit::WIN_W / 2 + 8) << kit::str(b);
+        EXPECT_TRUE(b.y0 < kit::WIN_H / 2 - 8 && b.y1 > kit::WIN_H / 2 + 8) << kit::str(b);
         if (i) EXPECT_GT(b.w(), heads[i - 1].w()) << kit::str(b) << " after " << kit::str(heads[i - 1]);
     }
 }
