@@ -84,8 +84,7 @@ std::string unread_;  // why the state file the last entry met could not be read
 
 void message(const char *text) {
     std::snprintf(message_, sizeof message_, "%s", text);
-    PARTICLE *p = float_text(text, scaled_w / 2.0f, scaled_h / 2.0f, 60);
-    if (p) p->vel_y = -1.5f;
+    screen_float_text(text, scaled_w / 2.0f, scaled_h / 2.0f, 60)->vel_y = -1.5f;
 }
 
 constexpr bool is_func(char c) { return c == 0 || c == 'R' || c == 'S' || c == 'F' || c == '$' || c == 'L'; }
@@ -148,7 +147,6 @@ static void note_unread(int err) {
     unread_ = file_fault_error_text(err ? err : EIO);
     error_note_file("Building editor state '%s' could not be read (%s): it is kept, and leaving will not save over it",
                     state_file, unread_.c_str());
-    message("STATE FILE NOT READ: NOTHING WILL BE SAVED");
 }
 
 static int edit_building_load() {
@@ -1038,6 +1036,8 @@ void enter() {
     undo.ring[0] = building_template;
     install(layout_template, common_update, nullptr);
     layout_();
+    // Said once the layout has reset the particles, so it stays up.
+    if (!unread_.empty()) message("STATE FILE NOT READ: NOTHING WILL BE SAVED");
 }
 
 void update() {
@@ -1055,7 +1055,8 @@ void render() {
         turtle = saved;
     }
     main_buttons_draw();
-    particles_draw_ex(0, scaled_w / 2.0f, scaled_h / 2.0f, 10);
+    turtle_set_pos(scaled_w / 2.0, scaled_h / 2.0);
+    particles_draw_ex(0, scaled_w / 2.0f, scaled_h / 2.0f, SCREEN_TEXT_LAYER);
     main_sprite_batches_draw_ex(1);
 }
 

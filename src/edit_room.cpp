@@ -58,8 +58,7 @@ void give(const SNAPSHOT &s) {
 
 void message(const char *text) {
     std::snprintf(last_message_, sizeof last_message_, "%s", text);
-    PARTICLE *p = float_text(text, scaled_w / 2.0f, scaled_h / 2.0f, 60);
-    if (p) p->vel_y = -1.5f;
+    screen_float_text(text, scaled_w / 2.0f, scaled_h / 2.0f, 60)->vel_y = -1.5f;
 }
 
 // A message that stays until the next key: the one before saving over a file.
@@ -195,11 +194,14 @@ void import_room_to_edit(int id) {
     editor.unexported = 0;
 }
 
-void export_edit_to_room(int id) {
-    if (!editor.unexported || id == 0 || import_cut_) return;
-    ROOMDEF *r = roomdef_get(id);
-    if (!r) return;
-    pip_with_harmonic(1.0f, 1.0f / 3.0f);
+namespace {
+
+// The box of the painted cells; w and h 0 for an empty grid.
+struct PAINTED {
+    int x0, y0, w, h;
+};
+
+PAINTED painted_box() {
     int x0 = EDIT_W, y0 = EDIT_H, x1 = -1, y1 = -1;
     for (int y = 0; y < EDIT_H; ++y)
         for (int x = 0; x < EDIT_W; ++x)
@@ -207,7 +209,25 @@ void export_edit_to_room(int id) {
                 x0 = std::min(x0, x); x1 = std::max(x1, x);
                 y0 = std::min(y0, y); y1 = std::max(y1, y);
             }
-    const int w = x1 < 0 ? 0 : x1 - x0 + 1, h = y1 < 0 ? 0 : y1 - y0 + 1;
+    if (x1 < 0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The box's cells row by row as layout characters (b.w * b.h of them).
+void painted_layout(const PAINTED &b, char *out) {
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x) out[y * b.w + x] = layout_char(grid[b.y0 + y][b.x0 + x]);
+}
+
+}  // namespace
+
+void export_edit_to_room(int id) {
+    if (!editor.unexported || id == 0 || import_cut_) return;
+    ROOMDEF *r = roomdef_get(id);
+    if (!r) return;
+    pip_with_harmonic(1.0f, 1.0f / 3.0f);
+    const PAINTED box = painted_box();
+    const int x0 = box.x0, y0 = box.y0, w = box.w, h = box.h;
     std::snprintf(r->tags, sizeof r->tags, "%s", editor.tags);
     roomdef_layout_free(r);
     r->w = w;
@@ -215,10 +235,7 @@ void export_edit_to_room(int id) {
     r->offx = w ? x0 : 0;
     r->offy = h ? y0 : 0;
     if (w && h) {
-        char *l = roomdef_layout_alloc(r, w, h);
-        if (l)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) l[y * w + x] = layout_char(grid[y0 + y][x0 + x]);
+        if (char *l = roomdef_layout_alloc(r, w, h)) painted_layout(box, l);
     }
     editor.unexported = 0;
     editor.file_dirty = 1;
@@ -278,10 +295,14 @@ static void edit_research_keep_undo() {
     const int index = undo_index, count = undo_count, total = undo_total;
     const int next = (index + 1) % EDIT_UNDO;
     const SNAPSHOT overwritten = undo_[next];
+    const int was = edit_current_id();
     refresh_search(editor.search_text);
     SNAPSHOT after;
     take(after);
-    if (!same(before, after)) return;
+    // The scratch room lives only in the grid: the import would have wiped it.
+    const bool scratch = was == 0 && edit_current_id() == 0;
+    if (scratch) give(before);
+    else if (!same(before, after)) return;
     undo_[next] = overwritten;
     undo_index = index;
     undo_count = count;
@@ -615,7 +636,7 @@ int type_into(BUTTON *field, const INPUT_EVENT &ev, int kind) {
 
 // Floating texts are centred; half the 6-unit glyph run puts the left edge at x.
 void left_text(const char *text, float x, float y) {
-    if (PARTICLE *p = float_text(text, x + std::strlen(text) * 3.0f, y, 1)) p->vel_y = 0;
+    screen_float_text(text, x + std::strlen(text) * 3.0f, y, 1)->vel_y = 0;
 }
 
 void status_line() {
@@ -636,7 +657,7 @@ void update() {
     if (main_update_with_buttons(1)) layout();
     status_line();
     if (const char *w = edit_room_warning()) {
-        if (PARTICLE *p = float_text(w, scaled_w / 2.0f, scaled_h / 2.0f, 1)) p->vel_y = 0;
+        screen_float_text(w, scaled_w / 2.0f, scaled_h / 2.0f, 1)->vel_y = 0;
         if (ev.code > 0 && ev.code < K_COUNT && keydown(ev.code) && edit_room_warning_key(ev.code, keyctrl())) {
             main_particles_update();
             return;  // that key only took the warning away
@@ -750,7 +771,8 @@ void map_render() {
     }
     turtle = saved;
     main_buttons_draw();
-    particles_draw_ex(0, scaled_w / 2.0f, scaled_h / 2.0f, 10);
+    turtle_set_pos(scaled_w / 2.0, scaled_h / 2.0);
+    particles_draw_ex(0, scaled_w / 2.0f, scaled_h / 2.0f, SCREEN_TEXT_LAYER);
     main_sprite_batches_draw_ex(1);
 }
 
@@ -844,7 +866,17 @@ void preview_enter() {
     std::memset(game.mission.rooms, 0, sizeof game.mission.rooms);
     game.map_count = 1;
     const ROOMDEF *r = roomdef_get(id);
-    const int w = r ? r->w : 0, h = r ? r->h : 0;
+    int w = r ? r->w : 0, h = r ? r->h : 0;
+    const char *layout = r ? r->layout : nullptr;
+    // The scratch room is never exported: it is shown from the grid itself.
+    std::string scratch;
+    if (id == 0) {
+        const PAINTED box = painted_box();
+        scratch.assign(static_cast<size_t>(box.w) * box.h, '0');
+        painted_layout(box, scratch.data());
+        w = box.w, h = box.h;
+        layout = w ? scratch.c_str() : nullptr;
+    }
     // An empty room still gets a map, so the last preview's tiles never show through.
     map_init(std::max(w, 1), std::max(h, 1));
     map_set_tile_base(sprites, 16, 16);
@@ -852,7 +884,7 @@ void preview_enter() {
     location_configure(loc);
     if (LOCATION *l = mapgen_location(loc)) l->rooms_max = 10;
     if (ROOM *room = mapgen_room(0)) room->locationid = static_cast<uint8_t>(loc);
-    if (r && r->layout) roomdef_plot_from_grid_ex(id, r->layout, r->w, r->h, nullptr);
+    if (layout) roomdef_plot_from_grid_ex(id, layout, w, h, nullptr);
     map_select(0);
     game.curmapview = 0;
     cam_x = camera.x = map_pixels_w() / 2.0f;

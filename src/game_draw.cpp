@@ -216,7 +216,8 @@ void base_render() {
     map_select(game.curmapview);
     turtle_set_angle(0);
     turtle_set_scale(global_scale, global_scale);
-    turtle.r = turtle.g = turtle.b = 1.0f;
+    // Beneath a pause or a pop-up the world keeps the pen it is given, which dims it.
+    if (!main_state_rendering_beneath()) turtle.r = turtle.g = turtle.b = 1.0f;
     main_draw_clear(0, 0, 0);
     if (game.game_over_countdown) {
         // The world sinks into dark red as the countdown runs out.

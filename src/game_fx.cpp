@@ -229,9 +229,7 @@ PARTICLE *game_particle_circle(float x, float y, float radius, int additive) {
 
 // ---------------------------------------------------------------- floating text
 
-static PARTICLE *float_text_ex(const char *text, float x, float y, int ticks, float scale) {
-    PARTICLE *p = game_particle_ex(x, y, 0, 0);
-    if (!particle_is_active(p)) return p;
+static PARTICLE *float_text_fill(PARTICLE *p, const char *text, int ticks, float scale) {
     p->ticks = ticks ? ticks : 90;
     p->spriteid = -1;
     const char *copy = game_textpad_add(text);
@@ -242,6 +240,21 @@ static PARTICLE *float_text_ex(const char *text, float x, float y, int ticks, fl
     p->state = 1;
     p->update = hook<game_update_type_text>();
     p->draw = hook<float_text_draw>();
+    return p;
+}
+
+static PARTICLE *float_text_ex(const char *text, float x, float y, int ticks, float scale) {
+    PARTICLE *p = game_particle_ex(x, y, 0, 0);
+    if (!particle_is_active(p)) return p;
+    return float_text_fill(p, text, ticks, scale);
+}
+
+PARTICLE *screen_float_text(const char *text, float x, float y, int ticks) {
+    PARTICLE *p = particle_effect_sprite(x, y, 0);
+    if (!particle_is_active(p)) return game_fx_dummy();  // the ring is full
+    p->global_colour = 1;
+    float_text_fill(p, text, ticks, 1.0f);
+    p->layer = SCREEN_TEXT_LAYER;
     return p;
 }
 

@@ -45,6 +45,10 @@ PARTICLE *game_particle_circle(float x, float y, float radius, int additive);
 // particle's .scale (.hook_ref_w is a report's keep flag, src/thing.h)
 PARTICLE *game_float_text(const char *text, float x, float y, int ticks);
 PARTICLE *float_text(const char *text, float x, float y, int ticks);
+// A text of a screen of its own (the title, the editors), not of the world: made
+// whatever map is on view, on the layer that screen draws (SCREEN_TEXT_LAYER).
+constexpr int SCREEN_TEXT_LAYER = 10;
+PARTICLE *screen_float_text(const char *text, float x, float y, int ticks);
 int32_t game_update_type_text(PARTICLE *p);
 PARTICLE *thing_message(THING *t, const char *text, int n);    // "%s %+d" when n is not 0
 // Tests: sees every report asked for, with its text, ticks and state.

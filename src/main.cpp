@@ -45,6 +45,18 @@ STATE *state_stack[MAIN_STATE_STACK_SIZE];  // entries are never cleared; poppin
 int32_t state_index = 0;
 int32_t main_state_timestamp = 0;
 int32_t render_stack_tick = -1, render_bottom_tick = -1;
+// The state drawn beneath the top one right now, and the tick it was drawn in
+// (a fault that jumps out of its render leaves it stale only for that tick).
+STATE *beneath_ = nullptr;
+int32_t beneath_tick_ = -1;
+
+void render_beneath(STATE *s, int32_t now) {
+    STATE *outer = beneath_;
+    beneath_ = s;
+    beneath_tick_ = now;
+    s->render();
+    beneath_ = outer;
+}
 STATE *title_state = nullptr;
 STATE *console_state_ = nullptr;
 
@@ -86,6 +98,7 @@ void main_reset() {
     state_index = 0;
     main_state_timestamp = 0;
     render_stack_tick = render_bottom_tick = -1;
+    beneath_ = nullptr;
     sys_reset_ = gogo_ = console_popup_ = 0;
     delayed_func = nullptr;
     defer_beep = 0;
@@ -230,7 +243,7 @@ int main_state_render_stack() {
     STATE *s = state_stack[state_index - 1];
     if (!s) return 0;
     buttons_set_draw_ = 0;
-    if (s != state_current() && s->render) s->render();
+    if (s != state_current() && s->render) render_beneath(s, now);
     buttons_set_draw_ = 1;
     return 1;
 }
@@ -240,10 +253,12 @@ int main_state_render_stack_bottom() {
     STATE *s = state_stack[0];
     if (!s || render_bottom_tick == now) return 0;
     render_bottom_tick = now;
-    if (s != state_current() && s->render) s->render();
+    if (s != state_current() && s->render) render_beneath(s, now);
     buttons_set_draw_ = 1;
     return 1;
 }
+
+int main_state_rendering_beneath() { return beneath_ && beneath_tick_ == zov_ticks.load(); }
 
 // Ticks since the last switch.
 static int32_t main_state_time() { return zov_ticks.load() - main_state_timestamp; }

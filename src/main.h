@@ -171,6 +171,9 @@ int main_state_index();             // entries beneath the current state
 void main_state_set_index(int32_t index);  // the script word "state_index!": clamped to 0..19, one entry left free
 int main_state_render_stack();      // the state beneath the top, once a tick
 int main_state_render_stack_bottom();  // the bottom state, once a tick, unless it is the top
+// 1 while one of those two draws a state beneath the top one: such a state keeps
+// the pen's colour it is given (the screen above dims it so) instead of white.
+int main_state_rendering_beneath();
 void main_state_delayed_func(void (*fn)());  // run once after the next event delivery
 void main_set_title_state(STATE *s);  // where an empty pop lands
 void main_set_console_state(STATE *s);

@@ -83,7 +83,7 @@ void first_entry() {
     // It stands still under the top edge.
     if (PARTICLE *p = float_text(text, scaled_w / 2.0f, 11, 90)) {
         p->state = 1;
-        p->layer = 10;
+        p->layer = SCREEN_TEXT_LAYER;
         p->vel_y = 0;
         p->wait = 30;
     }
@@ -103,13 +103,13 @@ void update() {
 void render() {
     turtle_set_angle(0);
     main_draw_clear(0, 0, 0);
-    turtle_set_rgb(1, 1, 1);
+    if (!main_state_rendering_beneath()) turtle_set_rgb(1, 1, 1);  // beneath the pause it stays dimmed
     turtle_set_scale(global_scale, global_scale);
     turtle_set_pos_unscaled(zov_w() / 2.0, 0);
     game_title_render();
     turtle_set_pos(scaled_w / 2.0, scaled_h / 2.0);
     turtle.a = 1;
-    particles_draw_ex(0, scaled_w / 2.0f, scaled_h / 2.0f, 10);
+    particles_draw_ex(0, scaled_w / 2.0f, scaled_h / 2.0f, SCREEN_TEXT_LAYER);
     main_buttons_draw();
     main_sprite_batches_draw_ex(1);
 }
@@ -123,6 +123,7 @@ void quit_enter() {
         p->fade_in = 15;
         p->grow = 1.2f;
         p->layer = 253;
+        p->screen = 1;  // the fade draws layer 253 (key -3) with the screen flag, over itself
         p->update = particle_fn_register(zombhead);
         p->draw = particle_fn_register(zombhead_draw);
         p->wait = 45;

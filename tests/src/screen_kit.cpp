@@ -31,6 +31,7 @@
 #include "src/team.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace kit {
@@ -458,6 +459,119 @@ std::string drawn_text() {
     render();
     sprite_set_plot_recorder(nullptr, nullptr);
     return drawn_glyphs;
+}
+
+std::vector<uint8_t> frame() {
+    std::vector<uint8_t> px(static_cast<size_t>(zov_w()) * zov_h() * 4);
+    glReadPixels(0, 0, zov_w(), zov_h(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+namespace {
+int win_w() { return static_cast<int>(zov_w()); }
+int win_h() { return static_cast<int>(zov_h()); }
+void grow(Box &b, int x, int y) {
+    if (b.empty()) {
+        b = {x, y, x, y};
+        return;
+    }
+    b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+    b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+}
+const uint8_t *at(const std::vector<uint8_t> &f, int x, int y) {
+    return &f[(static_cast<size_t>(win_h() - 1 - y) * win_w() + x) * 4];
+}
+Box clipped(Box b) {
+    b.x0 = std::max(b.x0, 0), b.y0 = std::max(b.y0, 0);
+    b.x1 = std::min(b.x1, win_w() - 1), b.y1 = std::min(b.y1, win_h() - 1);
+    return b;
+}
+}  // namespace
+
+Box changed_box(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, Box within, int threshold) {
+    Box out;
+    const size_t n = static_cast<size_t>(win_w()) * win_h() * 4;
+    if (a.size() < n || b.size() < n) return out;
+    within = clipped(within);
+    for (int y = within.y0; y <= within.y1; ++y)
+        for (int x = within.x0; x <= within.x1; ++x) {
+            const uint8_t *p = at(a, x, y), *q = at(b, x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > threshold) {
+                    grow(out, x, y);
+                    break;
+                }
+        }
+    return out;
+}
+
+Box lit_box(const std::vector<uint8_t> &f, Box within, int threshold) {
+    Box out;
+    if (f.size() < static_cast<size_t>(win_w()) * win_h() * 4) return out;
+    within = clipped(within);
+    for (int y = within.y0; y <= within.y1; ++y)
+        for (int x = within.x0; x <= within.x1; ++x) {
+            const uint8_t *p = at(f, x, y);
+            if (p[0] > threshold || p[1] > threshold || p[2] > threshold) grow(out, x, y);
+        }
+    return out;
+}
+
+double brightness(const std::vector<uint8_t> &f, Box within) {
+    double sum = 0;
+    if (f.size() < static_cast<size_t>(win_w()) * win_h() * 4) return sum;
+    within = clipped(within);
+    for (int y = within.y0; y <= within.y1; ++y)
+        for (int x = within.x0; x <= within.x1; ++x) {
+            const uint8_t *p = at(f, x, y);
+            sum += p[0] + p[1] + p[2];
+        }
+    return sum;
+}
+
+TextFrames text_frames() {
+    TextFrames f;
+    render();
+    f.with = frame();
+    render();
+    f.without = frame();
+    return f;
+}
+
+Box text_box(const char *text, float x, float y, bool left, int wrap) {
+    const float gs = global_scale;
+    std::vector<std::string> lines;
+    if (wrap > 0) {
+        const char *cursor = text;
+        while (const char *line = wrap_text(&cursor, &font6x8, wrap)) lines.emplace_back(line);
+    } else {
+        lines.emplace_back(text);
+    }
+    int widest = 0;
+    for (const std::string &l : lines) widest = std::max(widest, text_w(l.c_str()));
+    const float x0 = left ? x : x - widest / 2.0f;
+    return {static_cast<int>(x0 * gs), static_cast<int>((y - 4) * gs), static_cast<int>((x0 + widest) * gs) - 1,
+            static_cast<int>((y - 4 + 8 * static_cast<float>(lines.size())) * gs) - 1};
+}
+
+bool drew_text(const TextFrames &f, Box within, const char *text, float x, float y, float rise, int wrap,
+               std::string *seen) {
+    const Box drawn = f.in(within);
+    if (seen) *seen = "drawn " + str(drawn) + ", not " + str(text_box(text, x, y, false, wrap));
+    const int tolerance = 2 * static_cast<int>(global_scale);
+    for (float risen = 0; risen <= rise + 0.25f; risen += 0.5f)
+        if (near(drawn, text_box(text, x, y - risen, false, wrap), tolerance)) return true;
+    return false;
+}
+
+bool near(const Box &a, const Box &b, int tolerance) {
+    return !a.empty() && !b.empty() && std::abs(a.x0 - b.x0) <= tolerance && std::abs(a.x1 - b.x1) <= tolerance &&
+           std::abs(a.y0 - b.y0) <= tolerance && std::abs(a.y1 - b.y1) <= tolerance;
+}
+
+std::string str(const Box &b) {
+    if (b.empty()) return "(nothing)";
+    return "(" + std::to_string(b.x0) + "," + std::to_string(b.y0) + ")-(" + std::to_string(b.x1) + "," + std::to_string(b.y1) + ")";
 }
 
 bool save_png(const std::string &path) {

@@ -67,6 +67,41 @@ int arrow_points(const std::vector<int> &row_width);
 // The text a render of the current state plots with the font: its printable
 // glyphs drawn in colour (spaces plot nothing, shadows are black), in order.
 std::string drawn_text();
+// A box of window pixels, y down, corners included; empty when x1 < x0.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty() const { return x1 < x0; }
+    int w() const { return empty() ? 0 : x1 - x0 + 1; }
+    int h() const { return empty() ? 0 : y1 - y0 + 1; }
+};
+std::vector<uint8_t> frame();  // the whole frame, RGBA rows, bottom row first
+// Where two frames differ in some channel by more than the threshold, within a box.
+Box changed_box(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, Box within = {0, 0, 1 << 20, 1 << 20},
+                int threshold = 100);
+// Where the frame is brighter than the threshold in some channel, within a box.
+Box lit_box(const std::vector<uint8_t> &f, Box within, int threshold = 100);
+// The channels summed over a box, for comparing one frame's brightness with another's.
+double brightness(const std::vector<uint8_t> &f, Box within);
+// Floating texts by their pixels: the current state's frame with them and the
+// same frame without (a particle is drawn once a tick, so the tick's second frame
+// lacks them). Where the two differ within a box is what the texts drew there.
+struct TextFrames {
+    std::vector<uint8_t> with, without;
+    Box in(Box within) const { return changed_box(with, without, within); }
+};
+TextFrames text_frames();
+// The box a floating text's lines should take: the user-interface font at the pen
+// scale global_scale, wrapped at `wrap` units (0: one line), each line centred on
+// x (or from x on, when left), the first line's middle at y; all in scaled units.
+Box text_box(const char *text, float x, float y, bool left = false, int wrap = 0);
+// Whether the texts drew `text` within the box, each line centred on x and the
+// first line's middle somewhere from y up to y - rise (a floating text rises as it
+// lives), to two font pixels; `seen` gets what they drew there.
+bool drew_text(const TextFrames &f, Box within, const char *text, float x, float y, float rise, int wrap,
+               std::string *seen);
+// Every edge within the tolerance (window pixels) of the other box's.
+bool near(const Box &a, const Box &b, int tolerance);
+std::string str(const Box &b);
 std::vector<STATE *> state_stack();      // bottom first, then the current state
 // The frame drawn again with slot 0 blended quad by quad and then in its solid runs (film
 // grain off for both; the particles left to draw are left so): the pixels where the two

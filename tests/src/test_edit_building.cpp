@@ -69,6 +69,13 @@ protected:
         fs::remove_all(sub);
     }
     void enter() { kit::switch_to(&edit_building_state); }
+    // A centred message, drawn by the editor's screen, risen by at most `ticks` ticks.
+    static void expect_message(const char *text, int ticks) {
+        std::string seen;
+        EXPECT_TRUE(kit::drew_text(kit::text_frames(), {0, 0, kit::WIN_W - 1, kit::WIN_H - 1}, text, scaled_w / 2.0f,
+                                   scaled_h / 2.0f, 1.5f * static_cast<float>(ticks), scaled_w / 2, &seen))
+            << text << ": " << seen;
+    }
 
     // The grid buttons of the layout on screen: the template grid or the browser
     // on the left, the tileset panel on the right.
@@ -476,6 +483,11 @@ TEST_F(EditBuilding, AFailedSaveKeepsTheOldFile) {
     edit_building_set_state_file("../btestate.data");
     EXPECT_EQ(edit_building_save(), 0);
     EXPECT_EQ(saved(), before);
+    // Said on the editor's screen.
+    enter();
+    EXPECT_EQ(edit_building_save(), 0);
+    kit::tick();
+    expect_message("SAVE FAILED", 1);
     int leftovers = 0;
     for (const auto &e : fs::directory_iterator(sub)) leftovers += e.path().filename() != "btestate.data";
     EXPECT_EQ(leftovers, 0);
@@ -506,6 +518,7 @@ TEST_F(EditBuilding, AStateFileThatCouldNotBeReadIsKept) {
         ASSERT_NE(edit_building_unread(), nullptr);
         EXPECT_STREQ(edit_building_unread(), std::strerror(r.err));
         EXPECT_STREQ(edit_building_message(), "STATE FILE NOT READ: NOTHING WILL BE SAVED");
+        expect_message("STATE FILE NOT READ: NOTHING WILL BE SAVED", MAIN_CLICK_GUARD_TICKS);
         std::strcpy(building_template.name, "new");
         main_state_switch(&elsewhere);
         EXPECT_STREQ(edit_building_message(), "NOT SAVED: STATE FILE NOT READ");

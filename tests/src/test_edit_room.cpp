@@ -437,6 +437,7 @@ TEST_F(EditRoomScreen, PaintsOneStrokeSavesAndSearches) {
 #include "src/map.h"
 #include "src/tiledef.h"
 #include "src/main_services.h"
+#include "src/main_text.h"
 
 namespace {
 
@@ -453,7 +454,7 @@ public:
     void SetUp() override {
         EditRoomScreen::SetUp();
         map_select(0);
-        game.curmapview = 0;  // the status line is floating text, shown on the map on view
+        game.curmapview = -1;  // as a mission leaves it: the editor's texts are its own, shown all the same
     }
     using EditRoom::cells;
     using EditRoom::dir;
@@ -491,6 +492,15 @@ public:
         }
         return out;
     }
+    // A centred message as drawn: its lines about the screen's middle, risen by
+    // at most a few ticks' 1.5 units; what it drew between the status line and the palette.
+    static void expect_message(const char *text, int wrap = 0) {
+        const float gs = global_scale;
+        const kit::Box within = {0, static_cast<int>(50 * gs), kit::WIN_W - 1, static_cast<int>((scaled_h - 40) * gs)};
+        std::string seen;
+        EXPECT_TRUE(kit::drew_text(kit::text_frames(), within, text, scaled_w / 2.0f, scaled_h / 2.0f, 6, wrap, &seen))
+            << text << ": " << seen;
+    }
     static bool shows(const char *text) {
         for (const std::string &t : texts())
             if (t == text) return true;
@@ -524,6 +534,7 @@ void undo_redo_after_import(EditRoomWindow &w) {
     kit::click("ndo");
     EXPECT_EQ(grid[5][10], 0);
     EXPECT_STREQ(edit_last_message(), "UNDO 0");
+    w.expect_message("UNDO 0");
 }
 
 void undo_restores_tags_and_scripts(EditRoomWindow &w) {
@@ -634,6 +645,7 @@ void failed_save_keeps_the_edits(EditRoomWindow &w) {
     w.ctrl(SDLK_s);
     EXPECT_EQ(editor.file_dirty, 1);
     EXPECT_STREQ(edit_last_message(), "SAVE FAILED");
+    w.expect_message("SAVE FAILED");
     // Out to the preview and back: the unsaved rooms are not reloaded over.
     kit::key(SDLK_SPACE);
     kit::key(SDLK_SPACE);
@@ -696,6 +708,7 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
         EXPECT_TRUE(kept());
         kit::tick(120);  // no floating text: it stays until a key
         ASSERT_NE(edit_room_warning(), nullptr);
+        w.expect_message(edit_room_warning(), scaled_w / 2);
         const std::vector<std::string> shown = w.texts();
         EXPECT_EQ(std::count(shown.begin(), shown.end(), edit_room_warning()), 1);
         const int fill = editor.fill_mode;
@@ -798,7 +811,53 @@ void space_previews(EditRoomWindow &w) {
     EXPECT_EQ(w.cells(), 2);
 }
 
+// Each text of the status line at its place, left-aligned, by its pixels; the
+// map on view is another map (as a mission leaves it), which the editor's texts ignore.
+void status_line_is_drawn(EditRoomWindow &w) {
+    kit::key(SDLK_2);
+    w.paint(6, 3);
+    kit::tick();  // the stroke ends after the tick's status line: the next one has its "*"
+    const kit::TextFrames f = kit::text_frames();
+    const int gs = static_cast<int>(global_scale);
+    const struct {
+        const char *text;
+        float y;
+    } lines[] = {{"*map 2/501", 10}, {"id #1", 21}, {"6, 3", 43}};
+    for (const auto &l : lines) {
+        const kit::Box drawn = f.in({0, static_cast<int>((l.y - 5) * gs), kit::WIN_W / 2, static_cast<int>((l.y + 5) * gs)});
+        const kit::Box want = kit::text_box(l.text, 4, l.y, true);
+        EXPECT_TRUE(kit::near(drawn, want, 2 * gs)) << l.text << ": drawn " << kit::str(drawn) << ", not " << kit::str(want);
+    }
+}
+
+// The scratch room is never exported, and its preview is built from the grid
+// itself: the painted cells show as the room's floor, one 16-pixel tile each.
+void the_scratch_room_previews_its_cells(EditRoomWindow &w) {
+    ASSERT_EQ(edit_current_id(), 0);
+    for (int x : {5, 6, 7}) w.paint(x, 5);
+    w.paint(5, 6);
+    kit::key(SDLK_SPACE);
+    ASSERT_EQ(state_current(), &edit_preview_state);
+    EXPECT_EQ(map_tiles_w(), 3);
+    EXPECT_EQ(map_tiles_h(), 2);
+    kit::mouse_move(1, kit::WIN_H - 1);  // the pointer out of the way
+    kit::tick(2);
+    kit::render();
+    const float gs = global_scale;
+    const kit::Box room = {static_cast<int>((scaled_w / 2 - 24) * gs), static_cast<int>((scaled_h / 2 - 16) * gs),
+                           static_cast<int>((scaled_w / 2 + 24) * gs) - 1, static_cast<int>((scaled_h / 2 + 16) * gs) - 1};
+    const kit::Box lit = kit::lit_box(kit::frame(), {room.x0 - 40, room.y0 - 40, room.x1 + 40, room.y1 + 40}, 30);
+    EXPECT_TRUE(kit::near(lit, room, static_cast<int>(4 * gs))) << "lit " << kit::str(lit) << ", the room " << kit::str(room);
+    kit::key(SDLK_SPACE);
+    ASSERT_EQ(state_current(), &edit_map_state);
+    EXPECT_EQ(w.cells(), 4);  // and the way back keeps them
+    EXPECT_EQ(grid[6][5], 1);
+    EXPECT_STREQ(editor.tags, "THIS IS PLAYGROUND");
+    EXPECT_EQ(editor.unexported, 0);  // still never written
+}
+
 const WindowCase window_cases[] = {
+    {"TheStatusLineIsDrawn", status_line_is_drawn},
     {"ShiftRightWrapsTheLastCell", shift_right_wraps},
     {"UndoAndRedoDoNothingAfterImport", undo_redo_after_import},
     {"UndoRestoresTagsAndScripts", undo_restores_tags_and_scripts},
@@ -812,6 +871,7 @@ const WindowCase window_cases[] = {
     {"EveryFileOperationFailingInTurn", every_file_operation_failing_in_turn},
     {"AFileNotLoadedWholeIsNotSavedOver", a_file_not_loaded_whole_is_kept},
     {"SpaceShowsThePreviewAndReturns", space_previews},
+    {"TheScratchRoomPreviewsItsCells", the_scratch_room_previews_its_cells},
 };
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "src/error_state.h"
 #include "src/game.h"
 #include "src/game_draw.h"
+#include "src/game_tick.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/lighting.h"
@@ -54,6 +55,7 @@
 #include "src/main_title.h"
 #include "src/newsbox.h"
 #include "src/options.h"
+#include "src/pause.h"
 #include "src/map.h"
 #include "src/regiondef.h"
 #include "src/scripting.h"
@@ -488,6 +490,61 @@ TEST_F(TitleLoop, TwoHundredFramesKeepTheirPixels) {
         for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
     }
     EXPECT_EQ(h, 0xc937eea6eaa81bb1ull);
+}
+
+// The quit screen's head, by its pixels: a particle is drawn once a tick, so the
+// tick's second frame is the same frame without it. It grows at the middle of the
+// screen over the fade.
+TEST_F(TitleLoop, TheQuitScreensHeadGrowsOverTheFade) {
+    for (int i = 0; i < 10; ++i) pass();
+    settings[SET_GRAIN] = 0;
+    particles_init();  // the store line gone: the head will be the only particle
+    const BUTTON *quit = find_button("QUIT");
+    ASSERT_NE(quit, nullptr);
+    kit::mouse_down(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    pass();
+    kit::mouse_up(static_cast<int>(quit->x), static_cast<int>(quit->y));
+    pass();
+    ASSERT_EQ(state_current(), &quit_state);
+    kit::mouse_move(0, 0);
+    std::vector<kit::Box> heads;
+    for (int at : {50, 56, 75}) {
+        while (main_title_counter() > 90 - at) ASSERT_EQ(pass(), 1);
+        const kit::TextFrames f = kit::text_frames();
+        heads.push_back(kit::changed_box(f.with, f.without, {0, 0, kit::WIN_W - 1, kit::WIN_H - 1}, 20));
+        if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/quit-" + std::to_string(at) + ".png");
+    }
+    for (size_t i = 0; i < heads.size(); ++i) {
+        const kit::Box &b = heads[i];
+        ASSERT_FALSE(b.empty()) << i;
+        // About the middle: the heads differ and tremble, and not all their rows are drawn.
+        EXPECT_TRUE(b.x0 < kit::WIN_W / 2 - 8 && b.x1 > kit::WIN_W / 2 + 8) << kit::str(b);
+        EXPECT_TRUE(b.y0 < kit::WIN_H / 2 - 8 && b.y1 > kit::WIN_H / 2 + 8) << kit::str(b);
+        if (i) EXPECT_GT(b.w(), heads[i - 1].w()) << kit::str(b) << " after " << kit::str(heads[i - 1]);
+    }
+}
+
+// The pause screen over the title, as KV2T_TEST_SHOW=pause shows it: the title
+// beneath at half its brightness, and whole again once the pause is gone.
+TEST_F(TitleLoop, ThePauseShowsTheTitleDimmed) {
+    kit::mouse_move(0, 0);
+    for (int i = 0; i < 60; ++i) pass();  // the fade-in is over
+    settings[SET_GRAIN] = 0;
+    const kit::Box world = {300, 180, 470, 310};  // the world alone: no button, text or pointer there
+    kit::render();
+    const double title = kit::brightness(kit::frame(), world);
+    ASSERT_GT(title, 0);
+    main_state_push(&pause_state);
+    pass();
+    kit::render();
+    const double paused = kit::brightness(kit::frame(), world);
+    if (const char *dir = std::getenv("KV2T_SCREENSHOTS")) kit::save_png(std::string(dir) + "/pause.png");
+    EXPECT_NEAR(paused / title, 0.5, 0.1) << paused << " of " << title;
+    main_state_pop();
+    pass();
+    kit::render();
+    EXPECT_NEAR(kit::brightness(kit::frame(), world) / title, 1.0, 0.1);
+    game_set_resume_pause(0);
 }
 
 TEST_F(TitleLoop, AClickOnQuitEndsTheLoop90TicksLater) {
