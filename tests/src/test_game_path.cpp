@@ -1193,6 +1193,29 @@ TEST_F(GamePath, ThePartyScreensAndTheSettingsFromTheRoad) {
 }  // namespace
 
 namespace {
+// The font's glyphs drawn in colour (the shadow pass is black), spaces left out.
+std::string game_path_glyphs;
+void record_game_path_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    const char c = static_cast<char>(id - font6x8.first_id + font6x8.first_char);
+    if (c != ' ') game_path_glyphs += c;
+}
+// Whether the text (its spaces left out) is drawn within n passes.
+bool game_path_drawn_within(const std::string &text, int n, const std::function<int()> &pass) {
+    std::string want = text;
+    want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
+    sprite_set_plot_recorder(record_game_path_glyph, nullptr);
+    bool shown = false;
+    for (int i = 0; i < n && !shown; ++i) {
+        game_path_glyphs.clear();
+        pass();  // one in four draws its frame
+        shown = game_path_glyphs.find(want) != std::string::npos;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    return shown;
+}
+
 // A party hurt on a stop: the hearts over the hurt show how hurt, and a
 // member who falls is named over the one who leads.
 TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
@@ -1220,6 +1243,7 @@ TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
             if (reports_seen[i].id == lead->id && reports_seen[i].text == said) return true;
         return false;
     }, 10 * 60)) << said;
+    EXPECT_TRUE(game_path_drawn_within(said, 60, [this] { return pass(); })) << said;
     for (int i = 0; i < 60; ++i) pass();
     shot("mission_member_fell");
     EXPECT_EQ(state_current(), &game_running_mission_state);
@@ -1227,14 +1251,6 @@ TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
 }  // namespace
 
 namespace {
-// The font's glyphs drawn in colour (the shadow pass is black), spaces left out.
-std::string game_path_glyphs;
-void record_game_path_glyph(const SPRITE *s, int, int, void *) {
-    const int id = sprite_get_id(s);
-    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
-    const char c = static_cast<char>(id - font6x8.first_id + font6x8.first_char);
-    if (c != ' ') game_path_glyphs += c;
-}
 
 // The lone leader falls while the buddy rests on the road: nobody is left on
 // the stop to say it over, so the road after it does, beside the road.
@@ -1249,19 +1265,10 @@ TEST_F(GamePath, ALoneLeaderWhoFallsIsNamedOnTheRoadAfter) {
     THING *lead = player_get();
     ASSERT_NE(lead, nullptr);
     ASSERT_EQ(buddy->location, LOCATION_ROAD);
-    std::string said = kit::fell_text(chara_get(lead->charid));
-    said.erase(std::remove(said.begin(), said.end(), ' '), said.end());
+    const std::string said = kit::fell_text(chara_get(lead->charid));
     chara_get(lead->charid)->health = 0;
     ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume; }, 10 * 60));
-    sprite_set_plot_recorder(record_game_path_glyph, nullptr);
-    bool shown = false;
-    for (int i = 0; i < 10 * 60 && !shown; ++i) {
-        game_path_glyphs.clear();
-        pass();  // one in four draws its frame
-        shown = game_path_glyphs.find(said) != std::string::npos;
-    }
-    sprite_set_plot_recorder(nullptr, nullptr);
-    EXPECT_TRUE(shown) << said;
+    EXPECT_TRUE(game_path_drawn_within(said, 10 * 60, [this] { return pass(); })) << said;
     for (int i = 0; i < 20; ++i) pass();
     shot("road_lone_leader_named");
     EXPECT_EQ(team_count(), 1);
