@@ -28,7 +28,9 @@
 #include "framework/core/file.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
+#include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/core/turtle.h"
 #include "framework/core/wrapper.h"
 #include "framework/core/wrapper_file.h"
 #include "framework/core/zov.h"
@@ -46,6 +48,7 @@
 #include "src/error_state.h"
 #include "src/game.h"
 #include "src/game_tick.h"
+#include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
@@ -340,9 +343,11 @@ protected:
     // the car: START, the set-up's Start, the road, the pre-mission screen
     // (as the roadside shop's Scavenge opens it), Space, the car parked, the
     // car's dialog, "Get out".
-    void title_to_mission(uint32_t seed, const char *to_the_stop = "to-pre-mission") {
+    void title_to_mission(uint32_t seed, const char *to_the_stop = "to-pre-mission",
+                          const std::function<void()> &on_the_road = nullptr) {
         title_to_road();
         if (testing::Test::HasFatalFailure()) return;
+        if (on_the_road) on_the_road();
         game.gameseed = seed;
         mrand_seed = seed;  // the mission's own draws too
         ASSERT_EQ(script_do(to_the_stop), 0);
@@ -1347,6 +1352,29 @@ TEST_F(GamePath, ThePartyScreensAndTheSettingsFromTheRoad) {
 }  // namespace
 
 namespace {
+// The font's glyphs drawn in colour (the shadow pass is black), spaces left out.
+std::string game_path_glyphs;
+void record_game_path_glyph(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count || turtle.r + turtle.g + turtle.b <= 0) return;
+    const char c = static_cast<char>(id - font6x8.first_id + font6x8.first_char);
+    if (c != ' ') game_path_glyphs += c;
+}
+// Whether the text (its spaces left out) is drawn within n passes.
+bool game_path_drawn_within(const std::string &text, int n, const std::function<int()> &pass) {
+    std::string want = text;
+    want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
+    sprite_set_plot_recorder(record_game_path_glyph, nullptr);
+    bool shown = false;
+    for (int i = 0; i < n && !shown; ++i) {
+        game_path_glyphs.clear();
+        pass();  // one in four draws its frame
+        shown = game_path_glyphs.find(want) != std::string::npos;
+    }
+    sprite_set_plot_recorder(nullptr, nullptr);
+    return shown;
+}
+
 // A party hurt on a stop: the hearts over the hurt show how hurt, and a
 // member who falls is named over the one who leads.
 TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
@@ -1374,8 +1402,34 @@ TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
             if (reports_seen[i].id == lead->id && reports_seen[i].text == said) return true;
         return false;
     }, 10 * 60)) << said;
+    EXPECT_TRUE(game_path_drawn_within(said, 60, [this] { return pass(); })) << said;
     for (int i = 0; i < 60; ++i) pass();
     shot("mission_member_fell");
     EXPECT_EQ(state_current(), &game_running_mission_state);
+}
+}  // namespace
+
+namespace {
+
+// The lone leader falls while the buddy rests on the road: nobody is left on
+// the stop to say it over, so the road after it does, beside the road.
+TEST_F(GamePath, ALoneLeaderWhoFallsIsNamedOnTheRoadAfter) {
+    CHARACTER *buddy = nullptr;
+    title_to_mission(0x1234u, "to-pre-mission", [&] {
+        buddy = kit::other_member(game.leader_charid);
+        if (buddy) buddy->party = 0;  // the Role tab's rest
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_NE(buddy, nullptr);
+    THING *lead = player_get();
+    ASSERT_NE(lead, nullptr);
+    ASSERT_EQ(buddy->location, LOCATION_ROAD);
+    const std::string said = kit::fell_text(chara_get(lead->charid));
+    chara_get(lead->charid)->health = 0;
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume; }, 10 * 60));
+    EXPECT_TRUE(game_path_drawn_within(said, 10 * 60, [this] { return pass(); })) << said;
+    for (int i = 0; i < 20; ++i) pass();
+    shot("road_lone_leader_named");
+    EXPECT_EQ(team_count(), 1);
 }
 }  // namespace

@@ -5,8 +5,10 @@
 // while the others fell).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,9 +29,11 @@
 #include "src/main.h"
 #include "src/main_buttons.h"
 #include "src/map.h"
+#include "src/mapgen.h"
 #include "src/popup.h"
 #include "src/cyoa.h"
 #include "src/road.h"
+#include "src/roadmsg.h"
 #include "src/roomdef.h"
 #include "src/scripting.h"
 #include "src/team.h"
@@ -391,6 +395,268 @@ TEST_F(TripStops, WholeTripsReachTheCoastOnDaySix) {
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(nights, (std::set<std::string>{"QUIET NIGHT", "NIGHT VISITORS"}));
     EXPECT_EQ(regions, (std::set<std::string>{"street-region", "gas-yard-region", "yard-region", "camp-region"}));
+    expect_no_script_error();
+}
+
+// The mission's ticks as the frame runs them: the posted events delivered.
+void trip_stops_frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        stops_tick(1);
+        main_deliver_events();
+    }
+}
+
+// Every queued road blurb's text, oldest first.
+std::vector<std::string> trip_stops_blurbs() {
+    std::vector<std::string> v;
+    for (int n = 0; n < team_blurbs_queued(); ++n) v.emplace_back(team_blurb_queued_at(n)->text);
+    return v;
+}
+
+// Every fall is said once: over the one who leads while someone goes on,
+// else (everyone on the stop fell, or the rest left first) on the road after
+// it, by a message naming them all.
+TEST_F(TripStops, EveryFallIsSaidOnTheStopOrOnTheRoadAfterIt) {
+    enum { LEADER, BUDDY, HIKER };
+    const struct {
+        const char *what;
+        bool buddy_rests, hiker, leave_at_once;
+        std::vector<int> fall, on_stop;
+        const char *on_road;  // the road's line after the stop; "" none
+    } rows[] = {
+        {"the buddy falls, the leader goes on", false, false, false, {BUDDY}, {BUDDY}, ""},
+        {"the leader falls, the buddy goes on", false, false, false, {LEADER}, {LEADER}, ""},
+        {"the lone leader falls, the buddy rests on the road", true, false, false, {LEADER}, {}, "ASTRID did not make it."},
+        {"the buddy falls, the leader leaves at once", false, false, true, {BUDDY}, {}, "BORIS did not make it."},
+        {"the leader and the hiker fall, the buddy rests", true, true, false, {LEADER, HIKER}, {}, "ASTRID and DEX did not make it."},
+        {"all three fall, nobody rests", false, true, false, {LEADER, BUDDY, HIKER}, {}, ""},
+    };
+    trip_stops_one_car();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        new_game(0x1234u);
+        ASSERT_FALSE(HasFatalFailure());
+        session.killed_countdown = 180;  // as the start-up sets it
+        CHARACTER *who[3] = {chara_get(game.leader_charid), kit::other_member(game.leader_charid), nullptr};
+        ASSERT_NE(who[LEADER], nullptr);
+        ASSERT_NE(who[BUDDY], nullptr);
+        if (row.hiker) {
+            ASSERT_EQ(script_do("hiker-join hiker"), 0);
+            who[HIKER] = chara_get(static_cast<int>(fs_pop_int(script_get_sys())));
+            ASSERT_NE(who[HIKER], nullptr);
+            std::snprintf(who[HIKER]->name, sizeof who[HIKER]->name, "DEX");
+            who[HIKER]->party = 1;
+        }
+        if (row.buddy_rests) who[BUDDY]->party = 0;
+        std::string said[3];  // the names go with the records once the party is back
+        for (int w = LEADER; w <= HIKER; ++w)
+            if (who[w]) said[w] = kit::fell_text(who[w]);
+        to_stop("scavenge-shop");
+        ASSERT_FALSE(HasFatalFailure());
+        for (int i = 0; i < 20 * 60 && game_vehicle() && game_vehicle()->anim.state != 1; ++i) stops_tick(1);
+        ASSERT_EQ(script_do("player .leave"), 0);
+        trip_stops_frames(30);
+        const size_t mark = reports_seen.size();
+        for (int f : row.fall) who[f]->health = 0;
+        if (row.leave_at_once) {
+            trip_stops_frames(5);
+            ASSERT_GE(script_do_event(MAIN_EVENT_MISSION_EDGE_LEAVE), 0);
+        }
+        for (int i = 0; i < 400 && state_current() == &game_running_mission_state; ++i) trip_stops_frames(1);
+        if (row.fall.size() == 3) {  // nobody left: the game ends, no road
+            EXPECT_GT(game.game_over_countdown, 0);
+            continue;
+        }
+        if (state_current() == &game_running_mission_state) {
+            ASSERT_GE(script_do_event(MAIN_EVENT_MISSION_EDGE_LEAVE), 0);  // the one left walks off
+        }
+        trip_stops_frames(2);
+        ASSERT_EQ(state_current(), &driving_state_resume);
+        for (int w = LEADER; w <= HIKER; ++w) {
+            if (!who[w]) continue;
+            int on_stop = 0;
+            for (size_t i = mark; i < reports_seen.size(); ++i) on_stop += reports_seen[i].text == said[w];
+            EXPECT_EQ(on_stop, std::count(row.on_stop.begin(), row.on_stop.end(), w)) << said[w];
+        }
+        std::vector<std::string> fell_lines;
+        for (const std::string &b : trip_stops_blurbs())
+            if (b.find("did not make it.") != std::string::npos) fell_lines.push_back(b);
+        EXPECT_EQ(fell_lines, *row.on_road ? std::vector<std::string>{row.on_road} : std::vector<std::string>{});
+    }
+    kit::end_mission_world();
+    expect_no_script_error();
+}
+
+// A lone leader walking into a room and standing there, not fighting: the
+// seconds until the bites would have killed a fresh leader, and the dead in
+// the room as the leader stepped in. Each tick the leader is made whole
+// again, so that one stop's rooms are all walked and the bites are counted
+// past a fall; before each step the dead awake elsewhere are taken away and
+// none walk in from the edges, so each room is measured on its own.
+struct TripStopsRoomStay {
+    int depth;     // doors from where the party started: 0 the start itself
+    int dead;      // walking on the room's map or stored in its tiles, as the leader steps in
+    float stored;  // pixels from the leader to the nearest dead stored as it stepped in
+    int ticks;     // until a fresh leader would have fallen; the cap when never
+};
+constexpr int kTripStopsStayCap = 10 * 60;
+
+int trip_stops_dead_on(int map) {
+    int n = 0;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        n += things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE && things[id].mapid == map;
+    const MapSelection on(map);
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x) n += tile_is_pickled(map_tile(x, y));
+    return n;
+}
+
+// The tiles of a map that hold a stored zombie, as y * 256 + x.
+std::set<int> trip_stops_stored_on(int map) {
+    std::set<int> out;
+    const MapSelection on(map);
+    if (map_selected() != map) return out;
+    for (int y = 0; y < map_tiles_h(); ++y)
+        for (int x = 0; x < map_tiles_w(); ++x)
+            if (tile_is_pickled(map_tile(x, y))) out.insert(y * 256 + x);
+    return out;
+}
+
+// Pixels from the leader to the nearest dead stored in its room that was
+// not stored there before (a very large number when none was).
+float trip_stops_nearest_new(const THING *lead, const std::set<int> &before) {
+    float best = 1e9f;
+    for (int t : trip_stops_stored_on(lead->mapid))
+        if (!before.count(t))
+            best = std::min(best, std::hypot((t % 256) * 16.0f + 8 - lead->pos.x, (t / 256) * 16.0f + 8 - lead->pos.y));
+    return best;
+}
+
+TripStopsRoomStay trip_stops_stay(THING *lead, int depth, int fresh, float stored) {
+    TripStopsRoomStay r{depth, trip_stops_dead_on(lead->mapid), stored, kTripStopsStayCap};
+    CHARACTER *c = chara_get(lead->charid);
+    int taken = 0;
+    for (int t = 0; t < kTripStopsStayCap; ++t) {
+        if (depth > 0) game.mission.zombie_basespawn = game.mission.zombie_nightspawn = 0;
+        trip_stops_frames(1);
+        taken += fresh - c->health;
+        c->health = fresh;
+        if (taken >= fresh) {
+            r.ticks = t + 1;
+            break;
+        }
+    }
+    return r;
+}
+
+// Every room of the stop the leader can walk into, breadth first from where
+// the party starts, each entered by its door (opened first when shut).
+std::vector<TripStopsRoomStay> trip_stops_walk_rooms() {
+    std::vector<TripStopsRoomStay> out;
+    THING *lead = player_get();
+    if (!lead) return out;
+    const int fresh = chara_get(lead->charid)->health;
+    const int start = lead->mapid;
+    const int32_t start_clock = game.clock;
+    out.push_back(trip_stops_stay(lead, 0, fresh, 1e9f));
+    std::vector<std::pair<int, int>> queue{{start, 0}};
+    std::set<int> seen{start};
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const auto [map, depth] = queue[q];
+        std::vector<std::pair<int, int>> doors;
+        {
+            const MapSelection on(map);
+            for (int y = 0; y < map_tiles_h(); ++y)
+                for (int x = 0; x < map_tiles_w(); ++x) {
+                    const TILE *d = map_tile(x, y);
+                    if (d->id != TILE_LINK_DOOR || d->state > 1) continue;  // above 1: not for humans
+                    if (d->roomid == 0 && (mapgen_door_is_linked(d) || d->locationid == 0)) continue;  // out to the region
+                    doors.emplace_back(x, y);
+                }
+        }
+        for (const auto &[x, y] : doors) {
+            TILE *d = nullptr;
+            {
+                const MapSelection on(map);
+                d = map_tile(x, y);
+            }
+            const bool linked = mapgen_door_is_linked(d);
+            if (linked && seen.count(d->roomid)) continue;
+            for (int id = 1; id <= THING_ID_MAX; ++id)
+                if (things[id].id != 0 && things[id].typeid_ == THING_ZOMBIE && !(linked && things[id].mapid == d->roomid))
+                    thing_free(&things[id]);
+            game.mission.zombie_basespawn = game.mission.zombie_nightspawn = 0;
+            game.clock = start_clock;
+            const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+            const float bx = (x - dx[d->edge & 3]) * 16.0f + 8, by = (y - dy[d->edge & 3]) * 16.0f + 8;
+            if (lead->mapid != map) thing_switch_to_map_pos(lead, map, bx, by);
+            lead->pos = {bx, by};
+            lead->vel = {0, 0};
+            game_switch_to_map(map);
+            main_deliver_events();
+            chara_get(lead->charid)->health = fresh;
+            const std::set<int> stored = linked ? trip_stops_stored_on(d->roomid) : std::set<int>{};
+            {
+                const MapSelection on(map);
+                if (d->state > 0) mapgen_close_door(x, y, 0);
+                if (!game_follow_link(lead, d, x, y)) continue;
+            }
+            main_deliver_events();  // the room's share of the dead, as the view moves
+            const int room = lead->mapid;
+            if (room == map || seen.count(room)) continue;
+            seen.insert(room);
+            out.push_back(trip_stops_stay(lead, depth + 1, fresh, trip_stops_nearest_new(lead, stored)));
+            queue.emplace_back(room, depth + 1);
+        }
+    }
+    return out;
+}
+
+// On Hard Road a lone leader (the buddy rests on the road) who walks into
+// any room of any stop and stands there lives five seconds at least: the
+// dead a room holds are stored four tiles or more from the door the leader
+// comes in by. The rooms further in still hold more than the first.
+TEST_F(TripStops, ALoneLeaderLivesFiveSecondsInAnyRoomOnHardRoad) {
+    trip_stops_one_car();
+    for (const char *stop : {"scavenge-shop", "gas-search", "farm-search", "ambush-fight", "night-fight"}) {
+        std::vector<int> lived;
+        std::map<int, std::pair<int, int>> by_depth;  // rooms and dead
+        bool yard = false;
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(std::string(stop) + " seed " + std::to_string(seed));
+            new_game(seed * 6151u);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(script_do("mode-hard"), 0);
+            kit::other_member(game.leader_charid)->party = 0;  // resting on the road
+            to_stop(stop);
+            ASSERT_FALSE(HasFatalFailure());
+            for (int i = 0; i < 20 * 60 && game_vehicle() && game_vehicle()->anim.state != 1; ++i) stops_tick(1);
+            if (game_vehicle()) ASSERT_EQ(script_do("player .leave"), 0);
+            stops_tick(1);
+            yard = game.curmapview != 0;
+            for (const TripStopsRoomStay &r : trip_stops_walk_rooms()) {
+                SCOPED_TRACE(testing::Message() << "depth " << r.depth << ", dead " << r.dead);
+                EXPECT_GE(r.stored, 3 * 16.0f);  // what the room's share of Hard Road's dead stored
+                EXPECT_GE(r.ticks, 5 * 60);
+                lived.push_back(r.ticks);
+                by_depth[r.depth].first++;
+                by_depth[r.depth].second += r.dead;
+            }
+            kit::end_mission_world();
+            kit::reset_mission_modules();
+            ASSERT_EQ(script_init(), 0);
+        }
+        ASSERT_FALSE(lived.empty());
+        std::sort(lived.begin(), lived.end());
+        std::printf("%s: %zu rooms, lived min %.1f s, median %.1f s (at most %d s)", stop, lived.size(), lived.front() / 60.0,
+                    lived[lived.size() / 2] / 60.0, kTripStopsStayCap / 60);
+        for (const auto &[depth, n] : by_depth)
+            std::printf("; depth %d: %d rooms, %.2f dead each", depth, n.first, static_cast<double>(n.second) / n.first);
+        std::printf("\n");
+        // A closed yard's dead wait further in, more in every room past the first.
+        for (const auto &[depth, n] : by_depth)
+            if (yard && depth > 0) EXPECT_GT(n.second * by_depth[0].first, by_depth[0].second * n.first) << stop << " depth " << depth;
+    }
     expect_no_script_error();
 }
 
