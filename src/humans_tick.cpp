@@ -750,11 +750,37 @@ int32_t human_action(THING *h, int32_t code, int32_t arg) {
     }
 }
 
+namespace {
+// A human standing in the door's cell, or in the cell above that holds a
+// bottom door's upper half, on the selected map.
+bool human_in_doorway(int tx, int ty) {
+    const TILE *above = map_tile(tx, ty - 1);
+    const bool tall = above && above->id == TILE_DOOR;
+    for (int id = 1; id <= THING_ID_MAX; ++id) {
+        const THING *t = thing_get_active(id);
+        if (!t || t->typeid_ != THING_HUMAN || t->mapid != map_selected() || sits_inside(t)) continue;
+        const int x = static_cast<int>(std::floor(t->pos.x / 16.0f)), y = static_cast<int>(std::floor(t->pos.y / 16.0f));
+        if (x == tx && (y == ty || (tall && y == ty - 1))) return true;
+    }
+    return false;
+}
+
+// The door's far side when it has one: a human there blocks the shutting too.
+bool human_in_far_doorway(const TILE *door) {
+    if (door->locationid == 0 || (door->destx == 0 && door->desty == 0)) return false;
+    if (!mapgen_room(door->roomid)) return false;
+    const MapSelection far_side(door->roomid);
+    return human_in_doorway(door->destx, door->desty);
+}
+}  // namespace
+
 int human_use_door(THING *h, TILE *door, int tx, int ty) {
     if (!h || !door) return 0;
     const int8_t s = door->state;
     if (s > 1) return 0;
     const bool closing = s == 0;
+    // A door is never shut on someone standing in it: the use is spent, nothing moves.
+    if (closing && (human_in_doorway(tx, ty) || human_in_far_doorway(door))) return 1;
     // The map may refuse (no link, a locked kind): the use is spent, the human stays still.
     if (!mapgen_close_door(tx, ty, closing ? 1 : 0)) return 1;
     VEC2 d = DIRS4[door->edge % 4];

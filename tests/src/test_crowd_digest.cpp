@@ -90,7 +90,7 @@ TEST_F(CrowdDigest, ThreeHundredTicksOfTheSampleMissionAtTheBenchCountsGiveThePi
     EXPECT_GE(mission_scene::count_type(THING_ZOMBIE), bench_scene::ZOMBIES / 2);
     const uint64_t end = world_digest();
     EXPECT_NE(start, end);
-    EXPECT_EQ(end, 0x050da973af88b655ull) << std::hex << "digest 0x" << end;
+    EXPECT_EQ(end, 0xf7ebbfb9c0e21d8dull) << std::hex << "digest 0x" << end;
 }
 
 }  // namespace

@@ -1194,6 +1194,53 @@ TEST_F(HumansTick, DoorUseRefusals) {
     }
 }
 
+// A door is not shut on anyone standing in it: its own cell, the cell above
+// that holds a bottom door's upper half, or the far door's cell; opening is
+// never held back, and only humans count.
+TEST_F(HumansTick, ADoorIsNeverShutOnAHumanStandingInIt) {
+    THING *h = human(100, 100);
+    map_select(0);
+    ASSERT_NE(map_set_tile(3, 4, TILE_LINK_DOOR), nullptr);  // the far side
+    map_select(1);
+    TILE *door = map_set_tile(2, 3, TILE_LINK_DOOR);
+    ASSERT_NE(door, nullptr);
+    door->destx = 3;
+    door->desty = 4;
+    door->roomid = 0;
+    door->locationid = 1;
+    door->edge = EDGE_BOTTOM;
+    door->info = -1;
+    struct Row {
+        const char *who;
+        int map, kind, above;  // where someone stands (kind 0: nobody), the kind of the cell above the door
+        float x, y;
+        int8_t from, after;
+    } rows[] = {
+        {"nobody", 1, 0, TILE_DOOR, 0, 0, 0, 1},
+        {"in the door's cell", 1, THING_HUMAN, TILE_DOOR, 40, 56, 0, 0},
+        {"in its upper half", 1, THING_HUMAN, TILE_DOOR, 36, 44, 0, 0},
+        {"in the floor above", 1, THING_HUMAN, TILE_FLOOR, 40, 40, 0, 1},
+        {"beside it", 1, THING_HUMAN, TILE_DOOR, 56, 56, 0, 1},
+        {"in the far door", 0, THING_HUMAN, TILE_DOOR, 56, 72, 0, 0},
+        {"a zombie in it", 1, THING_ZOMBIE, TILE_DOOR, 40, 56, 0, 1},
+        {"in it, opening", 1, THING_HUMAN, TILE_DOOR, 40, 56, 1, 0},
+    };
+    for (const Row &r : rows) {
+        map_select(1);
+        map_set_tile(2, 2, r.above);
+        THING *other = nullptr;
+        if (r.kind) {
+            map_select(r.map);
+            other = r.kind == THING_HUMAN ? human(r.x, r.y) : thing(r.kind, r.x, r.y);
+            map_select(1);
+        }
+        door->state = r.from;
+        EXPECT_EQ(human_use_door(h, door, 2, 3), 1) << r.who;
+        EXPECT_EQ(door->state, r.after) << r.who;
+        if (other) thing_free(other);
+    }
+}
+
 TEST_F(HumansTick, AnActionThingInReachIsOfferedWithAnIcon) {
     THING *h = human(100, 100);
     game.players[0] = h;

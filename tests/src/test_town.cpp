@@ -35,6 +35,8 @@
 #include "src/game_draw.h"
 #include "src/game_fx.h"
 #include "src/game_tick.h"
+#include "src/graphics.h"
+#include "framework/core/sprite.h"
 #include "src/gamemodes.h"
 #include "src/humans.h"
 #include "src/layout.h"
@@ -743,4 +745,297 @@ TEST_P(FightingPlayerInEitherMode, LivesThreeMinutesThroughTheFirstInnerDoor) {
 INSTANTIATE_TEST_SUITE_P(Stops, FightingPlayerInEitherMode,
                          testing::Combine(testing::Values(0x1234u, 0x5eedu, 0x77u, 0xF00Du, 0xBEEFu), testing::Values(0, 1)));
 
+
+
+// ---------------------------------------------------------------- doors on foot
+
+constexpr int door_walk_keys[4] = {K_UP, K_RIGHT, K_DOWN, K_LEFT};   // into a door on that edge
+constexpr float door_walk_dirs[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};  // out through that edge
+constexpr uint32_t door_walk_seeds[] = {0x1234u, 0x5eedu, 0x77u, 0xF00Du, 0xBEEFu, 0x1u, 0x2u, 0x3u, 0x4u, 0x5u};
+
+void door_walk_tick() {
+    zov_ticks.fetch_add(1);
+    input_update_events();
+    state_update();
+    input_clear_events();
+}
+
+// A street stop of the new game's party, the leader out of the car.
+THING *door_walk_street(uint32_t seed) {
+    SampleTown_start_street(seed, "regiondef{ street-region }");
+    THING *lead = player_get();
+    if (!lead) return nullptr;
+    for (int i = 0; i < 20 * 60 && game_vehicle() && game_vehicle()->anim.state != 1; ++i) door_walk_tick();
+    if (script_do("player .leave") != 0) return nullptr;
+    for (int i = 0; i < 30; ++i) door_walk_tick();
+    return lead;
+}
+
+// Heavy furniture (or a wall) at the point: no place to start a walk from.
+bool door_walk_blocked(int map, float x, float y, THING *lead) {
+    const MapSelection on(map);
+    if (is_pos_solid_for(x, y, lead)) return true;
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (const THING *t = thing_get_active(id); t && t->mapid == map && t->typeid_ == THING_ITEM && t->mass >= 10 &&
+                                                   std::fabs(t->pos.x - x) < t->rad.x + 6 && std::fabs(t->pos.y - y) < t->rad.y + 6)
+            return true;
+    return false;
+}
+
+// The leader holds the arrow into the door from where it stands; with zs set,
+// Z is pressed whenever it has stopped gaining on a shut door for 8 ticks.
+// True when through within 4 s without standing still for 10 ticks.
+bool door_walk_at(THING *lead, int map, int dx, int dy, int *zs) {
+    int edge;
+    {
+        const MapSelection on(map);
+        edge = map_tile(dx, dy)->edge & 3;
+    }
+    const float cx = dx * 16 + 8.0f, cy = dy * 16 + 8.0f;
+    key_event(door_walk_keys[edge], INPUT_EVENT_PRESS);
+    int still = 0, since_nearer = 0;
+    float nearest = 1e9f;
+    bool z_down = false, through = false, stopped = false;
+    for (int n = 0; n < 240 && !through; ++n) {
+        const float ox = lead->pos.x, oy = lead->pos.y;
+        if (z_down) {
+            key_event(K_Z, INPUT_EVENT_RELEASE);
+            z_down = false;
+        } else if (zs && since_nearer >= 8 && [&] { const MapSelection on(map); return map_tile(dx, dy)->state > 0; }()) {
+            key_event(K_Z, INPUT_EVENT_PRESS);
+            z_down = true;
+            ++*zs;
+            since_nearer = 0;
+        }
+        door_walk_tick();
+        chara_get(lead->charid)->health = chara_get_max_health(lead->charid);
+        through = lead->mapid != map;
+        const float d = std::hypot(lead->pos.x - cx, lead->pos.y - cy);
+        if (d < nearest - 0.1f) nearest = d, since_nearer = 0;
+        else ++since_nearer;
+        still = std::hypot(lead->pos.x - ox, lead->pos.y - oy) < 0.05f ? still + 1 : 0;
+        // Standing before a shut door until Z opens it is no stop.
+        if (still >= 10 && !zs) stopped = true;
+    }
+    key_event(door_walk_keys[edge], INPUT_EVENT_RELEASE);
+    if (z_down) key_event(K_Z, INPUT_EVENT_RELEASE);
+    door_walk_tick();
+    return through && !stopped;
+}
+
+struct DoorWalks {
+    int tries = 0, passes = 0, one_z = 0, closed_tries = 0, held_open = 0, doorway_tries = 0;
+    std::vector<std::string> stops;
+};
+
+// Every door of the rooms a leader reaches from the street's entry rooms
+// (a dozen rooms a town), walked at from the cell before it at 0, 2, 4 and
+// 6 px either side of its middle: open, it is passed without a stop; shut
+// (a door on into another room), one Z when the leader stands at it opens
+// it and the leader walks on. A Z from the upper half of an open bottom
+// door, where it would shut over the leader, leaves it open.
+DoorWalks walk_every_door(uint32_t seed) {
+    DoorWalks w;
+    THING *lead = door_walk_street(seed);
+    if (!lead) {
+        w.stops.push_back("no street stop");
+        return w;
+    }
+    std::vector<int> rooms;
+    for (int m = 1; m < game.map_count && m < MAP_COUNT; ++m) {
+        const ROOM *r = mapgen_room(m);
+        const ROOMDEF *def = r && r->built ? roomdef_get(r->template_id) : nullptr;
+        if (def && std::string(def->tags).rfind("entry", 0) == 0) rooms.push_back(m);
+    }
+    for (size_t q = 0; q < rooms.size() && q < 12; ++q) {
+        const int m = rooms[q];
+        std::vector<std::pair<int, int>> doors;
+        {
+            const MapSelection on(m);
+            for (int y = 0; y < map_tiles_h(); ++y)
+                for (int x = 0; x < map_tiles_w(); ++x)
+                    if (map_tile(x, y)->id == TILE_LINK_DOOR && map_tile(x, y)->state >= 0) doors.push_back({x, y});
+        }
+        for (const auto &[dx, dy] : doors)
+            for (int closed = 0; closed < 2; ++closed)
+                for (float off : {-6.0f, -4.0f, -2.0f, 0.0f, 2.0f, 4.0f, 6.0f}) {
+                    int edge;
+                    bool out_door;
+                    {
+                        const MapSelection on(m);
+                        TILE *c = map_tile(dx, dy);
+                        edge = c->edge & 3;
+                        out_door = c->roomid == 0 && (c->destx || c->desty);
+                        // A door out, or a street door, is walked through: no use opens it.
+                        if (closed && (out_door || m == 0)) break;
+                        if ((c->state > 0) != (closed != 0)) mapgen_close_door(dx, dy, closed);
+                    }
+                    // The walk starts two cells back, or one where furniture stands there.
+                    const float cx = dx * 16 + 8.0f, cy = dy * 16 + 8.0f;
+                    float px = 0, py = 0;
+                    for (float back : {32.0f, 16.0f}) {
+                        px = cx - door_walk_dirs[edge][0] * back + (edge % 2 == 0 ? off : 0.0f);
+                        py = cy - door_walk_dirs[edge][1] * back + (edge % 2 == 1 ? off : 0.0f);
+                        if (!door_walk_blocked(m, px, py, lead)) break;
+                    }
+                    thing_switch_to_map_pos(lead, m, px, py);
+                    // The dead on either side are not what is measured here.
+                    int far_map;
+                    {
+                        const MapSelection on(m);
+                        far_map = map_tile(dx, dy)->roomid;
+                    }
+                    for (int id = 1; id <= THING_ID_MAX; ++id)
+                        if (THING *z = thing_get_active(id); z && z->typeid_ == THING_ZOMBIE && (z->mapid == m || z->mapid == far_map))
+                            thing_free(z);
+                    lead->vel = {0, 0, 0};
+                    for (int i = 0; i < 8; ++i) door_walk_tick();  // the arrival's fade
+                    lead->pos.x = px, lead->pos.y = py;
+                    lead->vel = {0, 0, 0};
+                    int zs = 0;
+                    const bool passed = door_walk_at(lead, m, dx, dy, closed ? &zs : nullptr);
+                    ++w.tries;
+                    w.closed_tries += closed;
+                    w.passes += passed;
+                    w.one_z += closed && passed && zs == 1;
+                    if (!passed || (closed && zs != 1)) {
+                        char line[160];
+                        std::snprintf(line, sizeof line, "seed 0x%x map %d door (%d,%d) %s, %+.0f px: %s, %d Z, at (%.1f, %.1f)",
+                                      seed, m, dx, dy, closed ? "shut" : "open", off, passed ? "through" : "stopped", zs,
+                                      lead->pos.x, lead->pos.y);
+                        w.stops.push_back(line);
+                    }
+                    if (passed && std::find(rooms.begin(), rooms.end(), lead->mapid) == rooms.end()) rooms.push_back(lead->mapid);
+                }
+        // Z from the upper half of each open bottom door, facing it.
+        for (const auto &[dx, dy] : doors) {
+            {
+                const MapSelection on(m);
+                TILE *c = map_tile(dx, dy);
+                const TILE *above = map_tile(dx, dy - 1);
+                if ((c->edge & 3) != EDGE_BOTTOM || !above || above->id != TILE_DOOR || (c->roomid == 0 && (c->destx || c->desty)))
+                    continue;
+                if (c->state > 0) mapgen_close_door(dx, dy, 0);
+            }
+            thing_switch_to_map_pos(lead, m, dx * 16 + 8.0f, dy * 16 - 4.0f);
+            lead->vel = {0, 0, 0};
+            lead->aim_angle = 180.0f;  // down, at the door
+            for (int i = 0; i < 8; ++i) door_walk_tick();
+            key_event(K_Z, INPUT_EVENT_PRESS);
+            door_walk_tick();
+            key_event(K_Z, INPUT_EVENT_RELEASE);
+            for (int i = 0; i < 30; ++i) door_walk_tick();
+            ++w.doorway_tries;
+            const MapSelection on(m);
+            if (map_tile(dx, dy)->state == 0) ++w.held_open;
+            else w.stops.push_back("seed " + std::to_string(seed) + ": a bottom door shut over the leader");
+        }
+    }
+    return w;
+}
+
+TEST_F(SampleTown, EveryDoorOfTheRoomsIsWalkedThroughOffItsMiddle) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());  // furniture takes its size from its sprite
+    DoorWalks all;
+    for (uint32_t seed : door_walk_seeds) {
+        const DoorWalks w = walk_every_door(seed);
+        std::printf("seed 0x%x: %d walks at doors (%d shut), %d through, %d shut ones on one Z, %d Z in a doorway, %d held open\n",
+                    seed, w.tries, w.closed_tries, w.passes, w.one_z, w.doorway_tries, w.held_open);
+        all.tries += w.tries, all.passes += w.passes, all.one_z += w.one_z, all.closed_tries += w.closed_tries;
+        all.doorway_tries += w.doorway_tries, all.held_open += w.held_open;
+        all.stops.insert(all.stops.end(), w.stops.begin(), w.stops.end());
+    }
+    kit::close_sheets();
+    std::printf("10 seeds: %d walks at doors (%d shut), %d through, %zu stops; %d shut doors on one Z; %d of %d doors held open under Z from their upper half\n",
+                all.tries, all.closed_tries, all.passes, all.stops.size(), all.one_z, all.held_open, all.doorway_tries);
+    for (const std::string &s : all.stops) ADD_FAILURE() << s;
+    EXPECT_GE(all.tries, 1000) << "doors walked at";
+    EXPECT_GE(all.doorway_tries, 5) << "bottom doors tried from their upper half";
+}
+
+// Members who follow the leader through a door into the next room may stop
+// in its doorway; when the leader turns back, none keeps the leader in:
+// through the same door again within a second and a half, over ten towns.
+TEST_F(SampleTown, AFollowerInTheDoorwayDoesNotKeepTheLeaderIn) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    int towns = 0, in_doorway = 0, back = 0;
+    for (uint32_t seed : door_walk_seeds) {
+        THING *lead = door_walk_street(seed);
+        ASSERT_NE(lead, nullptr);
+        int sx = -1, sy = -1;
+        ASSERT_TRUE(kit::nearest_street_door(lead->pos.x, lead->pos.y, &sx, &sy));
+        // In at the street door, two cells on, a wait for the party.
+        thing_switch_to_map_pos(lead, 0, sx * 16 + 8.0f, sy * 16 + 24.0f);
+        for (int i = 0; i < 8; ++i) door_walk_tick();
+        ASSERT_TRUE(door_walk_at(lead, 0, sx, sy, nullptr)) << seed;
+        const int room = lead->mapid;
+        key_event(K_UP, INPUT_EVENT_PRESS);
+        for (int i = 0; i < 28; ++i) door_walk_tick();
+        key_event(K_UP, INPUT_EVENT_RELEASE);
+        for (int i = 0; i < 300; ++i) door_walk_tick();
+        // On through the nearest inner door, from the cell before it.
+        int ix, iy, bx, by;
+        ASSERT_TRUE(nearest_inner_door(lead, &ix, &iy, &bx, &by)) << seed;
+        int edge, rx, ry;
+        {
+            const MapSelection on(room);
+            edge = map_tile(ix, iy)->edge & 3;
+        }
+        thing_switch_to_map_pos(lead, room, bx * 16 + 8.0f, by * 16 + 8.0f);
+        for (int i = 0; i < 300; ++i) door_walk_tick();  // the party catches up
+        int zs = 0;
+        ASSERT_TRUE(door_walk_at(lead, room, ix, iy, &zs)) << seed;
+        const int next = lead->mapid;
+        {
+            const MapSelection on(room);
+            rx = map_tile(ix, iy)->destx, ry = map_tile(ix, iy)->desty;
+        }
+        {
+            const MapSelection on(next);
+            edge = map_tile(rx, ry)->edge & 3;
+        }
+        // Two cells into the new room, five seconds there, then back.
+        const int away = door_walk_keys[(edge + 2) % 4];
+        key_event(away, INPUT_EVENT_PRESS);
+        for (int i = 0; i < 28; ++i) door_walk_tick();
+        key_event(away, INPUT_EVENT_RELEASE);
+        for (int i = 0; i < 300; ++i) door_walk_tick();
+        ++towns;
+        int here = 0;
+        for (int id = 1; id <= THING_ID_MAX; ++id) {
+            const THING *t = thing_get_active(id);
+            if (!t || t == lead || t->typeid_ != THING_HUMAN || t->mapid != next) continue;
+            const int tx = static_cast<int>(t->pos.x / 16), ty = static_cast<int>(t->pos.y / 16);
+            for (int b = 0; b <= 2; ++b)
+                here += tx == rx - static_cast<int>(door_walk_dirs[edge][0]) * b && ty == ry - static_cast<int>(door_walk_dirs[edge][1]) * b;
+        }
+        in_doorway += here > 0;
+        // Back at the door: to its middle, then into it.
+        const float ax = rx * 16 + 8 - door_walk_dirs[edge][0] * 16, ay = ry * 16 + 8 - door_walk_dirs[edge][1] * 16;
+        bool out = false;
+        std::vector<int> held;
+        for (int n = 0; n < 90 && !out; ++n) {
+            std::vector<int> want = {door_walk_keys[edge]};
+            const float ex = ax - lead->pos.x, ey = ay - lead->pos.y;
+            if (edge % 2 == 0 && ex > 2) want.push_back(K_RIGHT);
+            if (edge % 2 == 0 && ex < -2) want.push_back(K_LEFT);
+            if (edge % 2 == 1 && ey > 2) want.push_back(K_DOWN);
+            if (edge % 2 == 1 && ey < -2) want.push_back(K_UP);
+            for (int k : {K_UP, K_DOWN, K_LEFT, K_RIGHT})
+                key_event(k, std::find(want.begin(), want.end(), k) != want.end() ? INPUT_EVENT_PRESS : INPUT_EVENT_RELEASE);
+            door_walk_tick();
+            chara_get(lead->charid)->health = chara_get_max_health(lead->charid);
+            out = lead->mapid != next;
+        }
+        for (int k : {K_UP, K_DOWN, K_LEFT, K_RIGHT}) key_event(k, INPUT_EVENT_RELEASE);
+        door_walk_tick();
+        back += out;
+        EXPECT_TRUE(out) << "seed 0x" << std::hex << seed << ": kept in map " << std::dec << next;
+    }
+    kit::close_sheets();
+    std::printf("10 towns: a member in the doorway when the leader turned back in %d, the leader back through in %d of %d\n",
+                in_doorway, back, towns);
+}
 }  // namespace
