@@ -722,6 +722,7 @@ std::vector<RoadmsgLine> roadmsg_script_lines() {
     }
     lines.push_back({"Day 6, afternoon", false, false});
     lines.push_back({"went their own way.", false, true});
+    lines.push_back({"Jasper did not make it.", false, false});  // the road names the fallen a line each
     return lines;
 }
 

@@ -415,21 +415,21 @@ std::vector<std::string> trip_stops_blurbs() {
 
 // Every fall is said once: over the one who leads while someone goes on,
 // else (everyone on the stop fell, or the rest left first) on the road after
-// it, by a message naming them all.
+// it, a line each, so that each fits its slot at the smallest window.
 TEST_F(TripStops, EveryFallIsSaidOnTheStopOrOnTheRoadAfterIt) {
     enum { LEADER, BUDDY, HIKER };
     const struct {
         const char *what;
         bool buddy_rests, hiker, leave_at_once;
         std::vector<int> fall, on_stop;
-        const char *on_road;  // the road's line after the stop; "" none
+        std::vector<std::string> on_road;  // the road's lines after the stop
     } rows[] = {
-        {"the buddy falls, the leader goes on", false, false, false, {BUDDY}, {BUDDY}, ""},
-        {"the leader falls, the buddy goes on", false, false, false, {LEADER}, {LEADER}, ""},
-        {"the lone leader falls, the buddy rests on the road", true, false, false, {LEADER}, {}, "ASTRID did not make it."},
-        {"the buddy falls, the leader leaves at once", false, false, true, {BUDDY}, {}, "BORIS did not make it."},
-        {"the leader and the hiker fall, the buddy rests", true, true, false, {LEADER, HIKER}, {}, "ASTRID and DEX did not make it."},
-        {"all three fall, nobody rests", false, true, false, {LEADER, BUDDY, HIKER}, {}, ""},
+        {"the buddy falls, the leader goes on", false, false, false, {BUDDY}, {BUDDY}, {}},
+        {"the leader falls, the buddy goes on", false, false, false, {LEADER}, {LEADER}, {}},
+        {"the lone leader falls, the buddy rests on the road", true, false, false, {LEADER}, {}, {"ASTRID did not make it."}},
+        {"the buddy falls, the leader leaves at once", false, false, true, {BUDDY}, {}, {"BORIS did not make it."}},
+        {"the leader and the hiker fall, the buddy rests", true, true, false, {LEADER, HIKER}, {}, {"ASTRID did not make it.", "DEX did not make it."}},
+        {"all three fall, nobody rests", false, true, false, {LEADER, BUDDY, HIKER}, {}, {}},
     };
     trip_stops_one_car();
     for (const auto &row : rows) {
@@ -481,7 +481,7 @@ TEST_F(TripStops, EveryFallIsSaidOnTheStopOrOnTheRoadAfterIt) {
         std::vector<std::string> fell_lines;
         for (const std::string &b : trip_stops_blurbs())
             if (b.find("did not make it.") != std::string::npos) fell_lines.push_back(b);
-        EXPECT_EQ(fell_lines, *row.on_road ? std::vector<std::string>{row.on_road} : std::vector<std::string>{});
+        EXPECT_EQ(fell_lines, row.on_road);
     }
     kit::end_mission_world();
     expect_no_script_error();
