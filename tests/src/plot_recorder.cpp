@@ -2,6 +2,7 @@
 
 #include "framework/core/atlas.h"
 #include "framework/core/sprite.h"
+#include "src/graphics.h"
 
 namespace plots {
 
@@ -48,6 +49,16 @@ int count_of(int id) {
     int n = 0;
     for (const Plot &p : list) n += p.id == id;
     return n;
+}
+
+std::string drawn_glyphs() {
+    std::string out;
+    for (const Plot &p : list)
+        if (p.id >= font6x8.first_id && p.id < font6x8.first_id + font6x8.count && p.pen.r + p.pen.g + p.pen.b > 0) {
+            const char c = static_cast<char>(p.id - font6x8.first_id + font6x8.first_char);
+            if (c != ' ') out += c;
+        }
+    return out;
 }
 
 }  // namespace plots

@@ -2,6 +2,7 @@
 // atlas page 0 (no GL needed to queue them) and the plots made, each with the
 // pen as the plotter found it.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "framework/core/turtle.h"
@@ -20,5 +21,8 @@ void start();                                     // records from now on, the li
 void stop();
 std::vector<Plot> &seen();
 int count_of(int id);                             // plots of one sprite
+// The interface font's glyphs among the plots, drawn in colour (the black
+// shadows left out), blanks dropped, so that wrapping does not matter.
+std::string drawn_glyphs();
 
 }  // namespace plots

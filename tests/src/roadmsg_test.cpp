@@ -726,17 +726,6 @@ std::vector<RoadmsgLine> roadmsg_script_lines() {
     return lines;
 }
 
-// The glyphs of a caption drawn in colour (the black shadow left out), blanks dropped.
-std::string roadmsg_drawn_glyphs() {
-    std::string out;
-    for (const plots::Plot &p : plots::seen())
-        if (p.id >= font6x8.first_id && p.id < font6x8.first_id + font6x8.count && p.pen.r + p.pen.g + p.pen.b > 0) {
-            const char c = static_cast<char>(p.id - font6x8.first_id + font6x8.first_char);
-            if (c != ' ') out += c;
-        }
-    return out;
-}
-
 // Every road line of the scripts shows whole in its slot, on the narrowest
 // road the window gives (240 across), said by a member of the longest name
 // the name lists hold: a slot has room for one line, and a longer one is cut.
@@ -770,7 +759,7 @@ TEST_F(RoadMsgScreen, EveryRoadLineOfTheScriptsShowsWholeInItsSlot) {
         std::string want;
         for (char ch : shown)
             if (ch != ' ') want += ch;
-        EXPECT_EQ(roadmsg_drawn_glyphs(), want);
+        EXPECT_EQ(plots::drawn_glyphs(), want);
     }
 }
 

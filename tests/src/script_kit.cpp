@@ -41,6 +41,15 @@ std::string script_stack_text(fs_system *sys, script_user_text_fn user) {
 
 namespace kit {
 
+int64_t eval_int(const char *text) {
+    fs_system *sys = script_get_sys();
+    fs_remove(sys, fs_depth(sys));
+    EXPECT_EQ(script_do(text), 0) << text;
+    const int64_t v = fs_depth(sys) > 0 ? fs_get_int(sys, -1) : -999;
+    fs_remove(sys, fs_depth(sys));
+    return v;
+}
+
 const std::string &ScriptTable::console() { return console_captured(); }
 
 void ScriptTable::run_rows(const ScriptRow *rows, size_t n) {

@@ -30,6 +30,9 @@ std::string script_stack_text(fs_system *sys, script_user_text_fn user = nullptr
 
 namespace kit {
 
+// The integer a script leaves on top (-999 when none); the stack is emptied.
+int64_t eval_int(const char *text);
+
 // A vocabulary's table tests: rows run through the host, the console shown
 // when one goes wrong, the stack read with the vocabulary's own formatter.
 class ScriptTable : public testing::Test {

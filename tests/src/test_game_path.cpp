@@ -1170,13 +1170,7 @@ std::string path_drawn_text() {
     plots::start();
     zov_force_render();
     plots::stop();
-    std::string out;
-    for (const plots::Plot &p : plots::seen())
-        if (p.id >= font6x8.first_id && p.id < font6x8.first_id + font6x8.count && p.pen.r + p.pen.g + p.pen.b > 0) {
-            const char c = static_cast<char>(p.id - font6x8.first_id + font6x8.first_char);
-            if (c != ' ') out += c;
-        }
-    return out;
+    return plots::drawn_glyphs();
 }
 std::string path_no_blanks(const std::string &text) {
     std::string out;
@@ -1184,16 +1178,6 @@ std::string path_no_blanks(const std::string &text) {
         if (c != ' ') out += c;
     return out;
 }
-// The integer a script leaves on top; the stack is emptied.
-int64_t path_eval_int(const char *text) {
-    fs_system *sys = script_get_sys();
-    fs_remove(sys, fs_depth(sys));
-    EXPECT_EQ(script_do(text), 0) << text;
-    const int64_t v = fs_depth(sys) > 0 ? fs_get_int(sys, -1) : -999;
-    fs_remove(sys, fs_depth(sys));
-    return v;
-}
-
 // The car's dialog on the ambush's street tells of the dead as they are: on
 // their way as the car parks, round the car while any of them may see it
 // (less than two 96-pixel buckets off on both axes, beyond ten tiles too),

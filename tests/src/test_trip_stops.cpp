@@ -151,16 +151,6 @@ TEST_F(TripStops, OneStopOfEachKindOnManySeedsWithoutAScriptError) {
     expect_no_script_error();
 }
 
-// The integer a script leaves on top; the stack is emptied.
-int64_t trip_stops_eval(const char *text) {
-    fs_system *sys = script_get_sys();
-    fs_remove(sys, fs_depth(sys));
-    EXPECT_EQ(script_do(text), 0) << text;
-    const int64_t v = fs_depth(sys) > 0 ? fs_get_int(sys, -1) : -999;
-    fs_remove(sys, fs_depth(sys));
-    return v;
-}
-
 // One car model without the sheets, so that the party drives.
 void trip_stops_one_car() {
     cars_base_id = 0;
@@ -197,12 +187,12 @@ TEST_F(TripStops, TheNightVisitorsAreAtTheCarInTheDark) {
     stops_tick(400);  // the car parks among them
     ASSERT_EQ(state_current(), &game_running_mission_state);
     const int gas = game.trunk_loot[LOOT_GAS];
-    const int chassis = static_cast<int>(trip_stops_eval("car-chassis"));
+    const int chassis = static_cast<int>(kit::eval_int("car-chassis"));
     ASSERT_GE(script_do_event(MAIN_EVENT_MISSION_EDGE_LEAVE), 0) << console_captured().substr(console_captured().size() - 600);
     stops_tick(30);
     ASSERT_EQ(state_current(), &driving_state_resume);
     EXPECT_EQ(game.trunk_loot[LOOT_GAS], gas - 3);
-    EXPECT_EQ(trip_stops_eval("car-chassis"), chassis - 1);
+    EXPECT_EQ(kit::eval_int("car-chassis"), chassis - 1);
     expect_no_script_error();
 }
 
@@ -355,7 +345,7 @@ TEST_F(TripStops, WholeTripsReachTheCoastOnDaySix) {
             while (state_current() != &driving_state_resume && main_state_index() > 0) main_state_pop();
             if (cyoa_info.count == 0) {
                 ASSERT_EQ(script_do("road-periodic"), 0);
-                kinds.insert(static_cast<int>(trip_stops_eval("last-event")));
+                kinds.insert(static_cast<int>(kit::eval_int("last-event")));
                 continue;
             }
             const std::string title = cyoa_info.title;
@@ -389,7 +379,7 @@ TEST_F(TripStops, WholeTripsReachTheCoastOnDaySix) {
         }
         EXPECT_TRUE(coast);
         EXPECT_EQ(game.travel_days, 6);
-        EXPECT_EQ(trip_stops_eval("trip-progress"), 6);
+        EXPECT_EQ(kit::eval_int("trip-progress"), 6);
     }
     std::printf("stops: %d\n", stops);
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
