@@ -520,7 +520,9 @@ TEST_F(TitleLoop, TheQuitScreensHeadGrowsOverTheFade) {
         // About the middle: the heads differ and tremble, and not all their rows are drawn.
         EXPECT_TRUE(b.x0 < kit::WIN_W / 2 - 8 && b.x1 > kit::WIN_W / 2 + 8) << kit::str(b);
         EXPECT_TRUE(b.y0 < kit::WIN_H / 2 - 8 && b.y1 > kit::WIN_H / 2 + 8) << kit::str(b);
-        if (i) EXPECT_GT(b.w(), heads[i - 1].w()) << kit::str(b) << " after " << kit::str(heads[i - 1]);
+        if (i) {
+            EXPECT_GT(b.w(), heads[i - 1].w()) << kit::str(b) << " after " << kit::str(heads[i - 1]);
+        }
     }
 }
 

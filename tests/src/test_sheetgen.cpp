@@ -281,6 +281,7 @@ TEST(Sheetgen, TheMarksReadAsWhatTheyAre) {
     for (int c : {195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 206, 207, 214})
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < int(g[size_t(c)][0].size()); x++)
-                if (font_lit(g[size_t(c)], x, y))
+                if (font_lit(g[size_t(c)], x, y)) {
                     EXPECT_TRUE(font_lit(g[size_t(c)], x - 1, y) || font_lit(g[size_t(c)], x + 1, y)) << c << " at " << x << "," << y;
+                }
 }

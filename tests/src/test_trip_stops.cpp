@@ -621,7 +621,9 @@ TEST_F(TripStops, ALoneLeaderLivesFiveSecondsInAnyRoomOnHardRoad) {
             to_stop(stop);
             ASSERT_FALSE(HasFatalFailure());
             for (int i = 0; i < 20 * 60 && game_vehicle() && game_vehicle()->anim.state != 1; ++i) stops_tick(1);
-            if (game_vehicle()) ASSERT_EQ(script_do("player .leave"), 0);
+            if (game_vehicle()) {
+                ASSERT_EQ(script_do("player .leave"), 0);
+            }
             stops_tick(1);
             yard = game.curmapview != 0;
             for (const TripStopsRoomStay &r : trip_stops_walk_rooms()) {
@@ -645,7 +647,9 @@ TEST_F(TripStops, ALoneLeaderLivesFiveSecondsInAnyRoomOnHardRoad) {
         std::printf("\n");
         // A closed yard's dead wait further in, more in every room past the first.
         for (const auto &[depth, n] : by_depth)
-            if (yard && depth > 0) EXPECT_GT(n.second * by_depth[0].first, by_depth[0].second * n.first) << stop << " depth " << depth;
+            if (yard && depth > 0) {
+                EXPECT_GT(n.second * by_depth[0].first, by_depth[0].second * n.first) << stop << " depth " << depth;
+            }
     }
     expect_no_script_error();
 }
