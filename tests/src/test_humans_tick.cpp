@@ -1796,22 +1796,11 @@ TEST_F(HumansTick, AnOpenUnlinkedDoorIsLinkedOnlyInARoom) {
 // back toward the leader; the party leaves only at the map's last pixels.
 class HumansTickDrawn : public HumansTick {
 protected:
-    static void SetUpTestSuite() {
-        if (!wrapper_window()) wrapper_init();
-        ASSERT_EQ(wrapper_set_graphics(kit::WIN_W, kit::WIN_H, 0, 0), 1);
-        draw_reset();
-    }
-    static void TearDownTestSuite() {
-        atlas_exit();
-        atlas_init();
-        sprites_reset();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(kit::open_window()); }
+    static void TearDownTestSuite() { kit::close_sheets(); }
     void SetUp() override {
         HumansTick::SetUp();
-        sprites_reset();
-        atlas_exit();
-        atlas_init();
-        ASSERT_EQ(load_gfx(), 0);
+        ASSERT_TRUE(kit::load_sheets());
         particles_init();
     }
     void TearDown() override {
