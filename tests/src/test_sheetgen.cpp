@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/graphics_sheets.h"
+#include "src/screen_utils.h"
 
 extern char **environ;
 
@@ -284,4 +285,28 @@ TEST(Sheetgen, TheMarksReadAsWhatTheyAre) {
                 if (font_lit(g[size_t(c)], x, y)) {
                     EXPECT_TRUE(font_lit(g[size_t(c)], x - 1, y) || font_lit(g[size_t(c)], x + 1, y)) << c << " at " << x << "," << y;
                 }
+}
+
+// A spent case is drawn from the particles sheet, cells 40 to 42 for pistol,
+// rifle and shotgun ammunition: a picture of its own, none of the loot piles
+// (no fired pistol leaves what looks like a first-aid kit or a box of rounds).
+TEST(Sheetgen, SpentCasesLookLikeNoLoot) {
+    const GFX_SHEET &ps = gfx_sheets[GFX_PARTICLES], &ls = gfx_sheets[GFX_LOOT16];
+    const Pixels p = load(ps.file), l = load(ls.file);
+    ASSERT_GT(p.w, 0);
+    ASSERT_GT(l.w, 0);
+    ASSERT_EQ(ps.cell_w, ls.cell_w);
+    ASSERT_EQ(ps.cell_h, ls.cell_h);
+    const auto cell = [](const Pixels &x, const GFX_SHEET &s, int c) {
+        std::vector<uint8_t> out;
+        const int x0 = (c % s.columns) * s.cell_w, y0 = (c / s.columns) * s.cell_h;
+        for (int y = y0; y < y0 + s.cell_h; y++)
+            for (int i = x0 * 4; i < (x0 + s.cell_w) * 4; i++) out.push_back(x.rgba[size_t(y) * size_t(x.w) * 4 + size_t(i)]);
+        return out;
+    };
+    for (int c = 40; c <= 42; c++) {
+        EXPECT_TRUE(cell_has_picture(p, ps, c)) << c;
+        for (int kind = LOOT_FOOD; kind <= LOOT_JUNK; kind++)
+            EXPECT_FALSE(cell(p, ps, c) == cell(l, ls, kind)) << "cell " << c << " is the loot of kind " << kind;
+    }
 }

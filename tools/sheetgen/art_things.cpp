@@ -223,9 +223,17 @@ void particle(Image &c, int i) {
         outline(c, pal::DARKBLOOD);
         return;
     }
-    if (i >= 40 && i <= 43) {  // loot picked up: bullets, rifle rounds, shells, junk
+    if (i >= 40 && i <= 42) {  // spent cases of a pistol, a rifle and a shotgun: small, so no one takes them for loot
+        const RGBA body = i == 42 ? pal::RED : pal::YELLOW;
+        const int top = i == 40 ? 7 : 5;
+        rect(c, 7, top, 8, 10, body);
+        rect(c, 7, i == 42 ? 9 : top, 8, i == 42 ? 10 : top, i == 42 ? pal::YELLOW : pal::ORANGE);
+        outline(c, pal::OUTLINE);
+        return;
+    }
+    if (i == 43) {  // junk
         Image l(16, 16);
-        loot(l, i == 40 ? 3 : i == 41 ? 4 : i == 42 ? 5 : 6);
+        loot(l, 7);
         c = l;
         return;
     }
