@@ -1039,3 +1039,111 @@ TEST_F(SampleTown, AFollowerInTheDoorwayDoesNotKeepTheLeaderIn) {
                 in_doorway, back, towns);
 }
 }  // namespace
+
+namespace {
+// A medicine cabinet holding n units, on open street ground left of the
+// leader, the leader stood 24 pixels right of it; the zombies gone.
+THING *cabinet_by(THING *lead, int n) {
+    for (int id = 1; id <= THING_ID_MAX; ++id)
+        if (THING *t = thing_get_active(id); t && t->typeid_ == THING_ZOMBIE) thing_free(t);
+    thing_switch_to_map_pos(lead, 0, 26 * 16 + 8.0f, 24 * 16 + 8.0f);
+    map_select(0);
+    if (script_do("24 24 anchor! roomgen{ medcab }") != 0 || !last_thing) return nullptr;
+    THING *cab = last_thing;
+    cab->amount = n;
+    cab->loot = LOOT_MEDICAL;
+    lead->pos.y = cab->pos.y;
+    for (int i = 0; i < 10; ++i) door_walk_tick();
+    return cab;
+}
+
+int reports_over(const THING *t, const std::string &text) {
+    int n = 0;
+    for (const SEEN_REPORT &r : reports_seen) n += r.id == t->id && r.text.find(text) != std::string::npos;
+    return n;
+}
+}  // namespace
+
+// Z pressed while still walking into a cabinet: the searcher stands a moment,
+// so the first of what comes out is shown over the leader, not only a
+// flicker of the cross.
+TEST_F(SampleTown, ASearchBegunOnTheMoveAnswers) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    THING *lead = door_walk_street(0x1234u);
+    ASSERT_NE(lead, nullptr);
+    THING *cab = cabinet_by(lead, 3);
+    ASSERT_NE(cab, nullptr);
+    ASSERT_NE(cab->action, 0);
+    key_event(K_LEFT, INPUT_EVENT_PRESS);
+    bool offered = false;
+    for (int i = 0; i < 60 && !offered; ++i) {
+        door_walk_tick();
+        for (int n = 0; n < PARTICLE_MAX && !offered; ++n) {
+            const PARTICLE *p = particle_get(n);
+            offered = particle_is_active(p) && p->spriteid == particles_base_id + 49;
+        }
+    }
+    ASSERT_TRUE(offered) << "the hand shows over the cabinet";
+    reports_seen.clear();
+    key_event(K_Z, INPUT_EVENT_PRESS);  // the arrow still held
+    door_walk_tick();
+    key_event(K_Z, INPUT_EVENT_RELEASE);
+    for (int i = 0; i < 12; ++i) door_walk_tick();
+    const std::string kit_mark = game_loot_name(LOOT_MEDICAL);
+    EXPECT_GE(reports_over(lead, kit_mark), 1) << "the loot over the leader";
+    EXPECT_LT(cab->amount, 3);
+    key_event(K_LEFT, INPUT_EVENT_RELEASE);
+    door_walk_tick();
+    kit::close_sheets();
+}
+
+// A piece searched out, or found empty, says "empty" once and is offered to no
+// one again: no hand over it for the leader, and a member left beside it
+// follows the leader off instead of searching it over and over.
+TEST_F(SampleTown, AnEmptiedPieceIsOfferedToNoOne) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    for (const int units : {1, 0}) {
+        SCOPED_TRACE(units ? "searched out" : "found empty");
+        THING *lead = door_walk_street(0x1234u);
+        ASSERT_NE(lead, nullptr);
+        THING *cab = cabinet_by(lead, units);
+        ASSERT_NE(cab, nullptr);
+        if (!units) cab->loot = 0;
+        lead->pos.x = cab->pos.x + cab->rad.x + lead->rad.x + 2;
+        lead->aim_angle = 180;
+        reports_seen.clear();
+        bool offered = false;
+        for (int i = 0; i < 30; ++i) {
+            if (i == 2) key_event(K_Z, INPUT_EVENT_PRESS);
+            if (i == 3) key_event(K_Z, INPUT_EVENT_RELEASE);
+            door_walk_tick();
+        }
+        EXPECT_EQ(reports_over(lead, "empty"), 1);
+        for (int i = 0; i < 30; ++i) {
+            door_walk_tick();
+            for (int n = 0; n < PARTICLE_MAX; ++n) {
+                const PARTICLE *p = particle_get(n);
+                offered |= particle_is_active(p) && p->spriteid == particles_base_id + 49;
+            }
+        }
+        EXPECT_FALSE(offered) << "a hand over the emptied cabinet";
+        // A member by it, the leader walking off along the street.
+        const CHARACTER *other = kit::other_member(lead->charid);
+        ASSERT_NE(other, nullptr);
+        THING *them = thing_get_active(other->cur_thingid);
+        ASSERT_NE(them, nullptr);
+        thing_switch_to_map_pos(them, 0, cab->pos.x + cab->rad.x + them->rad.x + 2, cab->pos.y);
+        them->aim_angle = 180;
+        reports_seen.clear();
+        key_event(K_RIGHT, INPUT_EVENT_PRESS);
+        for (int i = 0; i < 60; ++i) door_walk_tick();
+        key_event(K_RIGHT, INPUT_EVENT_RELEASE);
+        for (int i = 0; i < 600; ++i) door_walk_tick();
+        EXPECT_EQ(reports_over(them, "empty"), 0) << "searched again";
+        EXPECT_LT(std::hypot(them->pos.x - lead->pos.x, them->pos.y - lead->pos.y), 80.0f) << "left behind";
+        EXPECT_EQ(thing_report_particle(them), nullptr) << "a label over the member";
+    }
+    kit::close_sheets();
+}
