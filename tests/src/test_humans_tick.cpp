@@ -1222,6 +1222,8 @@ TEST_F(HumansTick, ADoorIsNeverShutOnAHumanStandingInIt) {
         {"in the floor above", 1, THING_HUMAN, TILE_FLOOR, 40, 40, 0, 1},
         {"beside it", 1, THING_HUMAN, TILE_DOOR, 56, 56, 0, 1},
         {"in the far door", 0, THING_HUMAN, TILE_DOOR, 56, 72, 0, 0},
+        {"at its cell on another map", 0, THING_HUMAN, TILE_DOOR, 40, 56, 0, 1},
+        {"at its cell on an unbuilt map", 5, THING_HUMAN, TILE_DOOR, 40, 56, 0, 1},
         {"a zombie in it", 1, THING_ZOMBIE, TILE_DOOR, 40, 56, 0, 1},
         {"in it, opening", 1, THING_HUMAN, TILE_DOOR, 40, 56, 1, 0},
     };
