@@ -193,11 +193,17 @@ void merge_order(int32_t moved_count, bool slots_ascending) {
 }
 
 // When a script hook ran it may have moved a key the update had gone past: a slot keeps its
-// place only if its key now is still the one it was listed with.
+// place only if its key now is still the one it was listed with. A hook may also have freed a
+// slot already listed, or sent the pass back to one it listed that then ran out: such a slot
+// leaves the order (it could be handed out again before the drawing).
 void sort_order_afresh() {
     int32_t moved_count = 0;
     for (int32_t n = 0; n < order_count; ++n) {
         const int32_t slot = particle_order[n];
+        if (particles[slot].update == PARTICLE_FN_NONE) {
+            kept_serial[slot] = 0;
+            continue;
+        }
         const uint64_t key = sort_key(particles[slot]);
         const bool keep = kept_serial[slot] == serial && slot_key[slot] == key;
         kept_serial[slot] = keep ? serial : 0;

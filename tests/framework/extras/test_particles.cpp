@@ -961,4 +961,30 @@ TEST_F(Particles, ASlotTheUpdateComesToTwiceIsDrawnEveryTick) {
     }
 }
 
+// A particle on its last tick whose hook adds one: the pass comes back to its
+// slot and frees it there, after listing it. The order lists only live
+// particles, so no freed slot stands in it (nor a slot handed out again before
+// the drawing).
+TEST_F(Particles, ASlotFreedAfterItWasListedLeavesTheOrder) {
+    for (const bool plain_update_first : {false, true}) {
+        SCOPED_TRACE(plain_update_first ? "after a plain update" : "first update after particles_init");
+        particles_init();
+        spawned_once = 0;
+        for (int i = 0; i < 6; ++i) {
+            PARTICLE *p = particle_new();
+            p->ticks = 50;
+            p->draw = rec_draw();
+        }
+        if (plain_update_first) tick();
+        particle_get(5)->update = particle_fn_register(spawn_once);
+        particle_get(5)->ticks = 1;
+        tick();
+        ASSERT_FALSE(particle_is_active(particle_get(5))) << "the pass came back to it";
+        std::vector<int32_t> listed;
+        for (int n = 0; n < particles_order_count(); ++n) listed.push_back(particles_order_at(n));
+        for (int32_t slot : listed) EXPECT_TRUE(particle_is_active(particle_get(slot))) << slot;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), 5), 0);
+    }
+}
+
 }  // namespace
