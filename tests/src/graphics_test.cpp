@@ -202,9 +202,9 @@ void CatalogueTest::expect_the_pinned_sample_tree() {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const uint64_t texture = catalogue_fnv(basis, texels.data(), texels.size() * 2);
     EXPECT_EQ(total_sprites_count, 3979);
-    EXPECT_EQ(pixels, 0x38318ff31e80b4efull) << std::hex << pixels;
-    EXPECT_EQ(records, 0xfdbbbea0305e2b52ull) << std::hex << records;
-    EXPECT_EQ(texture, 0x32ade8fc98a9d1f1ull) << std::hex << texture;
+    EXPECT_EQ(pixels, 0x39337ce976ae912full) << std::hex << pixels;
+    EXPECT_EQ(records, 0xf254491d94a4e017ull) << std::hex << records;
+    EXPECT_EQ(texture, 0xc93aa0d29ed2c65aull) << std::hex << texture;
 }
 
 TEST_F(CatalogueTest, ReloadGivesTheSameIds) {

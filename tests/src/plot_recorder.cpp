@@ -1,5 +1,8 @@
 #include "tests/src/plot_recorder.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "framework/core/atlas.h"
 #include "framework/core/sprite.h"
 #include "src/graphics.h"
@@ -59,6 +62,60 @@ std::string drawn_glyphs() {
             if (c != ' ') out += c;
         }
     return out;
+}
+
+namespace {
+std::map<int, std::string> cells_seen;
+std::string census_place;
+
+void count_cell(const SPRITE *s, int, int, void *) {
+    const int id = sprite_get_id(s);
+    if (id < font6x8.first_id || id >= font6x8.first_id + font6x8.count) return;
+    cells_seen.emplace((id - font6x8.first_id + font6x8.first_char) & 255, census_place);
+}
+}  // namespace
+
+void census_start() {
+    cells_seen.clear();
+    census_place.clear();
+    sprite_set_plot_recorder(count_cell, nullptr);
+}
+
+void census_at(const std::string &where) { census_place = where; }
+
+void census_stop() { sprite_set_plot_recorder(nullptr, nullptr); }
+
+const std::map<int, std::string> &census() { return cells_seen; }
+
+std::set<int> font_cells_unassigned(const std::string &font_source) {
+    std::set<int> out;
+    std::ifstream in(font_source);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream head(line);
+        std::string at, name;
+        int code = -1;
+        if (head >> at >> code >> name && at == "@" && name == "unassigned") out.insert(code);
+    }
+    return out;
+}
+
+std::vector<std::string> font_cell_rows(const std::string &font_source, int code) {
+    std::vector<std::string> rows;
+    std::ifstream in(font_source);
+    std::string line;
+    bool in_cell = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("@ ", 0) == 0) {
+            if (in_cell) break;
+            std::istringstream head(line.substr(2));
+            int c = -1;
+            in_cell = head >> c && c == code;
+        } else if (in_cell && !line.empty()) {
+            rows.push_back(line);
+        }
+    }
+    return rows;
 }
 
 }  // namespace plots

@@ -9,6 +9,7 @@
 // seeded towns: a building scavenged and the loot carried back to the trunk,
 // a party that dies and a new game after it, and every way back to the title.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
@@ -1366,7 +1367,7 @@ TEST_F(GamePath, AHurtPartyShowsItsHeartsAndNamesTheFallen) {
     if (HasFatalFailure()) return;
     THING *lead = player_get();
     ASSERT_NE(lead, nullptr);
-    CHARACTER *buddy = kit::other_member(lead->charid);
+    CHARACTER *buddy = kit::other_member(game.leader_charid);
     ASSERT_NE(buddy, nullptr);
     chara_get(lead->charid)->health = 2;
     buddy->health = 1;
@@ -1416,4 +1417,192 @@ TEST_F(GamePath, ALoneLeaderWhoFallsIsNamedOnTheRoadAfter) {
     shot("road_lone_leader_named");
     EXPECT_EQ(team_count(), 1);
 }
+}  // namespace
+
+#include "src/edit_building.h"
+#include "src/edit_room.h"
+#include "src/perks.h"
+#include "src/roadmsg.h"
+
+namespace {
+
+// Every cell of the interface font that the screens a player meets draw has a
+// drawing of its own: the title, the set-up and the character maker with their
+// pages, the settings, the road with each kind of road line, the party's tabs,
+// a mission, and both editors. The cells drawn are listed on stdout.
+TEST_F(GamePath, EveryFontCellTheScreensDrawHasADrawing) {
+    const std::set<int> unassigned =
+        plots::font_cells_unassigned(std::string(KV2T_SOURCE_DIR) + "/tools/sheetgen/font6x8.txt");
+    ASSERT_GT(unassigned.size(), 0u);  // the font source read
+    plots::census_start();
+    auto look = [&](const std::string &where, int n = 24) {
+        plots::census_at(where);
+        for (int i = 0; i < n; ++i) pass();
+        zov_force_render();
+    };
+    auto tab = [&](const std::string &where, const char *caption) {
+        BUTTON *b = kit::find(caption);
+        EXPECT_NE(b, nullptr) << caption;
+        if (!b) return;
+        click(b);
+        look(where);
+    };
+
+    // The title, the set-up's tabs and the game modes' page with a description.
+    ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+    look("title", 60);
+    click(kit::find(START_TEXT));
+    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+    look("set-up: Leader");
+    tab("set-up: Buddy", "Buddy");
+    tab("set-up: Game Mode", "Game Mode");
+    tab("set-up: a mode's description", "Hard Road\361");
+    tab("set-up: Game Mode", "OK");
+    tab("set-up: Leader", "Leader");
+    const size_t stack = kit::state_stack().size();
+    // The character maker, both its modes, its perk page and its save and load pages.
+    main_state_push(&customize_state);
+    look("maker: head");
+    tab("maker: body", "BODY");
+    main_state_push(&perkntrait_state);
+    look("maker: perks and traits");
+    main_state_pop();
+    look("maker: body");
+    main_state_push(&charsave_state);
+    look("maker: save");
+    main_state_pop();
+    main_state_push(&charload_state);
+    look("maker: load");
+    while (kit::state_stack().size() > stack) main_state_pop();
+    look("set-up: Leader");
+
+    // The road: each kind of road line, then the tabs and the settings.
+    click(kit::find("Start"));
+    ASSERT_TRUE(run_until([] { return state_current() == &driving_state_resume && team_count() > 0; }, 60));
+    look("road", 60);
+    CHARACTER *lead = chara_get(game.leader_charid);
+    ASSERT_NE(lead, nullptr);
+    auto show_lines = [&](const std::string &where, const std::function<void()> &queue) {
+        session.main_event_countdown = 1 << 30;  // no road event while the lines show
+        queue();
+        plots::census_at(where);
+        ASSERT_TRUE(run_until([] { return team_blurbs_queued() == 0; }, 60 * 60))
+            << where;
+        look(where, 90);
+    };
+    show_lines("road: said", [&] {
+        team_blurb_say(lead, "Hello.");
+        team_blurb_emit(lead, "waves.");
+    });
+    show_lines("road: a stat known", [&] {
+        lead->known[STAT_MORALE] = 1;
+        team_blurb_stat_change(lead, STAT_MORALE, 1);
+        team_blurb_stat_change(lead, STAT_MORALE, -1);
+        team_blurb_stat_revealed(lead, STAT_WITS);
+    });
+    show_lines("road: a stat unknown", [&] {
+        lead->known[STAT_CHARM] = 0;
+        team_blurb_stat_change(lead, STAT_CHARM, 1);
+        team_blurb_stat_change(lead, STAT_CHARM, -1);
+    });
+    for (int kind = 0; kind < 8; kind += 2)
+        show_lines("road: loot " + std::to_string(kind) + " and " + std::to_string(kind + 1), [&] {
+            game.trunk_loot[kind] = game.trunk_loot[kind + 1] = 5;
+            team_blurb_loot_change(kind, 1);
+            team_blurb_loot_change(kind + 1, -1);
+        });
+    // The tabs, with the buddy resting (the Role tab's rest) for its role mark.
+    CHARACTER *buddy = kit::other_member(game.leader_charid);
+    ASSERT_NE(buddy, nullptr);
+    const int32_t buddy_party = buddy->party;
+    buddy->party = 0;
+    press(SDLK_ESCAPE);
+    ASSERT_TRUE(run_until([] { return state_current() == &popup_state; }, 30));
+    for (const char *t : {"Vehicle", "Status", "Equip"}) tab(std::string("road tabs: ") + t, t);
+    buddy->party = buddy_party;
+    tab("road tabs: Equip", "Equip");
+    click(main_tabscreen_exit_btn);
+    ASSERT_TRUE(run_until([] { return state_current() == &options_state; }, 30));
+    look("settings");
+    for (const char *mute : {"\t", "\n"}) {
+        click(kit::find(mute));
+        look("settings: a mute toggled");
+    }
+    tab("settings: player 1 input", "P1 Controls");
+    auto escape_to = [&](const STATE *s) {
+        return run_until([&] {
+            press(SDLK_ESCAPE);
+            return state_current() == s;
+        }, 60);
+    };
+    ASSERT_TRUE(escape_to(&options_state));
+    ASSERT_TRUE(escape_to(&driving_state_resume));
+    // A road event's dialog.
+    session.main_event_countdown = 1;
+    ASSERT_TRUE(run_until([] { return state_current() == &cyoa_state_resume && !cyoa_is_typing(); }, 20 * 60));
+    look("road: an event's dialog", 60);
+
+    // A mission: the pre-mission tabs, the map, the party's tabs over it.
+    game.gameseed = mrand_seed = 0x1234u;
+    ASSERT_EQ(script_do("to-pre-mission"), 0);  // over the dialog, as its Scavenge does
+    ASSERT_TRUE(run_until([] { return state_current() == &premission_state; }, 60));
+    look("pre-mission");
+    for (const char *t : {"Role", "Status", "Equip"}) tab(std::string("pre-mission: ") + t, t);
+    ASSERT_TRUE(run_until([&] {
+        press(SDLK_SPACE);
+        return state_current() == &game_running_mission_state;
+    }, 120));
+    see(false);
+    ASSERT_TRUE(run_until([] { return session.fade_count == 0; }, 120));
+    see(true);
+    look("mission", 120);
+    press(SDLK_ESCAPE);
+    if (run_until([] { return state_current() == &popup_state; }, 30)) {
+        look("mission tabs");
+        for (const char *t : {"Team", "Swap Meet", "Status"})
+            if (kit::find(t)) tab(std::string("mission tabs: ") + t, t);
+        press(SDLK_ESCAPE);
+    }
+
+    // Both editors on files of their own: the room editor with every value painted.
+    const std::string sub = "glyph_census_" + std::to_string(::getpid());
+    const fs::path dir = fs::path(file_data_path("data")) / sub;
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(file_data_path("data")) / "roomdefs.txt", dir / "rooms.txt");
+    std::snprintf(session.room_file, sizeof session.room_file, "%s/rooms.txt", sub.c_str());
+    const std::string building_state = "data/" + sub + "/btestate.data";
+    edit_building_set_state_file(building_state.c_str());
+    main_state_switch(&edit_map_state);
+    pass();
+    for (int v = 0; v < 16; ++v) grid[v / 8][v % 8] = static_cast<uint8_t>(v);
+    look("room editor");
+    main_state_switch(&edit_more_state);
+    look("room editor: more");
+    main_state_switch(&edit_building_state);
+    look("building editor");
+    press(SDLK_TAB);
+    look("building editor: the other panel");
+    main_state_switch(&main_state_reenter);
+    look("title");
+    plots::census_stop();
+    fs::remove_all(dir);
+
+    std::string drawn, faults;
+    for (const auto &[code, where] : plots::census()) {
+        drawn += std::to_string(code) + " (" + where + ")\n";
+        if (unassigned.count(code)) faults += std::to_string(code) + " unassigned, drawn on " + where + "\n";
+    }
+    std::printf("font cells drawn:\n%s", drawn.c_str());
+    EXPECT_TRUE(faults.empty()) << faults;
+
+    // The room editor's values read as the layout characters they stand for,
+    // and the empty cell as none of them.
+    const std::string font = std::string(KV2T_SOURCE_DIR) + "/tools/sheetgen/font6x8.txt";
+    const std::string layout_chars = "1234567ABCDEFGH";
+    for (int v = 1; v < 16; ++v) {
+        EXPECT_EQ(plots::font_cell_rows(font, 160 + v), plots::font_cell_rows(font, layout_chars[v - 1])) << v;
+        EXPECT_NE(plots::font_cell_rows(font, 160), plots::font_cell_rows(font, 160 + v)) << v;
+    }
+}
+
 }  // namespace

@@ -489,7 +489,7 @@ TEST_F(TitleLoop, TwoHundredFramesKeepTheirPixels) {
         glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
     }
-    EXPECT_EQ(h, 0xea257bc543304abbull);
+    EXPECT_EQ(h, 0xe684851681532d1eull);
 }
 
 // The quit screen's head, by its pixels: a particle is drawn once a tick, so the

@@ -184,8 +184,9 @@ bool font_lit(const std::vector<std::string> &g, int x, int y) {
 }
 
 // The font image's hash as the generator writes it (the dim edit cursor blank, the padlock at 158,
-// the wider loot marks, a locked perk's dash, the bold clock, the saved-slot backing at 31 solid).
-constexpr uint64_t FONT_HASH = 0xaf09d2ff8ca2617aull;
+// the wider loot marks, a locked perk's dash, the bold clock, the saved-slot backing at 31 solid, the
+// room editor's values as layout characters, and a drawing for each cell the screens draw).
+constexpr uint64_t FONT_HASH = 0x5017ad54c730aa8eull;
 
 }  // namespace
 
