@@ -704,11 +704,13 @@ struct RoadmsgLine {
 };
 
 // Every road line in the shipped scripts: a literal text that a blurb word
-// takes (say, say-any, note, .blurbquote, .blurbemit), and the lines the
-// scripts put together from parts, at their longest.
+// takes (say, say-any, note, day-note, .blurbquote, .blurbemit), the causes
+// that end the line naming one who falls (fall-cause's first and those
+// falls-by gives), and the lines the scripts put together from parts, at
+// their longest.
 std::vector<RoadmsgLine> roadmsg_script_lines() {
     std::vector<RoadmsgLine> lines;
-    const std::regex use("\"([^\"]*)\"\\s+(?:swap\\s+#character\\s+|swap\\s+|over\\s+)?(say-any|say|note|\\.blurbquote|\\.blurbemit)(?=\\s|$)");
+    const std::regex use("\"([^\"]*)\"\\s+(?:swap\\s+#character\\s+|swap\\s+|over\\s+)?(say-any|say|note|day-note|falls-by|value fall-cause|\\.blurbquote|\\.blurbemit)(?=\\s|$)");
     for (const auto &entry : std::filesystem::directory_iterator("ashenforth")) {
         if (entry.path().extension() != ".af") continue;
         std::ifstream in(entry.path());
@@ -717,7 +719,9 @@ std::vector<RoadmsgLine> roadmsg_script_lines() {
         const std::string text = all.str();
         for (std::sregex_iterator m(text.begin(), text.end(), use), end; m != end; ++m) {
             const std::string word = (*m)[2];
-            lines.push_back({(*m)[1], word != "note" && word != ".blurbemit", word != "note"});
+            const bool told = word == "note" || word == "day-note";
+            const bool cause = word == "falls-by" || word == "value fall-cause";
+            lines.push_back({(*m)[1], !told && !cause && word != ".blurbemit", !told});
         }
     }
     lines.push_back({"Day 6, afternoon", false, false});

@@ -5,6 +5,7 @@
 // days; the party's end; what each game mode sets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -12,11 +13,14 @@
 #include <vector>
 
 #include "console_capture.h"
+#include "plot_recorder.h"
+#include "screen_kit.h"
 #include "script_kit.h"
 #include "framework/core/error.h"
 #include "framework/core/sine.h"
 #include "framework/core/sprite.h"
 #include "framework/core/state.h"
+#include "framework/extras/buttons.h"
 #include "framework/extras/particles.h"
 #include "report_kit.h"
 #include "src/char_stats.h"
@@ -25,10 +29,12 @@
 #include "src/game.h"
 #include "src/graphics.h"
 #include "src/main.h"
+#include "src/main_buttons.h"
 #include "src/main_text.h"
 #include "src/map.h"
 #include "src/roadmsg.h"
 #include "src/screen_utils.h"
+#include "src/settings.h"
 #include "src/scripting.h"
 #include "src/scripting_mapgen.h"
 #include "src/team.h"
@@ -690,6 +696,227 @@ TEST_F(Trip, TheHitchhikerComesAndGoes) {
     EXPECT_GT(outcomes[TEAM_STATUS_DIED], 0);
     EXPECT_GT(outcomes[TEAM_STATUS_GOOD_LEFT], 0);
     EXPECT_GT(outcomes[TEAM_STATUS_RECRUITED], 0);
+}
+
+// --- the road as it is drawn: the lines beside it and the end's dialog
+
+class TripScreen : public Trip {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit::open_screen());
+        settings[SET_FAST_TEXT] = 0;
+        settings[SET_GLITCH] = 0;
+        zov_ticks = 5000;
+        begin();
+    }
+    void TearDown() override {
+        end();
+        kit::close_sheets();
+        kit::reset_shell();
+    }
+    // A fresh party and trunk on an empty screen, the sheets kept.
+    void begin() {
+        kit::switch_to(&under);
+        Trip::SetUp();
+        // The road's first layout empties the queue, as the road is entered.
+        main_buttons_start();
+        team_layout_blurbs(0);
+    }
+    void end() {
+        Trip::TearDown();
+        roadmsg_reset();
+        cyoa_reset();
+    }
+    void again() {
+        end();
+        begin();
+    }
+    static void under_render() {}
+    static inline STATE under = {nullptr, nullptr, under_render, nullptr};
+    // Every line queued beside the road, each shown in its slot as the road
+    // shows it (slid in, typed out): the glyphs each drew, blanks dropped.
+    static std::vector<std::string> drawn_road_lines() {
+        main_buttons_start();
+        team_layout_blurbs(0);
+        std::vector<std::string> out;
+        for (int t = 0; t < 100000 && team_blurbs_queued() > 0; ++t) {
+            const int slot = charblurbs.next, shown = charblurbs.counter;
+            team_update_blurbs();
+            if (charblurbs.counter == shown) continue;
+            BUTTON *b = nullptr;
+            for (int i = 0; i < buttons_count(); ++i)
+                if (button_get(i)->callback == btn_blurb && button_get(i)->id == slot) b = button_get(i);
+            if (!b) {
+                ADD_FAILURE() << "no slot " << slot;
+                break;
+            }
+            for (int frame = 0; frame < 200; ++frame) btn_blurb(b, BUTTON_MSG_UPDATE);
+            plots::start();
+            btn_blurb(b, BUTTON_MSG_CAPTION);
+            plots::stop();
+            out.push_back(plots::drawn_glyphs());
+        }
+        return out;
+    }
+    // The open dialog's text as drawn, page after page: the glyphs, blanks dropped.
+    static std::string drawn_dialog() {
+        kit::tick(11);
+        std::string all;
+        for (int page = 0; page < 20; ++page) {
+            cyoa_info.typed = cyoa_info.length;
+            kit::tick();
+            all += kit::drawn_text();
+            BUTTON *more = kit::find("MORE...");
+            if (!more) break;
+            kit::click(more);
+            kit::click(more);
+        }
+        return all;
+    }
+};
+
+std::string no_blanks(const std::string &text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+// The text with every "HIKER" replaced by the name.
+std::string with_hiker(std::string text, const std::string &name) {
+    for (size_t at; (at = text.find("HIKER")) != std::string::npos;) text.replace(at, 5, name);
+    return text;
+}
+
+// Every member the road takes is named with what took them: beside the road
+// while someone goes on, and in the end's own text when nobody does (the
+// lines queued with it would show only after it). ASTRID leads, BORIS follows.
+TEST_F(TripScreen, EveryFallOnTheRoadIsNamedWithWhatTookThem) {
+    const struct {
+        const char *what, *setup, *choice, *after;
+        bool seeded;                   // seeds are tried until the choice leaves nobody alive
+        bool ends;                     // THE ROAD ENDS, else the road goes on
+        std::vector<std::string> says;  // in the end's text, else among the road's lines
+    } rows[] = {
+        {"hunger in the car", "1 0 member .health! 1 1 member .health! 0 LOOT_FOOD trunk.loot! 3 to trip-stretch road-periodic",
+         "", "", false, true, {"not enough food", "ASTRID died of hunger.", "BORIS died of hunger.", "Nobody is left to drive."}},
+        {"hunger on the walk", "car-off 1 0 member .health! 1 1 member .health! 3 LOOT_FOOD trunk.loot! 3 to trip-stretch road-periodic",
+         "", "", false, true, {"ASTRID starved on the walk.", "BORIS starved on the walk."}},
+        {"running from the dead on foot", "1 member road-death 1 0 member .health! car-off EV-AMBUSH run-event", "Run for it",
+         "", false, true, {"BORIS died of a wound.", "ASTRID did not outrun the dead."}},
+        {"a wound in the car", "1 member road-death 1 0 member .health! EV-AMBUSH run-event", "Floor it", "", true, true,
+         {"BORIS died of a wound.", "ASTRID died of a wound."}},
+        {"a wound told by its dialog", "1 member road-death 1 0 member .health! EV-GAS run-event", "Siphon the cars", "", true,
+         true, {"ASTRID died of a wound."}},
+        {"the bite that turns", "1 member road-death 1 0 member .health! 99 LOOT_FOOD trunk.loot! EV-HIKER run-event",
+         "Offer a ride", "1 to hiker-bitten 3 to trip-stretch road-periodic", false, true,
+         {"had been bitten all along", "HIKER was bitten, and turned.", "ASTRID died of the bite."}},
+        {"hunger takes one, the other goes on", "1 1 member .health! 0 LOOT_FOOD trunk.loot! 3 to trip-stretch road-periodic",
+         "", "", false, false, {"BORIS died of hunger."}},
+        {"the hitchhiker turns, the party goes on", "99 LOOT_FOOD trunk.loot! EV-HIKER run-event", "Offer a ride",
+         "1 to hiker-bitten 3 to trip-stretch road-periodic", false, false, {"HIKER was bitten, and turned."}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string hiker;
+        for (int seed = 1; seed < (r.seeded ? 300 : 2); ++seed) {
+            if (seed > 1) again();
+            run("1 to trip-stretch " + std::to_string(seed) + " seed! " + r.setup);
+            if (*r.choice) {
+                take(r.choice);
+                if (CHARACTER *h = eval_int("hiker") ? chara_get(static_cast<int>(eval_int("hiker"))) : nullptr) {
+                    std::snprintf(h->name, sizeof h->name, "DEX");
+                    hiker = h->name;
+                }
+            }
+            if (*r.after) run(r.after);
+            if (!r.seeded || eval_int("team-count-alive") == 0) break;
+        }
+        ASSERT_EQ(eval_int("team-count-alive") == 0, r.ends);
+        if (r.ends && title() != "THE ROAD ENDS") {  // a dialog's choice: the end comes as it closes
+            EXPECT_GE(script_do_event(MAIN_EVENT_CYOA_END), 0);
+        }
+        std::string drawn;
+        if (r.ends) {
+            ASSERT_EQ(title(), "THE ROAD ENDS");
+            drawn = drawn_dialog();
+        } else {
+            for (const std::string &line : drawn_road_lines()) drawn += line + "|";
+        }
+        for (const std::string &s : r.says) EXPECT_NE(drawn.find(no_blanks(with_hiker(s, hiker))), std::string::npos) << s << " in " << drawn;
+        again();
+    }
+}
+
+// Each choice that changes the party, the trunk or the car says so beside
+// the road, by day too (the evening's night tells what the hours did).
+TEST_F(TripScreen, EachChoiceThatChangesThePartyTheTrunkOrTheCarSaysSoBesideTheRoad) {
+    const auto get = [](int kind) { return std::string("GET ") + game_loot_stat_name(kind); };
+    const auto lose = [](int kind) { return std::string("LOSE ") + game_loot_stat_name(kind); };
+    const struct {
+        const char *open, *choice;
+        std::vector<std::string> says;  // among the lines; HIKER stands for the hitchhiker's name
+    } rows[] = {
+        {"3 to car-engine EV-TROUBLE run-event", "Fix it by the road", {"The engine runs sound again."}},
+        {"2 to trip-stretch 3 to car-engine EV-TROUBLE run-event", "Fix it by the road", {"The engine runs sound again."}},
+        {"5 to car-engine EV-WRECK run-event", "Strip it for parts", {"Hoses and belts for the engine.", get(LOOT_JUNK)}},
+        {"2 to trip-stretch 5 to car-engine EV-WRECK run-event", "Strip it for parts",
+         {"Hoses and belts for the engine.", get(LOOT_JUNK)}},
+        {"EV-TRADER run-event", "4 bullets for 5 food", {lose(LOOT_BULLET), get(LOOT_FOOD)}},
+        {"EV-TRADER run-event", "4 food for 8 gas", {lose(LOOT_FOOD), get(LOOT_GAS)}},
+        {"3 LOOT_JUNK trunk.loot! EV-TRADER run-event", "3 junk for 1 med", {lose(LOOT_JUNK), get(LOOT_MEDICAL)}},
+        {"EV-HIKER run-event", "Offer a ride", {"|HIKER joins the party.|"}},
+        {"EV-AMBUSH run-event", "Floor it", {"The bodies batter the car.", lose(LOOT_GAS)}},
+        {"\"\" night-event", "Get away in the dark", {"Scraped the car getting away.", lose(LOOT_GAS)}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.open) + " / " + r.choice);
+        const bool night = std::strcmp(r.choice, "Get away in the dark") == 0;
+        for (int seed = 1; seed < 200; ++seed) {  // the night draws its visitors one time in four
+            if (seed > 1) again();
+            run("1 to trip-stretch " + std::to_string(seed) + " seed! " + r.open);
+            if (!night || title() == "NIGHT VISITORS") break;
+        }
+        const int lines_before = team_blurbs_queued();
+        take(r.choice);
+        std::string hiker;
+        if (const CHARACTER *h = eval_int("hiker") ? chara_get(static_cast<int>(eval_int("hiker"))) : nullptr) hiker = h->name;
+        const std::vector<std::string> lines = drawn_road_lines();
+        ASSERT_GE(lines.size(), static_cast<size_t>(lines_before));
+        std::string drawn = "|";  // the choice's own lines, each between bars
+        for (size_t i = static_cast<size_t>(lines_before); i < lines.size(); ++i) drawn += lines[i] + "|";
+        for (const std::string &s : r.says) EXPECT_NE(drawn.find(no_blanks(with_hiker(s, hiker))), std::string::npos) << s << " in " << drawn;
+        again();
+    }
+}
+
+// The fallen a stop left unnamed are named beside the road after it, a line
+// each, however many: up to the four a party holds.
+TEST_F(TripScreen, TheFallenAStopLeftUnnamedAreNamedALineEach) {
+    for (int fallen : {3, 4}) {
+        SCOPED_TRACE(fallen);
+        run("\"CARLA\" sample-member drop \"DEX\" sample-member drop");
+        ASSERT_EQ(team_count(), 4);
+        std::vector<std::string> want;
+        for (int slot = 0; slot < 4; ++slot) {
+            CHARACTER *c = chara_get(game.team_charid[slot]);
+            ASSERT_NE(c, nullptr);
+            c->location = slot < fallen ? LOCATION_MISSION : LOCATION_ROAD;
+            if (slot < fallen) {
+                c->health = 0;
+                want.push_back(no_blanks(std::string(c->name) + " did not make it."));
+            }
+        }
+        run("0 to told-dead keep-untold");
+        for (int slot = 0; slot < 4; ++slot) chara_get(game.team_charid[slot])->location = LOCATION_ROAD;
+        roadmsg_reset();
+        main_buttons_start();
+        team_layout_blurbs(0);
+        run("tell-untold");
+        EXPECT_EQ(drawn_road_lines(), want);
+        run("tell-untold");  // told once
+        EXPECT_EQ(team_blurbs_queued(), 0);
+        again();
+    }
 }
 
 // The modes set what their descriptions say.

@@ -407,19 +407,23 @@ std::vector<std::string> trip_stops_blurbs() {
 // else (everyone on the stop fell, or the rest left first) on the road after
 // it, a line each, so that each fits its slot at the smallest window.
 TEST_F(TripStops, EveryFallIsSaidOnTheStopOrOnTheRoadAfterIt) {
-    enum { LEADER, BUDDY, HIKER };
+    enum { LEADER, BUDDY, HIKER, HIKER2 };
     const struct {
         const char *what;
-        bool buddy_rests, hiker, leave_at_once;
+        bool buddy_rests;
+        int hikers;
+        bool leave_at_once;
         std::vector<int> fall, on_stop;
         std::vector<std::string> on_road;  // the road's lines after the stop
     } rows[] = {
-        {"the buddy falls, the leader goes on", false, false, false, {BUDDY}, {BUDDY}, {}},
-        {"the leader falls, the buddy goes on", false, false, false, {LEADER}, {LEADER}, {}},
-        {"the lone leader falls, the buddy rests on the road", true, false, false, {LEADER}, {}, {"ASTRID did not make it."}},
-        {"the buddy falls, the leader leaves at once", false, false, true, {BUDDY}, {}, {"BORIS did not make it."}},
-        {"the leader and the hiker fall, the buddy rests", true, true, false, {LEADER, HIKER}, {}, {"ASTRID did not make it.", "DEX did not make it."}},
-        {"all three fall, nobody rests", false, true, false, {LEADER, BUDDY, HIKER}, {}, {}},
+        {"the buddy falls, the leader goes on", false, 0, false, {BUDDY}, {BUDDY}, {}},
+        {"the leader falls, the buddy goes on", false, 0, false, {LEADER}, {LEADER}, {}},
+        {"the lone leader falls, the buddy rests on the road", true, 0, false, {LEADER}, {}, {"ASTRID did not make it."}},
+        {"the buddy falls, the leader leaves at once", false, 0, true, {BUDDY}, {}, {"BORIS did not make it."}},
+        {"the leader and the hiker fall, the buddy rests", true, 1, false, {LEADER, HIKER}, {}, {"ASTRID did not make it.", "DEX did not make it."}},
+        {"the leader and two hikers fall, the buddy rests", true, 2, false, {LEADER, HIKER, HIKER2}, {},
+         {"ASTRID did not make it.", "DEX did not make it.", "EVE did not make it."}},
+        {"all three fall, nobody rests", false, 1, false, {LEADER, BUDDY, HIKER}, {}, {}},
     };
     trip_stops_one_car();
     for (const auto &row : rows) {
@@ -427,19 +431,19 @@ TEST_F(TripStops, EveryFallIsSaidOnTheStopOrOnTheRoadAfterIt) {
         new_game(0x1234u);
         ASSERT_FALSE(HasFatalFailure());
         session.killed_countdown = 180;  // as the start-up sets it
-        CHARACTER *who[3] = {chara_get(game.leader_charid), kit::other_member(game.leader_charid), nullptr};
+        CHARACTER *who[4] = {chara_get(game.leader_charid), kit::other_member(game.leader_charid), nullptr, nullptr};
         ASSERT_NE(who[LEADER], nullptr);
         ASSERT_NE(who[BUDDY], nullptr);
-        if (row.hiker) {
+        for (int h = 0; h < row.hikers; ++h) {
             ASSERT_EQ(script_do("hiker-join hiker"), 0);
-            who[HIKER] = chara_get(static_cast<int>(fs_pop_int(script_get_sys())));
-            ASSERT_NE(who[HIKER], nullptr);
-            std::snprintf(who[HIKER]->name, sizeof who[HIKER]->name, "DEX");
-            who[HIKER]->party = 1;
+            CHARACTER *c = who[HIKER + h] = chara_get(static_cast<int>(fs_pop_int(script_get_sys())));
+            ASSERT_NE(c, nullptr);
+            std::snprintf(c->name, sizeof c->name, "%s", h ? "EVE" : "DEX");
+            c->party = 1;
         }
         if (row.buddy_rests) who[BUDDY]->party = 0;
-        std::string said[3];  // the names go with the records once the party is back
-        for (int w = LEADER; w <= HIKER; ++w)
+        std::string said[4];  // the names go with the records once the party is back
+        for (int w = LEADER; w <= HIKER2; ++w)
             if (who[w]) said[w] = kit::fell_text(who[w]);
         to_stop("scavenge-shop");
         ASSERT_FALSE(HasFatalFailure());
@@ -453,7 +457,7 @@ TEST_F(TripStops, EveryFallIsSaidOnTheStopOrOnTheRoadAfterIt) {
             ASSERT_GE(script_do_event(MAIN_EVENT_MISSION_EDGE_LEAVE), 0);
         }
         for (int i = 0; i < 400 && state_current() == &game_running_mission_state; ++i) trip_stops_frames(1);
-        if (row.fall.size() == 3) {  // nobody left: the game ends, no road
+        if (static_cast<int>(row.fall.size()) == 2 + row.hikers) {  // nobody left: the game ends, no road
             EXPECT_GT(game.game_over_countdown, 0);
             continue;
         }
@@ -462,7 +466,7 @@ TEST_F(TripStops, EveryFallIsSaidOnTheStopOrOnTheRoadAfterIt) {
         }
         trip_stops_frames(2);
         ASSERT_EQ(state_current(), &driving_state_resume);
-        for (int w = LEADER; w <= HIKER; ++w) {
+        for (int w = LEADER; w <= HIKER2; ++w) {
             if (!who[w]) continue;
             int on_stop = 0;
             for (size_t i = mark; i < reports_seen.size(); ++i) on_stop += reports_seen[i].text == said[w];
