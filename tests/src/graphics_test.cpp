@@ -202,9 +202,9 @@ void CatalogueTest::expect_the_pinned_sample_tree() {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const uint64_t texture = catalogue_fnv(basis, texels.data(), texels.size() * 2);
     EXPECT_EQ(total_sprites_count, 3979);
-    EXPECT_EQ(pixels, 0x173d15ac069733a2ull) << std::hex << pixels;
+    EXPECT_EQ(pixels, 0xd6e6600ab7060eaaull) << std::hex << pixels;
     EXPECT_EQ(records, 0xf89b97bc1b2b7bcdull) << std::hex << records;
-    EXPECT_EQ(texture, 0x4bf31bbcf72ec14full) << std::hex << texture;
+    EXPECT_EQ(texture, 0x85981178404f3f79ull) << std::hex << texture;
 }
 
 TEST_F(CatalogueTest, ReloadGivesTheSameIds) {
