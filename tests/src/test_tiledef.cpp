@@ -584,6 +584,7 @@ TEST_F(TileDraw, AShopSignDrawsItsBorderBackgroundAndTextOnTheFinalLayer) {
     EXPECT_NEAR(b.pen.y, 100 + 7 * 2, 1e-4);
     EXPECT_EQ(g.id, 2016);
     EXPECT_DOUBLE_EQ(g.pen.scalex * 16, 2 * (24 + 6));
+    EXPECT_DOUBLE_EQ(g.pen.scaley, 2 * 1.375);  // shorter than the border, as it is narrower
     EXPECT_FLOAT_EQ(g.pen.r, 0.2f);
     loc->sign_flags = 1;  // shifted: no move across
     plots::start();
@@ -713,6 +714,30 @@ TEST_F(TileSignScreen, EachShopSignsTextStandsCentredOnItsBoard) {
             EXPECT_GE(first, left);
             EXPECT_LE(last, right);
             EXPECT_NEAR((first + last) / 2, board.pen.x, 1e-3);
+            // Drawn in the window, a column through the background clear of the text:
+            // the border shows above and below it.
+            const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
+            std::memcpy(loc->sign_border, red, sizeof red);
+            std::memcpy(loc->sign_bg, blue, sizeof blue);
+            draw_reset();
+            draw_clear(0, 0, 0);
+            turtle_reset();
+            turtle_set_scale(3, 3);
+            turtle_set_pos_unscaled(300, 200);
+            tile_action_ex(t, TILE_ACTION_DRAW, 24, 24, 4);
+            sprite_batch_draw(atlas_get(0));
+            glFinish();
+            const int column = static_cast<int>(left) + 4;
+            int border_top = -1, border_bottom = -1, bg_top = -1, bg_bottom = -1;
+            for (int y = 120; y <= 280; ++y) {
+                const kit::Pixel p = kit::pixel(column, y);
+                if (p.r > 150 && p.g < 80 && p.b < 80) border_bottom = y, border_top = border_top < 0 ? y : border_top;
+                if (p.b > 150 && p.r < 80 && p.g < 80) bg_bottom = y, bg_top = bg_top < 0 ? y : bg_top;
+            }
+            ASSERT_GE(bg_top, 0) << "no background drawn";
+            ASSERT_GE(border_top, 0) << "no border drawn";
+            EXPECT_LT(border_top, bg_top) << "the background reaches the border's top";
+            EXPECT_GT(border_bottom, bg_bottom) << "the background reaches the border's bottom";
         }
 }
 

@@ -4,6 +4,7 @@
 // where the car parks, and the entry rooms behind the doors are lit,
 // furnished and hold loot.
 #include <gtest/gtest.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,7 @@
 #include "src/weapons.h"
 #include "src/zombies.h"
 
+#include "tests/src/plot_recorder.h"
 #include "tests/src/world_kit.h"
 
 namespace {
@@ -1037,6 +1039,69 @@ TEST_F(SampleTown, AFollowerInTheDoorwayDoesNotKeepTheLeaderIn) {
     kit::close_sheets();
     std::printf("10 towns: a member in the doorway when the leader turned back in %d, the leader back through in %d of %d\n",
                 in_doorway, back, towns);
+}
+
+// Every building the party can enter shows its street door where it is entered,
+// as a player sees the street drawn from the sample sheets: the door cell on
+// the facade's bottom row faces the free street below and draws a door, its
+// leaf standing on the ground (breaking the skirting that runs along the
+// front) with its knob, and the door's marker over it; over ten towns.
+bool knob_colour(const kit::Pixel &p) {  // the sheets' door knob at full light
+    return std::abs(p.r - 230) <= 8 && std::abs(p.g - 196) <= 8 && std::abs(p.b - 60) <= 8;
+}
+bool same_colour(const kit::Pixel &a, const kit::Pixel &b) {
+    return std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
+}
+
+TEST_F(SampleTown, EveryBuildingShowsItsStreetDoorOnTheSideItIsEnteredFrom) {
+    ASSERT_TRUE(kit::open_window());
+    ASSERT_TRUE(kit::load_sheets());
+    int checked = 0, shops = 0;
+    for (uint32_t seed : door_walk_seeds) {
+        start_street(seed);
+        game.lighting = 0;  // full light: the sheets' own colours
+        for (int i = 1; i < game.mission.location_count; ++i) {
+            const LOCATION *l = mapgen_location(i);
+            if (!l || l->door_x == 0) continue;
+            SCOPED_TRACE(testing::Message() << "seed 0x" << std::hex << seed << std::dec << ", location " << i << " '"
+                                            << l->sign_text << "' at " << int(l->door_x) << "," << int(l->door_y));
+            ++checked;
+            shops += l->sign_text[0] != 0;
+            {
+                MapSelection on(0);
+                const TILE *door = map_tile(l->door_x, l->door_y);
+                ASSERT_NE(door, nullptr);
+                EXPECT_EQ(door->id, TILE_LINK_DOOR);
+                EXPECT_EQ(door->edge, EDGE_TOP) << "entered by walking up into it";
+                EXPECT_FALSE(is_solid(l->door_x, l->door_y + 1)) << "no free street before the door";
+            }
+            // The door cell in the middle of the window, 32 pixels a side.
+            camera.x = l->door_x * 16 + 8.0f;
+            camera.y = l->door_y * 16 + 8.0f;
+            const int cx = kit::WIN_W / 2, cy = kit::WIN_H / 2;
+            plots::start();
+            base_render();
+            plots::stop();
+            glFinish();
+            bool knob = false;
+            for (int y = cy - 16; y < cy + 16; ++y)
+                for (int x = cx - 16; x < cx + 16; ++x) knob = knob || knob_colour(kit::pixel(x, y));
+            EXPECT_TRUE(knob) << "no door knob on the door cell";
+            const int ground = cy + 15;
+            const kit::Pixel left = kit::pixel(cx - 32, ground), right = kit::pixel(cx + 32, ground);
+            EXPECT_TRUE(same_colour(left, right)) << "the skirting runs along the front either side";
+            EXPECT_FALSE(same_colour(kit::pixel(cx, ground), left)) << "the door's leaf does not reach the ground";
+            int marks = 0;
+            for (const plots::Plot &p : plots::seen())
+                marks += (p.id == particles_base_id + 55 || p.id == particles_base_id + 114) &&
+                         std::fabs(p.pen.x - cx) <= 16 && std::fabs(p.pen.y - cy) <= 40;
+            EXPECT_GE(marks, 1) << "no marker on the door";
+        }
+    }
+    kit::close_sheets();
+    std::printf("10 towns: %d street doors drawn, %d of them shops\n", checked, shops);
+    EXPECT_GE(checked, 60);
+    EXPECT_GE(shops, 10);
 }
 }  // namespace
 

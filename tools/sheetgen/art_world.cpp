@@ -244,6 +244,130 @@ void facade(Image &c, const Theme &t, int i, int role, int rowpos, bool door_her
     if (role == 1 && rowpos == 0) rect(c, 0, 0, 15, 1, tr[0]);  // shade under the eaves
 }
 
+// A door two cells tall, the way into a facade read from a plan: its top
+// (a glass pane in the leaf) in the upper cell, the leaf with its knob down
+// to the ground in the lower one.
+void tall_door(Image &c, const Theme &t, bool upper) {
+    const Ramp d = ramp(t.door);
+    const RGBA jamb = scale(t.door, 120);
+    if (upper) {
+        rect(c, 3, 5, 12, 15, jamb);
+        rect(c, 4, 6, 11, 15, d[1]);
+        const Ramp g = ramp(pal::GLASS);
+        rect(c, 5, 8, 10, 15, g[1]);
+        rect(c, 5, 8, 10, 8, g[0]);
+        line(c, 5, 15, 10, 10, g[2]);
+        return;
+    }
+    rect(c, 3, 0, 12, 15, jamb);
+    rect(c, 4, 0, 11, 15, d[1]);
+    rect(c, 5, 0, 10, 0, d[0]);
+    rect(c, 5, 5, 10, 14, d[0]);
+    rect(c, 5, 5, 10, 5, d[2]);
+    c.set(10, 2, pal::YELLOW);
+}
+
+// One cell of a gable run: columns 1 to 3 of the rows marked 'G' in a plan,
+// together a roof's end rising to a peak over the middle cell; k is the
+// cell's place in the run, j the row among n gable rows.
+void gable_cell(Image &c, const Theme &t, int k, int j, int n) {
+    const Ramp r = ramp(t.roof);
+    const float half = 24.0f, rise = 16.0f * static_cast<float>(n);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            const float X = static_cast<float>(16 * k + x) + 0.5f, Y = static_cast<float>(16 * j + y) + 0.5f;
+            const float reach = half * Y / rise, off = X > half ? X - half : half - X;
+            if (off > reach) continue;
+            c.set(x, y, off > reach - 2.0f ? r[0] : (X < half ? r[2] : r[1]));
+        }
+}
+
+// A facade block as a plan reads it: the roof's edge on top, the upper floors'
+// windows, and the ground floor in the last two rows, its door in column 1 and
+// shop windows beside it; the gable rows hold the gable in columns 1 to 3.
+void plan_block(Image &c, const Theme &t, int i, int rr, int rows, unsigned gable_rows) {
+    const int c7 = i % 14 % 7;
+    const uint32_t seed = uint32_t(i) * 13 + 5;
+    if (rr == 0) return roof_top(c, t, c7, 0, seed);
+    wall_face(c, t, seed);
+    const Ramp tr = ramp(t.trim);
+    const bool ground_top = rr == rows - 2, ground = rr == rows - 1;
+    if ((gable_rows >> rr & 1) && c7 >= 1 && c7 <= 3) {
+        int j = 0, n = 0;
+        for (int b = 0; b < rows; b++)
+            if (gable_rows >> b & 1) j += b < rr, n++;
+        gable_cell(c, t, c7 - 1, j, n);
+    } else if (ground_top || ground) {
+        if (ground) rect(c, 0, 14, 15, 15, tr[0]);  // the skirting
+        if (c7 == 1) {
+            tall_door(c, t, ground_top);
+        } else if (c7 > 1 && c7 < 6) {
+            // the shop window, across both rows of the ground floor
+            const Ramp g = ramp(pal::GLASS);
+            if (ground_top) {
+                rect(c, 1, 5, 14, 15, tr[1]);
+                rect(c, 2, 6, 13, 15, g[1]);
+                rect(c, 2, 6, 13, 6, g[0]);
+            } else {
+                rect(c, 1, 0, 14, 11, tr[1]);
+                rect(c, 2, 0, 13, 10, g[1]);
+                rect(c, 1, 12, 14, 12, scale(tr[1], 180));
+            }
+            line(c, 2, ground_top ? 15 : 10, 13, ground_top ? 6 : 0, g[2]);
+        }
+    } else if (c7 > 0 && c7 < 6 && c7 % 2 == 1) {
+        window(c, 4, 3, 11, 10, tr[1], seed % 9 == 0);
+    }
+    if (c7 == 0) rect(c, 0, 0, 1, 15, tr[2]);
+    if (c7 == 6) rect(c, 14, 0, 15, 15, tr[0]);
+    if (rr == 1) rect(c, 0, 0, 15, 1, tr[0]);  // shade under the eaves
+}
+
+// The supermarket's front, six rows of 14 columns read cell for cell: the roof's
+// edge, two rows of wall, then the glass front in columns 3 to 10 with its
+// doors in columns 4, 5, 8 and 9 of the bottom row.
+void supermarket(Image &c, const Theme &t, int i, int rr) {
+    const int col = i % 14;
+    const uint32_t seed = uint32_t(i) * 13 + 5;
+    if (rr == 0) return roof_top(c, t, col == 0 ? 0 : col == 13 ? 6 : 3, 0, seed);
+    wall_face(c, t, seed);
+    const Ramp tr = ramp(t.trim), g = ramp(pal::GLASS);
+    if (rr == 5) rect(c, 0, 14, 15, 15, tr[0]);
+    if (rr >= 3 && col >= 3 && col <= 10) {
+        rect(c, 0, rr == 3 ? 4 : 0, 15, 15, tr[1]);
+        rect(c, 1, rr == 3 ? 5 : 0, 14, rr == 5 ? 12 : 15, g[1]);
+        if (rr == 3) rect(c, 1, 5, 14, 5, g[0]);
+        line(c, 1, 15, 14, rr == 3 ? 5 : 0, g[2]);
+        if (rr == 5 && (col == 4 || col == 5 || col == 8 || col == 9)) {
+            const Ramp d = ramp(t.door);
+            rect(c, 2, 0, 13, 15, d[0]);
+            rect(c, 3, 0, 12, 15, g[1]);
+            line(c, 3, 15, 12, 0, g[2]);
+            rect(c, col % 2 ? 12 : 3, 6, col % 2 ? 12 : 3, 9, pal::YELLOW);  // the handles meet in the middle
+        }
+    }
+    if (col == 0) rect(c, 0, 0, 1, 15, tr[2]);
+    if (col == 13) rect(c, 14, 0, 15, 15, tr[0]);
+    if (rr == 1) rect(c, 0, 0, 15, 1, tr[0]);
+}
+
+// Where the facade plans read their blocks: each sheet's rows from first_row
+// to end_row hold blocks of the plan's height, two variants of seven columns
+// side by side; gable_rows marks the rows (within a block) holding the gable.
+struct FacadeBlocks {
+    int sheet, first_row, end_row, rows;
+    unsigned gable_rows;
+};
+constexpr FacadeBlocks facade_blocks[] = {
+    {GFX_BUILDINGS, 0, 14, 7, 1u << 2},              // building: four variants
+    {GFX_BUILDINGS, 14, 21, 7, 0},                   // building2
+    {GFX_CITY_CAROLINA, 0, 32, 8, 1u << 2 | 1u << 3},  // cbuilding, cbuilding2
+    {GFX_CITY_FLORIDA, 0, 24, 8, 1u << 2 | 1u << 3},   // fbuilding
+    {GFX_CITY_FLORIDA, 24, 48, 8, 0},                // fbuilding2
+    {GFX_CITY_GENERIC, 0, 15, 5, 0},                 // shop: six variants
+    {GFX_CITY_GENERIC, 15, 25, 5, 1u << 2},          // shop2 and shop2nogable
+};
+
 const Theme themes[] = {
     {rgb(150, 140, 130), rgb(96, 96, 100), rgb(200, 196, 186), pal::BROWN, false, false, true},    // warehouse
     {rgb(168, 84, 64), rgb(84, 84, 90), rgb(210, 204, 190), rgb(60, 90, 70), true, false, true},   // city brick
@@ -281,10 +405,13 @@ void building_sheet(Image &c, int sheet, int i) {
         [[fallthrough]];
     default: {
         int t = sheet == GFX_CITY_FLORIDA ? 2 : sheet == GFX_CITY_CAROLINA ? 3 : sheet == GFX_CITY_GENERIC ? 1 : 0;
-        if (sheet == GFX_CITY_GENERIC && row >= 25) t = 0;  // the supermarket front
+        const Theme &th = themes[(t + (var && sheet != GFX_BUILDINGS_MISC ? 1 : 0)) % 4];
+        if (sheet == GFX_CITY_GENERIC && row >= 25 && row < 31) return supermarket(c, themes[0], i, row - 25);
+        for (const FacadeBlocks &b : facade_blocks)
+            if (b.sheet == sheet && row >= b.first_row && row < b.end_row)
+                return plan_block(c, th, i, (row - b.first_row) % b.rows, b.rows, b.gable_rows);
         int rowpos = row % 6;
         int role = rowpos == 0 ? 0 : rowpos == 5 ? 2 : 1;
-        const Theme &th = themes[(t + (var && sheet != GFX_BUILDINGS_MISC ? 1 : 0)) % 4];
         return facade(c, th, i, role, rowpos == 1 ? 0 : 1, role == 2 && (i % 14 % 7) == 3);
     }
     }
