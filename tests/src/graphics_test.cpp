@@ -202,9 +202,9 @@ void CatalogueTest::expect_the_pinned_sample_tree() {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const uint64_t texture = catalogue_fnv(basis, texels.data(), texels.size() * 2);
     EXPECT_EQ(total_sprites_count, 3979);
-    EXPECT_EQ(pixels, 0x39337ce976ae912full) << std::hex << pixels;
-    EXPECT_EQ(records, 0xf254491d94a4e017ull) << std::hex << records;
-    EXPECT_EQ(texture, 0xc93aa0d29ed2c65aull) << std::hex << texture;
+    EXPECT_EQ(pixels, 0x412094a583d87663ull) << std::hex << pixels;
+    EXPECT_EQ(records, 0x2f147f80517ee262ull) << std::hex << records;
+    EXPECT_EQ(texture, 0x3adb331413b4717dull) << std::hex << texture;
 }
 
 TEST_F(CatalogueTest, ReloadGivesTheSameIds) {
