@@ -688,7 +688,8 @@ void update() {
     else if (keyrepeat(K_PGDN)) step = -10;
     else if (keyrepeat(K_2)) step = 1;
     else if (keyrepeat(K_1)) step = -1;
-    else keyrepeat(0);
+    // Forgotten only once all four are up: a held key between its repeats answers 0 too.
+    else if (!keys[K_PGUP] && !keys[K_PGDN] && !keys[K_2] && !keys[K_1]) keyrepeat(0);
     if (step) edit_step(step);
     if (mouse_state[4].state & INPUT_EVENT_PRESS) {
         cursprite = (cursprite + 15) % 16;

@@ -52,10 +52,12 @@ int32_t beneath_tick_ = -1;
 
 void render_beneath(STATE *s, int32_t now) {
     STATE *outer = beneath_;
+    const int32_t outer_tick = beneath_tick_;  // a stale outer one stays stale
     beneath_ = s;
     beneath_tick_ = now;
     s->render();
     beneath_ = outer;
+    beneath_tick_ = outer_tick;
 }
 STATE *title_state = nullptr;
 STATE *console_state_ = nullptr;

@@ -394,12 +394,13 @@ int32_t team_btn_fuel(BUTTON *b, int32_t msg) {
 // ---- tab screens ----------------------------------------------------------------------
 
 namespace {
-// A road page: when its screen has the exit mark that leads on to the settings,
-// Esc takes the back arrow instead, so it closes what it opened. Each page sets
-// it, as every tab switch lays the frame out again.
+// A road page: Esc takes the back arrow, so it closes what it opened, both where
+// the exit mark leads on to the settings and where there is no exit mark (the
+// dialog's "?"; its Esc event stays blocked, so the dialog beneath sees none).
+// Each page sets it, as every tab switch lays the frame out again.
 template <void (*page)()> void road_page() {
     page();
-    if (main_tabscreen_exit_btn && main_default_back_button() == main_tabscreen_exit_btn)
+    if (main_default_back_button() == main_tabscreen_exit_btn)
         main_set_default_back_button(main_tabscreen_start_btn);
 }
 void road_tabs() {

@@ -24,7 +24,9 @@
 #include "src/layout.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "src/popup.h"
 #include "src/settings.h"
+#include "src/team.h"
 #include "tests/src/screen_kit.h"
 
 namespace {
@@ -1232,4 +1234,51 @@ TEST_F(CyoaScreen, KeysTakeTheBracketedChoiceAndAClickTheOneUnderThePointer) {
             kit::tick(2);
         }
     }
+}
+
+// On a road event the title's "?" opens the party's tabs; Space or Esc closes
+// them again, also after a tab switch, and the dialog beneath takes no choice.
+TEST_F(CyoaScreen, TheTabsFromTheTitleCloseOnSpaceOrEsc) {
+    game.mode = GAME_MODE_ROAD;
+    cyoa_start(nullptr);
+    cyoa_set_title_popup_button("?", team_char_road_tabscreen_no_esc);
+    cyoa_set_text("A fork in the road.");
+    for (int i = 0; i < 2; ++i) {
+        cyoa_add_choice();
+        cyoa_set_choice_func(record_choice);
+    }
+    cyoa_set_choice_esc_default(1);
+    settle();
+    const struct Row {
+        const char *what;
+        int key;
+        const char *tab;  // clicked first, or null
+    } rows[] = {
+        {"Space", SDLK_SPACE, nullptr},
+        {"Esc", SDLK_ESCAPE, nullptr},
+        {"Esc after a tab switch", SDLK_ESCAPE, "Status"},
+        {"Space after a tab switch", SDLK_SPACE, "Equip"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(state_current(), &cyoa_state_resume);
+        kit::key(SDLK_SPACE);  // the title's button
+        kit::tick(2);
+        ASSERT_EQ(state_current(), &popup_state);
+        ASSERT_NE(kit::find("Vehicle"), nullptr);
+        if (r.tab) {
+            ASSERT_TRUE(kit::click(r.tab));
+            kit::tick(2);
+        }
+        kit::key(r.key);
+        kit::tick(5);
+        EXPECT_EQ(state_current(), &cyoa_state_resume);
+        EXPECT_TRUE(handled.empty());
+        if (state_current() != &cyoa_state_resume) main_state_pop();
+        kit::tick(2);
+    }
+    kit::key(SDLK_ESCAPE);  // on the dialog itself Esc takes the way out
+    kit::tick(40);
+    EXPECT_EQ(handled, (std::vector<int>{1}));
+    game.mode = GAME_MODE_TITLE;
 }

@@ -378,6 +378,39 @@ protected:
 
 }  // namespace
 
+// A key held for a number of ticks, through the window's own key events.
+void hold(SDL_Keycode sym, int ticks) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+        kit::tick(type == SDL_KEYDOWN ? ticks : 1);
+    }
+}
+
+// A press steps once however long the tap (3 ticks is 50 ms, 7 is 120 ms);
+// a held key steps again on its 16th tick and then every tick.
+TEST_F(EditRoomScreen, ATapStepsOnceAndAHeldKeyRepeatsFromItsSixteenthTick) {
+    ASSERT_EQ(editor.match_count, EDIT_MATCHES);
+    const struct {
+        SDL_Keycode key;
+        int step;
+    } keys[] = {{SDLK_2, 1}, {SDLK_1, -1}, {SDLK_PAGEUP, 10}, {SDLK_PAGEDOWN, -10}};
+    const struct {
+        int ticks, steps;
+    } holds[] = {{1, 1}, {3, 1}, {7, 1}, {15, 1}, {16, 2}, {20, 6}};
+    for (const auto &k : keys)
+        for (const auto &h : holds) {
+            SCOPED_TRACE(std::string(SDL_GetKeyName(k.key)) + " held " + std::to_string(h.ticks) + " ticks");
+            edit_step(250 - static_cast<int>(editor.current));
+            ASSERT_EQ(editor.current, 250u);
+            hold(k.key, h.ticks);
+            EXPECT_EQ(static_cast<int>(editor.current), 250 + k.step * h.steps);
+        }
+}
+
 TEST_F(EditRoomScreen, PaintsOneStrokeSavesAndSearches) {
     // "*" lists every slot with the scratch room first; "2" steps to the first hall.
     ASSERT_EQ(editor.match_count, EDIT_MATCHES);

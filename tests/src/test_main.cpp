@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <csignal>
 #include <algorithm>
 #include <cstring>
@@ -165,6 +166,55 @@ TEST_F(Shell, RenderStackOncePerTick) {
     EXPECT_EQ(main_state_render_stack(), 1);
     EXPECT_EQ(trace, (std::vector<std::string>{"render a", "render a"}));
     EXPECT_EQ(buttons_set_draw_, 1);
+}
+
+// A state drawn beneath another knows it only while that draw lasts, and a
+// draw a fault jumped out of leaves nothing for the ticks after it.
+sigjmp_buf beneath_fault;
+bool beneath_faults = false;
+std::vector<int> beneath_seen;
+STATE st_beneath = make_state(nullptr, nullptr, [] {
+    beneath_seen.push_back(main_state_rendering_beneath());
+    if (beneath_faults) siglongjmp(beneath_fault, 1);
+});
+
+TEST_F(Shell, TheBeneathFlagLastsOnlyItsDrawAndItsTick) {
+    main_state_switch(&st_beneath);
+    main_state_push(&st_b);
+    beneath_seen.clear();
+    struct Row {
+        const char *what;
+        bool faults;
+        int32_t tick;
+        bool bottom;  // drawn by main_state_render_stack_bottom, else main_state_render_stack
+        int after;    // the flag after the draw, in the same tick; -1 not read
+    } rows[] = {
+        {"a whole draw", false, 200, false, 0},
+        {"a draw a fault left", true, 201, true, -1},
+        {"the next tick's whole draw", false, 202, true, 0},
+        {"a fault again", true, 203, false, -1},
+        {"the next tick, before any draw", false, 204, false, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        zov_ticks = r.tick;
+        beneath_faults = r.faults;
+        if (r.tick == 204) {
+            EXPECT_EQ(main_state_rendering_beneath(), 0);
+            continue;
+        }
+        if (sigsetjmp(beneath_fault, 1) == 0) {
+            if (r.bottom) main_state_render_stack_bottom();
+            else main_state_render_stack();
+        }
+        ASSERT_FALSE(beneath_seen.empty());
+        EXPECT_EQ(beneath_seen.back(), 1);  // during its draw
+        if (r.after >= 0) {
+            EXPECT_EQ(main_state_rendering_beneath(), r.after);
+        }
+    }
+    beneath_faults = false;
+    buttons_set_draw_ = 1;
 }
 
 TEST_F(Shell, TwentyFirstPushIsRecordedAndRefused) {
