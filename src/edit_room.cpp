@@ -130,7 +130,9 @@ const char *edit_last_message() { return last_message_; }
 
 const char *edit_not_saved_text() {
     const int off = file_whole_saves_off();
-    return !off ? nullptr : off == FILE_WHOLE_OFF_OTHER_COPY ? "NOT SAVED: ANOTHER COPY IS RUNNING" : "NOT SAVED: SAVES ARE OFF";
+    return !off                              ? nullptr
+           : off == FILE_WHOLE_OFF_OTHER_COPY ? "NOT SAVED: ANOTHER COPY IS RUNNING"
+                                              : "NOT SAVED: SAVES ARE OFF";
 }
 
 const char *edit_saves_off_text() {

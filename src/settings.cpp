@@ -193,7 +193,8 @@ int settings_write_file_over(const char *path, int32_t window_w, int32_t window_
     unread_path = path;
     unread_why = why;
     if (file_drop_backup(path, kept) != 0)
-        error_note_file("Settings file '%s' not saved; the old file stays as '%s' (%s)", path, kept, std::strerror(errno));
+        error_note_file("Settings file '%s' not saved; the old file stays as '%s' (%s)", path, kept,
+                        std::strerror(errno));
     errno = err;
     return 0;
 }
