@@ -25,6 +25,8 @@
 #include "src/console.h"
 #include "src/controls.h"
 #include "src/cyoa.h"
+#include "src/edit_building.h"
+#include "src/edit_room.h"
 #include "src/error_state.h"
 #include "src/graphics.h"
 #include "src/layout.h"
@@ -51,6 +53,7 @@ int32_t steam_connected = 0;
 namespace {
 int exiting = 0;
 int quit_saved = 0;  // the settings were saved (or tried) as a quit came, while the window was still open
+int editor_quit_said = 0;  // an editor's refused leave save was said at a quit
 
 // The only progress sign of start-up: each clear a darker grey.
 void clear_to(float g) {
@@ -88,13 +91,21 @@ static void remove_stray_temporaries() {
 
 // A second copy of the game on one per-user folder would save over the first
 // one's saves: it runs with its saves off, and says so.
+// A lock that cannot be taken could not tell another copy either: saves are off too.
 static void say_saves_off() {
-    static char text[320];
-    std::snprintf(text, sizeof text,
-                  "Another copy of the game is running with the per-user folder %s. This copy saves nothing "
-                  "(characters, settings, editor files), so nothing the other copy saves is lost. Close it and "
-                  "start this one again to save.",
-                  file_save_path(nullptr));
+    static char text[480];
+    if (file_whole_saves_off() == FILE_WHOLE_OFF_OTHER_COPY)
+        std::snprintf(text, sizeof text,
+                      "Another copy of the game is running with the per-user folder %s. This copy saves nothing "
+                      "(characters, settings, editor files), so nothing the other copy saves is lost. Close it and "
+                      "start this one again to save.",
+                      file_save_path(nullptr));
+    else
+        std::snprintf(text, sizeof text,
+                      "The lock of the per-user folder, %s%s, could not be taken (%s), so this copy could not tell "
+                      "whether another one is running. It saves nothing (characters, settings, editor files). Make "
+                      "it a plain file, or remove it, and start again to save.",
+                      file_save_path(nullptr), FILE_WHOLE_LOCK_NAME, file_whole_lock_why());
     error_note_file("%s", text);
     cyoa_just_ok(text);
     cyoa_set_title("SAVES ARE OFF");
@@ -103,6 +114,7 @@ static void say_saves_off() {
 void app_state_init() {
     exiting = 0;
     quit_saved = 0;
+    editor_quit_said = 0;
     clear_to(0.25f);
     error_init_log();
     // Before anything is read: the other copy's temporaries are its saves in flight.
@@ -245,6 +257,12 @@ int save_settings() { return settings_write_file(settings_file_path(), layout_wi
 static void quit_after_notice(CYOA_CHOICE *) { zov_quit(); }
 
 int app_quit_asked() {
+    // An editor's leave saves after the window has closed: made now, a refusal
+    // is said on the editor and this quit dropped; the next one goes.
+    if (!editor_quit_said && (!edit_room_save_before_quit() || !edit_building_save_before_quit())) {
+        editor_quit_said = 1;
+        return 1;
+    }
     if (quit_saved) return 0;
     quit_saved = 1;
     errno = 0;

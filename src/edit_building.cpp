@@ -193,7 +193,7 @@ int edit_building_save() {
     if (!ok) {
         std::fprintf(stderr, "building templates not saved: %s\n", path.c_str());
         err_bleep();
-        message(file_whole_saves_off() ? "NOT SAVED: ANOTHER COPY IS RUNNING" : "SAVE FAILED");
+        message(edit_not_saved_text() ? edit_not_saved_text() : "SAVE FAILED");
     }
     return ok ? 1 : 0;
 }
@@ -1038,6 +1038,7 @@ void enter() {
     layout_();
     // Said once the layout has reset the particles, so it stays up.
     if (!unread_.empty()) message("STATE FILE NOT READ: NOTHING WILL BE SAVED");
+    else if (const char *off = edit_saves_off_text()) message(off);  // the title's notice is gone with it
 }
 
 void update() {
@@ -1091,3 +1092,5 @@ void edit_building_reset() {
 }
 
 STATE edit_building_state = {enter, update, render, leave};
+
+int edit_building_save_before_quit() { return state_current() == &edit_building_state ? edit_building_save() : 1; }

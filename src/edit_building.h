@@ -70,6 +70,9 @@ void edit_building_set_state_file(const char *name);  // below the data folder; 
 // --- the state file
 int edit_building_load_bytes(const uint8_t *data, size_t size);  // zeroed records, then the bytes, checked
 int edit_building_save();   // 1 when written; a failure keeps the old file and bleeps
+// A quit: the save the editor's leave would make after the window has closed,
+// made now; 0 when it was refused, said on screen. 1 in other states.
+int edit_building_save_before_quit();
 // Why the state file the last entry met could not be read (null when it was read or
 // missing): the editor then started empty and saving is refused, so the file stays.
 const char *edit_building_unread();

@@ -42,6 +42,7 @@ char last_message_[64];
 std::string unloaded_;
 int overwrite_asked_ = 0;
 char warning_[64];  // shown until the next key; "" when none
+int saves_off_said_ = 0;  // the editor said at entry that saves are off
 
 
 void take(SNAPSHOT &s) {
@@ -126,6 +127,20 @@ int edit_room_warning_key(int code, int ctrl) {
     return 1;
 }
 const char *edit_last_message() { return last_message_; }
+
+const char *edit_not_saved_text() {
+    const int off = file_whole_saves_off();
+    return !off                              ? nullptr
+           : off == FILE_WHOLE_OFF_OTHER_COPY ? "NOT SAVED: ANOTHER COPY IS RUNNING"
+                                              : "NOT SAVED: SAVES ARE OFF";
+}
+
+const char *edit_saves_off_text() {
+    const int off = file_whole_saves_off();
+    return !off                              ? nullptr
+           : off == FILE_WHOLE_OFF_OTHER_COPY ? "SAVES ARE OFF: ANOTHER COPY IS RUNNING"
+                                              : "SAVES ARE OFF: LOCK FILE NOT TAKEN";
+}
 
 void clear_grid() {
     std::memset(grid, 0, sizeof grid);
@@ -390,6 +405,7 @@ void edit_room_note_load() {
 }
 
 void edit_room_first_init() {
+    saves_off_said_ = 0;
     unloaded_.clear();
     overwrite_asked_ = 0;
     warning_[0] = 0;
@@ -406,6 +422,14 @@ void edit_room_first_init() {
 // Writes the room file; on failure the dirty flag stays so nothing is lost.
 // asked: a Ctrl+S, which may confirm saving over a file that did not load whole.
 static int write_room_file(bool asked) {
+    if (const char *off = edit_not_saved_text()) {  // asked or not: no file is kept aside, none written
+        err_bleep();
+        error_note_file("Room file '%s' not saved: %s", session.room_file, file_whole_strerror(EBUSY));
+        overwrite_asked_ = 0;
+        warning_[0] = 0;
+        message(off);
+        return 0;
+    }
     if (!unloaded_.empty() && !(asked && overwrite_asked_)) {
         err_bleep();
         error_note_file("Room file '%s' not saved: it did not load whole (%s)%s", session.room_file,
@@ -417,9 +441,9 @@ static int write_room_file(bool asked) {
     }
     overwrite_asked_ = 0;
     warning_[0] = 0;
+    char kept[FILE_PATH_SIZE] = "";
     if (!unloaded_.empty()) {
         // Even the user's say loses nothing: the old file stays beside it.
-        char kept[FILE_PATH_SIZE];
         if (roomdef_keep_backup(session.room_file, kept, sizeof kept) != 0) {
             err_bleep();
             error_note_file("Room file '%s' not saved: it did not load whole and could not be kept aside (%s)",
@@ -430,8 +454,12 @@ static int write_room_file(bool asked) {
         if (kept[0]) error_note_file("Room file '%s' kept as '%s' before saving over it", session.room_file, kept);
     }
     if (!roomdef_save_all(session.room_file)) {
+        // The old file under its own name again, with no backup left alone.
+        if (kept[0] && roomdef_drop_backup(session.room_file, kept) != 0)
+            error_note_file("Room file '%s' not saved; the old file stays as '%s' (%s)", session.room_file, kept,
+                            std::strerror(errno));
         err_bleep();
-        message(file_whole_saves_off() ? "NOT SAVED: ANOTHER COPY IS RUNNING" : "SAVE FAILED");
+        message("SAVE FAILED");
         return 0;
     }
     roomdef_refresh_all();
@@ -620,6 +648,10 @@ void enter() {
     particles_init();
     cam_x = cam_y = 0;
     camera = CAMERA{};
+    // The title's notice is gone with it: said here, until a key, at the first entry.
+    if (!saves_off_said_)
+        if (const char *off = edit_saves_off_text()) warn(off);
+    saves_off_said_ = 1;
 }
 
 // Typed keys to the focused field; 1 when the search text changed.
@@ -923,6 +955,12 @@ void preview_render() {
 }  // namespace
 
 STATE edit_map_state = {enter, update, map_render, leave};
+
+int edit_room_save_before_quit() {
+    if (state_current() != &edit_map_state && state_current() != &edit_more_state) return 1;
+    export_edit_to_room(edit_current_id());
+    return editor.file_dirty ? write_room_file(false) : 1;
+}
 STATE edit_preview_state = {preview_enter, preview_update, preview_render, nullptr};
 STATE edit_more_state = {more_enter, more_update, more_render, leave};
 

@@ -63,6 +63,13 @@ void edit_room_note_load();
 void edit_room_reload();            // Ctrl+L: imports the current room again
 void edit_room_leave();             // the map and "more" states' leave
 const char *edit_last_message();    // tests: the last centred floating text
+// The editors' words while saves are off (file_whole_saves_off), null while they go:
+// a save refused, and the notice at entry.
+const char *edit_not_saved_text();   // "NOT SAVED: ANOTHER COPY IS RUNNING"
+const char *edit_saves_off_text();   // "SAVES ARE OFF: ANOTHER COPY IS RUNNING"
+// A quit: the save the map and "more" states' leave would make after the window
+// has closed, made now; 0 when it was refused, said on screen. 1 in other states.
+int edit_room_save_before_quit();
 // The warning before saving over a file that did not load whole stays on screen
 // until the next key; only a Ctrl+S then saves over it, keeping the old file
 // beside it first (roomdef_keep_backup). Null when none is shown.

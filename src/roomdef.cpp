@@ -616,6 +616,15 @@ int roomdef_keep_backup(const char *name, char *kept, size_t kept_size) {
     return file_keep_backup(path.c_str(), kept, kept_size);
 }
 
+int roomdef_drop_backup(const char *name, const char *kept) {
+    std::string path = room_file_path(name);
+    if (path.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return file_drop_backup(path.c_str(), kept);
+}
+
 int roomdef_save_all(const char *name) {
     std::string path = room_file_path(name);
     if (path.empty()) return 0;

@@ -98,6 +98,7 @@ const char *roomdef_load_shortfall();
 // Keeps the room file beside itself before a save over one that did not load whole
 // (file_keep_backup: "<file>.bak", or .bak2 to .bak9 when taken). 0, or -1 with errno set.
 int roomdef_keep_backup(const char *name, char *kept, size_t kept_size);
+int roomdef_drop_backup(const char *name, const char *kept);  // after the save failed (file_drop_backup)
 int roomdef_parse_room(const char *text); // adds the text's templates; 1
 int roomdef_save_all(const char *name);   // 1 when the whole file was written and moved into place, else 0
 int roomdef_parse_buffer(const char *data, size_t size);  // the fuzzers' entry: any bytes, from a cleared table

@@ -169,16 +169,32 @@ int settings_write_file(const char *path, int32_t window_w, int32_t window_h) {
 
 int settings_write_file_over(const char *path, int32_t window_w, int32_t window_h) {
     if (!path) return 0;
-    if (!unread_path.empty() && unread_path == path) {
-        char kept[FILE_PATH_SIZE];
-        if (file_keep_backup(path, kept, sizeof kept) != 0) {
-            error_note_file("Settings file '%s' not saved: it could not be read (%s) nor kept aside (%s)", path,
-                            unread_why.c_str(), std::strerror(errno));
-            return 0;
-        }
-        if (*kept) error_note_file("Settings file '%s', which could not be read, is kept as '%s'", path, kept);
-        unread_path.clear();
-        unread_why.clear();
+    if (unread_path.empty() || unread_path != path) return settings_write_file(path, window_w, window_h);
+    if (file_whole_saves_off()) {  // the save would be refused: nothing kept aside, nothing moved
+        error_note_file("Settings file '%s' not saved: %s", path, file_whole_strerror(EBUSY));
+        errno = EBUSY;
+        return 0;
     }
-    return settings_write_file(path, window_w, window_h);
+    char kept[FILE_PATH_SIZE];
+    if (file_keep_backup(path, kept, sizeof kept) != 0) {
+        error_note_file("Settings file '%s' not saved: it could not be read (%s) nor kept aside (%s)", path,
+                        unread_why.c_str(), std::strerror(errno));
+        return 0;
+    }
+    const std::string why = unread_why;
+    unread_path.clear();
+    unread_why.clear();
+    if (settings_write_file(path, window_w, window_h)) {
+        if (*kept) error_note_file("Settings file '%s', which could not be read, is kept as '%s'", path, kept);
+        return 1;
+    }
+    // The old file back under its name, still unread, and no backup left alone.
+    const int err = errno;
+    unread_path = path;
+    unread_why = why;
+    if (file_drop_backup(path, kept) != 0)
+        error_note_file("Settings file '%s' not saved; the old file stays as '%s' (%s)", path, kept,
+                        std::strerror(errno));
+    errno = err;
+    return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "framework/core/error.h"
 #include "framework/core/file_fault.h"
+#include "framework/core/file_whole.h"
 #include "framework/core/util.h"
 #include "framework/core/wrapper_file.h"
 
@@ -182,6 +183,10 @@ int file_exist(const char *path) {
 int file_keep_backup(const char *path, char *kept, size_t kept_size) {
     CHECK_OR_RETURN(path && kept && kept_size, -1);
     kept[0] = 0;
+    if (file_whole_saves_off()) {  // the save after it would be refused: nothing is made or moved
+        errno = EBUSY;
+        return -1;
+    }
     struct stat st;
     if (lstat(path, &st) != 0) return errno == ENOENT ? 0 : -1;
     for (int i = 1; i <= FILE_BACKUPS; ++i) {
@@ -205,6 +210,20 @@ int file_keep_backup(const char *path, char *kept, size_t kept_size) {
     }
     errno = EEXIST;
     return -1;
+}
+
+int file_drop_backup(const char *path, const char *kept) {
+    CHECK_OR_RETURN(path && kept, -1);
+    if (!*kept) return 0;
+    struct stat now, bak;
+    if (lstat(kept, &bak) != 0) return -1;
+    if (lstat(path, &now) != 0) {
+        if (errno != ENOENT) return -1;
+        return file_fault_rename(kept, path);  // moved there: back under its name
+    }
+    // A second name of the file still there goes; anything else there now keeps its backup.
+    if (stat(path, &now) == 0 && now.st_dev == bak.st_dev && now.st_ino == bak.st_ino) return file_fault_unlink(kept);
+    return 0;
 }
 
 int file_rename(const char *from, const char *to) {

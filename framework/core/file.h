@@ -63,7 +63,12 @@ int file_exist(const char *path);  // 1 when it opens for reading
 // it (a second link to its bytes, or the file moved where links cannot be made;
 // a link is followed). 0 with the name in kept ("" when there was no file), or
 // -1 with errno set: then nothing may be saved over it.
+// Saves off (file_whole_saves_off) refuse it with EBUSY.
 int file_keep_backup(const char *path, char *kept, size_t kept_size);
+// Takes back the backup kept when the save after it failed, so no file is left
+// under its backup name alone: a second link goes, a moved file returns to
+// path. A file put at path since is left with its backup. 0, or -1 with errno set.
+int file_drop_backup(const char *path, const char *kept);
 // Moves a finished temporary file over the real one: 0, or -1 (the old file stays).
 int file_rename(const char *from, const char *to);
 

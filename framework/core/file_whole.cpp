@@ -181,10 +181,24 @@ int replace_file(const char *path, int flags, Fill fill) {
 }
 
 // The claim of the per-user folder: its lock file's descriptor while this
-// process holds it; saves_off once another copy was found holding it.
+// process holds it; saves_off once the claim did not take it (held by another
+// copy, or the lock could not be taken), with why in lock_why.
 int claim_fd = -1;
 std::string claimed;  // the folder it lies in
-bool saves_off = false;
+int saves_off = 0;
+std::string lock_why;
+
+int lock_refused(const char *why) {
+    lock_why = why;
+    saves_off = FILE_WHOLE_OFF_NO_LOCK;
+    return -1;
+}
+
+const char *kind_refused(const struct stat &st) {
+    return S_ISLNK(st.st_mode)   ? "it is a symbolic link, not a file"
+           : S_ISDIR(st.st_mode) ? "it is a folder, not a file"
+                                 : "it is not a regular file";
+}
 
 }  // namespace
 
@@ -197,36 +211,55 @@ int file_whole_claim(const char *folder) {
     if (claim_fd >= 0 && path == claimed) return 1;  // a second start-up in one process (the tests)
     const std::string dir = path;
     path += FILE_WHOLE_LOCK_NAME;
+    lock_why.clear();
+    // Only a regular file is a lock: a pipe would block the open, a device is not
+    // ours to open, and a link or a folder would leave the folder unguarded.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return lock_refused(kind_refused(st));
     // Read-only is enough for flock, and opens in a folder we may not write to.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return 1;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return 1;  // no folder: nothing can be saved there either
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return lock_refused(kind_refused(st));
+        return lock_refused(std::strerror(err));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // put there since the look
+        ::close(fd);
+        return lock_refused("it is not a regular file");
+    }
     int r;
     while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (r != 0) {
-        const bool held = errno == EWOULDBLOCK;
+        const int err = errno;
         ::close(fd);
-        if (held) saves_off = true;
-        return held ? 0 : 1;
+        if (err != EWOULDBLOCK) return lock_refused(std::strerror(err));
+        saves_off = FILE_WHOLE_OFF_OTHER_COPY;
+        return 0;
     }
     if (claim_fd >= 0) ::close(claim_fd);
     claim_fd = fd;
     claimed = dir;
-    saves_off = false;
+    saves_off = 0;
     return 1;
 }
 
-int file_whole_saves_off() { return saves_off ? 1 : 0; }
+int file_whole_saves_off() { return saves_off; }
+const char *file_whole_lock_why() { return lock_why.c_str(); }
 
 void file_whole_unclaim() {
     if (claim_fd >= 0) ::close(claim_fd);
     claim_fd = -1;
     claimed.clear();
-    saves_off = false;
+    saves_off = 0;
+    lock_why.clear();
 }
 
 const char *file_whole_strerror(int err) {
-    if (err == EBUSY && saves_off) return "another copy of the game has this per-user folder: saves are off";
+    if (err == EBUSY && saves_off == FILE_WHOLE_OFF_OTHER_COPY)
+        return "another copy of the game has this per-user folder: saves are off";
+    if (err == EBUSY && saves_off) return "the per-user folder's lock could not be taken: saves are off";
     return std::strerror(err);
 }
 

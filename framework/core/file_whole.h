@@ -31,13 +31,18 @@ int file_whole_append(const char *path, const void *data, size_t size);
 // it ends (the kernel lets go when it dies); a later copy's claim finds it held,
 // and from then on that copy's whole-file saves, wherever they go, fail with
 // EBUSY, told by file_whole_strerror. Appends still go: they wait for each other.
-// 1: claimed (or no lock file can be made there, so nothing can be saved there
-// either), 0: another copy holds it.
+// A lock that cannot be taken (the lock file a pipe, a link, a folder or another
+// thing than a regular file; a folder it cannot be made in; no locks there)
+// turns saves off the same way: nothing could tell another copy runs.
+// 1: claimed (or there is no such folder, so nothing can be saved there
+// either), 0: another copy holds it, -1: the lock could not be taken.
 int file_whole_claim(const char *folder);
-int file_whole_saves_off();     // 1 after a claim another copy held
+enum { FILE_WHOLE_OFF_OTHER_COPY = 1, FILE_WHOLE_OFF_NO_LOCK = 2 };
+int file_whole_saves_off();        // 0 while saves go, else why they are off (FILE_WHOLE_OFF_)
+const char *file_whole_lock_why();  // why the last claim could not take the lock; "" when it could
 void file_whole_unclaim();      // the lock let go and saves on again (tests)
 extern const char FILE_WHOLE_LOCK_NAME[];  // "kv2t.lock"
-// strerror, except a save refused because another copy holds the folder
+// strerror, except a save refused because saves are off
 const char *file_whole_strerror(int err);
 
 // --- after a crash

@@ -56,6 +56,36 @@ inline const FAULT LOAD_FAULTS[4] = {
     {"ENOMEM", ENOMEM, 0},
 };
 
+// A save the player insisted on keeps the old file aside first (a second link,
+// or the file moved where links cannot be made) and then fails: every operation
+// of the kinds from the first on fails; the link, when in them, fails as on a
+// file system without links.
+struct KEPT_FAULT {
+    const char *name;
+    unsigned ops;
+    int err;
+};
+inline const KEPT_FAULT KEPT_SAVE_FAULTS[6] = {
+    {"kept as a link, no temporary", 1u << FILE_OP_OPEN, ENOSPC},
+    {"kept as a link, a write failing", 1u << FILE_OP_WRITE, ENOSPC},
+    {"kept as a link, the rename failing", 1u << FILE_OP_RENAME, EIO},
+    {"moved aside, no temporary", (1u << FILE_OP_LINK) | (1u << FILE_OP_OPEN), EPERM},
+    {"moved aside, a write failing", (1u << FILE_OP_LINK) | (1u << FILE_OP_WRITE), EPERM},
+    {"moved aside, the flush failing", (1u << FILE_OP_LINK) | (1u << FILE_OP_SYNC), EPERM},
+};
+inline void plan_kept_fault(const KEPT_FAULT &f) { file_fault_plan(1, f.err, f.ops, FILE_FAULT_PERSIST); }
+
+// The backups beside path ("<path>.bak", "<path>.bak2" ..): "" when none.
+inline std::string backups_of(const std::string &path) {
+    const std::filesystem::path p(path);
+    const std::string base = p.filename().string() + ".bak";
+    std::string found;
+    std::error_code e;
+    for (const auto &f : std::filesystem::directory_iterator(p.parent_path(), e))
+        if (f.path().filename().string().compare(0, base.size(), base) == 0) found += f.path().filename().string() + " ";
+    return found;
+}
+
 // Temporaries the next start's sweep of strays would leave: "" when none.
 inline std::string strays_left(const std::string &folder) {
     timespec later{};

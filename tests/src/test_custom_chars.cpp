@@ -620,6 +620,8 @@ TEST_F(SlotScreens, AFailedSaveIsSaidOnScreenAndMadeAgainAtTheNextLeave) {
     file_fault_off();
     EXPECT_EQ(SaveFolder::read(), old);
     EXPECT_EQ(charmake_slots_unsaved(), 1);
+    EXPECT_STREQ(charmake_slots_note(),
+                 "Characters NOT saved (No space left on device): custchars.txt keeps what it held before.");
 
     open(&charsave_state);  // the pop-up still shows; the note stands under the slots
     const std::string drawn = kit::drawn_text();
@@ -917,10 +919,13 @@ TEST_F(SlotFile, AFileThatDidNotLoadIsKeptNotOverwritten) {
         else SaveFolder::write(r.file);
         charmake_clear_chars();
         script_clear_err_state();
+        const int32_t depth = fs_depth(script_get_sys());
         if (r.steps) fs_set_budget(script_get_sys(), r.steps, 0);
         load();
         fs_set_budget(script_get_sys(), 0, SCRIPT_RUN_MS);
         EXPECT_NE(script_get_err_state(), 0);
+        EXPECT_EQ(charmake_file_unread(), 1);
+        EXPECT_EQ(fs_depth(script_get_sys()), depth);  // nothing of it left for the next event
         EXPECT_TRUE(r.steps || used_slot_ids().empty());
         put(5, "NEW");
         EXPECT_EQ(script_do("custchars-save"), 0);
@@ -1091,6 +1096,59 @@ void cc_record_z(const SPRITE *s, int, int, void *) {
     if (std::abs(turtle.x - cc_box->x) > cc_box->hit_hw || std::abs(turtle.y - cc_box->y) > cc_box->hit_hh) return;
     ++cc_name_plots;
 }
+// The word that tells the program the file is unread takes its flag and leaves
+// nothing: a load that stops part way leaves no value the next event would take.
+TEST_F(SlotFile, TheUnreadWordTakesItsFlagAndLeavesNothing) {
+    fs_system *sys = script_get_sys();
+    const int32_t depth = fs_depth(sys);
+    for (const int flag : {1, 0}) {
+        ASSERT_EQ(script_do((std::to_string(flag) + " !!custchars_unread").c_str()), 0);
+        EXPECT_EQ(charmake_file_unread(), flag);
+        EXPECT_EQ(fs_depth(sys), depth);
+        ASSERT_EQ(script_do((std::to_string(flag) + " custchars-unread!").c_str()), 0);
+        EXPECT_EQ(fs_depth(sys), depth);
+    }
+}
+
+// A file whose load stopped part way is kept unread: the Save page takes no
+// delete of a slot it did load, as it takes no save, and leaves the file as it was.
+TEST_F(SlotScreens, ALoadStoppedPartWayRefusesADeleteAsASave) {
+    SaveFolder folder;
+    ASSERT_TRUE(kit::boot_scripts());
+    for (int i = 0; i < 3; ++i) put(CUSTOM_SLOT_FIRST + i, std::string(1, static_cast<char>('A' + i)).c_str());
+    ASSERT_EQ(script_do("custchars-save"), 0);
+    std::string file = SaveFolder::read();
+    std::string junk;
+    for (int i = 0; i < 300; ++i) junk += "junk line\n";
+    file.insert(MAGIC.size() + 1483, junk);  // after the first record
+    SaveFolder::write(file);
+    charmake_clear_chars();
+    fs_set_budget(script_get_sys(), 2000, 0);
+    main_trigger_event(MAIN_EVENT_DO_LOAD_CUSTCHARS);
+    main_deliver_events();
+    fs_set_budget(script_get_sys(), 0, SCRIPT_RUN_MS);
+    ASSERT_EQ(charmake_file_unread(), 1);
+    ASSERT_EQ(used_slot_ids(), (std::set<int>{CUSTOM_SLOT_FIRST}));
+
+    roll_edit("BRAM");
+    open(&charsave_state);
+    ASSERT_TRUE(charmake_is_slot_used(0));
+    click_slot(0);  // used: a delete would be asked
+    kit::tick(2);
+    EXPECT_NE(state_current(), &cyoa_state_resume);  // no DELETE dialog
+    EXPECT_NE(state_current(), &cyoa_state);
+    EXPECT_TRUE(charmake_is_slot_used(0));
+    EXPECT_NE(kit::drawn_text().find(squeezed("CHARACTERS NOT SAVED: FILE UNREAD")), std::string::npos);
+    click_slot(1);  // empty: a save would go there
+    kit::tick(2);
+    EXPECT_FALSE(charmake_is_slot_used(1));
+    EXPECT_EQ(charmake_slots_changed(), 0);
+    back();
+    main_deliver_events();
+    EXPECT_EQ(SaveFolder::read(), file);
+    script_reset();
+}
+
 }  // namespace
 
 // The first layout puts the cursors on the back button; the pagers are as

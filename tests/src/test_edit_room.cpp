@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "framework/core/input.h"
@@ -782,6 +783,40 @@ void a_file_not_loaded_whole_is_kept(EditRoomWindow &w) {
     EXPECT_EQ(fs::file_size(w.dir / "rooms.txt.bak9"), over_full.size());
 }
 
+// The user's say over a file that did not load whole, failing after the old
+// file was kept aside: the old file stays under its name, no backup is left,
+// the edits stay unsaved, and the next say that goes keeps it beside.
+void a_confirmed_save_that_fails_moves_nothing(EditRoomWindow &w) {
+    const fs::path file = w.dir / "rooms.txt";
+    const std::string old = w.saved() + "\njunk\n";  // its rooms, then text that is not a room command
+    for (const auto &r : io_sweep::KEPT_SAVE_FAULTS) {
+        SCOPED_TRACE(r.name);
+        for (const auto &f : fs::directory_iterator(w.dir))
+            if (f.path().filename().string().find(".bak") != std::string::npos) fs::remove(f.path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        editor.file_dirty = 0;
+        kit::key(SDLK_SPACE);
+        kit::key(SDLK_SPACE);  // back in: the file loads, not whole
+        ASSERT_EQ(state_current(), &edit_map_state);
+        w.ctrl(SDLK_s);
+        ASSERT_NE(edit_room_warning(), nullptr);
+        editor.file_dirty = 1;  // an edit not yet saved
+        io_sweep::plan_kept_fault(r);
+        w.ctrl(SDLK_s);
+        file_fault_off();
+        EXPECT_STREQ(edit_last_message(), "SAVE FAILED");
+        EXPECT_EQ(w.saved(), old);
+        EXPECT_EQ(io_sweep::backups_of(file.string()), "");
+        EXPECT_EQ(editor.file_dirty, 1);
+        w.ctrl(SDLK_s);
+        w.ctrl(SDLK_s);
+        EXPECT_EQ(editor.file_dirty, 0);
+        EXPECT_NE(w.saved(), old);
+        std::ifstream in(w.dir / "rooms.txt.bak", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    }
+}
+
 // Each file operation of Ctrl+S failing in turn, and of the editor's load
 // followed by a Ctrl+S and the leave: the room file is the old one or the new
 // one, whole.
@@ -903,6 +938,7 @@ const WindowCase window_cases[] = {
     {"AFailedSaveKeepsTheEdits", failed_save_keeps_the_edits},
     {"EveryFileOperationFailingInTurn", every_file_operation_failing_in_turn},
     {"AFileNotLoadedWholeIsNotSavedOver", a_file_not_loaded_whole_is_kept},
+    {"AConfirmedSaveThatFailsMovesNothing", a_confirmed_save_that_fails_moves_nothing},
     {"SpaceShowsThePreviewAndReturns", space_previews},
     {"TheScratchRoomPreviewsItsCells", the_scratch_room_previews_its_cells},
 };

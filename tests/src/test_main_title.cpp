@@ -40,6 +40,7 @@
 #include "src/custom_chars.h"
 #include "src/cyoa.h"
 #include "src/edit_building.h"
+#include "src/edit_room.h"
 #include "src/roomdef.h"
 #include "src/main_text.h"
 #include "src/error_state.h"
@@ -51,6 +52,7 @@
 #include "src/lighting.h"
 #include "src/main.h"
 #include "src/main_buttons.h"
+#include "io_sweep_kit.h"
 #include "report_kit.h"
 #include "src/main_title.h"
 #include "src/newsbox.h"
@@ -689,6 +691,34 @@ protected:
         script_clear_err_state();
         return script_do(text) == 0 && script_get_err_state() == 0;
     }
+    void ctrl_s() {
+        key(SDLK_LCTRL, true);
+        press(SDLK_s);
+        key(SDLK_LCTRL, false);
+        pass();
+    }
+    bool shows(const char *text) {
+        const std::string drawn = kit::drawn_text();
+        const bool found = drawn.find(title_squeezed(text)) != std::string::npos;
+        if (!found) ADD_FAILURE() << text << " not in " << drawn;
+        return found;
+    }
+    // An editor opened as "--edit" opens it, over the start-up's notice: it says
+    // saves are off itself, and a quit with its leave's save refused says that
+    // on the editor and waits for the next quit.
+    void expect_an_editor_says_saves_are_off(STATE *editor) {
+        main_state_switch(editor);
+        for (int i = 0; i < 3; ++i) pass();
+        EXPECT_TRUE(shows("SAVES ARE OFF: ANOTHER COPY IS RUNNING"));
+        for (int i = 0; i < 90; ++i) pass();  // a floating message has gone by now
+        if (editor == &edit_map_state) ::editor.file_dirty = 1;  // an edit its leave would save
+        ASSERT_EQ(zov_hooks.quit_asked, &app_quit_asked);
+        EXPECT_EQ(zov_hooks.quit_asked(), 1);
+        pass();
+        EXPECT_TRUE(shows("NOT SAVED: ANOTHER COPY IS RUNNING"));
+        EXPECT_EQ(zov_hooks.quit_asked(), 0);  // said: this one goes
+        expect_first_copys_files("after the editor's quit");
+    }
     std::string folder, sub, stray;
     std::vector<kit::OtherCopy::SAVE> saves;
     kit::OtherCopy first;
@@ -741,9 +771,118 @@ TEST_F(TitleLoopSecondCopy, StartsWithItsSavesOffSaysSoAndSavesOverNothing) {
     }
     EXPECT_EQ(zov_hooks.quit_asked(), 0);  // the quit goes at once
     expect_first_copys_files("after the quit");
+    EXPECT_EQ(io_sweep::backups_of(settings_file_path()), "");
     // An append waits for the others under the folder's lock and keeps every byte before it.
     EXPECT_TRUE(script_ok("\"more\" \"custchars.txt\" $sappend"));
     EXPECT_EQ(title_file_bytes(folder + "custchars.txt"), saves[0].bytes + "more");
 }
+
+// The saves the player insists on keep the old file aside first: in a second
+// copy they are refused before that, so no backup is made and no file moved,
+// where links can be made and where the file would be moved aside.
+TEST_F(TitleLoopSecondCopy, ASaveThePlayerInsistsOnKeepsAndMovesNothing) {
+    const std::string rooms = (fs::path("data") / sub / "rooms.txt").string();
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "links made" : "no links");
+        // The options screen's leave, over a settings file that could not be read.
+        file_fault_plan(1, EIO, 1u << FILE_OP_READ, 0);
+        ASSERT_EQ(settings_read_file(settings_file_path()), SETTINGS_FILE_UNREAD);
+        file_fault_off();
+        main_state_switch(&options_state);
+        for (int i = 0; i < 3; ++i) pass();
+        if (!links) file_fault_plan(1, EPERM, 1u << FILE_OP_LINK, FILE_FAULT_PERSIST);
+        main_state_switch(&main_state_reenter);
+        // The room editor's Ctrl+S, Ctrl+S over the first copy's room file, which does not load whole.
+        main_strncpy(session.room_file, (sub + "/rooms.txt").c_str(), sizeof session.room_file);
+        editor.file_dirty = 0;
+        main_state_switch(&edit_map_state);
+        pass();
+        ASSERT_NE(roomdef_load_shortfall(), nullptr);
+        press(SDLK_f);  // past the entry's warning
+        ctrl_s();
+        ctrl_s();
+        file_fault_off();
+        EXPECT_STREQ(edit_last_message(), "NOT SAVED: ANOTHER COPY IS RUNNING");
+        EXPECT_TRUE(shows("NOT SAVED: ANOTHER COPY IS RUNNING"));
+        EXPECT_EQ(io_sweep::backups_of(settings_file_path()), "");
+        EXPECT_EQ(io_sweep::backups_of(rooms), "");
+        expect_first_copys_files(links ? "links made" : "no links");
+        main_state_switch(&main_state_reenter);
+    }
+}
+
+TEST_F(TitleLoopSecondCopy, TheRoomEditorSaysItsSavesAreOff) {
+    main_strncpy(session.room_file, (sub + "/rooms.txt").c_str(), sizeof session.room_file);
+    edit_room_first_init();  // its first entry in this run
+    editor.file_dirty = 0;
+    ASSERT_NO_FATAL_FAILURE(expect_an_editor_says_saves_are_off(&edit_map_state));
+}
+
+TEST_F(TitleLoopSecondCopy, TheBuildingEditorSaysItsSavesAreOff) {
+    edit_building_set_state_file((sub + "/btestate.data").c_str());
+    ASSERT_NO_FATAL_FAILURE(expect_an_editor_says_saves_are_off(&edit_building_state));
+}
+
+// A lock file that is not a regular file cannot be taken: a pipe would block the
+// start, a link or a folder would leave the folder unguarded. The copy starts
+// with its saves off and says why, naming the file, and leaves the thing there.
+struct LockCase {
+    const char *what, *why;
+    int kind;  // S_IFIFO, S_IFLNK, S_IFDIR
+};
+void PrintTo(const LockCase &c, std::ostream *os) { *os << c.what; }
+
+class TitleLoopLockNotTaken : public TitleLoop, public testing::WithParamInterface<LockCase> {
+protected:
+    void before_start() override {
+        folder = file_save_path(nullptr);
+        lock = folder + FILE_WHOLE_LOCK_NAME;
+        switch (GetParam().kind) {
+        case S_IFIFO: ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); break;
+        case S_IFLNK:
+            std::ofstream(folder + "elsewhere.lock") << "";
+            ASSERT_EQ(symlink((folder + "elsewhere.lock").c_str(), lock.c_str()), 0);
+            break;
+        default: ASSERT_TRUE(fs::create_directory(lock));
+        }
+    }
+    std::string folder, lock;
+};
+
+TEST_P(TitleLoopLockNotTaken, StartsWithItsSavesOffAndSaysWhy) {
+    EXPECT_EQ(file_whole_saves_off(), FILE_WHOLE_OFF_NO_LOCK);
+    EXPECT_STREQ(file_whole_lock_why(), GetParam().why);
+    ASSERT_TRUE(cyoa_is_active());
+    for (int i = 0; i < 20; ++i) pass();
+    cyoa_info.typed = cyoa_info.length;
+    pass();
+    const std::string drawn = kit::drawn_text();
+    EXPECT_NE(drawn.find("SAVESAREOFF"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(title_squeezed("The lock of the per-user folder, " + lock + ", could not be taken (" +
+                                        GetParam().why + ")")),
+              std::string::npos)
+        << drawn;
+    const std::string settings_bytes = title_file_bytes(settings_file_path());
+    settings[SET_MUSIC_VOLUME] = 90;
+    EXPECT_EQ(save_settings(), 0);
+    EXPECT_EQ(title_file_bytes(settings_file_path()), settings_bytes);
+    script_clear_err_state();
+    EXPECT_NE(script_do("\"mine\" \"custchars.txt\" $swrite") == 0 && script_get_err_state() == 0, true);
+    EXPECT_NE(std::string(script_last_abort()).find("the per-user folder's lock could not be taken: saves are off"),
+              std::string::npos)
+        << script_last_abort();
+    EXPECT_FALSE(fs::exists(folder + "custchars.txt"));
+    struct stat st;
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, static_cast<mode_t>(GetParam().kind));
+}
+
+const LockCase lock_cases[] = {
+    {"APipe", "it is not a regular file", S_IFIFO},
+    {"ALink", "it is a symbolic link, not a file", S_IFLNK},
+    {"AFolder", "it is a folder, not a file", S_IFDIR},
+};
+INSTANTIATE_TEST_SUITE_P(LockFile, TitleLoopLockNotTaken, testing::ValuesIn(lock_cases),
+                         [](const testing::TestParamInfo<LockCase> &i) { return std::string(i.param.what); });
 
 }  // namespace

@@ -289,6 +289,31 @@ TEST_F(SettingsFile, AFileThereButNotReadIsKeptUntilThePlayerSaves) {
     EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 1);
 }
 
+// The player's save over a file not read, failing after the old file was kept
+// aside: the old file stays under its name, still kept from the quit's save, and
+// no backup is left; the next save that goes keeps it beside.
+TEST_F(SettingsFile, AFailedSaveOverAFileNotReadLeavesItWhereItWas) {
+    for (const auto &r : io_sweep::KEPT_SAVE_FAULTS) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".bak");
+        settings_defaults();
+        ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+        const std::string before = file_text(path);
+        file_fault_plan(1, EIO, 1u << FILE_OP_READ, 0);
+        ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_UNREAD);
+        io_sweep::plan_kept_fault(r);
+        EXPECT_EQ(settings_write_file_over(path.c_str(), 1024, 768), 0);
+        file_fault_off();
+        EXPECT_EQ(file_text(path), before);
+        EXPECT_EQ(io_sweep::backups_of(path), "");
+        EXPECT_NE(settings_unread(), nullptr);
+        EXPECT_EQ(settings_write_file(path.c_str(), 1024, 768), 0);
+        EXPECT_EQ(settings_write_file_over(path.c_str(), 1024, 768), 1);
+        EXPECT_EQ(file_text(path + ".bak"), before);
+    }
+}
+
 std::string file_bytes(const std::string &p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

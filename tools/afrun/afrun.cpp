@@ -72,8 +72,11 @@ bool load_job(const std::pair<bool, const char *> &job, std::string *text) {
 int run_with_game_host(const std::vector<std::pair<bool, const char *>> &jobs) {
     script_set_console_tap([](const char *text, size_t length) { std::fwrite(text, 1, length, stdout); });
     // As the game: a copy that finds the per-user folder held saves nothing in it.
-    if (!file_whole_claim(file_save_path(nullptr)))
-        std::fprintf(stderr, "afrun: %s\n", file_whole_strerror(EBUSY));
+    const int claim = file_whole_claim(file_save_path(nullptr));
+    if (claim == 0) std::fprintf(stderr, "afrun: %s\n", file_whole_strerror(EBUSY));
+    if (claim < 0)
+        std::fprintf(stderr, "afrun: %s%s: %s: saves are off\n", file_save_path(nullptr), FILE_WHOLE_LOCK_NAME,
+                     file_whole_lock_why());
     if (script_init() != 0) {
         std::fputs("afrun: cannot make the script system\n", stderr);
         return 1;
