@@ -492,6 +492,37 @@ TEST_F(TitleLoop, TwoHundredFramesKeepTheirPixels) {
     EXPECT_EQ(h, 0xea257bc543304abbull);
 }
 
+// A fade at its full covers the whole screen to its edges, whether it darkens or wipes
+// (in white here, so that the title's dark edges cannot pass for it).
+TEST_F(TitleLoop, AFullFadeCoversTheScreenToItsEdges) {
+    kit::mouse_move(kit::WIN_W / 2, kit::WIN_H / 2);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(pass(), 1);  // the fade-in is over
+    settings[SET_GRAIN] = 0;
+    // The pixels of the outer columns and rows that are not white.
+    auto uncovered = [](const std::vector<uint8_t> &f) {
+        int n = 0;
+        for (int y = 0; y < kit::WIN_H; ++y)
+            for (int x = 0; x < kit::WIN_W; ++x) {
+                if (x >= 8 && x < kit::WIN_W - 8 && y >= 8 && y < kit::WIN_H - 8) continue;
+                const uint8_t *p = &f[(static_cast<size_t>(y) * kit::WIN_W + x) * 4];
+                n += std::min({p[0], p[1], p[2]}) < 240;
+            }
+        return n;
+    };
+    kit::render();
+    ASSERT_GT(uncovered(kit::frame()), 0);
+    for (void (*start)(int) : {game_fade, game_wipe}) {
+        start(20);
+        game_fade_clr(1, 1, 1);
+        for (int i = 0; i < 40 && game_fade_coverage() < 1; ++i) ASSERT_EQ(pass(), 1);
+        ASSERT_EQ(game_fade_coverage(), 1.0f);
+        kit::render();
+        EXPECT_EQ(uncovered(kit::frame()), 0) << (start == game_wipe ? "wiped" : "faded");
+        game_fade(-1);
+        for (int i = 0; i < 3; ++i) pass();
+    }
+}
+
 // The quit screen's head, by its pixels: a particle is drawn once a tick, so the
 // tick's second frame is the same frame without it. It grows at the middle of the
 // screen over the fade.
