@@ -26,6 +26,7 @@
 #include "src/controls.h"
 #include "src/cyoa.h"
 #include "src/error_state.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -256,6 +257,7 @@ int app_quit_asked() {
     std::snprintf(text, sizeof text, "Settings were not saved (%s): %s keeps what it held before.",
                   file_whole_strerror(err ? err : EIO), settings_file_path());
     error_note_file("%s", text);
+    game_fade_off();  // the farewell's fade at full black, and its head, would cover the dialog
     cyoa_just_ok(text);
     cyoa_set_choice_text("Quit");
     cyoa_set_choice_func(quit_after_notice);

@@ -473,6 +473,8 @@ void game_wipe(int n) {
     session.wipe = 1;
 }
 
+void game_fade_off() { session.fade_to = session.fade_count = session.wipe = 0; }
+
 float game_fade_coverage() {
     int32_t length = session.fade_to;
     if (length == 0) return 0;

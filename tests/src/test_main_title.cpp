@@ -346,6 +346,7 @@ protected:
     }
     virtual void before_start() {}
     void TearDown() override {
+        file_fault_off();
         wrapper_set_ms_clock(nullptr);
         zov_exit();
         file_whole_unclaim();
@@ -655,9 +656,8 @@ TEST_F(TitleLoop, ASettingsSaveThatFailsAtQuitIsSaidBeforeTheWindowCloses) {
     ASSERT_FALSE(old.empty());
     settings[SET_MUSIC_VOLUME] = 40;  // a change the save would store
     ASSERT_EQ(zov_hooks.quit_asked, &app_quit_asked);
-    file_fault_plan(1, ENOSPC, FILE_OPS_ALL, FILE_FAULT_PERSIST);
+    file_fault_plan(1, ENOSPC, FILE_OPS_ALL, FILE_FAULT_PERSIST);  // the disk stays full to the end
     const int kept = zov_hooks.quit_asked();
-    file_fault_off();
     EXPECT_EQ(kept, 1);  // the window stays for the dialog
     EXPECT_EQ(title_file_bytes(file), old);
     ASSERT_TRUE(cyoa_is_active());
@@ -679,6 +679,8 @@ TEST_F(TitleLoop, ASettingsSaveThatFailsAtQuitIsSaidBeforeTheWindowCloses) {
     for (int i = 0; i < 120 && !zov_is_quit(); ++i) pass();
     EXPECT_TRUE(zov_is_quit());
     EXPECT_EQ(zov_hooks.quit_asked(), 0);  // this quit ends the run
+    file_fault_off();
+    EXPECT_EQ(title_file_bytes(file), old);
 }
 
 // A second copy on the per-user folder: the first copy (a child process)
