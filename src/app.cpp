@@ -257,6 +257,8 @@ int app_quit_asked() {
     std::snprintf(text, sizeof text, "Settings were not saved (%s): %s keeps what it held before.",
                   file_whole_strerror(err ? err : EIO), settings_file_path());
     error_note_file("%s", text);
+    // A signal (a logout, a service stop) waits for no one: said above, the run ends after its saves.
+    if (wrapper_end_signal()) return 0;
     game_fade_off();  // the farewell's fade at full black, and its head, would cover the dialog
     cyoa_just_ok(text);
     cyoa_set_choice_text("Quit");

@@ -956,7 +956,7 @@ TEST_P(GamePathEnd, ASavedSlotIsKeptAfterARestart) {
         SDL_PushEvent(&e);
         break;
     }
-    case GameEnd::SIGTERM_SENT: raise(SIGTERM); break;  // SDL's handler turns it into a quit
+    case GameEnd::SIGTERM_SENT: raise(SIGTERM); break;  // the program's handler turns it into a quit
     case GameEnd::CTRL_Q:
     case GameEnd::QUIT_BUTTON:
         for (int back = 0; back < 2 && state_current() != &main_state_reenter; ++back) {

@@ -506,7 +506,7 @@ struct ProgramRun {
 // that variable). With a cue, the
 // signal goes to the program once its output shows the cue.
 ProgramRun run_program(const std::string &appdata, const std::vector<std::string> &hooks, const char *cue = nullptr,
-                       int signal_at_cue = 0) {
+                       int signal_at_cue = 0, const std::function<void()> &before_signal = nullptr) {
     ProgramRun r;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
@@ -548,6 +548,7 @@ ProgramRun run_program(const std::string &appdata, const std::vector<std::string
             if (n > 0) {
                 sink[i]->append(buf, static_cast<size_t>(n));
                 if (cue && r.out.find(cue) != std::string::npos) {
+                    if (before_signal) before_signal();
                     kill(pid, signal_at_cue);
                     cue = nullptr;
                 }
@@ -668,6 +669,25 @@ TEST_F(Program, SigtermEndsTheProgramWhileAScriptRuns) {
         else
             EXPECT_NE(program_log(appdata).find("CALL TRACE"), std::string::npos);
     }
+}
+
+// SIGTERM (a logout, a service stop) waits on no dialog: a settings save that
+// fails at it is said on stderr and in the log, and the run ends by its own
+// return, its shut-down saves made.
+TEST_F(Program, SigtermWithASettingsSaveThatFailsEndsTheRunAndSaysSo) {
+    ProgramRun r = run_program(appdata, {"KV2T_TEST_SCRIPT=0 drop"}, "kv2t-test: script\n", SIGTERM, [&] {
+        // A folder in the file's place: the save's rename fails, for root too.
+        fs::remove(settings_file());
+        fs::create_directory(settings_file());
+    });
+    ASSERT_FALSE(r.timed_out) << r.out << r.err;
+    ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    const std::string line = "Settings were not saved (Is a directory): " + settings_file().string() +
+                             " keeps what it held before.\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_NE(program_log(appdata).find(line), std::string::npos) << program_log(appdata);
+    EXPECT_TRUE(fs::is_directory(settings_file()));
 }
 
 // With no display SDL falls back on a driver that shows nothing: the program
