@@ -649,7 +649,7 @@ std::string title_squeezed(std::string text) {
 
 // The quit's settings save runs while the window is still open: on a full
 // disk (the log file too) the dialog says so, the file keeps its old bytes, and
-// the dialog's Quit ends the run.
+// the dialog's Quit ends the run with the disk still full.
 TEST_F(TitleLoop, ASettingsSaveThatFailsAtQuitIsSaidBeforeTheWindowCloses) {
     for (int i = 0; i < 60; ++i) ASSERT_EQ(pass(), 1);
     const std::string file = settings_file_path(), old = title_file_bytes(file);
