@@ -28,6 +28,7 @@
 #include "src/edit_building.h"
 #include "src/edit_room.h"
 #include "src/error_state.h"
+#include "src/game.h"
 #include "src/graphics.h"
 #include "src/layout.h"
 #include "src/main.h"
@@ -274,6 +275,9 @@ int app_quit_asked() {
     std::snprintf(text, sizeof text, "Settings were not saved (%s): %s keeps what it held before.",
                   file_whole_strerror(err ? err : EIO), settings_file_path());
     error_note_file("%s", text);
+    // A signal (a logout, a service stop) waits for no one: said above, the run ends after its saves.
+    if (wrapper_end_signal()) return 0;
+    game_fade_off();  // the farewell's fade at full black, and its head, would cover the dialog
     cyoa_just_ok(text);
     cyoa_set_choice_text("Quit");
     cyoa_set_choice_func(quit_after_notice);

@@ -473,6 +473,8 @@ void game_wipe(int n) {
     session.wipe = 1;
 }
 
+void game_fade_off() { session.fade_to = session.fade_count = session.wipe = 0; }
+
 float game_fade_coverage() {
     int32_t length = session.fade_to;
     if (length == 0) return 0;
@@ -486,16 +488,19 @@ void game_fade_draw() {
     float f = game_fade_coverage();
     if (f != 0) {
         TURTLE saved = turtle;
+        // The font's solid block, stretched over the screen by its own size (6 by 8 in the sample font).
+        SPRITE *block = sprite_get(glyphs_base_id + 16);
+        const double block_w = block && block->w > 0 ? block->w : 8.0, block_h = block && block->h > 0 ? block->h : 8.0;
         turtle_set_pos(scaled_w * 0.5, scaled_h * 0.5);
         turtle_set_rgb(session.fade_clr_r, session.fade_clr_g, session.fade_clr_b);
-        turtle_set_scale(scaled_w / 8.0 * saved.scalex, scaled_h / 8.0 * saved.scaley);
+        turtle_set_scale(scaled_w / block_w * saved.scalex, scaled_h / block_h * saved.scaley);
         if (session.wipe) {
-            turtle_trans((length > 0 ? 1 : -1) * (4 * f - 4) * 2, 0);
+            turtle_trans((length > 0 ? 1 : -1) * (f - 1) * block_w, 0);  // a screen's width off at f = 0
             turtle.scalex *= f;
         } else {
             turtle.a = f;
         }
-        main_sprite_batch_plot(sprite_get(glyphs_base_id + 16), 0, 0);
+        main_sprite_batch_plot(block, 0, 0);
         turtle = saved;
     }
     particles_draw_ex(1, scaled_w * 0.5f, scaled_h * 0.5f, -3);

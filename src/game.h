@@ -142,6 +142,7 @@ void game_title_render();
 void game_fade_clr(float r, float g, float b);
 void game_fade(int ticks);  // >0 toward the colour, <0 back from it, 0 reverses
 void game_wipe(int ticks);
+void game_fade_off();  // no fade at once, nor the screen particles drawn with it
 void game_fade_draw();
 float game_fade_coverage();  // 0 clear .. 1 covered
 

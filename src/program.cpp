@@ -19,6 +19,7 @@
 #include "src/cyoa.h"
 #include "src/edit_building.h"
 #include "src/edit_room.h"
+#include "src/error_state.h"
 #include "src/intro.h"
 #include "src/main.h"
 #include "src/pause.h"
@@ -124,6 +125,23 @@ void heap_prefer_huge_pages() {
     }
 }
 
+// SDL falls back on a video driver that shows nothing (offscreen, dummy) when
+// no display answers: the game would run unseen until killed. Only a driver
+// SDL_VIDEODRIVER names was asked for.
+bool window_unseen() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment's SDL_VIDEODRIVER too
+    const size_t n = std::strlen(driver);
+    for (const char *p = asked; p && *p;) {
+        const char *end = std::strchr(p, ',');
+        const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (len == n && SDL_strncasecmp(p, driver, n) == 0) return false;
+        p = end ? end + 1 : p + len;
+    }
+    return true;
+}
+
 }  // namespace
 
 int SDL_main(int argc, char **argv) {
@@ -132,6 +150,12 @@ int SDL_main(int argc, char **argv) {
     if (zov_graphics(480, 320, 0, 0) != 1) {
         // Nothing can be drawn without a window: say so instead of running blind.
         std::fprintf(stderr, "kv2t: cannot open a window: %s\n", SDL_GetError());
+        zov_exit();
+        return 1;
+    }
+    if (window_unseen()) {
+        error_note_file("kv2t: no display to open a window on (DISPLAY is not set, or no X server answers it): "
+                        "start the game in a desktop session, or under a virtual display with xvfb-run -a make run");
         zov_exit();
         return 1;
     }

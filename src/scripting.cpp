@@ -116,11 +116,12 @@ void abort_message(const char *message) {
     host_puts(message);
 }
 void hook_abort(void *, fs_system *, const char *message) { abort_message(message); }
-// A quit (SIGTERM, the window closed) waits in SDL's queue while a script
-// runs: peeked, not taken, so the frame loop still sees it and ends. The
-// saves made at shut-down run under that same quit, and only the time bound.
+// A quit (the window closed) waits in SDL's queue while a script runs:
+// peeked, not taken, so the frame loop still sees it and ends; SIGTERM and
+// SIGINT are the wrapper's flag. The saves made at shut-down run under that
+// same quit, and only the time bound.
 int hook_interrupted(void *) {
-    if (zov_is_quit()) return !app_is_exiting();
+    if (zov_is_quit() || wrapper_end_signal()) return !app_is_exiting();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,26 @@ int numcontrollers = 0;
 WRAPPER_CALL_FUNC wrapper_call_ex_func = nullptr;
 WRAPPER_MS_CLOCK ms_clock = nullptr;
 char button_name[40];
+
+// SIGTERM or SIGINT (a logout, a service stop, Ctrl+C): which one asked the
+// program to end; the next pump turns it into a quit. Ours, not SDL's, so the
+// program can tell it from a closed window, and a second one during the
+// shut-down's saves does not cut them short.
+volatile sig_atomic_t end_signal_ = 0;
+void on_end_signal(int sig) { end_signal_ = sig; }
+
+void take_end_signals() {
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0) continue;
+        if (old.sa_handler != SIG_DFL && old.sa_handler != on_end_signal) continue;  // ignored, or someone else's
+        struct sigaction sa {};
+        sa.sa_handler = on_end_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
 
 // Plain joysticks: raw axis a < 6 goes to pad axis r(a).
 constexpr int joy_axis_slot[6] = {0, 1, 4, 2, 3, 5};
@@ -346,6 +367,9 @@ int wrapper_init() {
     // stdio, which locks each read once there are two.
     static constexpr Uint32 systems[] = {SDL_INIT_VIDEO, SDL_INIT_TIMER, SDL_INIT_AUDIO, SDL_INIT_JOYSTICK,
                                          SDL_INIT_HAPTIC, SDL_INIT_GAMECONTROLLER, SDL_INIT_EVENTS};
+    end_signal_ = 0;
+    take_end_signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     for (Uint32 s : systems)
         if (SDL_InitSubSystem(s) != 0) ERR_LOG(ERR_CODE_SURVIVED, "SDL_InitSubSystem");
     SDL_GameControllerEventState(SDL_ENABLE);
@@ -482,7 +506,10 @@ void wrapper_handle_events() {
     update_pad_slots();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle_event(ev);
+    if (end_signal_) zov_quit();
 }
+
+int wrapper_end_signal() { return end_signal_; }
 
 int wrapper_key_code(int32_t sym) {
     for (const KeyRow &r : key_rows)

@@ -34,6 +34,9 @@ void wrapper_show_cursor(int flag);
 
 // --- events and pads
 void wrapper_handle_events();  // once per logic tick: pad slots, then every pending event
+// SIGTERM or SIGINT once one asked the program to end since wrapper_init (each
+// pump then quits), else 0. The handler stays to the process's end.
+int wrapper_end_signal();
 int wrapper_joy_count();       // joystick devices seen at the last pump
 JOY_STATE *wrapper_check_joy(int pad);               // null outside 0..7
 const char *wrapper_joy_name(int pad);               // "???" for no pad

@@ -152,9 +152,13 @@ int zov_run(int flag) {
         zov_init();
         wrapper_set_graphics(0, 0, 0, 0);
     }
+    // A quit found at the start (a single pass's last one set it) is asked about as the loop asks.
     if (quit_) {
-        shutdown();
-        return 0;
+        if (!zov_hooks.quit_asked || !zov_hooks.quit_asked()) {
+            shutdown();
+            return 0;
+        }
+        quit_ = 0;  // the window stays for something the program must still say
     }
     for (;;) {
         int32_t now = wrapper_get_ticks(static_cast<float>(logic_rate));

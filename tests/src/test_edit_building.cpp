@@ -613,7 +613,7 @@ TEST(EditBuildingProgram, ClosingTheWindowSavesTheStateFile) {
     }
     ASSERT_GT(pid, 0);
     close(out[1]);
-    // Once the editor runs, the window is closed the way the desktop closes it (SDL turns SIGTERM into a quit).
+    // Once the editor runs, the window is closed the way the desktop closes it (SIGTERM, which the program turns into a quit).
     std::string text;
     bool signalled = false;
     pollfd p{out[0], POLLIN, 0};

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "../framework/gl_pin.h"
 #include "framework/core/error.h"
 #include "framework/core/file.h"
+#include "framework/core/file_fault.h"
 #include "framework/core/input.h"
 #include "framework/core/rnd.h"
 #include "framework/core/sprite.h"
@@ -440,6 +442,7 @@ std::string text_of(const std::vector<int32_t> &v) {
 }
 
 std::string path_drawn_text();
+std::string path_no_blanks(const std::string &text);
 
 TEST_F(GamePath, TitleRoadShopMissionEdgeRoadTitle) {
     // The title.
@@ -954,7 +957,7 @@ TEST_P(GamePathEnd, ASavedSlotIsKeptAfterARestart) {
         SDL_PushEvent(&e);
         break;
     }
-    case GameEnd::SIGTERM_SENT: raise(SIGTERM); break;  // SDL's handler turns it into a quit
+    case GameEnd::SIGTERM_SENT: raise(SIGTERM); break;  // the program's handler turns it into a quit
     case GameEnd::CTRL_Q:
     case GameEnd::QUIT_BUTTON:
         for (int back = 0; back < 2 && state_current() != &main_state_reenter; ++back) {
@@ -994,6 +997,100 @@ INSTANTIATE_TEST_SUITE_P(Ways, GamePathEnd,
                          testing::Values(GameEnd::WINDOW_CLOSED, GameEnd::SIGTERM_SENT, GameEnd::CTRL_Q,
                                          GameEnd::QUIT_BUTTON),
                          game_end_name);
+
+// A settings save that fails as the game ends (the disk full, and kept full):
+// on every way out the SETTINGS NOT SAVED dialog is seen and read in the
+// window, and its Quit ends the game with the settings file as it was.
+enum class QuitFrom { TITLE, ROAD, MISSION };
+enum class QuitBy { QUIT_BUTTON, CTRL_Q, WINDOW_CLOSED };
+struct QuitWay {
+    const char *name;
+    QuitFrom from;
+    QuitBy by;  // from the road or a mission, Ctrl+Q goes back to the title first
+};
+const QuitWay quit_ways[] = {
+    {"TitleQuit", QuitFrom::TITLE, QuitBy::QUIT_BUTTON},
+    {"TitleCtrlQ", QuitFrom::TITLE, QuitBy::CTRL_Q},
+    {"TitleClosed", QuitFrom::TITLE, QuitBy::WINDOW_CLOSED},
+    {"RoadCtrlQ", QuitFrom::ROAD, QuitBy::CTRL_Q},
+    {"RoadClosed", QuitFrom::ROAD, QuitBy::WINDOW_CLOSED},
+    {"MissionCtrlQ", QuitFrom::MISSION, QuitBy::CTRL_Q},
+    {"MissionClosed", QuitFrom::MISSION, QuitBy::WINDOW_CLOSED},
+};
+void PrintTo(const QuitWay &w, std::ostream *os) { *os << w.name; }
+class GamePathQuitUnsaved : public GamePath, public testing::WithParamInterface<QuitWay> {
+protected:
+    void TearDown() override {
+        file_fault_off();
+        GamePath::TearDown();
+    }
+};
+
+TEST_P(GamePathQuitUnsaved, TheDialogIsReadAndItsQuitEndsTheGame) {
+    const QuitWay &way = GetParam();
+    if (way.from == QuitFrom::ROAD) title_to_road();
+    if (way.from == QuitFrom::MISSION) title_to_mission(0x77u);
+    if (HasFatalFailure()) return;
+    if (way.from == QuitFrom::TITLE) {
+        ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+        for (int i = 0; i < 40; ++i) pass();
+    }
+    if (way.from != QuitFrom::TITLE && way.by == QuitBy::CTRL_Q) {
+        ctrl_q();
+        ASSERT_TRUE(run_until([] { return state_current() == &main_state_reenter; }, 60));
+        for (int i = 0; i < 40; ++i) pass();
+    }
+    auto bytes_of = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string file = settings_file_path();
+    const std::string old = bytes_of(file);
+    ASSERT_FALSE(old.empty());
+    settings[SET_MUSIC_VOLUME] = 40;  // a change the save would store
+    file_fault_plan(1, ENOSPC, FILE_OPS_ALL, FILE_FAULT_PERSIST);
+    switch (way.by) {
+    case QuitBy::QUIT_BUTTON: click(kit::find("QUIT")); break;
+    case QuitBy::CTRL_Q: ctrl_q(); break;
+    case QuitBy::WINDOW_CLOSED: {
+        SDL_Event e{};
+        e.type = SDL_QUIT;  // what SDL sends when the last window is closed
+        SDL_PushEvent(&e);
+        break;
+    }
+    }
+    ASSERT_TRUE(run_until([] { return cyoa_is_active() && std::strcmp(cyoa_info.title, "SETTINGS NOT SAVED") == 0; },
+                          200));
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(pass(), 1);
+    cyoa_info.typed = cyoa_info.length;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(pass(), 1);
+    shot((std::string("settings_not_saved_") + way.name).c_str());
+    const std::string drawn = path_drawn_text();
+    EXPECT_NE(drawn.find("SETTINGSNOTSAVED"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(path_no_blanks("Settings were not saved (No space left on device): " + file +
+                                        " keeps what it held before.")),
+              std::string::npos)
+        << drawn;
+    // Seen, not only plotted: the dialog's text and its Quit show in the middle of the window.
+    const BUTTON *quit = kit::find("Quit");
+    ASSERT_NE(quit, nullptr);
+    zov_force_render();
+    const std::vector<uint8_t> f = kit::frame();
+    const kit::Box middle = {kit::WIN_W / 4, kit::WIN_H / 4, kit::WIN_W * 3 / 4, kit::WIN_H * 3 / 4};
+    const kit::Box lit = kit::lit_box(f, middle);
+    EXPECT_GT(lit.w(), kit::WIN_W / 3) << kit::str(lit);
+    EXPECT_GT(lit.h(), kit::WIN_H / 4) << kit::str(lit);
+    const int qx = static_cast<int>(quit->x + quit->x_offset), qy = static_cast<int>(quit->y + quit->y_offset);
+    EXPECT_FALSE(kit::lit_box(f, {qx - 8, qy - 4, qx + 8, qy + 4}).empty()) << qx << "," << qy;
+    EXPECT_TRUE(wrapper_window());
+    click(quit);  // the disk still full
+    ASSERT_TRUE(shut_down());
+    file_fault_off();
+    EXPECT_EQ(bytes_of(file), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GamePathQuitUnsaved, testing::ValuesIn(quit_ways),
+                         [](const testing::TestParamInfo<QuitWay> &i) { return std::string(i.param.name); });
 
 // The settings screen saves on its way out too: a change made there is in the
 // file when the window is closed on it.

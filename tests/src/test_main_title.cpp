@@ -348,6 +348,7 @@ protected:
     }
     virtual void before_start() {}
     void TearDown() override {
+        file_fault_off();
         wrapper_set_ms_clock(nullptr);
         zov_exit();
         file_whole_unclaim();
@@ -491,7 +492,38 @@ TEST_F(TitleLoop, TwoHundredFramesKeepTheirPixels) {
         glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
     }
-    EXPECT_EQ(h, 0xe684851681532d1eull);
+    EXPECT_EQ(h, 0x249a5213be65ff51ull);
+}
+
+// A fade at its full covers the whole screen to its edges, whether it darkens or wipes
+// (in white here, so that the title's dark edges cannot pass for it).
+TEST_F(TitleLoop, AFullFadeCoversTheScreenToItsEdges) {
+    kit::mouse_move(kit::WIN_W / 2, kit::WIN_H / 2);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(pass(), 1);  // the fade-in is over
+    settings[SET_GRAIN] = 0;
+    // The pixels of the outer columns and rows that are not white.
+    auto uncovered = [](const std::vector<uint8_t> &f) {
+        int n = 0;
+        for (int y = 0; y < kit::WIN_H; ++y)
+            for (int x = 0; x < kit::WIN_W; ++x) {
+                if (x >= 8 && x < kit::WIN_W - 8 && y >= 8 && y < kit::WIN_H - 8) continue;
+                const uint8_t *p = &f[(static_cast<size_t>(y) * kit::WIN_W + x) * 4];
+                n += std::min({p[0], p[1], p[2]}) < 240;
+            }
+        return n;
+    };
+    kit::render();
+    ASSERT_GT(uncovered(kit::frame()), 0);
+    for (void (*start)(int) : {game_fade, game_wipe}) {
+        start(20);
+        game_fade_clr(1, 1, 1);
+        for (int i = 0; i < 40 && game_fade_coverage() < 1; ++i) ASSERT_EQ(pass(), 1);
+        ASSERT_EQ(game_fade_coverage(), 1.0f);
+        kit::render();
+        EXPECT_EQ(uncovered(kit::frame()), 0) << (start == game_wipe ? "wiped" : "faded");
+        game_fade(-1);
+        for (int i = 0; i < 3; ++i) pass();
+    }
 }
 
 // The quit screen's head, by its pixels: a particle is drawn once a tick, so the
@@ -619,16 +651,15 @@ std::string title_squeezed(std::string text) {
 
 // The quit's settings save runs while the window is still open: on a full
 // disk (the log file too) the dialog says so, the file keeps its old bytes, and
-// the dialog's Quit ends the run.
+// the dialog's Quit ends the run with the disk still full.
 TEST_F(TitleLoop, ASettingsSaveThatFailsAtQuitIsSaidBeforeTheWindowCloses) {
     for (int i = 0; i < 60; ++i) ASSERT_EQ(pass(), 1);
     const std::string file = settings_file_path(), old = title_file_bytes(file);
     ASSERT_FALSE(old.empty());
     settings[SET_MUSIC_VOLUME] = 40;  // a change the save would store
     ASSERT_EQ(zov_hooks.quit_asked, &app_quit_asked);
-    file_fault_plan(1, ENOSPC, FILE_OPS_ALL, FILE_FAULT_PERSIST);
+    file_fault_plan(1, ENOSPC, FILE_OPS_ALL, FILE_FAULT_PERSIST);  // the disk stays full to the end
     const int kept = zov_hooks.quit_asked();
-    file_fault_off();
     EXPECT_EQ(kept, 1);  // the window stays for the dialog
     EXPECT_EQ(title_file_bytes(file), old);
     ASSERT_TRUE(cyoa_is_active());
@@ -650,6 +681,8 @@ TEST_F(TitleLoop, ASettingsSaveThatFailsAtQuitIsSaidBeforeTheWindowCloses) {
     for (int i = 0; i < 120 && !zov_is_quit(); ++i) pass();
     EXPECT_TRUE(zov_is_quit());
     EXPECT_EQ(zov_hooks.quit_asked(), 0);  // this quit ends the run
+    file_fault_off();
+    EXPECT_EQ(title_file_bytes(file), old);
 }
 
 // A second copy on the per-user folder: the first copy (a child process)

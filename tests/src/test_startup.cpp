@@ -502,10 +502,11 @@ struct ProgramRun {
 };
 
 // Runs the program from the data tree (the working directory) with a
-// per-user folder of its own and the test hooks given. With a cue, the
+// per-user folder of its own and the test hooks given (a bare name unsets
+// that variable). With a cue, the
 // signal goes to the program once its output shows the cue.
 ProgramRun run_program(const std::string &appdata, const std::vector<std::string> &hooks, const char *cue = nullptr,
-                       int signal_at_cue = 0) {
+                       int signal_at_cue = 0, const std::function<void()> &before_signal = nullptr) {
     ProgramRun r;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
@@ -523,7 +524,10 @@ ProgramRun run_program(const std::string &appdata, const std::vector<std::string
         const char *asan = std::getenv("ASAN_OPTIONS");
         const std::string asan_options = std::string(asan ? asan : "") + ":detect_leaks=0";
         setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
-        for (const std::string &h : hooks) putenv(const_cast<char *>(h.c_str()));
+        for (const std::string &h : hooks) {
+            if (h.find('=') == std::string::npos) unsetenv(h.c_str());
+            else putenv(const_cast<char *>(h.c_str()));
+        }
         const std::string program = std::string(KV2T_BINARY_DIR) + "/src/kv2t";
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         _exit(127);
@@ -544,6 +548,7 @@ ProgramRun run_program(const std::string &appdata, const std::vector<std::string
             if (n > 0) {
                 sink[i]->append(buf, static_cast<size_t>(n));
                 if (cue && r.out.find(cue) != std::string::npos) {
+                    if (before_signal) before_signal();
                     kill(pid, signal_at_cue);
                     cue = nullptr;
                 }
@@ -663,6 +668,58 @@ TEST_F(Program, SigtermEndsTheProgramWhileAScriptRuns) {
             EXPECT_NE(program_log(appdata).find("ERROR: script interrupted"), std::string::npos) << program_log(appdata);
         else
             EXPECT_NE(program_log(appdata).find("CALL TRACE"), std::string::npos);
+    }
+}
+
+// SIGTERM (a logout, a service stop) waits on no dialog: a settings save that
+// fails at it is said on stderr and in the log, and the run ends by its own
+// return, its shut-down saves made.
+TEST_F(Program, SigtermWithASettingsSaveThatFailsEndsTheRunAndSaysSo) {
+    ProgramRun r = run_program(appdata, {"KV2T_TEST_SCRIPT=0 drop"}, "kv2t-test: script\n", SIGTERM, [&] {
+        // A folder in the file's place: the save's rename fails, for root too.
+        fs::remove(settings_file());
+        fs::create_directory(settings_file());
+    });
+    ASSERT_FALSE(r.timed_out) << r.out << r.err;
+    ASSERT_TRUE(WIFEXITED(r.status)) << "died by signal " << WTERMSIG(r.status) << "\n" << r.err;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    const std::string line = "Settings were not saved (Is a directory): " + settings_file().string() +
+                             " keeps what it held before.\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_NE(program_log(appdata).find(line), std::string::npos) << program_log(appdata);
+    EXPECT_TRUE(fs::is_directory(settings_file()));
+}
+
+// With no display SDL falls back on a driver that shows nothing: the program
+// says so and ends instead of running unseen. One asked for runs as before.
+TEST_F(Program, WithNoDisplayItSaysSoAndEnds) {
+    static const struct { std::vector<std::string> env; bool runs; } rows[] = {
+        {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, false},            // DISPLAY unset, as over ssh
+        {{"DISPLAY=:4095", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, false},      // no X server there
+        {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen"}, true},   // asked for
+        {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11,offscreen"}, true},
+    };
+    const std::string line = "kv2t: no display to open a window on (DISPLAY is not set, or no X server answers it): "
+                             "start the game in a desktop session, or under a virtual display with xvfb-run -a make run\n";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.env[0] + " " + row.env[2]);
+        fs::remove_all(appdata);
+        fs::create_directories(appdata);
+        std::vector<std::string> env = row.env;
+        env.push_back("KV2T_TEST_QUIT_AFTER_TICKS=30");
+        ProgramRun r = run_program(appdata, env);
+        ASSERT_FALSE(r.timed_out) << r.out << r.err;
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        if (row.runs) {
+            EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+            EXPECT_NE(r.out.find("kv2t-test: Ctrl+Q on the title\n"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err.find("no display"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_NE(WEXITSTATUS(r.status), 0);
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_NE(program_log(appdata).find(line), std::string::npos) << program_log(appdata);
+        EXPECT_EQ(r.out.find("kv2t-test:"), std::string::npos) << r.out;  // no title, no frame
     }
 }
 

@@ -1,6 +1,8 @@
 // The fixed-rate loop on an injected millisecond clock, screen states and engine switches.
 #include <SDL.h>
 
+#include <csignal>
+
 #include "core_fixture.h"
 
 using namespace core_test;
@@ -81,6 +83,23 @@ TEST_F(Loop, AQuitAskedFirstRunsOnUntilTheNextQuit) {
     EXPECT_EQ(zov_run(0), 0);
     EXPECT_EQ(loop_quits_asked, 2);
     EXPECT_EQ(updates, 7);  // the first quit was kept: the ticks ran on to the second
+}
+
+// SIGTERM and SIGINT (a logout, Ctrl+C) end the loop through a quit, told from a
+// closed window; one that comes once the loop has closed the window (while the
+// program makes its shut-down saves) is caught too, not the process's end.
+TEST_F(Loop, AnEndSignalQuitsAtThePumpAndIsCaughtAfterTheLoop) {
+    fake_step = 1;
+    quit_after = -1;  // only the signal ends this loop
+    EXPECT_EQ(wrapper_end_signal(), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(wrapper_end_signal(), SIGTERM);
+    EXPECT_EQ(zov_run(0), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_EQ(wrapper_end_signal(), SIGINT);
+    zov_init();  // a new run starts with none
+    EXPECT_EQ(wrapper_end_signal(), 0);
 }
 
 TEST_F(Loop, RateChangeMovesTheClockAndDropsTheBacklog) {
