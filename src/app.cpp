@@ -259,8 +259,10 @@ static void quit_after_notice(CYOA_CHOICE *) { zov_quit(); }
 
 int app_quit_asked() {
     // An editor's leave saves after the window has closed: made now, a refusal
-    // is said on the editor and this quit dropped; the next one goes.
-    if (!editor_quit_said && (!edit_room_save_before_quit() || !edit_building_save_before_quit())) {
+    // is said on the editor and this quit dropped; the next one goes. A signal
+    // waits for no one: the refusal was said in the log and on stderr.
+    if (!editor_quit_said && (!edit_room_save_before_quit() || !edit_building_save_before_quit()) &&
+        !wrapper_end_signal()) {
         editor_quit_said = 1;
         return 1;
     }

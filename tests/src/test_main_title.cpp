@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -849,6 +850,22 @@ TEST_F(TitleLoopSecondCopy, TheRoomEditorSaysItsSavesAreOff) {
     edit_room_first_init();  // its first entry in this run
     editor.file_dirty = 0;
     ASSERT_NO_FATAL_FAILURE(expect_an_editor_says_saves_are_off(&edit_map_state));
+}
+
+// A signal (a logout) holds for no refused editor save: the refusal goes to the
+// log and stderr, and the run ends at that quit.
+TEST_F(TitleLoopSecondCopy, ASignalInTheRoomEditorEndsTheRunAtOnce) {
+    main_strncpy(session.room_file, (sub + "/rooms.txt").c_str(), sizeof session.room_file);
+    edit_room_first_init();
+    editor.file_dirty = 0;
+    main_state_switch(&edit_map_state);
+    for (int i = 0; i < 3; ++i) pass();
+    editor.file_dirty = 1;
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_EQ(wrapper_end_signal(), SIGTERM);
+    EXPECT_EQ(zov_hooks.quit_asked(), 0);
+    EXPECT_STREQ(edit_last_message(), "NOT SAVED: ANOTHER COPY IS RUNNING");
+    expect_first_copys_files("after the signal");
 }
 
 TEST_F(TitleLoopSecondCopy, TheBuildingEditorSaysItsSavesAreOff) {
