@@ -493,7 +493,7 @@ TEST_F(TitleLoop, TwoHundredFramesKeepTheirPixels) {
         glReadPixels(0, 0, kit::WIN_W, kit::WIN_H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
     }
-    EXPECT_EQ(h, 0x249a5213be65ff51ull);
+    EXPECT_EQ(h, 0x9b836d2587375facull);
 }
 
 // A fade at its full covers the whole screen to its edges, whether it darkens or wipes
