@@ -295,16 +295,18 @@ void reset_shell() {
 
 void on_event(void (*hook)(int32_t event)) { event_hook = hook; }
 
-void key(int sdl_keycode) {
+void hold(int sdl_keycode, int ticks) {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event e{};
         e.type = type;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = sdl_keycode;
         SDL_PushEvent(&e);
-        tick();
+        tick(type == SDL_KEYDOWN ? ticks : 1);
     }
 }
+
+void key(int sdl_keycode) { hold(sdl_keycode, 1); }
 
 void type(char c) {
     SDL_Event e{};

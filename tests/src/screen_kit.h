@@ -45,6 +45,7 @@ void mouse_middle(int x, int y, bool down);  // the middle button
 void mouse_wheel(int dy);                  // one wheel step: above 0 up, else down
 void click(const BUTTON *b);  // press and release at the button's centre, one tick each
 void key(int sdl_keycode);  // pressed for one tick, then released for one
+void hold(int sdl_keycode, int ticks);  // pressed for that many ticks, then released for one
 void type(char c);          // one typed character (a text-input event), then one tick
 BUTTON *find(const char *caption);  // the first button with that caption, or null
 bool click(const char *caption);    // false when no button has it

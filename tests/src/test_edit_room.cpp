@@ -379,18 +379,6 @@ protected:
 
 }  // namespace
 
-// A key held for a number of ticks, through the window's own key events.
-void hold(SDL_Keycode sym, int ticks) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = sym;
-        SDL_PushEvent(&e);
-        kit::tick(type == SDL_KEYDOWN ? ticks : 1);
-    }
-}
-
 // A press steps once however long the tap (3 ticks is 50 ms, 7 is 120 ms);
 // a held key steps again on its 16th tick and then every tick.
 TEST_F(EditRoomScreen, ATapStepsOnceAndAHeldKeyRepeatsFromItsSixteenthTick) {
@@ -407,7 +395,7 @@ TEST_F(EditRoomScreen, ATapStepsOnceAndAHeldKeyRepeatsFromItsSixteenthTick) {
             SCOPED_TRACE(std::string(SDL_GetKeyName(k.key)) + " held " + std::to_string(h.ticks) + " ticks");
             edit_step(250 - static_cast<int>(editor.current));
             ASSERT_EQ(editor.current, 250u);
-            hold(k.key, h.ticks);
+            kit::hold(k.key, h.ticks);
             EXPECT_EQ(static_cast<int>(editor.current), 250 + k.step * h.steps);
         }
 }

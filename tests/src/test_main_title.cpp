@@ -377,6 +377,13 @@ protected:
         fake_ms = static_cast<uint64_t>((ticks_run * 1000 + 59) / 60);
         return zov_run(1);
     }
+    // The open dialog's text, typed out in full, as drawn.
+    std::string dialog_drawn() {
+        for (int i = 0; i < 20; ++i) pass();
+        cyoa_info.typed = cyoa_info.length;
+        pass();
+        return kit::drawn_text();
+    }
     static void key(SDL_Keycode sym, bool down) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -664,10 +671,7 @@ TEST_F(TitleLoop, ASettingsSaveThatFailsAtQuitIsSaidBeforeTheWindowCloses) {
     EXPECT_EQ(kept, 1);  // the window stays for the dialog
     EXPECT_EQ(title_file_bytes(file), old);
     ASSERT_TRUE(cyoa_is_active());
-    for (int i = 0; i < 20; ++i) pass();
-    cyoa_info.typed = cyoa_info.length;
-    pass();
-    const std::string drawn = kit::drawn_text();
+    const std::string drawn = dialog_drawn();
     EXPECT_NE(drawn.find("SETTINGSNOTSAVED"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find(title_squeezed("Settings were not saved (No space left on device): " + file +
                                         " keeps what it held before.")),
@@ -764,10 +768,7 @@ TEST_F(TitleLoopSecondCopy, StartsWithItsSavesOffSaysSoAndSavesOverNothing) {
     EXPECT_TRUE(fs::exists(stray));             // and left the first copy's temporaries alone
     // Said on screen at start.
     ASSERT_TRUE(cyoa_is_active());
-    for (int i = 0; i < 20; ++i) pass();
-    cyoa_info.typed = cyoa_info.length;
-    pass();
-    const std::string drawn = kit::drawn_text();
+    const std::string drawn = dialog_drawn();
     EXPECT_NE(drawn.find("SAVESAREOFF"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find(title_squeezed("Another copy of the game is running with the per-user folder " + folder +
                                         ". This copy saves nothing")),
@@ -903,10 +904,7 @@ TEST_P(TitleLoopLockNotTaken, StartsWithItsSavesOffAndSaysWhy) {
     EXPECT_EQ(file_whole_saves_off(), FILE_WHOLE_OFF_NO_LOCK);
     EXPECT_STREQ(file_whole_lock_why(), GetParam().why);
     ASSERT_TRUE(cyoa_is_active());
-    for (int i = 0; i < 20; ++i) pass();
-    cyoa_info.typed = cyoa_info.length;
-    pass();
-    const std::string drawn = kit::drawn_text();
+    const std::string drawn = dialog_drawn();
     EXPECT_NE(drawn.find("SAVESAREOFF"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find(title_squeezed("The lock of the per-user folder, " + lock + ", could not be taken (" +
                                         GetParam().why + ")")),

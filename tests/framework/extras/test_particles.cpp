@@ -68,6 +68,7 @@ protected:
         particles_update();
     }
     static int32_t rec_draw() { return particle_fn_register(record_draw); }
+    static void six_with_a_spawner_at_5(bool plain_update_first);
     // A fresh 64x64 page whose one sprite record is w x h at its corner.
     static SPRITE *page_with_one_sprite(int16_t w, int16_t h) {
         atlas_exit();
@@ -920,21 +921,26 @@ int32_t spawn_once(PARTICLE *p) {
     return particle_default_update(p);
 }
 
+// Six drawn particles, the last of which adds one from its update hook.
+void Particles::six_with_a_spawner_at_5(bool plain_update_first) {
+    particles_init();
+    spawned_once = 0;
+    for (int i = 0; i < 6; ++i) {
+        PARTICLE *p = particle_new();
+        p->ticks = 50;
+        p->draw = rec_draw();
+    }
+    if (plain_update_first) tick();
+    particle_get(5)->update = particle_fn_register(spawn_once);
+}
+
 // Right after the ring is cleared there is no earlier order; a slot the update
 // comes to twice is still drawn, that tick and every tick after, and the order
 // lists only live slots, sorted.
 TEST_F(Particles, ASlotTheUpdateComesToTwiceIsDrawnEveryTick) {
     for (const bool plain_update_first : {false, true}) {
         SCOPED_TRACE(plain_update_first ? "after a plain update" : "first update after particles_init");
-        particles_init();
-        spawned_once = 0;
-        for (int i = 0; i < 6; ++i) {
-            PARTICLE *p = particle_new();
-            p->ticks = 50;
-            p->draw = rec_draw();
-        }
-        if (plain_update_first) tick();
-        particle_get(5)->update = particle_fn_register(spawn_once);
+        six_with_a_spawner_at_5(plain_update_first);
         for (int t = 0; t < 4; ++t) {
             SCOPED_TRACE("tick " + std::to_string(t));
             tick();
@@ -968,15 +974,7 @@ TEST_F(Particles, ASlotTheUpdateComesToTwiceIsDrawnEveryTick) {
 TEST_F(Particles, ASlotFreedAfterItWasListedLeavesTheOrder) {
     for (const bool plain_update_first : {false, true}) {
         SCOPED_TRACE(plain_update_first ? "after a plain update" : "first update after particles_init");
-        particles_init();
-        spawned_once = 0;
-        for (int i = 0; i < 6; ++i) {
-            PARTICLE *p = particle_new();
-            p->ticks = 50;
-            p->draw = rec_draw();
-        }
-        if (plain_update_first) tick();
-        particle_get(5)->update = particle_fn_register(spawn_once);
+        six_with_a_spawner_at_5(plain_update_first);
         particle_get(5)->ticks = 1;
         tick();
         ASSERT_FALSE(particle_is_active(particle_get(5))) << "the pass came back to it";
