@@ -834,6 +834,28 @@ void every_file_operation_failing_in_turn(EditRoomWindow &w) {
                            read, good, ""},
                           io_sweep::LOAD_FAULTS, true);
     ASSERT_EQ(state_current(), &edit_map_state);
+    // The user's say over a file that did not load whole: the old file is kept
+    // aside first, and a save failing anywhere after leaves it under its name.
+    const std::string partial = good + "\njunk\n";
+    io_sweep::sweep_table({"the confirmed Ctrl+S over a file not loaded whole", w.dir.string(),
+                           [&] {
+                               for (const auto &f : fs::directory_iterator(w.dir))
+                                   if (f.path().filename().string().find(".bak") != std::string::npos)
+                                       fs::remove(f.path());
+                               put(partial);
+                               editor.file_dirty = 0;
+                               kit::key(SDLK_SPACE);
+                               kit::key(SDLK_SPACE);  // back in: the file loads, not whole
+                               w.ctrl(SDLK_s);        // the warning
+                               editor.file_dirty = 1;
+                           },
+                           [&] {
+                               w.ctrl(SDLK_s);
+                               return editor.file_dirty == 0;
+                           },
+                           read, partial, ""},
+                          io_sweep::SAVE_FAULTS, false);
+    ASSERT_EQ(state_current(), &edit_map_state);
 }
 
 void space_previews(EditRoomWindow &w) {

@@ -346,6 +346,28 @@ TEST_F(SettingsFile, EveryFileOperationFailingInTurn) {
                           io_sweep::LOAD_FAULTS, true);
 }
 
+// The options screen's save over a file that could not be read keeps the old
+// file aside first: each file operation failing in turn leaves the old file
+// under its name, or the new one whole.
+TEST_F(SettingsFile, EveryFileOperationOfTheSaveOverAnUnreadFileFailingInTurn) {
+    settings_defaults();
+    settings[SET_MUSIC_VOLUME] = 33;
+    ASSERT_EQ(settings_write_file(path.c_str(), 640, 480), 1);
+    const std::string old = file_bytes(path);
+    io_sweep::sweep_table({"the options screen's save over an unread file", dir,
+                           [&] {
+                               for (const char *b : {".bak", ".bak2", ".bak3"}) std::filesystem::remove(path + b);
+                               put_bytes(path, old);
+                               file_fault_plan(1, EIO, 1u << FILE_OP_READ, 0);
+                               ASSERT_EQ(settings_read_file(path.c_str()), SETTINGS_FILE_UNREAD);
+                               file_fault_off();
+                               settings[SET_MUSIC_VOLUME] = 99;
+                           },
+                           [&] { return settings_write_file_over(path.c_str(), 640, 480) == 1; },
+                           [&] { return file_bytes(path); }, old, ""},
+                          io_sweep::SAVE_FAULTS, false);
+}
+
 // The quit saves every time: a file that already holds the record is not
 // replaced (no new file, no flushes); any difference, even past the record's
 // end, is written as before.
