@@ -128,18 +128,16 @@ int edit_room_warning_key(int code, int ctrl) {
 }
 const char *edit_last_message() { return last_message_; }
 
-const char *edit_not_saved_text() {
+// The words for why saves are off: another copy runs, or the lock was not taken.
+static const char *saves_off_words(const char *other_copy, const char *no_lock) {
     const int off = file_whole_saves_off();
-    return !off                              ? nullptr
-           : off == FILE_WHOLE_OFF_OTHER_COPY ? "NOT SAVED: ANOTHER COPY IS RUNNING"
-                                              : "NOT SAVED: SAVES ARE OFF";
+    return !off ? nullptr : off == FILE_WHOLE_OFF_OTHER_COPY ? other_copy : no_lock;
 }
-
+const char *edit_not_saved_text() {
+    return saves_off_words("NOT SAVED: ANOTHER COPY IS RUNNING", "NOT SAVED: SAVES ARE OFF");
+}
 const char *edit_saves_off_text() {
-    const int off = file_whole_saves_off();
-    return !off                              ? nullptr
-           : off == FILE_WHOLE_OFF_OTHER_COPY ? "SAVES ARE OFF: ANOTHER COPY IS RUNNING"
-                                              : "SAVES ARE OFF: LOCK FILE NOT TAKEN";
+    return saves_off_words("SAVES ARE OFF: ANOTHER COPY IS RUNNING", "SAVES ARE OFF: LOCK FILE NOT TAKEN");
 }
 
 void clear_grid() {
